@@ -1,0 +1,58 @@
+#pragma once
+// The root of the class library's object model: every object a script, a stream reader by
+// name or the object inspector can handle is a TObject with a class descriptor.
+#include "platform/rtl/ansi_string.h"
+
+struct TPropTable;  // published properties of one class (typinfo.h)
+class TObject;
+
+// One descriptor per class, a static object built by KX_DEFINE_CLASS. Classes are identified
+// by the descriptor's address.
+struct TClassInfo {
+    const char* Name;
+    const TClassInfo* Parent;           // null for TObject
+    const TPropTable* Properties = nullptr;  // this class's own published properties
+    TObject* (*Create)() = nullptr;     // virtual constructor, when the class has one
+
+    bool InheritsFrom(const TClassInfo& ancestor) const;
+    bool InheritsFromName(std::string_view ancestorName) const;  // case-insensitive
+};
+
+class TObject {
+public:
+    virtual ~TObject() = default;
+    static const TClassInfo& StaticClassInfo();
+    virtual const TClassInfo& ClassInfo() const { return StaticClassInfo(); }
+    AnsiString ClassName() const { return ClassInfo().Name; }
+    bool ClassNameIs(std::string_view name) const;
+    bool InheritsFrom(const TClassInfo& ancestor) const { return ClassInfo().InheritsFrom(ancestor); }
+};
+
+// In the class body: declares the descriptor accessors.
+#define KX_CLASS(Class)                                                                                      \
+public:                                                                                                      \
+    static const TClassInfo& StaticClassInfo();                                                             \
+    const TClassInfo& ClassInfo() const override { return Class::StaticClassInfo(); }                        \
+                                                                                                             \
+private:
+
+// In the source file: defines the descriptor. Optional arguments: the published-property table
+// pointer and the factory function.
+#define KX_DEFINE_CLASS(Class, Base, ...)                                                                    \
+    const TClassInfo& Class::StaticClassInfo()                                                               \
+    {                                                                                                        \
+        static const TClassInfo info{#Class, &Base::StaticClassInfo() __VA_OPT__(, ) __VA_ARGS__};           \
+        return info;                                                                                         \
+    }
+
+// The class library's persistent object: something that can copy itself from another.
+class TPersistent : public TObject {
+    KX_CLASS(TPersistent)
+public:
+    // Copies `source` into this object; by default asks the source to AssignTo, and raises
+    // EConvertError "Cannot assign a <source class> to a <this class>" when neither knows how.
+    virtual void Assign(const TPersistent* source);
+
+protected:
+    virtual void AssignTo(TPersistent* dest) const;
+};

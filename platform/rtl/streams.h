@@ -1,0 +1,115 @@
+#pragma once
+// The class library's streams. Positions and sizes are 64-bit; ReadBuffer and WriteBuffer
+// raise on short data, Read and Write return what they moved.
+#include "platform/rtl/ansi_string.h"
+#include "platform/rtl/object.h"
+
+#include <cstdint>
+#include <vector>
+
+enum TSeekOrigin { soBeginning, soCurrent, soEnd };
+
+class TStream : public TObject {
+    KX_CLASS(TStream)
+public:
+    virtual int64_t Read(void* buffer, int64_t count) = 0;
+    virtual int64_t Write(const void* buffer, int64_t count) = 0;
+    virtual int64_t Seek(int64_t offset, TSeekOrigin origin) = 0;
+
+    // Raise EReadError "Stream read error" / EWriteError "Stream write error" when fewer bytes
+    // than asked were moved.
+    void ReadBuffer(void* buffer, int64_t count);
+    void WriteBuffer(const void* buffer, int64_t count);
+    // Copies `count` bytes from the current position of `source`; 0 copies the whole source
+    // from its start. Returns the bytes copied.
+    int64_t CopyFrom(TStream& source, int64_t count);
+
+    int64_t Position() const;
+    void SetPosition(int64_t position);
+    int64_t Size() const;
+    virtual void SetSize(int64_t size);
+};
+
+class TCustomMemoryStream : public TStream {
+    KX_CLASS(TCustomMemoryStream)
+public:
+    int64_t Read(void* buffer, int64_t count) override;
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    virtual const uint8_t* Memory() const = 0;
+    void SaveToStream(TStream& stream) const;
+    void SaveToFile(const AnsiString& fileName) const;
+};
+
+class TMemoryStream : public TCustomMemoryStream {
+    KX_CLASS(TMemoryStream)
+public:
+    TMemoryStream() = default;
+    int64_t Write(const void* buffer, int64_t count) override;
+    void SetSize(int64_t size) override;
+    const uint8_t* Memory() const override;
+    uint8_t* Memory();
+    void Clear();
+    void LoadFromStream(TStream& stream);  // the whole stream, position 0 afterwards
+    void LoadFromFile(const AnsiString& fileName);
+};
+
+enum : uint16_t {
+    fmCreate = 0xFFFF,
+    fmOpenRead = 0x0000,
+    fmOpenWrite = 0x0001,
+    fmOpenReadWrite = 0x0002,
+    fmShareCompat = 0x0000,
+    fmShareExclusive = 0x0010,
+    fmShareDenyWrite = 0x0020,
+    fmShareDenyRead = 0x0030,
+    fmShareDenyNone = 0x0040,
+};
+
+class TFileStream : public TStream {
+    KX_CLASS(TFileStream)
+public:
+    // `fileName` is code page 936 text. Raises EFOpenError "Cannot open file "<name>"..." or
+    // EFCreateError "Cannot create file "<name>"..." with the system's reason.
+    TFileStream(const AnsiString& fileName, uint16_t mode);
+    ~TFileStream() override;
+    int64_t Read(void* buffer, int64_t count) override;
+    int64_t Write(const void* buffer, int64_t count) override;
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    void SetSize(int64_t size) override;
+    const AnsiString& FileName() const { return FFileName; }
+
+private:
+    AnsiString FFileName;
+    int FHandle = -1;
+};
+
+// A memory stream over a byte string.
+class TStringStream : public TStream {
+    KX_CLASS(TStringStream)
+public:
+    explicit TStringStream(AnsiString data = {});
+    int64_t Read(void* buffer, int64_t count) override;
+    int64_t Write(const void* buffer, int64_t count) override;
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    void SetSize(int64_t size) override;
+    const AnsiString& DataString() const { return FData; }
+    AnsiString ReadString(int64_t count);
+    void WriteString(std::string_view text);
+
+private:
+    AnsiString FData;
+    int64_t FPosition = 0;
+};
+
+// Read-only stream over data compiled into a library (a Qt resource path such as
+// ":/kxreport/bitmaps/KX_EMPTY.bmp"); raises EResNotFound "Resource <name> not found".
+class TResourceStream : public TCustomMemoryStream {
+    KX_CLASS(TResourceStream)
+public:
+    explicit TResourceStream(const AnsiString& resourceName);
+    int64_t Write(const void* buffer, int64_t count) override;  // raises EStreamError
+    const uint8_t* Memory() const override;
+
+private:
+    std::vector<uint8_t> FData;
+};

@@ -1,0 +1,143 @@
+#pragma once
+// The class library's Variant, shared by the expression parser, the function library, the
+// property accessors and the script interpreter. Type codes are the original's: dictionary
+// files store them and workbook cells are typed by them.
+#include "platform/rtl/ansi_string.h"
+#include "platform/rtl/currency.h"
+#include "platform/rtl/date_time.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TObject;
+
+using TVarType = uint16_t;
+
+constexpr TVarType varEmpty = 0x0000;
+constexpr TVarType varNull = 0x0001;
+constexpr TVarType varSmallint = 0x0002;
+constexpr TVarType varInteger = 0x0003;
+constexpr TVarType varSingle = 0x0004;
+constexpr TVarType varDouble = 0x0005;
+constexpr TVarType varCurrency = 0x0006;
+constexpr TVarType varDate = 0x0007;
+constexpr TVarType varOleStr = 0x0008;
+constexpr TVarType varBoolean = 0x000B;
+constexpr TVarType varVariant = 0x000C;
+constexpr TVarType varShortInt = 0x0010;
+constexpr TVarType varByte = 0x0011;
+constexpr TVarType varWord = 0x0012;
+constexpr TVarType varLongWord = 0x0013;
+constexpr TVarType varInt64 = 0x0014;
+constexpr TVarType varString = 0x0100;
+// Custom kinds of the script interpreter: an object reference and a set as a bit mask.
+constexpr TVarType varObject = 0x010F;
+constexpr TVarType varSet = 0x0110;
+constexpr TVarType varTypeMask = 0x0FFF;
+constexpr TVarType varArray = 0x2000;
+
+class Variant {
+public:
+    Variant();  // Empty (Unassigned)
+    Variant(bool value);
+    Variant(int value);
+    Variant(int64_t value);
+    Variant(double value);
+    Variant(Currency value);
+    Variant(const char* value);
+    Variant(std::string_view value);
+    Variant(const AnsiString& value);
+    Variant(AnsiString&& value);
+
+    static Variant Null();
+    static Variant FromSmallint(int16_t value);
+    static Variant FromShortInt(int8_t value);
+    static Variant FromByte(uint8_t value);
+    static Variant FromWord(uint16_t value);
+    static Variant FromLongWord(uint32_t value);
+    static Variant FromSingle(float value);
+    static Variant FromDate(TDateTime value);
+    static Variant FromWideString(std::u16string value);
+    static Variant FromObject(TObject* object);  // borrowed; null gives an object Variant holding nil
+    static Variant FromSet(uint32_t mask);
+    static Variant FromArray(std::vector<Variant> elements, int lowBound = 0);  // varArray | varVariant
+    static Variant FromBytes(std::vector<uint8_t> bytes, int lowBound = 0);     // varArray | varByte
+
+    TVarType VarType() const;
+    bool IsEmpty() const;
+    bool IsNull() const;
+    bool IsEmptyOrNull() const { return IsEmpty() || IsNull(); }
+    bool IsOrdinal() const;  // Boolean or any integer kind
+    bool IsFloat() const;    // Single, Double, Currency, Date
+    bool IsNumeric() const;  // ordinal or float (the class library's VarIsNumeric leaves Date out)
+    bool IsString() const;   // String or OleStr
+    bool IsObject() const;
+    bool IsSet() const;
+    bool IsArray() const;
+
+    // Conversions with the class library's rules. Null and Empty: Empty becomes 0, "" or false,
+    // Null raises EVariantError. Text is read as a number with the settings' decimal
+    // separator (a non-number raises EVariantError); floats become integers rounding to
+    // nearest, ties to even; Boolean true is -1 as a number.
+    bool AsBoolean() const;
+    int32_t AsInteger() const;
+    int64_t AsInt64() const;
+    double AsDouble() const;
+    Currency AsCurrency() const;
+    TDateTime AsDate() const;
+    AnsiString AsString() const;  // Null raises; see VarToStr for the forgiving form
+    std::u16string AsWideString() const;
+    TObject* AsObject() const;  // raises unless an object Variant
+    uint32_t AsSet() const;     // a set's mask, or an ordinal's value
+    Variant AsType(TVarType type) const;  // VarAsType
+
+    // Arrays.
+    int ArrayLowBound() const;
+    int ArrayHighBound() const;
+    const Variant& Element(int index) const;  // index between the bounds, else raises
+    Variant& Element(int index);
+    const std::vector<Variant>& Elements() const;
+    const std::vector<uint8_t>& Bytes() const;  // a byte array's contents
+
+    // Same type and value (object identity for objects); for containers and tests, not the
+    // language's "=" (see VarCompareValue).
+    bool Identical(const Variant& other) const;
+
+    struct Data;  // the value's storage, in the source file
+
+private:
+    std::shared_ptr<const Data> FData;  // immutable, shared on copy
+    explicit Variant(std::shared_ptr<const Data> data);
+};
+
+// Null and Empty give an empty text.
+AnsiString VarToStr(const Variant& value);
+bool VarIsNull(const Variant& value);
+bool VarIsEmpty(const Variant& value);
+Variant VarAsType(const Variant& value, TVarType type);
+AnsiString VarTypeAsText(TVarType type);  // "String", "Double", ...
+
+// Operators of the class library's Variant: numbers widen (Integer, Int64, Double); a text
+// holding a number takes part as that number, two texts "+" concatenate; an operand Null
+// gives Null; incompatible operands raise EVariantError.
+Variant operator+(const Variant& a, const Variant& b);
+Variant operator-(const Variant& a, const Variant& b);
+Variant operator*(const Variant& a, const Variant& b);
+Variant operator/(const Variant& a, const Variant& b);  // always floating; by zero raises EZeroDivide
+Variant VarIntDiv(const Variant& a, const Variant& b);  // div; by zero raises EDivByZero
+Variant VarMod(const Variant& a, const Variant& b);     // mod; by zero raises EDivByZero
+Variant VarNeg(const Variant& a);
+Variant VarNot(const Variant& a);  // Boolean not, or bitwise not of an integer
+Variant VarAnd(const Variant& a, const Variant& b);  // logical for Booleans, bitwise for integers
+Variant VarOr(const Variant& a, const Variant& b);
+Variant VarXor(const Variant& a, const Variant& b);
+Variant VarShl(const Variant& a, const Variant& b);
+Variant VarShr(const Variant& a, const Variant& b);
+
+enum TVariantRelationship { vrEqual, vrLessThan, vrGreaterThan, vrNotEqual };
+// Numbers numerically, texts byte-wise and case-sensitively, a text against a number as
+// numbers; Null equals Null and differs (vrNotEqual) from everything else; objects by identity.
+TVariantRelationship VarCompareValue(const Variant& a, const Variant& b);
+bool VarSameValue(const Variant& a, const Variant& b);  // VarCompareValue == vrEqual
