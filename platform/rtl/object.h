@@ -3,8 +3,14 @@
 // name or the object inspector can handle is a TObject with a class descriptor.
 #include "platform/rtl/ansi_string.h"
 
+#include <functional>
+
 struct TPropTable;  // published properties of one class (typinfo.h)
 class TObject;
+
+// Events are method references: a callable bound to its receiver. Each event type is a
+// std::function of its own signature; the plain notification takes the sender.
+using TNotifyEvent = std::function<void(TObject* Sender)>;
 
 // One descriptor per class, a static object built by KX_DEFINE_CLASS. Classes are identified
 // by the descriptor's address.
