@@ -11,7 +11,7 @@
 enum TFloatFormat { ffGeneral, ffExponent, ffFixed, ffNumber, ffCurrency };
 
 AnsiString IntToStr(int64_t value);
-AnsiString IntToHex(int64_t value, int digits);  // upper-case digits, at least `digits` of them
+AnsiString IntToHex(int64_t value, int digits); // upper-case digits, at least `digits` of them
 // Decimal, with optional sign, surrounding blanks allowed and "$" or "0x" for hexadecimal;
 // raises EConvertError "'<text>' is not a valid integer value".
 int StrToInt(std::string_view text);
@@ -29,6 +29,8 @@ AnsiString FloatToStrF(double value, TFloatFormat format, int precision, int dig
 AnsiString FormatFloat(std::string_view format, double value);
 AnsiString FormatCurr(std::string_view format, Currency value);
 AnsiString CurrToStr(Currency value);
+// The standard formats over the exact digits of a currency (precision is all of its digits).
+AnsiString CurrToStrF(Currency value, TFloatFormat format, int digits);
 // The decimal separator of the settings; blanks around the number allowed; no thousand
 // separators; raises EConvertError "'<text>' is not a valid floating point value".
 double StrToFloat(std::string_view text);
@@ -49,13 +51,15 @@ struct TVarRec {
     TVarRec(unsigned long v) : Value(int64_t(v)) {}
     TVarRec(double v) : Value(v) {}
     TVarRec(Currency v) : Value(v.ToDouble()) {}
-    TVarRec(const char* v) : Value(AnsiString(v)) {}
+    TVarRec(char v) : Value(AnsiString(1, v)) {}
+    TVarRec(const char* v) : Value(AnsiString(v ? v : "")) {}
     TVarRec(std::string_view v) : Value(AnsiString(v)) {}
     TVarRec(const AnsiString& v) : Value(v) {}
     TVarRec(const void* v) : Value(v) {}
 };
 
 // The class library's Format: %[index:][-][width][.precision]type with types d, u, e, f, g,
-// n, m, p, s, x and "*" for width or precision taken from the arguments. Raises
-// EConvertError "Format '<format>' invalid or incompatible with argument".
+// n, m, p, s, x and "*" for width or precision taken from the arguments; "%x" gives lower-case
+// hexadecimal digits, "%X" upper-case ones. Raises EConvertError "Format '<format>' invalid or
+// incompatible with argument", or "No argument for format '<format>'" when arguments run out.
 AnsiString Format(std::string_view format, std::initializer_list<TVarRec> args);

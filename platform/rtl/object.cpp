@@ -2,40 +2,79 @@
 
 #include "platform/rtl/exceptions.h"
 
-bool TClassInfo::InheritsFrom(const TClassInfo& ancestor) const
-{
+#include <algorithm>
+#include <vector>
+
+bool TClassInfo::InheritsFrom(const TClassInfo& ancestor) const {
     for (const TClassInfo* c = this; c; c = c->Parent)
-        if (c == &ancestor)
-            return true;
+        if (c == &ancestor) return true;
     return false;
 }
 
-bool TClassInfo::InheritsFromName(std::string_view ancestorName) const
-{
+bool TClassInfo::InheritsFromName(std::string_view ancestorName) const {
     for (const TClassInfo* c = this; c; c = c->Parent)
-        if (SameText(c->Name, ancestorName))
-            return true;
+        if (SameText(c->Name, ancestorName)) return true;
     return false;
 }
 
-const TClassInfo& TObject::StaticClassInfo()
-{
+const TClassInfo& TObject::StaticClassInfo() {
     static const TClassInfo info{"TObject", nullptr};
     return info;
 }
 
-bool TObject::ClassNameIs(std::string_view name) const { return SameText(ClassInfo().Name, name); }
+bool TObject::ClassNameIs(std::string_view name) const {
+    return SameText(ClassInfo().Name, name);
+}
 
 KX_DEFINE_CLASS(TPersistent, TObject)
 
-void TPersistent::Assign(const TPersistent* source)
-{
-    if (!source)
-        throw EConvertError("Cannot assign a nil to a " + ClassName());
+void TPersistent::Assign(const TPersistent* source) {
+    if (!source) throw EConvertError("Cannot assign a nil to a " + ClassName());
     source->AssignTo(this);
 }
 
-void TPersistent::AssignTo(TPersistent* dest) const
-{
+void TPersistent::AssignTo(TPersistent* dest) const {
     throw EConvertError("Cannot assign a " + ClassName() + " to a " + dest->ClassName());
+}
+
+namespace {
+
+// Registration order is kept: lookups return the first class of a name.
+std::vector<const TClassInfo*>& RegisteredClasses() {
+    static std::vector<const TClassInfo*> classes;
+    return classes;
+}
+
+bool IsRegistered(const TClassInfo& aClass) {
+    const auto& classes = RegisteredClasses();
+    return std::find(classes.begin(), classes.end(), &aClass) != classes.end();
+}
+
+} // namespace
+
+void RegisterClass(const TClassInfo& aClass) {
+    for (const TClassInfo* c = &aClass; c && c->Parent && !IsRegistered(*c); c = c->Parent) {
+        if (GetClass(c->Name)) throw EFilerError(AnsiString("A class named ") + c->Name + " already exists");
+        RegisteredClasses().push_back(c);
+    }
+}
+
+void RegisterClasses(std::initializer_list<const TClassInfo*> classes) {
+    for (const TClassInfo* c : classes)
+        RegisterClass(*c);
+}
+
+void UnRegisterClass(const TClassInfo& aClass) {
+    std::erase(RegisteredClasses(), &aClass);
+}
+
+const TClassInfo* GetClass(std::string_view className) {
+    for (const TClassInfo* c : RegisteredClasses())
+        if (SameText(c->Name, className)) return c;
+    return nullptr;
+}
+
+const TClassInfo& FindClass(std::string_view className) {
+    if (const TClassInfo* c = GetClass(className)) return *c;
+    throw EClassNotFound("Class " + AnsiString(className) + " not found");
 }

@@ -4,8 +4,9 @@
 #include "platform/rtl/ansi_string.h"
 
 #include <functional>
+#include <initializer_list>
 
-struct TPropTable;  // published properties of one class (typinfo.h)
+struct TPropTable; // published properties of one class (typinfo.h)
 class TObject;
 
 // Events are method references: a callable bound to its receiver. Each event type is a
@@ -13,19 +14,21 @@ class TObject;
 using TNotifyEvent = std::function<void(TObject* Sender)>;
 
 // One descriptor per class, a static object built by KX_DEFINE_CLASS. Classes are identified
-// by the descriptor's address.
+// by the descriptor's address; a `const TClassInfo*` is the class library's class reference.
 struct TClassInfo {
     const char* Name;
-    const TClassInfo* Parent;           // null for TObject
-    const TPropTable* Properties = nullptr;  // this class's own published properties
-    TObject* (*Create)() = nullptr;     // virtual constructor, when the class has one
+    const TClassInfo* Parent; // null for TObject
+    // This class's own published properties (typinfo.h). A function rather than a table so that
+    // the table is built on first use, after every descriptor it names exists.
+    const TPropTable& (*Properties)() = nullptr;
+    TObject* (*Create)() = nullptr; // virtual constructor, when the class has one
 
     bool InheritsFrom(const TClassInfo& ancestor) const;
-    bool InheritsFromName(std::string_view ancestorName) const;  // case-insensitive
+    bool InheritsFromName(std::string_view ancestorName) const; // case-insensitive
 };
 
 class TObject {
-public:
+  public:
     virtual ~TObject() = default;
     static const TClassInfo& StaticClassInfo();
     virtual const TClassInfo& ClassInfo() const { return StaticClassInfo(); }
@@ -36,29 +39,48 @@ public:
 
 // In the class body: declares the descriptor accessors.
 #define KX_CLASS(Class)                                                                                      \
-public:                                                                                                      \
-    static const TClassInfo& StaticClassInfo();                                                             \
-    const TClassInfo& ClassInfo() const override { return Class::StaticClassInfo(); }                        \
+  public:                                                                                                    \
+    static const TClassInfo& StaticClassInfo();                                                              \
+    const TClassInfo& ClassInfo() const override {                                                           \
+        return Class::StaticClassInfo();                                                                     \
+    }                                                                                                        \
                                                                                                              \
-private:
+  private:
 
-// In the source file: defines the descriptor. Optional arguments: the published-property table
-// pointer and the factory function.
+// In the source file: defines the descriptor. Optional arguments: the function returning the
+// class's published-property table (typinfo.h), and the factory function.
 #define KX_DEFINE_CLASS(Class, Base, ...)                                                                    \
-    const TClassInfo& Class::StaticClassInfo()                                                               \
-    {                                                                                                        \
+    const TClassInfo& Class::StaticClassInfo() {                                                             \
         static const TClassInfo info{#Class, &Base::StaticClassInfo() __VA_OPT__(, ) __VA_ARGS__};           \
         return info;                                                                                         \
     }
 
+// A factory for KX_DEFINE_CLASS, for classes that are created by name.
+template <class T> TObject* CreateInstance() {
+    return new T;
+}
+
 // The class library's persistent object: something that can copy itself from another.
 class TPersistent : public TObject {
     KX_CLASS(TPersistent)
-public:
+  public:
     // Copies `source` into this object; by default asks the source to AssignTo, and raises
     // EConvertError "Cannot assign a <source class> to a <this class>" when neither knows how.
     virtual void Assign(const TPersistent* source);
 
-protected:
+  protected:
     virtual void AssignTo(TPersistent* dest) const;
 };
+
+// --- class registry --------------------------------------------------------------------------
+// Classes that streams and scripts create by name. Registering a class registers its ancestors
+// too (up to, not including, TObject); names compare case-insensitively, and a different class
+// under a registered name raises EFilerError "A class named <name> already exists".
+
+void RegisterClass(const TClassInfo& aClass);
+void RegisterClasses(std::initializer_list<const TClassInfo*> classes);
+void UnRegisterClass(const TClassInfo& aClass);
+// Null when no registered class has that name.
+const TClassInfo* GetClass(std::string_view className);
+// Raises EClassNotFound "Class <name> not found".
+const TClassInfo& FindClass(std::string_view className);

@@ -20,13 +20,16 @@ public:
     // than asked were moved.
     void ReadBuffer(void* buffer, int64_t count);
     void WriteBuffer(const void* buffer, int64_t count);
-    // Copies `count` bytes from the current position of `source`; 0 copies the whole source
-    // from its start. Returns the bytes copied.
+    // Copies `count` bytes from the current position of `source`; 0 (or less) copies the whole
+    // source from its start. Returns the bytes copied; raises like ReadBuffer on short data.
     int64_t CopyFrom(TStream& source, int64_t count);
 
+    // Both only look: Size seeks to the end and back.
     int64_t Position() const;
     void SetPosition(int64_t position);
     int64_t Size() const;
+    // Streams that can change their size override this; the others raise EStreamError rather
+    // than pretend they did it. A position past the new end moves to the end.
     virtual void SetSize(int64_t size);
 };
 
@@ -36,8 +39,14 @@ public:
     int64_t Read(void* buffer, int64_t count) override;
     int64_t Seek(int64_t offset, TSeekOrigin origin) override;
     virtual const uint8_t* Memory() const = 0;
-    void SaveToStream(TStream& stream) const;
+    void SaveToStream(TStream& stream) const;  // the whole content, whatever the position
     void SaveToFile(const AnsiString& fileName) const;
+
+protected:
+    virtual int64_t MemorySize() const = 0;
+    // May lie anywhere, before the start or past the end: a read there moves nothing, and a
+    // write past the end first extends the stream with zero bytes.
+    int64_t FPosition = 0;
 };
 
 class TMemoryStream : public TCustomMemoryStream {
@@ -51,6 +60,12 @@ public:
     void Clear();
     void LoadFromStream(TStream& stream);  // the whole stream, position 0 afterwards
     void LoadFromFile(const AnsiString& fileName);
+
+protected:
+    int64_t MemorySize() const override { return int64_t(FData.size()); }
+
+private:
+    std::vector<uint8_t> FData;
 };
 
 enum : uint16_t {
@@ -65,11 +80,15 @@ enum : uint16_t {
     fmShareDenyNone = 0x0040,
 };
 
+// The share flags are accepted and ignored: POSIX has no share modes, and advisory locks would
+// only keep out programs that take them too.
 class TFileStream : public TStream {
     KX_CLASS(TFileStream)
 public:
     // `fileName` is code page 936 text. Raises EFOpenError "Cannot open file "<name>"..." or
-    // EFCreateError "Cannot create file "<name>"..." with the system's reason.
+    // EFCreateError "Cannot create file "<name>"..." with the system's reason (a folder is
+    // refused as a file). fmCreate creates or empties the file and opens it for reading and
+    // writing. Seek and SetSize raise EOSError when the system refuses them.
     TFileStream(const AnsiString& fileName, uint16_t mode);
     ~TFileStream() override;
     int64_t Read(void* buffer, int64_t count) override;
@@ -83,7 +102,8 @@ private:
     int FHandle = -1;
 };
 
-// A memory stream over a byte string.
+// A memory stream over a byte string. Its position stays between 0 and the size; a write in the
+// middle overwrites and keeps what follows.
 class TStringStream : public TStream {
     KX_CLASS(TStringStream)
 public:
@@ -109,6 +129,9 @@ public:
     explicit TResourceStream(const AnsiString& resourceName);
     int64_t Write(const void* buffer, int64_t count) override;  // raises EStreamError
     const uint8_t* Memory() const override;
+
+protected:
+    int64_t MemorySize() const override { return int64_t(FData.size()); }
 
 private:
     std::vector<uint8_t> FData;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 class TObject;
@@ -38,9 +39,12 @@ constexpr TVarType varSet = 0x0110;
 constexpr TVarType varTypeMask = 0x0FFF;
 constexpr TVarType varArray = 0x2000;
 
+// A value type: numbers live inline, so copying one never allocates; texts are copied with
+// the string; arrays are copied whole on copy, as the class library copied variant arrays on
+// assignment. A moved-from Variant is Empty.
 class Variant {
 public:
-    Variant();  // Empty (Unassigned)
+    Variant() = default;  // Empty (Unassigned)
     Variant(bool value);
     Variant(int value);
     Variant(int64_t value);
@@ -65,9 +69,9 @@ public:
     static Variant FromArray(std::vector<Variant> elements, int lowBound = 0);  // varArray | varVariant
     static Variant FromBytes(std::vector<uint8_t> bytes, int lowBound = 0);     // varArray | varByte
 
-    TVarType VarType() const;
-    bool IsEmpty() const;
-    bool IsNull() const;
+    TVarType VarType() const { return FType; }
+    bool IsEmpty() const { return FType == varEmpty; }
+    bool IsNull() const { return FType == varNull; }
     bool IsEmptyOrNull() const { return IsEmpty() || IsNull(); }
     bool IsOrdinal() const;  // Boolean or any integer kind
     bool IsFloat() const;    // Single, Double, Currency, Date
@@ -90,7 +94,7 @@ public:
     AnsiString AsString() const;  // Null raises; see VarToStr for the forgiving form
     std::u16string AsWideString() const;
     TObject* AsObject() const;  // raises unless an object Variant
-    uint32_t AsSet() const;     // a set's mask, or an ordinal's value
+    uint32_t AsSet() const;     // a set's mask, an ordinal's value, or an array of member numbers
     Variant AsType(TVarType type) const;  // VarAsType
 
     // Arrays.
@@ -105,11 +109,45 @@ public:
     // language's "=" (see VarCompareValue).
     bool Identical(const Variant& other) const;
 
-    struct Data;  // the value's storage, in the source file
+    // Assignment reads the source completely before the old value goes, so a Variant may be
+    // assigned one of its own array elements.
+    Variant(const Variant& other) = default;
+    Variant(Variant&& other) noexcept;
+    Variant& operator=(const Variant& other);
+    Variant& operator=(Variant&& other) noexcept;
+    ~Variant() = default;
+
+    // The source file's conversion and operator helpers; complete only there.
+    struct Access;
 
 private:
-    std::shared_ptr<const Data> FData;  // immutable, shared on copy
-    explicit Variant(std::shared_ptr<const Data> data);
+    struct ArrayData;  // bounds and elements (or bytes), in the source file
+
+    // Owns one array and copies it whole when copied.
+    class ArrayHolder {
+    public:
+        explicit ArrayHolder(std::unique_ptr<ArrayData> data);
+        ArrayHolder(const ArrayHolder& other);
+        ArrayHolder(ArrayHolder&& other) noexcept;
+        ArrayHolder& operator=(const ArrayHolder& other);
+        ArrayHolder& operator=(ArrayHolder&& other) noexcept;
+        ~ArrayHolder();
+        const ArrayData& Get() const { return *FData; }
+        ArrayData& Get() { return *FData; }
+
+    private:
+        std::unique_ptr<ArrayData> FData;
+    };
+
+    // Ordinals, Booleans (0/1), sets and Currency (its raw ten-thousandths) as int64_t;
+    // Single, Double and Date as double; the type code tells them apart.
+    using Storage =
+        std::variant<std::monostate, int64_t, double, AnsiString, std::u16string, TObject*, ArrayHolder>;
+
+    Variant(TVarType type, Storage value) : FType(type), FValue(std::move(value)) {}
+
+    TVarType FType = varEmpty;
+    Storage FValue;
 };
 
 // Null and Empty give an empty text.

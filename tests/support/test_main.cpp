@@ -1,12 +1,23 @@
-// Test entry point: every test program runs inside a QApplication (offscreen under CTest),
-// as the engine always runs inside its host's application object.
+// Test entry point: every test program runs inside a QApplication (offscreen unless told
+// otherwise), as the engine always runs inside its host's application object.
 #include <QApplication>
+#include <QDir>
 #include <gtest/gtest.h>
+
+// Leak reports are off: Qt and fontconfig keep process-wide caches until exit, and scripts under
+// test may leave objects behind as the scripts of real layouts do.
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        const QString runtime = QDir::temp().filePath("kx-test-runtime");
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
+    }
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

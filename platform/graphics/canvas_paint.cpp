@@ -1,0 +1,583 @@
+#include "platform/graphics/canvas_paint.h"
+
+#include "platform/graphics/colors.h"
+#include "platform/graphics/recording.h"
+#include "platform/graphics/region.h"
+#include "platform/graphics/text_output.h"
+
+#include <QPaintEngine>
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <span>
+#include <vector>
+
+namespace canvas_paint {
+
+namespace {
+
+// Wide strokes are centred on pixel centres. Qt samples pixel centres and takes a centre lying
+// exactly on an edge for the far side; the small shift gives the near side, as the device
+// layer's fill convention does.
+constexpr double WideStrokeOffset = 0.5 - 1.0 / 64;
+
+// --- brushes ---------------------------------------------------------------------------------
+
+// The device layer's 8 x 8 hatch patterns, one byte per row, the leftmost pixel in the high bit.
+constexpr uint8_t HatchRows[6][8] = {
+    {0x00, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x00, 0x00}, // horizontal
+    {0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08}, // vertical
+    {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01}, // forward diagonal (top-left to bottom-right)
+    {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80}, // backward diagonal
+    {0x08, 0x08, 0x08, 0xFF, 0x08, 0x08, 0x08, 0x08}, // cross
+    {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81}, // diagonal cross
+};
+
+QImage HatchImage(TBrushStyle style, const TCanvasState& state) {
+    QImage image(8, 8, QImage::Format_ARGB32);
+    const QRgb line = ColorToQColor(state.BrushColor).rgb();
+    const QRgb gap = state.BkMode == OPAQUE ? ColorToQColor(state.BkColor).rgb() : qRgba(0, 0, 0, 0);
+    const auto& rows = HatchRows[style - bsHorizontal];
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            image.setPixel(x, y, rows[y] & (0x80 >> x) ? line : gap);
+    return image;
+}
+
+bool HasBrush(const TCanvasState& state) {
+    return !state.BrushPattern.isNull() || state.BrushStyle != bsClear;
+}
+
+QBrush BrushOf(const TCanvasState& state) {
+    if (!state.BrushPattern.isNull()) return QBrush(state.BrushPattern);
+    switch (state.BrushStyle) {
+    case bsSolid:
+        return QBrush(ColorToQColor(state.BrushColor));
+    case bsClear:
+        return Qt::NoBrush;
+    default:
+        return QBrush(HatchImage(state.BrushStyle, state));
+    }
+}
+
+// --- pens ------------------------------------------------------------------------------------
+
+constexpr int CosmeticDash[] = {18, 6};
+constexpr int CosmeticDot[] = {3, 3};
+constexpr int CosmeticDashDot[] = {9, 6, 3, 6};
+constexpr int CosmeticDashDotDot[] = {9, 3, 3, 3, 3, 3};
+constexpr int GeometricDash[] = {3, 1};
+constexpr int GeometricDot[] = {1, 1};
+constexpr int GeometricDashDot[] = {3, 1, 1, 1};
+constexpr int GeometricDashDotDot[] = {3, 1, 1, 1, 1, 1};
+
+bool IsThin(const TPenData& pen) {
+    return pen.Width <= 1;
+}
+
+// The on/off lengths of a dashed pen (pixels for thin pens, pen widths for geometric ones);
+// empty for a solid line. A plain pen wider than one pixel draws every style solid.
+std::span<const int> DashPattern(const TPenData& pen) {
+    const bool thin = IsThin(pen);
+    if (!thin && !pen.Geometric) return {};
+    switch (pen.Style) {
+    case psDash:
+        return thin ? std::span<const int>(CosmeticDash) : std::span<const int>(GeometricDash);
+    case psDot:
+        return thin ? std::span<const int>(CosmeticDot) : std::span<const int>(GeometricDot);
+    case psDashDot:
+        return thin ? std::span<const int>(CosmeticDashDot) : std::span<const int>(GeometricDashDot);
+    case psDashDotDot:
+        return thin ? std::span<const int>(CosmeticDashDotDot) : std::span<const int>(GeometricDashDotDot);
+    default:
+        return {};
+    }
+}
+
+Qt::PenCapStyle CapOf(const TPenData& pen) {
+    if (!pen.Geometric) return Qt::RoundCap;
+    switch (pen.EndCap) {
+    case pecSquare:
+        return Qt::SquareCap;
+    case pecFlat:
+        return Qt::FlatCap;
+    default:
+        return Qt::RoundCap;
+    }
+}
+
+QPen StrokePen(const TPenData& pen, const QColor& color, bool dashed) {
+    QPen result(color, IsThin(pen) ? 0 : pen.Width);
+    const std::span<const int> pattern = DashPattern(pen);
+    // Caps belong to the ends of the line; dashes are cut square so their gaps stay open.
+    result.setCapStyle(IsThin(pen) || !pattern.empty() ? Qt::FlatCap : CapOf(pen));
+    result.setJoinStyle(IsThin(pen) ? Qt::MiterJoin : Qt::RoundJoin);
+    if (dashed && !pattern.empty()) {
+        QList<qreal> lengths;
+        for (int length : pattern)
+            lengths.append(length);
+        result.setDashPattern(lengths);
+    }
+    return result;
+}
+
+// Strokes a path with the pen; dashes of an opaque background get their gaps filled with the
+// background colour first.
+void StrokePath(QPainter& painter, const TCanvasState& state, const QPainterPath& path) {
+    if (state.Pen.Style == psClear) return;
+    if (state.BkMode == OPAQUE && !DashPattern(state.Pen).empty())
+        painter.strokePath(path, StrokePen(state.Pen, ColorToQColor(state.BkColor), false));
+    painter.strokePath(path, StrokePen(state.Pen, ColorToQColor(state.Pen.Color), true));
+}
+
+// One-pixel lines, pixel by pixel: every segment leaves out its end point, dashes run on from
+// segment to segment, and neighbouring pixels are filled together as runs.
+class ThinLines {
+  public:
+    ThinLines(QPainter& painter, const TCanvasState& state)
+        : FPainter(painter), FColor(ColorToQColor(state.Pen.Color)),
+          FBackground(ColorToQColor(state.BkColor)), FPattern(DashPattern(state.Pen)),
+          FFillGaps(state.BkMode == OPAQUE) {}
+    ~ThinLines() { Flush(); }
+
+    void Segment(TPoint from, TPoint to) {
+        if (FPattern.empty() && (from.X == to.X || from.Y == to.Y)) {
+            StraightSegment(from, to);
+            return;
+        }
+        const int dx = std::abs(to.X - from.X);
+        const int dy = -std::abs(to.Y - from.Y);
+        const int sx = from.X < to.X ? 1 : -1;
+        const int sy = from.Y < to.Y ? 1 : -1;
+        int error = dx + dy;
+        for (TPoint p = from; p != to;) {
+            Plot(p.X, p.Y);
+            const int doubled = 2 * error;
+            if (doubled >= dy) {
+                error += dy;
+                p.X += sx;
+            }
+            if (doubled <= dx) {
+                error += dx;
+                p.Y += sy;
+            }
+        }
+    }
+
+  private:
+    // A solid horizontal or vertical segment is one rectangle.
+    void StraightSegment(TPoint from, TPoint to) {
+        if (from == to) return;
+        Flush();
+        const int dx = to.X > from.X ? 1 : to.X < from.X ? -1 : 0;
+        const int dy = to.Y > from.Y ? 1 : to.Y < from.Y ? -1 : 0;
+        const TPoint last{to.X - dx, to.Y - dy};
+        FPainter.fillRect(QRect(QPoint(std::min(from.X, last.X), std::min(from.Y, last.Y)),
+                                QPoint(std::max(from.X, last.X), std::max(from.Y, last.Y))),
+                          FColor);
+    }
+
+    void Plot(int x, int y) {
+        bool on = true;
+        if (!FPattern.empty()) {
+            on = FPatternIndex % 2 == 0;
+            if (++FPatternStep >= FPattern[FPatternIndex]) {
+                FPatternStep = 0;
+                FPatternIndex = (FPatternIndex + 1) % static_cast<int>(FPattern.size());
+            }
+        }
+        if (!on && !FFillGaps) return;
+        if (FRunOpen && on == FRunOn && Extends(x, y)) {
+            FRun = FRun.united(QRect(x, y, 1, 1));
+            return;
+        }
+        Flush();
+        FRun = QRect(x, y, 1, 1);
+        FRunOn = on;
+        FRunOpen = true;
+    }
+
+    bool Extends(int x, int y) const {
+        const bool row =
+            FRun.height() == 1 && y == FRun.top() && (x == FRun.left() - 1 || x == FRun.right() + 1);
+        const bool column =
+            FRun.width() == 1 && x == FRun.left() && (y == FRun.top() - 1 || y == FRun.bottom() + 1);
+        return row || column;
+    }
+
+    void Flush() {
+        if (FRunOpen) FPainter.fillRect(FRun, FRunOn ? FColor : FBackground);
+        FRunOpen = false;
+    }
+
+    QPainter& FPainter;
+    QColor FColor;
+    QColor FBackground;
+    std::span<const int> FPattern;
+    bool FFillGaps;
+    int FPatternIndex = 0;
+    int FPatternStep = 0;
+    QRect FRun;
+    bool FRunOn = true;
+    bool FRunOpen = false;
+};
+
+void ThinPolyline(QPainter& painter, const TCanvasState& state, std::span<const TPoint> points, bool closed) {
+    if (state.Pen.Style == psClear || points.empty()) return;
+    ThinLines lines(painter, state);
+    for (size_t i = 1; i < points.size(); ++i)
+        lines.Segment(points[i - 1], points[i]);
+    if (closed) lines.Segment(points.back(), points.front());
+}
+
+QPolygonF PolygonOf(std::span<const TPoint> points, double offset) {
+    QPolygonF polygon;
+    for (const TPoint& p : points)
+        polygon << QPointF(p.X + offset, p.Y + offset);
+    return polygon;
+}
+
+// --- shapes ----------------------------------------------------------------------------------
+
+TRect Normalized(const TRect& r) {
+    return Rect(std::min(r.Left, r.Right), std::min(r.Top, r.Bottom), std::max(r.Left, r.Right),
+                std::max(r.Top, r.Bottom));
+}
+
+// The path of a closed figure in (left, top, right, bottom): a one-pixel pen runs on the
+// figure's outer pixels, a wide pen is centred on them, and an inside-frame pen keeps its
+// whole width inside.
+QRectF FigureRect(const TRect& rect, const TPenData& pen) {
+    const TRect r = Normalized(rect);
+    if (IsThin(pen)) return QRectF(r.Left, r.Top, r.Width() - 1, r.Height() - 1);
+    if (pen.Style == psInsideFrame) {
+        const double half = pen.Width / 2.0;
+        return QRectF(r.Left + half, r.Top + half, r.Width() - pen.Width, r.Height() - pen.Width);
+    }
+    return QRectF(r.Left + WideStrokeOffset, r.Top + WideStrokeOffset, r.Width() - 1, r.Height() - 1);
+}
+
+void FillAndStroke(QPainter& painter, const TCanvasState& state, const QPainterPath& path) {
+    if (HasBrush(state)) painter.fillPath(path, BrushOf(state));
+    StrokePath(painter, state, path);
+}
+
+void PaintPolyline(QPainter& painter, const TCanvasState& state, const TCanvasRecord& record) {
+    if (IsThin(state.Pen)) {
+        ThinPolyline(painter, state, record.Points, false);
+        return;
+    }
+    QPainterPath path;
+    path.addPolygon(PolygonOf(record.Points, WideStrokeOffset));
+    StrokePath(painter, state, path);
+}
+
+void PaintPolygon(QPainter& painter, const TCanvasState& state, const TCanvasRecord& record) {
+    if (HasBrush(state)) {
+        QPainterPath area;
+        area.addPolygon(PolygonOf(record.Points, 0));
+        area.closeSubpath();
+        area.setFillRule(Qt::OddEvenFill);
+        painter.fillPath(area, BrushOf(state));
+    }
+    if (IsThin(state.Pen)) {
+        ThinPolyline(painter, state, record.Points, true);
+        return;
+    }
+    QPainterPath outline;
+    outline.addPolygon(PolygonOf(record.Points, WideStrokeOffset));
+    outline.closeSubpath();
+    StrokePath(painter, state, outline);
+}
+
+void PaintRectangle(QPainter& painter, const TCanvasState& state, const TCanvasRecord& record) {
+    const TRect r = Normalized(record.Rect);
+    if (!IsThin(state.Pen)) {
+        QPainterPath path;
+        path.addRect(FigureRect(r, state.Pen));
+        FillAndStroke(painter, state, path);
+        return;
+    }
+    // Without a pen the filled area is one pixel smaller; with one, the pen covers that edge.
+    if (HasBrush(state))
+        painter.fillRect(QRect(r.Left, r.Top, r.Width() - 1, r.Height() - 1), BrushOf(state));
+    const TPoint corners[] = {
+        {r.Left, r.Top}, {r.Right - 1, r.Top}, {r.Right - 1, r.Bottom - 1}, {r.Left, r.Bottom - 1}};
+    ThinPolyline(painter, state, corners, true);
+}
+
+void PaintEllipse(QPainter& painter, const TCanvasState& state, const TCanvasRecord& record) {
+    QPainterPath path;
+    path.addEllipse(FigureRect(record.Rect, state.Pen));
+    FillAndStroke(painter, state, path);
+}
+
+void PaintRoundRect(QPainter& painter, const TCanvasState& state, const TCanvasRecord& record) {
+    QPainterPath path;
+    path.addRoundedRect(FigureRect(record.Rect, state.Pen), record.Corner.cx / 2.0, record.Corner.cy / 2.0);
+    FillAndStroke(painter, state, path);
+}
+
+void PaintFrameRect(QPainter& painter, const TCanvasState& state, const TCanvasRecord& record) {
+    const TRect r = Normalized(record.Rect);
+    if (r.IsEmpty()) return;
+    const QBrush brush = BrushOf(state);
+    painter.fillRect(QRect(r.Left, r.Top, r.Width(), 1), brush);
+    painter.fillRect(QRect(r.Left, r.Bottom - 1, r.Width(), 1), brush);
+    painter.fillRect(QRect(r.Left, r.Top + 1, 1, r.Height() - 2), brush);
+    painter.fillRect(QRect(r.Right - 1, r.Top + 1, 1, r.Height() - 2), brush);
+}
+
+// --- raster operations -----------------------------------------------------------------------
+
+// Binary raster operation codes of the pen modes, in TPenMode order.
+constexpr int Rop2Codes[] = {1, 16, 11, 6, 13, 4, 14, 5, 12, 3, 15, 2, 9, 8, 7, 10};
+
+// Bit (p * 2 + d) of (code - 1) is the result for pen bit p and destination bit d.
+uint32_t Rop2(int code, uint32_t pen, uint32_t dest) {
+    const int table = code - 1;
+    uint32_t result = 0;
+    if (table & 1) result |= ~pen & ~dest;
+    if (table & 2) result |= ~pen & dest;
+    if (table & 4) result |= pen & ~dest;
+    if (table & 8) result |= pen & dest;
+    return result & 0xFFFFFF;
+}
+
+// Bit (p * 4 + s * 2 + d) of the operation's index byte is the result for pattern bit p,
+// source bit s and destination bit d.
+uint32_t Rop3(TCopyMode rop, uint32_t pattern, uint32_t source, uint32_t dest) {
+    const uint32_t table = static_cast<uint32_t>(rop) >> 16 & 0xFF;
+    uint32_t result = 0;
+    for (int bit = 0; bit < 8; ++bit) {
+        if (!(table >> bit & 1)) continue;
+        const uint32_t p = bit & 4 ? pattern : ~pattern;
+        const uint32_t s = bit & 2 ? source : ~source;
+        const uint32_t d = bit & 1 ? dest : ~dest;
+        result |= p & s & d;
+    }
+    return result & 0xFFFFFF;
+}
+
+bool IsDirect32(const QImage& image) {
+    const QImage::Format format = image.format();
+    return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
+           format == QImage::Format_ARGB32_Premultiplied;
+}
+
+// Draws with `paint` onto a transparent layer the size of `bounds`, then combines every pixel
+// the drawing covered with the image by `combine` (layer colour, image colour -> new colour).
+void Combine(QImage& image, const QRegion& area, const std::function<void(QPainter&)>& paint,
+             const std::function<uint32_t(uint32_t, uint32_t)>& combine) {
+    const QRect bounds = area.boundingRect().intersected(image.rect());
+    if (bounds.isEmpty()) return;
+    QImage layer(bounds.size(), QImage::Format_ARGB32);
+    layer.fill(Qt::transparent);
+    {
+        QPainter painter(&layer);
+        painter.setClipRegion(area.translated(-bounds.topLeft()));
+        painter.translate(-bounds.topLeft());
+        paint(painter);
+    }
+    const bool direct = IsDirect32(image);
+    for (int y = 0; y < bounds.height(); ++y) {
+        const auto* source = reinterpret_cast<const QRgb*>(layer.constScanLine(y));
+        auto* row = direct ? reinterpret_cast<QRgb*>(image.scanLine(y + bounds.top())) : nullptr;
+        for (int x = 0; x < bounds.width(); ++x) {
+            if (qAlpha(source[x]) == 0) continue;
+            const int ix = x + bounds.left();
+            const QRgb old = row ? row[ix] : image.pixel(ix, y + bounds.top());
+            const QRgb result = 0xFF000000u | combine(source[x] & 0xFFFFFF, old & 0xFFFFFF);
+            if (row)
+                row[ix] = result;
+            else
+                image.setPixel(ix, y + bounds.top(), result);
+        }
+    }
+}
+
+QRegion StateArea(const TCanvasState& state, const QRect& bounds) {
+    return state.Clip ? state.Clip->intersected(bounds) : QRegion(bounds);
+}
+
+QRect ShapeBounds(const TCanvasRecord& record, const TPenData& pen) {
+    QRect bounds;
+    if (record.Points.empty()) {
+        bounds = ToQRect(Normalized(record.Rect));
+    } else {
+        for (const TPoint& p : record.Points)
+            bounds = bounds.united(QRect(p.X, p.Y, 1, 1));
+    }
+    const int margin = pen.Width + 2;
+    return bounds.adjusted(-margin, -margin, margin, margin);
+}
+
+QPainter::CompositionMode CompositionOfPenMode(TPenMode mode) {
+    switch (mode) {
+    case pmNot:
+        return QPainter::RasterOp_NotDestination;
+    case pmNotCopy:
+        return QPainter::RasterOp_NotSource;
+    case pmMask:
+        return QPainter::RasterOp_SourceAndDestination;
+    case pmMerge:
+        return QPainter::RasterOp_SourceOrDestination;
+    case pmXor:
+        return QPainter::RasterOp_SourceXorDestination;
+    case pmNotXor:
+        return QPainter::RasterOp_NotSourceXorDestination;
+    case pmMaskNotPen:
+        return QPainter::RasterOp_NotSourceAndDestination;
+    case pmMaskPenNot:
+        return QPainter::RasterOp_SourceAndNotDestination;
+    case pmMergeNotPen:
+        return QPainter::RasterOp_NotSourceOrDestination;
+    case pmMergePenNot:
+        return QPainter::RasterOp_SourceOrNotDestination;
+    case pmNotMask:
+        return QPainter::RasterOp_NotSourceOrNotDestination;
+    case pmNotMerge:
+        return QPainter::RasterOp_NotSourceAndNotDestination;
+    default:
+        return QPainter::CompositionMode_SourceOver;
+    }
+}
+
+using ShapePainter = void (*)(QPainter&, const TCanvasState&, const TCanvasRecord&);
+
+// A shape in the pen's mode. Images combine exactly pixel by pixel; other raster devices use
+// their raster operations; devices without them (printers) draw with the pen as it is.
+void PaintShape(QPainter& painter, QImage* image, const TCanvasRecord& record, ShapePainter paint) {
+    const TCanvasState& state = *record.State;
+    const TPenMode mode = state.Pen.Mode;
+    if (mode == pmCopy) {
+        paint(painter, state, record);
+        return;
+    }
+    if (mode == pmNop) return;
+    if (image) {
+        const int code = Rop2Codes[mode];
+        Combine(
+            *image, StateArea(state, ShapeBounds(record, state.Pen)),
+            [&](QPainter& layer) { paint(layer, state, record); },
+            [code](uint32_t pen, uint32_t dest) { return Rop2(code, pen, dest); });
+        return;
+    }
+    painter.save();
+    if (painter.paintEngine()->hasFeature(QPaintEngine::RasterOpModes))
+        painter.setCompositionMode(CompositionOfPenMode(mode));
+    paint(painter, state, record);
+    painter.restore();
+}
+
+QPainter::CompositionMode BlendOfCopyMode(TCopyMode rop) {
+    switch (rop) {
+    case cmSrcAnd:
+        return QPainter::CompositionMode_Multiply;
+    case cmSrcPaint:
+        return QPainter::CompositionMode_Lighten;
+    case cmSrcInvert:
+        return QPainter::CompositionMode_Difference;
+    default:
+        return QPainter::CompositionMode_SourceOver;
+    }
+}
+
+QRectF SourceRectF(const TRect& r) {
+    return QRectF(r.Left, r.Top, r.Width(), r.Height());
+}
+
+// A stretched copy of pixels with a raster operation; nearest-pixel stretching, as with the
+// device layer's colour-on-colour stretch mode. On devices without pixel access the common
+// masking operations use the matching blend modes (AND as multiply, XOR as difference), which
+// give the same result for the black-and-white masks transparent pictures are drawn with.
+void PaintImage(QPainter& painter, QImage* image, const TCanvasRecord& record) {
+    const TCanvasState& state = *record.State;
+    const TRect dest = record.Rect;
+    auto draw = [&](QPainter& target) {
+        target.drawImage(QRectF(dest.Left, dest.Top, dest.Width(), dest.Height()), record.Image,
+                         SourceRectF(record.SourceRect));
+    };
+    if (record.Rop == cmSrcCopy) {
+        draw(painter);
+        return;
+    }
+    if (image) {
+        const uint32_t pattern = ColorToQColor(state.BrushColor).rgb() & 0xFFFFFF;
+        const TCopyMode rop = record.Rop;
+        const QRect area = ToQRect(Normalized(dest));
+        // The whole rectangle takes part, as black where the source leaves pixels out.
+        Combine(
+            *image, StateArea(state, area),
+            [&](QPainter& layer) {
+                layer.fillRect(area, Qt::black);
+                draw(layer);
+            },
+            [pattern, rop](uint32_t source, uint32_t old) { return Rop3(rop, pattern, source, old); });
+        return;
+    }
+    painter.save();
+    if (painter.paintEngine()->hasFeature(QPaintEngine::BlendModes))
+        painter.setCompositionMode(BlendOfCopyMode(record.Rop));
+    draw(painter);
+    painter.restore();
+}
+
+} // namespace
+
+void Prepare(QPainter& painter, const TCanvasState& state) {
+    painter.resetTransform();
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    painter.setBrushOrigin(0, 0);
+    painter.setOpacity(1.0);
+    if (state.Clip)
+        painter.setClipRegion(*state.Clip);
+    else
+        painter.setClipping(false);
+}
+
+void Paint(QPainter& painter, QImage* image, const TCanvasRecord& record) {
+    const TCanvasState& state = *record.State;
+    Prepare(painter, state);
+    switch (record.Kind) {
+    case TRecordKind::Polyline:
+        PaintShape(painter, image, record, &PaintPolyline);
+        break;
+    case TRecordKind::Polygon:
+        PaintShape(painter, image, record, &PaintPolygon);
+        break;
+    case TRecordKind::Rectangle:
+        PaintShape(painter, image, record, &PaintRectangle);
+        break;
+    case TRecordKind::Ellipse:
+        PaintShape(painter, image, record, &PaintEllipse);
+        break;
+    case TRecordKind::RoundRect:
+        PaintShape(painter, image, record, &PaintRoundRect);
+        break;
+    case TRecordKind::FillRect:
+        painter.fillRect(ToQRect(Normalized(record.Rect)), BrushOf(state));
+        break;
+    case TRecordKind::FrameRect:
+        PaintFrameRect(painter, state, record);
+        break;
+    case TRecordKind::SetPixel:
+        painter.fillRect(ToQRect(Normalized(record.Rect)), ColorToQColor(record.Color));
+        break;
+    case TRecordKind::Text:
+        text_output::PaintText(painter, state, record);
+        break;
+    case TRecordKind::Image:
+        PaintImage(painter, image, record);
+        break;
+    case TRecordKind::Graphic:
+        break;
+    }
+}
+
+} // namespace canvas_paint

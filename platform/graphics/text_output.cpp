@@ -1,0 +1,311 @@
+#include "platform/graphics/text_output.h"
+
+#include "platform/graphics/colors.h"
+#include "platform/graphics/recording.h"
+#include "platform/rtl/codepage.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTransform>
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <numeric>
+#include <tuple>
+#include <unordered_map>
+
+namespace text_output {
+
+namespace {
+
+// A font face at one character height; the unit of the metrics cache.
+struct FaceKey {
+    AnsiString Face;
+    int EmPixels;
+    int Weight;
+    bool Italic;
+    bool Fixed;
+    friend bool operator<(const FaceKey& a, const FaceKey& b) {
+        return std::tie(a.Face, a.EmPixels, a.Weight, a.Italic, a.Fixed) <
+               std::tie(b.Face, b.EmPixels, b.Weight, b.Italic, b.Fixed);
+    }
+};
+
+struct FaceMetrics {
+    double Ascent = 0;
+    double Descent = 0;
+    double AveCharWidth = 0;
+    double MaxCharWidth = 0;
+    double UnderlinePos = 0;
+    double StrikeOutPos = 0;
+    double LineWidth = 1;
+    std::unordered_map<uint16_t, double> Advances; // by character code
+};
+
+// Character height used for a logical font of height 0 ("any reasonable size").
+constexpr int DefaultEmPixels = 12;
+// Reference size at which the ratio of cell height to character height is taken.
+constexpr int ReferenceEmPixels = 1000;
+// Bounds the cache: layouts use a few fonts, but replays at many scales add sizes.
+constexpr size_t MaxCachedFaces = 512;
+
+QFont MakeFont(const FaceKey& key) {
+    QFont font(cp936::ToUnicode(key.Face));
+    font.setPixelSize(std::max(1, key.EmPixels));
+    font.setWeight(static_cast<QFont::Weight>(std::clamp(key.Weight, 100, 900)));
+    font.setItalic(key.Italic);
+    font.setFixedPitch(key.Fixed);
+    if (key.Fixed) font.setStyleHint(QFont::Monospace);
+    font.setKerning(false);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
+}
+
+FaceKey KeyOf(const TLogFont& font, int emPixels) {
+    const int weight = font.lfWeight <= 0 ? FW_NORMAL : font.lfWeight;
+    return {font.lfFaceName, emPixels, weight, font.lfItalic != 0,
+            (font.lfPitchAndFamily & 3) == FIXED_PITCH};
+}
+
+FaceMetrics& Face(const FaceKey& key) {
+    static std::map<FaceKey, FaceMetrics> cache;
+    auto found = cache.find(key);
+    if (found != cache.end()) return found->second;
+    if (cache.size() >= MaxCachedFaces) cache.clear();
+    const QFontMetricsF qt(MakeFont(key));
+    FaceMetrics metrics;
+    metrics.Ascent = qt.ascent();
+    metrics.Descent = qt.descent();
+    metrics.AveCharWidth = qt.averageCharWidth();
+    metrics.MaxCharWidth = qt.maxWidth();
+    metrics.UnderlinePos = qt.underlinePos();
+    metrics.StrikeOutPos = qt.strikeOutPos();
+    metrics.LineWidth = qt.lineWidth();
+    return cache.emplace(key, std::move(metrics)).first->second;
+}
+
+QString DecodeCharacter(uint16_t code) {
+    const char bytes[2] = {static_cast<char>(code > 0xFF ? code >> 8 : code), static_cast<char>(code & 0xFF)};
+    return cp936::ToUnicode(std::string_view(bytes, code > 0xFF ? 2 : 1));
+}
+
+// The character of a code; decoded once, as pages draw the same few thousand characters.
+const QString& UnicodeOf(uint16_t code) {
+    static std::unordered_map<uint16_t, QString> decoded;
+    auto found = decoded.find(code);
+    if (found == decoded.end())
+        found = decoded.emplace(code, code < 0x80 ? QString(QChar(code)) : DecodeCharacter(code)).first;
+    return found->second;
+}
+
+double AdvanceOf(const FaceKey& key, FaceMetrics& face, uint16_t code) {
+    auto found = face.Advances.find(code);
+    if (found != face.Advances.end()) return found->second;
+    const double advance = QFontMetricsF(MakeFont(key)).horizontalAdvance(UnicodeOf(code));
+    face.Advances.emplace(code, advance);
+    return advance;
+}
+
+int EmPixelsOf(const TLogFont& font) {
+    if (font.lfHeight < 0) return -font.lfHeight;
+    if (font.lfHeight == 0) return DefaultEmPixels;
+    // A positive height is the cell; find the character height whose cell it is.
+    const FaceMetrics& reference = Face(KeyOf(font, ReferenceEmPixels));
+    const double cell = reference.Ascent + reference.Descent;
+    const double em = cell > 0 ? font.lfHeight * ReferenceEmPixels / cell : font.lfHeight;
+    return std::max(1, static_cast<int>(std::lround(em)));
+}
+
+int Round(double value) {
+    return static_cast<int>(std::lround(value));
+}
+
+// Characters in the order they stand on the line. Right-to-left reading of code page 936 text
+// (which holds no right-to-left letters) keeps the run from the first to the last letter or
+// digit in reading order and moves the neutral characters before and after it to the other
+// side, mirrored, as the system's bidirectional layout does.
+struct VisualLine {
+    std::vector<size_t> Order;
+    size_t StrongFirst = 0; // the run that keeps its reading order
+    size_t StrongEnd = 0;
+    bool Mirrored(size_t index) const { return index < StrongFirst || index >= StrongEnd; }
+};
+
+VisualLine VisualOrder(const std::vector<QString>& characters, bool rightToLeft) {
+    VisualLine line;
+    const size_t count = characters.size();
+    line.StrongEnd = count;
+    if (!rightToLeft) {
+        line.Order.resize(count);
+        std::iota(line.Order.begin(), line.Order.end(), 0);
+        return line;
+    }
+    auto isStrong = [&](size_t i) {
+        const QChar::Direction direction =
+            characters[i].isEmpty() ? QChar::DirON : characters[i][0].direction();
+        return direction == QChar::DirL || direction == QChar::DirEN || direction == QChar::DirAN;
+    };
+    while (line.StrongFirst < count && !isStrong(line.StrongFirst))
+        ++line.StrongFirst;
+    while (line.StrongEnd > line.StrongFirst && !isStrong(line.StrongEnd - 1))
+        --line.StrongEnd;
+    for (size_t i = count; i > line.StrongEnd; --i)
+        line.Order.push_back(i - 1);
+    for (size_t i = line.StrongFirst; i < line.StrongEnd; ++i)
+        line.Order.push_back(i);
+    for (size_t i = line.StrongFirst; i > 0; --i)
+        line.Order.push_back(i - 1);
+    return line;
+}
+
+struct RunGeometry {
+    FontMetrics Metrics;
+    int Width = 0;
+    QTransform CellToDevice;
+};
+
+RunGeometry GeometryOf(const TCanvasState& state, const TCanvasRecord& record) {
+    RunGeometry run;
+    run.Metrics = MetricsOf(state.Font);
+    run.Width = std::accumulate(record.Advances.begin(), record.Advances.end(), 0);
+    run.CellToDevice.translate(record.Origin.X, record.Origin.Y);
+    run.CellToDevice.rotate(-state.Font.lfEscapement / 10.0);
+    return run;
+}
+
+QRectF OptionRect(const TCanvasRecord& record) {
+    const TRect& r = record.Rect;
+    return QRectF(r.Left, r.Top, r.Width(), r.Height());
+}
+
+void PaintDecorations(QPainter& painter, const TCanvasState& state, const RunGeometry& run,
+                      const QColor& color) {
+    const FontMetrics& m = run.Metrics;
+    if (state.Font.lfUnderline)
+        painter.fillRect(QRectF(0, m.Ascent + m.UnderlineOffset, run.Width, m.LineThickness), color);
+    if (state.Font.lfStrikeOut)
+        painter.fillRect(QRectF(0, m.Ascent - m.StrikeOutOffset, run.Width, m.LineThickness), color);
+}
+
+void PaintGlyphs(QPainter& painter, const TCanvasState& state, const TCanvasRecord& record,
+                 const RunGeometry& run) {
+    const std::vector<Character> characters = SplitCharacters(record.Text);
+    std::vector<QString> glyphs;
+    glyphs.reserve(characters.size());
+    for (const Character& c : characters)
+        glyphs.push_back(UnicodeOf(c.Code));
+    const bool rightToLeft = (record.Options & ETO_RTLREADING) != 0;
+    const VisualLine line = VisualOrder(glyphs, rightToLeft);
+    painter.setFont(GlyphFont(state.Font, run.Metrics.EmPixels));
+    const double scale = run.Metrics.WidthScale;
+    int x = 0;
+    for (size_t i : line.Order) {
+        QString glyph = glyphs[i];
+        if (rightToLeft && line.Mirrored(i) && glyph.size() == 1 && glyph[0].hasMirrored())
+            glyph = QString(glyph[0].mirroredChar());
+        const int advance = i < record.Advances.size() ? record.Advances[i] : 0;
+        if (scale == 1.0) {
+            painter.drawText(QPointF(x, run.Metrics.Ascent), glyph);
+        } else {
+            painter.save();
+            painter.translate(x, run.Metrics.Ascent);
+            painter.scale(scale, 1.0);
+            painter.drawText(QPointF(0, 0), glyph);
+            painter.restore();
+        }
+        x += advance;
+    }
+}
+
+} // namespace
+
+std::vector<Character> SplitCharacters(std::string_view text) {
+    std::vector<Character> characters;
+    characters.reserve(text.size());
+    for (size_t offset = 0; offset < text.size();) {
+        const int length = CharLengthAt(text, offset);
+        uint16_t code = static_cast<unsigned char>(text[offset]);
+        if (length == 2)
+            code = static_cast<uint16_t>(code << 8 | static_cast<unsigned char>(text[offset + 1]));
+        characters.push_back({offset, length, code});
+        offset += length;
+    }
+    return characters;
+}
+
+FontMetrics MetricsOf(const TLogFont& font) {
+    FontMetrics metrics;
+    metrics.EmPixels = EmPixelsOf(font);
+    const FaceMetrics& face = Face(KeyOf(font, metrics.EmPixels));
+    metrics.Ascent = Round(face.Ascent);
+    metrics.Descent = Round(face.Descent);
+    metrics.Height = metrics.Ascent + metrics.Descent;
+    if (font.lfWidth > 0 && face.AveCharWidth > 0) {
+        metrics.WidthScale = font.lfWidth / face.AveCharWidth;
+        metrics.AveCharWidth = font.lfWidth;
+    } else {
+        metrics.AveCharWidth = Round(face.AveCharWidth);
+    }
+    metrics.MaxCharWidth = Round(face.MaxCharWidth * metrics.WidthScale);
+    metrics.UnderlineOffset = Round(face.UnderlinePos);
+    metrics.StrikeOutOffset = Round(face.StrikeOutPos);
+    metrics.LineThickness = std::max(1, Round(face.LineWidth));
+    return metrics;
+}
+
+std::vector<int> Advances(const TLogFont& font, std::string_view text, int characterExtra) {
+    const std::vector<Character> characters = SplitCharacters(text);
+    std::vector<int> advances;
+    advances.reserve(characters.size());
+    if (characters.empty()) return advances;
+    const FontMetrics metrics = MetricsOf(font);
+    const FaceKey key = KeyOf(font, metrics.EmPixels);
+    FaceMetrics& face = Face(key);
+    // Whole-pixel positions of the exact running sum, so the advances add up to the rounded
+    // width of the whole run, and scale with the character height.
+    double position = 0;
+    int placed = 0;
+    for (const Character& c : characters) {
+        position += AdvanceOf(key, face, c.Code) * metrics.WidthScale;
+        const int next = Round(position);
+        advances.push_back(next - placed + characterExtra);
+        placed = next;
+    }
+    return advances;
+}
+
+QFont GlyphFont(const TLogFont& font, int emPixels) {
+    return MakeFont(KeyOf(font, emPixels));
+}
+
+TRect RunBounds(const TCanvasState& state, const TCanvasRecord& record) {
+    const RunGeometry run = GeometryOf(state, record);
+    QRectF covered = run.CellToDevice.mapRect(QRectF(0, 0, run.Width, run.Metrics.Height));
+    if (record.Options & ETO_CLIPPED) covered = covered.intersected(OptionRect(record));
+    if (record.Options & ETO_OPAQUE) covered = covered.united(OptionRect(record));
+    if (covered.isEmpty()) return Rect(record.Origin.X, record.Origin.Y, record.Origin.X, record.Origin.Y);
+    // Whole pixels touched; a tiny tolerance keeps exact edges of rotated cells exact.
+    constexpr double tolerance = 1e-6;
+    return Rect(static_cast<int>(std::floor(covered.left() + tolerance)),
+                static_cast<int>(std::floor(covered.top() + tolerance)),
+                static_cast<int>(std::ceil(covered.right() - tolerance)),
+                static_cast<int>(std::ceil(covered.bottom() - tolerance)));
+}
+
+void PaintText(QPainter& painter, const TCanvasState& state, const TCanvasRecord& record) {
+    painter.save();
+    if (record.Options & ETO_CLIPPED)
+        painter.setClipRect(OptionRect(record), painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+    const QColor background = ColorToQColor(state.BkColor);
+    if (record.Options & ETO_OPAQUE) painter.fillRect(OptionRect(record), background);
+    const RunGeometry run = GeometryOf(state, record);
+    painter.setTransform(run.CellToDevice);
+    if (state.BkMode == OPAQUE) painter.fillRect(QRectF(0, 0, run.Width, run.Metrics.Height), background);
+    const QColor color = ColorToQColor(state.FontColor);
+    painter.setPen(color);
+    PaintGlyphs(painter, state, record, run);
+    PaintDecorations(painter, state, run, color);
+    painter.restore();
+}
+
+} // namespace text_output

@@ -1,0 +1,340 @@
+#include "platform/rtl/streams.h"
+
+#include "platform/rtl/codepage.h"
+#include "platform/rtl/exceptions.h"
+
+#include <QFile>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <new>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace {
+
+// Copies move through a buffer of this size, so a huge stream never needs a huge buffer.
+constexpr int64_t kCopyBufferSize = 0x10000;
+
+AnsiString systemReason(int error) {
+    return std::generic_category().message(error);
+}
+
+[[noreturn]] void raiseLastOSError() {
+    const int error = errno;
+    throw EOSError("System Error.  Code: " + std::to_string(error) + ".\r\n" + systemReason(error));
+}
+
+// The new position of a seek over `size` bytes, before any clamping.
+int64_t seekTarget(int64_t position, int64_t size, int64_t offset, TSeekOrigin origin) {
+    switch (origin) {
+    case soBeginning:
+        return offset;
+    case soCurrent:
+        return position + offset;
+    case soEnd:
+        return size + offset;
+    }
+    return position;
+}
+
+int openFlags(uint16_t mode) {
+    if ((mode & fmCreate) == fmCreate) return O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC;
+    switch (mode & 0x3) {
+    case fmOpenRead:
+        return O_RDONLY | O_CLOEXEC;
+    case fmOpenWrite:
+        return O_WRONLY | O_CLOEXEC;
+    case fmOpenReadWrite:
+        return O_RDWR | O_CLOEXEC;
+    }
+    return -1;
+}
+
+// Opens `path` as a regular file; a folder is refused, as the original system refused it, since
+// reading one would fail later with a less helpful message. Returns -1 with errno set.
+int openFile(const std::string& path, uint16_t mode) {
+    const int flags = openFlags(mode);
+    if (flags < 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    const int handle = ::open(path.c_str(), flags, 0666);
+    struct stat info {};
+    if (handle >= 0 && fstat(handle, &info) == 0 && S_ISDIR(info.st_mode)) {
+        ::close(handle);
+        errno = EISDIR;
+        return -1;
+    }
+    return handle;
+}
+
+// Moves up to `count` bytes in steps; `step(done, left)` answers how many it moved, and 0 or less
+// ends the run. Answers the bytes moved.
+template <class Step> int64_t moveAll(int64_t count, Step step) {
+    int64_t done = 0;
+    while (done < count) {
+        const int64_t n = step(done, count - done);
+        if (n <= 0) break;
+        done += n;
+    }
+    return done;
+}
+
+// A system call that a signal interrupted is simply made again.
+template <class Call> int64_t retryInterrupted(Call call) {
+    ssize_t n;
+    do
+        n = call();
+    while (n < 0 && errno == EINTR);
+    return n;
+}
+
+} // namespace
+
+// --- TStream ---------------------------------------------------------------------------------
+
+KX_DEFINE_CLASS(TStream, TObject)
+
+// Both go on while the stream makes progress, since a stream may move less than asked in one
+// call without having reached its end.
+void TStream::ReadBuffer(void* buffer, int64_t count) {
+    auto* bytes = static_cast<uint8_t*>(buffer);
+    if (moveAll(count, [&](int64_t done, int64_t left) { return Read(bytes + done, left); }) != count)
+        throw EReadError("Stream read error");
+}
+
+void TStream::WriteBuffer(const void* buffer, int64_t count) {
+    const auto* bytes = static_cast<const uint8_t*>(buffer);
+    if (moveAll(count, [&](int64_t done, int64_t left) { return Write(bytes + done, left); }) != count)
+        throw EWriteError("Stream write error");
+}
+
+int64_t TStream::CopyFrom(TStream& source, int64_t count) {
+    if (count <= 0) {
+        source.SetPosition(0);
+        count = source.Size();
+    }
+    std::vector<uint8_t> buffer(size_t(std::min(count, kCopyBufferSize)));
+    for (int64_t left = count; left > 0;) {
+        const int64_t n = std::min(left, int64_t(buffer.size()));
+        source.ReadBuffer(buffer.data(), n);
+        WriteBuffer(buffer.data(), n);
+        left -= n;
+    }
+    return count;
+}
+
+// Seeking to where the stream already is changes nothing, so asking for the position is
+// reading, whatever the stream class.
+int64_t TStream::Position() const {
+    return const_cast<TStream*>(this)->Seek(0, soCurrent);
+}
+
+void TStream::SetPosition(int64_t position) {
+    Seek(position, soBeginning);
+}
+
+int64_t TStream::Size() const {
+    auto* self = const_cast<TStream*>(this);
+    const int64_t position = self->Seek(0, soCurrent);
+    const int64_t size = self->Seek(0, soEnd);
+    self->Seek(position, soBeginning);
+    return size;
+}
+
+void TStream::SetSize(int64_t) {
+    throw EStreamError(ClassName() + " cannot change its size");
+}
+
+// --- TCustomMemoryStream ---------------------------------------------------------------------
+
+KX_DEFINE_CLASS(TCustomMemoryStream, TStream)
+
+int64_t TCustomMemoryStream::Read(void* buffer, int64_t count) {
+    const int64_t size = MemorySize();
+    if (count <= 0 || FPosition < 0 || FPosition >= size) return 0;
+    const int64_t n = std::min(count, size - FPosition);
+    std::memmove(buffer, Memory() + FPosition, size_t(n));
+    FPosition += n;
+    return n;
+}
+
+int64_t TCustomMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
+    FPosition = seekTarget(FPosition, MemorySize(), offset, origin);
+    return FPosition;
+}
+
+void TCustomMemoryStream::SaveToStream(TStream& stream) const {
+    stream.WriteBuffer(Memory(), MemorySize());
+}
+
+void TCustomMemoryStream::SaveToFile(const AnsiString& fileName) const {
+    TFileStream file(fileName, fmCreate);
+    SaveToStream(file);
+}
+
+// --- TMemoryStream ---------------------------------------------------------------------------
+
+KX_DEFINE_CLASS(TMemoryStream, TCustomMemoryStream)
+
+int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
+    if (count <= 0 || FPosition < 0) return 0;
+    const int64_t end = FPosition + count;
+    if (end > MemorySize()) SetSize(end);
+    std::memmove(FData.data() + FPosition, buffer, size_t(count));
+    FPosition = end;
+    return count;
+}
+
+void TMemoryStream::SetSize(int64_t size) {
+    if (size < 0) throw EStreamError("Invalid stream size");
+    try {
+        FData.resize(size_t(size));
+    } catch (const std::bad_alloc&) {
+        throw EStreamError("Out of memory while expanding memory stream");
+    } catch (const std::length_error&) {
+        throw EStreamError("Out of memory while expanding memory stream");
+    }
+    FPosition = std::min(FPosition, size);
+}
+
+const uint8_t* TMemoryStream::Memory() const {
+    return FData.data();
+}
+
+uint8_t* TMemoryStream::Memory() {
+    return FData.data();
+}
+
+void TMemoryStream::Clear() {
+    FData.clear();
+    FPosition = 0;
+}
+
+void TMemoryStream::LoadFromStream(TStream& stream) {
+    if (&stream != this) {
+        stream.SetPosition(0);
+        const int64_t count = stream.Size();
+        SetSize(count);
+        stream.ReadBuffer(FData.data(), count);
+    }
+    FPosition = 0;
+}
+
+void TMemoryStream::LoadFromFile(const AnsiString& fileName) {
+    TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
+    LoadFromStream(file);
+}
+
+// --- TFileStream -----------------------------------------------------------------------------
+
+KX_DEFINE_CLASS(TFileStream, TStream)
+
+TFileStream::TFileStream(const AnsiString& fileName, uint16_t mode) : FFileName(fileName) {
+    FHandle = openFile(cp936::ToUtf8(fileName), mode);
+    if (FHandle >= 0) return;
+    const AnsiString reason = systemReason(errno);
+    if ((mode & fmCreate) == fmCreate)
+        throw EFCreateError("Cannot create file \"" + fileName + "\". " + reason);
+    throw EFOpenError("Cannot open file \"" + fileName + "\". " + reason);
+}
+
+TFileStream::~TFileStream() {
+    if (FHandle >= 0) ::close(FHandle);
+}
+
+int64_t TFileStream::Read(void* buffer, int64_t count) {
+    auto* bytes = static_cast<uint8_t*>(buffer);
+    return moveAll(count, [&](int64_t done, int64_t left) {
+        return retryInterrupted([&] { return ::read(FHandle, bytes + done, size_t(left)); });
+    });
+}
+
+int64_t TFileStream::Write(const void* buffer, int64_t count) {
+    const auto* bytes = static_cast<const uint8_t*>(buffer);
+    return moveAll(count, [&](int64_t done, int64_t left) {
+        return retryInterrupted([&] { return ::write(FHandle, bytes + done, size_t(left)); });
+    });
+}
+
+int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
+    const int whence = origin == soBeginning ? SEEK_SET : origin == soCurrent ? SEEK_CUR : SEEK_END;
+    const off_t position = ::lseek(FHandle, offset, whence);
+    if (position < 0) raiseLastOSError();
+    return position;
+}
+
+void TFileStream::SetSize(int64_t size) {
+    if (::ftruncate(FHandle, size) != 0) raiseLastOSError();
+    if (Position() > size) Seek(0, soEnd);
+}
+
+// --- TStringStream ---------------------------------------------------------------------------
+
+KX_DEFINE_CLASS(TStringStream, TStream)
+
+TStringStream::TStringStream(AnsiString data) : FData(std::move(data)) {}
+
+int64_t TStringStream::Read(void* buffer, int64_t count) {
+    const int64_t n = std::clamp<int64_t>(count, 0, int64_t(FData.size()) - FPosition);
+    std::memcpy(buffer, FData.data() + FPosition, size_t(n));
+    FPosition += n;
+    return n;
+}
+
+int64_t TStringStream::Write(const void* buffer, int64_t count) {
+    if (count <= 0) return 0;
+    const size_t end = size_t(FPosition + count);
+    if (end > FData.size()) FData.resize(end);
+    std::memcpy(FData.data() + FPosition, buffer, size_t(count));
+    FPosition = int64_t(end);
+    return count;
+}
+
+int64_t TStringStream::Seek(int64_t offset, TSeekOrigin origin) {
+    const int64_t size = int64_t(FData.size());
+    FPosition = std::clamp<int64_t>(seekTarget(FPosition, size, offset, origin), 0, size);
+    return FPosition;
+}
+
+void TStringStream::SetSize(int64_t size) {
+    if (size < 0) throw EStreamError("Invalid stream size");
+    FData.resize(size_t(size));
+    FPosition = std::min(FPosition, size);
+}
+
+AnsiString TStringStream::ReadString(int64_t count) {
+    const int64_t n = std::clamp<int64_t>(count, 0, int64_t(FData.size()) - FPosition);
+    AnsiString result = FData.substr(size_t(FPosition), size_t(n));
+    FPosition += n;
+    return result;
+}
+
+void TStringStream::WriteString(std::string_view text) {
+    Write(text.data(), int64_t(text.size()));
+}
+
+// --- TResourceStream -------------------------------------------------------------------------
+
+KX_DEFINE_CLASS(TResourceStream, TCustomMemoryStream)
+
+// Only resource paths are taken, so that a plain name can never read a file from the disk.
+TResourceStream::TResourceStream(const AnsiString& resourceName) {
+    QFile resource(cp936::ToUnicode(resourceName));
+    if (!resourceName.starts_with(':') || !resource.open(QIODevice::ReadOnly))
+        throw EResNotFound("Resource " + resourceName + " not found");
+    const QByteArray data = resource.readAll();
+    FData.assign(data.begin(), data.end());
+}
+
+int64_t TResourceStream::Write(const void*, int64_t) {
+    throw EStreamError("Can't write to a read-only resource stream");
+}
+
+const uint8_t* TResourceStream::Memory() const {
+    return FData.data();
+}

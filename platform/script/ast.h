@@ -1,0 +1,157 @@
+#pragma once
+// The syntax tree the parser builds and the evaluator walks. Every node keeps the byte offset
+// of its first token in its unit's source, so run-time errors point where they arose.
+#include "platform/rtl/variant.h"
+
+#include <memory>
+#include <vector>
+
+namespace script {
+
+struct Expr;
+struct Stmt;
+struct TypeNode;
+using ExprPtr = std::unique_ptr<Expr>;
+using StmtPtr = std::unique_ptr<Stmt>;
+using ExprList = std::vector<ExprPtr>;
+using StmtList = std::vector<StmtPtr>;
+using TypeNodePtr = std::shared_ptr<const TypeNode>;
+
+enum class ExprKind {
+    Literal,    // Value
+    Name,       // Name, optional Args
+    Member,     // Left.Name, optional Args
+    Index,      // Left[Args]: indexing the value of any expression
+    Unary,      // Op Left
+    Binary,     // Left Op Right
+    SetBuilder, // [Args]; an element may be a Range
+    Range,      // Left..Right inside a set builder or case label
+};
+
+// Operators without a token kind of their own (the words are identifiers to the tokenizer).
+constexpr int opXor = 200;
+constexpr int opShl = 201;
+constexpr int opShr = 202;
+// A parenthesised list initialising a typed array constant: Kind SetBuilder with this Op.
+constexpr int opArrayInit = 203;
+
+enum class ArgsStyle { None, Parens, Brackets };
+
+struct Expr {
+    ExprKind Kind;
+    int Pos = 0;
+    Variant Value;
+    AnsiString Name;
+    int Op = 0; // token kind of the operator
+    ExprPtr Left;
+    ExprPtr Right;
+    ExprList Args;
+    ArgsStyle Style = ArgsStyle::None;
+};
+
+enum class StmtKind {
+    Empty,
+    Compound,   // Body
+    Assign,     // Target := Value
+    Call,       // Value evaluated, result dropped
+    If,         // Cond, Then, Else
+    While,      // Cond, Then
+    Repeat,     // Body, Cond
+    For,        // Target := Value to|downto Limit do Then
+    Case,       // Cond of Branches else Else
+    With,       // Withs do Then
+    TryFinally, // Body, then FinallyBody on every way out
+    TryExcept,  // Body except Handlers else ElseBody
+    Raise,      // optional Value
+    Break,
+    Continue,
+    Exit, // optional Value (Exit(x) sets Result)
+};
+
+struct CaseBranch {
+    ExprList Labels; // values or ranges
+    StmtPtr Body;
+};
+
+struct ExceptHandler {
+    AnsiString VarName;   // "E" in "on E: Exception do", may be empty
+    AnsiString ClassName; // "Exception"
+    StmtPtr Body;
+};
+
+struct Stmt {
+    StmtKind Kind = StmtKind::Empty;
+    int Pos = 0;
+    ExprPtr Target;
+    ExprPtr Value;
+    ExprPtr Cond;
+    ExprPtr Limit;
+    bool Downto = false;
+    StmtPtr Then;
+    StmtPtr Else;
+    StmtList Body;
+    StmtList FinallyBody;
+    StmtList ElseBody;
+    bool HasElse = false;
+    ExprList Withs;
+    std::vector<CaseBranch> Branches;
+    std::vector<ExceptHandler> Handlers;
+};
+
+// Types are only names plus the shapes that need storage: static arrays and records.
+struct FieldNode {
+    AnsiString Name;
+    TypeNodePtr Type;
+};
+
+struct TypeNode {
+    enum Kind { Named, Array, OpenArray, Record } TypeKind = Named;
+    AnsiString Name;                         // Named: the type name as written
+    std::vector<std::pair<int, int>> Bounds; // Array: one pair per dimension
+    TypeNodePtr Element;                     // Array, OpenArray
+    std::vector<FieldNode> Fields;           // Record
+    AnsiString RecordKey;                    // Record: the key that record values carry
+};
+
+struct VarDecl {
+    AnsiString Name;
+    TypeNodePtr Type; // null for an untyped constant
+    ExprPtr Init;     // constants and initialised variables
+    int Pos = 0;
+};
+
+struct ParamDecl {
+    AnsiString Name;
+    bool IsVar = false;
+    bool IsConst = false;
+    bool IsArray = false; // "array of T"
+    AnsiString TypeName;
+};
+
+struct RoutineDecl {
+    AnsiString Name;
+    AnsiString ClassName; // "TFoo" in "procedure TFoo.Bar"; such methods are not callable
+    bool IsFunction = false;
+    bool IsExternal = false;
+    bool HasBody = false;
+    bool InInterface = false;
+    std::vector<ParamDecl> Params;
+    TypeNodePtr ResultType;
+    std::vector<VarDecl> Locals;
+    std::vector<VarDecl> Consts;
+    StmtPtr Body;
+    int Pos = 0;
+};
+
+struct UnitAst {
+    AnsiString Name; // as declared; empty for a bare block
+    std::vector<AnsiString> Uses;
+    std::vector<VarDecl> Vars;
+    std::vector<VarDecl> Consts;
+    std::vector<std::pair<AnsiString, TypeNodePtr>> Types;
+    std::vector<std::unique_ptr<RoutineDecl>> Routines;
+    StmtPtr Init;  // program block, unit initialization or begin..end section
+    StmtPtr Final; // unit finalization
+};
+
+} // namespace script

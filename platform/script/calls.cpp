@@ -1,0 +1,186 @@
+// Calls: script routines, adapter functions and the host's callbacks, with the argument
+// write-back that var parameters and by-reference adapter arguments need.
+#include "platform/script/interpreter.h"
+
+namespace script {
+
+namespace {
+
+// Deep enough for any report script, shallow enough that the native stack never runs out.
+constexpr int kMaxCallDepth = 200;
+
+class CallDepth {
+  public:
+    explicit CallDepth(int& depth) : FDepth(++depth) {}
+    ~CallDepth() { --FDepth; }
+    CallDepth(const CallDepth&) = delete;
+    CallDepth& operator=(const CallDepth&) = delete;
+
+  private:
+    int& FDepth;
+};
+
+} // namespace
+
+void Interpreter::CheckCount(int count, ArgCount expected, int pos) const {
+    if (count < expected.Min) Fail(ecNotEnoughParams, "Not enough actual parameters", pos);
+    if (count > expected.Max) Fail(ecTooManyParams, "Too many actual parameters", pos);
+}
+
+Variant Interpreter::CallScript(UnitState& unit, const RoutineDecl& routine, EvaluatedArgs& args, int pos) {
+    const size_t count = std::min(routine.Params.size(), args.Values.size());
+    for (size_t i = 0; i < count; ++i)
+        if (routine.Params[i].IsVar && !args.Refs[i]) Fail(ecNotAssignable, "Variable required", pos);
+    std::vector<Variant> values = args.Values;
+    auto writeBack = [&] {
+        for (size_t i = 0; i < count; ++i)
+            if (routine.Params[i].IsVar) Write(*args.Refs[i], values[i]);
+    };
+    Variant result;
+    try {
+        result = RunRoutine(unit, routine, values, pos);
+    } catch (...) {
+        writeBack();
+        throw;
+    }
+    writeBack();
+    return result;
+}
+
+// Runs a routine in a new frame. Var parameters end up in `args`, also when the routine
+// raises, as they would through a reference.
+Variant Interpreter::RunRoutine(UnitState& unit, const RoutineDecl& routine, std::vector<Variant>& args,
+                                int pos) {
+    if (routine.IsExternal) Fail(ecExternal, "External routines are not supported", pos);
+    CheckCount(int(args.size()), ArgCount(int(routine.Params.size())), pos);
+    if (FCallDepth >= kMaxCallDepth) Fail(ecStackOverflow, "Stack overflow", pos);
+    CheckStack(pos);
+    CallDepth depth(FCallDepth);
+    Frame frame;
+    frame.Unit = &unit;
+    frame.Routine = &routine;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const ParamDecl& param = routine.Params[i];
+        Slot& slot = frame.Locals[NameKey(param.Name)];
+        slot.Coerce = param.IsVar || param.IsArray ? varEmpty : SimpleTypeOf(param.TypeName);
+        slot.Value = CoerceTo(args[i], slot.Coerce);
+    }
+    FrameScope scope(FFrame, frame);
+    for (const VarDecl& decl : routine.Consts) {
+        Slot& slot = frame.Locals[NameKey(decl.Name)];
+        TVarType coerce = varEmpty;
+        DefaultValue(decl.Type, unit, coerce);
+        slot.Value = decl.Init->Op == opArrayInit ? ArrayInitValue(*decl.Init, decl.Type, frame)
+                                                  : CoerceTo(Eval(*decl.Init, frame), coerce);
+        slot.ReadOnly = true;
+    }
+    for (const VarDecl& decl : routine.Locals) {
+        Slot& slot = frame.Locals[NameKey(decl.Name)];
+        slot.Value = DefaultValue(decl.Type, unit, slot.Coerce);
+        if (decl.Init) slot.Value = CoerceTo(Eval(*decl.Init, frame), slot.Coerce);
+    }
+    if (routine.IsFunction) {
+        Slot& result = frame.Locals["RESULT"];
+        result.Value = DefaultValue(routine.ResultType, unit, result.Coerce);
+    }
+    auto copyBack = [&] {
+        for (size_t i = 0; i < args.size(); ++i)
+            if (routine.Params[i].IsVar) args[i] = frame.Locals[NameKey(routine.Params[i].Name)].Value;
+    };
+    try {
+        Exec(*routine.Body, frame);
+    } catch (...) {
+        copyBack();
+        throw;
+    }
+    copyBack();
+    return routine.IsFunction ? frame.Locals["RESULT"].Value : Variant();
+}
+
+ScriptArgs Interpreter::MakeArgs(const EvaluatedArgs& args, const Variant& obj, ObjKind kind) const {
+    ScriptArgs result;
+    result.Values = args.Values;
+    for (const std::optional<LValue>& ref : args.Refs)
+        result.IsRef.push_back(ref.has_value());
+    result.Obj = obj;
+    result.ObjectKind = kind;
+    result.Indexed = args.Style == ArgsStyle::Brackets;
+    return result;
+}
+
+void Interpreter::WriteBack(const EvaluatedArgs& args, const ScriptArgs& result) {
+    const size_t count = std::min({args.Refs.size(), result.Values.size(), result.IsRef.size()});
+    for (size_t i = 0; i < count; ++i)
+        if (result.IsRef[i] && args.Refs[i] && !result.Values[i].Identical(args.Values[i]))
+            Write(*args.Refs[i], result.Values[i]);
+}
+
+Variant Interpreter::CallAdapter(const AdapterFunction& fn, EvaluatedArgs& args, const Variant& obj,
+                                 ObjKind kind, int pos) {
+    CheckCount(int(args.Values.size()), fn.Count, pos);
+    ScriptArgs call = MakeArgs(args, obj, kind);
+    for (int i = 0; i < call.Count(); ++i) {
+        const ArgKind argKind = fn.KindOf(i);
+        if (argKind == ArgKind::Set)
+            call.Values[size_t(i)] = Variant::FromSet(SetMaskOf(call.Values[size_t(i)]));
+        call.IsRef[size_t(i)] = call.IsRef[size_t(i)] && argKind == ArgKind::ByRef;
+    }
+    At(pos);
+    Variant result;
+    if (fn.Get) fn.Get(result, call);
+    WriteBack(args, call);
+    return result;
+}
+
+void Interpreter::CallAdapterSetter(const AdapterFunction& fn, EvaluatedArgs& args, const Variant& value,
+                                    const Variant& obj, int pos) {
+    CheckCount(int(args.Values.size()), fn.Count, pos);
+    ScriptArgs call = MakeArgs(args, obj, ObjKind::Object);
+    for (size_t i = 0; i < call.IsRef.size(); ++i)
+        call.IsRef[i] = false;
+    At(pos);
+    if (fn.Set) fn.Set(value, call);
+}
+
+bool Interpreter::CallHostGet(std::string_view name, EvaluatedArgs& args, const Variant& obj, ObjKind kind,
+                              Variant& value) {
+    if (!FProgram.OnGetValue) return false;
+    ScriptArgs call = MakeArgs(args, obj, kind);
+    bool done = false;
+    value = Variant();
+    FProgram.OnGetValue(FProgram, name, value, call, done);
+    if (done) WriteBack(args, call);
+    return done;
+}
+
+bool Interpreter::CallHostSet(std::string_view name, EvaluatedArgs& args, const Variant& obj, ObjKind kind,
+                              const Variant& value) {
+    if (!FProgram.OnSetValue) return false;
+    ScriptArgs call = MakeArgs(args, obj, kind);
+    bool done = false;
+    FProgram.OnSetValue(FProgram, name, value, call, done);
+    return done;
+}
+
+// A constructor on a class reference: the registered Create, or the class's own factory.
+// What it makes belongs to the script until the script frees it.
+Variant Interpreter::Construct(const ClassReference& reference, const AdapterFunction* fn,
+                               EvaluatedArgs& args, int pos) {
+    Variant made;
+    if (fn) {
+        made = CallAdapter(*fn, args, Variant::FromObject(const_cast<ClassReference*>(&reference)),
+                           ObjKind::Class, pos);
+    } else if (reference.Class().Create) {
+        CheckCount(int(args.Values.size()), ArgCount(0), pos);
+        made = Variant::FromObject(reference.Class().Create());
+    } else {
+        Fail(ecUnknownMember, "Unknown member: Create", pos);
+    }
+    if (made.IsObject() && made.AsObject()) {
+        FCreated.insert(made.AsObject());
+        FFreed.erase(made.AsObject());
+    }
+    return made;
+}
+
+} // namespace script

@@ -1,0 +1,450 @@
+// Statements and expressions.
+#include "platform/script/exception_object.h"
+#include "platform/script/interpreter.h"
+#include "platform/script/tokenizer.h"
+
+namespace script {
+
+namespace {
+
+constexpr int kMaxSetElements = 65536; // a range in a set constructor, expanded
+
+// Pops the with-scopes a statement pushed, on every path out.
+class WithScopes {
+  public:
+    explicit WithScopes(std::vector<WithScope>& scopes) : FScopes(scopes), FSize(scopes.size()) {}
+    ~WithScopes() { FScopes.resize(FSize); }
+    WithScopes(const WithScopes&) = delete;
+    WithScopes& operator=(const WithScopes&) = delete;
+
+  private:
+    std::vector<WithScope>& FScopes;
+    size_t FSize;
+};
+
+bool IsNilOrEmpty(const Variant& value) {
+    return value.IsEmptyOrNull() || (value.IsObject() && value.AsObject() == nullptr);
+}
+
+} // namespace
+
+// --- statements --------------------------------------------------------------------------------
+
+Flow Interpreter::ExecList(const StmtList& list, Frame& frame) {
+    for (const StmtPtr& stmt : list) {
+        const Flow flow = Exec(*stmt, frame);
+        if (flow != Flow::Normal) return flow;
+    }
+    return Flow::Normal;
+}
+
+Flow Interpreter::Exec(const Stmt& stmt, Frame& frame) {
+    At(stmt.Pos);
+    CheckStack(stmt.Pos);
+    switch (stmt.Kind) {
+    case StmtKind::Empty:
+        return Flow::Normal;
+    case StmtKind::Compound:
+        return ExecList(stmt.Body, frame);
+    case StmtKind::Assign:
+        Assign(*stmt.Target, *stmt.Value, frame);
+        return Flow::Normal;
+    case StmtKind::Call:
+        Eval(*stmt.Value, frame);
+        return Flow::Normal;
+    case StmtKind::If: {
+        const StmtPtr& branch = Eval(*stmt.Cond, frame).AsBoolean() ? stmt.Then : stmt.Else;
+        return branch ? Exec(*branch, frame) : Flow::Normal;
+    }
+    case StmtKind::While:
+        while (Eval(*stmt.Cond, frame).AsBoolean()) {
+            const Flow flow = Exec(*stmt.Then, frame);
+            if (flow == Flow::Break) break;
+            if (flow == Flow::Exit) return flow;
+        }
+        return Flow::Normal;
+    case StmtKind::Repeat:
+        for (;;) {
+            const Flow flow = ExecList(stmt.Body, frame);
+            if (flow == Flow::Break) break;
+            if (flow == Flow::Exit) return flow;
+            if (Eval(*stmt.Cond, frame).AsBoolean()) break;
+        }
+        return Flow::Normal;
+    case StmtKind::For:
+        return ExecFor(stmt, frame);
+    case StmtKind::Case:
+        return ExecCase(stmt, frame);
+    case StmtKind::With:
+        return ExecWith(stmt, frame);
+    case StmtKind::TryFinally:
+        return ExecTryFinally(stmt, frame);
+    case StmtKind::TryExcept:
+        return ExecTryExcept(stmt, frame);
+    case StmtKind::Raise:
+        ExecRaise(stmt, frame);
+    case StmtKind::Break:
+        return Flow::Break;
+    case StmtKind::Continue:
+        return Flow::Continue;
+    case StmtKind::Exit:
+        if (stmt.Value) {
+            const auto result = frame.Locals.find("RESULT");
+            if (result == frame.Locals.end())
+                Fail(ecIncompatibleTypes, "Incompatible types: Exit with a value outside a function",
+                     stmt.Pos);
+            Write(LValue{&result->second, {}, 0}, Eval(*stmt.Value, frame));
+        }
+        return Flow::Exit;
+    }
+    return Flow::Normal;
+}
+
+// The bounds are evaluated once, before the first pass.
+Flow Interpreter::ExecFor(const Stmt& stmt, Frame& frame) {
+    std::optional<LValue> counter;
+    EvalRef(*stmt.Target, frame, counter);
+    if (!counter) Fail(ecNotAssignable, "Variable required", stmt.Target->Pos);
+    const int64_t first = Eval(*stmt.Value, frame).AsInt64();
+    const int64_t last = Eval(*stmt.Limit, frame).AsInt64();
+    const int64_t step = stmt.Downto ? -1 : 1;
+    for (int64_t i = first; stmt.Downto ? i >= last : i <= last; i += step) {
+        Write(*counter, WholeNumber(i));
+        const Flow flow = Exec(*stmt.Then, frame);
+        if (flow == Flow::Break) break;
+        if (flow == Flow::Exit) return flow;
+    }
+    return Flow::Normal;
+}
+
+Flow Interpreter::ExecCase(const Stmt& stmt, Frame& frame) {
+    const Variant selector = Eval(*stmt.Cond, frame);
+    for (const CaseBranch& branch : stmt.Branches) {
+        for (const ExprPtr& label : branch.Labels) {
+            const bool match =
+                label->Kind == ExprKind::Range
+                    ? Compare(tkGreaterEqual, selector, Eval(*label->Left, frame), label->Pos) &&
+                          Compare(tkLessEqual, selector, Eval(*label->Right, frame), label->Pos)
+                    : Compare(tkEqual, selector, Eval(*label, frame), label->Pos);
+            if (match) return branch.Body ? Exec(*branch.Body, frame) : Flow::Normal;
+        }
+    }
+    return ExecList(stmt.ElseBody, frame);
+}
+
+Flow Interpreter::ExecWith(const Stmt& stmt, Frame& frame) {
+    WithScopes restore(frame.Withs);
+    for (const ExprPtr& expr : stmt.Withs) {
+        std::optional<LValue> ref;
+        Variant value = EvalRef(*expr, frame, ref);
+        if (IsRecordValue(value)) {
+            frame.Withs.push_back({std::move(value), ref});
+        } else if (value.IsObject() || value.IsEmptyOrNull()) {
+            LiveObject(value, expr->Pos);
+            frame.Withs.push_back({std::move(value), std::nullopt});
+        } else {
+            Fail(ecIncompatibleTypes, "Incompatible types: 'with' needs an object or a record", expr->Pos);
+        }
+    }
+    return Exec(*stmt.Then, frame);
+}
+
+// The finally part runs on every way out: normally, by break, continue or exit, and when an
+// exception passes (which then goes on).
+Flow Interpreter::ExecTryFinally(const Stmt& stmt, Frame& frame) {
+    Flow flow = Flow::Normal;
+    try {
+        flow = ExecList(stmt.Body, frame);
+    } catch (...) {
+        ExecList(stmt.FinallyBody, frame);
+        throw;
+    }
+    const Flow finallyFlow = ExecList(stmt.FinallyBody, frame);
+    return finallyFlow != Flow::Normal ? finallyFlow : flow;
+}
+
+Flow Interpreter::ExecTryExcept(const Stmt& stmt, Frame& frame) {
+    ScriptRaise caught;
+    try {
+        return ExecList(stmt.Body, frame);
+    } catch (const ScriptRaise& raised) {
+        caught = raised;
+    } catch (const Exception& error) {
+        // Native exceptions, EScriptError among them, reach the script as objects of their class.
+        auto* object = new ExceptionObject(ExceptionClass(error.ClassName()), error.Message());
+        FCreated.insert(object);
+        FFreed.erase(object);
+        caught = {object, std::current_exception(), FPos, FPosUnit ? FPosUnit->Name : AnsiString()};
+    }
+    return HandleException(stmt, frame, caught);
+}
+
+Flow Interpreter::HandleException(const Stmt& stmt, Frame& frame, ScriptRaise caught) {
+    const ExceptHandler* handler = nullptr;
+    for (const ExceptHandler& candidate : stmt.Handlers)
+        if (caught.Object->ClassInfo().InheritsFromName(candidate.ClassName)) {
+            handler = &candidate;
+            break;
+        }
+    if (!handler && !stmt.HasElse) throw caught;
+
+    // While the handler runs, "raise;" re-raises the exception and E names it.
+    struct Handling {
+        Interpreter& Self;
+        Frame& Where;
+        AnsiString Key;
+        std::optional<Slot> Shadowed;
+        ~Handling() {
+            Self.FHandling.pop_back();
+            if (Key.empty()) return;
+            if (Shadowed)
+                Where.Locals[Key] = *Shadowed;
+            else
+                Where.Locals.erase(Key);
+        }
+    } handling{*this, frame, {}, {}};
+    FHandling.push_back(caught);
+    if (handler && !handler->VarName.empty()) {
+        handling.Key = NameKey(handler->VarName);
+        if (const auto old = frame.Locals.find(handling.Key); old != frame.Locals.end())
+            handling.Shadowed = old->second;
+        frame.Locals[handling.Key] = Slot{Variant::FromObject(caught.Object), varEmpty, false};
+    }
+    Flow flow = Flow::Normal;
+    try {
+        flow = handler ? (handler->Body ? Exec(*handler->Body, frame) : Flow::Normal)
+                       : ExecList(stmt.ElseBody, frame);
+    } catch (const ScriptRaise& raised) {
+        if (raised.Object != caught.Object) ReleaseException(caught);
+        throw;
+    } catch (...) {
+        ReleaseException(caught);
+        throw;
+    }
+    ReleaseException(caught);
+    return flow;
+}
+
+void Interpreter::ExecRaise(const Stmt& stmt, Frame& frame) {
+    if (!stmt.Value) {
+        if (FHandling.empty())
+            Fail(ecRaised, "Re-raising an exception only allowed in exception handler", stmt.Pos);
+        throw FHandling.back();
+    }
+    const Variant value = Eval(*stmt.Value, frame);
+    if (!value.IsObject() || !value.AsObject())
+        Fail(ecIncompatibleTypes, "Incompatible types: raise needs an exception object", stmt.Pos);
+    throw ScriptRaise{value.AsObject(), nullptr, stmt.Pos, frame.Unit->Name};
+}
+
+void Interpreter::Assign(const Expr& target, const Expr& valueExpr, Frame& frame) {
+    if (target.Kind == ExprKind::Member && TryAssignEvent(target, valueExpr, frame)) return;
+    Assign(target, Eval(valueExpr, frame), frame);
+}
+
+void Interpreter::Assign(const Expr& target, const Variant& value, Frame& frame) {
+    switch (target.Kind) {
+    case ExprKind::Name:
+        AssignName(target, value, frame);
+        return;
+    case ExprKind::Member:
+        AssignMember(target, value, frame);
+        return;
+    case ExprKind::Index:
+        AssignIndex(target, value, frame);
+        return;
+    default:
+        Fail(ecNotAssignable, "Variable required", target.Pos);
+    }
+}
+
+// --- expressions -------------------------------------------------------------------------------
+
+Variant Interpreter::Eval(const Expr& expr, Frame& frame) {
+    std::optional<LValue> ref;
+    return EvalRef(expr, frame, ref);
+}
+
+Variant Interpreter::EvalRef(const Expr& expr, Frame& frame, std::optional<LValue>& ref) {
+    ref.reset();
+    CheckStack(expr.Pos);
+    switch (expr.Kind) {
+    case ExprKind::Literal:
+        return expr.Value;
+    case ExprKind::Name:
+        return ReadName(expr, frame, ref);
+    case ExprKind::Member:
+        return ReadMember(expr, frame, ref);
+    case ExprKind::Index:
+        return ReadIndex(expr, frame, ref);
+    case ExprKind::Unary: {
+        const Variant operand = Eval(*expr.Left, frame);
+        At(expr.Pos);
+        if (expr.Op == tkNot) return VarNot(operand);
+        return expr.Op == tkMinus ? VarNeg(operand) : operand;
+    }
+    case ExprKind::Binary:
+        return EvalBinary(expr, frame);
+    case ExprKind::SetBuilder:
+        return EvalSetBuilder(expr, frame);
+    case ExprKind::Range:
+        break;
+    }
+    Fail(ecIncompatibleTypes, "Incompatible types: a range is not a value", expr.Pos);
+}
+
+Variant Interpreter::EvalBinary(const Expr& expr, Frame& frame) {
+    const Variant left = Eval(*expr.Left, frame);
+    // Boolean and/or stop early, so "(o <> nil) and (o.X = 1)" never reads X of nil.
+    if ((expr.Op == tkAnd || expr.Op == tkOr) && left.VarType() == varBoolean) {
+        const bool value = left.AsBoolean();
+        if (value == (expr.Op == tkOr)) return Variant(value);
+    }
+    const Variant right = Eval(*expr.Right, frame);
+    At(expr.Pos);
+    switch (expr.Op) {
+    case tkPlus:
+        return left + right;
+    case tkMinus:
+        return left - right;
+    case tkMul:
+        return left * right;
+    case tkDivide:
+        return left / right;
+    case tkDiv:
+        return VarIntDiv(left, right);
+    case tkMod:
+        return VarMod(left, right);
+    case tkAnd:
+        return VarAnd(left, right);
+    case tkOr:
+        return VarOr(left, right);
+    case opXor:
+        return VarXor(left, right);
+    case opShl:
+        return VarShl(left, right);
+    case opShr:
+        return VarShr(left, right);
+    case tkIn:
+        return Variant(InSet(left, right));
+    default:
+        return Variant(Compare(expr.Op, left, right, expr.Pos));
+    }
+}
+
+// Objects compare by identity only (an unassigned value counts as nil); Null equals only Null.
+bool Interpreter::Compare(int op, const Variant& a, const Variant& b, int pos) const {
+    if (a.IsObject() || b.IsObject()) {
+        if (op != tkEqual && op != tkNotEqual)
+            Fail(ecIncompatibleTypes, "Incompatible types: objects only compare for equality", pos);
+        const bool same = (IsNilOrEmpty(a) && IsNilOrEmpty(b)) ||
+                          (a.IsObject() && b.IsObject() && a.AsObject() == b.AsObject());
+        return (op == tkEqual) == same;
+    }
+    if (IsRecordValue(a) || IsRecordValue(b) || a.IsArray() || b.IsArray())
+        Fail(ecIncompatibleTypes, "Incompatible types: records and arrays do not compare", pos);
+    const TVariantRelationship relation = VarCompareValue(a, b);
+    switch (op) {
+    case tkEqual:
+        return relation == vrEqual;
+    case tkNotEqual:
+        return relation != vrEqual;
+    case tkLess:
+        return relation == vrLessThan;
+    case tkGreater:
+        return relation == vrGreaterThan;
+    case tkLessEqual:
+        return relation == vrLessThan || relation == vrEqual;
+    case tkGreaterEqual:
+        return relation == vrGreaterThan || relation == vrEqual;
+    default:
+        Fail(ecInternal, "Internal error", pos);
+    }
+}
+
+// Membership by equality in an array or set constructor, a bit test in a set mask.
+bool Interpreter::InSet(const Variant& item, const Variant& set) const {
+    if (set.IsArray()) {
+        for (const Variant& element : set.Elements())
+            if (!element.IsArray() && !element.IsObject() && VarSameValue(item, element)) return true;
+        return false;
+    }
+    const int64_t bit = item.AsInt64();
+    return bit >= 0 && bit < 32 && ((SetMaskOf(set) >> bit) & 1u) != 0;
+}
+
+Variant Interpreter::EvalSetBuilder(const Expr& expr, Frame& frame) {
+    std::vector<Variant> elements;
+    for (const ExprPtr& item : expr.Args) {
+        if (item->Kind != ExprKind::Range) {
+            elements.push_back(Eval(*item, frame));
+            continue;
+        }
+        const Variant low = Eval(*item->Left, frame);
+        const Variant high = Eval(*item->Right, frame);
+        const bool chars = low.IsString() && high.IsString();
+        const int64_t first = chars ? static_cast<unsigned char>(low.AsString().c_str()[0]) : low.AsInt64();
+        const int64_t last = chars ? static_cast<unsigned char>(high.AsString().c_str()[0]) : high.AsInt64();
+        if (last - first >= kMaxSetElements) Fail(ecIndexOutOfRange, "Index out of range", item->Pos);
+        for (int64_t i = first; i <= last; ++i)
+            elements.push_back(chars ? Variant(AnsiString(1, char(i))) : WholeNumber(i));
+    }
+    return Variant::FromArray(std::move(elements));
+}
+
+EvaluatedArgs Interpreter::EvalArgs(const Expr& expr, Frame& frame) {
+    EvaluatedArgs args;
+    args.Style = expr.Style;
+    for (const ExprPtr& arg : expr.Args) {
+        std::optional<LValue> ref;
+        args.Values.push_back(EvalRef(*arg, frame, ref));
+        args.Refs.push_back(std::move(ref));
+    }
+    return args;
+}
+
+EvaluatedArgs IndexesFrom(const EvaluatedArgs& args, size_t first) {
+    EvaluatedArgs rest;
+    rest.Style = ArgsStyle::Brackets;
+    rest.Values.assign(args.Values.begin() + long(first), args.Values.end());
+    rest.Refs.assign(args.Refs.begin() + long(first), args.Refs.end());
+    return rest;
+}
+
+// Applies [i, j] to a value: element by element for arrays and strings, all at once for an
+// object's default indexed property.
+Variant Interpreter::ApplyIndexes(Variant value, std::optional<LValue>& ref, const EvaluatedArgs& args,
+                                  int pos) {
+    for (size_t i = 0; i < args.Values.size(); ++i) {
+        if (value.IsObject()) {
+            EvaluatedArgs rest = IndexesFrom(args, i);
+            ref.reset();
+            return ReadDefaultIndexed(LiveObject(value, pos), rest, pos);
+        }
+        value = IndexOnce(value, ref, args.Values[i], pos);
+    }
+    return value;
+}
+
+Variant Interpreter::IndexOnce(const Variant& value, std::optional<LValue>& ref, const Variant& index,
+                               int pos) {
+    const int i = index.AsInteger();
+    if (value.IsArray() && !IsRecordValue(value)) {
+        if (i < value.ArrayLowBound() || i > value.ArrayHighBound())
+            Fail(ecIndexOutOfRange, "Index out of range", pos);
+        if (ref) ref->Path.push_back(i);
+        return value.Element(i);
+    }
+    if (value.IsString()) {
+        const AnsiString text = value.AsString();
+        if (i < 1 || size_t(i) > text.size()) Fail(ecIndexOutOfRange, "Index out of range", pos);
+        if (ref && ref->CharIndex == 0)
+            ref->CharIndex = i;
+        else
+            ref.reset();
+        return Variant(AnsiString(1, text[size_t(i - 1)]));
+    }
+    Fail(ecIncompatibleTypes, "Incompatible types: array type required", pos);
+}
+
+} // namespace script

@@ -1,0 +1,471 @@
+#include "platform/script/interpreter.h"
+
+#include "platform/script/exception_object.h"
+#include "platform/script/parser.h"
+#include "platform/script/reflection.h"
+
+#include <algorithm>
+
+namespace script {
+
+namespace {
+
+struct SimpleType {
+    const char* Name;
+    TVarType Type;
+};
+
+// Declared types that convert what is stored in them, as Pascal's assignment would.
+constexpr SimpleType kSimpleTypes[] = {
+    {"Integer", varInteger},    {"LongInt", varInteger},   {"Cardinal", varInteger},
+    {"SmallInt", varInteger},   {"ShortInt", varInteger},  {"Byte", varInteger},
+    {"Word", varInteger},       {"LongWord", varInteger},  {"TColor", varInteger},
+    {"Int64", varInt64},        {"Double", varDouble},     {"Real", varDouble},
+    {"Extended", varDouble},    {"Single", varDouble},     {"Currency", varCurrency},
+    {"TDateTime", varDate},     {"TDate", varDate},        {"TTime", varDate},
+    {"String", varString},      {"AnsiString", varString}, {"WideString", varString},
+    {"ShortString", varString}, {"Char", varString},       {"Boolean", varBoolean},
+};
+
+// Unit names of the class library that a uses clause may name; they load nothing.
+constexpr const char* kLibraryUnits[] = {
+    "System",   "SysUtils", "Classes",  "Windows", "Messages", "Graphics", "Controls", "Forms",   "Dialogs",
+    "StdCtrls", "ExtCtrls", "ComCtrls", "DB",      "Types",    "Variants", "Math",     "CheckLst"};
+
+bool IsLibraryUnit(std::string_view name) {
+    return std::any_of(std::begin(kLibraryUnits), std::end(kLibraryUnits),
+                       [&](const char* unit) { return SameText(unit, name); });
+}
+
+} // namespace
+
+TVarType SimpleTypeOf(std::string_view name) {
+    for (const SimpleType& t : kSimpleTypes)
+        if (SameText(t.Name, name)) return t.Type;
+    return varEmpty;
+}
+
+Variant CoerceTo(const Variant& value, TVarType type) {
+    if (type == varEmpty || value.VarType() == type || value.IsArray() || value.IsObject()) return value;
+    return VarAsType(value, type);
+}
+
+// --- program -----------------------------------------------------------------------------------
+
+Program::Program(Adapter& adapter) : FInterpreter(std::make_shared<Interpreter>(*this, adapter)) {}
+
+Program::~Program() = default;
+
+void Program::SetSource(std::string_view text) {
+    FInterpreter->SetSource(text);
+}
+
+void Program::SetSource(const std::vector<AnsiString>& lines) {
+    AnsiString text;
+    for (const AnsiString& line : lines)
+        text += line + "\r\n";
+    FInterpreter->SetSource(text);
+}
+
+const AnsiString& Program::Source() const {
+    return FInterpreter->Source();
+}
+void Program::Compile() {
+    FInterpreter->Compile();
+}
+bool Program::IsCompiled() const {
+    return FInterpreter->IsCompiled();
+}
+void Program::RunMain() {
+    FInterpreter->RunMain();
+}
+
+bool Program::HasRoutine(std::string_view unit, std::string_view name) const {
+    return FInterpreter->HasRoutine(unit, name);
+}
+
+Variant Program::CallRoutine(std::string_view unit, std::string_view name, std::vector<Variant>& args) {
+    return FInterpreter->CallRoutine(unit, name, args);
+}
+
+BoundEventHandler Program::CreateEventHandler(std::string_view routine, std::string_view unit,
+                                              TObject* sender, std::string_view eventType) {
+    return FInterpreter->CreateEventHandler(routine, unit, sender, eventType);
+}
+
+const ScriptLastError& Program::LastError() const {
+    return FInterpreter->LastError();
+}
+Adapter& Program::GetAdapter() const {
+    return FInterpreter->GetAdapter();
+}
+
+// --- event handlers ----------------------------------------------------------------------------
+
+EventHandler::EventHandler(std::weak_ptr<Interpreter> interpreter, AnsiString unitName,
+                           AnsiString routineName, TObject* sender, AnsiString eventType)
+    : FInterpreter(std::move(interpreter)), FUnitName(std::move(unitName)),
+      FRoutineName(std::move(routineName)), FSender(sender), FEventType(std::move(eventType)) {}
+
+Variant EventHandler::Invoke(std::vector<Variant>& args) {
+    const std::shared_ptr<Interpreter> interpreter = FInterpreter.lock();
+    return interpreter ? interpreter->CallRoutine(FUnitName, FRoutineName, args) : Variant();
+}
+
+bool EventHandler::RoutineIsFunction() const {
+    const std::shared_ptr<Interpreter> interpreter = FInterpreter.lock();
+    return interpreter && interpreter->RoutineIsFunction(FUnitName, FRoutineName);
+}
+
+// --- entries -----------------------------------------------------------------------------------
+
+Interpreter::Interpreter(Program& program, Adapter& adapter) : FProgram(program), FAdapter(adapter) {}
+
+Interpreter::~Interpreter() = default;
+
+// Every call from outside goes through here. A script exception that nobody caught leaves as
+// EScriptError; the outermost call keeps the last error, and native exceptions leave unchanged.
+template <class Body> auto Interpreter::Entry(Body&& body) -> decltype(body()) {
+    const bool outermost = FEntryDepth == 0;
+    if (outermost) {
+        FLastError = {};
+        FStackBase = static_cast<const char*>(__builtin_frame_address(0));
+    }
+    struct Depth {
+        int& Count;
+        explicit Depth(int& count) : Count(++count) {}
+        ~Depth() { --Count; }
+    } depth(FEntryDepth);
+    try {
+        try {
+            return body();
+        } catch (const ScriptRaise& raised) {
+            LeaveWithRaise(raised);
+        }
+    } catch (const EScriptError& error) {
+        if (outermost) FLastError = {error.Code(), error.Message(), error.Position(), error.UnitName()};
+        throw;
+    } catch (const Exception& error) {
+        if (outermost)
+            FLastError = {ecNative, error.Message(), FPos, FPosUnit ? FPosUnit->Name : AnsiString()};
+        throw;
+    }
+}
+
+void Interpreter::LeaveWithRaise(const ScriptRaise& raised) {
+    const auto* exception = dynamic_cast<const ExceptionObject*>(raised.Object);
+    const AnsiString message = exception ? exception->Message() : AnsiString(raised.Object->ClassName());
+    ReleaseException(raised);
+    if (raised.Native) std::rethrow_exception(raised.Native);
+    throw EScriptError(ecRaised, message, raised.Pos, raised.UnitName);
+}
+
+void Interpreter::SetSource(std::string_view text) {
+    if (text == FSource) return;
+    FSource = AnsiString(text);
+    FCompiled = false;
+}
+
+void Interpreter::Compile() {
+    Entry([&] {
+        FCompiled = false;
+        FMain = nullptr;
+        FPos = -1;
+        FPosUnit = nullptr;
+        FAssignedHandlers.clear();
+        FUnits.clear();
+        FRecordLayouts.clear();
+        FMain = LoadUnit("Report", FSource);
+        for (auto& [key, unit] : FUnits)
+            InitializeGlobals(*unit);
+        FCompiled = true;
+    });
+}
+
+UnitState* Interpreter::LoadUnit(const AnsiString& name, const AnsiString& source) {
+    auto unit = std::make_unique<UnitState>();
+    unit->Name = name;
+    unit->Source = source;
+    unit->Ast = Parser(source, name).ParseUnit();
+    UnitState* loaded = unit.get();
+    FUnits[NameKey(name)] = std::move(unit);
+    LoadUses(*loaded);
+    return loaded;
+}
+
+// Units named in a uses clause come from the host's unit-source callback; class library and
+// adapter units load nothing. A unit already loaded (or being loaded) is shared, so cyclic
+// uses end.
+void Interpreter::LoadUses(UnitState& unit) {
+    for (const AnsiString& name : unit.Ast->Uses) {
+        if (IsLibraryUnit(name) || FAdapter.HasUnit(name)) continue;
+        UnitState* used = FindUnit(name);
+        if (!used) {
+            AnsiString source;
+            bool done = false;
+            if (FProgram.OnGetUnitSource) FProgram.OnGetUnitSource(name, source, done);
+            used = LoadUnit(name, source);
+        }
+        if (used != &unit) unit.Uses.push_back(used);
+    }
+}
+
+UnitState* Interpreter::FindUnit(std::string_view name) const {
+    if (FMain && (SameText(name, "Report") || SameText(name, FMain->Ast->Name))) return FMain;
+    const auto found = FUnits.find(NameKey(name));
+    return found == FUnits.end() ? nullptr : found->second.get();
+}
+
+const RoutineDecl* Interpreter::FindUnitRoutine(const UnitState& unit, std::string_view name) const {
+    const auto found = unit.Routines.find(NameKey(name));
+    return found == unit.Routines.end() ? nullptr : found->second;
+}
+
+void Interpreter::InitializeGlobals(UnitState& unit) {
+    Frame frame;
+    frame.Unit = &unit;
+    FrameScope scope(FFrame, frame);
+    auto declare = [&](const AnsiString& name, int pos) -> Slot& {
+        const AnsiString key = NameKey(name);
+        if (unit.Globals.count(key) || unit.Routines.count(key))
+            throw EScriptError(ecRedeclared,
+                               CompileErrorMessage(unit.Name, LineOfOffset(unit.Source, pos),
+                                                   "Identifier redeclared: '" + name + "'"),
+                               pos, unit.Name);
+        return unit.Globals[key];
+    };
+    for (const auto& routine : unit.Ast->Routines)
+        if (routine->ClassName.empty()) unit.Routines[NameKey(routine->Name)] = routine.get();
+    for (const auto& [name, type] : unit.Ast->Types)
+        unit.Types[NameKey(name)] = type;
+    for (const VarDecl& decl : unit.Ast->Consts) {
+        Slot& slot = declare(decl.Name, decl.Pos);
+        TVarType coerce = varEmpty;
+        DefaultValue(decl.Type, unit, coerce);
+        slot.Value = decl.Init->Op == opArrayInit ? ArrayInitValue(*decl.Init, decl.Type, frame)
+                                                  : CoerceTo(Eval(*decl.Init, frame), coerce);
+        slot.ReadOnly = true;
+    }
+    for (const VarDecl& decl : unit.Ast->Vars) {
+        Slot& slot = declare(decl.Name, decl.Pos);
+        slot.Value = DefaultValue(decl.Type, unit, slot.Coerce);
+        if (decl.Init)
+            slot.Value = decl.Init->Op == opArrayInit ? ArrayInitValue(*decl.Init, decl.Type, frame)
+                                                      : CoerceTo(Eval(*decl.Init, frame), slot.Coerce);
+    }
+}
+
+void Interpreter::RunInitialization(UnitState& unit) {
+    if (unit.Initialized) return;
+    unit.Initialized = true;
+    for (UnitState* used : unit.Uses)
+        RunInitialization(*used);
+    if (!unit.Ast->Init) return;
+    Frame frame;
+    frame.Unit = &unit;
+    FrameScope scope(FFrame, frame);
+    Exec(*unit.Ast->Init, frame);
+}
+
+void Interpreter::RunMain() {
+    Entry([&] {
+        if (!FCompiled) Compile();
+        for (UnitState* used : FMain->Uses)
+            RunInitialization(*used);
+        if (FMain->Ast->Init) {
+            FMain->Initialized = false;
+            RunInitialization(*FMain);
+            return;
+        }
+        const RoutineDecl* main = FindUnitRoutine(*FMain, "Main");
+        if (main && main->Params.empty()) {
+            std::vector<Variant> none;
+            RunRoutine(*FMain, *main, none, -1);
+        }
+    });
+}
+
+bool Interpreter::HasRoutine(std::string_view unit, std::string_view name) const {
+    const UnitState* state = FCompiled ? FindUnit(unit) : nullptr;
+    return state && FindUnitRoutine(*state, name);
+}
+
+bool Interpreter::RoutineIsFunction(std::string_view unit, std::string_view name) const {
+    const UnitState* state = FCompiled ? FindUnit(unit) : nullptr;
+    const RoutineDecl* routine = state ? FindUnitRoutine(*state, name) : nullptr;
+    return routine && routine->IsFunction;
+}
+
+Variant Interpreter::CallRoutine(std::string_view unit, std::string_view name, std::vector<Variant>& args) {
+    return Entry([&] {
+        if (!FCompiled) Compile();
+        UnitState* state = FindUnit(unit);
+        const RoutineDecl* routine = state ? FindUnitRoutine(*state, name) : nullptr;
+        if (!routine)
+            throw EScriptError(ecUnknownIdentifier, "Unknown identifier: " + AnsiString(name), -1,
+                               AnsiString(unit));
+        return RunRoutine(*state, *routine, args, -1);
+    });
+}
+
+BoundEventHandler Interpreter::CreateEventHandler(std::string_view routine, std::string_view unit,
+                                                  TObject* sender, std::string_view eventType) {
+    const AdapterEventType* type = FAdapter.FindEventType(eventType);
+    if (!type) throw EScriptError(ecUnknownIdentifier, "Unknown identifier: " + AnsiString(eventType));
+    if (!HasRoutine(unit, routine))
+        throw EScriptError(ecUnknownIdentifier, "Unknown identifier: " + AnsiString(routine));
+    BoundEventHandler bound;
+    bound.Handler = std::make_shared<EventHandler>(weak_from_this(), AnsiString(unit), AnsiString(routine),
+                                                   sender, type->Name);
+    if (type->Factory) bound.Callable = type->Factory(bound.Handler);
+    return bound;
+}
+
+// --- values and types --------------------------------------------------------------------------
+
+TypeNodePtr Interpreter::FindType(const UnitState& unit, std::string_view name) const {
+    const AnsiString key = NameKey(name);
+    if (const auto found = unit.Types.find(key); found != unit.Types.end()) return found->second;
+    for (const UnitState* used : unit.Uses)
+        if (const auto found = used->Types.find(key); found != used->Types.end()) return found->second;
+    return nullptr;
+}
+
+// The value a variable of `type` starts with; `coerce` receives the simple type that values
+// stored in it convert to.
+Variant Interpreter::DefaultValue(const TypeNodePtr& type, const UnitState& unit, TVarType& coerce) {
+    coerce = varEmpty;
+    if (!type) return {};
+    TVarType ignored = varEmpty;
+    switch (type->TypeKind) {
+    case TypeNode::OpenArray:
+        return Variant::FromArray({});
+    case TypeNode::Array: {
+        Variant element = DefaultValue(type->Element, unit, ignored);
+        for (auto bound = type->Bounds.rbegin(); bound != type->Bounds.rend(); ++bound)
+            element = Variant::FromArray(
+                std::vector<Variant>(size_t(bound->second - bound->first + 1), element), bound->first);
+        return element;
+    }
+    case TypeNode::Record: {
+        std::vector<AnsiString>& layout = FRecordLayouts[type->RecordKey];
+        std::vector<Variant> fields;
+        layout.clear();
+        for (const FieldNode& field : type->Fields) {
+            layout.push_back(field.Name);
+            fields.push_back(DefaultValue(field.Type, unit, ignored));
+        }
+        return MakeRecordValue(type->RecordKey, std::move(fields));
+    }
+    case TypeNode::Named:
+        break;
+    }
+    coerce = SimpleTypeOf(type->Name);
+    if (coerce != varEmpty) return CoerceTo(Variant(), coerce);
+    if (const TypeNodePtr declared = FindType(unit, type->Name)) return DefaultValue(declared, unit, coerce);
+    if (const AdapterRecord* record = FAdapter.FindRecord(type->Name))
+        return MakeRecordValue(record->Name, std::vector<Variant>(record->Fields.size(), Variant(0)));
+    const Adapter::Global* global = FAdapter.FindGlobal(type->Name);
+    if (SameText(type->Name, "TObject") || (global && global->EntryKind == Adapter::Global::gkClass))
+        return Variant::FromObject(nullptr);
+    return {};
+}
+
+// "(1, 2, 3)" for an array typed constant, nested lists for further dimensions.
+Variant Interpreter::ArrayInitValue(const Expr& list, const TypeNodePtr& type, Frame& frame) {
+    if (!type || type->TypeKind != TypeNode::Array)
+        Fail(ecIncompatibleTypes, "Incompatible types: array constant", list.Pos);
+    const auto [low, high] = type->Bounds.front();
+    if (int(list.Args.size()) != high - low + 1) Fail(ecIndexOutOfRange, "Index out of range", list.Pos);
+    TypeNodePtr inner = type->Element;
+    if (type->Bounds.size() > 1) {
+        auto rest = std::make_shared<TypeNode>(*type);
+        rest->Bounds.erase(rest->Bounds.begin());
+        inner = rest;
+    }
+    std::vector<Variant> elements;
+    for (const ExprPtr& item : list.Args) {
+        TVarType coerce = varEmpty;
+        DefaultValue(inner, *frame.Unit, coerce);
+        elements.push_back(item->Op == opArrayInit ? ArrayInitValue(*item, inner, frame)
+                                                   : CoerceTo(Eval(*item, frame), coerce));
+    }
+    return Variant::FromArray(std::move(elements), low);
+}
+
+int Interpreter::RecordFieldIndex(const Variant& record, std::string_view field) const {
+    const AnsiString key = RecordKeyOf(record);
+    const std::vector<AnsiString>* names = nullptr;
+    if (const auto found = FRecordLayouts.find(key); found != FRecordLayouts.end())
+        names = &found->second;
+    else if (const AdapterRecord* adapterRecord = FAdapter.FindRecord(key))
+        names = &adapterRecord->Fields;
+    if (!names) return -1;
+    for (size_t i = 0; i < names->size(); ++i)
+        if (SameText((*names)[i], field)) return int(i);
+    return -1;
+}
+
+Variant Interpreter::Read(const LValue& ref) const {
+    const Variant* value = &ref.Root->Value;
+    for (int index : ref.Path)
+        value = &value->Element(index);
+    if (ref.CharIndex > 0) return Variant(AnsiString(1, value->AsString().at(size_t(ref.CharIndex - 1))));
+    return *value;
+}
+
+void Interpreter::Write(const LValue& ref, const Variant& value) {
+    if (ref.Root->ReadOnly) Fail(ecNotAssignable, "Cannot assign to a constant", FPos);
+    Variant* target = &ref.Root->Value;
+    for (int index : ref.Path)
+        target = &target->Element(index);
+    if (ref.CharIndex > 0) {
+        AnsiString text = target->AsString();
+        const AnsiString byte = VarToStr(value);
+        if (size_t(ref.CharIndex) > text.size() || byte.empty())
+            Fail(ecIndexOutOfRange, "Index out of range", FPos);
+        text[size_t(ref.CharIndex - 1)] = byte[0];
+        *target = Variant(std::move(text));
+        return;
+    }
+    *target = ref.Path.empty() ? CoerceTo(value, ref.Root->Coerce) : value;
+}
+
+bool Interpreter::IsAlive(const TObject* object) const {
+    if (FFreed.count(object)) return false;
+    if (FCreated.count(object) || ClassReferenceOf(Variant::FromObject(const_cast<TObject*>(object))))
+        return true;
+    ScriptReflection* reflection = FAdapter.Reflection();
+    return !reflection || reflection->IsAlive(object);
+}
+
+// Only objects the script made itself are deleted: anything else belongs to the report or the
+// host, which free it themselves.
+void Interpreter::FreeObject(TObject* object) {
+    if (!FCreated.erase(object)) return;
+    FFreed.insert(object);
+    delete object;
+}
+
+void Interpreter::ReleaseException(const ScriptRaise& raised) {
+    if (raised.Object) FreeObject(raised.Object);
+}
+
+void Interpreter::Fail(int code, const AnsiString& message, int pos) const {
+    throw EScriptError(code, message, pos, FFrame ? FFrame->Unit->Name : AnsiString("Report"));
+}
+
+// Deep recursion inside deeply nested expressions could exhaust the native stack before the
+// call-depth limit is reached; this budget turns that into a script error too.
+void Interpreter::CheckStack(int pos) const {
+    constexpr ptrdiff_t kMaxStackBytes = 3 << 20;
+    const char* here = static_cast<const char*>(__builtin_frame_address(0));
+    if (FStackBase && FStackBase - here > kMaxStackBytes) Fail(ecStackOverflow, "Stack overflow", pos);
+}
+
+void Interpreter::At(int pos) {
+    FPos = pos;
+    FPosUnit = FFrame ? FFrame->Unit : nullptr;
+}
+
+} // namespace script

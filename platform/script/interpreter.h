@@ -1,0 +1,247 @@
+#pragma once
+// The program's inside: compiled units, their globals, and the tree-walking evaluator. Only
+// the program and its library units include this header.
+#include "platform/script/ast.h"
+#include "platform/script/program.h"
+#include "platform/script/script_error.h"
+
+#include <exception>
+#include <map>
+#include <optional>
+#include <set>
+
+namespace script {
+
+// Storage of one variable or constant. `Coerce` is the simple type values are converted to
+// when stored (varEmpty: kept as they come).
+struct Slot {
+    Variant Value;
+    TVarType Coerce = varEmpty;
+    bool ReadOnly = false;
+};
+using SlotMap = std::map<AnsiString, Slot>; // by upper-cased name
+
+struct UnitState {
+    AnsiString Name;
+    AnsiString Source;
+    std::unique_ptr<UnitAst> Ast;
+    SlotMap Globals;
+    std::map<AnsiString, const RoutineDecl*> Routines;
+    std::map<AnsiString, TypeNodePtr> Types;
+    std::vector<UnitState*> Uses;
+    bool Initialized = false;
+};
+
+// An assignable place: a slot, then array elements and record fields (element indexes), then
+// optionally one byte of a string (1-based).
+struct LValue {
+    Slot* Root = nullptr;
+    std::vector<int> Path;
+    int CharIndex = 0;
+};
+
+struct WithScope {
+    Variant Value;             // an object or a record
+    std::optional<LValue> Ref; // where a record lives, so that fields can be written
+};
+
+struct Frame {
+    UnitState* Unit = nullptr;
+    const RoutineDecl* Routine = nullptr;
+    SlotMap Locals;
+    std::vector<WithScope> Withs;
+};
+
+// Makes a frame the current one for its own lifetime, on every path out.
+class FrameScope {
+  public:
+    FrameScope(Frame*& current, Frame& frame) : FCurrent(current), FSaved(current) { current = &frame; }
+    ~FrameScope() { FCurrent = FSaved; }
+    FrameScope(const FrameScope&) = delete;
+    FrameScope& operator=(const FrameScope&) = delete;
+
+  private:
+    Frame*& FCurrent;
+    Frame* FSaved;
+};
+
+enum class Flow { Normal, Break, Continue, Exit };
+
+// Arguments evaluated once per call; Refs[i] is set when argument i is a script variable.
+struct EvaluatedArgs {
+    std::vector<Variant> Values;
+    std::vector<std::optional<LValue>> Refs;
+    ArgsStyle Style = ArgsStyle::None;
+};
+
+// The arguments from `first` on, as the indexes of a default indexed property.
+EvaluatedArgs IndexesFrom(const EvaluatedArgs& args, size_t first);
+
+// A script exception in flight: the raised object, or a native exception re-raised by
+// "raise;" (then Native is set and travels on unchanged).
+struct ScriptRaise {
+    TObject* Object = nullptr;
+    std::exception_ptr Native;
+    int Pos = -1;
+    AnsiString UnitName;
+};
+
+class Interpreter : public std::enable_shared_from_this<Interpreter> {
+  public:
+    Interpreter(Program& program, Adapter& adapter);
+    ~Interpreter();
+
+    Program& Owner() { return FProgram; }
+    Adapter& GetAdapter() { return FAdapter; }
+
+    // --- the program's calls
+    void SetSource(std::string_view text);
+    const AnsiString& Source() const { return FSource; }
+    void Compile();
+    bool IsCompiled() const { return FCompiled; }
+    void RunMain();
+    bool HasRoutine(std::string_view unit, std::string_view name) const;
+    Variant CallRoutine(std::string_view unit, std::string_view name, std::vector<Variant>& args);
+    bool RoutineIsFunction(std::string_view unit, std::string_view name) const;
+    BoundEventHandler CreateEventHandler(std::string_view routine, std::string_view unit, TObject* sender,
+                                         std::string_view eventType);
+    const ScriptLastError& LastError() const { return FLastError; }
+
+  private:
+    Program& FProgram;
+    Adapter& FAdapter;
+    AnsiString FSource;
+    bool FCompiled = false;
+    std::map<AnsiString, std::unique_ptr<UnitState>> FUnits; // by upper-cased name
+    UnitState* FMain = nullptr;
+    std::map<AnsiString, std::vector<AnsiString>> FRecordLayouts; // record key -> field names
+    std::vector<std::shared_ptr<EventHandler>> FAssignedHandlers;
+    std::set<const TObject*> FCreated;  // made by script constructors: Free may delete them
+    std::set<const TObject*> FFreed;    // freed through the script
+    std::vector<ScriptRaise> FHandling; // exceptions whose except blocks are running
+    ScriptLastError FLastError;
+    int FEntryDepth = 0;
+    int FCallDepth = 0;
+    int FPos = -1; // the node being executed, for errors raised by native code
+    const UnitState* FPosUnit = nullptr;
+    Frame* FFrame = nullptr;
+    const char* FStackBase = nullptr; // the outermost entry's frame
+
+    // --- entries (interpreter.cpp)
+    template <class Body> auto Entry(Body&& body) -> decltype(body());
+    [[noreturn]] void LeaveWithRaise(const ScriptRaise& raised);
+    UnitState* LoadUnit(const AnsiString& name, const AnsiString& source);
+    void LoadUses(UnitState& unit);
+    void InitializeGlobals(UnitState& unit);
+    void RunInitialization(UnitState& unit);
+    UnitState* FindUnit(std::string_view name) const;
+    const RoutineDecl* FindUnitRoutine(const UnitState& unit, std::string_view name) const;
+
+    // --- values and types (interpreter.cpp)
+    Variant DefaultValue(const TypeNodePtr& type, const UnitState& unit, TVarType& coerce);
+    TypeNodePtr FindType(const UnitState& unit, std::string_view name) const;
+    Variant ArrayInitValue(const Expr& list, const TypeNodePtr& type, Frame& frame);
+    int RecordFieldIndex(const Variant& record, std::string_view field) const;
+    Variant Read(const LValue& ref) const;
+    void Write(const LValue& ref, const Variant& value);
+    bool IsAlive(const TObject* object) const;
+    void FreeObject(TObject* object);
+    void ReleaseException(const ScriptRaise& raised);
+    [[noreturn]] void Fail(int code, const AnsiString& message, int pos) const;
+    void At(int pos);
+    void CheckStack(int pos) const;
+
+    // --- statements (evaluator.cpp)
+    Flow Exec(const Stmt& stmt, Frame& frame);
+    Flow ExecList(const StmtList& list, Frame& frame);
+    Flow ExecFor(const Stmt& stmt, Frame& frame);
+    Flow ExecCase(const Stmt& stmt, Frame& frame);
+    Flow ExecWith(const Stmt& stmt, Frame& frame);
+    Flow ExecTryFinally(const Stmt& stmt, Frame& frame);
+    Flow ExecTryExcept(const Stmt& stmt, Frame& frame);
+    Flow HandleException(const Stmt& stmt, Frame& frame, ScriptRaise caught);
+    [[noreturn]] void ExecRaise(const Stmt& stmt, Frame& frame);
+    void Assign(const Expr& target, const Expr& valueExpr, Frame& frame);
+    void Assign(const Expr& target, const Variant& value, Frame& frame);
+
+    // --- expressions (evaluator.cpp)
+    Variant Eval(const Expr& expr, Frame& frame);
+    Variant EvalRef(const Expr& expr, Frame& frame, std::optional<LValue>& ref);
+    Variant EvalBinary(const Expr& expr, Frame& frame);
+    Variant EvalSetBuilder(const Expr& expr, Frame& frame);
+    bool Compare(int op, const Variant& a, const Variant& b, int pos) const;
+    bool InSet(const Variant& item, const Variant& set) const;
+    EvaluatedArgs EvalArgs(const Expr& expr, Frame& frame);
+    Variant ApplyIndexes(Variant value, std::optional<LValue>& ref, const EvaluatedArgs& args, int pos);
+    Variant IndexOnce(const Variant& value, std::optional<LValue>& ref, const Variant& index, int pos);
+
+    // --- names (name_lookup.cpp)
+    Variant ReadName(const Expr& expr, Frame& frame, std::optional<LValue>& ref);
+    struct MemberBase {
+        Variant Value;
+        std::optional<LValue> Ref;
+        EvaluatedArgs Args;
+        int Field = -1; // for a record, the member's field (Ref already points at it)
+    };
+    MemberBase EvalMemberBase(const Expr& expr, Frame& frame);
+    Variant ReadMember(const Expr& expr, Frame& frame, std::optional<LValue>& ref);
+    Variant ReadIndex(const Expr& expr, Frame& frame, std::optional<LValue>& ref);
+    bool TryReadMember(TObject* object, std::string_view name, EvaluatedArgs& args, int pos, Variant& value);
+    Variant ReadClassMember(const ClassReference& reference, std::string_view name, EvaluatedArgs& args,
+                            int pos);
+    bool TryReadWithScopes(const Expr& expr, Frame& frame, EvaluatedArgs& args, Variant& value,
+                           std::optional<LValue>& ref);
+    struct ScriptName {
+        Slot* Variable = nullptr;
+        UnitState* Unit = nullptr;
+        const RoutineDecl* Routine = nullptr;
+    };
+    ScriptName FindScriptName(Frame& frame, std::string_view name);
+    UnitState* QualifyingUnit(const Expr& expr, Frame& frame);
+    Variant ReadDefaultIndexed(TObject* object, EvaluatedArgs& args, int pos);
+    void WriteDefaultIndexed(TObject* object, EvaluatedArgs& args, const Variant& value, int pos);
+    bool FindScriptRoutine(Frame& frame, const Expr& expr, UnitState*& unit, const RoutineDecl*& routine);
+    bool TryQualified(const Expr& expr, Frame& frame, Variant& value, std::optional<LValue>& ref);
+    bool TryAdapterGlobal(const Adapter::Global& global, const Expr& expr, EvaluatedArgs& args,
+                          Variant& value);
+    bool TryTypecast(std::string_view name, const EvaluatedArgs& args, Variant& value, int pos);
+    TObject* LiveObject(const Variant& value, int pos) const;
+    void AssignName(const Expr& target, const Variant& value, Frame& frame);
+    void AssignMember(const Expr& target, const Variant& value, Frame& frame);
+    void AssignIndex(const Expr& target, const Variant& value, Frame& frame);
+    bool TryWriteMember(TObject* object, std::string_view name, EvaluatedArgs& args, const Variant& value,
+                        int pos);
+    bool TryAssignEvent(const Expr& target, const Expr& valueExpr, Frame& frame);
+    void WriteIndexed(const LValue& base, const EvaluatedArgs& args, const Variant& value, int pos);
+
+    // --- calls (calls.cpp)
+    Variant CallScript(UnitState& unit, const RoutineDecl& routine, EvaluatedArgs& args, int pos);
+    Variant RunRoutine(UnitState& unit, const RoutineDecl& routine, std::vector<Variant>& args, int pos);
+    Variant CallAdapter(const AdapterFunction& fn, EvaluatedArgs& args, const Variant& obj, ObjKind kind,
+                        int pos);
+    void CallAdapterSetter(const AdapterFunction& fn, EvaluatedArgs& args, const Variant& value,
+                           const Variant& obj, int pos);
+    bool CallHostGet(std::string_view name, EvaluatedArgs& args, const Variant& obj, ObjKind kind,
+                     Variant& value);
+    bool CallHostSet(std::string_view name, EvaluatedArgs& args, const Variant& obj, ObjKind kind,
+                     const Variant& value);
+    ScriptArgs MakeArgs(const EvaluatedArgs& args, const Variant& obj, ObjKind kind) const;
+    void WriteBack(const EvaluatedArgs& args, const ScriptArgs& result);
+    void CheckCount(int count, ArgCount expected, int pos) const;
+    Variant Construct(const ClassReference& reference, const AdapterFunction* fn, EvaluatedArgs& args,
+                      int pos);
+
+    friend class EventHandler;
+};
+
+// The simple type a declared type name converts stored values to; varEmpty for any other name.
+TVarType SimpleTypeOf(std::string_view name);
+// `value` converted to `type` (varEmpty: unchanged); objects and arrays are never converted.
+Variant CoerceTo(const Variant& value, TVarType type);
+
+// Case-insensitive keys of every name table.
+inline AnsiString NameKey(std::string_view name) {
+    return AnsiUpperCase(name);
+}
+
+} // namespace script

@@ -1,0 +1,32 @@
+#include "platform/script/script_error.h"
+
+#include <algorithm>
+
+namespace script {
+
+EScriptError::EScriptError(int code, AnsiString message, int position, AnsiString unitName)
+    : Exception(std::move(message)), FCode(code), FPosition(position), FUnitName(std::move(unitName)) {}
+
+AnsiString ScriptErrorText(const EScriptError& error) {
+    AnsiString text = "Script Error:\r\n" + std::to_string(error.Code()) + ": " + error.Message();
+    if (error.Position() >= 0) text += "\r\nat Postion:" + std::to_string(error.Position());
+    return text;
+}
+
+AnsiString CompileErrorMessage(std::string_view unitName, int line, std::string_view detail) {
+    return "Error in unit '" + AnsiString(unitName) + "' on line " + std::to_string(line) + " : " +
+           AnsiString(detail);
+}
+
+int LineOfOffset(std::string_view source, int offset) {
+    // A CR LF pair, a lone CR and a lone LF each end one line, so unit files written with
+    // Linux line ends number the same as the editor's CR LF text.
+    const size_t end = size_t(std::clamp<ptrdiff_t>(offset, 0, ptrdiff_t(source.size())));
+    int line = 1;
+    for (size_t i = 0; i < end; ++i)
+        if (source[i] == '\n' || (source[i] == '\r' && (i + 1 >= source.size() || source[i + 1] != '\n')))
+            ++line;
+    return line;
+}
+
+} // namespace script

@@ -1,0 +1,57 @@
+#pragma once
+// The interpreter's error class: a numbered error with its message and the 0-based byte
+// offset in the unit's source where it arose (-1 when unknown). The report and the designer
+// show it as "Script Error:" text, built by ScriptErrorText so both read the same.
+#include "platform/rtl/exceptions.h"
+
+namespace script {
+
+// Error numbers. 103, 174 and 175 are also raised by the designer's script scanner.
+enum ScriptErrorCode {
+    ecInternal = 1,
+    ecRaised = 4, // a script exception nobody caught
+    ecNative = 6, // a native exception passed through (last error only)
+    ecUnknownIdentifier = 21,
+    ecUnknownMember = 22,
+    ecNotEnoughParams = 23,
+    ecTooManyParams = 24,
+    ecIncompatibleTypes = 25,
+    ecNilObject = 26,
+    ecIndexOutOfRange = 27,
+    ecNotAssignable = 28,
+    ecStackOverflow = 29,
+    ecExternal = 30,
+    ecInvalidTypecast = 31,
+    ecRedeclared = 102,
+    ecExpected = 103,
+    ecBreakOutsideLoop = 104,
+    ecArrayDimension = 174,
+    ecArrayRange = 175,
+};
+
+class EScriptError : public Exception {
+  public:
+    EScriptError(int code, AnsiString message, int position = -1, AnsiString unitName = {});
+    const char* ClassName() const override { return "EScriptError"; }
+
+    int Code() const { return FCode; }
+    int Position() const { return FPosition; }
+    const AnsiString& UnitName() const { return FUnitName; }
+
+  private:
+    int FCode;
+    int FPosition;
+    AnsiString FUnitName;
+};
+
+// "Script Error:\r\n<code>: <message>", plus "\r\nat Postion:<position>" when the position is
+// not negative (the spelling users have always seen).
+AnsiString ScriptErrorText(const EScriptError& error);
+
+// Compile-time messages carry the unit and the 1-based line:
+// "Error in unit '<unit>' on line <line> : <detail>".
+AnsiString CompileErrorMessage(std::string_view unitName, int line, std::string_view detail);
+// 1-based line of a byte offset: carriage returns before it, plus one.
+int LineOfOffset(std::string_view source, int offset);
+
+} // namespace script

@@ -1,0 +1,332 @@
+#include "platform/graphics/metafile.h"
+
+#include "picture_fixtures.h"
+#include "platform/rtl/codepage.h"
+#include "platform/rtl/exceptions.h"
+
+#include <QDir>
+#include <bit>
+#include <gtest/gtest.h>
+
+using namespace picture_fixtures;
+
+namespace {
+
+// Pixels of `color` (within a small tolerance, as text edges are blended) in a rectangle.
+int CountNear(const QImage& image, const TRect& area, TColor color) {
+    int count = 0;
+    for (int y = area.Top; y < area.Bottom; ++y)
+        for (int x = area.Left; x < area.Right; ++x) {
+            TColor p = PixelAt(image, x, y);
+            bool near = true;
+            for (int shift : {0, 8, 16})
+                near = near && std::abs((p >> shift & 0xFF) - (color >> shift & 0xFF)) < 64;
+            count += near;
+        }
+    return count;
+}
+
+// The drawing the recording tests make, on any canvas.
+void DrawSample(TCanvas& canvas) {
+    canvas.Brush().SetColor(clRed);
+    canvas.Rectangle(10, 10, 50, 40);
+    canvas.Brush().SetStyle(bsClear);
+    canvas.Font().SetName("Arial");
+    canvas.Font().SetHeight(-16);
+    canvas.Font().SetColor(clBlue);
+    canvas.TextOut(60, 5, "Hi");
+    canvas.TextOut(60, 28, KX_ANSI("中文"));
+}
+
+void Record(TMetafile& metafile) {
+    metafile.SetWidth(100);
+    metafile.SetHeight(50);
+    TMetafileCanvas canvas(&metafile, nullptr);
+    DrawSample(canvas);
+}
+
+// Enhanced metafile records from their 32-bit fields, after a header for a picture of the
+// given size on a reference device of `device` pixels and `millimetres`.
+class EmfBuilder {
+  public:
+    EmfBuilder& Add(uint32_t type, std::initializer_list<int32_t> fields) {
+        le::Put32(FRecords, type);
+        le::Put32(FRecords, uint32_t(8 + 4 * fields.size()));
+        for (int32_t f : fields)
+            le::Put32(FRecords, uint32_t(f));
+        ++FCount;
+        return *this;
+    }
+    AnsiString Bytes(int mmWidth, int mmHeight, TSize device = {1920, 1440}, TSize millimetres = {508, 381}) {
+        Add(14, {0, 16, 20}); // EOF
+        AnsiString out;
+        for (int32_t v : {1, 88, 0, 0, 0, 0, 0, 0, mmWidth, mmHeight, 0x464D4520, 0x10000,
+                          int32_t(88 + FRecords.size()), FCount + 1})
+            le::Put32(out, uint32_t(v));
+        le::Put16(out, 1); // handles
+        le::Put16(out, 0);
+        for (int32_t v : {0, 0, 0, device.cx, device.cy, millimetres.cx, millimetres.cy})
+            le::Put32(out, uint32_t(v));
+        return out + FRecords;
+    }
+
+  private:
+    AnsiString FRecords;
+    int FCount = 0;
+};
+
+} // namespace
+
+TEST(MetafileFile, KeepsTheBytesOfBothFormats) {
+    struct Case {
+        const char* File;
+        bool Enhanced;
+        int Inch;
+        int MMWidth;
+    } cases[] = {{"shapes.emf", true, 0, 2645}, {"shapes.wmf", false, 96, 2646}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.File);
+        AnsiString bytes = FixtureBytes(c.File);
+        TMetafile metafile;
+        LoadBytes(metafile, bytes);
+        EXPECT_EQ(metafile.Enhanced(), c.Enhanced);
+        EXPECT_EQ(metafile.Inch(), c.Inch);
+        EXPECT_EQ(metafile.MMWidth(), c.MMWidth);
+        EXPECT_EQ(metafile.Width(), 100);
+        EXPECT_EQ(metafile.Height(), 50);
+        EXPECT_EQ(SavedBytes(metafile), bytes);
+        TMetafile copy;
+        copy.Assign(&metafile);
+        EXPECT_EQ(SavedBytes(copy), bytes);
+    }
+}
+
+TEST(MetafileFile, NewSizeIsWrittenIntoTheHeader) {
+    TMetafile emf;
+    LoadBytes(emf, FixtureBytes("shapes.emf"));
+    emf.SetMMWidth(5000);
+    TMetafile back;
+    LoadBytes(back, SavedBytes(emf));
+    EXPECT_EQ(back.MMWidth(), 5000);
+    EXPECT_EQ(back.MMHeight(), emf.MMHeight());
+
+    TMetafile wmf;
+    LoadBytes(wmf, FixtureBytes("shapes.wmf"));
+    wmf.SetWidth(200);
+    LoadBytes(back, SavedBytes(wmf));
+    EXPECT_FALSE(back.Enhanced());
+    EXPECT_EQ(back.Width(), 200);
+    EXPECT_EQ(back.Height(), 50);
+}
+
+TEST(MetafilePlayer, EnhancedRectangleAndTextLandWhereTheRecordsSay) {
+    TMetafile metafile;
+    LoadBytes(metafile, FixtureBytes("shapes.emf"));
+    QImage image = Drawn(metafile, 220, 120, Rect(10, 10, 210, 110)); // twice the size
+    // the rectangle (10, 10, 50, 40) of the picture becomes (30, 30, 110, 90)
+    EXPECT_EQ(PixelAt(image, 31, 31), clRed);
+    EXPECT_EQ(PixelAt(image, 107, 87), clRed);
+    EXPECT_EQ(PixelAt(image, 28, 28), clWhite);
+    EXPECT_EQ(PixelAt(image, 112, 92), clWhite);
+    // "Hi" at (60, 5) and the Chinese text at (60, 28), 32 pixels high, in blue
+    EXPECT_GT(CountNear(image, Rect(130, 20, 175, 56), clBlue), 40);
+    EXPECT_GT(CountNear(image, Rect(130, 66, 200, 102), clBlue), 80);
+    EXPECT_EQ(CountNear(image, Rect(0, 0, 220, 20), clBlue), 0);
+    EXPECT_EQ(CountNear(image, Rect(112, 0, 128, 120), clBlue), 0);
+}
+
+TEST(MetafilePlayer, MappingClippingAndSavedStates) {
+    constexpr int32_t NullPen = int32_t(0x80000008), PatCopy = 0xF00021;
+    AnsiString bytes =
+        EmfBuilder()
+            .Add(17, {8})                  // SETMAPMODE anisotropic
+            .Add(9, {1000, 500})           // SETWINDOWEXTEX
+            .Add(11, {100, 50})            // SETVIEWPORTEXTEX
+            .Add(39, {1, 0, clBlue, 0})    // CREATEBRUSHINDIRECT 1
+            .Add(37, {1})                  // SELECTOBJECT
+            .Add(37, {NullPen})            // SELECTOBJECT
+            .Add(33, {})                   // SAVEDC
+            .Add(30, {0, 0, 300, 500})     // INTERSECTCLIPRECT
+            .Add(43, {100, 100, 500, 400}) // RECTANGLE
+            .Add(34, {-1})                 // RESTOREDC
+            .Add(39, {2, 0, clRed, 0})     // CREATEBRUSHINDIRECT 2
+            .Add(37, {2})                  // SELECTOBJECT
+            .Add(76, {0, 0, 0, 0, 600, 100, 300, 300, PatCopy, 0, 0, 0,
+                      0, 0, 0, 0, 0,   0,   0,   0,   0,       0, 0}) // BITBLT without a bitmap
+            .Add(38, {3, 0, 0, 0, clBlack})                           // CREATEPEN 3
+            .Add(37, {3})                                             // SELECTOBJECT
+            .Add(27, {0, 450})                                        // MOVETOEX
+            .Add(54, {1000, 450})                                     // LINETO
+            .Bytes(2646, 1323);
+    TMetafile metafile;
+    LoadBytes(metafile, bytes);
+    ASSERT_EQ(metafile.Width(), 100);
+    QImage image = Drawn(metafile, 100, 50, Rect(0, 0, 100, 50));
+    struct Case {
+        int X, Y;
+        TColor Color;
+    } cases[] = {{12, 12, clBlue}, {29, 38, clBlue}, {31, 20, clWhite}, // clipped at x 30
+                 {61, 11, clRed},  {88, 38, clRed},  {50, 45, clBlack}, {50, 44, clWhite}, {50, 46, clWhite}};
+    for (const Case& c : cases)
+        EXPECT_EQ(PixelAt(image, c.X, c.Y), c.Color) << c.X << "," << c.Y;
+}
+
+TEST(MetafilePlayer, WorldTransformRegionsAndAlignedText) {
+    constexpr int32_t NullPen = int32_t(0x80000008), Two = std::bit_cast<int32_t>(2.0f);
+    auto points16 = [](int x, int y) { return int32_t(uint32_t(y) << 16 | uint32_t(x & 0xFFFF)); };
+    AnsiString bytes = EmfBuilder()
+                           .Add(39, {1, 0, clLime, 0})      // CREATEBRUSHINDIRECT 1
+                           .Add(37, {1})                    // SELECTOBJECT
+                           .Add(37, {NullPen})              // SELECTOBJECT
+                           .Add(35, {Two, 0, 0, Two, 0, 0}) // SETWORLDTRANSFORM scale 2
+                           .Add(42, {0, 0, 20, 20})         // ELLIPSE
+                           .Add(36, {0, 0, 0, 0, 0, 0, 1})  // MODIFYWORLDTRANSFORM identity
+                           .Add(75, {48, 5, 32, 1, 1, 16, 50, 0, 70, 50, 50, 0, 70, 50}) // clip region
+                           .Add(86, {0, 0, 0, 0, 3, points16(40, 0), points16(99, 0), points16(99, 49)})
+                           .Add(75, {0, 5}) // no clip region
+                           .Add(22, {2})    // SETTEXTALIGN right
+                           .Add(84, {0, 0, 0, 0, 1, 0, 0, 99, 30, 2, 76, 0, 0, 0, 0, 0, 0,
+                                     'W' | 'W' << 16}) // EXTTEXTOUTW "WW"
+                           .Bytes(2646, 1323);
+    TMetafile metafile;
+    LoadBytes(metafile, bytes);
+    QImage image = Drawn(metafile, 100, 50, Rect(0, 0, 100, 50));
+    struct Case {
+        int X, Y;
+        TColor Color;
+    } cases[] = {{20, 20, clLime}, {2, 2, clWhite},  {38, 20, clLime},  // the circle of radius 20
+                 {60, 4, clLime},  {45, 1, clWhite}, {80, 4, clWhite}}; // the triangle inside the region
+    for (const Case& c : cases)
+        EXPECT_EQ(PixelAt(image, c.X, c.Y), c.Color) << c.X << "," << c.Y;
+    EXPECT_GT(CountNear(image, Rect(70, 30, 99, 50), clBlack), 10); // text ending at x 99
+    EXPECT_EQ(CountNear(image, Rect(99, 30, 100, 50), clBlack), 0);
+}
+
+TEST(MetafileFile, WidthCountsPixelsOfTheRecordingDevice) {
+    // an A4 page recorded on a 300-per-inch printer
+    AnsiString bytes = EmfBuilder().Bytes(21000, 29700, {2480, 3508}, {210, 297});
+    TMetafile metafile;
+    LoadBytes(metafile, bytes);
+    EXPECT_EQ(metafile.Width(), 2480);
+    EXPECT_EQ(metafile.Height(), 3508);
+    metafile.SetWidth(1240);
+    EXPECT_EQ(metafile.MMWidth(), 10500);
+}
+
+TEST(MetafilePlayer, WindowsMetafileDrawsIntoItsBox) {
+    TMetafile metafile;
+    LoadBytes(metafile, FixtureBytes("shapes.wmf"));
+    QImage image = Drawn(metafile, 100, 50, Rect(0, 0, 100, 50));
+    EXPECT_EQ(PixelAt(image, 11, 11), clLime);
+    EXPECT_EQ(PixelAt(image, 48, 38), clLime);
+    EXPECT_EQ(PixelAt(image, 8, 8), clWhite);
+    EXPECT_GT(CountNear(image, Rect(60, 20, 95, 40), clBlack), 10); // "KX" at (60, 20)
+    EXPECT_EQ(CountNear(image, Rect(55, 0, 100, 18), clBlack), 0);
+}
+
+TEST(MetafileText, EnhancedTextRecordsAreListedWithTheirBounds) {
+    TMetafile metafile;
+    LoadBytes(metafile, FixtureBytes("shapes.emf"));
+    std::vector<TRecordedText> runs = metafile.TextRuns();
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].RecordIndex, 9);
+    EXPECT_EQ(runs[0].Text, "Hi");
+    EXPECT_EQ(runs[0].Bounds, Rect(60, 5, 79, 22));
+    EXPECT_EQ(runs[0].Origin, Point(60, 5));
+    EXPECT_EQ(runs[1].RecordIndex, 10);
+    EXPECT_EQ(runs[1].Text, KX_ANSI("中文"));
+    EXPECT_EQ(runs[1].Bounds, Rect(60, 28, 91, 45));
+
+    TMetafile wmf;
+    LoadBytes(wmf, FixtureBytes("shapes.wmf"));
+    EXPECT_TRUE(wmf.TextRuns().empty());
+}
+
+TEST(MetafileRecording, ReplaysLikeDirectDrawingAndListsItsText) {
+    TMetafile metafile;
+    Record(metafile);
+    ASSERT_FALSE(metafile.Empty());
+    EXPECT_EQ(metafile.Width(), 100);
+    EXPECT_EQ(metafile.Height(), 50);
+    std::vector<TRecordedText> runs = metafile.TextRuns();
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].Text, "Hi");
+    EXPECT_EQ(runs[0].Origin, Point(60, 5));
+    EXPECT_EQ(runs[1].Text, KX_ANSI("中文"));
+
+    QImage direct(100, 50, QImage::Format_RGB32);
+    direct.fill(Qt::white);
+    TCanvas canvas(&direct);
+    DrawSample(canvas);
+    canvas.ReleaseHandle();
+    EXPECT_EQ(Drawn(metafile, 100, 50, Rect(0, 0, 100, 50)), direct);
+}
+
+TEST(MetafileRecording, IsSavedAsAPictureInEitherFormat) {
+    TMetafile metafile;
+    Record(metafile);
+    QImage expected = Drawn(metafile, 100, 50, Rect(0, 0, 100, 50));
+    QString folder = QDir::tempPath() + "/kx_metafile_test";
+    QDir().mkpath(folder);
+    for (const char* name : {"/saved.emf", "/saved.wmf"}) {
+        SCOPED_TRACE(name);
+        AnsiString file = cp936::FromUnicode(folder) + name;
+        metafile.SaveToFile(file);
+        TMetafile back;
+        back.LoadFromFile(file);
+        EXPECT_EQ(back.Enhanced(), AnsiString(name) == "/saved.emf");
+        EXPECT_EQ(back.Width(), 100);
+        EXPECT_EQ(back.Height(), 50);
+        QImage image = Drawn(back, 100, 50, Rect(0, 0, 100, 50));
+        for (auto [x, y] : {std::pair{12, 12}, {48, 38}, {5, 5}, {62, 12}, {90, 45}})
+            EXPECT_EQ(PixelAt(image, x, y), PixelAt(expected, x, y)) << x << "," << y;
+    }
+    QDir(folder).removeRecursively();
+    EXPECT_TRUE(metafile.Enhanced()); // saving as .wmf left the setting alone
+}
+
+TEST(MetafileFile, OtherFormatIsWrittenAsAPicture) {
+    TMetafile wmf;
+    LoadBytes(wmf, FixtureBytes("shapes.wmf"));
+    wmf.SetEnhanced(true);
+    TMetafile back;
+    LoadBytes(back, SavedBytes(wmf));
+    EXPECT_TRUE(back.Enhanced());
+    EXPECT_EQ(back.Width(), 100);
+    EXPECT_EQ(PixelAt(Drawn(back, 100, 50, Rect(0, 0, 100, 50)), 20, 20), clLime);
+}
+
+TEST(MetafileFile, BadDataRaisesAndLeavesTheMetafileAsItWas) {
+    AnsiString emf = FixtureBytes("shapes.emf"), wmf = FixtureBytes("shapes.wmf");
+    auto with = [](AnsiString bytes, size_t at, char value) {
+        bytes[at] = value;
+        return bytes;
+    };
+    struct Case {
+        const char* Name;
+        AnsiString Bytes;
+    } cases[] = {
+        {"a bitmap", FixtureBytes("bmp24.bmp")},
+        {"no signature", with(emf, 41, 'X')},
+        {"header longer than the data", with(emf.substr(0, 100), 4, 120)},
+        {"placeable checksum", with(wmf, 20, 0)},
+        {"placeable without units per inch", with(with(wmf, 14, 0), 20, char(wmf[20] ^ 96))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TMetafile metafile;
+        ExpectLoadFails(metafile, emf, c.Bytes, false);
+    }
+}
+
+// Every byte of each fixture set to 0xFF in turn, and every length cut off: loading may fail,
+// drawing and listing never read outside the data.
+TEST(MetafilePlayer, DamagedRecordsNeverReadOutsideTheData) {
+    for (const char* file : {"shapes.emf", "shapes.wmf"}) {
+        SCOPED_TRACE(file);
+        ForEachDamagedThatLoads<TMetafile>(FixtureBytes(file), [](TMetafile& metafile) {
+            Drawn(metafile, 50, 25, Rect(0, 0, 50, 25));
+            metafile.TextRuns();
+        });
+    }
+}

@@ -1,0 +1,204 @@
+// The language: expressions, statements, routines, records and arrays, run through a host
+// that logs what Emit receives.
+#include "script_test_host.h"
+
+#include "platform/rtl/codepage.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Case {
+    const char* Name;
+    const char* Source; // a main block, or a whole program when it starts with "program"
+    const char* Expected;
+};
+
+AnsiString Program(const char* source) {
+    const std::string_view text(source);
+    if (text.rfind("program", 0) == 0 || text.rfind("unit", 0) == 0) return AnsiString(text);
+    return "begin\r\n" + AnsiString(text) + "\r\nend.";
+}
+
+void RunCases(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ScriptTestHost host;
+        ExpectLog(host, Program(c.Source), c.Expected);
+    }
+}
+
+TEST(ScriptLanguage, Expressions) {
+    RunCases({
+        {"precedence", "Emit(1 + 2 * 3); Emit((1 + 2) * 3); Emit(-2 * 3 + 1)", "7|9|-5"},
+        {"integer division", "Emit(7 div 2); Emit(7 mod 2); Emit(-7 div 2)", "3|1|-3"},
+        {"real division", "Emit(7 / 2); Emit(6 / 3)", "3.5|2"},
+        {"text and numbers", "Emit('1' + 2); Emit('a' + 'b'); Emit('x' + IntToStr(5))", "3|ab|x5"},
+        {"comparisons", "Emit((1 < 2) and (2 < 3)); Emit(2 >= 3); Emit('b' > 'a'); Emit(1 <> 1)",
+         "True|False|True|False"},
+        {"boolean operators", "Emit(not True); Emit(True or False); Emit(True xor True)", "False|True|False"},
+        {"bitwise operators", "Emit(6 and 3); Emit(6 or 3); Emit(1 shl 4); Emit(256 shr 4); Emit(not 0)",
+         "2|7|16|16|-1"},
+        {"set membership", "Emit(5 in [1, 5]); Emit(3 in [1..2, 4]); Emit('b' in ['a'..'c']); Emit(2 in 5)",
+         "True|False|True|True"},
+        {"literals", "Emit($FF); Emit(1.5e2); Emit(Length('It''s' + #13#10)); Emit(#65#66)", "255|150|6|AB"},
+        {"short circuit",
+         "program P; var o: TObject; begin o := nil; if (o <> nil) and (o.X = 1) then Emit('bad'); "
+         "if (o = nil) or (o.X = 1) then Emit('ok') end.",
+         "ok"},
+        {"nil and assigned", "Emit(nil = nil); Emit(Assigned(nil))", "True|False"},
+        {"null",
+         "Emit(VarIsNull(Null + 1)); Emit(Null = Null); Emit(Null = 1); Emit(Null < 1); Emit(VarToStr(Null))",
+         "True|True|False|False|"},
+        {"typecasts",
+         "Emit(Integer('A')); Emit(Integer(2.5)); Emit(string(12) + 'x'); Emit(Boolean(0)); "
+         "Emit(Char(66))",
+         "65|2|12x|False|B"},
+    });
+}
+
+TEST(ScriptLanguage, StringsAreBytes) {
+    const AnsiString chinese = KX_ANSI("中文");
+    RunCases({
+        {"length", "Emit(Length('abc'))", "3"},
+        {"copy and pos", "Emit(Copy('abcdef', 2, 3)); Emit(Pos('cd', 'abcdef'))", "bcd|3"},
+        {"index read and write",
+         "program P; var s: string; begin s := 'abc'; Emit(s[2]); s[2] := 'X'; Emit(s) end.", "b|aXc"},
+        {"delete and insert",
+         "program P; var s: string; begin s := 'abcdef'; Delete(s, 2, 2); Emit(s); "
+         "Insert('12', s, 1); Emit(s) end.",
+         "adef|12adef"},
+    });
+    ScriptTestHost host;
+    EXPECT_EQ(host.Run("begin Emit(Length('" + chinese + "')); Emit(Copy('" + chinese + "', 3, 2)) end."),
+              "4|" + KX_ANSI("文"));
+}
+
+TEST(ScriptLanguage, ControlFlow) {
+    RunCases({
+        {"for to and downto",
+         "program P; var i, s: Integer; begin for i := 1 to 10 do s := s + i; Emit(s); s := 0; "
+         "for i := 3 downto 1 do s := s * 10 + i; Emit(s); for i := 2 to 1 do Emit('never') end.",
+         "55|321"},
+        {"while and repeat",
+         "program P; var i: Integer; begin while i < 3 do i := i + 1; Emit(i); repeat i := i - 1 until i = "
+         "0; "
+         "Emit(i) end.",
+         "3|0"},
+        {"case",
+         "program P; var i: Integer; begin for i := 1 to 6 do case i of 1: Emit('one'); 2, 3: Emit('few'); "
+         "4..5: Emit('some') else Emit('many') end; case 'b' of 'a': Emit('A'); 'b': Emit('B') end end.",
+         "one|few|few|some|some|many|B"},
+        {"break and continue in nested loops",
+         "program P; var i, j: Integer; begin for i := 1 to 3 do begin for j := 1 to 3 do begin "
+         "if j = 2 then continue; if j = 3 then break; Emit(IntToStr(i) + IntToStr(j)) end; "
+         "if i = 2 then break end end.",
+         "11|21"},
+        {"if else chain", "if 1 > 2 then Emit('a') else if 2 > 1 then Emit('b') else Emit('c')", "b"},
+    });
+}
+
+TEST(ScriptLanguage, Routines) {
+    RunCases({
+        {"exit keeps the result",
+         "program P; function F(x: Integer): Integer; begin Result := 1; if x > 0 then exit; Result := 2 "
+         "end; "
+         "begin Emit(F(1)); Emit(F(0)) end.",
+         "1|2"},
+        {"function name assignment",
+         "program P; function Twice(x: Integer): Integer; begin Twice := x * 2 end; "
+         "begin Emit(Twice(21)) end.",
+         "42"},
+        {"recursion",
+         "program P; function Fact(n: Integer): Integer; begin if n <= 1 then Result := 1 else "
+         "Result := n * Fact(n - 1) end; begin Emit(Fact(10)) end.",
+         "3628800"},
+        {"var parameters",
+         "program P; var a, b: Integer; procedure Swap(var x, y: Integer); var t: Integer; "
+         "begin t := x; x := y; y := t end; begin a := 1; b := 2; Swap(a, b); Emit(a); Emit(b) end.",
+         "2|1"},
+        {"var parameter on an array element",
+         "program P; var a: array[1..2] of Integer; procedure Bump(var x: Integer); begin Inc(x, 5) end; "
+         "begin Bump(a[2]); Emit(a[2]) end.",
+         "5"},
+        {"exit with a value",
+         "program P; function F: string; begin Exit('done'); Result := 'no' end; begin Emit(F) end.", "done"},
+        {"value parameters convert to their type",
+         "program P; procedure Show(s: string; i: Integer); begin Emit(s + '/' + IntToStr(i + 1)) end; "
+         "begin Show(12, '4') end.",
+         "12/5"},
+        {"parameterless call without parentheses",
+         "program P; procedure Hello; begin Emit('hi') end; begin Hello; Hello() end.", "hi|hi"},
+    });
+}
+
+TEST(ScriptLanguage, RecordsArraysAndConstants) {
+    RunCases({
+        {"record copy semantics",
+         "program P; type TPair = record A, B: Integer; end; var x, y: TPair; begin x.A := 1; y := x; y.A := "
+         "2; "
+         "Emit(x.A); Emit(y.A) end.",
+         "1|2"},
+        {"two-dimensional array",
+         "program P; var m: array[1..3, 1..4] of Integer; i, j: Integer; begin for i := 1 to 3 do for j := 1 "
+         "to 4 do "
+         "m[i, j] := i * 10 + j; Emit(m[2, 3]); Emit(m[3][4]); Emit(High(m)); Emit(Low(m[1])) end.",
+         "23|34|3|1"},
+        {"typed constant array",
+         "program P; const Names: array[0..2] of string = ('a', 'b', 'c'); begin Emit(Names[1]); "
+         "Emit(Length(Names)) end.",
+         "b|3"},
+        {"constants and enumerations",
+         "program P; const N = 3; Greeting = 'hi'; type TColour = (cRed, cGreen); var a: array[0..N - 1] of "
+         "Integer; "
+         "begin Emit(N * 2); Emit(Greeting); Emit(cGreen); Emit(High(a)) end.",
+         "6|hi|1|2"},
+        {"with on a record",
+         "program P; var r: TRect; begin r := Rect(1, 2, 3, 4); with r do begin Left := 10; "
+         "Emit(Left + Bottom) end; Emit(r.Left) end.",
+         "14|10"},
+        {"with on an object",
+         "program P; var L: TStringList; begin L := TStringList.Create; with L do begin "
+         "Add('a'); Add('b'); Emit(Count) end; Emit(L[1]); L.Free end.",
+         "2|b"},
+        {"default values",
+         "program P; var i: Integer; s: string; b: Boolean; d: Double; v: Variant; begin "
+         "Emit(i); Emit('[' + s + ']'); Emit(b); Emit(d); Emit(v) end.",
+         "0|[]|False|0|"},
+        {"record returned by a function", "Emit(Rect(1, 2, 3, 4).Right)", "3"},
+    });
+}
+
+TEST(ScriptLanguage, Exceptions) {
+    RunCases({
+        {"finally on normal exit", "try Emit('body') finally Emit('finally') end; Emit('after')",
+         "body|finally|after"},
+        {"finally on exit",
+         "program P; procedure F; begin try Emit('body'); exit; Emit('no') finally Emit('finally') "
+         "end; Emit('no') end; begin F; Emit('after') end.",
+         "body|finally|after"},
+        {"finally on error",
+         "try try raise Exception.Create('boom') finally Emit('finally') end except "
+         "on E: Exception do Emit(E.Message) end",
+         "finally|boom"},
+        {"class matching",
+         "try raise EConvertError.Create('x') except on E: EMathError do Emit('math'); "
+         "on E: EConvertError do Emit('convert ' + E.ClassName) end",
+         "convert EConvertError"},
+        {"native exception", "try Emit(StrToInt('abc')) except on E: EConvertError do Emit(E.Message) end",
+         "'abc' is not a valid integer value"},
+        {"division by zero", "try Emit(1 div 0) except on E: EDivByZero do Emit(E.ClassName) end",
+         "EDivByZero"},
+        {"re-raise",
+         "try try raise Exception.Create('inner') except Emit('first'); raise end except "
+         "on E: Exception do Emit('second ' + E.Message) end",
+         "first|second inner"},
+        {"else part",
+         "try raise EAbort.Create('x') except on EConvertError do Emit('no') else Emit('else') end", "else"},
+        {"script errors are exceptions too",
+         "try Emit(Undefined) except on E: Exception do Emit(E.Message) end",
+         "Unknown identifier: Undefined"},
+    });
+}
+
+} // namespace
