@@ -300,8 +300,11 @@ AnsiString TMetafile::PlaceableWithSize() const {
                  MulDiv(box.height(), HundredthMMPerInch, inch) == FMMHeight;
     int wanted = FInch ? FInch : inch; // a Windows metafile cannot do without its units
     if (sized && inch == wanted) return out;
-    Patch16(out, 10, uint32_t(box.left() + MulDiv(FMMWidth, wanted, HundredthMMPerInch)));
-    Patch16(out, 12, uint32_t(box.top() + MulDiv(FMMHeight, wanted, HundredthMMPerInch)));
+    auto edge = [](int from, int extent) {
+        return uint32_t(std::clamp<int64_t>(int64_t(from) + extent, -32768, 32767));
+    };
+    Patch16(out, 10, edge(box.left(), MulDiv(FMMWidth, wanted, HundredthMMPerInch)));
+    Patch16(out, 12, edge(box.top(), MulDiv(FMMHeight, wanted, HundredthMMPerInch)));
     Patch16(out, 14, uint32_t(wanted));
     Patch16(out, 20, PlaceableChecksum(out));
     return out;
