@@ -1,0 +1,72 @@
+#include "core/application.h"
+
+#include "core/variables.h"
+
+#include "platform/rtl/file_utils.h"
+#include "platform/rtl/typinfo.h"
+
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+class ProcessValues : public ::testing::Test {
+protected:
+    void SetUp() override { KXClassStartup(); }
+    void TearDown() override { KXClassShutdown(); }
+};
+
+TEST_F(ProcessValues, StartupCreatesTheValues)
+{
+    ASSERT_NE(KXApplicationInstance, nullptr);
+    ASSERT_NE(KXGlobalVariables, nullptr);
+    ASSERT_NE(KXDialogForm, nullptr);
+    EXPECT_EQ(KXExtendFormPath, ApplicationFolder());
+    EXPECT_EQ(KXExtendFormPath.back(), '/');
+    EXPECT_FALSE(KXLocalizedPropertyNames);
+    EXPECT_TRUE(KXShowDropDownField);
+    EXPECT_EQ(KXDesignerUnits, kxutScreenPixels);
+    TKXApplication* before = KXApplicationInstance;
+    KXClassStartup();  // a second start changes nothing
+    EXPECT_EQ(KXApplicationInstance, before);
+}
+
+TEST_F(ProcessValues, HiddenDialogFormIsAGlobalForm)
+{
+    EXPECT_EQ(FindGlobalComponent("KXDialogForm"), KXDialogForm);
+    QWidget* widget = KXDialogForm->Widget();
+    EXPECT_EQ(widget->geometry(), QRect(-1000, -1000, 1, 1));
+    EXPECT_FALSE(widget->isVisible());
+    auto* owned = new TComponent(KXDialogForm);
+    owned->SetName("_DSQuery");
+    EXPECT_EQ(FindGlobalComponent("kxdialogform")->FindComponent("_DSQuery"), owned);
+}
+
+TEST_F(ProcessValues, ApplicationPropertiesReachTheProcessValues)
+{
+    TKXApplication& app = *KXApplicationInstance;
+    SetPropValue(app, "KXLocalizedPropertyNames", Variant(true));
+    EXPECT_TRUE(KXLocalizedPropertyNames);
+    SetStrProp(app, "KXExtendFormPath", "/opt/host/");
+    EXPECT_EQ(KXExtendFormPath, "/opt/host/");
+
+    EXPECT_EQ(GetObjectProp(app, "KXVariables"), KXGlobalVariables);
+    TKXVariables other;
+    other.SetValue("Total", Variant(5));
+    SetObjectProp(app, "KXVariables", &other);
+    EXPECT_EQ(KXGlobalVariables->GetValue("total").AsInteger(), 5);
+    EXPECT_EQ(GetObjectProp(app, "KXVariables"), KXGlobalVariables);  // still the global list
+}
+
+TEST(ProcessValuesLifecycle, ShutdownFreesEverything)
+{
+    KXClassStartup();
+    KXClassShutdown();
+    EXPECT_EQ(KXApplicationInstance, nullptr);
+    EXPECT_EQ(KXGlobalVariables, nullptr);
+    EXPECT_EQ(KXDialogForm, nullptr);
+    EXPECT_EQ(FindGlobalComponent("KXDialogForm"), nullptr);
+    EXPECT_TRUE(KXExtendFormPath.empty());
+}
+
+}  // namespace
