@@ -2,7 +2,9 @@
 #include "platform/rtl/format_settings.h"
 #include "platform/rtl/number_format.h"
 
+
 #include <algorithm>
+#include <span>
 #include <cstdio>
 #include <vector>
 
@@ -21,7 +23,7 @@ struct Directive {
 
 class Formatter {
   public:
-    Formatter(std::string_view format, std::initializer_list<TVarRec> args) : FFormat(format), FArgs(args) {}
+    Formatter(std::string_view format, std::span<const TVarRec> args) : FFormat(format), FArgs(args) {}
 
     AnsiString Run() {
         AnsiString out;
@@ -48,7 +50,7 @@ class Formatter {
     const TVarRec& NextArg() {
         if (FArgIndex >= FArgs.size())
             throw EConvertError("No argument for format '" + AnsiString(FFormat) + "'");
-        return FArgs.begin()[FArgIndex++];
+        return FArgs[FArgIndex++];
     }
 
     int64_t IntegerArg() {
@@ -183,13 +185,15 @@ class Formatter {
     }
 
     std::string_view FFormat;
-    std::initializer_list<TVarRec> FArgs;
+    std::span<const TVarRec> FArgs;
     size_t FPos = 0;
     size_t FArgIndex = 0;
 };
 
 } // namespace
 
+AnsiString Format(std::string_view format, std::span<const TVarRec> args) { return Formatter(format, args).Run(); }
+
 AnsiString Format(std::string_view format, std::initializer_list<TVarRec> args) {
-    return Formatter(format, args).Run();
+    return Format(format, std::span<const TVarRec>(args.begin(), args.size()));
 }

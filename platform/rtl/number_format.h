@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <variant>
 
 enum TFloatFormat { ffGeneral, ffExponent, ffFixed, ffNumber, ffCurrency };
@@ -63,3 +64,5 @@ struct TVarRec {
 // hexadecimal digits, "%X" upper-case ones. Raises EConvertError "Format '<format>' invalid or
 // incompatible with argument", or "No argument for format '<format>'" when arguments run out.
 AnsiString Format(std::string_view format, std::initializer_list<TVarRec> args);
+// The same over arguments gathered at run time (a script's open array).
+AnsiString Format(std::string_view format, std::span<const TVarRec> args);

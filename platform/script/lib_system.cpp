@@ -6,7 +6,6 @@
 #include "platform/script/exception_object.h"
 #include "platform/script/library_units.h"
 
-#include <array>
 #include <chrono>
 #include <cmath>
 #include <random>
@@ -37,32 +36,14 @@ TVarRec ToVarRec(const Variant& value) {
     return TVarRec(VarToStr(value));
 }
 
-template <size_t... I>
-AnsiString FormatExpanded(std::string_view format, const std::vector<TVarRec>& args,
-                          std::index_sequence<I...>) {
-    return Format(format, {args[I]...});
-}
-
-template <size_t N> AnsiString FormatN(std::string_view format, const std::vector<TVarRec>& args) {
-    return FormatExpanded(format, args, std::make_index_sequence<N>{});
-}
-
-template <size_t... N> constexpr auto MakeFormatters(std::index_sequence<N...>) {
-    return std::array<AnsiString (*)(std::string_view, const std::vector<TVarRec>&), sizeof...(N)>{
-        &FormatN<N>...};
-}
-
 AnsiString FormatArray(std::string_view format, const Variant& values) {
-    static constexpr auto kFormatters = MakeFormatters(std::make_index_sequence<17>{});
     std::vector<TVarRec> args;
     if (values.IsArray())
         for (const Variant& value : values.Elements())
             args.push_back(ToVarRec(value));
     else if (!values.IsEmptyOrNull())
         args.push_back(ToVarRec(values));
-    if (args.size() >= kFormatters.size())
-        throw EConvertError("Format '" + AnsiString(format) + "' invalid or incompatible with argument");
-    return kFormatters[args.size()](format, args);
+    return Format(format, std::span<const TVarRec>(args));
 }
 
 // --- System --------------------------------------------------------------------------------
