@@ -10,8 +10,7 @@
 namespace {
 
 // A 4 x 2 bitmap: white on the left half, red on the right half.
-std::unique_ptr<TBitmap> halfWhiteHalfRed()
-{
+std::unique_ptr<TBitmap> halfWhiteHalfRed() {
     QImage image(4, 2, QImage::Format_RGB32);
     image.fill(Qt::white);
     for (int y = 0; y < 2; ++y)
@@ -22,8 +21,7 @@ std::unique_ptr<TBitmap> halfWhiteHalfRed()
     return bitmap;
 }
 
-QImage blueImage(int width, int height)
-{
+QImage blueImage(int width, int height) {
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(qRgb(0, 0, 255));
     return image;
@@ -31,24 +29,22 @@ QImage blueImage(int width, int height)
 
 // Saves whatever bytes it is given, to feed the resolution reader.
 class TRawGraphic : public TGraphic {
-public:
+  public:
     explicit TRawGraphic(AnsiString bytes) : FBytes(std::move(bytes)) {}
     bool Empty() const override { return false; }
     int Width() const override { return 1; }
     int Height() const override { return 1; }
     void LoadFromStream(TStream&) override {}
-    void SaveToStream(TStream& stream) const override
-    {
+    void SaveToStream(TStream& stream) const override {
         stream.WriteBuffer(FBytes.data(), int64_t(FBytes.size()));
     }
     void Draw(TCanvas&, const TRect&) const override {}
 
-private:
+  private:
     AnsiString FBytes;
 };
 
-AnsiString bitmapFileWithPelsPerMeter(int32_t x, int32_t y)
-{
+AnsiString bitmapFileWithPelsPerMeter(int32_t x, int32_t y) {
     TBitmap bitmap;
     bitmap.SetImage(QImage(2, 2, QImage::Format_RGB32));
     TMemoryStream stream;
@@ -61,8 +57,7 @@ AnsiString bitmapFileWithPelsPerMeter(int32_t x, int32_t y)
     return bytes;
 }
 
-TEST(PictureResolution, ReadsPixelsPerMetreFromBitmapFiles)
-{
+TEST(PictureResolution, ReadsPixelsPerMetreFromBitmapFiles) {
     struct Case {
         int32_t x, y;
         int dpiX, dpiY;
@@ -76,8 +71,7 @@ TEST(PictureResolution, ReadsPixelsPerMetreFromBitmapFiles)
     }
 }
 
-TEST(PictureResolution, OtherPicturesAndShortHeaders)
-{
+TEST(PictureResolution, OtherPicturesAndShortHeaders) {
     TJPEGImage jpeg;
     TBitmap source;
     source.SetImage(blueImage(3, 3));
@@ -91,28 +85,25 @@ TEST(PictureResolution, OtherPicturesAndShortHeaders)
     EXPECT_EQ(h, 96);
 }
 
-TEST(LibraryBitmaps, LoadByName)
-{
+TEST(LibraryBitmaps, LoadByName) {
     std::unique_ptr<TBitmap> empty = KXLoadBitmap("KX_EMPTY");
     EXPECT_EQ(empty->Width(), 16);
     EXPECT_EQ(KXLoadBitmap("kx_empty")->Height(), 16);
     EXPECT_THROW(KXLoadBitmap("KX_NO_SUCH_BITMAP"), EResNotFound);
 }
 
-TEST(PrinterPictures, TransparentBitmapLeavesWhiteOut)
-{
+TEST(PrinterPictures, TransparentBitmapLeavesWhiteOut) {
     QImage page = blueImage(8, 4);
     TCanvas canvas(&page);
     std::unique_ptr<TBitmap> bitmap = halfWhiteHalfRed();
     KXDrawGraphic(canvas, Rect(0, 0, 8, 4), *bitmap, true, false, true);
     canvas.ReleaseHandle();
     EXPECT_EQ(canvas.CopyMode(), SRCAND);
-    EXPECT_EQ(page.pixel(1, 1), qRgb(0, 0, 255));  // white part: the page shows through
+    EXPECT_EQ(page.pixel(1, 1), qRgb(0, 0, 255)); // white part: the page shows through
     EXPECT_EQ(page.pixel(6, 2), qRgb(255, 0, 0));
 }
 
-TEST(PrinterPictures, OpaqueBitmapIsStretchedPixelByPixel)
-{
+TEST(PrinterPictures, OpaqueBitmapIsStretchedPixelByPixel) {
     QImage page = blueImage(8, 4);
     TCanvas canvas(&page);
     std::unique_ptr<TBitmap> bitmap = halfWhiteHalfRed();
@@ -123,8 +114,7 @@ TEST(PrinterPictures, OpaqueBitmapIsStretchedPixelByPixel)
     EXPECT_EQ(page.pixel(4, 0), qRgb(255, 0, 0));
 }
 
-TEST(PrinterPictures, OtherGraphicsGoThroughABitmap)
-{
+TEST(PrinterPictures, OtherGraphicsGoThroughABitmap) {
     TBitmap source;
     source.SetImage(halfWhiteHalfRed()->Image());
     TJPEGImage jpeg;
@@ -133,13 +123,12 @@ TEST(PrinterPictures, OtherGraphicsGoThroughABitmap)
     TCanvas canvas(&page);
     KXDrawGraphic(canvas, Rect(0, 0, 8, 4), jpeg, true, false, true);
     canvas.ReleaseHandle();
-    EXPECT_EQ(qBlue(page.pixel(0, 0)), 255);       // near-white part stays see-through or pale
-    EXPECT_GT(qRed(page.pixel(7, 3)), 200);        // red stays red (JPEG colours are approximate)
+    EXPECT_EQ(qBlue(page.pixel(0, 0)), 255); // near-white part stays see-through or pale
+    EXPECT_GT(qRed(page.pixel(7, 3)), 200);  // red stays red (JPEG colours are approximate)
     EXPECT_LT(qBlue(page.pixel(7, 3)), 80);
 }
 
-TEST(PrinterPictures, ScreenDrawingUsesTheCanvasCopyMode)
-{
+TEST(PrinterPictures, ScreenDrawingUsesTheCanvasCopyMode) {
     QImage page = blueImage(8, 4);
     TCanvas canvas(&page);
     canvas.SetCopyMode(SRCCOPY);
@@ -148,8 +137,7 @@ TEST(PrinterPictures, ScreenDrawingUsesTheCanvasCopyMode)
     EXPECT_EQ(page.pixel(0, 0), qRgb(255, 255, 255));
 }
 
-TEST(DeviceCompatibleCanvas, WhiteMemoryFollowingTheTarget)
-{
+TEST(DeviceCompatibleCanvas, WhiteMemoryFollowingTheTarget) {
     QImage page = blueImage(10, 10);
     TCanvas target(&page);
     target.SetDevice(&page, 300, 300);
@@ -165,4 +153,4 @@ TEST(DeviceCompatibleCanvas, WhiteMemoryFollowingTheTarget)
     EXPECT_EQ(page.pixel(9, 9), qRgb(0, 0, 255));
 }
 
-}  // namespace
+} // namespace

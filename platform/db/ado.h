@@ -1,0 +1,139 @@
+#pragma once
+// SQL datasets over QtSql, under the names of the ADO classes that layouts and the host use:
+// a connection, a query with parameters and a table. A connection string chooses the driver:
+// an SQLite file by default, PostgreSQL or ODBC when the string names them. Rows are fetched
+// whole when a dataset opens; text arrives as UTF-8 and is kept as code page 936. Values always
+// travel as bound parameters, never inside the statement text.
+#include "platform/db/dataset.h"
+#include "platform/rtl/string_list.h"
+
+#include <memory>
+
+class QSqlDatabase;
+class QSqlQuery;
+
+class TADOConnection : public TComponent {
+    KX_CLASS(TADOConnection)
+  public:
+    explicit TADOConnection(TComponent* AOwner = nullptr);
+    ~TADOConnection() override;
+
+    // "Provider=SQLite;Data Source=<file>", or just a file name: SQLite.
+    // "Provider=PostgreSQL;Data Source=<host>;Initial Catalog=<db>;User ID=..;Password=..": PostgreSQL.
+    // "Provider=MSDASQL;..." or a string with "DSN=" or "Driver=": ODBC with the whole string.
+    // Setting it disconnects.
+    const AnsiString& ConnectionString() const { return FConnectionString; }
+    void SetConnectionString(const AnsiString& value);
+    bool LoginPrompt() const { return FLoginPrompt; }
+    void SetLoginPrompt(bool value) { FLoginPrompt = value; }
+
+    // Raises EDatabaseError with the driver's message when the connection fails or the
+    // provider is unknown.
+    bool Connected() const;
+    void SetConnected(bool value);
+    void Open() { SetConnected(true); }
+    void Close() { SetConnected(false); }
+
+    // The user tables (and, when asked, the system tables), sorted.
+    void GetTableNames(TStrings& list, bool systemTables = false);
+
+    // For the datasets over this connection: the open database, connecting first.
+    QSqlDatabase Database();
+
+  private:
+    AnsiString FConnectionString;
+    AnsiString FConnectionName; // unique per object: QtSql keeps connections by name
+    bool FLoginPrompt = false;
+};
+
+enum TParameterAttribute { paSigned, paNullable, paLong };
+
+struct TParameter {
+    AnsiString Name;
+    TFieldType DataType = ftUnknown; // ftUnknown: taken from the value
+    Variant Value;
+    uint32_t Attributes = SetMember(paNullable);
+};
+
+class TParameters {
+  public:
+    int Count() const { return static_cast<int>(FItems.size()); }
+    TParameter& Items(int index);
+    TParameter* FindParam(std::string_view name); // ignoring case; null when absent
+    // Raises EDatabaseError "Parameter '<name>' not found".
+    TParameter& ParamByName(std::string_view name);
+    // Reads the ":name" placeholders of a statement (quoted text, comments and "::" casts are
+    // skipped); parameters already known keep their values.
+    void ParseSQL(std::string_view sql);
+
+  private:
+    std::vector<TParameter> FItems;
+};
+
+// The common part of the table and the query: a statement run over a connection.
+class TCustomADODataSet : public TDataSet {
+    KX_CLASS(TCustomADODataSet)
+  public:
+    explicit TCustomADODataSet(TComponent* AOwner = nullptr);
+    ~TCustomADODataSet() override;
+    TADOConnection* Connection() const { return FConnection; }
+    void SetConnection(TADOConnection* value);
+
+  protected:
+    // The statement with ":name" placeholders, and the parameters it reads.
+    virtual AnsiString CommandText() const = 0;
+    virtual TParameters* CommandParameters() { return nullptr; }
+
+    void InternalInitFieldDefs() override;
+    void InternalOpen() override;
+    void InternalClose() override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    // Prepares the statement, binds the parameters and runs it; raises with the driver's text.
+    std::unique_ptr<QSqlQuery> RunStatement();
+
+  private:
+    TADOConnection* FConnection = nullptr;
+    // Run while the field definitions were read, so that opening doesn't run it twice.
+    std::unique_ptr<QSqlQuery> FPending;
+};
+
+class TADOQuery : public TCustomADODataSet {
+    KX_CLASS(TADOQuery)
+  public:
+    explicit TADOQuery(TComponent* AOwner = nullptr);
+    // Changing the statement closes the query and reads its parameters again.
+    TStrings& SQL() { return FSQL; }
+    TParameters& Parameters() { return FParameters; }
+    // A statement that returns no rows; answers the rows affected.
+    int ExecSQL();
+    // The master: its current record fills the parameters of the same names, and the query
+    // opens again as the master moves.
+    TDataSource* DataSource() const { return MasterSource(); }
+    void SetDataSource(TDataSource* value) { SetMasterSource(value); }
+
+  protected:
+    AnsiString CommandText() const override { return FSQL.Text(); }
+    TParameters* CommandParameters() override { return &FParameters; }
+    void MasterChanged() override;
+
+    void InternalInitFieldDefs() override;
+
+  private:
+    TStringList FSQL;
+    TParameters FParameters;
+};
+
+class TADOTable : public TCustomADODataSet {
+    KX_CLASS(TADOTable)
+  public:
+    using TCustomADODataSet::TCustomADODataSet;
+    const AnsiString& TableName() const { return FTableName; }
+    void SetTableName(const AnsiString& value);
+
+  protected:
+    // All rows of the table, ordered by IndexFieldNames when set.
+    AnsiString CommandText() const override;
+
+  private:
+    AnsiString FTableName;
+};

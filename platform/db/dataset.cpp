@@ -1,0 +1,534 @@
+#include "platform/db/dataset.h"
+
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/number_format.h"
+#include "platform/rtl/string_list.h"
+
+#include <algorithm>
+
+KX_DEFINE_CLASS(TDataSet, TComponent)
+KX_DEFINE_CLASS(TDataSource, TComponent)
+
+namespace {
+
+std::vector<AnsiString> SplitFieldNames(std::string_view names) {
+    std::vector<AnsiString> result;
+    size_t start = 0;
+    while (start <= names.size()) {
+        size_t end = names.find(';', start);
+        if (end == std::string_view::npos) end = names.size();
+        AnsiString name = Trim(names.substr(start, end - start));
+        if (!name.empty()) result.push_back(name);
+        start = end + 1;
+    }
+    return result;
+}
+
+bool KeyMatches(const Variant& value, const Variant& key, TLocateOptions options) {
+    if (value.IsEmptyOrNull() || key.IsEmptyOrNull()) return value.IsEmptyOrNull() && key.IsEmptyOrNull();
+    if (options == 0 && !value.IsString() && !key.IsString()) return VarSameValue(value, key);
+    AnsiString text = VarToStr(value);
+    AnsiString wanted = VarToStr(key);
+    if (InSet(options, loPartialKey)) text = text.substr(0, wanted.size());
+    return InSet(options, loCaseInsensitive) ? AnsiSameText(text, wanted) : text == wanted;
+}
+
+// The value a dataset's row holds for the same column of another dataset: compared as the
+// class library's key lookups do, numbers as numbers and texts as texts.
+bool SameKey(const Variant& a, const Variant& b) {
+    return KeyMatches(a, b, 0);
+}
+
+} // namespace
+
+// --- TDataSet: opening -----------------------------------------------------------------------
+
+TDataSet::TDataSet(TComponent* AOwner) : TComponent(AOwner), FFieldDefs(this) {}
+
+TDataSet::~TDataSet() {
+    for (TDataSource* source : FDataSources)
+        source->FDataSet = nullptr;
+    if (FMasterSource) std::erase(FMasterSource->FDetails, this);
+    FFields.clear();
+}
+
+void TDataSet::SetActive(bool value) {
+    if (value == Active()) return;
+    if (value) {
+        if (BeforeOpen) BeforeOpen(this);
+        InternalInitFieldDefs();
+        for (int i = 0; i < FFieldDefs.Count(); ++i)
+            FFields.push_back(CreateField(this, FFieldDefs.Items(i), i));
+        try {
+            InternalOpen();
+        } catch (...) {
+            FFields.clear();
+            throw;
+        }
+        FState = dsBrowse;
+        RebuildView();
+        if (AfterOpen) AfterOpen(this);
+    } else {
+        if (FState == dsEdit || FState == dsInsert) Cancel();
+        if (BeforeClose) BeforeClose(this);
+        InternalClose();
+        FState = dsInactive;
+        FView.clear();
+        FCursor = -1;
+        FBof = FEof = true;
+        FFields.clear();
+        if (AfterClose) AfterClose(this);
+    }
+    for (TDataSource* source : FDataSources)
+        source->StateChanged();
+    DataChanged();
+}
+
+void TDataSet::CheckActive() const {
+    if (!Active()) throw EDatabaseError("Cannot perform this operation on a closed dataset");
+}
+
+void TDataSet::AddCachedRow(std::vector<Variant> values) {
+    values.resize(FFieldDefs.Count());
+    FRows.push_back({FNextRowId++, std::move(values)});
+}
+
+void TDataSet::ClearCachedRows() {
+    FRows.clear();
+}
+
+void TDataSet::InternalPost(const std::vector<Variant>&, bool) {
+    throw EDatabaseError("Cannot modify a read-only dataset");
+}
+
+void TDataSet::InternalDelete(const std::vector<Variant>&) {
+    throw EDatabaseError("Cannot modify a read-only dataset");
+}
+
+// --- the view: filter and master link ---------------------------------------------------------
+
+std::vector<Variant> TDataSet::MasterKey() const {
+    std::vector<Variant> key;
+    TDataSet* master = FMasterSource ? FMasterSource->DataSet() : nullptr;
+    for (const AnsiString& name : SplitFieldNames(FMasterFields))
+        key.push_back(master && master->Active() && !master->IsEmpty()
+                          ? master->FieldByName(name)->AsVariant()
+                          : Variant::Null());
+    return key;
+}
+
+bool TDataSet::RowAccepted(size_t rowIndex) {
+    const std::vector<Variant>& row = FRows[rowIndex].Values;
+    if (FMasterSource && !FMasterFields.empty()) {
+        std::vector<AnsiString> detailNames =
+            SplitFieldNames(FIndexFieldNames.empty() ? FMasterFields : FIndexFieldNames);
+        std::vector<Variant> key = MasterKey();
+        for (size_t i = 0; i < key.size(); ++i) {
+            if (i >= detailNames.size() || key[i].IsNull()) return false;
+            if (!SameKey(row[size_t(FieldByName(detailNames[i])->Index())], key[i])) return false;
+        }
+    }
+    if (!FFiltered || !OnFilterRecord) return true;
+    bool accept = true;
+    FFilterRow = &row;
+    try {
+        OnFilterRecord(this, accept);
+    } catch (...) {
+        FFilterRow = nullptr;
+        throw;
+    }
+    FFilterRow = nullptr;
+    return accept;
+}
+
+void TDataSet::RebuildView() {
+    FView.clear();
+    if (!Active()) return;
+    for (size_t i = 0; i < FRows.size(); ++i)
+        if (RowAccepted(i)) FView.push_back(i);
+    FCursor = FView.empty() ? -1 : 0;
+    FBof = true;
+    FEof = FView.empty();
+}
+
+void TDataSet::MasterChanged() {
+    if (!Active()) return;
+    CheckBrowseMode();
+    RebuildView();
+    DataChanged();
+}
+
+void TDataSet::SetFiltered(bool value) {
+    if (FFiltered == value) return;
+    FFiltered = value;
+    if (Active()) {
+        CheckBrowseMode();
+        RebuildView();
+        DataChanged();
+    }
+}
+
+void TDataSet::SetMasterSource(TDataSource* value) {
+    if (FMasterSource == value) return;
+    if (value && value->DataSet() == this) throw EDatabaseError("Circular datalinks are not allowed");
+    if (FMasterSource) std::erase(FMasterSource->FDetails, this);
+    FMasterSource = value;
+    if (value) {
+        value->FDetails.push_back(this);
+        value->FreeNotification(this);
+    }
+    MasterChanged();
+}
+
+void TDataSet::SetMasterFields(const AnsiString& value) {
+    FMasterFields = value;
+    MasterChanged();
+}
+
+void TDataSet::SetIndexFieldNames(const AnsiString& value) {
+    FIndexFieldNames = value;
+    MasterChanged();
+}
+
+void TDataSet::Notification(TComponent* AComponent, TOperation Operation) {
+    if (Operation == opRemove && AComponent == FMasterSource) FMasterSource = nullptr;
+    TComponent::Notification(AComponent, Operation);
+}
+
+// --- navigation ------------------------------------------------------------------------------
+
+void TDataSet::CheckBrowseMode() {
+    CheckActive();
+    if (FState == dsEdit || FState == dsInsert) Post();
+}
+
+void TDataSet::MoveTo(int cursor) {
+    if (BeforeScroll) BeforeScroll(this);
+    FCursor = cursor;
+    if (AfterScroll) AfterScroll(this);
+    DataChanged();
+}
+
+void TDataSet::First() {
+    CheckBrowseMode();
+    MoveTo(FView.empty() ? -1 : 0);
+    FBof = true;
+    FEof = FView.empty();
+}
+
+void TDataSet::Last() {
+    CheckBrowseMode();
+    MoveTo(static_cast<int>(FView.size()) - 1);
+    FEof = true;
+    FBof = FView.empty();
+}
+
+void TDataSet::Next() {
+    MoveBy(1);
+}
+
+void TDataSet::Prior() {
+    MoveBy(-1);
+}
+
+int TDataSet::MoveBy(int distance) {
+    CheckBrowseMode();
+    if (distance == 0) return 0;
+    int last = static_cast<int>(FView.size()) - 1;
+    int target = std::clamp(FCursor + distance, std::min(0, last), last);
+    int moved = target - FCursor;
+    if (distance > 0) {
+        FBof = false;
+        FEof = moved < distance;
+    } else {
+        FEof = false;
+        FBof = moved > distance;
+    }
+    if (moved != 0) {
+        bool bof = FBof, eof = FEof;
+        MoveTo(target);
+        FBof = bof;
+        FEof = eof;
+    }
+    return moved;
+}
+
+int TDataSet::RecordCount() const {
+    return Active() ? static_cast<int>(FView.size()) : 0;
+}
+
+int TDataSet::RecNo() const {
+    return FCursor + 1;
+}
+
+void TDataSet::SetRecNo(int value) {
+    CheckBrowseMode();
+    if (value >= 1 && value <= static_cast<int>(FView.size())) {
+        MoveTo(value - 1);
+        FBof = FEof = false;
+    }
+}
+
+// --- fields ----------------------------------------------------------------------------------
+
+TField* TDataSet::Fields(int index) const {
+    if (index < 0 || index >= FieldCount())
+        throw EListError("List index out of bounds (" + IntToStr(index) + ")");
+    return FFields[size_t(index)].get();
+}
+
+TField* TDataSet::FindField(std::string_view fieldName) const {
+    for (const auto& field : FFields)
+        if (AnsiSameText(field->FieldName(), fieldName)) return field.get();
+    return nullptr;
+}
+
+TField* TDataSet::FieldByName(std::string_view fieldName) const {
+    TField* field = FindField(fieldName);
+    if (!field) throw EDatabaseError("Field '" + AnsiString(fieldName) + "' not found");
+    return field;
+}
+
+void TDataSet::GetFieldNames(TStrings& list) const {
+    list.Clear();
+    if (!FFields.empty()) {
+        for (const auto& field : FFields)
+            list.Add(field->FieldName());
+        return;
+    }
+    for (int i = 0; i < FFieldDefs.Count(); ++i)
+        list.Add(FFieldDefs.Items(i).Name);
+}
+
+const std::vector<Variant>* TDataSet::CurrentRow() const {
+    if (FFilterRow) return FFilterRow;
+    if (FState == dsEdit || FState == dsInsert) return &FEditBuffer;
+    if (FCursor < 0 || FCursor >= static_cast<int>(FView.size())) return nullptr;
+    return &FRows[FView[size_t(FCursor)]].Values;
+}
+
+Variant TDataSet::FieldValue(int index) const {
+    const std::vector<Variant>* row = CurrentRow();
+    if (!row || index < 0 || index >= static_cast<int>(row->size())) return Variant::Null();
+    return (*row)[size_t(index)];
+}
+
+void TDataSet::SetFieldValue(int index, const Variant& value) {
+    if (FState != dsEdit && FState != dsInsert) throw EDatabaseError("Dataset not in edit or insert mode");
+    FEditBuffer.at(size_t(index)) = value;
+    for (TDataSource* source : FDataSources)
+        if (source->OnDataChange && !ControlsDisabled()) source->OnDataChange(source, Fields(index));
+}
+
+// --- bookmarks -------------------------------------------------------------------------------
+
+TBookmark TDataSet::GetBookmark() const {
+    if (FCursor < 0 || FCursor >= static_cast<int>(FView.size())) return {};
+    return {FRows[FView[size_t(FCursor)]].Id};
+}
+
+bool TDataSet::BookmarkValid(const TBookmark& bookmark) const {
+    return std::any_of(FView.begin(), FView.end(),
+                       [&](size_t row) { return FRows[row].Id == bookmark.RowId; });
+}
+
+void TDataSet::GotoBookmark(const TBookmark& bookmark) {
+    CheckBrowseMode();
+    for (size_t i = 0; i < FView.size(); ++i) {
+        if (FRows[FView[i]].Id == bookmark.RowId) {
+            MoveTo(static_cast<int>(i));
+            FBof = FEof = false;
+            return;
+        }
+    }
+    throw EDatabaseError("Record not found");
+}
+
+// --- searching -------------------------------------------------------------------------------
+
+bool TDataSet::Locate(std::string_view keyFields, const Variant& keyValues, TLocateOptions options) {
+    CheckBrowseMode();
+    std::vector<int> columns;
+    for (const AnsiString& name : SplitFieldNames(keyFields))
+        columns.push_back(FieldByName(name)->Index());
+    for (size_t i = 0; i < FView.size(); ++i) {
+        const std::vector<Variant>& row = FRows[FView[i]].Values;
+        bool match = true;
+        for (size_t k = 0; k < columns.size() && match; ++k) {
+            const Variant& key =
+                keyValues.IsArray() ? keyValues.Element(keyValues.ArrayLowBound() + int(k)) : keyValues;
+            match = KeyMatches(row[size_t(columns[k])], key, options);
+        }
+        if (match) {
+            MoveTo(static_cast<int>(i));
+            FBof = FEof = false;
+            return true;
+        }
+    }
+    return false;
+}
+
+// --- editing ---------------------------------------------------------------------------------
+
+void TDataSet::Append() {
+    CheckBrowseMode();
+    FEditBuffer.assign(size_t(FieldCount()), Variant::Null());
+    FState = dsInsert;
+    if (OnNewRecord) OnNewRecord(this);
+    for (TDataSource* source : FDataSources)
+        source->StateChanged();
+}
+
+void TDataSet::AppendRecord(std::initializer_list<Variant> values) {
+    Append();
+    int index = 0;
+    for (const Variant& value : values) {
+        if (index < FieldCount()) Fields(index)->SetAsVariant(value);
+        ++index;
+    }
+    Post();
+}
+
+void TDataSet::Edit() {
+    CheckActive();
+    if (FState == dsEdit || FState == dsInsert) return;
+    if (FView.empty()) return Append();
+    FEditBuffer = *CurrentRow();
+    FState = dsEdit;
+    for (TDataSource* source : FDataSources)
+        source->StateChanged();
+}
+
+void TDataSet::Post() {
+    if (FState != dsEdit && FState != dsInsert) throw EDatabaseError("Dataset not in edit or insert mode");
+    if (BeforePost) BeforePost(this);
+    bool inserting = FState == dsInsert;
+    InternalPost(FEditBuffer, inserting);
+    int64_t id;
+    if (inserting) {
+        id = FNextRowId;
+        AddCachedRow(std::move(FEditBuffer));
+    } else {
+        CachedRow& row = FRows[FView[size_t(FCursor)]];
+        row.Values = std::move(FEditBuffer);
+        id = row.Id;
+    }
+    FEditBuffer.clear();
+    FState = dsBrowse;
+    RebuildView();
+    for (size_t i = 0; i < FView.size(); ++i)
+        if (FRows[FView[i]].Id == id) FCursor = static_cast<int>(i), FBof = FEof = false;
+    if (AfterPost) AfterPost(this);
+    for (TDataSource* source : FDataSources)
+        source->StateChanged();
+    DataChanged();
+}
+
+void TDataSet::Cancel() {
+    if (FState != dsEdit && FState != dsInsert) return;
+    FEditBuffer.clear();
+    FState = dsBrowse;
+    for (TDataSource* source : FDataSources)
+        source->StateChanged();
+    DataChanged();
+}
+
+void TDataSet::Delete() {
+    CheckActive();
+    if (FState == dsInsert) return Cancel();
+    if (FView.empty()) throw EDatabaseError("Cannot perform this operation on an empty dataset");
+    Cancel();
+    size_t row = FView[size_t(FCursor)];
+    InternalDelete(FRows[row].Values);
+    int cursor = FCursor;
+    FRows.erase(FRows.begin() + std::ptrdiff_t(row));
+    RebuildView();
+    FCursor = std::min(cursor, static_cast<int>(FView.size()) - 1);
+    FBof = FCursor <= 0;
+    DataChanged();
+}
+
+// --- blobs -----------------------------------------------------------------------------------
+
+namespace {
+
+// Writes its bytes into the field when it goes, as the class library's blob streams did.
+class BlobWriteStream : public TMemoryStream {
+  public:
+    explicit BlobWriteStream(TField* field) : FField(field) {}
+    ~BlobWriteStream() override {
+        FField->SetAsVariant(Variant(AnsiString(reinterpret_cast<const char*>(Memory()), size_t(Size()))));
+    }
+
+  private:
+    TField* FField;
+};
+
+} // namespace
+
+std::unique_ptr<TStream> TDataSet::CreateBlobStream(TField* field, TBlobStreamMode mode) {
+    AnsiString bytes = field->IsNull() ? AnsiString() : VarToStr(field->AsVariant());
+    if (mode == bmRead) return std::make_unique<TStringStream>(bytes);
+    if (FState != dsEdit && FState != dsInsert) throw EDatabaseError("Dataset not in edit or insert mode");
+    auto stream = std::make_unique<BlobWriteStream>(field);
+    if (mode == bmReadWrite) {
+        stream->WriteBuffer(bytes.data(), int64_t(bytes.size()));
+        stream->SetPosition(0);
+    }
+    return stream;
+}
+
+// --- controls --------------------------------------------------------------------------------
+
+void TDataSet::EnableControls() {
+    if (FDisableCount > 0 && --FDisableCount == 0) DataChanged();
+}
+
+void TDataSet::DataChanged() {
+    if (ControlsDisabled()) return;
+    std::vector<TDataSource*> sources = FDataSources;
+    for (TDataSource* source : sources)
+        source->DataChanged();
+}
+
+// --- TDataSource -----------------------------------------------------------------------------
+
+TDataSource::TDataSource(TComponent* AOwner) : TComponent(AOwner) {}
+
+TDataSource::~TDataSource() {
+    SetDataSet(nullptr);
+    for (TDataSet* detail : std::vector<TDataSet*>(FDetails)) {
+        detail->FMasterSource = nullptr;
+        detail->MasterChanged();
+    }
+}
+
+void TDataSource::SetDataSet(TDataSet* value) {
+    if (FDataSet == value) return;
+    if (FDataSet) std::erase(FDataSet->FDataSources, this);
+    FDataSet = value;
+    if (value) {
+        value->FDataSources.push_back(this);
+        value->FreeNotification(this);
+    }
+    StateChanged();
+    DataChanged();
+}
+
+void TDataSource::Notification(TComponent* AComponent, TOperation Operation) {
+    if (Operation == opRemove) {
+        if (AComponent == FDataSet) FDataSet = nullptr;
+        std::erase_if(FDetails, [&](TDataSet* detail) { return detail == AComponent; });
+    }
+    TComponent::Notification(AComponent, Operation);
+}
+
+void TDataSource::DataChanged() {
+    if (OnDataChange) OnDataChange(this, nullptr);
+    for (TDataSet* detail : std::vector<TDataSet*>(FDetails))
+        detail->MasterChanged();
+}
+
+void TDataSource::StateChanged() {
+    if (OnStateChange) OnStateChange(this);
+}

@@ -1,0 +1,202 @@
+#pragma once
+// The class library's dataset: a cursor over rows with fields, bookmarks, filters, master and
+// detail links and editing, and the data source that connects a dataset to its users.
+//
+// Rows are cached client-side, as the original's client cursors did: a descendant fills the
+// cache when it opens (InternalOpen) and the cursor, filters, links and bookmarks work on the
+// cached rows.
+#include "platform/db/fields.h"
+#include "platform/rtl/streams.h"
+
+#include <initializer_list>
+#include <memory>
+
+class TDataSource;
+
+enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
+
+enum TLocateOption { loCaseInsensitive, loPartialKey };
+using TLocateOptions = uint32_t; // a set of TLocateOption
+
+enum TBlobStreamMode { bmRead, bmWrite, bmReadWrite };
+
+// A bookmark names one cached row for as long as the row lives; a default one names none.
+struct TBookmark {
+    int64_t RowId = 0;
+    bool IsValid() const { return RowId != 0; }
+    bool operator==(const TBookmark&) const = default;
+};
+
+class TDataSet;
+using TDataSetNotifyEvent = std::function<void(TDataSet* DataSet)>;
+using TFilterRecordEvent = std::function<void(TDataSet* DataSet, bool& Accept)>;
+
+class TDataSet : public TComponent {
+    KX_CLASS(TDataSet)
+  public:
+    explicit TDataSet(TComponent* AOwner = nullptr);
+    ~TDataSet() override;
+
+    // --- opening --------------------------------------------------------------------------
+    bool Active() const { return FState != dsInactive; }
+    void SetActive(bool value);
+    void Open() { SetActive(true); }
+    void Close() { SetActive(false); }
+    TDataSetState State() const { return FState; }
+
+    // --- navigation -----------------------------------------------------------------------
+    void First();
+    void Last();
+    void Next();
+    void Prior();
+    // Moves up to `distance` rows, stopping at the ends (which sets Bof or Eof); returns the
+    // rows actually moved, negative when backwards.
+    int MoveBy(int distance);
+    bool Bof() const { return FBof; }
+    bool Eof() const { return FEof; }
+    bool IsEmpty() const { return FView.empty(); }
+    int RecordCount() const; // the rows the filter and the master link let through
+    int RecNo() const;       // 1-based, 0 without rows
+    void SetRecNo(int value);
+
+    // --- fields ---------------------------------------------------------------------------
+    // Field objects exist while the dataset is open; their definitions also while it is closed.
+    int FieldCount() const { return static_cast<int>(FFields.size()); }
+    TField* Fields(int index) const;
+    TField* FindField(std::string_view fieldName) const; // ignoring case; null when absent
+    // Raises EDatabaseError "Field '<name>' not found".
+    TField* FieldByName(std::string_view fieldName) const;
+    TFieldDefs& FieldDefs() { return FFieldDefs; }
+    void GetFieldNames(class TStrings& list) const;
+
+    // --- bookmarks ------------------------------------------------------------------------
+    TBookmark GetBookmark() const; // of the current row; invalid without one
+    // Raises EDatabaseError "Record not found" when the row is gone or filtered out.
+    void GotoBookmark(const TBookmark& bookmark);
+    bool BookmarkValid(const TBookmark& bookmark) const;
+    void FreeBookmark(TBookmark& bookmark) { bookmark = {}; }
+
+    // --- searching and filtering ----------------------------------------------------------
+    // `keyFields` separated by ";"; `keyValues` one value or an array with one per field.
+    // Moves to the first matching row and answers true; otherwise stays and answers false.
+    bool Locate(std::string_view keyFields, const Variant& keyValues, TLocateOptions options);
+    bool Filtered() const { return FFiltered; }
+    void SetFiltered(bool value);
+    TFilterRecordEvent OnFilterRecord;
+
+    // --- master and detail ----------------------------------------------------------------
+    // Rows whose detail fields (IndexFieldNames, else the master field names) equal the master
+    // dataset's current values of MasterFields; follows the master as it moves.
+    TDataSource* MasterSource() const { return FMasterSource; }
+    void SetMasterSource(TDataSource* value);
+    const AnsiString& MasterFields() const { return FMasterFields; }
+    void SetMasterFields(const AnsiString& value);
+    const AnsiString& IndexFieldNames() const { return FIndexFieldNames; }
+    void SetIndexFieldNames(const AnsiString& value);
+
+    // --- editing --------------------------------------------------------------------------
+    void Append();
+    // Appends a row with the given values (in field order) and posts it.
+    void AppendRecord(std::initializer_list<Variant> values);
+    void Edit();
+    void Post();
+    void Cancel();
+    void Delete();
+
+    // --- blobs ----------------------------------------------------------------------------
+    // A stream over the field's bytes. A writing stream stores its content into the field when
+    // it is destroyed (the dataset must be in edit or insert state).
+    std::unique_ptr<TStream> CreateBlobStream(TField* field, TBlobStreamMode mode);
+
+    // --- controls -------------------------------------------------------------------------
+    // While disabled, data sources hear nothing; enabling tells them the record changed.
+    void DisableControls() { ++FDisableCount; }
+    void EnableControls();
+    bool ControlsDisabled() const { return FDisableCount > 0; }
+
+    TDataSetNotifyEvent BeforeOpen, AfterOpen, BeforeClose, AfterClose;
+    TDataSetNotifyEvent BeforeScroll, AfterScroll;
+    TDataSetNotifyEvent OnNewRecord, BeforePost, AfterPost;
+
+    // Used by the fields: the current value of a column, and a write to it.
+    Variant FieldValue(int index) const;
+    void SetFieldValue(int index, const Variant& value);
+
+  protected:
+    struct CachedRow {
+        int64_t Id = 0;
+        std::vector<Variant> Values;
+    };
+
+    // Describes the columns in FieldDefs; may run while closed.
+    virtual void InternalInitFieldDefs() {}
+    // Fills the row cache (AddCachedRow) after the field definitions are known.
+    virtual void InternalOpen() {}
+    // The rows of a dataset that keeps no data of its own are dropped here.
+    virtual void InternalClose() {}
+    // A new or changed row is about to be kept; datasets that can't store it raise.
+    virtual void InternalPost(const std::vector<Variant>& values, bool inserting);
+    virtual void InternalDelete(const std::vector<Variant>& values);
+    // The master moved: by default the cached rows are filtered again.
+    virtual void MasterChanged();
+
+    void AddCachedRow(std::vector<Variant> values);
+    void ClearCachedRows();
+    void CheckActive() const;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+  private:
+    friend class TDataSource;
+    friend class TFieldDefs;
+
+    bool RowAccepted(size_t rowIndex);
+    void RebuildView();
+    void MoveTo(int cursor);
+    void DataChanged();
+    void CheckBrowseMode();
+    const std::vector<Variant>* CurrentRow() const;
+    std::vector<Variant> MasterKey() const;
+
+    TDataSetState FState = dsInactive;
+    TFieldDefs FFieldDefs;
+    std::vector<std::unique_ptr<TField>> FFields;
+    std::vector<CachedRow> FRows;
+    std::vector<size_t> FView; // indices into FRows, in order
+    int FCursor = -1;
+    bool FBof = true;
+    bool FEof = true;
+    int64_t FNextRowId = 1;
+    std::vector<Variant> FEditBuffer;
+    const std::vector<Variant>* FFilterRow = nullptr; // the row a filter handler sees
+    bool FFiltered = false;
+    TDataSource* FMasterSource = nullptr;
+    AnsiString FMasterFields;
+    AnsiString FIndexFieldNames;
+    int FDisableCount = 0;
+    std::vector<TDataSource*> FDataSources; // the sources over this dataset
+};
+
+class TDataSource : public TComponent {
+    KX_CLASS(TDataSource)
+  public:
+    explicit TDataSource(TComponent* AOwner = nullptr);
+    ~TDataSource() override;
+    TDataSet* DataSet() const { return FDataSet; }
+    void SetDataSet(TDataSet* value);
+    TDataSetState State() const { return FDataSet ? FDataSet->State() : dsInactive; }
+
+    // `Field` is null when the whole record changed.
+    std::function<void(TObject* Sender, TField* Field)> OnDataChange;
+    TNotifyEvent OnStateChange;
+
+  protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+  private:
+    friend class TDataSet;
+    void DataChanged();
+    void StateChanged();
+
+    TDataSet* FDataSet = nullptr;
+    std::vector<TDataSet*> FDetails;
+};

@@ -1,0 +1,91 @@
+#include "platform/forms/modal_dialogs.h"
+
+#include "platform/rtl/codepage.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/message_loop.h"
+
+#include <QDialog>
+#include <QMessageBox>
+#include <deque>
+
+namespace {
+
+std::deque<TModalAnswer>& Answers() {
+    static std::deque<TModalAnswer> answers;
+    return answers;
+}
+
+TModalResult AnswerDialog(QDialog& dialog, const TModalAnswer& answer) {
+    dialog.show();
+    ProcessMessages();
+    const TModalResult result = answer(dialog);
+    // The answer may have pressed a button that closed the dialog with its own result.
+    if (!dialog.isVisible()) return dialog.result();
+    dialog.done(result);
+    return result;
+}
+
+bool ParseWholeNumber(const AnsiString& text, int& value) {
+    try {
+        size_t used = 0;
+        value = std::stoi(text, &used);
+        return used == text.size();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+} // namespace
+
+void SetModalResult(QDialog& dialog, TModalResult result) {
+    dialog.done(result);
+}
+
+TModalResult ShowModalDialog(QDialog& dialog) {
+    auto& answers = Answers();
+    if (answers.empty()) return dialog.exec();
+    const TModalAnswer answer = std::move(answers.front());
+    answers.pop_front();
+    return AnswerDialog(dialog, answer);
+}
+
+void PushModalAnswer(TModalAnswer answer) {
+    Answers().push_back(std::move(answer));
+}
+
+void ClearModalAnswers() {
+    Answers().clear();
+}
+
+int PendingModalAnswers() {
+    return static_cast<int>(Answers().size());
+}
+
+TModalAnswer AcceptWith(std::function<void(QDialog& dialog)> fill) {
+    return [fill = std::move(fill)](QDialog& dialog) {
+        if (fill) fill(dialog);
+        return mrOk;
+    };
+}
+
+TModalAnswer CancelDialog() {
+    return [](QDialog&) { return mrCancel; };
+}
+
+void SetDialogFont(QWidget& window, const TTextLoader& loadText) {
+    const AnsiString name = loadText(DialogFontNameText);
+    int size = 0;
+    if (name.empty() || !ParseWholeNumber(loadText(DialogFontSizeText), size) || size <= 0) return;
+    QFont font = window.font();
+    font.setFamily(cp936::ToUnicode(name));
+    font.setPointSize(size);
+    window.setFont(font);
+}
+
+void InstallErrorBox(const AnsiString& caption) {
+    SetExceptionHandler([caption](const std::exception& e) {
+        QMessageBox box(QMessageBox::Critical, cp936::ToUnicode(caption), cp936::ToUnicode(e.what()),
+                        QMessageBox::Ok);
+        ShowModalDialog(box);
+    });
+}

@@ -1,0 +1,59 @@
+#pragma once
+// Modal dialogs as the engine's callers expect them: a modal result that tells how the dialog
+// ended, the dialog font and error box built from the engine's numbered texts (handed in by
+// the caller, since this layer knows nothing of the engine), and a hook through which tests
+// answer every modal dialog without a person at the screen.
+#include "platform/rtl/ansi_string.h"
+
+#include <functional>
+
+class QDialog;
+class QWidget;
+
+// How a modal dialog ended (the value ShowModalDialog returns).
+using TModalResult = int;
+constexpr TModalResult mrNone = 0;
+constexpr TModalResult mrOk = 1;
+constexpr TModalResult mrCancel = 2;
+constexpr TModalResult mrAbort = 3;
+constexpr TModalResult mrRetry = 4;
+constexpr TModalResult mrIgnore = 5;
+constexpr TModalResult mrYes = 6;
+constexpr TModalResult mrNo = 7;
+constexpr TModalResult mrAll = 8;
+constexpr TModalResult mrNoToAll = 9;
+constexpr TModalResult mrYesToAll = 10;
+
+// Ends a modal dialog with `result`, as assigning a form's ModalResult did.
+void SetModalResult(QDialog& dialog, TModalResult result);
+
+// Shows the dialog modally and returns its modal result. When a test has queued an answer, the
+// dialog is shown without a nested loop instead, the answer fills or presses what it wants and
+// its result is returned as if the user had closed the dialog that way.
+TModalResult ShowModalDialog(QDialog& dialog);
+
+// --- the test hook ---
+// An answer receives the shown dialog and returns the modal result it ends with.
+using TModalAnswer = std::function<TModalResult(QDialog& dialog)>;
+// Answers are used in the order they were queued, one per modal dialog.
+void PushModalAnswer(TModalAnswer answer);
+void ClearModalAnswers();
+int PendingModalAnswers();
+// Ready-made answers: fill the dialog's controls and confirm, or cancel.
+TModalAnswer AcceptWith(std::function<void(QDialog& dialog)> fill = {});
+TModalAnswer CancelDialog();
+
+// --- texts and fonts from the engine's string table ---
+using TTextLoader = std::function<AnsiString(int number)>;
+// The numbers of the dialog font's name, size (points) and character set.
+constexpr int DialogFontNameText = 47444;
+constexpr int DialogFontSizeText = 47445;
+constexpr int DialogFontCharsetText = 47337;
+// Gives the window the dialog font named by those texts; a missing name or a size that is no
+// whole number keeps the window's own. The character set only matters for a font's fallback,
+// which Qt chooses itself, so it is read but not applied.
+void SetDialogFont(QWidget& window, const TTextLoader& loadText);
+
+// Routes the exceptions that reach the event loop to an error box with that caption (the
+// silent abort stays silent). The box is a modal dialog, so tests answer it through the hook.
+void InstallErrorBox(const AnsiString& caption);

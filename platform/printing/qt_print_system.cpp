@@ -1,0 +1,258 @@
+#include "platform/printing/qt_print_system.h"
+
+#include "platform/rtl/codepage.h"
+
+#include <QDir>
+#include <QPageSetupDialog>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QStandardPaths>
+#include <cmath>
+
+namespace {
+
+constexpr int PdfResolution = 600;
+// Papers without a Windows id get ids from here up, in the driver's order.
+constexpr int FirstOwnPaperId = 1000;
+
+bool IsPdfPrinter(const AnsiString& device) {
+    return device == PdfPrinterName();
+}
+
+QList<QPageSize> PdfPageSizes() {
+    QList<QPageSize> sizes;
+    for (auto id :
+         {QPageSize::A4, QPageSize::A3, QPageSize::A5, QPageSize::A2, QPageSize::JisB4, QPageSize::JisB5,
+          QPageSize::Letter, QPageSize::Legal, QPageSize::Executive, QPageSize::Tabloid, QPageSize::Ledger})
+        sizes.append(QPageSize(id));
+    return sizes;
+}
+
+QList<QPageSize> SupportedPageSizes(const AnsiString& device) {
+    if (IsPdfPrinter(device)) return PdfPageSizes();
+    return QPrinterInfo::printerInfo(cp936::ToUnicode(device)).supportedPageSizes();
+}
+
+int PaperId(const QPageSize& size, int index) {
+    int id = size.windowsId();
+    return id > 0 && id < FirstOwnPaperId ? id : FirstOwnPaperId + index;
+}
+
+int Tenths(qreal millimetres) {
+    return int(std::lround(millimetres * 10));
+}
+
+// The paper a settings record asks for: its own size, a Windows paper, or one of the driver's
+// papers by our id; A4 when none of these fits.
+QPageSize PageSizeOf(const AnsiString& device, const TDeviceMode& mode) {
+    if (auto custom = mode.CustomPaperSize())
+        return QPageSize(QSizeF(custom->first / 10.0, custom->second / 10.0), QPageSize::Millimeter,
+                         QString(), QPageSize::ExactMatch);
+    if (mode.dmPaperSize >= FirstOwnPaperId) {
+        const QList<QPageSize> sizes = SupportedPageSizes(device);
+        int index = mode.dmPaperSize - FirstOwnPaperId;
+        if (index < sizes.size()) return sizes[index];
+    }
+    QPageSize::PageSizeId id = QPageSize::id(mode.dmPaperSize);
+    return QPageSize(id == QPageSize::Custom ? QPageSize::A4 : id);
+}
+
+void ApplyMode(QPrinter& printer, const AnsiString& device, const TDeviceMode& mode) {
+    printer.setPageSize(PageSizeOf(device, mode));
+    printer.setPageOrientation(mode.dmOrientation == DMORIENT_LANDSCAPE ? QPageLayout::Landscape
+                                                                        : QPageLayout::Portrait);
+    printer.setPageMargins(printer.pageLayout().minimumMargins(), printer.pageLayout().units());
+    // Copies, colour and duplex belong to the whole document: a job keeps those it began with.
+    if (printer.printerState() == QPrinter::Active)
+        return;
+    printer.setCopyCount(mode.dmCopies > 0 ? mode.dmCopies : 1);
+    printer.setColorMode(mode.dmColor == DMCOLOR_MONOCHROME ? QPrinter::GrayScale : QPrinter::Color);
+    switch (mode.dmDuplex) {
+    case DMDUP_VERTICAL:
+        printer.setDuplex(QPrinter::DuplexLongSide);
+        break;
+    case DMDUP_HORIZONTAL:
+        printer.setDuplex(QPrinter::DuplexShortSide);
+        break;
+    default:
+        printer.setDuplex(QPrinter::DuplexNone);
+    }
+}
+
+QString DefaultPdfFile(const AnsiString& title) {
+    QString name = cp936::ToUnicode(title).trimmed();
+    name.replace(QChar('/'), QChar('_'));
+    if (name.isEmpty()) name = QStringLiteral("document");
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty()) folder = QDir::homePath();
+    return QDir(folder).filePath(name + QStringLiteral(".pdf"));
+}
+
+class QtPrinterDeviceContext : public PrinterDeviceContext {
+  public:
+    QtPrinterDeviceContext(const AnsiString& device, const TDeviceMode& mode) : FDevice(device) {
+        if (IsPdfPrinter(device)) {
+            FPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
+            FPrinter->setOutputFormat(QPrinter::PdfFormat);
+            FPrinter->setResolution(PdfResolution);
+        } else {
+            FPrinter = std::make_unique<QPrinter>(QPrinterInfo::printerInfo(cp936::ToUnicode(device)),
+                                                  QPrinter::HighResolution);
+        }
+        FColor = IsPdfPrinter(device) || QPrinterInfo::printerInfo(cp936::ToUnicode(device))
+                                             .supportedColorModes()
+                                             .contains(QPrinter::Color);
+        ApplyMode(*FPrinter, device, mode);
+    }
+
+    ~QtPrinterDeviceContext() override {
+        if (FPainter.isActive()) FPainter.end();
+    }
+
+    TPrinterMetrics Metrics() const override {
+        TPrinterMetrics metrics;
+        metrics.LogPixelsX = metrics.LogPixelsY = FPrinter->resolution();
+        QRectF paper = FPrinter->paperRect(QPrinter::DevicePixel);
+        QRectF page = FPrinter->pageRect(QPrinter::DevicePixel);
+        metrics.PhysicalWidth = int(std::lround(paper.width()));
+        metrics.PhysicalHeight = int(std::lround(paper.height()));
+        metrics.PhysicalOffsetX = int(std::lround(page.left()));
+        metrics.PhysicalOffsetY = int(std::lround(page.top()));
+        metrics.HorzRes = int(std::lround(page.width()));
+        metrics.VertRes = int(std::lround(page.height()));
+        metrics.Color = FColor;
+        return metrics;
+    }
+
+    bool Reset(const TDeviceMode& mode) override {
+        ApplyMode(*FPrinter, FDevice, mode);
+        return true;
+    }
+
+    bool StartDoc(const AnsiString& title, const AnsiString& outputFile) override {
+        FPrinter->setDocName(cp936::ToUnicode(title));
+        if (!outputFile.empty())
+            FPrinter->setOutputFileName(cp936::ToUnicode(outputFile));
+        else if (IsPdfPrinter(FDevice))
+            FPrinter->setOutputFileName(DefaultPdfFile(title));
+        FPageCount = 0;
+        return FPainter.begin(FPrinter.get());
+    }
+
+    // The first page comes with the document; each later one is a new sheet in the settings
+    // of the moment.
+    bool StartPage() override {
+        if (!FPainter.isActive()) return false;
+        if (FPageCount > 0 && !FPrinter->newPage()) return false;
+        ++FPageCount;
+        FPageOpen = true;
+        return true;
+    }
+
+    bool EndPage() override {
+        FPageOpen = false;
+        return FPainter.isActive();
+    }
+
+    bool EndDoc() override {
+        FPageOpen = false;
+        return FPainter.isActive() && FPainter.end();
+    }
+
+    bool AbortDoc() override {
+        FPageOpen = false;
+        bool aborted = FPrinter->abort();
+        if (FPainter.isActive()) FPainter.end();
+        return aborted;
+    }
+
+    QPainter* Painter() override { return FPageOpen && FPainter.isActive() ? &FPainter : nullptr; }
+
+  private:
+    AnsiString FDevice;
+    std::unique_ptr<QPrinter> FPrinter;
+    QPainter FPainter;
+    bool FColor = true;
+    bool FPageOpen = false;
+    int FPageCount = 0;
+};
+
+} // namespace
+
+AnsiString PdfPrinterName() {
+    return "KXReport PDF";
+}
+
+std::optional<std::vector<AnsiString>> QtPrintSystem::EnumPrinters() {
+    std::vector<AnsiString> names;
+    for (const QString& name : QPrinterInfo::availablePrinterNames())
+        names.push_back(cp936::FromUnicode(name));
+    names.push_back(PdfPrinterName());
+    return names;
+}
+
+AnsiString QtPrintSystem::DefaultPrinter() {
+    QString name = QPrinterInfo::defaultPrinterName();
+    return name.isEmpty() ? PdfPrinterName() : cp936::FromUnicode(name);
+}
+
+TPrinterCapabilities QtPrintSystem::DeviceCapabilities(const AnsiString& device) {
+    TPrinterCapabilities capabilities;
+    const QList<QPageSize> sizes = SupportedPageSizes(device);
+    for (int i = 0; i < sizes.size(); ++i) {
+        QSizeF mm = sizes[i].size(QPageSize::Millimeter);
+        capabilities.PaperNames.push_back(cp936::FromUnicode(sizes[i].name()));
+        capabilities.Papers.push_back(PaperId(sizes[i], i));
+        capabilities.PaperSizes.emplace_back(Tenths(mm.width()), Tenths(mm.height()));
+    }
+    return capabilities;
+}
+
+std::optional<TDeviceMode> QtPrintSystem::DocumentProperties(const AnsiString& device) {
+    QPageSize size(QPageSize::A4);
+    if (!IsPdfPrinter(device)) {
+        QPrinterInfo info = QPrinterInfo::printerInfo(cp936::ToUnicode(device));
+        if (info.isNull()) return std::nullopt;
+        size = info.defaultPageSize();
+    }
+    TDeviceMode mode;
+    mode.dmFields = DM_ORIENTATION | DM_PAPERSIZE | DM_COPIES | DM_DEFAULTSOURCE | DM_COLOR | DM_DUPLEX;
+    const QList<QPageSize> sizes = SupportedPageSizes(device);
+    int index = int(sizes.indexOf(size));
+    mode.dmPaperSize = int16_t(index >= 0 ? PaperId(size, index) : DMPAPER_A4);
+    return mode;
+}
+
+std::unique_ptr<PrinterDeviceContext>
+QtPrintSystem::CreateDC(const AnsiString& device, const TDeviceMode* mode, bool /*informationOnly*/) {
+    if (!IsPdfPrinter(device) && QPrinterInfo::printerInfo(cp936::ToUnicode(device)).isNull()) return nullptr;
+    return std::make_unique<QtPrinterDeviceContext>(device, mode ? *mode : TDeviceMode());
+}
+
+bool QtPrintSystem::PropertiesDialog(const AnsiString& device, TDeviceMode& mode) {
+    QPrinter printer(QPrinter::HighResolution);
+    if (IsPdfPrinter(device))
+        printer.setOutputFormat(QPrinter::PdfFormat);
+    else
+        printer.setPrinterName(cp936::ToUnicode(device));
+    ApplyMode(printer, device, mode);
+    QPageSetupDialog dialog(&printer);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    QPageSize size = printer.pageLayout().pageSize();
+    const QList<QPageSize> sizes = SupportedPageSizes(device);
+    int index = int(sizes.indexOf(size));
+    mode.dmOrientation =
+        printer.pageLayout().orientation() == QPageLayout::Landscape ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
+    if (index >= 0) {
+        mode.dmPaperSize = int16_t(PaperId(size, index));
+        mode.dmFields &= ~(DM_PAPERLENGTH | DM_PAPERWIDTH);
+    } else {
+        QSizeF mm = size.size(QPageSize::Millimeter);
+        mode.dmPaperSize = 256;
+        mode.dmPaperWidth = int16_t(Tenths(mm.width()));
+        mode.dmPaperLength = int16_t(Tenths(mm.height()));
+        mode.dmFields |= DM_PAPERLENGTH | DM_PAPERWIDTH;
+    }
+    return true;
+}

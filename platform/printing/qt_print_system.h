@@ -1,0 +1,25 @@
+#pragma once
+// The print system of the machine: the CUPS printers that Qt sees, and one printer of our own
+// that writes PDF files, present everywhere so that printing works without any installed
+// printer.
+#include "platform/printing/print_system.h"
+
+// The display name of the built-in PDF printer.
+AnsiString PdfPrinterName();
+
+class QtPrintSystem : public PrintSystem {
+  public:
+    std::optional<std::vector<AnsiString>> EnumPrinters() override;
+    // The system default, or the PDF printer when the system has none.
+    AnsiString DefaultPrinter() override;
+    // CUPS printers report their papers (Windows paper ids where the paper has one, ids from
+    // 1000 up for the others) and no bins: Qt does not expose input slots, so the default bin is
+    // the only one.
+    TPrinterCapabilities DeviceCapabilities(const AnsiString& device) override;
+    std::optional<TDeviceMode> DocumentProperties(const AnsiString& device) override;
+    // The PDF printer writes the job to the output file, or, without one, to a file named after
+    // the document title in the user's documents folder.
+    std::unique_ptr<PrinterDeviceContext> CreateDC(const AnsiString& device, const TDeviceMode* mode,
+                                                   bool informationOnly) override;
+    bool PropertiesDialog(const AnsiString& device, TDeviceMode& mode) override;
+};

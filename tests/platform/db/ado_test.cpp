@@ -1,0 +1,185 @@
+#include "platform/db/ado.h"
+#include "platform/db/memory_dataset.h"
+#include "platform/rtl/codepage.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/number_format.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class SqliteTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(FDir.isValid());
+        FConnection.SetConnectionString("Provider=SQLite;Data Source=" +
+                                        cp936::FromUnicode(FDir.filePath("test.db")));
+        Exec("CREATE TABLE goods (id INTEGER, name VARCHAR(30), price DECIMAL(10,2), weight REAL, "
+             "made DATE, stamp DATETIME, picture BLOB, ok BOOLEAN)");
+    }
+    int Exec(const AnsiString& sql, std::initializer_list<std::pair<const char*, Variant>> values = {}) {
+        TADOQuery query;
+        query.SetConnection(&FConnection);
+        query.SQL().SetText(sql);
+        for (const auto& [name, value] : values)
+            query.Parameters().ParamByName(name).Value = value;
+        return query.ExecSQL();
+    }
+    void InsertGoods(int id, const AnsiString& name, const Variant& made) {
+        Exec("INSERT INTO goods VALUES (:id, :name, :price, :weight, :made, :stamp, :picture, :ok)",
+             {{"id", id},
+              {"name", name},
+              {"price", Currency::FromDouble(12.34)},
+              {"weight", 0.5},
+              {"made", made},
+              {"stamp", Variant::FromDate(EncodeDate(2005, 1, 1) + EncodeTime(13, 14, 15, 0))},
+              {"picture", Variant::FromBytes({0, 1, 2, 0xFF})},
+              {"ok", true}});
+    }
+
+    QTemporaryDir FDir;
+    TADOConnection FConnection;
+};
+
+// What a report reads of one row, the same way over any dataset.
+std::vector<AnsiString> Walk(TDataSet& data) {
+    std::vector<AnsiString> seen;
+    for (data.First(); !data.Eof(); data.Next()) {
+        AnsiString line;
+        for (const char* name : {"id", "name", "price", "weight", "made", "stamp", "ok"})
+            line += VarToStr(data.FieldByName(name)->Value()) + "|";
+        auto blob = data.CreateBlobStream(data.FieldByName("picture"), bmRead);
+        line += IntToStr(blob->Size());
+        seen.push_back(line);
+    }
+    return seen;
+}
+
+TEST_F(SqliteTest, TableReadsTheSameAsAMemoryDataSet) {
+    InsertGoods(1, KX_ANSI("中文名称"), Variant::FromDate(EncodeDate(2005, 1, 1)));
+    InsertGoods(2, "plain", Variant::Null());
+
+    TADOTable table;
+    table.SetConnection(&FConnection);
+    table.SetTableName("goods");
+    table.SetIndexFieldNames("id");
+    table.Open();
+
+    struct Expected {
+        const char* name;
+        TFieldType type;
+        TVarType varType;
+    };
+    const Expected columns[] = {{"id", ftInteger, varInteger},  {"name", ftString, varString},
+                                {"price", ftBCD, varCurrency},  {"weight", ftFloat, varDouble},
+                                {"made", ftDate, varDate},      {"stamp", ftDateTime, varDate},
+                                {"picture", ftBlob, varString}, {"ok", ftBoolean, varBoolean}};
+    table.First();
+    for (const Expected& column : columns) {
+        SCOPED_TRACE(column.name);
+        TField* field = table.FieldByName(column.name);
+        EXPECT_EQ(field->DataType(), column.type);
+        EXPECT_EQ(field->Value().VarType(), column.varType);
+    }
+    EXPECT_EQ(table.FieldByName("name")->Size(), 30);
+    EXPECT_EQ(table.FieldByName("name")->AsString(), KX_ANSI("中文名称"));
+    EXPECT_EQ(table.FieldByName("picture")->AsString(), AnsiString("\x00\x01\x02\xFF", 4));
+
+    TMemoryDataSet memory;
+    for (int i = 0; i < table.FieldDefs().Count(); ++i)
+        memory.FieldDefs().Add(table.FieldDefs().Items(i).Name, table.FieldDefs().Items(i).DataType);
+    memory.Open();
+    for (table.First(); !table.Eof(); table.Next()) {
+        memory.Append();
+        for (int i = 0; i < table.FieldCount(); ++i)
+            memory.Fields(i)->SetValue(table.Fields(i)->Value());
+        memory.Post();
+    }
+    std::vector<AnsiString> fromTable = Walk(table);
+    EXPECT_EQ(fromTable, Walk(memory));
+    ASSERT_EQ(fromTable.size(), 2u);
+    EXPECT_EQ(fromTable[0], "1|" + KX_ANSI("中文名称") + "|12.34|0.5|2005-1-1|2005-1-1 13:14:15|True|4");
+}
+
+TEST_F(SqliteTest, ValuesAreBoundNotSpliced) {
+    AnsiString nasty = "x'); DROP TABLE goods; --\"; '";
+    InsertGoods(7, nasty, Variant::Null());
+    TADOQuery query;
+    query.SetConnection(&FConnection);
+    query.SQL().SetText("SELECT name FROM goods WHERE name = :name AND id = :id");
+    ASSERT_EQ(query.Parameters().Count(), 2);
+    query.Parameters().ParamByName("NAME").Value = nasty;
+    query.Parameters().ParamByName("id").Value = 7;
+    query.Open();
+    EXPECT_EQ(query.RecordCount(), 1);
+    EXPECT_EQ(query.FieldByName("name")->AsString(), nasty);
+    EXPECT_THROW(query.Parameters().ParamByName("missing"), EDatabaseError);
+}
+
+TEST(ADOParameters, PlaceholdersOutsideQuotesAndComments) {
+    TParameters parameters;
+    parameters.ParseSQL("select ':a', \":b\" , x::text, :c -- :d\n /* :e */ from t where y = :c or z=:F1");
+    ASSERT_EQ(parameters.Count(), 2);
+    EXPECT_EQ(parameters.Items(0).Name, "c");
+    EXPECT_EQ(parameters.Items(1).Name, "F1");
+    parameters.Items(0).Value = 5;
+    parameters.ParseSQL("select :F1, :c");
+    EXPECT_EQ(parameters.Items(1).Value.AsInteger(), 5); // known parameters keep their values
+}
+
+TEST_F(SqliteTest, QueryFollowsItsMasterThroughParameters) {
+    InsertGoods(1, "one", Variant::Null());
+    InsertGoods(2, "two", Variant::Null());
+    TMemoryDataSet master;
+    master.FieldDefs().Add("id", ftInteger);
+    master.Open();
+    master.AppendRecord({2});
+    master.AppendRecord({1});
+    master.First();
+    TDataSource source;
+    source.SetDataSet(&master);
+
+    TADOQuery detail;
+    detail.SetConnection(&FConnection);
+    detail.SQL().SetText("SELECT name FROM goods WHERE id = :id");
+    detail.SetDataSource(&source);
+    detail.Open();
+    EXPECT_EQ(detail.FieldByName("name")->AsString(), "two");
+    master.Next();
+    EXPECT_EQ(detail.FieldByName("name")->AsString(), "one");
+}
+
+TEST_F(SqliteTest, ClosedQueryDescribesItsColumnsAndErrorsCarryTheDriverText) {
+    TADOQuery query;
+    query.SetConnection(&FConnection);
+    query.SQL().SetText("SELECT id, name FROM goods");
+    query.FieldDefs().Update();
+    EXPECT_EQ(query.FieldDefs().Count(), 2);
+    EXPECT_FALSE(query.Active());
+
+    query.SQL().SetText("SELECT missing FROM nowhere");
+    try {
+        query.Open();
+        FAIL() << "no error";
+    } catch (const EDatabaseError& error) {
+        EXPECT_NE(error.Message().find("nowhere"), AnsiString::npos) << error.Message();
+    }
+    EXPECT_FALSE(query.Active());
+
+    TStringList tables;
+    FConnection.GetTableNames(tables);
+    EXPECT_EQ(tables.Text(), "goods\r\n");
+}
+
+TEST(ADOConnection, UnknownProviderAndMissingStringRaise) {
+    TADOConnection connection;
+    EXPECT_THROW(connection.Open(), EDatabaseError);
+    connection.SetConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=x.mdb");
+    EXPECT_THROW(connection.Open(), EDatabaseError);
+    TADOQuery query;
+    query.SQL().SetText("select 1");
+    EXPECT_THROW(query.Open(), EDatabaseError);
+}
+
+} // namespace

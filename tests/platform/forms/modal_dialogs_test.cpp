@@ -1,0 +1,104 @@
+#include "platform/forms/modal_dialogs.h"
+
+#include "platform/rtl/codepage.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/message_loop.h"
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A dialog whose OK button copies the edit into `accepted`, as dialogs read back their fields.
+struct NameDialog : QDialog {
+    QLineEdit* edit = new QLineEdit(this);
+    QPushButton* ok = new QPushButton("OK", this);
+    QString accepted;
+    NameDialog() {
+        edit->setObjectName("edit");
+        connect(ok, &QPushButton::clicked, this, [this] {
+            accepted = edit->text();
+            SetModalResult(*this, mrOk);
+        });
+    }
+};
+
+class ModalDialogs : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        ClearModalAnswers();
+        SetExceptionHandler({});
+    }
+};
+
+TEST_F(ModalDialogs, AnswersAreUsedInOrderAndCloseTheDialog) {
+    PushModalAnswer(AcceptWith([](QDialog& d) { d.findChild<QLineEdit*>("edit")->setText("abc"); }));
+    PushModalAnswer(CancelDialog());
+    NameDialog first;
+    EXPECT_EQ(ShowModalDialog(first), mrOk);
+    EXPECT_EQ(first.edit->text(), "abc");
+    EXPECT_FALSE(first.isVisible());
+    NameDialog second;
+    EXPECT_EQ(ShowModalDialog(second), mrCancel);
+    EXPECT_EQ(PendingModalAnswers(), 0);
+}
+
+TEST_F(ModalDialogs, AButtonPressedByTheAnswerGivesItsOwnResult) {
+    PushModalAnswer([](QDialog& d) {
+        auto& dialog = static_cast<NameDialog&>(d);
+        dialog.edit->setText("typed");
+        dialog.ok->click();
+        return mrCancel; // ignored: the button already closed the dialog with OK
+    });
+    NameDialog dialog;
+    EXPECT_EQ(ShowModalDialog(dialog), mrOk);
+    EXPECT_EQ(dialog.accepted, "typed");
+}
+
+TEST_F(ModalDialogs, DialogFontComesFromTheTexts) {
+    struct Case {
+        AnsiString name, size;
+        QString expectedFamily;
+        int expectedSize;
+    };
+    QWidget window;
+    QFont original("DejaVu Sans", 11);
+    const Case cases[] = {
+        {KX_ANSI("宋体"), "9", QString::fromUtf8("宋体"), 9},
+        {"Arial", "x9", "DejaVu Sans", 11}, // no whole number: unchanged
+        {"", "12", "DejaVu Sans", 11},      // no name: unchanged
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        window.setFont(original);
+        SetDialogFont(window, [&](int number) {
+            if (number == DialogFontNameText) return c.name;
+            if (number == DialogFontSizeText) return c.size;
+            return AnsiString("134");
+        });
+        EXPECT_EQ(window.font().family(), c.expectedFamily);
+        EXPECT_EQ(window.font().pointSize(), c.expectedSize);
+    }
+}
+
+TEST_F(ModalDialogs, ErrorBoxShowsTheMessageAndSilentAbortShowsNothing) {
+    InstallErrorBox(KX_ANSI("错误"));
+    QString caption, text;
+    PushModalAnswer([&](QDialog& d) {
+        auto& box = static_cast<QMessageBox&>(d);
+        caption = box.windowTitle();
+        text = box.text();
+        return mrOk;
+    });
+    CallGuarded([] { throw EConvertError(KX_ANSI("无效")); });
+    EXPECT_EQ(caption, QString::fromUtf8("错误"));
+    EXPECT_EQ(text, QString::fromUtf8("无效"));
+    PushModalAnswer(CancelDialog());
+    CallGuarded([] { Abort(); });
+    EXPECT_EQ(PendingModalAnswers(), 1);
+}
+
+} // namespace

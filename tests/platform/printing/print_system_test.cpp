@@ -1,0 +1,98 @@
+#include "platform/printing/fake_print_system.h"
+#include "platform/printing/qt_print_system.h"
+
+#include "platform/printing/pdf_page_sizes.h"
+#include <QPainter>
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+TDeviceMode PaperMode(int16_t paper, int16_t orientation = DMORIENT_PORTRAIT) {
+    TDeviceMode mode;
+    mode.dmFields = DM_ORIENTATION | DM_PAPERSIZE;
+    mode.dmPaperSize = paper;
+    mode.dmOrientation = orientation;
+    return mode;
+}
+
+} // namespace
+
+TEST(QtPrintSystemTest, PdfPrinterIsAlwaysListedAndIsTheFallbackDefault) {
+    QtPrintSystem system;
+    auto printers = system.EnumPrinters();
+    ASSERT_TRUE(printers);
+    EXPECT_EQ(printers->back(), PdfPrinterName());
+    EXPECT_FALSE(system.DefaultPrinter().empty());
+    auto capabilities = system.DeviceCapabilities(PdfPrinterName());
+    ASSERT_FALSE(capabilities.Papers.empty());
+    EXPECT_EQ(capabilities.Papers[0], 9);
+    EXPECT_EQ(capabilities.PaperSizes[0], std::make_pair(2100, 2970));
+    EXPECT_EQ(capabilities.Papers.size(), capabilities.PaperNames.size());
+}
+
+TEST(QtPrintSystemTest, PdfJobChangesPaperBetweenPages) {
+    QTemporaryDir dir;
+    QString file = dir.filePath("job.pdf");
+    QtPrintSystem system;
+    TDeviceMode a4 = PaperMode(DMPAPER_A4);
+    auto dc = system.CreateDC(PdfPrinterName(), &a4, false);
+    ASSERT_TRUE(dc);
+    TPrinterMetrics metrics = dc->Metrics();
+    EXPECT_EQ(metrics.LogPixelsX, 600);
+    EXPECT_EQ(metrics.PhysicalWidth, 4958); // A4 is 595 points wide in PDF: 595 / 72 x 600
+    ASSERT_TRUE(dc->StartDoc("two pages", file.toStdString()));
+    ASSERT_TRUE(dc->StartPage());
+    ASSERT_NE(dc->Painter(), nullptr);
+    dc->Painter()->drawText(100, 100, "first");
+    dc->EndPage();
+
+    TDeviceMode custom = PaperMode(256, DMORIENT_LANDSCAPE);
+    custom.dmFields |= DM_PAPERLENGTH | DM_PAPERWIDTH;
+    custom.dmPaperWidth = 1000;
+    custom.dmPaperLength = 1500;
+    ASSERT_TRUE(dc->Reset(custom));
+    ASSERT_TRUE(dc->StartPage());
+    dc->Painter()->drawText(100, 100, "second");
+    dc->EndPage();
+    ASSERT_TRUE(dc->EndDoc());
+
+    auto sizes = PdfPageSizes(file);
+    ASSERT_EQ(sizes.size(), 2u);
+    EXPECT_EQ(sizes[0], std::make_pair(595, 842));
+    EXPECT_EQ(sizes[1], std::make_pair(425, 283)); // 150 x 100 mm
+}
+
+TEST(FakePrintSystemTest, RecordsPagesWithTheirSettingsAndMetrics) {
+    FakePrintSystem system;
+    FakePrinter printer;
+    printer.Name = "Office";
+    printer.Capabilities.Papers = {9, 11};
+    printer.Capabilities.PaperSizes = {{2100, 2970}, {1480, 2100}};
+    printer.OffsetLeft = 50;
+    printer.OffsetRight = 30;
+    system.Printers.push_back(printer);
+
+    TDeviceMode a5 = PaperMode(11, DMORIENT_LANDSCAPE);
+    auto dc = system.CreateDC("Office", &a5, false);
+    ASSERT_TRUE(dc);
+    TPrinterMetrics metrics = dc->Metrics();
+    EXPECT_EQ(metrics.PhysicalWidth, 4961);
+    EXPECT_EQ(metrics.PhysicalHeight, 3496);
+    EXPECT_EQ(metrics.HorzRes, 4961 - 80);
+    dc->StartDoc("job", "");
+    dc->StartPage();
+    dc->EndPage();
+    dc->Reset(PaperMode(9));
+    dc->StartPage();
+    dc->EndPage();
+    dc->EndDoc();
+    ASSERT_EQ(system.Jobs.size(), 1u);
+    const auto& job = *system.Jobs[0];
+    EXPECT_TRUE(job.Ended);
+    ASSERT_EQ(job.Pages.size(), 2u);
+    EXPECT_EQ(job.Pages[0]->Mode.dmPaperSize, 11);
+    EXPECT_EQ(job.Pages[1]->Metrics.PhysicalHeight, 7016);
+    EXPECT_EQ(system.CreateDC("Missing", nullptr, true), nullptr);
+}
