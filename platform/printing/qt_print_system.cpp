@@ -64,8 +64,7 @@ void ApplyMode(QPrinter& printer, const AnsiString& device, const TDeviceMode& m
                                                                         : QPageLayout::Portrait);
     printer.setPageMargins(printer.pageLayout().minimumMargins(), printer.pageLayout().units());
     // Copies, colour and duplex belong to the whole document: a job keeps those it began with.
-    if (printer.printerState() == QPrinter::Active)
-        return;
+    if (printer.printerState() == QPrinter::Active) return;
     printer.setCopyCount(mode.dmCopies > 0 ? mode.dmCopies : 1);
     printer.setColorMode(mode.dmColor == DMCOLOR_MONOCHROME ? QPrinter::GrayScale : QPrinter::Color);
     switch (mode.dmDuplex) {

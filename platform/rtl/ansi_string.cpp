@@ -4,161 +4,157 @@
 
 namespace {
 
-char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
+char upperAscii(char c) {
+    return (c >= 'a' && c <= 'z') ? char(c - 32) : c;
+}
+char lowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
+}
 
-template <class Map>
-AnsiString mapAnsi(std::string_view s, Map map)
-{
+template <class Map> AnsiString mapAnsi(std::string_view s, Map map) {
     AnsiString out(s);
     for (size_t i = 0; i < out.size(); i += std::max(1, CharLengthAt(out, i)))
-        if (CharLengthAt(out, i) == 1)
-            out[i] = map(out[i]);
+        if (CharLengthAt(out, i) == 1) out[i] = map(out[i]);
     return out;
 }
 
-int sign(int v) { return (v > 0) - (v < 0); }
+int sign(int v) {
+    return (v > 0) - (v < 0);
+}
 
-int compareBytes(std::string_view a, std::string_view b)
-{
+int compareBytes(std::string_view a, std::string_view b) {
     // std::string_view compares as unsigned char through char_traits<char>::compare (memcmp).
     return sign(a.compare(b));
 }
 
-}  // namespace
+} // namespace
 
-TMbcsByteType ByteType(std::string_view s, int index)
-{
-    if (index < 1 || size_t(index) > s.size())
-        return mbSingleByte;
+TMbcsByteType ByteType(std::string_view s, int index) {
+    if (index < 1 || size_t(index) > s.size()) return mbSingleByte;
     size_t target = size_t(index) - 1;
     size_t i = 0;
     while (i < target) {
         int len = CharLengthAt(s, i);
-        if (len == 2 && i + 1 == target)
-            return mbTrailByte;
+        if (len == 2 && i + 1 == target) return mbTrailByte;
         i += len;
     }
     return CharLengthAt(s, i) == 2 ? mbLeadByte : mbSingleByte;
 }
 
-int CharLengthAt(std::string_view s, size_t offset)
-{
-    if (offset >= s.size())
-        return 0;
+int CharLengthAt(std::string_view s, size_t offset) {
+    if (offset >= s.size()) return 0;
     return (IsLeadByte(s[offset]) && offset + 1 < s.size()) ? 2 : 1;
 }
 
-AnsiString TruncateBytes(std::string_view s, size_t maxBytes)
-{
+AnsiString TruncateBytes(std::string_view s, size_t maxBytes) {
     size_t i = 0;
     while (i < s.size()) {
         size_t len = size_t(CharLengthAt(s, i));
-        if (i + len > maxBytes)
-            break;
+        if (i + len > maxBytes) break;
         i += len;
     }
     return AnsiString(s.substr(0, i));
 }
 
-AnsiString UpperCase(std::string_view s)
-{
+AnsiString UpperCase(std::string_view s) {
     AnsiString out(s);
     std::transform(out.begin(), out.end(), out.begin(), upperAscii);
     return out;
 }
 
-AnsiString LowerCase(std::string_view s)
-{
+AnsiString LowerCase(std::string_view s) {
     AnsiString out(s);
     std::transform(out.begin(), out.end(), out.begin(), lowerAscii);
     return out;
 }
 
-AnsiString AnsiUpperCase(std::string_view s) { return mapAnsi(s, upperAscii); }
-AnsiString AnsiLowerCase(std::string_view s) { return mapAnsi(s, lowerAscii); }
+AnsiString AnsiUpperCase(std::string_view s) {
+    return mapAnsi(s, upperAscii);
+}
+AnsiString AnsiLowerCase(std::string_view s) {
+    return mapAnsi(s, lowerAscii);
+}
 
-int CompareStr(std::string_view a, std::string_view b) { return compareBytes(a, b); }
-int CompareText(std::string_view a, std::string_view b) { return compareBytes(UpperCase(a), UpperCase(b)); }
-bool SameText(std::string_view a, std::string_view b) { return a.size() == b.size() && CompareText(a, b) == 0; }
-int AnsiCompareStr(std::string_view a, std::string_view b) { return compareBytes(a, b); }
-int AnsiCompareText(std::string_view a, std::string_view b)
-{
+int CompareStr(std::string_view a, std::string_view b) {
+    return compareBytes(a, b);
+}
+int CompareText(std::string_view a, std::string_view b) {
+    return compareBytes(UpperCase(a), UpperCase(b));
+}
+bool SameText(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && CompareText(a, b) == 0;
+}
+int AnsiCompareStr(std::string_view a, std::string_view b) {
+    return compareBytes(a, b);
+}
+int AnsiCompareText(std::string_view a, std::string_view b) {
     return compareBytes(AnsiUpperCase(a), AnsiUpperCase(b));
 }
-bool AnsiSameStr(std::string_view a, std::string_view b) { return a == b; }
-bool AnsiSameText(std::string_view a, std::string_view b)
-{
+bool AnsiSameStr(std::string_view a, std::string_view b) {
+    return a == b;
+}
+bool AnsiSameText(std::string_view a, std::string_view b) {
     return a.size() == b.size() && AnsiCompareText(a, b) == 0;
 }
 
-AnsiString TrimLeft(std::string_view s)
-{
+AnsiString TrimLeft(std::string_view s) {
     size_t i = 0;
     while (i < s.size() && static_cast<unsigned char>(s[i]) <= 32)
         ++i;
     return AnsiString(s.substr(i));
 }
 
-AnsiString TrimRight(std::string_view s)
-{
+AnsiString TrimRight(std::string_view s) {
     size_t n = s.size();
     while (n > 0 && static_cast<unsigned char>(s[n - 1]) <= 32)
         --n;
     return AnsiString(s.substr(0, n));
 }
 
-AnsiString Trim(std::string_view s) { return TrimLeft(TrimRight(s)); }
+AnsiString Trim(std::string_view s) {
+    return TrimLeft(TrimRight(s));
+}
 
-int Pos(std::string_view sub, std::string_view s) { return PosEx(sub, s, 1); }
+int Pos(std::string_view sub, std::string_view s) {
+    return PosEx(sub, s, 1);
+}
 
-int PosEx(std::string_view sub, std::string_view s, int offset)
-{
-    if (sub.empty() || offset < 1 || size_t(offset) > s.size())
-        return 0;
+int PosEx(std::string_view sub, std::string_view s, int offset) {
+    if (sub.empty() || offset < 1 || size_t(offset) > s.size()) return 0;
     size_t at = s.find(sub, size_t(offset) - 1);
     return at == std::string_view::npos ? 0 : int(at) + 1;
 }
 
-int AnsiPos(std::string_view sub, std::string_view s)
-{
-    if (sub.empty())
-        return 0;
+int AnsiPos(std::string_view sub, std::string_view s) {
+    if (sub.empty()) return 0;
     for (size_t i = 0; i + sub.size() <= s.size(); i += size_t(CharLengthAt(s, i)))
-        if (s.compare(i, sub.size(), sub) == 0)
-            return int(i) + 1;
+        if (s.compare(i, sub.size(), sub) == 0) return int(i) + 1;
     return 0;
 }
 
-AnsiString Copy(std::string_view s, int index, int count)
-{
-    if (index < 1)
-        index = 1;
-    if (count <= 0 || size_t(index) > s.size())
-        return {};
+AnsiString Copy(std::string_view s, int index, int count) {
+    if (index < 1) index = 1;
+    if (count <= 0 || size_t(index) > s.size()) return {};
     return AnsiString(s.substr(size_t(index) - 1, size_t(count)));
 }
 
-void Delete(AnsiString& s, int index, int count)
-{
-    if (index < 1 || size_t(index) > s.size() || count <= 0)
-        return;
+void Delete(AnsiString& s, int index, int count) {
+    if (index < 1 || size_t(index) > s.size() || count <= 0) return;
     s.erase(size_t(index) - 1, size_t(count));
 }
 
-void Insert(std::string_view sub, AnsiString& s, int index)
-{
+void Insert(std::string_view sub, AnsiString& s, int index) {
     size_t at = index < 1 ? 0 : std::min(size_t(index) - 1, s.size());
     s.insert(at, sub);
 }
 
-AnsiString StringOfChar(char c, int count) { return count > 0 ? AnsiString(size_t(count), c) : AnsiString(); }
+AnsiString StringOfChar(char c, int count) {
+    return count > 0 ? AnsiString(size_t(count), c) : AnsiString();
+}
 
 AnsiString StringReplace(std::string_view s, std::string_view oldPattern, std::string_view newPattern,
-                         TReplaceFlags flags)
-{
-    if (oldPattern.empty())
-        return AnsiString(s);
+                         TReplaceFlags flags) {
+    if (oldPattern.empty()) return AnsiString(s);
     const bool ignoreCase = flags & rfIgnoreCase;
     const AnsiString hay = ignoreCase ? AnsiUpperCase(s) : AnsiString(s);
     const AnsiString needle = ignoreCase ? AnsiUpperCase(oldPattern) : AnsiString(oldPattern);
@@ -166,37 +162,33 @@ AnsiString StringReplace(std::string_view s, std::string_view oldPattern, std::s
     size_t from = 0;
     while (from <= s.size()) {
         size_t at = hay.find(needle, from);
-        if (at == AnsiString::npos)
-            break;
+        if (at == AnsiString::npos) break;
         out.append(s.substr(from, at - from)).append(newPattern);
         from = at + needle.size();
-        if (!(flags & rfReplaceAll))
-            break;
+        if (!(flags & rfReplaceAll)) break;
     }
     out.append(s.substr(std::min(from, s.size())));
     return out;
 }
 
-AnsiString AnsiQuotedStr(std::string_view s, char quote)
-{
+AnsiString AnsiQuotedStr(std::string_view s, char quote) {
     AnsiString out(1, quote);
     for (size_t i = 0; i < s.size(); ++i) {
         int len = CharLengthAt(s, i);
         out.append(s.substr(i, size_t(len)));
-        if (len == 1 && s[i] == quote)
-            out.push_back(quote);
+        if (len == 1 && s[i] == quote) out.push_back(quote);
         i += size_t(len) - 1;
     }
     out.push_back(quote);
     return out;
 }
 
-AnsiString QuotedStr(std::string_view s) { return AnsiQuotedStr(s, '\''); }
+AnsiString QuotedStr(std::string_view s) {
+    return AnsiQuotedStr(s, '\'');
+}
 
-AnsiString AnsiDequotedStr(std::string_view s, char quote)
-{
-    if (s.empty() || s[0] != quote)
-        return AnsiString(s);
+AnsiString AnsiDequotedStr(std::string_view s, char quote) {
+    if (s.empty() || s[0] != quote) return AnsiString(s);
     AnsiString out;
     size_t i = 1;
     while (i < s.size()) {
@@ -207,7 +199,7 @@ AnsiString AnsiDequotedStr(std::string_view s, char quote)
                 i += 2;
                 continue;
             }
-            break;  // closing quote
+            break; // closing quote
         }
         out.append(s.substr(i, size_t(len)));
         i += size_t(len);

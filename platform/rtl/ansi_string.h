@@ -11,8 +11,12 @@ using AnsiString = std::string;
 
 // --- double-byte structure -------------------------------------------------------------------
 
-constexpr bool IsLeadByte(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
-constexpr bool IsLeadByte(char c) { return IsLeadByte(static_cast<unsigned char>(c)); }
+constexpr bool IsLeadByte(unsigned char b) {
+    return b >= 0x81 && b <= 0xFE;
+}
+constexpr bool IsLeadByte(char c) {
+    return IsLeadByte(static_cast<unsigned char>(c));
+}
 
 enum TMbcsByteType { mbSingleByte, mbLeadByte, mbTrailByte };
 // The kind of the byte at the 1-based `index`, scanning from the start of `s`.
@@ -35,11 +39,11 @@ AnsiString AnsiLowerCase(std::string_view s);
 
 // --- comparison ------------------------------------------------------------------------------
 
-int CompareStr(std::string_view a, std::string_view b);   // byte-wise, case-sensitive
-int CompareText(std::string_view a, std::string_view b);  // ASCII case folded
+int CompareStr(std::string_view a, std::string_view b);  // byte-wise, case-sensitive
+int CompareText(std::string_view a, std::string_view b); // ASCII case folded
 bool SameText(std::string_view a, std::string_view b);
 int AnsiCompareStr(std::string_view a, std::string_view b);
-int AnsiCompareText(std::string_view a, std::string_view b);  // double-byte aware case folding
+int AnsiCompareText(std::string_view a, std::string_view b); // double-byte aware case folding
 bool AnsiSameStr(std::string_view a, std::string_view b);
 bool AnsiSameText(std::string_view a, std::string_view b);
 
@@ -68,7 +72,7 @@ using TReplaceFlags = unsigned;
 AnsiString StringReplace(std::string_view s, std::string_view oldPattern, std::string_view newPattern,
                          TReplaceFlags flags);
 
-AnsiString QuotedStr(std::string_view s);  // 'it''s'
+AnsiString QuotedStr(std::string_view s); // 'it''s'
 AnsiString AnsiQuotedStr(std::string_view s, char quote);
 // Removes the quotes of a quoted string and undoubles embedded quotes; text that does not
 // start with `quote` is returned unchanged.

@@ -16,7 +16,7 @@ AnsiString FromUtf16(std::u16string_view text);
 std::string ToUtf8(std::string_view ansi);
 AnsiString FromUtf8(std::string_view utf8);
 
-}  // namespace cp936
+} // namespace cp936
 
 // Source literals are UTF-8: `KX_ANSI("宋体")` gives its code page 936 bytes.
 #define KX_ANSI(utf8Literal) (::cp936::FromUtf8(utf8Literal))

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 struct Currency {
-    int64_t Value = 0;  // amount × 10000
+    int64_t Value = 0; // amount × 10000
 
     static constexpr Currency FromRaw(int64_t raw) { return Currency{raw}; }
     // Scales the decimal the number was written as (its shortest round-trip text), so that
@@ -24,4 +24,4 @@ namespace currency_math {
 __int128 DivideRoundingEven(__int128 value, __int128 divisor);
 __int128 PowerOfTen(int exponent);
 bool FitsInt64(__int128 value);
-}  // namespace currency_math
+} // namespace currency_math

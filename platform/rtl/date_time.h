@@ -16,10 +16,10 @@ bool TryEncodeDate(int year, int month, int day, TDateTime& date);
 bool TryEncodeTime(int hour, int minute, int second, int msec, TDateTime& time);
 void DecodeDate(TDateTime date, uint16_t& year, uint16_t& month, uint16_t& day);
 void DecodeTime(TDateTime time, uint16_t& hour, uint16_t& minute, uint16_t& second, uint16_t& msec);
-int DayOfWeek(TDateTime date);  // 1 = Sunday .. 7 = Saturday
+int DayOfWeek(TDateTime date); // 1 = Sunday .. 7 = Saturday
 bool IsLeapYear(int year);
 int DaysInAMonth(int year, int month);
-TDateTime IncMonth(TDateTime date, int months = 1);  // day clipped to the month's length
+TDateTime IncMonth(TDateTime date, int months = 1); // day clipped to the month's length
 
 TDateTime Now();
 TDateTime Date();
@@ -30,7 +30,7 @@ TDateTime Time();
 AnsiString FormatDateTime(std::string_view format, TDateTime value);
 AnsiString DateToStr(TDateTime date);
 AnsiString TimeToStr(TDateTime time);
-AnsiString DateTimeToStr(TDateTime value);  // time left out at midnight
+AnsiString DateTimeToStr(TDateTime value); // time left out at midnight
 
 // Short date order and separators of the settings; raise EConvertError
 // "'<text>' is not a valid date" / "... time" / "... date and time".

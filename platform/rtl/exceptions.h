@@ -6,7 +6,7 @@
 #include <exception>
 
 class Exception : public std::exception {
-public:
+  public:
     explicit Exception(AnsiString message = {}) : FMessage(std::move(message)) {}
     const AnsiString& Message() const { return FMessage; }
     void SetMessage(AnsiString message) { FMessage = std::move(message); }
@@ -14,13 +14,13 @@ public:
     virtual const char* ClassName() const { return "Exception"; }
     const char* what() const noexcept override { return FMessage.c_str(); }
 
-private:
+  private:
     AnsiString FMessage;
 };
 
 #define KX_DECLARE_EXCEPTION(Name, Base)                                                                     \
     class Name : public Base {                                                                               \
-    public:                                                                                                  \
+      public:                                                                                                \
         using Base::Base;                                                                                    \
         const char* ClassName() const override { return #Name; }                                             \
     };

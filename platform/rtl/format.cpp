@@ -2,10 +2,9 @@
 #include "platform/rtl/format_settings.h"
 #include "platform/rtl/number_format.h"
 
-
 #include <algorithm>
-#include <span>
 #include <cstdio>
+#include <span>
 #include <vector>
 
 namespace {
@@ -192,7 +191,9 @@ class Formatter {
 
 } // namespace
 
-AnsiString Format(std::string_view format, std::span<const TVarRec> args) { return Formatter(format, args).Run(); }
+AnsiString Format(std::string_view format, std::span<const TVarRec> args) {
+    return Formatter(format, args).Run();
+}
 
 AnsiString Format(std::string_view format, std::initializer_list<TVarRec> args) {
     return Format(format, std::span<const TVarRec>(args.begin(), args.size()));

@@ -7,8 +7,8 @@
 #include <array>
 
 struct TFormatSettings {
-    unsigned char CurrencyFormat;  // 0 "$1", 1 "1$", 2 "$ 1", 3 "1 $"
-    unsigned char NegCurrFormat;   // 0..15 as the class library numbers them
+    unsigned char CurrencyFormat; // 0 "$1", 1 "1$", 2 "$ 1", 3 "1 $"
+    unsigned char NegCurrFormat;  // 0..15 as the class library numbers them
     char ThousandSeparator;
     char DecimalSeparator;
     unsigned char CurrencyDecimals;
@@ -24,7 +24,7 @@ struct TFormatSettings {
     AnsiString LongTimeFormat;
     std::array<AnsiString, 12> ShortMonthNames;
     std::array<AnsiString, 12> LongMonthNames;
-    std::array<AnsiString, 7> ShortDayNames;  // [0] is Sunday
+    std::array<AnsiString, 7> ShortDayNames; // [0] is Sunday
     std::array<AnsiString, 7> LongDayNames;
     int TwoDigitYearCenturyWindow;
 
@@ -36,12 +36,12 @@ TFormatSettings& FormatSettings();
 
 // Restores the whole record when it goes out of scope, on every path.
 class FormatSettingsChange {
-public:
+  public:
     FormatSettingsChange() : FSaved(FormatSettings()) {}
     ~FormatSettingsChange() { FormatSettings() = FSaved; }
     FormatSettingsChange(const FormatSettingsChange&) = delete;
     FormatSettingsChange& operator=(const FormatSettingsChange&) = delete;
 
-private:
+  private:
     TFormatSettings FSaved;
 };

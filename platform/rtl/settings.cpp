@@ -475,5 +475,4 @@ TIniFile::TIniFile(const AnsiString& fileName)
 
 KX_DEFINE_CLASS(TRegIniFile, TCustomIniFile)
 
-TRegIniFile::TRegIniFile(const AnsiString& keyPath)
-    : TCustomIniFile(keyPath, keyStore(keyPath)) {}
+TRegIniFile::TRegIniFile(const AnsiString& keyPath) : TCustomIniFile(keyPath, keyStore(keyPath)) {}

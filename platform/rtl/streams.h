@@ -11,7 +11,7 @@ enum TSeekOrigin { soBeginning, soCurrent, soEnd };
 
 class TStream : public TObject {
     KX_CLASS(TStream)
-public:
+  public:
     virtual int64_t Read(void* buffer, int64_t count) = 0;
     virtual int64_t Write(const void* buffer, int64_t count) = 0;
     virtual int64_t Seek(int64_t offset, TSeekOrigin origin) = 0;
@@ -35,14 +35,14 @@ public:
 
 class TCustomMemoryStream : public TStream {
     KX_CLASS(TCustomMemoryStream)
-public:
+  public:
     int64_t Read(void* buffer, int64_t count) override;
     int64_t Seek(int64_t offset, TSeekOrigin origin) override;
     virtual const uint8_t* Memory() const = 0;
-    void SaveToStream(TStream& stream) const;  // the whole content, whatever the position
+    void SaveToStream(TStream& stream) const; // the whole content, whatever the position
     void SaveToFile(const AnsiString& fileName) const;
 
-protected:
+  protected:
     virtual int64_t MemorySize() const = 0;
     // May lie anywhere, before the start or past the end: a read there moves nothing, and a
     // write past the end first extends the stream with zero bytes.
@@ -51,20 +51,20 @@ protected:
 
 class TMemoryStream : public TCustomMemoryStream {
     KX_CLASS(TMemoryStream)
-public:
+  public:
     TMemoryStream() = default;
     int64_t Write(const void* buffer, int64_t count) override;
     void SetSize(int64_t size) override;
     const uint8_t* Memory() const override;
     uint8_t* Memory();
     void Clear();
-    void LoadFromStream(TStream& stream);  // the whole stream, position 0 afterwards
+    void LoadFromStream(TStream& stream); // the whole stream, position 0 afterwards
     void LoadFromFile(const AnsiString& fileName);
 
-protected:
+  protected:
     int64_t MemorySize() const override { return int64_t(FData.size()); }
 
-private:
+  private:
     std::vector<uint8_t> FData;
 };
 
@@ -84,7 +84,7 @@ enum : uint16_t {
 // only keep out programs that take them too.
 class TFileStream : public TStream {
     KX_CLASS(TFileStream)
-public:
+  public:
     // `fileName` is code page 936 text. Raises EFOpenError "Cannot open file "<name>"..." or
     // EFCreateError "Cannot create file "<name>"..." with the system's reason (a folder is
     // refused as a file). fmCreate creates or empties the file and opens it for reading and
@@ -97,7 +97,7 @@ public:
     void SetSize(int64_t size) override;
     const AnsiString& FileName() const { return FFileName; }
 
-private:
+  private:
     AnsiString FFileName;
     int FHandle = -1;
 };
@@ -106,7 +106,7 @@ private:
 // middle overwrites and keeps what follows.
 class TStringStream : public TStream {
     KX_CLASS(TStringStream)
-public:
+  public:
     explicit TStringStream(AnsiString data = {});
     int64_t Read(void* buffer, int64_t count) override;
     int64_t Write(const void* buffer, int64_t count) override;
@@ -116,7 +116,7 @@ public:
     AnsiString ReadString(int64_t count);
     void WriteString(std::string_view text);
 
-private:
+  private:
     AnsiString FData;
     int64_t FPosition = 0;
 };
@@ -125,14 +125,14 @@ private:
 // ":/kxreport/bitmaps/KX_EMPTY.bmp"); raises EResNotFound "Resource <name> not found".
 class TResourceStream : public TCustomMemoryStream {
     KX_CLASS(TResourceStream)
-public:
+  public:
     explicit TResourceStream(const AnsiString& resourceName);
-    int64_t Write(const void* buffer, int64_t count) override;  // raises EStreamError
+    int64_t Write(const void* buffer, int64_t count) override; // raises EStreamError
     const uint8_t* Memory() const override;
 
-protected:
+  protected:
     int64_t MemorySize() const override { return int64_t(FData.size()); }
 
-private:
+  private:
     std::vector<uint8_t> FData;
 };

@@ -43,8 +43,8 @@ constexpr TVarType varArray = 0x2000;
 // the string; arrays are copied whole on copy, as the class library copied variant arrays on
 // assignment. A moved-from Variant is Empty.
 class Variant {
-public:
-    Variant() = default;  // Empty (Unassigned)
+  public:
+    Variant() = default; // Empty (Unassigned)
     Variant(bool value);
     Variant(int value);
     Variant(int64_t value);
@@ -64,19 +64,19 @@ public:
     static Variant FromSingle(float value);
     static Variant FromDate(TDateTime value);
     static Variant FromWideString(std::u16string value);
-    static Variant FromObject(TObject* object);  // borrowed; null gives an object Variant holding nil
+    static Variant FromObject(TObject* object); // borrowed; null gives an object Variant holding nil
     static Variant FromSet(uint32_t mask);
-    static Variant FromArray(std::vector<Variant> elements, int lowBound = 0);  // varArray | varVariant
-    static Variant FromBytes(std::vector<uint8_t> bytes, int lowBound = 0);     // varArray | varByte
+    static Variant FromArray(std::vector<Variant> elements, int lowBound = 0); // varArray | varVariant
+    static Variant FromBytes(std::vector<uint8_t> bytes, int lowBound = 0);    // varArray | varByte
 
     TVarType VarType() const { return FType; }
     bool IsEmpty() const { return FType == varEmpty; }
     bool IsNull() const { return FType == varNull; }
     bool IsEmptyOrNull() const { return IsEmpty() || IsNull(); }
-    bool IsOrdinal() const;  // Boolean or any integer kind
-    bool IsFloat() const;    // Single, Double, Currency, Date
-    bool IsNumeric() const;  // ordinal or float (the class library's VarIsNumeric leaves Date out)
-    bool IsString() const;   // String or OleStr
+    bool IsOrdinal() const; // Boolean or any integer kind
+    bool IsFloat() const;   // Single, Double, Currency, Date
+    bool IsNumeric() const; // ordinal or float (the class library's VarIsNumeric leaves Date out)
+    bool IsString() const;  // String or OleStr
     bool IsObject() const;
     bool IsSet() const;
     bool IsArray() const;
@@ -91,19 +91,19 @@ public:
     double AsDouble() const;
     Currency AsCurrency() const;
     TDateTime AsDate() const;
-    AnsiString AsString() const;  // Null raises; see VarToStr for the forgiving form
+    AnsiString AsString() const; // Null raises; see VarToStr for the forgiving form
     std::u16string AsWideString() const;
-    TObject* AsObject() const;  // raises unless an object Variant
-    uint32_t AsSet() const;     // a set's mask, an ordinal's value, or an array of member numbers
-    Variant AsType(TVarType type) const;  // VarAsType
+    TObject* AsObject() const;           // raises unless an object Variant
+    uint32_t AsSet() const;              // a set's mask, an ordinal's value, or an array of member numbers
+    Variant AsType(TVarType type) const; // VarAsType
 
     // Arrays.
     int ArrayLowBound() const;
     int ArrayHighBound() const;
-    const Variant& Element(int index) const;  // index between the bounds, else raises
+    const Variant& Element(int index) const; // index between the bounds, else raises
     Variant& Element(int index);
     const std::vector<Variant>& Elements() const;
-    const std::vector<uint8_t>& Bytes() const;  // a byte array's contents
+    const std::vector<uint8_t>& Bytes() const; // a byte array's contents
 
     // Same type and value (object identity for objects); for containers and tests, not the
     // language's "=" (see VarCompareValue).
@@ -120,12 +120,12 @@ public:
     // The source file's conversion and operator helpers; complete only there.
     struct Access;
 
-private:
-    struct ArrayData;  // bounds and elements (or bytes), in the source file
+  private:
+    struct ArrayData; // bounds and elements (or bytes), in the source file
 
     // Owns one array and copies it whole when copied.
     class ArrayHolder {
-    public:
+      public:
         explicit ArrayHolder(std::unique_ptr<ArrayData> data);
         ArrayHolder(const ArrayHolder& other);
         ArrayHolder(ArrayHolder&& other) noexcept;
@@ -135,7 +135,7 @@ private:
         const ArrayData& Get() const { return *FData; }
         ArrayData& Get() { return *FData; }
 
-    private:
+      private:
         std::unique_ptr<ArrayData> FData;
     };
 
@@ -155,7 +155,7 @@ AnsiString VarToStr(const Variant& value);
 bool VarIsNull(const Variant& value);
 bool VarIsEmpty(const Variant& value);
 Variant VarAsType(const Variant& value, TVarType type);
-AnsiString VarTypeAsText(TVarType type);  // "String", "Double", ...
+AnsiString VarTypeAsText(TVarType type); // "String", "Double", ...
 
 // Operators of the class library's Variant: numbers widen (Integer, Int64, Double); a text
 // holding a number takes part as that number, two texts "+" concatenate; an operand Null
@@ -163,12 +163,12 @@ AnsiString VarTypeAsText(TVarType type);  // "String", "Double", ...
 Variant operator+(const Variant& a, const Variant& b);
 Variant operator-(const Variant& a, const Variant& b);
 Variant operator*(const Variant& a, const Variant& b);
-Variant operator/(const Variant& a, const Variant& b);  // always floating; by zero raises EZeroDivide
-Variant VarIntDiv(const Variant& a, const Variant& b);  // div; by zero raises EDivByZero
-Variant VarMod(const Variant& a, const Variant& b);     // mod; by zero raises EDivByZero
+Variant operator/(const Variant& a, const Variant& b); // always floating; by zero raises EZeroDivide
+Variant VarIntDiv(const Variant& a, const Variant& b); // div; by zero raises EDivByZero
+Variant VarMod(const Variant& a, const Variant& b);    // mod; by zero raises EDivByZero
 Variant VarNeg(const Variant& a);
-Variant VarNot(const Variant& a);  // Boolean not, or bitwise not of an integer
-Variant VarAnd(const Variant& a, const Variant& b);  // logical for Booleans, bitwise for integers
+Variant VarNot(const Variant& a);                   // Boolean not, or bitwise not of an integer
+Variant VarAnd(const Variant& a, const Variant& b); // logical for Booleans, bitwise for integers
 Variant VarOr(const Variant& a, const Variant& b);
 Variant VarXor(const Variant& a, const Variant& b);
 Variant VarShl(const Variant& a, const Variant& b);
@@ -178,4 +178,4 @@ enum TVariantRelationship { vrEqual, vrLessThan, vrGreaterThan, vrNotEqual };
 // Numbers numerically, texts byte-wise and case-sensitively, a text against a number as
 // numbers; Null equals Null and differs (vrNotEqual) from everything else; objects by identity.
 TVariantRelationship VarCompareValue(const Variant& a, const Variant& b);
-bool VarSameValue(const Variant& a, const Variant& b);  // VarCompareValue == vrEqual
+bool VarSameValue(const Variant& a, const Variant& b); // VarCompareValue == vrEqual

@@ -18,56 +18,59 @@ TKXDialogForm* KXDialogForm = nullptr;
 
 namespace {
 
-const TPropTable& applicationProperties()
-{
+const TPropTable& applicationProperties() {
     static const TPropTable table =
         PropertyTableBuilder<TKXApplication>()
             .Property("KXExtendFormPath", TypeInfo::String(), &TKXApplication::KXExtendFormPath,
                       &TKXApplication::SetKXExtendFormPath)
-            .Property("KXLocalizedPropertyNames", TypeInfo::Boolean(), &TKXApplication::KXLocalizedPropertyNames,
-                      &TKXApplication::SetKXLocalizedPropertyNames)
+            .Property("KXLocalizedPropertyNames", TypeInfo::Boolean(),
+                      &TKXApplication::KXLocalizedPropertyNames, &TKXApplication::SetKXLocalizedPropertyNames)
             .Object("KXVariables", &TKXApplication::KXVariables, &TKXApplication::SetKXVariables)
             .Build();
     return table;
 }
 
-}  // namespace
+} // namespace
 
 KX_DEFINE_CLASS(TKXApplication, TComponent, applicationProperties)
 KX_DEFINE_CLASS(TKXDialogForm, TComponent)
 
 TKXApplication::TKXApplication() : TComponent(nullptr) {}
 
-AnsiString TKXApplication::KXExtendFormPath() const { return ::KXExtendFormPath; }
-void TKXApplication::SetKXExtendFormPath(const AnsiString& value) { ::KXExtendFormPath = value; }
-bool TKXApplication::KXLocalizedPropertyNames() const { return ::KXLocalizedPropertyNames; }
-void TKXApplication::SetKXLocalizedPropertyNames(bool value) { ::KXLocalizedPropertyNames = value; }
-TKXVariables* TKXApplication::KXVariables() const { return KXGlobalVariables; }
-
-void TKXApplication::SetKXVariables(TKXVariables* value)
-{
-    if (KXGlobalVariables && value && value != KXGlobalVariables)
-        KXGlobalVariables->Assign(*value);
+AnsiString TKXApplication::KXExtendFormPath() const {
+    return ::KXExtendFormPath;
+}
+void TKXApplication::SetKXExtendFormPath(const AnsiString& value) {
+    ::KXExtendFormPath = value;
+}
+bool TKXApplication::KXLocalizedPropertyNames() const {
+    return ::KXLocalizedPropertyNames;
+}
+void TKXApplication::SetKXLocalizedPropertyNames(bool value) {
+    ::KXLocalizedPropertyNames = value;
+}
+TKXVariables* TKXApplication::KXVariables() const {
+    return KXGlobalVariables;
 }
 
-TKXDialogForm::TKXDialogForm() : TComponent(nullptr), FWidget(std::make_unique<QWidget>())
-{
+void TKXApplication::SetKXVariables(TKXVariables* value) {
+    if (KXGlobalVariables && value && value != KXGlobalVariables) KXGlobalVariables->Assign(*value);
+}
+
+TKXDialogForm::TKXDialogForm() : TComponent(nullptr), FWidget(std::make_unique<QWidget>()) {
     SetName("KXDialogForm");
     FWidget->setObjectName("KXDialogForm");
     FWidget->setGeometry(-1000, -1000, 1, 1);
     AddGlobalForm(this);
 }
 
-TKXDialogForm::~TKXDialogForm()
-{
+TKXDialogForm::~TKXDialogForm() {
     RemoveGlobalForm(this);
-    DestroyComponents();  // owned platform components go while the widget still exists
+    DestroyComponents(); // owned platform components go while the widget still exists
 }
 
-void KXClassStartup()
-{
-    if (KXApplicationInstance)
-        return;
+void KXClassStartup() {
+    if (KXApplicationInstance) return;
     KXApplicationInstance = new TKXApplication();
     KXExtendFormPath = ApplicationFolder();
     KXLocalizedPropertyNames = false;
@@ -77,8 +80,7 @@ void KXClassStartup()
     KXDialogForm = new TKXDialogForm();
 }
 
-void KXClassShutdown()
-{
+void KXClassShutdown() {
     delete std::exchange(KXApplicationInstance, nullptr);
     delete std::exchange(KXGlobalVariables, nullptr);
     delete std::exchange(KXDialogForm, nullptr);

@@ -13,7 +13,7 @@ class TKXVariables;
 
 class TKXApplication : public TComponent {
     KX_CLASS(TKXApplication)
-public:
+  public:
     TKXApplication();
 
     // Published; each reads and writes the process-wide value of the same name.
@@ -30,12 +30,12 @@ public:
 // owner of the platform components of data components. Findable by its name "KXDialogForm".
 class TKXDialogForm : public TComponent {
     KX_CLASS(TKXDialogForm)
-public:
+  public:
     TKXDialogForm();
     ~TKXDialogForm() override;
     QWidget* Widget() const { return FWidget.get(); }
 
-private:
+  private:
     std::unique_ptr<QWidget> FWidget;
 };
 

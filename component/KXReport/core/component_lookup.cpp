@@ -9,53 +9,41 @@
 
 namespace {
 
-TKXDataSourceListing& dataSourceListing()
-{
+TKXDataSourceListing& dataSourceListing() {
     static TKXDataSourceListing listing;
     return listing;
 }
 
-TComponent* findByPath(const TComponent* owner, std::string_view path)
-{
+TComponent* findByPath(const TComponent* owner, std::string_view path) {
     size_t dot = path.find('.');
-    if (dot == std::string_view::npos)
-        return owner ? owner->FindComponent(path) : nullptr;
+    if (dot == std::string_view::npos) return owner ? owner->FindComponent(path) : nullptr;
     TComponent* container = FindGlobalComponent(path.substr(0, dot));
-    if (!container)
-        return nullptr;
+    if (!container) return nullptr;
     return findByPath(container, path.substr(dot + 1));
 }
 
-bool isDesignerWindow(const TComponent* form)
-{
+bool isDesignerWindow(const TComponent* form) {
     return SameText(form->Name(), "KXDesignerForm") || SameText(form->Name(), "KXGridReportDesignerForm");
 }
 
 void addComponentsOf(const TComponent* container, const TComponent* currentOwner, const TClassInfo& aClass,
-                     TStrings& list, const TComponent* excluded)
-{
+                     TStrings& list, const TComponent* excluded) {
     const TKXDataSourceListing& listing = dataSourceListing();
     for (int i = 0; i < container->ComponentCount(); ++i) {
         TComponent* component = container->Components(i);
-        if (component == excluded || !KXIsClassByName(component, aClass))
-            continue;
-        if (listing.IsListed && !listing.IsListed(*component))
-            continue;
+        if (component == excluded || !KXIsClassByName(component, aClass)) continue;
+        if (listing.IsListed && !listing.IsListed(*component)) continue;
         AnsiString name = listing.ListedName ? listing.ListedName(*component) : AnsiString();
-        if (name.empty())
-            name = component->Name();
-        if (name.empty())
-            continue;
+        if (name.empty()) name = component->Name();
+        if (name.empty()) continue;
         list.Add(container == currentOwner ? name : container->Name() + "." + name);
     }
 }
 
-}  // namespace
+} // namespace
 
-TComponent* KXFindComponent(const TComponent* owner, std::string_view path)
-{
-    if (path.empty())
-        return nullptr;
+TComponent* KXFindComponent(const TComponent* owner, std::string_view path) {
+    if (path.empty()) return nullptr;
     try {
         return findByPath(owner, path);
     } catch (const std::exception&) {
@@ -63,24 +51,18 @@ TComponent* KXFindComponent(const TComponent* owner, std::string_view path)
     }
 }
 
-bool KXIsClassByName(const TObject* object, const TClassInfo& aClass)
-{
-    if (!object)
-        return false;
+bool KXIsClassByName(const TObject* object, const TClassInfo& aClass) {
+    if (!object) return false;
     for (const TClassInfo* c = &object->ClassInfo(); c; c = c->Parent)
-        if (c == &aClass || std::strcmp(c->Name, aClass.Name) == 0)
-            return true;
+        if (c == &aClass || std::strcmp(c->Name, aClass.Name) == 0) return true;
     return false;
 }
 
-Variant KXGetComponentPropValue(const TComponent* owner, std::string_view path, std::string_view propName)
-{
+Variant KXGetComponentPropValue(const TComponent* owner, std::string_view path, std::string_view propName) {
     TComponent* component = KXFindComponent(owner, path);
-    if (!component)
-        return 0;
+    if (!component) return 0;
     const TPropInfo* prop = GetPropInfo(*component, propName);
-    if (!prop)
-        return 0;
+    if (!prop) return 0;
     switch (prop->PropType->Kind) {
     case tkInteger:
     case tkEnumeration: {
@@ -99,22 +81,21 @@ Variant KXGetComponentPropValue(const TComponent* owner, std::string_view path, 
 }
 
 void KXGetComponentNames(const TComponent* currentOwner, const TClassInfo& aClass, TStrings& list,
-                         const TComponent* excluded)
-{
+                         const TComponent* excluded) {
     list.Clear();
     for (const TComponent* form : GlobalForms())
-        if (!isDesignerWindow(form))
-            addComponentsOf(form, currentOwner, aClass, list, excluded);
+        if (!isDesignerWindow(form)) addComponentsOf(form, currentOwner, aClass, list, excluded);
     for (const TComponent* dataModule : GlobalDataModules())
         addComponentsOf(dataModule, currentOwner, aClass, list, excluded);
     // Forms that host data modules list the data modules' components.
     for (const TComponent* form : GlobalForms()) {
-        if (!form->ClassNameIs("TDataModuleForm"))
-            continue;
+        if (!form->ClassNameIs("TDataModuleForm")) continue;
         for (int i = 0; i < form->ComponentCount(); ++i)
             if (form->Components(i)->InheritsFrom(TDataModule::StaticClassInfo()))
                 addComponentsOf(form->Components(i), currentOwner, aClass, list, excluded);
     }
 }
 
-void KXSetDataSourceListing(const TKXDataSourceListing& listing) { dataSourceListing() = listing; }
+void KXSetDataSourceListing(const TKXDataSourceListing& listing) {
+    dataSourceListing() = listing;
+}

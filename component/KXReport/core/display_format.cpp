@@ -25,8 +25,7 @@ AnsiString PresetText(int firstText, int count, uint8_t preset, const AnsiString
 
 AnsiString FormatNumber(const Variant& value, const TKXDisplayFormat& record, const AnsiString& pattern) {
     // A record whose separator was never set would put a NUL byte into the text.
-    if (record.DecimalSeparator != '\0')
-        FormatSettings().DecimalSeparator = record.DecimalSeparator;
+    if (record.DecimalSeparator != '\0') FormatSettings().DecimalSeparator = record.DecimalSeparator;
     const double number = value.AsDouble();
     const AnsiString decimals(record.Decimals, '#');
     switch (record.Preset) {
@@ -46,8 +45,7 @@ AnsiString FormatNumber(const Variant& value, const TKXDisplayFormat& record, co
 AnsiString FormatBoolean(const Variant& value, uint8_t preset, const AnsiString& pattern) {
     const AnsiString pair = PresetText(FirstBooleanPresetText, BooleanPresetCount, preset, pattern);
     const size_t semicolon = pair.find(';');
-    if (value.AsInteger() != 0)
-        return semicolon == AnsiString::npos ? pair : pair.substr(semicolon + 1);
+    if (value.AsInteger() != 0) return semicolon == AnsiString::npos ? pair : pair.substr(semicolon + 1);
     return semicolon == AnsiString::npos ? AnsiString() : pair.substr(0, semicolon);
 }
 
@@ -108,10 +106,8 @@ void KXSplitDisplayFormat(const TKXObjectFormat* object, AnsiString& expression,
     record = object ? object->Record : TKXDisplayFormat{kxfkText, 0, 0, '.'};
     format = object ? object->DisplayFormat : AnsiString();
     int position = Pos(" #", expression);
-    if (position == 0)
-        position = Pos(" :", expression);
-    if (position == 0)
-        return;
+    if (position == 0) position = Pos(" :", expression);
+    if (position == 0) return;
     format = expression.substr(position + 1);
     expression.resize(position - 1);
     KXParseDisplayFormat(format, record);
@@ -119,10 +115,8 @@ void KXSplitDisplayFormat(const TKXObjectFormat* object, AnsiString& expression,
 
 AnsiString KXFormatValue(const Variant& value, const TKXDisplayFormat& record, const AnsiString& pattern,
                          bool /*unused*/) {
-    if (value.IsEmptyOrNull())
-        return {};
-    if (IsBlankText(value))
-        return value.AsString();
+    if (value.IsEmptyOrNull()) return {};
+    if (IsBlankText(value)) return value.AsString();
     // Restores the separator the number kind switches, on every path.
     const FormatSettingsChange restore;
     try {
@@ -133,8 +127,7 @@ AnsiString KXFormatValue(const Variant& value, const TKXDisplayFormat& record, c
 }
 
 AnsiString KXFormatDateTime(const AnsiString& pattern, TDateTime value) {
-    if (pattern.find('/') == AnsiString::npos)
-        return FormatDateTime(pattern, value);
+    if (pattern.find('/') == AnsiString::npos) return FormatDateTime(pattern, value);
     const FormatSettingsChange restore;
     FormatSettings().DateSeparator = '/';
     return FormatDateTime(pattern, value);

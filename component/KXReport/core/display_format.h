@@ -28,8 +28,8 @@ constexpr uint8_t KXBooleanCustomPreset = 4;
 struct TKXDisplayFormat {
     uint8_t Kind = kxfkText;
     uint8_t Preset = 0;
-    uint8_t Decimals = 0;         // number kind
-    char DecimalSeparator = '.';  // number kind
+    uint8_t Decimals = 0;        // number kind
+    char DecimalSeparator = '.'; // number kind
     friend bool operator==(const TKXDisplayFormat&, const TKXDisplayFormat&) = default;
 };
 static_assert(sizeof(TKXDisplayFormat) == 4);

@@ -14,7 +14,7 @@ constexpr int KXChineseSizeCount = 13;
 const std::array<AnsiString, 32>& KXFontSizeNames();
 // Pixel heights (negative, for TFont::Height) of the 13 Chinese sizes.
 constexpr std::array<int16_t, KXChineseSizeCount> KXChineseSizeHeights = {-56, -48, -35, -32, -29, -24, -21,
-                                                                           -20, -19, -16, -14, -12, -10};
+                                                                          -20, -19, -16, -14, -12, -10};
 
 // True when the string table asks for the Chinese user interface (text 47483 is "1").
 bool KXChineseUI();

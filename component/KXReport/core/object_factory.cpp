@@ -51,8 +51,7 @@ bool InTable(uint8_t code) {
 std::unique_ptr<TKXCustomView> CreateAddIn(const AnsiString& className) {
     for (int i = 0; i < KXAddInObjectCount(); ++i) {
         const TClassInfo* classRef = KXGetAddInObjectInfo(i).ClassRef;
-        if (!classRef || !classRef->Create || !KXSameText(classRef->Name, className))
-            continue;
+        if (!classRef || !classRef->Create || !KXSameText(classRef->Name, className)) continue;
         std::unique_ptr<TObject> object(classRef->Create());
         if (auto* view = dynamic_cast<TKXCustomView*>(object.get())) {
             object.release();
@@ -65,16 +64,13 @@ std::unique_ptr<TKXCustomView> CreateAddIn(const AnsiString& className) {
 } // namespace
 
 void KXSetObjectCreator(uint8_t typeCode, TKXObjectCreator creator) {
-    if (!InTable(typeCode))
-        throw EListError("List index out of bounds (" + std::to_string(typeCode) + ")");
+    if (!InTable(typeCode)) throw EListError("List index out of bounds (" + std::to_string(typeCode) + ")");
     Creators()[typeCode] = creator;
 }
 
 std::unique_ptr<TKXCustomView> KXCreateObject(uint8_t typeCode, const AnsiString& className) {
-    if (typeCode == kxtcAddIn)
-        return CreateAddIn(className);
-    if (!InTable(typeCode) || !Creators()[typeCode])
-        return nullptr;
+    if (typeCode == kxtcAddIn) return CreateAddIn(className);
+    if (!InTable(typeCode) || !Creators()[typeCode]) return nullptr;
     return std::unique_ptr<TKXCustomView>(Creators()[typeCode]());
 }
 
@@ -107,10 +103,8 @@ std::unique_ptr<TKXPersistent> KXCreatePage(TKXReportHooks& report, const AnsiSt
     const PageCreators& pages = Pages();
     if (KXSameText(className, "TKXDialogPage"))
         return std::unique_ptr<TKXPersistent>(pages.DialogPage ? pages.DialogPage(report) : nullptr);
-    if (!KXSameText(className, "TKXReportPage"))
-        return report.CreatePageByClassName(className);
-    if (!pages.ReportPage)
-        return nullptr;
+    if (!KXSameText(className, "TKXReportPage")) return report.CreatePageByClassName(className);
+    if (!pages.ReportPage) return nullptr;
     TKXCustomPrinter& printer = report.ReportPrinter();
     TKXNewPagePaper paper;
     paper.PaperSize = printer.PaperSize;

@@ -48,9 +48,9 @@ uint8_t KXBandTypeCode(int bandType);
 // The paper a new report page starts with.
 struct TKXNewPagePaper {
     int PaperSize = 0;
-    int Width = 0;  // tenths of a millimetre
-    int Height = 0; // tenths of a millimetre
-    int Bin = 0xFFFF; // the printer's default bin
+    int Width = 0;       // tenths of a millimetre
+    int Height = 0;      // tenths of a millimetre
+    int Bin = 0xFFFF;    // the printer's default bin
     int Orientation = 0; // portrait
 };
 

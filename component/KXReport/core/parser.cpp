@@ -494,8 +494,7 @@ Variant TKXParser::OperandValue(std::string_view text, int& position) {
         if (OnFunction) OnFunction(AnsiUpperCase(name), params, value, found);
         return value;
     }
-    if (!name.empty())
-        --position;
+    if (!name.empty()) --position;
     return NameValue(*this, AnsiUpperCase(name));
 }
 

@@ -11,30 +11,28 @@
 
 namespace {
 
-TRect wholeImage(const QImage& image) { return Rect(0, 0, image.width(), image.height()); }
+TRect wholeImage(const QImage& image) {
+    return Rect(0, 0, image.width(), image.height());
+}
 
-int dpiOf(int32_t pixelsPerMetre)
-{
+int dpiOf(int32_t pixelsPerMetre) {
     const int dpi = int(std::nearbyint(double(pixelsPerMetre) / 39.0));
     return dpi > 0 ? dpi : 96;
 }
 
-bool isMonochromeDevice(const TCanvas& canvas)
-{
+bool isMonochromeDevice(const TCanvas& canvas) {
     return canvas.GetDeviceCaps(BITSPIXEL) * canvas.GetDeviceCaps(PLANES) == 1;
 }
 
 // The image drawn into a work area of `size`, nearest pixel, as the device-independent copy.
-QImage stretchedTo(const QImage& image, const QSize& size)
-{
-    return image.convertToFormat(QImage::Format_RGB32).scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+QImage stretchedTo(const QImage& image, const QSize& size) {
+    return image.convertToFormat(QImage::Format_RGB32)
+        .scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
 }
 
 // A copy of `graphic` as a bitmap of `width` by `height`, or null when it cannot be made.
-std::unique_ptr<TBitmap> toBitmap(const TGraphic& graphic, int width, int height, bool stretch)
-{
-    if (width <= 0 || height <= 0)
-        return nullptr;
+std::unique_ptr<TBitmap> toBitmap(const TGraphic& graphic, int width, int height, bool stretch) {
+    if (width <= 0 || height <= 0) return nullptr;
     try {
         auto bitmap = std::make_unique<TBitmap>();
         bitmap->SetWidth(width);
@@ -51,8 +49,7 @@ std::unique_ptr<TBitmap> toBitmap(const TGraphic& graphic, int width, int height
 }
 
 // Step two of the drawing rules: a bitmap on a printer.
-void drawBitmapToPrinter(TCanvas& canvas, const TRect& rect, const TBitmap& bitmap, bool transparent)
-{
+void drawBitmapToPrinter(TCanvas& canvas, const TRect& rect, const TBitmap& bitmap, bool transparent) {
     if (transparent) {
         canvas.SetCopyMode(SRCAND);
         KXDrawBitmap(canvas, rect, bitmap, SRCCOPY);
@@ -62,18 +59,16 @@ void drawBitmapToPrinter(TCanvas& canvas, const TRect& rect, const TBitmap& bitm
     }
 }
 
-}  // namespace
+} // namespace
 
-std::unique_ptr<TBitmap> KXLoadBitmap(std::string_view resourceName)
-{
+std::unique_ptr<TBitmap> KXLoadBitmap(std::string_view resourceName) {
     TResourceStream stream(":/kxreport/bitmaps/" + UpperCase(resourceName) + ".bmp");
     auto bitmap = std::make_unique<TBitmap>();
     bitmap->LoadFromStream(stream);
     return bitmap;
 }
 
-void KXGetBitmapDPI(const TGraphic& graphic, int& horizontalDpi, int& verticalDpi)
-{
+void KXGetBitmapDPI(const TGraphic& graphic, int& horizontalDpi, int& verticalDpi) {
     horizontalDpi = 96;
     verticalDpi = 96;
     TMemoryStream stream;
@@ -86,16 +81,15 @@ void KXGetBitmapDPI(const TGraphic& graphic, int& horizontalDpi, int& verticalDp
     uint8_t info[40];
     stream.ReadBuffer(info, sizeof info);
     auto readInt = [&](int offset) {
-        return int32_t(uint32_t(info[offset]) | uint32_t(info[offset + 1]) << 8 | uint32_t(info[offset + 2]) << 16 |
-                       uint32_t(info[offset + 3]) << 24);
+        return int32_t(uint32_t(info[offset]) | uint32_t(info[offset + 1]) << 8 |
+                       uint32_t(info[offset + 2]) << 16 | uint32_t(info[offset + 3]) << 24);
     };
     horizontalDpi = dpiOf(readInt(24));
     verticalDpi = dpiOf(readInt(28));
 }
 
-void KXDrawGraphic(TCanvas& canvas, const TRect& rect, const TGraphic& graphic, bool transparent, bool directDraw,
-                   bool toPrinter)
-{
+void KXDrawGraphic(TCanvas& canvas, const TRect& rect, const TGraphic& graphic, bool transparent,
+                   bool directDraw, bool toPrinter) {
     const TCopyMode directMode = transparent ? SRCAND : SRCCOPY;
     if (!toPrinter || dynamic_cast<const TMetafile*>(&graphic) || dynamic_cast<const TIcon*>(&graphic)) {
         canvas.StretchDraw(rect, &graphic);
@@ -116,8 +110,7 @@ void KXDrawGraphic(TCanvas& canvas, const TRect& rect, const TGraphic& graphic, 
         return;
     }
     std::unique_ptr<TBitmap> bitmap = toBitmap(graphic, graphic.Width(), graphic.Height(), false);
-    if (!bitmap)
-        bitmap = toBitmap(graphic, graphic.Width() / 4, graphic.Height() / 4, true);
+    if (!bitmap) bitmap = toBitmap(graphic, graphic.Width() / 4, graphic.Height() / 4, true);
     if (bitmap) {
         drawBitmapToPrinter(canvas, rect, *bitmap, transparent);
         return;
@@ -127,18 +120,14 @@ void KXDrawGraphic(TCanvas& canvas, const TRect& rect, const TGraphic& graphic, 
     memory.CopyToDevice(rect, directMode);
 }
 
-void KXStretchDIB(TCanvas& canvas, const TRect& rect, const TBitmap& bitmap, TCopyMode rop)
-{
-    if (bitmap.Empty())
-        return;
+void KXStretchDIB(TCanvas& canvas, const TRect& rect, const TBitmap& bitmap, TCopyMode rop) {
+    if (bitmap.Empty()) return;
     const QImage pixels = bitmap.Image().convertToFormat(QImage::Format_RGB32);
     canvas.StretchBlt(rect, pixels, wholeImage(pixels), rop);
 }
 
-void KXDrawMaskedBitmap(TCanvas& canvas, const TRect& rect, const TBitmap& bitmap)
-{
-    if (bitmap.Empty() || rect.IsEmpty())
-        return;
+void KXDrawMaskedBitmap(TCanvas& canvas, const TRect& rect, const TBitmap& bitmap) {
+    if (bitmap.Empty() || rect.IsEmpty()) return;
     const QSize work = isMonochromeDevice(canvas) ? QSize(rect.Width(), rect.Height())
                                                   : QSize(bitmap.Width(), bitmap.Height());
     const QImage image = stretchedTo(bitmap.Image(), work);
@@ -163,8 +152,7 @@ void KXDrawMaskedBitmap(TCanvas& canvas, const TRect& rect, const TBitmap& bitma
     canvas.Brush().SetStyle(brushStyle);
 }
 
-void KXDrawBitmap(TCanvas& canvas, const TRect& rect, const TBitmap& bitmap, TCopyMode rop)
-{
+void KXDrawBitmap(TCanvas& canvas, const TRect& rect, const TBitmap& bitmap, TCopyMode rop) {
     if (canvas.GetDeviceCaps(RASTERCAPS) & RC_STRETCHBLT)
         KXDrawMaskedBitmap(canvas, rect, bitmap);
     else
@@ -172,31 +160,26 @@ void KXDrawBitmap(TCanvas& canvas, const TRect& rect, const TBitmap& bitmap, TCo
 }
 
 TKXDeviceCompatibleCanvas::TKXDeviceCompatibleCanvas(TCanvas& target, int width, int height)
-    : FTarget(target), FImage(std::max(width, 1), std::max(height, 1), QImage::Format_RGB32)
-{
+    : FTarget(target), FImage(std::max(width, 1), std::max(height, 1), QImage::Format_RGB32) {
     FImage.fill(Qt::white);
     SetDevice(&FImage, target.PixelsPerInchX(), target.PixelsPerInchY());
     UpdateFontResolution();
 }
 
-void TKXDeviceCompatibleCanvas::CopyToDevice(const TRect& rect, TCopyMode rop)
-{
-    ReleaseHandle();  // finish painting before the pixels are read
+void TKXDeviceCompatibleCanvas::CopyToDevice(const TRect& rect, TCopyMode rop) {
+    ReleaseHandle(); // finish painting before the pixels are read
     FTarget.StretchBlt(rect, FImage, Rect(0, 0, rect.Width(), rect.Height()), rop);
     SetDevice(&FImage, FTarget.PixelsPerInchX(), FTarget.PixelsPerInchY());
 }
 
-void TKXDeviceCompatibleCanvas::Changing()
-{
+void TKXDeviceCompatibleCanvas::Changing() {
     TCanvas::Changing();
     UpdateFontResolution();
 }
 
-void TKXDeviceCompatibleCanvas::UpdateFontResolution()
-{
+void TKXDeviceCompatibleCanvas::UpdateFontResolution() {
     const int targetDpi = FTarget.PixelsPerInchY();
-    if (Font().PixelsPerInch() == targetDpi)
-        return;
+    if (Font().PixelsPerInch() == targetDpi) return;
     const int size = Font().Size();
     Font().SetPixelsPerInch(targetDpi);
     Font().SetSize(size);

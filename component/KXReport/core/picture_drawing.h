@@ -23,8 +23,8 @@ void KXGetBitmapDPI(const TGraphic& graphic, int& horizontalDpi, int& verticalDp
 // Draws `graphic` stretched into `rect`: white is see-through when `transparent`;
 // `directDraw` leaves the drawing to the canvas without conversion; `toPrinter` says that
 // the canvas is a printer page.
-void KXDrawGraphic(TCanvas& canvas, const TRect& rect, const TGraphic& graphic, bool transparent, bool directDraw,
-                   bool toPrinter);
+void KXDrawGraphic(TCanvas& canvas, const TRect& rect, const TGraphic& graphic, bool transparent,
+                   bool directDraw, bool toPrinter);
 // The bitmap's pixels stretched into `rect` (nearest pixel) with the raster operation.
 void KXStretchDIB(TCanvas& canvas, const TRect& rect, const TBitmap& bitmap, TCopyMode rop);
 // The bitmap with its white pixels see-through, combined on the canvas through a mask.
@@ -35,7 +35,7 @@ void KXDrawBitmap(TCanvas& canvas, const TRect& rect, const TBitmap& bitmap, TCo
 // An off-screen canvas of the target's kind, filled white, whose font follows the target's
 // resolution; CopyToDevice puts its pixels on the target.
 class TKXDeviceCompatibleCanvas : public TCanvas {
-public:
+  public:
     TKXDeviceCompatibleCanvas(TCanvas& target, int width, int height);
     // Copies the top-left part of the size of `rect` into `rect` of the target.
     void CopyToDevice(const TRect& rect, TCopyMode rop);
@@ -43,10 +43,10 @@ public:
     void UpdateFontResolution();
     const QImage& Pixels() const { return FImage; }
 
-protected:
+  protected:
     void Changing() override;
 
-private:
+  private:
     TCanvas& FTarget;
     QImage FImage;
 };

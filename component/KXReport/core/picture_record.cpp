@@ -14,14 +14,10 @@
 namespace {
 
 uint8_t KindOf(const TGraphic* graphic) {
-    if (!graphic)
-        return kxpkNone;
-    if (graphic->InheritsFrom(TMetafile::StaticClassInfo()))
-        return kxpkMetafile;
-    if (graphic->InheritsFrom(TIcon::StaticClassInfo()))
-        return kxpkIcon;
-    if (graphic->InheritsFrom(TJPEGImage::StaticClassInfo()))
-        return kxpkJPEG;
+    if (!graphic) return kxpkNone;
+    if (graphic->InheritsFrom(TMetafile::StaticClassInfo())) return kxpkMetafile;
+    if (graphic->InheritsFrom(TIcon::StaticClassInfo())) return kxpkIcon;
+    if (graphic->InheritsFrom(TJPEGImage::StaticClassInfo())) return kxpkJPEG;
     return kxpkBitmap;
 }
 
@@ -44,8 +40,7 @@ std::unique_ptr<TGraphic> NewGraphic(uint8_t kind) {
 // would make a reader of consecutive records go round in circles.
 int64_t ReadEndPosition(TStream& stream) {
     const int64_t end = KXReadLongWord(stream);
-    if (end < stream.Position())
-        throw EReadError("Stream read error");
+    if (end < stream.Position()) throw EReadError("Stream read error");
     return end;
 }
 
@@ -53,8 +48,7 @@ int64_t ReadEndPosition(TStream& stream) {
 template <class Load> void LoadRecordData(TStream& stream, int64_t end, Load load) {
     try {
         TMemoryStream data;
-        if (end > stream.Position())
-            data.CopyFrom(stream, end - stream.Position());
+        if (end > stream.Position()) data.CopyFrom(stream, end - stream.Position());
         data.SetPosition(0);
         load(data);
     } catch (...) {
@@ -93,15 +87,13 @@ void KXWritePicture(TStream& stream, const TPicture& picture) {
     const TGraphic* graphic = picture.Graphic();
     KXWriteByte(stream, KindOf(graphic));
     WriteRecordData(stream, [&](TStream& out) {
-        if (graphic)
-            graphic->SaveToStream(out);
+        if (graphic) graphic->SaveToStream(out);
     });
 }
 
 void KXReadBitmap(TStream& stream, TBitmap& bitmap) {
     const int64_t end = ReadEndPosition(stream);
-    if (end == stream.Position())
-        return;
+    if (end == stream.Position()) return;
     LoadRecordData(stream, end, [&](TStream& data) { bitmap.LoadFromStream(data); });
 }
 

@@ -7,7 +7,7 @@
 using TKXLanguageHook = void (*)(void* argument);
 
 class TKXResourceManager {
-public:
+  public:
     // The text with that number from the library's string table, in code page 936; a number
     // the table does not hold gives the empty text.
     AnsiString LoadText(int number) const;
@@ -17,7 +17,7 @@ public:
     TKXLanguageHook LanguageHook() const { return FLanguageHook; }
     void FireLanguageHook(void* argument) const;
 
-private:
+  private:
     TKXLanguageHook FLanguageHook = nullptr;
 };
 

@@ -40,13 +40,12 @@ const TTypeInfo& PenStyleType() {
 }
 
 const TPropTable& HighlightProperties() {
-    static const TPropTable table = PropertyTableBuilder<TKXHighlight>()
-                                        .Property("Color", TypeInfo::TColor(), &TKXHighlight::Color,
-                                                  &TKXHighlight::Color)
-                                        .Property("Condition", TypeInfo::String(), &TKXHighlight::Condition,
-                                                  &TKXHighlight::Condition)
-                                        .Object("Font", &TKXHighlight::Font, &TKXHighlight::SetFont)
-                                        .Build();
+    static const TPropTable table =
+        PropertyTableBuilder<TKXHighlight>()
+            .Property("Color", TypeInfo::TColor(), &TKXHighlight::Color, &TKXHighlight::Color)
+            .Property("Condition", TypeInfo::String(), &TKXHighlight::Condition, &TKXHighlight::Condition)
+            .Object("Font", &TKXHighlight::Font, &TKXHighlight::SetFont)
+            .Build();
     return table;
 }
 
@@ -57,7 +56,8 @@ const TPropTable& FrameLineProperties() {
             .Property("Style", PenStyleType(), &TKXFrameLine::Style, &TKXFrameLine::Style)
             .Property("Color", TypeInfo::TColor(), &TKXFrameLine::Color, &TKXFrameLine::Color)
             .Property("Width", TypeInfo::Extended(), &TKXFrameLine::Width, &TKXFrameLine::SetWidth)
-            .Property("DoubleFrame", TypeInfo::Boolean(), &TKXFrameLine::DoubleFrame, &TKXFrameLine::DoubleFrame)
+            .Property("DoubleFrame", TypeInfo::Boolean(), &TKXFrameLine::DoubleFrame,
+                      &TKXFrameLine::DoubleFrame)
             .Build();
     return table;
 }
@@ -221,8 +221,7 @@ TKXTextStyle::TKXTextStyle(TKXTextStyles* collection)
 
 void TKXTextStyle::Assign(const TPersistent* source) {
     const auto* style = dynamic_cast<const TKXTextStyle*>(source);
-    if (!style)
-        return;
+    if (!style) return;
     FFont->Assign(style->FFont.get());
     HAlign = style->HAlign;
     VAlign = style->VAlign;
@@ -254,16 +253,14 @@ void TKXTextStyles::Assign(const TPersistent* source) {
         TPersistent::Assign(source);
         return;
     }
-    if (styles == this)
-        return;
+    if (styles == this) return;
     Clear();
     for (const auto& item : styles->FItems)
         Add()->Assign(item.get());
 }
 
 TKXTextStyle* TKXTextStyles::GetItem(int index) const {
-    if (index < 0 || index >= Count())
-        throw EListError("List index out of bounds (" + IntToStr(index) + ")");
+    if (index < 0 || index >= Count()) throw EListError("List index out of bounds (" + IntToStr(index) + ")");
     return FItems[size_t(index)].get();
 }
 
@@ -278,14 +275,12 @@ void TKXTextStyles::Clear() {
 
 TKXTextStyle* TKXTextStyles::FindStyle(const AnsiString& name) const {
     for (const auto& item : FItems)
-        if (KXSameText(item->StyleName, name))
-            return item.get();
+        if (KXSameText(item->StyleName, name)) return item.get();
     return nullptr;
 }
 
 void TKXTextStyles::RefreshMemos() {
-    if (FOwner && RefreshHandler())
-        RefreshHandler()(FOwner);
+    if (FOwner && RefreshHandler()) RefreshHandler()(FOwner);
 }
 
 void TKXTextStyles::LoadFromStream(TStream& stream) {

@@ -18,10 +18,8 @@ constexpr Extended ScreenDpi = 96;
 int32_t Nearest(Extended x) {
     const Extended lowest = std::numeric_limits<int32_t>::min();
     const Extended highest = std::numeric_limits<int32_t>::max();
-    if (!(x >= lowest))
-        return std::numeric_limits<int32_t>::min();
-    if (x > highest)
-        return std::numeric_limits<int32_t>::max();
+    if (!(x >= lowest)) return std::numeric_limits<int32_t>::min();
+    if (x > highest) return std::numeric_limits<int32_t>::max();
     return static_cast<int32_t>(std::nearbyint(x));
 }
 
@@ -35,8 +33,7 @@ TKXReportStateQuery& StateQuery() {
 }
 
 int PrinterDpi(bool vertical, TKXCustomPrinter* printer) {
-    if (!printer)
-        return int(ScreenDpi);
+    if (!printer) return int(ScreenDpi);
     const TPoint dpi = printer->GetPixelsPerInch();
     return vertical ? dpi.Y : dpi.X;
 }

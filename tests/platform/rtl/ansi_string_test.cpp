@@ -11,48 +11,44 @@ const AnsiString kZhong = "\xD6\xD0";
 const AnsiString kTrailO = "\xA9\x4F";
 const AnsiString kTrailBracket = "\x94\x5B";
 
-TEST(DoubleByte, ByteTypeWalksFromTheStart)
-{
-    const AnsiString s = "a" + kTrailO + kZhong;  // a A9 4F D6 D0
+TEST(DoubleByte, ByteTypeWalksFromTheStart) {
+    const AnsiString s = "a" + kTrailO + kZhong; // a A9 4F D6 D0
     EXPECT_EQ(ByteType(s, 1), mbSingleByte);
     EXPECT_EQ(ByteType(s, 2), mbLeadByte);
     EXPECT_EQ(ByteType(s, 3), mbTrailByte);
     EXPECT_EQ(ByteType(s, 4), mbLeadByte);
     EXPECT_EQ(ByteType(s, 5), mbTrailByte);
-    EXPECT_EQ(ByteType("\xD6", 1), mbSingleByte);  // a lone lead byte at the end
+    EXPECT_EQ(ByteType("\xD6", 1), mbSingleByte); // a lone lead byte at the end
 }
 
-TEST(DoubleByte, TruncateNeverSplitsACharacter)
-{
+TEST(DoubleByte, TruncateNeverSplitsACharacter) {
     EXPECT_EQ(TruncateBytes("ab" + kZhong, 3), "ab");
     EXPECT_EQ(TruncateBytes("ab" + kZhong, 4), "ab" + kZhong);
     EXPECT_EQ(TruncateBytes(kZhong + "x", 1), "");
 }
 
-TEST(DoubleByte, CaseMappingLeavesDoubleByteCharactersAlone)
-{
+TEST(DoubleByte, CaseMappingLeavesDoubleByteCharactersAlone) {
     EXPECT_EQ(AnsiUpperCase("ab" + kTrailO + "o"), "AB" + kTrailO + "O");
     EXPECT_EQ(AnsiLowerCase("AB\xA9\x4F"), "ab\xA9\x4F");
-    EXPECT_EQ(UpperCase("\xA9\x6F"), "\xA9\x4F");  // the plain byte-wise form does change it
+    EXPECT_EQ(UpperCase("\xA9\x6F"), "\xA9\x4F"); // the plain byte-wise form does change it
     EXPECT_TRUE(AnsiSameText("abc" + kZhong, "ABC" + kZhong));
     EXPECT_FALSE(AnsiSameText(kTrailO, "\xA9\x6F"));
     EXPECT_LT(AnsiCompareText("apple", "BANANA"), 0);
-    EXPECT_GT(AnsiCompareText(kZhong, "z"), 0);  // bytes compare unsigned
+    EXPECT_GT(AnsiCompareText(kZhong, "z"), 0); // bytes compare unsigned
 }
 
-TEST(DoubleByte, AnsiPosMatchesOnlyOnCharacterBoundaries)
-{
+TEST(DoubleByte, AnsiPosMatchesOnlyOnCharacterBoundaries) {
     EXPECT_EQ(Pos("O", kTrailO + "O"), 2);
     EXPECT_EQ(AnsiPos("O", kTrailO + "O"), 3);
     EXPECT_EQ(AnsiPos("[", kTrailBracket), 0);
 }
 
-TEST(ByteOperations, CopyPosDeleteInsert)
-{
+TEST(ByteOperations, CopyPosDeleteInsert) {
     struct Case {
         int index, count;
         const char* expected;
-    } cases[] = {{2, 3, "bcd"}, {0, 2, "ab"}, {-5, 1, "a"}, {5, 10, "ef"}, {7, 1, ""}, {3, 0, ""}, {3, -1, ""}};
+    } cases[] = {{2, 3, "bcd"}, {0, 2, "ab"}, {-5, 1, "a"}, {5, 10, "ef"},
+                 {7, 1, ""},    {3, 0, ""},   {3, -1, ""}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.index) + "," + std::to_string(c.count));
         EXPECT_EQ(Copy("abcdef", c.index, c.count), c.expected);
@@ -69,16 +65,14 @@ TEST(ByteOperations, CopyPosDeleteInsert)
     EXPECT_EQ(s, "aXYdef!");
 }
 
-TEST(ByteOperations, TrimRemovesControlBytesOnly)
-{
+TEST(ByteOperations, TrimRemovesControlBytesOnly) {
     EXPECT_EQ(Trim("\t\r\n  x y \x01"), "x y");
     EXPECT_EQ(TrimLeft("  x "), "x ");
     EXPECT_EQ(TrimRight("  x "), "  x");
     EXPECT_EQ(Trim(kZhong + " "), kZhong);
 }
 
-TEST(ByteOperations, StringReplaceFlags)
-{
+TEST(ByteOperations, StringReplaceFlags) {
     EXPECT_EQ(StringReplace("a.b.c", ".", "::", 0), "a::b.c");
     EXPECT_EQ(StringReplace("a.b.c", ".", "::", rfReplaceAll), "a::b::c");
     EXPECT_EQ(StringReplace("Ab ab AB", "ab", "x", rfReplaceAll | rfIgnoreCase), "x x x");
@@ -86,16 +80,14 @@ TEST(ByteOperations, StringReplaceFlags)
     EXPECT_EQ(StringReplace("abc", "", "x", rfReplaceAll), "abc");
 }
 
-TEST(ByteOperations, Quoting)
-{
+TEST(ByteOperations, Quoting) {
     EXPECT_EQ(QuotedStr("it's"), "'it''s'");
     EXPECT_EQ(AnsiDequotedStr("'it''s' tail", '\''), "it's");
     EXPECT_EQ(AnsiDequotedStr("plain", '\''), "plain");
     EXPECT_EQ(AnsiQuotedStr("\"" + kZhong, '"'), "\"\"\"" + kZhong + "\"");
 }
 
-TEST(CodePage, RoundTripsAndSubstitutes)
-{
+TEST(CodePage, RoundTripsAndSubstitutes) {
     EXPECT_EQ(cp936::ToUnicode("\xCB\xCE\xCC\xE5"), QString::fromUtf8("宋体"));
     EXPECT_EQ(KX_ANSI("宋体"), "\xCB\xCE\xCC\xE5");
     EXPECT_EQ(KX_ANSI("€"), "\x80");
@@ -109,4 +101,4 @@ TEST(CodePage, RoundTripsAndSubstitutes)
     EXPECT_EQ(cp936::FromUtf16(u"中文"), KX_ANSI("中文"));
 }
 
-}  // namespace
+} // namespace

@@ -11,13 +11,12 @@
 namespace {
 
 class ProcessValues : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { KXClassStartup(); }
     void TearDown() override { KXClassShutdown(); }
 };
 
-TEST_F(ProcessValues, StartupCreatesTheValues)
-{
+TEST_F(ProcessValues, StartupCreatesTheValues) {
     ASSERT_NE(KXApplicationInstance, nullptr);
     ASSERT_NE(KXGlobalVariables, nullptr);
     ASSERT_NE(KXDialogForm, nullptr);
@@ -27,12 +26,11 @@ TEST_F(ProcessValues, StartupCreatesTheValues)
     EXPECT_TRUE(KXShowDropDownField);
     EXPECT_EQ(KXDesignerUnits, kxutScreenPixels);
     TKXApplication* before = KXApplicationInstance;
-    KXClassStartup();  // a second start changes nothing
+    KXClassStartup(); // a second start changes nothing
     EXPECT_EQ(KXApplicationInstance, before);
 }
 
-TEST_F(ProcessValues, HiddenDialogFormIsAGlobalForm)
-{
+TEST_F(ProcessValues, HiddenDialogFormIsAGlobalForm) {
     EXPECT_EQ(FindGlobalComponent("KXDialogForm"), KXDialogForm);
     QWidget* widget = KXDialogForm->Widget();
     EXPECT_EQ(widget->geometry(), QRect(-1000, -1000, 1, 1));
@@ -42,8 +40,7 @@ TEST_F(ProcessValues, HiddenDialogFormIsAGlobalForm)
     EXPECT_EQ(FindGlobalComponent("kxdialogform")->FindComponent("_DSQuery"), owned);
 }
 
-TEST_F(ProcessValues, ApplicationPropertiesReachTheProcessValues)
-{
+TEST_F(ProcessValues, ApplicationPropertiesReachTheProcessValues) {
     TKXApplication& app = *KXApplicationInstance;
     SetPropValue(app, "KXLocalizedPropertyNames", Variant(true));
     EXPECT_TRUE(KXLocalizedPropertyNames);
@@ -55,11 +52,10 @@ TEST_F(ProcessValues, ApplicationPropertiesReachTheProcessValues)
     other.SetValue("Total", Variant(5));
     SetObjectProp(app, "KXVariables", &other);
     EXPECT_EQ(KXGlobalVariables->GetValue("total").AsInteger(), 5);
-    EXPECT_EQ(GetObjectProp(app, "KXVariables"), KXGlobalVariables);  // still the global list
+    EXPECT_EQ(GetObjectProp(app, "KXVariables"), KXGlobalVariables); // still the global list
 }
 
-TEST(ProcessValuesLifecycle, ShutdownFreesEverything)
-{
+TEST(ProcessValuesLifecycle, ShutdownFreesEverything) {
     KXClassStartup();
     KXClassShutdown();
     EXPECT_EQ(KXApplicationInstance, nullptr);
@@ -69,4 +65,4 @@ TEST(ProcessValuesLifecycle, ShutdownFreesEverything)
     EXPECT_TRUE(KXExtendFormPath.empty());
 }
 
-}  // namespace
+} // namespace

@@ -12,7 +12,7 @@ namespace {
 // A component with a property of each kind the lookup reads.
 class TLookupSample : public TComponent {
     KX_CLASS(TLookupSample)
-public:
+  public:
     using TComponent::TComponent;
     int Count = 7;
     double Ratio = 2.5;
@@ -20,8 +20,7 @@ public:
     bool Flag = true;
 };
 
-const TPropTable& lookupSampleProperties()
-{
+const TPropTable& lookupSampleProperties() {
     static const TPropTable table = PropertyTableBuilder<TLookupSample>()
                                         .Property("Count", TypeInfo::Integer(), &TLookupSample::Count)
                                         .Property("Ratio", TypeInfo::Double(), &TLookupSample::Ratio)
@@ -33,23 +32,21 @@ const TPropTable& lookupSampleProperties()
 
 // A form registered in the process's list for the length of a test.
 class TestForm : public TComponent {
-public:
-    explicit TestForm(const char* name)
-    {
+  public:
+    explicit TestForm(const char* name) {
         SetName(name);
         AddGlobalForm(this);
     }
     ~TestForm() override { RemoveGlobalForm(this); }
 };
 
-}  // namespace
+} // namespace
 
 KX_DEFINE_CLASS(TLookupSample, TComponent, lookupSampleProperties)
 
 namespace {
 
-TEST(ComponentLookup, PlainAndDottedPaths)
-{
+TEST(ComponentLookup, PlainAndDottedPaths) {
     TestForm form("MainForm");
     auto* onForm = new TLookupSample(&form);
     onForm->SetName("Sample");
@@ -66,8 +63,7 @@ TEST(ComponentLookup, PlainAndDottedPaths)
     EXPECT_EQ(KXFindComponent(&owner, "MainForm.Missing"), nullptr);
 }
 
-TEST(ComponentLookup, ClassByNameMatchesAncestorsAndForeignClassesOfTheSameName)
-{
+TEST(ComponentLookup, ClassByNameMatchesAncestorsAndForeignClassesOfTheSameName) {
     TLookupSample sample;
     EXPECT_TRUE(KXIsClassByName(&sample, TComponent::StaticClassInfo()));
     EXPECT_TRUE(KXIsClassByName(&sample, TLookupSample::StaticClassInfo()));
@@ -79,21 +75,19 @@ TEST(ComponentLookup, ClassByNameMatchesAncestorsAndForeignClassesOfTheSameName)
     EXPECT_FALSE(KXIsClassByName(&plain, TLookupSample::StaticClassInfo()));
 }
 
-TEST(ComponentLookup, PropertyValuesByKind)
-{
+TEST(ComponentLookup, PropertyValuesByKind) {
     TComponent owner;
     auto* sample = new TLookupSample(&owner);
     sample->SetName("S");
     EXPECT_TRUE(KXGetComponentPropValue(&owner, "S", "Count").Identical(Variant(7)));
     EXPECT_DOUBLE_EQ(KXGetComponentPropValue(&owner, "S", "ratio").AsDouble(), 2.5);
     EXPECT_EQ(KXGetComponentPropValue(&owner, "S", "Caption").AsString(), "hello");
-    EXPECT_EQ(KXGetComponentPropValue(&owner, "S", "Flag").AsInteger(), 1);  // an enumeration's ordinal
+    EXPECT_EQ(KXGetComponentPropValue(&owner, "S", "Flag").AsInteger(), 1); // an enumeration's ordinal
     EXPECT_EQ(KXGetComponentPropValue(&owner, "S", "Missing").AsInteger(), 0);
     EXPECT_EQ(KXGetComponentPropValue(&owner, "Nobody", "Count").AsInteger(), 0);
 }
 
-TEST(ComponentLookup, ComponentNamesAcrossFormsAndDataModules)
-{
+TEST(ComponentLookup, ComponentNamesAcrossFormsAndDataModules) {
     TestForm current("CurrentForm");
     TestForm other("OtherForm");
     TestForm designer("KXDesignerForm");
@@ -120,4 +114,4 @@ TEST(ComponentLookup, ComponentNamesAcrossFormsAndDataModules)
     EXPECT_EQ(list.Strings(2), "Data.C");
 }
 
-}  // namespace
+} // namespace

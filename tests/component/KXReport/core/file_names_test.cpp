@@ -6,22 +6,19 @@
 
 namespace {
 
-TEST(FileNames, NumberedNames)
-{
+TEST(FileNames, NumberedNames) {
     EXPECT_EQ(KXNumberedFileName("/out/report.htm", 3, "htm"), "report0003.htm");
     EXPECT_EQ(KXNumberedFileName("/out/report.htm", 12345, "htm"), "report12345.htm");
     EXPECT_EQ(KXNumberedImageFileName("report.htm", 7, "bmp"), "report_I0007.bmp");
     EXPECT_EQ(KXNumberedFileName("noext", 1, "txt"), "noext0001.txt");
 }
 
-TEST(FileNames, AddBackslashOnlyWhenMissing)
-{
+TEST(FileNames, AddBackslashOnlyWhenMissing) {
     EXPECT_EQ(KXAddBackslash("/tmp"), "/tmp/");
     EXPECT_EQ(KXAddBackslash("/tmp/"), "/tmp/");
 }
 
-TEST(FileNames, TempFilesAreNewEmptyAndUnique)
-{
+TEST(FileNames, TempFilesAreNewEmptyAndUnique) {
     AnsiString first = KXGetTempFileName();
     AnsiString second = KXGetTempFileName();
     ASSERT_FALSE(first.empty());
@@ -33,4 +30,4 @@ TEST(FileNames, TempFilesAreNewEmptyAndUnique)
     DeleteFile(second);
 }
 
-}  // namespace
+} // namespace

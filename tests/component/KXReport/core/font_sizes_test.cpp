@@ -8,14 +8,12 @@
 
 namespace {
 
-void fillSizes(QComboBox& box)
-{
+void fillSizes(QComboBox& box) {
     for (const AnsiString& name : KXFontSizeNames())
         box.addItem(cp936::ToUnicode(name));
 }
 
-TEST(FontSizes, TablesAndChineseMode)
-{
+TEST(FontSizes, TablesAndChineseMode) {
     EXPECT_TRUE(KXChineseUI());
     EXPECT_EQ(KXDefaultFontName(), KX_ANSI("宋体"));
     EXPECT_EQ(KXFontSizeNames()[9], KX_ANSI("小四"));
@@ -23,8 +21,7 @@ TEST(FontSizes, TablesAndChineseMode)
     EXPECT_EQ(KXFontSizeNames()[31], "72");
 }
 
-TEST(FontSizes, ShowAndSelect)
-{
+TEST(FontSizes, ShowAndSelect) {
     QComboBox box;
     box.setEditable(true);
     fillSizes(box);
@@ -33,7 +30,7 @@ TEST(FontSizes, ShowAndSelect)
     KXShowFontSize(box, -15, 11);
     EXPECT_EQ(box.currentText(), "11");
     KXShowFontSize(box, -15, 13);
-    EXPECT_EQ(box.currentText(), "13");  // not in the list, shown as typed
+    EXPECT_EQ(box.currentText(), "13"); // not in the list, shown as typed
 
     box.setCurrentIndex(20);
     KXSelectFontSize(box, -15);
@@ -42,14 +39,13 @@ TEST(FontSizes, ShowAndSelect)
     EXPECT_EQ(box.currentIndex(), 5);
 }
 
-TEST(FontSizes, SizeFromTheControl)
-{
+TEST(FontSizes, SizeFromTheControl) {
     QComboBox box;
     box.setEditable(true);
     fillSizes(box);
     box.setCurrentIndex(5);
     EXPECT_EQ(KXGetFontSize(box), -24);
-    box.setCurrentIndex(20);  // "12"
+    box.setCurrentIndex(20); // "12"
     EXPECT_EQ(KXGetFontSize(box), 12);
     box.setEditText("15");
     EXPECT_EQ(KXGetFontSize(box), 15);
@@ -57,8 +53,7 @@ TEST(FontSizes, SizeFromTheControl)
     EXPECT_EQ(KXGetFontSize(box), 0);
 }
 
-TEST(FontSizes, SizeOfItem)
-{
+TEST(FontSizes, SizeOfItem) {
     EXPECT_EQ(KXFontSizeOfItem(0, "ignored"), -56);
     EXPECT_EQ(KXFontSizeOfItem(12, "ignored"), -10);
     EXPECT_EQ(KXFontSizeOfItem(13, "5"), 5);
@@ -67,4 +62,4 @@ TEST(FontSizes, SizeOfItem)
     EXPECT_THROW(KXFontSizeOfItem(14, "x"), EConvertError);
 }
 
-}  // namespace
+} // namespace

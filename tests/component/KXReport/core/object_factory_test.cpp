@@ -31,8 +31,8 @@ KX_DEFINE_CLASS(TFactoryPage, TKXPersistent)
 
 namespace {
 
-const uint8_t TableCodes[] = {0, 1, 2, 4, 6, 7, 50, 51, 52, 53, 54, 55, 56, 57, 58,
-                              59, 60, 61, 62, 63, 64, 65, 66};
+const uint8_t TableCodes[] = {0,  1,  2,  4,  6,  7,  50, 51, 52, 53, 54, 55,
+                              56, 57, 58, 59, 60, 61, 62, 63, 64, 65, 66};
 
 template <int Code> TKXCustomView* CreateView() {
     auto* view = new TFactoryView;
@@ -41,8 +41,8 @@ template <int Code> TKXCustomView* CreateView() {
 }
 
 template <size_t... I> void InstallCreators(std::index_sequence<I...>) {
-    constexpr uint8_t codes[] = {0, 1, 2, 4, 6, 7, 50, 51, 52, 53, 54, 55, 56, 57, 58,
-                                 59, 60, 61, 62, 63, 64, 65, 66};
+    constexpr uint8_t codes[] = {0,  1,  2,  4,  6,  7,  50, 51, 52, 53, 54, 55,
+                                 56, 57, 58, 59, 60, 61, 62, 63, 64, 65, 66};
     (KXSetObjectCreator(codes[I], &CreateView<codes[I]>), ...);
 }
 
@@ -117,8 +117,7 @@ class FactoryReport : public TKXReportHooks {
   public:
     std::unique_ptr<TKXPersistent> CreatePageByClassName(const AnsiString& className) override {
         Asked = className;
-        if (className != "TKXGridReportPage")
-            return nullptr;
+        if (className != "TKXGridReportPage") return nullptr;
         auto page = std::make_unique<TFactoryPage>();
         page->Kind = "grid";
         return page;

@@ -205,10 +205,14 @@ TEST_F(KXParserTest, NullRuleDependsOnTheReport) {
     TKXCustomReport report;
     parser.Report = &report;
     const Case withRule[] = {
-        {"N + 5", "", Variant(5)},      {"'' + N", "", Variant("")}, {"N = 0", "", Variant(1)},
+        {"N + 5", "", Variant(5)},
+        {"'' + N", "", Variant("")},
+        {"N = 0", "", Variant(1)},
         {"N * N", "", Variant::Null()}, // the left Null becomes 0, the right one stays, {"INT(N)", "",
                                         // Variant(0.0)}, {"ROUND(N)", "", Variant(0)},
-        {"-N", "", Variant(0)},         {"NOT N", "", Variant(1)},   {"STR(N)", "", Variant("")},
+        {"-N", "", Variant(0)},
+        {"NOT N", "", Variant(1)},
+        {"STR(N)", "", Variant("")},
     };
     for (const Case& c : withRule) {
         SCOPED_TRACE(c.infix);

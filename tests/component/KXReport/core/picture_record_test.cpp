@@ -26,8 +26,7 @@ class TOddGraphic : public TGraphic {
     }
     void Draw(TCanvas&, const TRect&) const override {}
     void Assign(const TPersistent* source) override {
-        if (!dynamic_cast<const TOddGraphic*>(source))
-            TGraphic::Assign(source);
+        if (!dynamic_cast<const TOddGraphic*>(source)) TGraphic::Assign(source);
     }
 };
 KX_DEFINE_CLASS(TOddGraphic, TGraphic, nullptr, CreateInstance<TOddGraphic>)
@@ -62,7 +61,8 @@ TEST(PictureRecord, EveryKindReadsBackByteForByte) {
     const Case cases[] = {
         {"none", [](TPicture&) {}, kxpkNone, nullptr},
         {"bitmap", [](TPicture& p) { LoadGraphic<TBitmap>(p, "bmp24.bmp"); }, kxpkBitmap, "bmp24.bmp"},
-        {"metafile", [](TPicture& p) { LoadGraphic<TMetafile>(p, "shapes.emf"); }, kxpkMetafile, "shapes.emf"},
+        {"metafile", [](TPicture& p) { LoadGraphic<TMetafile>(p, "shapes.emf"); }, kxpkMetafile,
+         "shapes.emf"},
         {"icon", [](TPicture& p) { LoadGraphic<TIcon>(p, "two_images.ico"); }, kxpkIcon, "two_images.ico"},
         {"jpeg", [](TPicture& p) { LoadGraphic<TJPEGImage>(p, "gray16x8.jpg"); }, kxpkJPEG, "gray16x8.jpg"},
         {"other class", [](TPicture& p) { p.SetGraphic(std::make_unique<TOddGraphic>().get()); }, kxpkBitmap,

@@ -8,21 +8,18 @@
 
 namespace {
 
-AnsiString bytesOf(TMemoryStream& stream)
-{
+AnsiString bytesOf(TMemoryStream& stream) {
     return AnsiString(reinterpret_cast<const char*>(stream.Memory()), size_t(stream.Size()));
 }
 
-TMemoryStream streamOf(const AnsiString& bytes)
-{
+TMemoryStream streamOf(const AnsiString& bytes) {
     TMemoryStream stream;
     stream.WriteBuffer(bytes.data(), int64_t(bytes.size()));
     stream.SetPosition(0);
     return stream;
 }
 
-TEST(StreamPrimitives, ScalarGoldenBytes)
-{
+TEST(StreamPrimitives, ScalarGoldenBytes) {
     TMemoryStream stream;
     KXWriteByte(stream, 0xAB);
     KXWriteBoolean(stream, true);
@@ -44,20 +41,20 @@ TEST(StreamPrimitives, ScalarGoldenBytes)
     EXPECT_EQ(KXReadSingle(stream), 1.5f);
 }
 
-TEST(StreamPrimitives, AnyNonZeroByteReadsAsTrue)
-{
+TEST(StreamPrimitives, AnyNonZeroByteReadsAsTrue) {
     TMemoryStream stream = streamOf("\x07");
     EXPECT_TRUE(KXReadBoolean(stream));
 }
 
-TEST(StreamPrimitives, StringGoldenBytes)
-{
+TEST(StreamPrimitives, StringGoldenBytes) {
     struct Case {
         AnsiString value;
         AnsiString bytes;
     } cases[] = {
         {"", AnsiString("\x00\x00", 2)},
-        {"ab", AnsiString("\x02\x00" "ab", 4)},
+        {"ab", AnsiString("\x02\x00"
+                          "ab",
+                          4)},
         {KX_ANSI("宋体"), AnsiString("\x04\x00\xCB\xCE\xCC\xE5", 6)},
     };
     for (const Case& c : cases) {
@@ -70,11 +67,10 @@ TEST(StreamPrimitives, StringGoldenBytes)
     }
 }
 
-TEST(StreamPrimitives, OverlongStringIsCutOnACharacterBoundary)
-{
+TEST(StreamPrimitives, OverlongStringIsCutOnACharacterBoundary) {
     AnsiString value = "a";
     for (int i = 0; i < 40000; ++i)
-        value += "\xD6\xD0";  // 80001 bytes; 65535 would split a character
+        value += "\xD6\xD0"; // 80001 bytes; 65535 would split a character
     TMemoryStream stream;
     KXWriteString(stream, value);
     stream.SetPosition(0);
@@ -84,14 +80,15 @@ TEST(StreamPrimitives, OverlongStringIsCutOnACharacterBoundary)
     EXPECT_EQ(stream.Position(), stream.Size());
 }
 
-TEST(StreamPrimitives, StringListGoldenBytes)
-{
+TEST(StreamPrimitives, StringListGoldenBytes) {
     TStringList list;
     list.Add("a");
     list.Add("b");
     TMemoryStream stream;
     KXWriteLines(stream, list);
-    EXPECT_EQ(bytesOf(stream), AnsiString("\x06\x00\x00\x00" "a\r\nb\r\n", 10));
+    EXPECT_EQ(bytesOf(stream), AnsiString("\x06\x00\x00\x00"
+                                          "a\r\nb\r\n",
+                                          10));
 
     TStringList empty;
     TMemoryStream emptyStream;
@@ -99,8 +96,7 @@ TEST(StreamPrimitives, StringListGoldenBytes)
     EXPECT_EQ(bytesOf(emptyStream), AnsiString("\x00\x00\x00\x00", 4));
 }
 
-TEST(StreamPrimitives, StringListReadSplitsAtEveryLineBreak)
-{
+TEST(StreamPrimitives, StringListReadSplitsAtEveryLineBreak) {
     struct Case {
         AnsiString text;
         std::vector<AnsiString> lines;
@@ -124,17 +120,17 @@ TEST(StreamPrimitives, StringListReadSplitsAtEveryLineBreak)
     }
 }
 
-TEST(StreamPrimitives, StringListLengthBeyondTheStreamReadsWhatIsThere)
-{
-    TMemoryStream stream = streamOf(AnsiString("\xFF\xFF\xFF\x7F" "ab", 6));
+TEST(StreamPrimitives, StringListLengthBeyondTheStreamReadsWhatIsThere) {
+    TMemoryStream stream = streamOf(AnsiString("\xFF\xFF\xFF\x7F"
+                                               "ab",
+                                               6));
     TStringList list;
     KXReadLines(stream, list);
     ASSERT_EQ(list.Count(), 1);
     EXPECT_EQ(list.Strings(0), "ab");
 }
 
-TEST(StreamPrimitives, FontRecordGoldenBytes)
-{
+TEST(StreamPrimitives, FontRecordGoldenBytes) {
     TFont font;
     font.SetName("Arial");
     font.SetHeight(-12);
@@ -143,7 +139,13 @@ TEST(StreamPrimitives, FontRecordGoldenBytes)
     font.SetCharset(134);
     TMemoryStream stream;
     KXWriteFont(stream, font);
-    EXPECT_EQ(bytesOf(stream), AnsiString("\x05\x00" "Arial" "\xF4\xFF\xFF\xFF" "\x03\x00" "\xFF\x00\x00\x00" "\x86\x00", 19));
+    EXPECT_EQ(bytesOf(stream), AnsiString("\x05\x00"
+                                          "Arial"
+                                          "\xF4\xFF\xFF\xFF"
+                                          "\x03\x00"
+                                          "\xFF\x00\x00\x00"
+                                          "\x86\x00",
+                                          19));
 
     stream.SetPosition(0);
     TFont read;
@@ -155,10 +157,14 @@ TEST(StreamPrimitives, FontRecordGoldenBytes)
     EXPECT_EQ(read.Charset(), 134);
 }
 
-TEST(StreamPrimitives, FontHeightOfZeroOrMoreIsAPointSize)
-{
+TEST(StreamPrimitives, FontHeightOfZeroOrMoreIsAPointSize) {
     // Name "x", height 10, style word 4 (underline alone), colour 0, charset 0x0186 (low byte).
-    TMemoryStream stream = streamOf(AnsiString("\x01\x00x" "\x0A\x00\x00\x00" "\x04\x00" "\x00\x00\x00\x00" "\x86\x01", 15));
+    TMemoryStream stream = streamOf(AnsiString("\x01\x00x"
+                                               "\x0A\x00\x00\x00"
+                                               "\x04\x00"
+                                               "\x00\x00\x00\x00"
+                                               "\x86\x01",
+                                               15));
     TFont font;
     KXReadFont(stream, font);
     EXPECT_EQ(font.Size(), 10);
@@ -167,20 +173,24 @@ TEST(StreamPrimitives, FontHeightOfZeroOrMoreIsAPointSize)
     EXPECT_EQ(font.Charset(), 0x86);
 }
 
-TEST(StreamPrimitives, StyleWordBitOrder)
-{
+TEST(StreamPrimitives, StyleWordBitOrder) {
     struct Case {
         uint16_t bits;
         TFontStyles styles;
     } cases[] = {
-        {0, {}}, {1, {fsItalic}}, {2, {fsBold}}, {3, {fsBold, fsItalic}}, {4, {fsUnderline}}, {8, {fsStrikeOut}},
+        {0, {}},
+        {1, {fsItalic}},
+        {2, {fsBold}},
+        {3, {fsBold, fsItalic}},
+        {4, {fsUnderline}},
+        {8, {fsStrikeOut}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bits);
         EXPECT_EQ(KXIntToFontStyles(c.bits), c.styles);
         EXPECT_EQ(KXFontStylesToInt(c.styles), c.bits);
     }
-    EXPECT_EQ(KXIntToFontStyles(0xFFF0), TFontStyles{});  // other bits are ignored
+    EXPECT_EQ(KXIntToFontStyles(0xFFF0), TFontStyles{}); // other bits are ignored
 }
 
-}  // namespace
+} // namespace

@@ -7,8 +7,7 @@
 
 namespace {
 
-TEST(NumberText, CleaningAndTolerantReading)
-{
+TEST(NumberText, CleaningAndTolerantReading) {
     struct Case {
         AnsiString text;
         AnsiString cleaned;
@@ -29,8 +28,7 @@ TEST(NumberText, CleaningAndTolerantReading)
     }
 }
 
-TEST(NumberText, CleaningUsesTheCurrentThousandSeparator)
-{
+TEST(NumberText, CleaningUsesTheCurrentThousandSeparator) {
     FormatSettingsChange restore;
     FormatSettings().ThousandSeparator = '.';
     FormatSettings().DecimalSeparator = ',';
@@ -38,24 +36,21 @@ TEST(NumberText, CleaningUsesTheCurrentThousandSeparator)
     EXPECT_DOUBLE_EQ(KXStrToFloat("1.234,5"), 1234.5);
 }
 
-TEST(NumberText, StrictNumbers)
-{
+TEST(NumberText, StrictNumbers) {
     for (const char* yes : {"1", "-1.5", "+2e10", "3.", ".5", "1E-3"})
         EXPECT_TRUE(KXIsStrictNumber(yes)) << yes;
     for (const char* no : {"", " 1", "1 ", "1,000", "1,5", "e5", "1e", "abc", "."})
         EXPECT_FALSE(KXIsStrictNumber(no)) << no;
 }
 
-TEST(NumberText, ColourHexIsRedGreenBlue)
-{
+TEST(NumberText, ColourHexIsRedGreenBlue) {
     EXPECT_EQ(KXColorToRGBHex(clRed), "FF0000");
     EXPECT_EQ(KXColorToRGBHex(clBlue), "0000FF");
     EXPECT_EQ(KXColorToRGBHex(0x123456), "563412");
     EXPECT_EQ(KXColorToRGBHex(clWhite), "FFFFFF");
 }
 
-TEST(DelimitedText, NextTokenWalksTheFields)
-{
+TEST(DelimitedText, NextTokenWalksTheFields) {
     int position = 1;
     EXPECT_EQ(KXNextToken("a AND b", "and", position), "a");
     EXPECT_EQ(position, 7);
@@ -75,20 +70,20 @@ TEST(DelimitedText, NextTokenWalksTheFields)
     EXPECT_EQ(KXNextToken("x;y", ";", position), "");
     EXPECT_EQ(position, -1);
     position = 1;
-    EXPECT_EQ(KXNextToken("bandit", "and", position), "bandit");  // a word, not a substring
+    EXPECT_EQ(KXNextToken("bandit", "and", position), "bandit"); // a word, not a substring
 }
 
-TEST(DelimitedText, ExtractField)
-{
-    const AnsiString text = "ab\x01" "cd\x01" "ef";
+TEST(DelimitedText, ExtractField) {
+    const AnsiString text = "ab\x01"
+                            "cd\x01"
+                            "ef";
     EXPECT_EQ(KXExtractField(text, 1), "ab");
     EXPECT_EQ(KXExtractField(text, 2), "cd");
-    EXPECT_EQ(KXExtractField(text, 3), "");  // not followed by the separator
+    EXPECT_EQ(KXExtractField(text, 3), ""); // not followed by the separator
     EXPECT_EQ(KXExtractField(text, 0), "");
 }
 
-TEST(Quotes, UnquoteAndRemove)
-{
+TEST(Quotes, UnquoteAndRemove) {
     EXPECT_EQ(KXUnquote("\"abc\""), "abc");
     EXPECT_EQ(KXUnquote("\"\""), "\"\"");
     EXPECT_EQ(KXUnquote("\"a"), "\"a");
@@ -96,4 +91,4 @@ TEST(Quotes, UnquoteAndRemove)
     EXPECT_EQ(KXGetWindowsVersion(), "NT");
 }
 
-}  // namespace
+} // namespace

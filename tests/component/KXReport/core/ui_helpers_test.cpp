@@ -20,40 +20,38 @@ namespace {
 
 class TCaptioned : public TPersistent {
     KX_CLASS(TCaptioned)
-public:
+  public:
     AnsiString Caption;
-    int Hint = 0;  // not a string: never assigned
+    int Hint = 0; // not a string: never assigned
 };
 
-const TPropTable& captionedProperties()
-{
-    static const TPropTable table = PropertyTableBuilder<TCaptioned>()
-                                        .Property("Caption", TypeInfo::TCaption(), &TCaptioned::Caption, &TCaptioned::Caption)
-                                        .Property("Hint", TypeInfo::Integer(), &TCaptioned::Hint, &TCaptioned::Hint)
-                                        .Build();
+const TPropTable& captionedProperties() {
+    static const TPropTable table =
+        PropertyTableBuilder<TCaptioned>()
+            .Property("Caption", TypeInfo::TCaption(), &TCaptioned::Caption, &TCaptioned::Caption)
+            .Property("Hint", TypeInfo::Integer(), &TCaptioned::Hint, &TCaptioned::Hint)
+            .Build();
     return table;
 }
 
-}  // namespace
+} // namespace
 
 KX_DEFINE_CLASS(TCaptioned, TPersistent, captionedProperties)
 
 namespace {
 
-TEST(TextProperty, PublishedStringPropertiesOnly)
-{
+TEST(TextProperty, PublishedStringPropertiesOnly) {
     TCaptioned object;
     KXSetTextProperty(&object, "caption", 45000);
     EXPECT_EQ(object.Caption, KX_ANSI("查找文本"));
-    KXSetTextProperty(&object, "Caption", 44999);  // no such text: unchanged
+    KXSetTextProperty(&object, "Caption", 44999); // no such text: unchanged
     EXPECT_EQ(object.Caption, KX_ANSI("查找文本"));
     KXSetTextProperty(&object, "Hint", 45000);
     EXPECT_EQ(object.Hint, 0);
     KXSetTextProperty(&object, "Missing", 45000);
 }
 
-TEST(TextProperty, QtWidgets)
-{
+TEST(TextProperty, QtWidgets) {
     QWidget window;
     QLabel label(&window);
     QPushButton button(&window);
@@ -68,8 +66,7 @@ TEST(TextProperty, QtWidgets)
     EXPECT_EQ(group.title(), QString::fromUtf8("查找文本"));
 }
 
-TEST(ScreenText, MeasuresAtTheScreenResolution)
-{
+TEST(ScreenText, MeasuresAtTheScreenResolution) {
     TFont font;
     font.SetName("Arial");
     font.SetSize(10);
@@ -82,8 +79,7 @@ TEST(ScreenText, MeasuresAtTheScreenResolution)
     EXPECT_EQ(KXTextWidth("", font), 0);
 }
 
-TEST(EnableControls, ColoursAndState)
-{
+TEST(EnableControls, ColoursAndState) {
     QWidget form;
     QLabel label(&form);
     QLineEdit edit(&form);
@@ -98,8 +94,7 @@ TEST(EnableControls, ColoursAndState)
     EXPECT_EQ(edit.palette().color(QPalette::Base), ColorToQColor(clWindow));
 }
 
-TEST(EnableControls, ChildControlsRecursively)
-{
+TEST(EnableControls, ChildControlsRecursively) {
     QWidget container;
     QGroupBox group(&container);
     QComboBox combo(&group);
@@ -117,8 +112,7 @@ class TPlacedForm : public QWidget {
     Q_OBJECT
 };
 
-TEST(FormPlacement, RoundTripAndDefaults)
-{
+TEST(FormPlacement, RoundTripAndDefaults) {
     QTemporaryDir folder;
     SetSettingsFolder(folder.path());
     TPlacedForm form;
@@ -140,6 +134,6 @@ TEST(FormPlacement, RoundTripAndDefaults)
     SetSettingsFolder(QString());
 }
 
-}  // namespace
+} // namespace
 
 #include "ui_helpers_test.moc"

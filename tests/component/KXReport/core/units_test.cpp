@@ -35,21 +35,14 @@ TEST(UnitConversion, ValueToStoredLength) {
         int32_t length;
     };
     const Case cases[] = {
-        {kxutScreenPixels, 96, 25400},
-        {kxutScreenPixels, 1, 265},
-        {kxutScreenPixels, 4, 1058},
-        {kxutScreenPixels, 18, 4763},
-        {kxutScreenPixels, 1.5, 397},
-        {kxutScreenPixels, 42, 11113}, // 11112 with 1/25.4
-        {kxutScreenPixels, 0, 0},
-        {kxutInches, 1, 25400},
-        {kxutInches, 0.5, 12700},
-        {kxutMillimeters, 25.4, 25400},
+        {kxutScreenPixels, 96, 25400}, {kxutScreenPixels, 1, 265},
+        {kxutScreenPixels, 4, 1058},   {kxutScreenPixels, 18, 4763},
+        {kxutScreenPixels, 1.5, 397},  {kxutScreenPixels, 42, 11113}, // 11112 with 1/25.4
+        {kxutScreenPixels, 0, 0},      {kxutInches, 1, 25400},
+        {kxutInches, 0.5, 12700},      {kxutMillimeters, 25.4, 25400},
         {kxutMMThousandths, 2.5, 2}, // ties go to the even neighbour
-        {kxutMMThousandths, 3.5, 4},
-        {kxutMMThousandths, -2.5, -2},
-        {TKXUnitType(7), 10, 0},
-        {TKXUnitType(-1), 10, 0},
+        {kxutMMThousandths, 3.5, 4},   {kxutMMThousandths, -2.5, -2},
+        {TKXUnitType(7), 10, 0},       {TKXUnitType(-1), 10, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "unit " << c.unit << " value " << c.value);
@@ -66,10 +59,8 @@ TEST(UnitConversion, UnitsToWholePixelsRoundTiesToEven) {
     const Case cases[] = {
         {kxutScreenPixels, 1.5, 2}, // 397 thousandths, 1.50 pixels
         {kxutScreenPixels, 2.5, 2}, // 661 thousandths, 2.50 pixels
-        {kxutScreenPixels, 0.5, 0},
-        {kxutInches, 1, 96},
-        {kxutMillimeters, 0.265, 1},
-        {kxutMMThousandths, 265, 1},
+        {kxutScreenPixels, 0.5, 0},  {kxutInches, 1, 96},
+        {kxutMillimeters, 0.265, 1}, {kxutMMThousandths, 265, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "unit " << c.unit << " value " << c.value);
