@@ -70,6 +70,11 @@ TColor QColorToColor(const QColor& color) {
     return RGB(color.red(), color.green(), color.blue());
 }
 
+void ForEachColorIdent(const std::function<void(const char* ident, TColor color)>& visit) {
+    for (const ColorIdent& entry : ColorIdents)
+        visit(entry.Name, entry.Color);
+}
+
 bool ColorToIdent(TColor color, AnsiString& ident) {
     for (const ColorIdent& entry : ColorIdents)
         if (entry.Color == color) {

@@ -5,6 +5,7 @@
 #include "platform/rtl/ansi_string.h"
 
 #include <QColor>
+#include <functional>
 
 // The colour Qt draws with. Only the low 24 bits count, so clNone draws as white, as the
 // device layer took it.
@@ -15,6 +16,8 @@ TColor QColorToColor(const QColor& color);
 bool ColorToIdent(TColor color, AnsiString& ident);
 // The colour of an identifier, compared without regard to case.
 bool IdentToColor(std::string_view ident, TColor& color);
+// Every colour identifier with its colour, in the class library's order.
+void ForEachColorIdent(const std::function<void(const char* ident, TColor color)>& visit);
 // The identifier, or "$" and eight hexadecimal digits for a colour without one.
 AnsiString ColorToString(TColor color);
 // An identifier or an integer text ("$FF0000", "255"); raises EConvertError otherwise.

@@ -1,5 +1,6 @@
 // The Windows, Graphics and Types units: colour and font-style constants, message-box
 // constants, and the TRect and TPoint records with their Rect and Point functions.
+#include "platform/graphics/colors.h"
 #include "platform/graphics/types.h"
 #include "platform/script/library_units.h"
 
@@ -10,53 +11,6 @@ namespace {
 struct NamedValue {
     const char* Name;
     int64_t Value;
-};
-
-// The colour names a report knows, in its order, then clNone.
-constexpr NamedValue kColors[] = {
-    {"clWhite", clWhite},
-    {"clBlack", clBlack},
-    {"clMaroon", clMaroon},
-    {"clGreen", clGreen},
-    {"clOlive", clOlive},
-    {"clNavy", clNavy},
-    {"clPurple", clPurple},
-    {"clTeal", clTeal},
-    {"clGray", clGray},
-    {"clSilver", clSilver},
-    {"clRed", clRed},
-    {"clLime", clLime},
-    {"clYellow", clYellow},
-    {"clBlue", clBlue},
-    {"clFuchsia", clFuchsia},
-    {"clAqua", clAqua},
-    {"clTransparent", clNone},
-    {"clScrollBar", clScrollBar},
-    {"clBackground", clBackground},
-    {"clActiveCaption", clActiveCaption},
-    {"clInactiveCaption", clInactiveCaption},
-    {"clMenu", clMenu},
-    {"clWindow", clWindow},
-    {"clWindowFrame", clWindowFrame},
-    {"clMenuText", clMenuText},
-    {"clWindowText", clWindowText},
-    {"clCaptionText", clCaptionText},
-    {"clActiveBorder", clActiveBorder},
-    {"clInactiveBorder", clInactiveBorder},
-    {"clAppWorkSpace", clAppWorkSpace},
-    {"clHighlight", clHighlight},
-    {"clHighlightText", clHighlightText},
-    {"clBtnFace", clBtnFace},
-    {"clBtnShadow", clBtnShadow},
-    {"clGrayText", clGrayText},
-    {"clBtnText", clBtnText},
-    {"clInactiveCaptionText", clInactiveCaptionText},
-    {"clBtnHighlight", clBtnHighlight},
-    {"cl3DDkShadow", cl3DDkShadow},
-    {"cl3DLight", cl3DLight},
-    {"clInfoText", clInfoText},
-    {"clInfoBk", clInfoBk},
-    {"clNone", clNone},
 };
 
 constexpr NamedValue kFontStyles[] = {{"fsBold", 0}, {"fsItalic", 1}, {"fsUnderline", 2}, {"fsStrikeOut", 3}};
@@ -101,8 +55,9 @@ void RegisterWindowsUnit(Adapter& adapter) {
 void RegisterGraphicsUnit(Adapter& adapter) {
     // System colours have the top bit set: as 32-bit integers they are negative, as the class
     // library's TColor values were.
-    for (const NamedValue& color : kColors)
-        adapter.AddConst("Graphics", color.Name, Variant(int32_t(uint32_t(color.Value))));
+    ForEachColorIdent([&](const char* name, TColor color) {
+        adapter.AddConst("Graphics", name, Variant(int32_t(uint32_t(color))));
+    });
     AddConstants(adapter, "Graphics", kFontStyles);
 }
 
