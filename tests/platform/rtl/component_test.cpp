@@ -1,6 +1,7 @@
 #include "platform/rtl/component.h"
 #include "platform/rtl/exceptions.h"
 
+#include "support/expect_raises.h"
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -63,15 +64,6 @@ KX_DEFINE_CLASS(TWatcher, TComponent)
 KX_DEFINE_CLASS(TLoader, TComponent, nullptr, &CreateInstance<TLoader>)
 
 namespace {
-
-template <class E> void ExpectRaises(const std::function<void()>& action, const AnsiString& message) {
-    try {
-        action();
-        ADD_FAILURE() << "no exception, expected: " << message;
-    } catch (const E& e) {
-        EXPECT_EQ(e.Message(), message);
-    }
-}
 
 TComponent* Named(TComponent* owner, const AnsiString& name) {
     auto* component = new TComponent(owner);

@@ -2,6 +2,7 @@
 #include "platform/rtl/component.h"
 #include "platform/rtl/typinfo.h"
 
+#include "support/expect_raises.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -148,15 +149,6 @@ KX_DEFINE_CLASS(TSample, TComponent, SampleProperties)
 KX_DEFINE_CLASS(TSampleChild, TSample, SampleChildProperties)
 
 namespace {
-
-template <class E> void ExpectRaises(const std::function<void()>& action, const AnsiString& message) {
-    try {
-        action();
-        ADD_FAILURE() << "no exception, expected: " << message;
-    } catch (const E& e) {
-        EXPECT_EQ(e.Message(), message);
-    }
-}
 
 TEST(PropertyAccess, OrdinalKindsTakeNumbersTruncatedTowardZero) {
     TSample s;

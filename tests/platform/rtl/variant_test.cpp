@@ -5,6 +5,7 @@
 #include "platform/rtl/format_settings.h"
 #include "platform/rtl/object.h"
 
+#include "support/expect_raises.h"
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -26,18 +27,6 @@ AnsiString Describe(const Variant& v) {
 
 void ExpectIdentical(const Variant& actual, const Variant& expected) {
     EXPECT_TRUE(actual.Identical(expected)) << Describe(actual) << " instead of " << Describe(expected);
-}
-
-// Runs `run` and checks that it raised E with `message`.
-template <typename E> void ExpectRaises(const std::function<void()>& run, const AnsiString& message) {
-    try {
-        run();
-        ADD_FAILURE() << "nothing raised, expected " << message;
-    } catch (const E& e) {
-        EXPECT_EQ(e.Message(), message);
-    } catch (const Exception& e) {
-        ADD_FAILURE() << e.ClassName() << " " << e.Message() << " instead of " << message;
-    }
 }
 
 Variant Currency4(int64_t raw) {
