@@ -1,5 +1,7 @@
 #include "core/component_lookup.h"
 
+#include "core/dataset.h"
+
 #include "platform/rtl/component.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/string_list.h"
@@ -8,11 +10,6 @@
 #include <cstring>
 
 namespace {
-
-TKXDataSourceListing& dataSourceListing() {
-    static TKXDataSourceListing listing;
-    return listing;
-}
 
 TComponent* findByPath(const TComponent* owner, std::string_view path) {
     size_t dot = path.find('.');
@@ -26,17 +23,31 @@ bool isDesignerWindow(const TComponent* form) {
     return SameText(form->Name(), "KXDesignerForm") || SameText(form->Name(), "KXGridReportDesignerForm");
 }
 
+// A data source is offered only while visible, a database one only with a dataset.
+bool isListed(const TComponent& component) {
+    const auto* dataSource = dynamic_cast<const TKXDataset*>(&component);
+    if (!dataSource) return true;
+    if (!dataSource->Visible()) return false;
+    const auto* dbDataSet = dynamic_cast<const TKXDBDataSet*>(dataSource);
+    return !dbDataSet || dbDataSet->DataSet();
+}
+
+AnsiString aliasOf(const TComponent& component) {
+    const auto* dataSource = dynamic_cast<const TKXDataset*>(&component);
+    return dataSource ? dataSource->AliasName() : AnsiString();
+}
+
 void addComponentsOf(const TComponent* container, const TComponent* currentOwner, const TClassInfo& aClass,
                      TStrings& list, const TComponent* excluded) {
-    const TKXDataSourceListing& listing = dataSourceListing();
     for (int i = 0; i < container->ComponentCount(); ++i) {
         TComponent* component = container->Components(i);
-        if (component == excluded || !KXIsClassByName(component, aClass)) continue;
-        if (listing.IsListed && !listing.IsListed(*component)) continue;
-        AnsiString name = listing.ListedName ? listing.ListedName(*component) : AnsiString();
-        if (name.empty()) name = component->Name();
-        if (name.empty()) continue;
-        list.Add(container == currentOwner ? name : container->Name() + "." + name);
+        if (component == excluded || !KXIsClassByName(component, aClass) || !isListed(*component)) continue;
+        // A data source with an alias is offered under the alias alone.
+        if (AnsiString alias = aliasOf(*component); !alias.empty())
+            list.Add(alias);
+        else if (!component->Name().empty())
+            list.Add(container == currentOwner ? component->Name()
+                                               : container->Name() + "." + component->Name());
     }
 }
 
@@ -94,8 +105,4 @@ void KXGetComponentNames(const TComponent* currentOwner, const TClassInfo& aClas
             if (form->Components(i)->InheritsFrom(TDataModule::StaticClassInfo()))
                 addComponentsOf(form->Components(i), currentOwner, aClass, list, excluded);
     }
-}
-
-void KXSetDataSourceListing(const TKXDataSourceListing& listing) {
-    dataSourceListing() = listing;
 }

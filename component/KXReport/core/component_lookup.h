@@ -22,15 +22,8 @@ Variant KXGetComponentPropValue(const TComponent* owner, std::string_view path, 
 
 // The components of class `aClass` the user may pick as data sources or linked components:
 // those of every form but the two designer windows, then of every data module, named
-// "Container.Name" unless the container is `currentOwner`. Data sources are listed by their
-// alias when they have one and only when visible; `excluded` is never listed.
+// "Container.Name" unless the container is `currentOwner`. Data sources are listed only while
+// visible (database ones only with a dataset), by their alias alone when they have one;
+// `excluded` is never listed.
 void KXGetComponentNames(const TComponent* currentOwner, const TClassInfo& aClass, TStrings& list,
                          const TComponent* excluded);
-
-// How the data-source unit tells the lookup about its classes: whether a component may be
-// listed, and the name to list it under (empty: its own name). Installed when that unit starts.
-struct TKXDataSourceListing {
-    bool (*IsListed)(const TComponent& component) = nullptr;
-    AnsiString (*ListedName)(const TComponent& component) = nullptr;
-};
-void KXSetDataSourceListing(const TKXDataSourceListing& listing);

@@ -1,5 +1,9 @@
 #include "core/component_lookup.h"
 
+#include "core/dataset.h"
+#include "platform/db/memory_dataset.h"
+#include "platform/rtl/codepage.h"
+
 #include "platform/rtl/component.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/string_list.h"
@@ -112,6 +116,27 @@ TEST(ComponentLookup, ComponentNamesAcrossFormsAndDataModules) {
     EXPECT_EQ(list.Strings(0), "A");
     EXPECT_EQ(list.Strings(1), "OtherForm.B");
     EXPECT_EQ(list.Strings(2), "Data.C");
+}
+
+TEST(ComponentLookup, DataSourcesByVisibilityDatasetAndAlias) {
+    TestForm form("Reports");
+    auto add = [&](auto* source, const char* name) {
+        source->SetName(name);
+        return source;
+    };
+    add(new TKXUserDataset(&form), "Shown");
+    add(new TKXUserDataset(&form), "Hidden")->SetVisible(false);
+    add(new TKXUserDataset(&form), "Aliased")->SetAliasName(KX_ANSI("读者"));
+    add(new TKXDBDataSet(&form), "NoData");
+    TMemoryDataSet table;
+    add(new TKXDBDataSet(&form), "WithData")->SetDataSet(&table);
+
+    TStringList list;
+    KXGetComponentNames(nullptr, TKXDataset::StaticClassInfo(), list, nullptr);
+    ASSERT_EQ(list.Count(), 3);
+    EXPECT_EQ(list.Strings(0), "Reports.Shown");
+    EXPECT_EQ(list.Strings(1), KX_ANSI("读者"));
+    EXPECT_EQ(list.Strings(2), "Reports.WithData");
 }
 
 } // namespace
