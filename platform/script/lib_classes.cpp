@@ -1,6 +1,7 @@
-// The Classes unit: string lists, components, the notification event and the shift-state and
+// The Classes unit: string lists, object lists, components, the notification event and the shift-state and
 // mouse-button constants that event handlers receive.
 #include "platform/rtl/component.h"
+#include "platform/rtl/object_list.h"
 #include "platform/rtl/string_list.h"
 #include "platform/script/library_units.h"
 #include "platform/script/program.h"
@@ -77,6 +78,36 @@ void RegisterStrings(Adapter& a) {
     });
 }
 
+TList& List(const ScriptArgs& args) {
+    return *static_cast<TList*>(args.Object());
+}
+
+void RegisterList(Adapter& a) {
+    const TClassInfo& list = TList::StaticClassInfo();
+    a.AddClass("Classes", list);
+    a.AddGet(list, "Count", 0,
+             [](Variant& result, ScriptArgs& args) { result = Variant(List(args).Count()); });
+    a.AddGet(list, "Add", 1, [](Variant& result, ScriptArgs& args) {
+        result = Variant(List(args).Add(args.Arg(0).AsObject()));
+    });
+    a.AddGet(list, "Delete", 1,
+             [](Variant&, ScriptArgs& args) { List(args).Delete(args.Arg(0).AsInteger()); });
+    a.AddGet(list, "Clear", 0, [](Variant&, ScriptArgs& args) { List(args).Clear(); });
+    a.AddGet(list, "IndexOf", 1, [](Variant& result, ScriptArgs& args) {
+        result = Variant(List(args).IndexOf(args.Arg(0).AsObject()));
+    });
+    auto readItem = [](Variant& result, ScriptArgs& args) {
+        result = Variant::FromObject(List(args).Items(args.Arg(0).AsInteger()));
+    };
+    auto writeItem = [](const Variant& value, ScriptArgs& args) {
+        List(args).SetItems(args.Arg(0).AsInteger(), value.AsObject());
+    };
+    a.AddIGet(list, "Items", 1, readItem);
+    a.AddISet(list, "Items", 1, writeItem);
+    a.AddIDGet(list, 1, readItem);
+    a.AddIDSet(list, 1, writeItem);
+}
+
 void RegisterComponent(Adapter& a) {
     const TClassInfo& component = TComponent::StaticClassInfo();
     a.AddClass("Classes", TPersistent::StaticClassInfo());
@@ -122,6 +153,7 @@ std::any MakeNotifyEvent(std::weak_ptr<EventHandler> handler) {
 
 void RegisterClassesUnit(Adapter& adapter) {
     RegisterStrings(adapter);
+    RegisterList(adapter);
     RegisterComponent(adapter);
     RegisterConstants(adapter);
     adapter.AddEventType("Classes", "TNotifyEvent", MakeNotifyEvent,

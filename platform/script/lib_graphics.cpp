@@ -1,7 +1,12 @@
 // The Windows, Graphics and Types units: colour and font-style constants, message-box
-// constants, and the TRect and TPoint records with their Rect and Point functions.
+// constants, fonts, pens, brushes, pictures and bitmaps, and the TRect and TPoint records with
+// their Rect and Point functions.
+#include "platform/graphics/bitmap.h"
 #include "platform/graphics/colors.h"
+#include "platform/graphics/gdi_objects.h"
+#include "platform/graphics/picture.h"
 #include "platform/graphics/types.h"
+#include "platform/rtl/typinfo.h"
 #include "platform/script/library_units.h"
 
 namespace script {
@@ -46,6 +51,94 @@ void AddConstants(Adapter& adapter, std::string_view unit, const NamedValue (&va
                                                                               : Variant(value.Value));
 }
 
+// Scripts read and write a set as a set Variant (so `fsBold in Font.Style` works) and may
+// write it as a constructor ([fsBold, fsItalic]) or a bare mask.
+Variant ScriptValueOf(TObject& object, const TPropInfo& prop) {
+    if (prop.PropType->Kind == tkSet) return Variant::FromSet(uint32_t(GetOrdProp(object, prop)));
+    return GetPropValue(object, prop, false);
+}
+
+void SetScriptValue(TObject& object, const TPropInfo& prop, const Variant& value) {
+    if (prop.PropType->Kind == tkSet)
+        SetOrdProp(object, prop, SetMaskOf(value));
+    else
+        SetPropValue(object, prop, value);
+}
+
+// Every published value property of the class becomes a script property through the type
+// information, and the names of its enumerations become constants of the unit, so that
+// `Pen.Style := psDash` reads as it did.
+void AddPublishedProperties(Adapter& adapter, std::string_view unit, const TClassInfo& aClass) {
+    for (const TPropInfo* prop : GetPropList(aClass, tkProperties & ~SetMember(tkClass))) {
+        adapter.AddGet(aClass, prop->Name, 0, [prop](Variant& result, ScriptArgs& args) {
+            result = ScriptValueOf(*args.Object(), *prop);
+        });
+        if (prop->Writable())
+            adapter.AddSet(aClass, prop->Name, 0, [prop](const Variant& value, ScriptArgs& args) {
+                SetScriptValue(*args.Object(), *prop, value);
+            });
+        if (prop->PropType->Kind == tkEnumeration && prop->PropType != &TypeInfo::Boolean())
+            for (size_t i = 0; i < prop->PropType->NameList.size(); ++i)
+                adapter.AddConst(unit, prop->PropType->NameList[i], Variant(int(i)));
+    }
+}
+
+template <class T> T& Self(const ScriptArgs& args) {
+    return *static_cast<T*>(args.Object());
+}
+
+void RegisterGraphicsObjects(Adapter& a) {
+    for (const TClassInfo* info :
+         {&TFont::StaticClassInfo(), &TPen::StaticClassInfo(), &TBrush::StaticClassInfo()}) {
+        a.AddClass("Graphics", *info);
+        AddPublishedProperties(a, "Graphics", *info);
+    }
+}
+
+// Width and Height of every graphic, and loading it from a file; a bitmap can also be resized.
+void RegisterGraphicClasses(Adapter& a) {
+    const TClassInfo& graphic = TGraphic::StaticClassInfo();
+    const TClassInfo& bitmap = TBitmap::StaticClassInfo();
+    a.AddClass("Graphics", graphic);
+    a.AddClass("Graphics", bitmap);
+    a.AddGet(graphic, "Width", 0,
+             [](Variant& result, ScriptArgs& args) { result = Variant(Self<TGraphic>(args).Width()); });
+    a.AddGet(graphic, "Height", 0,
+             [](Variant& result, ScriptArgs& args) { result = Variant(Self<TGraphic>(args).Height()); });
+    a.AddGet(graphic, "LoadFromFile", 1,
+             [](Variant&, ScriptArgs& args) { Self<TGraphic>(args).LoadFromFile(args.Text(0)); });
+    a.AddSet(bitmap, "Width", 0,
+             [](const Variant& value, ScriptArgs& args) { Self<TBitmap>(args).SetWidth(value.AsInteger()); });
+    a.AddSet(bitmap, "Height", 0, [](const Variant& value, ScriptArgs& args) {
+        Self<TBitmap>(args).SetHeight(value.AsInteger());
+    });
+}
+
+TGraphic* GraphicOf(const Variant& value) {
+    TObject* object = value.IsObject() ? value.AsObject() : nullptr;
+    if (object && !object->InheritsFrom(TGraphic::StaticClassInfo()))
+        throw EConvertError("Cannot assign a " + object->ClassName() + " to a TGraphic");
+    return static_cast<TGraphic*>(object);
+}
+
+void RegisterPicture(Adapter& a) {
+    const TClassInfo& picture = TPicture::StaticClassInfo();
+    a.AddClass("Graphics", picture);
+    a.AddGet(picture, "Width", 0,
+             [](Variant& result, ScriptArgs& args) { result = Variant(Self<TPicture>(args).Width()); });
+    a.AddGet(picture, "Height", 0,
+             [](Variant& result, ScriptArgs& args) { result = Variant(Self<TPicture>(args).Height()); });
+    a.AddGet(picture, "LoadFromFile", 1,
+             [](Variant&, ScriptArgs& args) { Self<TPicture>(args).LoadFromFile(args.Text(0)); });
+    a.AddGet(picture, "Graphic", 0, [](Variant& result, ScriptArgs& args) {
+        result = Variant::FromObject(Self<TPicture>(args).Graphic());
+    });
+    // The picture keeps a copy, as the class library's did: the script still owns what it assigned.
+    a.AddSet(picture, "Graphic", 0, [](const Variant& value, ScriptArgs& args) {
+        Self<TPicture>(args).SetGraphic(GraphicOf(value));
+    });
+}
+
 } // namespace
 
 void RegisterWindowsUnit(Adapter& adapter) {
@@ -59,6 +152,9 @@ void RegisterGraphicsUnit(Adapter& adapter) {
         adapter.AddConst("Graphics", name, Variant(int32_t(uint32_t(color))));
     });
     AddConstants(adapter, "Graphics", kFontStyles);
+    RegisterGraphicsObjects(adapter);
+    RegisterGraphicClasses(adapter);
+    RegisterPicture(adapter);
 }
 
 void RegisterTypesUnit(Adapter& adapter) {
@@ -73,12 +169,6 @@ void RegisterTypesUnit(Adapter& adapter) {
         result = MakeRecordValue("TPoint",
                                  {Variant(args.Values[0].AsInteger()), Variant(args.Values[1].AsInteger())});
     });
-}
-
-// Datasets and fields come with the data layer; until then the unit holds the Locate options.
-void RegisterDBUnit(Adapter& adapter) {
-    adapter.AddConst("DB", "loCaseInsensitive", Variant(0));
-    adapter.AddConst("DB", "loPartialKey", Variant(1));
 }
 
 } // namespace script

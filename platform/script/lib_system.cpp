@@ -256,6 +256,7 @@ void RegisterLibraryUnits(Adapter& adapter) {
     RegisterGraphicsUnit(adapter);
     RegisterTypesUnit(adapter);
     RegisterDBUnit(adapter);
+    RegisterDialogFunctions(adapter);
 }
 
 } // namespace script

@@ -1,7 +1,7 @@
 #pragma once
 // The class library units every script sees without naming them in a uses clause: System,
-// SysUtils, Classes, Windows, Graphics, Types and DB, registered in that order. The widget
-// units (Controls, StdCtrls, Forms, Dialogs) live with the forms layer, not here.
+// SysUtils, Classes, Windows, Graphics, Types and DB, registered in that order, then the
+// message and input boxes. The control classes of dialog pages are not here.
 #include "platform/script/adapter.h"
 
 namespace script {
@@ -13,6 +13,9 @@ void RegisterWindowsUnit(Adapter& adapter);
 void RegisterGraphicsUnit(Adapter& adapter);
 void RegisterTypesUnit(Adapter& adapter);
 void RegisterDBUnit(Adapter& adapter);
+// ShowMessage and InputBox (Dialogs), MessageBox (Windows) and the mr... modal results
+// (Controls): the only part of the library that shows widgets.
+void RegisterDialogFunctions(Adapter& adapter);
 
 // All of the above, in the order the engine's start-up registers them.
 void RegisterLibraryUnits(Adapter& adapter);

@@ -1,6 +1,7 @@
 #include "core/application.h"
 
 #include "core/resource_manager.h"
+#include "core/styles.h"
 #include "core/variables.h"
 
 #include "platform/rtl/file_utils.h"
@@ -26,6 +27,7 @@ const TPropTable& applicationProperties() {
             .Property("KXLocalizedPropertyNames", TypeInfo::Boolean(),
                       &TKXApplication::KXLocalizedPropertyNames, &TKXApplication::SetKXLocalizedPropertyNames)
             .Object("KXVariables", &TKXApplication::KXVariables, &TKXApplication::SetKXVariables)
+            .Object("TextStyles", &TKXApplication::TextStyles, &TKXApplication::SetTextStyles)
             .Build();
     return table;
 }
@@ -35,7 +37,13 @@ const TPropTable& applicationProperties() {
 KX_DEFINE_CLASS(TKXApplication, TComponent, applicationProperties)
 KX_DEFINE_CLASS(TKXDialogForm, TComponent)
 
-TKXApplication::TKXApplication() : TComponent(nullptr) {}
+TKXApplication::TKXApplication() : TComponent(nullptr), FTextStyles(std::make_unique<TKXTextStyles>()) {}
+
+TKXApplication::~TKXApplication() = default;
+
+void TKXApplication::SetTextStyles(TKXTextStyles* value) {
+    if (value && value != FTextStyles.get()) FTextStyles->Assign(value);
+}
 
 AnsiString TKXApplication::KXExtendFormPath() const {
     return ::KXExtendFormPath;

@@ -9,12 +9,14 @@
 #include <memory>
 
 class QWidget;
+class TKXTextStyles;
 class TKXVariables;
 
 class TKXApplication : public TComponent {
     KX_CLASS(TKXApplication)
   public:
     TKXApplication();
+    ~TKXApplication() override;
 
     // Published; each reads and writes the process-wide value of the same name.
     AnsiString KXExtendFormPath() const;
@@ -24,6 +26,12 @@ class TKXApplication : public TComponent {
     // The global variable list itself; writing copies the given list into it.
     TKXVariables* KXVariables() const;
     void SetKXVariables(TKXVariables* value);
+    // The global text styles, created empty with the application object; writing copies.
+    TKXTextStyles* TextStyles() const { return FTextStyles.get(); }
+    void SetTextStyles(TKXTextStyles* value);
+
+  private:
+    std::unique_ptr<TKXTextStyles> FTextStyles;
 };
 
 // The hidden form: parent of dialog-page controls while a report is designed or run, and

@@ -1,5 +1,6 @@
 #include "core/application.h"
 
+#include "core/styles.h"
 #include "core/variables.h"
 
 #include "platform/rtl/file_utils.h"
@@ -63,6 +64,18 @@ TEST(ProcessValuesLifecycle, ShutdownFreesEverything) {
     EXPECT_EQ(KXDialogForm, nullptr);
     EXPECT_EQ(FindGlobalComponent("KXDialogForm"), nullptr);
     EXPECT_TRUE(KXExtendFormPath.empty());
+}
+
+TEST_F(ProcessValues, GlobalTextStylesAreCopiedIn) {
+    TKXApplication& app = *KXApplicationInstance;
+    ASSERT_NE(app.TextStyles(), nullptr);
+    EXPECT_EQ(app.TextStyles()->Count(), 0);
+    TKXTextStyles styles;
+    styles.Add()->StyleName = "Title";
+    SetObjectProp(app, "TextStyles", &styles);
+    ASSERT_EQ(app.TextStyles()->Count(), 1);
+    EXPECT_EQ(app.TextStyles()->FindStyle("title")->StyleName, "Title");
+    EXPECT_NE(GetObjectProp(app, "TextStyles"), &styles);
 }
 
 } // namespace
