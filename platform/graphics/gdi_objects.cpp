@@ -345,3 +345,7 @@ void TBrush::SetBitmap(const TGraphic* value) {
     data.Bitmap = value;
     SetData(data);
 }
+
+const TTypeInfo& TypeInfo::TPenStyle() {
+    return PenStyleType();
+}

@@ -3,6 +3,7 @@
 // through OnChange, so that a canvas picks up a new colour or size before it next draws.
 #include "platform/graphics/types.h"
 #include "platform/rtl/object.h"
+#include "platform/rtl/typinfo.h"
 
 #include <cstdint>
 
@@ -238,3 +239,8 @@ class TBrush : public TGraphicsObject {
   private:
     TBrushData FData;
 };
+
+// The pen style type, shared by every class that publishes a pen style.
+namespace TypeInfo {
+const TTypeInfo& TPenStyle();
+} // namespace TypeInfo

@@ -32,13 +32,6 @@ int WholePixels(int32_t length) {
     return KXUnitsToPixels(kxutMMThousandths, length);
 }
 
-// Pen styles as the graphics unit names them; published here for the frame lines.
-const TTypeInfo& PenStyleType() {
-    static const TTypeInfo type = EnumTypeInfo(
-        "TPenStyle", {"psSolid", "psDash", "psDot", "psDashDot", "psDashDotDot", "psClear", "psInsideFrame"});
-    return type;
-}
-
 const TPropTable& HighlightProperties() {
     static const TPropTable table =
         PropertyTableBuilder<TKXHighlight>()
@@ -53,7 +46,7 @@ const TPropTable& FrameLineProperties() {
     static const TPropTable table =
         PropertyTableBuilder<TKXFrameLine>()
             .Property("Visible", TypeInfo::Boolean(), &TKXFrameLine::Visible, &TKXFrameLine::Visible)
-            .Property("Style", PenStyleType(), &TKXFrameLine::Style, &TKXFrameLine::Style)
+            .Property("Style", TypeInfo::TPenStyle(), &TKXFrameLine::Style, &TKXFrameLine::Style)
             .Property("Color", TypeInfo::TColor(), &TKXFrameLine::Color, &TKXFrameLine::Color)
             .Property("Width", TypeInfo::Extended(), &TKXFrameLine::Width, &TKXFrameLine::SetWidth)
             .Property("DoubleFrame", TypeInfo::Boolean(), &TKXFrameLine::DoubleFrame,
