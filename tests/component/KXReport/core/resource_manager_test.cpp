@@ -32,6 +32,7 @@ void secondHook(void* argument) {
 
 TEST(UiTexts, LanguageHookChainCallsEverySubscriber) {
     KXFreeResourceManager();
+    gCalls.clear();
     TKXResourceManager& manager = KXResourceManager();
     EXPECT_EQ(manager.SetLanguageHook(firstHook), nullptr);
     gPreviousOfSecond = manager.SetLanguageHook(secondHook);
