@@ -2,10 +2,12 @@
 
 #include "core/application.h"
 #include "core/bracket_scanner.h"
+#include "core/picture_drawing.h"
 #include "core/stream_io.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/colors.h"
+#include "platform/rtl/exceptions.h"
 
 #include <QImage>
 #include <QWidget>
@@ -91,6 +93,12 @@ void TKXDialogComponent::DrawGlyph() {
     canvas.Pen().SetColor(clBtnShadow);
     canvas.LineTo(r.Right - 1, r.Bottom - 1);
     canvas.LineTo(r.Left - 1, r.Bottom - 1);
+    // A class without a glyph of its own in the library shows the edge alone.
+    try {
+        std::unique_ptr<TBitmap> glyph = KXLoadBitmap(BitmapName);
+        canvas.Draw(r.Left + 2, r.Top + 2, glyph.get());
+    } catch (const EResNotFound&) {
+    }
 }
 
 // --- TKXDialogControl ------------------------------------------------------------------------------

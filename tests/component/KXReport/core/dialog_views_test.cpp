@@ -81,7 +81,8 @@ TEST_F(DialogsStarted, ComponentDrawsAsA28PixelGlyph) {
     TCanvas canvas(&image);
     view.Draw(canvas);
     EXPECT_EQ(view.GetspCoord(kxciWidth), 28);
-    EXPECT_EQ(QColorToColor(image.pixelColor(24, 24)), ColorToRGB(clBtnFace));
+    EXPECT_EQ(QColorToColor(image.pixelColor(36, 30)), ColorToRGB(clBtnFace)); // beside the glyph
+    EXPECT_EQ(image.pixel(22, 17), qRgb(0, 0, 128)); // the library glyph at left + 2, top + 2
     EXPECT_EQ(QColorToColor(image.pixelColor(50, 50)), clWhite);
 }
 
