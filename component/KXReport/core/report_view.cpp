@@ -1,15 +1,18 @@
 #include "core/report_view.h"
 
 #include "core/bracket_scanner.h"
+#include "core/resource_manager.h"
 #include "core/stream_io.h"
 #include "core/units.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/picture.h"
+#include "platform/rtl/codepage.h"
 #include "platform/rtl/format_settings.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/typinfo.h"
 
+#include <QMenu>
 #include <cmath>
 
 namespace {
@@ -531,4 +534,24 @@ void TKXReportView::GetExportPicture(TPicture& picture, bool withFrames) {
     for (int i = 0; i < 4; ++i)
         Frame(i).Visible = visible[i];
     picture.Assign(&bitmap);
+}
+
+void TKXReportView::DefinePopupMenu(QMenu& menu) {
+    menu.addSeparator();
+    if (IsStretchable()) {
+        AddPopupToggle(menu, 47190, "Stretched");
+        AddPopupToggle(menu, 45882, "StretchedMax");
+    }
+    AddPopupToggle(menu, 45879, "Visible");
+    AddPopupToggle(menu, 45880, "Printable");
+}
+
+void TKXReportView::AddPopupToggle(QMenu& menu, int textNumber, const char* propName) {
+    QAction* item = menu.addAction(cp936::ToUnicode(KXLoadText(textNumber)));
+    item->setCheckable(true);
+    item->setChecked(::GetPropValue(*this, propName).AsBoolean());
+    // The menu owns the item; the view outlives the menu it fills.
+    QObject::connect(item, &QAction::triggered, item, [this, item, name = AnsiString(propName)] {
+        SetSelectionProp(name, Variant(item->isChecked())); // the click has toggled the mark already
+    });
 }

@@ -122,11 +122,18 @@ class TKXReportView : public TKXView {
     virtual void SetFillColor(TColor color) { FillColor = color; }
     virtual void SetDataField(const AnsiString& text);
 
+    // A separator, the stretch toggles for stretchable objects, then "Visible" and "Printable".
+    void DefinePopupMenu(QMenu& menu) override;
+    // Objects that grow with their contents answer true.
+    virtual bool IsStretchable() const { return false; }
     TRect GetClipRgn(bool enlarged) const override;
     void LoadFromStream(TStream& stream) override;
     void SaveToStream(TStream& stream) override;
 
     // --- other operations ---
+    // A check item showing the published Boolean `propName`; clicking writes the opposite of
+    // its check mark to every selected object. Subclasses add their own toggles with it.
+    void AddPopupToggle(QMenu& menu, int textNumber, const char* propName);
     double GetGap(int index) const;
     void SetGap(int index, double value);
     int GetspGap(int index) const;

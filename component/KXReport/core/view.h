@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+class QMenu;
 class TCanvas;
 class TComponent;
 class TKXCustomPrinter;
@@ -157,6 +158,8 @@ class TKXView : public TKXCustomView {
     virtual bool DisablesCompression() const { return false; }
     virtual bool IsContainer() const { return false; }
     virtual void ShowEditor() {}
+    // Adds the object's own items to the designer's pop-up menu.
+    virtual void DefinePopupMenu(QMenu&) {}
     // Region of the object on the design surface, at the designer's zoom.
     virtual TRect GetClipRgn(bool enlarged) const;
     virtual void LoadFromStream(TStream& stream) = 0;

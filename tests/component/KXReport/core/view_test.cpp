@@ -5,6 +5,7 @@
 #include "platform/rtl/exceptions.h"
 #include "view_doubles.h"
 
+#include <QMenu>
 #include <gtest/gtest.h>
 
 namespace {
@@ -242,6 +243,46 @@ TEST(ViewAssign, CopiesThroughTheDesignRecord) {
     EXPECT_EQ(copy.Memo().Text(), "[Sum]\r\n");
     EXPECT_EQ(copy.mmLeft, 123);
     EXPECT_TRUE(copy.Selected);
+}
+
+} // namespace
+
+namespace {
+
+struct StretchingView : TestView {
+    bool IsStretchable() const override { return true; }
+};
+
+TEST(ViewPopupMenu, TogglesShowTheValueAndWriteTheOppositeToTheSelection) {
+    FakeReport report;
+    FakeDesigner designer;
+    report.OpenDesigner = &designer;
+    FakePage page(&report);
+    designer.Page = &page;
+    TestView a, b;
+    a.SetParentPage(&page);
+    b.SetParentPage(&page);
+    a.Selected = b.Selected = true;
+    b.SetPrintable(false);
+
+    QMenu menu;
+    a.DefinePopupMenu(menu);
+    const QList<QAction*> items = menu.actions();
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_TRUE(items[0]->isSeparator());
+    EXPECT_EQ(items[1]->text(), QString::fromUtf8("显示"));
+    EXPECT_EQ(items[2]->text(), QString::fromUtf8("可打印"));
+    EXPECT_TRUE(items[2]->isChecked());
+    items[2]->trigger();
+    EXPECT_FALSE(a.GetPrintable());
+    EXPECT_FALSE(b.GetPrintable());
+
+    StretchingView stretching;
+    QMenu longer;
+    stretching.DefinePopupMenu(longer);
+    ASSERT_EQ(longer.actions().size(), 5);
+    EXPECT_EQ(longer.actions()[1]->text(), QString::fromUtf8("伸展"));
+    EXPECT_EQ(longer.actions()[2]->text(), QString::fromUtf8("伸展到最大高度"));
 }
 
 } // namespace
