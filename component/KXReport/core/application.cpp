@@ -7,8 +7,11 @@
 #include "platform/rtl/file_utils.h"
 #include "platform/rtl/typinfo.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 
+QObject* KXScreen = nullptr;
 AnsiString KXExtendFormPath;
 bool KXLocalizedPropertyNames = false;
 bool KXShowDropDownField = true;
@@ -79,6 +82,7 @@ TKXDialogForm::~TKXDialogForm() {
 
 void KXClassStartup() {
     if (KXApplicationInstance) return;
+    KXScreen = QGuiApplication::primaryScreen();
     KXApplicationInstance = new TKXApplication();
     KXExtendFormPath = ApplicationFolder();
     KXLocalizedPropertyNames = false;
@@ -94,4 +98,5 @@ void KXClassShutdown() {
     delete std::exchange(KXDialogForm, nullptr);
     KXFreeResourceManager();
     KXExtendFormPath.clear();
+    KXScreen = nullptr;
 }

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+class QObject;
 class QWidget;
 class TKXTextStyles;
 class TKXVariables;
@@ -47,6 +48,9 @@ class TKXDialogForm : public TComponent {
     std::unique_ptr<QWidget> FWidget;
 };
 
+// The screen object: the library's own at start-up; the exported functions store the host's.
+// Nothing in the engine reads it.
+extern QObject* KXScreen;
 // The host program's folder with its trailing delimiter; script units are read from there.
 extern AnsiString KXExtendFormPath;
 extern bool KXLocalizedPropertyNames;

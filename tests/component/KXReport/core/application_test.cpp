@@ -6,6 +6,8 @@
 #include "platform/rtl/file_utils.h"
 #include "platform/rtl/typinfo.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -26,6 +28,7 @@ TEST_F(ProcessValues, StartupCreatesTheValues) {
     EXPECT_FALSE(KXLocalizedPropertyNames);
     EXPECT_TRUE(KXShowDropDownField);
     EXPECT_EQ(KXDesignerUnits, kxutScreenPixels);
+    EXPECT_EQ(KXScreen, QGuiApplication::primaryScreen());
     TKXApplication* before = KXApplicationInstance;
     KXClassStartup(); // a second start changes nothing
     EXPECT_EQ(KXApplicationInstance, before);
