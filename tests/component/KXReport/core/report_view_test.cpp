@@ -501,11 +501,8 @@ struct Band : TestView {
 };
 
 TEST(ReportViewAlignment, BandAlignAndParentSizeFollowTheBandUnder) {
-    FakeReport report;
-    FakeDesigner designer;
-    report.OpenDesigner = &designer;
-    FakePage page(&report);
-    designer.Page = &page;
+    DesignedPage scene;
+    FakePage& page = scene.page;
     Band band;
     band.AutoName = false;
     band.SetParentPage(&page);
@@ -529,7 +526,7 @@ TEST(ReportViewAlignment, BandAlignAndParentSizeFollowTheBandUnder) {
     EXPECT_EQ(view.GetspCoord(kxciWidth), 718);
     EXPECT_EQ(view.mmTop, band.mmTop);
     EXPECT_EQ(view.mmHeight, band.mmHeight);
-    EXPECT_EQ(report.Current, &view);
+    EXPECT_EQ(scene.report.Current, &view);
 }
 
 } // namespace

@@ -66,6 +66,17 @@ class FakePage : public TKXViewPage, public TObject {
     FakeReport* FReport;
 };
 
+// A report open in a designer whose current page is `page`.
+struct DesignedPage {
+    FakeReport report;
+    FakeDesigner designer;
+    FakePage page{&report};
+    DesignedPage() {
+        report.OpenDesigner = &designer;
+        designer.Page = &page;
+    }
+};
+
 class TestView : public TKXReportView {
   public:
     TestView() { BaseName = "Memo"; }

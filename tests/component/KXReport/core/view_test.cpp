@@ -214,11 +214,9 @@ TEST(ViewScript, ParentPageReadsAndMoves) {
 }
 
 TEST(ViewDesigner, SelectionPropWritesEverySelectedObjectBetweenChanges) {
-    FakeReport report;
-    FakeDesigner designer;
-    report.OpenDesigner = &designer;
-    FakePage page(&report);
-    designer.Page = &page;
+    DesignedPage scene;
+    FakeDesigner& designer = scene.designer;
+    FakePage& page = scene.page;
     TestView a, b;
     a.SetParentPage(&page);
     b.SetParentPage(&page);
@@ -254,11 +252,8 @@ struct StretchingView : TestView {
 };
 
 TEST(ViewPopupMenu, TogglesShowTheValueAndWriteTheOppositeToTheSelection) {
-    FakeReport report;
-    FakeDesigner designer;
-    report.OpenDesigner = &designer;
-    FakePage page(&report);
-    designer.Page = &page;
+    DesignedPage scene;
+    FakePage& page = scene.page;
     TestView a, b;
     a.SetParentPage(&page);
     b.SetParentPage(&page);
