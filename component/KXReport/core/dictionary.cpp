@@ -2,18 +2,54 @@
 
 #include "core/application.h"
 #include "core/component_lookup.h"
+#include "core/parser.h"
 #include "core/registries.h"
 #include "core/resource_manager.h"
 #include "core/stream_io.h"
 #include "core/text_helpers.h"
+#include "platform/db/dataset.h"
+#include "platform/db/fields.h"
 #include "platform/forms/modal_dialogs.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/file_utils.h"
 #include "platform/rtl/number_format.h"
+#include "platform/rtl/typinfo.h"
 
 #include <QMessageBox>
 
+namespace {
+
+const TPropTable& FieldFieldNamesProperties() {
+    static const TPropTable table =
+        PropertyTableBuilder<TKXFieldFieldNames>()
+            .Property("TableName", TypeInfo::String(), &TKXFieldFieldNames::TableName,
+                      [](TKXFieldFieldNames& f, const AnsiString& v) { f.TableName = v; })
+            .Property("FieldName", TypeInfo::String(), &TKXFieldFieldNames::FieldName,
+                      [](TKXFieldFieldNames& f, const AnsiString& v) { f.FieldName = v; })
+            .Property("FieldAlias", TypeInfo::String(), &TKXFieldFieldNames::FieldAlias,
+                      [](TKXFieldFieldNames& f, const AnsiString& v) { f.FieldAlias = v; })
+            .Object("DataSet", &TKXFieldFieldNames::DataSet,
+                    [](TKXFieldFieldNames& f, TObject* v) { f.SetDataSet(dynamic_cast<TDataSet*>(v)); })
+            .Build();
+    return table;
+}
+
+const TPropTable& DataDictionaryProperties() {
+    static const TPropTable table =
+        PropertyTableBuilder<TKXDataDictionary>()
+            .Object("FieldFieldNames", &TKXDataDictionary::FieldFieldNames,
+                    [](TKXDataDictionary& d, TObject* v) {
+                        d.SetFieldFieldNames(dynamic_cast<TKXFieldFieldNames*>(v));
+                    })
+            .Build();
+    return table;
+}
+
+} // namespace
+
+KX_DEFINE_CLASS(TKXFieldFieldNames, TPersistent, FieldFieldNamesProperties)
+KX_DEFINE_CLASS(TKXDataDictionary, TComponent, DataDictionaryProperties)
 KX_DEFINE_CLASS(TKXDictionary, TObject)
 
 namespace {
@@ -78,13 +114,47 @@ AnsiString WithExtension(const AnsiString& fileName) {
     return ExtractFileExt(fileName).empty() ? fileName + ".kxd" : fileName;
 }
 
+// Raised when a variable is read again while its own expression is evaluated.
+class CircularReference : public Exception {
+  public:
+    using Exception::Exception;
+};
+
+bool IsQuotedText(const AnsiString& text) {
+    return text.size() > 1 && text.front() == '\'' && text.back() == '\'';
+}
+
+// Sets the report's dictionary-expression flag for the life of the object, restoring the
+// previous state so that nested dictionary variables leave it as they found it.
+class DictionaryExpressionScope {
+  public:
+    explicit DictionaryExpressionScope(TKXDictionaryReport* report)
+        : FReport(report), FOld(report && report->DictionaryExpression()) {
+        if (FReport) FReport->SetDictionaryExpression(true);
+    }
+    ~DictionaryExpressionScope() {
+        if (FReport) FReport->SetDictionaryExpression(FOld);
+    }
+    DictionaryExpressionScope(const DictionaryExpressionScope&) = delete;
+    DictionaryExpressionScope& operator=(const DictionaryExpressionScope&) = delete;
+
+  private:
+    TKXDictionaryReport* FReport;
+    bool FOld;
+};
+
+void CopySorted(TStringList& source, TStrings& list) {
+    source.Sort();
+    list.AddStrings(source);
+}
+
 } // namespace
 
 AnsiString KXDictionaryMagic() {
     return AnsiString("Kalvexitronia Dictionary File 30") + '\x1A';
 }
 
-TKXDictionary::TKXDictionary(TKXCustomReport* report)
+TKXDictionary::TKXDictionary(TKXDictionaryReport* report)
     : FReport(report), FVariables(std::make_unique<TKXVariables>()),
       FFieldAliases(std::make_unique<TKXVariables>()), FDisabledDataSets(std::make_unique<TStringList>()) {}
 
@@ -176,22 +246,98 @@ Variant TKXDictionary::GetValue(const AnsiString& name) {
     Variant value = Variant::Null();
     if (const TKXCacheItem* item = FindFieldCache(name)) {
         if (!item->DataSet->Active()) item->DataSet->Open();
-        item->DataSet->GetFieldValue(item->Text, FReport && FReport->ConvertNulls, value);
+        item->DataSet->GetFieldValue(item->Text, FReport && FReport->ConvertsNulls(), value);
         return value;
     }
     int index = FVariables->IndexOf(name);
     if (index >= 0) {
         value = FVariables->ValueAt(index);
-        TKXVariable* entry = FVariables->VariableAt(index);
-        if (entry->StoredByName && value.IsString()) {
-            AnsiString text = value.AsString();
-            if (text.size() > 1 && text.front() == '\'' && text.back() == '\'')
-                value = Variant(text.substr(1, text.size() - 2));
-        }
+        if (FVariables->VariableAt(index)->StoredByName && value.IsString() && !value.AsString().empty())
+            value = EvaluateVariable(name, value.AsString());
         return value;
     }
     if (KXGlobalVariables && KXGlobalVariables->IndexOf(name) >= 0) return KXGlobalVariables->GetValue(name);
+    if (FReport && FReport->ReportVariables().IndexOf(name) >= 0)
+        return FReport->ReportVariables().GetValue(name);
     return value;
+}
+
+// A variable read again while its own expression is evaluated would recurse without end; the
+// error raised instead unwinds every variable of the cycle, and the outermost keeps its stored
+// text.
+Variant TKXDictionary::EvaluateVariable(const AnsiString& name, const AnsiString& text) {
+    if (!FEvaluating.insert(name).second) throw CircularReference("Circular reference in variable " + name);
+    try {
+        Variant value = Evaluate(text);
+        FEvaluating.erase(name);
+        return value;
+    } catch (...) {
+        FEvaluating.erase(name);
+        throw;
+    }
+}
+
+// An expression error leaves the stored text as the value.
+Variant TKXDictionary::Evaluate(const AnsiString& text) {
+    DictionaryExpressionScope scope(FReport);
+    TKXParser ownParser;
+    TKXParser& parser = FReport ? FReport->ExpressionParser() : ownParser;
+    Variant value(text);
+    try {
+        if (const TKXCacheItem* item = FindExpressionCache(text)) return parser.EvalPostfix(item->Text);
+        if (IsQuotedText(text)) return Variant(text.substr(1, text.size() - 2));
+        AnsiString postfix = parser.ToPostfix(text);
+        if (postfix != text && postfix != text + " ") AddExpressionCache(text, postfix);
+        value = parser.EvalPostfix(postfix);
+    } catch (const CircularReference&) {
+        if (FEvaluating.size() > 1) throw;
+    } catch (const Exception&) {
+    }
+    return value;
+}
+
+bool TKXDictionary::IsName(const AnsiString& name) {
+    if (FindFieldCache(name)) return true;
+    int index = FVariables->IndexOf(name);
+    if (index >= 0) {
+        Variant value = FVariables->ValueAt(index);
+        if (!value.IsNull() && VarToStr(value).find(".\"") != AnsiString::npos)
+            ResolveField(name, VarToStr(value));
+        return true;
+    }
+    if (name.find('.') != AnsiString::npos) {
+        AnsiString dataSetPart, fieldPart;
+        SplitFieldName(name, dataSetPart, fieldPart);
+        dataSetPart = GetRealDataSetName(dataSetPart);
+        return ResolveField(name, dataSetPart + ".\"" + AliasedFieldName(dataSetPart, fieldPart) + "\"");
+    }
+    TKXDataset* bandDataSet = FReport ? KXGetBandDataset(*FReport) : nullptr;
+    if (!bandDataSet) return false;
+    return ResolveField(name, AliasedFieldName(bandDataSet->Name(), KXUnquote(name)), bandDataSet);
+}
+
+bool TKXDictionary::ResolveField(const AnsiString& name, const AnsiString& text, TKXDataset* dataSet) {
+    if (!FReport) return false;
+    AnsiString field;
+    KXGetDatasetAndField(*FReport, text, dataSet, field);
+    if (!dataSet || field.empty()) return false;
+    AddFieldCache(name, dataSet, field);
+    return true;
+}
+
+// The real field name behind a field alias of the data source; the alias itself when none.
+// A data source's own alias entry has no field part and is passed over.
+AnsiString TKXDictionary::AliasedFieldName(const AnsiString& dataSetName, const AnsiString& alias) const {
+    AnsiString prefix = AnsiUpperCase(dataSetName);
+    for (int i = 0; i < FFieldAliases->Count(); ++i) {
+        AnsiString entry = FFieldAliases->NameAt(i);
+        if (!AnsiSameText(VarToStr(FFieldAliases->ValueAt(i)), alias)) continue;
+        if (AnsiUpperCase(entry).compare(0, prefix.size(), prefix) != 0) continue;
+        AnsiString dataSetPart, fieldPart;
+        SplitFieldName(entry, dataSetPart, fieldPart);
+        if (!fieldPart.empty()) return fieldPart;
+    }
+    return alias;
 }
 
 // --- names -----------------------------------------------------------------------------------
@@ -283,4 +429,144 @@ TKXDataset* TKXDictionary::FindDataSet(const AnsiString& name, TComponent* owner
     auto* dataSet = dynamic_cast<TKXDataset*>(found);
     if (dataSet) shownName = dataSet->AliasName().empty() ? dataSet->Name() : dataSet->AliasName();
     return dataSet;
+}
+
+// --- lists -----------------------------------------------------------------------------------
+
+TComponent* TKXDictionary::Owner() const {
+    return FReport ? FReport->LookupOwner() : nullptr;
+}
+
+void TKXDictionary::GetDataSetList(TStrings& list) {
+    GetDataSetListByAliases(list, *FFieldAliases);
+}
+
+void TKXDictionary::GetDataSetListByAliases(TStrings& list, const TKXVariables& aliases) {
+    list.Clear();
+    TStringList names, shown;
+    KXGetComponentNames(Owner(), TKXDataset::StaticClassInfo(), names, nullptr);
+    for (int i = 0; i < names.Count(); ++i) {
+        AnsiString name = names.Strings(i);
+        if (!IsDataSetEnabled(name)) continue;
+        if (aliases.Count() > 0) {
+            int index = aliases.IndexOf(name);
+            if (index < 0) continue;
+            AnsiString alias = VarToStr(aliases.ValueAt(index));
+            if (!alias.empty()) name = alias;
+        }
+        shown.Add(name);
+    }
+    CopySorted(shown, list);
+}
+
+void TKXDictionary::GetFieldList(const AnsiString& dataSetName, TStrings& list) {
+    GetFieldListByAliases(dataSetName, list, *FFieldAliases);
+}
+
+void TKXDictionary::GetFieldListByAliases(AnsiString dataSetName, TStrings& list,
+                                          const TKXVariables& aliases) {
+    list.Clear();
+    TKXDataset* dataSet = FindDataSet(dataSetName, Owner(), dataSetName);
+    if (!dataSet) return;
+    TStringList fields;
+    dataSet->GetFieldsList(fields);
+    TKXDataDictionary* translation = FReport ? FReport->DataDictionary() : nullptr;
+    if (!dataSet->DictionaryKey().empty() && translation)
+        translation->FieldNamesToAliases(dataSet->DictionaryKey(), fields);
+    std::vector<AnsiString> shown(size_t(fields.Count()));
+    for (int i = fields.Count() - 1; i >= 0 && aliases.Count() > 0; --i) {
+        int index = aliases.IndexOf(dataSetName + ".\"" + fields.Strings(i) + "\"");
+        if (index < 0) continue;
+        AnsiString alias = VarToStr(aliases.ValueAt(index));
+        if (alias.empty()) {
+            fields.Delete(i);
+            shown.erase(shown.begin() + i);
+        } else {
+            shown[size_t(i)] = alias;
+        }
+    }
+    TStrings* offered = dataSet->FieldAlias();
+    for (int i = fields.Count() - 1; i >= 0 && offered && offered->Count() > 0; --i) {
+        int index = offered->IndexOfName(fields.Strings(i));
+        AnsiString display = index < 0 ? AnsiString() : Trim(offered->ValueFromIndex(index));
+        if (display.empty()) {
+            fields.Delete(i);
+            shown.erase(shown.begin() + i);
+        } else {
+            fields.SetStrings(i, display);
+        }
+    }
+    for (int i = 0; i < fields.Count(); ++i)
+        if (!shown[size_t(i)].empty()) fields.SetStrings(i, shown[size_t(i)]);
+    CopySorted(fields, list);
+}
+
+void TKXDictionary::Pack(TKXVariables& list) {
+    if (!FReport) return;
+    for (int i = list.Count() - 1; i >= 0; --i) {
+        AnsiString name = list.NameAt(i);
+        TKXDataset* dataSet = nullptr;
+        AnsiString field;
+        if (VarToStr(list.ValueAt(i)).empty()) {
+            if (name.find('.') == AnsiString::npos) continue;
+            KXGetDatasetAndField(*FReport, name, dataSet, field);
+            if (!dataSet || field.empty()) list.Delete(i);
+        } else {
+            KXGetDatasetAndField(*FReport, name + ".\"aa\"", dataSet, field);
+            if (!dataSet) list.Delete(i);
+        }
+    }
+}
+
+// --- the data dictionary component -----------------------------------------------------------
+
+void TKXFieldFieldNames::Assign(const TPersistent* source) {
+    auto* names = dynamic_cast<const TKXFieldFieldNames*>(source);
+    if (!names) {
+        TPersistent::Assign(source);
+        return;
+    }
+    TableName = names->TableName;
+    FieldName = names->FieldName;
+    FieldAlias = names->FieldAlias;
+    SetDataSet(names->FDataSet);
+}
+
+void TKXFieldFieldNames::SetDataSet(TDataSet* value) {
+    if (FDataSet == value) return;
+    if (FDataSet && FOwner) FDataSet->RemoveFreeNotification(FOwner);
+    FDataSet = value;
+    if (FDataSet && FOwner) FDataSet->FreeNotification(FOwner);
+}
+
+TKXDataDictionary::TKXDataDictionary(TComponent* AOwner)
+    : TComponent(AOwner), FFieldFieldNames(std::make_unique<TKXFieldFieldNames>(this)) {}
+
+void TKXDataDictionary::Notification(TComponent* AComponent, TOperation Operation) {
+    TComponent::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == FFieldFieldNames->DataSet())
+        FFieldFieldNames->SetDataSet(nullptr);
+}
+
+bool TKXDataDictionary::AliasToFieldName(const AnsiString& key, const AnsiString& alias,
+                                         AnsiString& fieldName) {
+    TKXFieldFieldNames& names = *FFieldFieldNames;
+    if (!names.DataSet()) return false;
+    if (!names.DataSet()->Locate(names.TableName + ";" + names.FieldAlias,
+                                 Variant::FromArray({Variant(key), Variant(alias)}), 1u << loCaseInsensitive))
+        return false;
+    fieldName = names.DataSet()->FieldByName(names.FieldName)->AsString();
+    return true;
+}
+
+void TKXDataDictionary::FieldNamesToAliases(const AnsiString& key, TStrings& list) {
+    TKXFieldFieldNames& names = *FFieldFieldNames;
+    TDataSet* table = names.DataSet();
+    if (!table) return;
+    if (!table->Active()) table->Open();
+    AnsiString columns = names.TableName + ";" + names.FieldName;
+    for (int i = 0; i < list.Count(); ++i) {
+        if (table->Locate(columns, Variant::FromArray({Variant(key), Variant(list.Strings(i))}), 0))
+            list.SetStrings(i, table->FieldByName(names.FieldAlias)->AsString());
+    }
 }
