@@ -1,5 +1,7 @@
 #include "core/printer.h"
 
+#include "core/units.h"
+
 #include "platform/graphics/colors.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/number_format.h"
@@ -10,23 +12,13 @@
 namespace {
 
 constexpr int ScreenPixelsPerInch = 96;
-// The engine's inch-per-millimetre factor, a single-precision constant used in place of 1/25.4.
-constexpr long double InchPerMillimetre = 0.03937f;
 
 int Nearest(long double value) {
     return int(std::nearbyintl(value));
 }
 
-// Thousandths of a millimetre to whole screen pixels, through pixels to two decimals as every
-// length conversion of the engine goes.
-int ThousandthsToScreenPixels(long double thousandths) {
-    long double whole = std::nearbyintl(thousandths);
-    long double pixels = std::nearbyintl(whole / 1000 * InchPerMillimetre * ScreenPixelsPerInch * 100) / 100;
-    return Nearest(pixels);
-}
-
 int TenthsToPrinterPixels(int tenths, int pixelsPerInch) {
-    return Nearest((long double)tenths * pixelsPerInch * InchPerMillimetre / 10);
+    return Nearest((long double)tenths * pixelsPerInch * (long double)KXInchesPerMillimetre / 10);
 }
 
 std::unique_ptr<TKXPrinterList>& PrinterListInstance() {
@@ -361,8 +353,8 @@ void TKXPrinter::FillPageInfo(TKXPageInfo& info) {
         int width = entry->GetPaperWidth(index);
         int height = entry->GetPaperHeight(index);
         if (Orientation == kxpoLandscape) std::swap(width, height);
-        info.ScreenWidth = ThousandthsToScreenPixels((long double)width * 100);
-        info.ScreenHeight = ThousandthsToScreenPixels((long double)height * 100);
+        info.ScreenWidth = KXUnitsToPixels(kxutMMThousandths, double(width) * 100);
+        info.ScreenHeight = KXUnitsToPixels(kxutMMThousandths, double(height) * 100);
         // A record that holds no printer page yet gets the screen page: the virtual printer has
         // no device to measure.
         if (info.PrinterWidth == 0 || info.PrinterHeight == 0) {
@@ -375,8 +367,8 @@ void TKXPrinter::FillPageInfo(TKXPageInfo& info) {
         int height = GetPaperHeight();
         TPoint ppi = GetPixelsPerInch();
         TRect margins = GetUnprintableMargins();
-        info.ScreenWidth = ThousandthsToScreenPixels((long double)width * 100);
-        info.ScreenHeight = ThousandthsToScreenPixels((long double)height * 100);
+        info.ScreenWidth = KXUnitsToPixels(kxutMMThousandths, double(width) * 100);
+        info.ScreenHeight = KXUnitsToPixels(kxutMMThousandths, double(height) * 100);
         info.PrinterWidth = TenthsToPrinterPixels(width, ppi.X);
         info.PrinterHeight = TenthsToPrinterPixels(height, ppi.Y);
         info.PrinterOffsetLeft = margins.Left;
