@@ -1,6 +1,6 @@
 // The engine evaluates expressions for every printed object of every record: the Variant
 // operators and the parser's evaluation of a prepared postfix text are its inner loop.
-#include "core/parser.h"
+#include "core/expr/parser.h"
 
 #include "platform/rtl/variant.h"
 

@@ -2,7 +2,7 @@
 // The ruler the preview and the band designer show along the page: ticks and labels in a
 // length unit, scaled by the zoom, shifted by the scroll offset, with a guide line following
 // the mouse.
-#include "core/unit_type.h"
+#include "core/base/unit_type.h"
 
 #include <QRect>
 #include <QWidget>

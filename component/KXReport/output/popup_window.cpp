@@ -1,6 +1,6 @@
 #include "output/popup_window.h"
 
-#include "core/resource_manager.h"
+#include "core/base/resource_manager.h"
 #include "platform/forms/modal_dialogs.h"
 #include "platform/graphics/colors.h"
 #include "platform/rtl/codepage.h"

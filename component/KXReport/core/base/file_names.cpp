@@ -1,0 +1,46 @@
+#include "core/base/file_names.h"
+
+#include "platform/rtl/codepage.h"
+#include "platform/rtl/file_utils.h"
+#include "platform/rtl/number_format.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+namespace {
+
+AnsiString baseName(std::string_view fileName) {
+    return ChangeFileExt(ExtractFileName(fileName), "");
+}
+
+} // namespace
+
+AnsiString KXNumberedFileName(std::string_view fileName, int number, std::string_view extension) {
+    return Format("%s%.4d.%s", {baseName(fileName), number, extension});
+}
+
+AnsiString KXNumberedImageFileName(std::string_view fileName, int number, std::string_view extension) {
+    return Format("%s_I%.4d.%s", {baseName(fileName), number, extension});
+}
+
+AnsiString KXAddBackslash(std::string_view folder) {
+    return IncludeTrailingPathDelimiter(folder);
+}
+
+AnsiString KXTempFolder() {
+    AnsiString system = GetTempPath();
+    if (system.empty()) return {};
+    AnsiString folder = system + "Kalvexitronia/";
+    return ForceDirectories(folder) ? folder : AnsiString();
+}
+
+AnsiString KXGetTempFileName() {
+    AnsiString folder = KXTempFolder();
+    if (folder.empty()) return {};
+    // The system creates the file, so two callers never get the same name.
+    std::string pattern = cp936::ToUtf8(folder) + "_kxXXXXXX.tmp";
+    int handle = mkstemps(pattern.data(), 4);
+    if (handle < 0) return {};
+    close(handle);
+    return cp936::FromUtf8(pattern);
+}

@@ -1,0 +1,134 @@
+#include "core/base/stream_io.h"
+
+#include "platform/rtl/streams.h"
+#include "platform/rtl/string_list.h"
+
+#include <cstring>
+
+namespace {
+
+// Readers take the bytes of the value without asking how many arrived: a stream that ends
+// inside a value gives zero for the missing bytes, and the formats' own checks catch the
+// truncation.
+template <class T> T readValue(TStream& stream) {
+    uint8_t bytes[sizeof(T)] = {};
+    stream.Read(bytes, sizeof(T));
+    T value;
+    std::memcpy(&value, bytes, sizeof(T)); // the engine's formats and this machine are little-endian
+    return value;
+}
+
+template <class T> void writeValue(TStream& stream, T value) {
+    stream.WriteBuffer(&value, sizeof(T));
+}
+
+struct StyleBit {
+    TFontStyle Style;
+    uint16_t Bit;
+};
+constexpr StyleBit kStyleBits[] = {{fsItalic, 1}, {fsBold, 2}, {fsUnderline, 4}, {fsStrikeOut, 8}};
+
+} // namespace
+
+AnsiString KXReadString(TStream& stream) {
+    uint16_t length = KXReadWord(stream);
+    AnsiString value(length, '\0');
+    if (length > 0) value.resize(size_t(std::max<int64_t>(0, stream.Read(value.data(), length))));
+    return value;
+}
+
+void KXWriteString(TStream& stream, std::string_view value) {
+    AnsiString stored = TruncateBytes(value, 0xFFFF);
+    KXWriteWord(stream, uint16_t(stored.size()));
+    if (!stored.empty()) stream.WriteBuffer(stored.data(), int64_t(stored.size()));
+}
+
+uint8_t KXReadByte(TStream& stream) {
+    return readValue<uint8_t>(stream);
+}
+void KXWriteByte(TStream& stream, uint8_t value) {
+    writeValue(stream, value);
+}
+bool KXReadBoolean(TStream& stream) {
+    return readValue<uint8_t>(stream) != 0;
+}
+void KXWriteBoolean(TStream& stream, bool value) {
+    writeValue<uint8_t>(stream, value ? 1 : 0);
+}
+uint16_t KXReadWord(TStream& stream) {
+    return readValue<uint16_t>(stream);
+}
+void KXWriteWord(TStream& stream, uint16_t value) {
+    writeValue(stream, value);
+}
+int32_t KXReadInteger(TStream& stream) {
+    return readValue<int32_t>(stream);
+}
+void KXWriteInteger(TStream& stream, int32_t value) {
+    writeValue(stream, value);
+}
+uint32_t KXReadLongWord(TStream& stream) {
+    return readValue<uint32_t>(stream);
+}
+void KXWriteLongWord(TStream& stream, uint32_t value) {
+    writeValue(stream, value);
+}
+float KXReadSingle(TStream& stream) {
+    return readValue<float>(stream);
+}
+void KXWriteSingle(TStream& stream, float value) {
+    writeValue(stream, value);
+}
+
+void KXReadLines(TStream& stream, TStrings& list) {
+    list.Clear();
+    int32_t length = KXReadInteger(stream);
+    if (length <= 0) return;
+    // Never trust the stored length beyond what the stream holds.
+    int64_t available = std::max<int64_t>(0, stream.Size() - stream.Position());
+    AnsiString text(size_t(std::min<int64_t>(length, available)), '\0');
+    text.resize(size_t(std::max<int64_t>(0, stream.Read(text.data(), int64_t(text.size())))));
+    list.SetText(text);
+}
+
+void KXWriteLines(TStream& stream, const TStrings& list) {
+    AnsiString text;
+    for (int i = 0; i < list.Count(); ++i)
+        text.append(list.Strings(i)).append("\r\n");
+    KXWriteInteger(stream, int32_t(text.size()));
+    if (!text.empty()) stream.WriteBuffer(text.data(), int64_t(text.size()));
+}
+
+void KXReadFont(TStream& stream, TFont& font) {
+    font.SetName(KXReadString(stream));
+    int32_t height = KXReadInteger(stream);
+    if (height < 0)
+        font.SetHeight(height);
+    else
+        font.SetSize(height);
+    font.SetStyle(KXIntToFontStyles(KXReadWord(stream)));
+    font.SetColor(KXReadInteger(stream));
+    font.SetCharset(TFontCharset(KXReadWord(stream) & 0xFF));
+}
+
+void KXWriteFont(TStream& stream, const TFont& font) {
+    KXWriteString(stream, font.Name());
+    KXWriteInteger(stream, font.Height());
+    KXWriteWord(stream, KXFontStylesToInt(font.Style()));
+    KXWriteInteger(stream, font.Color());
+    KXWriteWord(stream, font.Charset());
+}
+
+TFontStyles KXIntToFontStyles(uint16_t bits) {
+    TFontStyles styles;
+    for (const StyleBit& entry : kStyleBits)
+        if (bits & entry.Bit) styles.Include(entry.Style);
+    return styles;
+}
+
+uint16_t KXFontStylesToInt(TFontStyles styles) {
+    uint16_t bits = 0;
+    for (const StyleBit& entry : kStyleBits)
+        if (styles.Contains(entry.Style)) bits |= entry.Bit;
+    return bits;
+}

@@ -1,0 +1,91 @@
+#include "core/base/variables.h"
+
+#include "core/base/bracket_scanner.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/number_format.h"
+
+#include <algorithm>
+
+KX_DEFINE_CLASS(TKXVariable, TObject)
+KX_DEFINE_CLASS(TKXVariables, TObject)
+
+TKXVariables::~TKXVariables() {
+    Clear();
+}
+
+void TKXVariables::Clear() {
+    while (Count() > 0)
+        Delete(0);
+}
+
+void TKXVariables::Assign(const TKXVariables& source) {
+    if (&source == this) return;
+    Clear();
+    for (const Entry& entry : source.FEntries)
+        SetValue(entry.Name, entry.Variable->Value);
+}
+
+void TKXVariables::AddCategory(const AnsiString& name) {
+    SetValue(" " + name, Variant(AnsiString()));
+}
+
+void TKXVariables::SetValue(const AnsiString& name, const Variant& value) {
+    int index = IndexOf(name);
+    if (index < 0) {
+        FEntries.push_back({name, std::make_unique<TKXVariable>()});
+        index = Count() - 1;
+    }
+    TKXVariable& variable = *FEntries[index].Variable;
+    variable.Value = value;
+    variable.StoredByName = true;
+}
+
+void TKXVariables::SetStringValue(const AnsiString& name, const AnsiString& text) {
+    SetValue(name, Variant("'" + text + "'"));
+}
+
+Variant TKXVariables::GetValue(const AnsiString& name) const {
+    int index = IndexOf(name);
+    return index < 0 ? Variant::Null() : FEntries[index].Variable->Value;
+}
+
+int TKXVariables::IndexOf(const AnsiString& name) const {
+    for (int i = 0; i < Count(); ++i)
+        if (KXSameText(FEntries[i].Name, name)) return i;
+    return -1;
+}
+
+Variant TKXVariables::ValueAt(int index) const {
+    return InRange(index) ? FEntries[index].Variable->Value : Variant(0);
+}
+
+void TKXVariables::SetValueAt(int index, const Variant& value) {
+    if (InRange(index)) FEntries[index].Variable->Value = value;
+}
+
+AnsiString TKXVariables::NameAt(int index) const {
+    return InRange(index) ? FEntries[index].Name : AnsiString();
+}
+
+void TKXVariables::SetNameAt(int index, const AnsiString& name) {
+    if (InRange(index)) FEntries[index].Name = name;
+}
+
+TKXVariable* TKXVariables::VariableAt(int index) const {
+    return InRange(index) ? FEntries[index].Variable.get() : nullptr;
+}
+
+void TKXVariables::Insert(int index, const AnsiString& name) {
+    if (index < 0 || index > Count())
+        throw EStringListError(Format("List index out of bounds (%d)", {index}));
+    SetValue(name, Variant(0));
+    int current = IndexOf(name);
+    int target = std::min(index, Count() - 1);
+    Entry entry = std::move(FEntries[current]);
+    FEntries.erase(FEntries.begin() + current);
+    FEntries.insert(FEntries.begin() + target, std::move(entry));
+}
+
+void TKXVariables::Delete(int index) {
+    if (InRange(index)) FEntries.erase(FEntries.begin() + index);
+}

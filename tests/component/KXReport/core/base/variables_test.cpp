@@ -1,0 +1,99 @@
+#include "core/base/variables.h"
+
+#include "platform/rtl/exceptions.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(KXVariablesTest, NamesCompareWithoutCaseAndKeepTheirOrder) {
+    TKXVariables variables;
+    variables.SetValue("abc", Variant(1));
+    variables.SetValue("Zed", Variant("z"));
+    variables.SetValue("ABC", Variant(2));
+    ASSERT_EQ(variables.Count(), 2);
+    EXPECT_EQ(variables.NameAt(0), "abc");
+    EXPECT_EQ(variables.NameAt(1), "Zed");
+    EXPECT_TRUE(variables.GetValue("Abc").Identical(Variant(2)));
+    EXPECT_EQ(variables.IndexOf("zED"), 1);
+    EXPECT_EQ(variables.IndexOf("ab"), -1);
+}
+
+TEST(KXVariablesTest, AbsentNamesAndIndexesReadAsDefaults) {
+    TKXVariables variables;
+    variables.SetValue("a", Variant(5));
+    EXPECT_TRUE(variables.GetValue("missing").IsNull());
+    EXPECT_TRUE(variables.ValueAt(-1).Identical(Variant(0)));
+    EXPECT_TRUE(variables.ValueAt(1).Identical(Variant(0)));
+    EXPECT_EQ(variables.NameAt(7), "");
+    EXPECT_EQ(variables.VariableAt(-1), nullptr);
+    variables.SetValueAt(3, Variant(1));
+    variables.SetNameAt(-2, "x");
+    variables.Delete(9);
+    ASSERT_EQ(variables.Count(), 1);
+    EXPECT_EQ(variables.NameAt(0), "a");
+}
+
+TEST(KXVariablesTest, StoredByNameFlagFollowsSetValueOnly) {
+    TKXVariables variables;
+    variables.SetValue("a", Variant(1));
+    TKXVariable* record = variables.VariableAt(0);
+    ASSERT_NE(record, nullptr);
+    EXPECT_TRUE(record->StoredByName);
+    record->StoredByName = false;
+    variables.SetValueAt(0, Variant(2));
+    EXPECT_FALSE(record->StoredByName);
+    EXPECT_TRUE(variables.ValueAt(0).Identical(Variant(2)));
+    variables.SetValue("A", Variant(3));
+    EXPECT_TRUE(record->StoredByName);
+}
+
+TEST(KXVariablesTest, CategoriesStringValuesAndRenaming) {
+    TKXVariables variables;
+    variables.AddCategory("Totals");
+    variables.SetStringValue("Title", "It's");
+    variables.SetNameAt(1, "Caption");
+    EXPECT_EQ(variables.NameAt(0), " Totals");
+    EXPECT_TRUE(variables.ValueAt(0).Identical(Variant("")));
+    EXPECT_TRUE(variables.GetValue("caption").Identical(Variant("'It's'")));
+    EXPECT_TRUE(variables.GetValue("Title").IsNull());
+}
+
+TEST(KXVariablesTest, InsertPlacesANewOrExistingEntry) {
+    TKXVariables variables;
+    variables.SetValue("a", Variant(1));
+    variables.SetValue("b", Variant(2));
+    variables.Insert(0, "c");
+    EXPECT_EQ(variables.NameAt(0), "c");
+    EXPECT_TRUE(variables.ValueAt(0).Identical(Variant(0)));
+    variables.Insert(3, "A"); // existing: value reset to 0, moved to the end
+    ASSERT_EQ(variables.Count(), 3);
+    EXPECT_EQ(variables.NameAt(2), "a");
+    EXPECT_TRUE(variables.ValueAt(2).Identical(Variant(0)));
+    EXPECT_THROW(variables.Insert(5, "d"), EStringListError);
+    EXPECT_THROW(variables.Insert(-1, "d"), EStringListError);
+    EXPECT_EQ(variables.Count(), 3);
+}
+
+TEST(KXVariablesTest, AssignCopiesValuesAndDeleteRemoves) {
+    TKXVariables source;
+    source.SetValue("x", Variant(1.5));
+    source.AddCategory("Group");
+    source.SetValue("y", Variant::Null());
+    TKXVariables target;
+    target.SetValue("old", Variant(1));
+    target.Assign(source);
+    ASSERT_EQ(target.Count(), 3);
+    EXPECT_EQ(target.NameAt(1), " Group");
+    EXPECT_TRUE(target.ValueAt(2).IsNull());
+    source.SetValue("x", Variant(9));
+    EXPECT_TRUE(target.GetValue("x").Identical(Variant(1.5)));
+    target.Delete(0);
+    EXPECT_EQ(target.NameAt(0), " Group");
+    target.Assign(target);
+    EXPECT_EQ(target.Count(), 2);
+    target.Clear();
+    EXPECT_EQ(target.Count(), 0);
+}
+
+} // namespace

@@ -1,0 +1,317 @@
+#include "core/printer/printer.h"
+
+#include "platform/printing/pdf_page_sizes.h"
+#include "platform/printing/qt_print_system.h"
+#include "printer_fixture.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+FakePrinter Office() {
+    FakePrinter printer =
+        FakePrintersTest::Printer("Office", {9, 11, 1}, {{2100, 2970}, {1480, 2100}, {2159, 2794}});
+    printer.Capabilities.BinNames = {"Tray 1", "Tray 2"};
+    printer.Capabilities.Bins = {1, 2};
+    printer.OffsetLeft = 100;
+    printer.OffsetTop = 120;
+    printer.OffsetRight = 90;
+    printer.OffsetBottom = 80;
+    return printer;
+}
+
+FakePrinter Draft() {
+    FakePrinter printer = FakePrintersTest::Printer("Draft", {11, 1000}, {{1480, 2100}, {2101, 2970}});
+    printer.PixelsPerInchX = printer.PixelsPerInchY = 300;
+    return printer;
+}
+
+constexpr int OfficeIndex = 2;
+constexpr int DraftIndex = 3;
+
+} // namespace
+
+using PrinterTest = FakePrintersTest;
+
+TEST_F(PrinterTest, PageGeometryForPapersAndOrientations) {
+    struct Case {
+        const char* name;
+        int printerIndex;
+        int paper;
+        int width, height;
+        TKXPrinterOrientation orientation;
+        TKXPageInfo expected;
+    };
+    std::vector<Case> cases = {
+        {"A4 portrait", OfficeIndex, 9, 0, 0, kxpoPortrait, {4961, 7016, 794, 1123, 100, 120}},
+        {"A4 landscape", OfficeIndex, 9, 0, 0, kxpoLandscape, {7016, 4961, 1123, 794, 100, 120}},
+        {"Letter", OfficeIndex, 1, 0, 0, kxpoPortrait, {5100, 6600, 816, 1056, 100, 120}},
+        {"A5 at 300 per inch", DraftIndex, 11, 0, 0, kxpoPortrait, {1748, 2480, 559, 794, 0, 0}},
+        {"custom size", OfficeIndex, 256, 1000, 1500, kxpoPortrait, {2362, 3543, 378, 567, 100, 120}},
+    };
+    Install({Office(), Draft()});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TKXPrinter printer;
+        printer.SetPrinterIndex(c.printerIndex);
+        printer.SetPrinterInfo(c.paper, c.width, c.height, KXDefaultBin, c.orientation, true);
+        TKXPageInfo info;
+        printer.FillPageInfo(info);
+        EXPECT_EQ(info.PrinterWidth, c.expected.PrinterWidth);
+        EXPECT_EQ(info.PrinterHeight, c.expected.PrinterHeight);
+        EXPECT_EQ(info.ScreenWidth, c.expected.ScreenWidth);
+        EXPECT_EQ(info.ScreenHeight, c.expected.ScreenHeight);
+        EXPECT_EQ(info.PrinterOffsetLeft, c.expected.PrinterOffsetLeft);
+        EXPECT_EQ(info.PrinterOffsetTop, c.expected.PrinterOffsetTop);
+        EXPECT_DOUBLE_EQ(printer.ScaleX, double(c.expected.PrinterWidth) / c.expected.ScreenWidth);
+        EXPECT_DOUBLE_EQ(printer.ScaleY, double(c.expected.PrinterHeight) / c.expected.ScreenHeight);
+    }
+}
+
+TEST_F(PrinterTest, VirtualPrinterGivesScreenSizesOnly) {
+    Install({Office()});
+    TKXPrinter printer;
+    printer.SetPrinterIndex(KXVirtualPrinterIndex);
+    printer.SetPrinterInfo(9, 0, 0, KXDefaultBin, kxpoLandscape, true);
+    TKXPageInfo kept{5000, 6000, 0, 0, 7, 8};
+    printer.FillPageInfo(kept);
+    EXPECT_EQ(kept.ScreenWidth, 1123);
+    EXPECT_EQ(kept.ScreenHeight, 794);
+    EXPECT_EQ(kept.PrinterWidth, 5000);
+    EXPECT_EQ(kept.PrinterOffsetTop, 8);
+    TKXPageInfo empty;
+    printer.FillPageInfo(empty);
+    EXPECT_EQ(empty.PrinterWidth, 1123);
+    EXPECT_DOUBLE_EQ(printer.ScaleX, 1);
+    EXPECT_EQ(Fake().DeviceContextsCreated, 0);
+    EXPECT_EQ(printer.GetPixelsPerInch(), (TPoint{96, 96}));
+    EXPECT_EQ(printer.GetUnprintableMargins(), (TRect{0, 0, 0, 0}));
+}
+
+TEST_F(PrinterTest, ChangingPrinterKeepsThePaperSizeWhenItExists) {
+    FakePrinter letterOnly = Printer("Letter only", {1}, {{2159, 2794}});
+    Install({Office(), Draft(), letterOnly});
+    TKXPrinter printer;
+    printer.SetPrinterIndex(OfficeIndex);
+    printer.SetPrinterInfo(9, 0, 0, KXDefaultBin, kxpoPortrait, true);
+    printer.SetPrinterIndex(DraftIndex);
+    EXPECT_EQ(printer.PaperSize, 1000); // 2101 x 2970 is within a tenth of a millimetre of A4
+    EXPECT_EQ(printer.GetPrinterName(), "Draft");
+    printer.SetPrinterIndex(4);
+    EXPECT_EQ(printer.PaperSize, KXCustomPaperId);
+    printer.SetPrinterIndex(9);
+    EXPECT_EQ(printer.PrinterIndex, 4);
+}
+
+TEST_F(PrinterTest, SetPrinterInfoChoosesPaperAndWritesTheSettingsRecord) {
+    struct Case {
+        const char* name;
+        int paper, width, height;
+        TKXPrinterOrientation orientation;
+        int expectedPaper;
+        uint32_t expectedFields;
+        int dmWidth, dmLength; // portrait size written for papers that are not the driver's
+    };
+    constexpr uint32_t Base = 0x1903;
+    std::vector<Case> cases = {
+        {"driver paper", 9, 2100, 2970, kxpoPortrait, 9, Base, 0, 0},
+        {"one tenth off keeps the paper", 9, 2101, 2970, kxpoPortrait, 9, Base, 0, 0},
+        {"two tenths off goes custom", 9, 2102, 2970, kxpoPortrait, 256, Base | 0x0C, 2102, 2970},
+        {"missing paper goes custom", 48, 1000, 1500, kxpoPortrait, 256, Base | 0x0C, 1000, 1500},
+        {"landscape driver paper", 9, 2970, 2100, kxpoLandscape, 9, Base, 0, 0},
+        {"landscape custom stored portrait", 256, 1500, 1000, kxpoLandscape, 256, Base | 0x0C, 1000, 1500},
+        {"extra size", 800, 0, 0, kxpoPortrait, 800, Base | 0x0C, 1840, 2600},
+    };
+    Install({Office()});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TKXPrinter printer;
+        printer.SetPrinterIndex(OfficeIndex);
+        printer.SetPrinterInfo(c.paper, c.width, c.height, KXDefaultBin, c.orientation, true);
+        EXPECT_EQ(printer.PaperSize, c.expectedPaper);
+        auto mode = printer.GetDevMode();
+        ASSERT_TRUE(mode);
+        EXPECT_EQ(mode->dmFields & ~DM_DEFAULTSOURCE, c.expectedFields);
+        EXPECT_EQ(mode->dmPaperSize, c.expectedPaper);
+        EXPECT_EQ(mode->dmOrientation, c.orientation == kxpoLandscape ? 2 : 1);
+        if (c.dmWidth) {
+            EXPECT_EQ(mode->dmPaperWidth, c.dmWidth);
+            EXPECT_EQ(mode->dmPaperLength, c.dmLength);
+            EXPECT_EQ(mode->dmFormName, "Custom");
+        }
+        if (c.expectedPaper == 256) {
+            TKXPrinterInfo* info = printer.GetPrinterInfo();
+            EXPECT_EQ(info->GetPaperWidth(info->CustomPaperIndex()), c.dmWidth);
+            EXPECT_EQ(printer.GetPaperWidth(), c.width);
+        }
+    }
+}
+
+TEST_F(PrinterTest, BinsCopiesColourAndDuplexReachTheSettingsRecord) {
+    FakePrinter office = Office();
+    office.DefaultMode->dmDefaultSource = 7;
+    Install({office});
+    TKXPrinter printer;
+    printer.SetPrinterIndex(OfficeIndex);
+    printer.Copies = 3;
+    printer.ColorPrint = true;
+    printer.Duplex = kxdpHorizontal;
+    printer.SetPrinterInfo(9, 0, 0, 2, kxpoPortrait, true);
+    auto mode = printer.GetDevMode();
+    EXPECT_EQ(mode->dmDefaultSource, 2);
+    EXPECT_TRUE(mode->dmFields & DM_DEFAULTSOURCE);
+    EXPECT_EQ(mode->dmCopies, 3);
+    EXPECT_EQ(mode->dmColor, DMCOLOR_COLOR);
+    EXPECT_EQ(mode->dmDuplex, DMDUP_HORIZONTAL);
+    EXPECT_TRUE(printer.IsSameSettings(9, 2100, 2970, -1, kxpoPortrait, kxdpHorizontal));
+    EXPECT_TRUE(printer.IsSameSettings(9, 2103, 2967, 2, kxpoPortrait, kxdpHorizontal));
+    EXPECT_FALSE(printer.IsSameSettings(9, 2104, 2970, 2, kxpoPortrait, kxdpHorizontal));
+    EXPECT_FALSE(printer.IsSameSettings(9, 2100, 2970, 1, kxpoPortrait, kxdpHorizontal));
+
+    printer.SetPrinterInfo(9, 0, 0, KXDefaultBin, kxpoPortrait, true);
+    EXPECT_EQ(printer.GetDevMode()->dmDefaultSource, 7); // the driver's default source
+    printer.SetPrinterInfo(9, 0, 0, 5, kxpoPortrait, true);
+    EXPECT_FALSE(printer.GetDevMode()->dmFields & DM_DEFAULTSOURCE); // a bin the printer lacks
+}
+
+TEST_F(PrinterTest, ReadDevModeTakesTheDriverDefaults) {
+    FakePrinter office = Office();
+    office.DefaultMode->dmPaperSize = 1;
+    office.DefaultMode->dmOrientation = DMORIENT_LANDSCAPE;
+    office.DefaultMode->dmDefaultSource = 2;
+    FakePrinter refused = Printer("Refused", {11}, {{1480, 2100}});
+    refused.DefaultMode.reset();
+    Install({office, refused}, "Office");
+
+    TKXPrinter& printer = KXPrinter();
+    EXPECT_EQ(printer.PaperSize, 1);
+    EXPECT_EQ(printer.Orientation, kxpoLandscape);
+    EXPECT_EQ(printer.Bin, 2);
+    EXPECT_EQ(printer.DefaultPaperSize, 1);
+    EXPECT_EQ(printer.DefaultPaperWidth, 2794);
+    EXPECT_EQ(printer.DefaultPaperHeight, 2159);
+    EXPECT_EQ(printer.DefaultOrientation, kxpoLandscape);
+
+    TKXPrinter other;
+    other.SetPrinterIndex(3);
+    other.ReadDevMode();
+    EXPECT_EQ(other.DefaultPaperSize, 9);
+    EXPECT_EQ(other.DefaultPaperWidth, 2100); // A4 from the built-in table: the printer lacks it
+    EXPECT_EQ(other.DefaultPaperHeight, 2970);
+}
+
+TEST_F(PrinterTest, JobAppliesANewSettingsRecordAtTheNextPage) {
+    Install({Office()});
+    TKXPrinter printer;
+    printer.SetPrinterIndex(OfficeIndex);
+    printer.SetPrinterInfo(9, 0, 0, KXDefaultBin, kxpoPortrait, true);
+    printer.Title = "report";
+    printer.BeginDoc();
+    printer.NewPage();
+    printer.GetCanvas().TextOut(10, 10, "first");
+    printer.EndPage();
+    auto mode = printer.GetDevMode();
+    mode->dmPaperSize = 11;
+    printer.SetDevMode(&*mode);
+    printer.SetPrinterInfo(1, 0, 0, KXDefaultBin, kxpoPortrait, true); // ignored while printing
+    printer.SetPrinterIndex(1);                                        // ignored too
+    printer.NewPage();
+    EXPECT_EQ(printer.PageNumber, 2);
+    printer.EndPage();
+    printer.EndDoc();
+    EXPECT_FALSE(printer.Printing);
+    EXPECT_EQ(printer.PageNumber, 0);
+    EXPECT_EQ(printer.PrinterIndex, OfficeIndex);
+
+    ASSERT_EQ(Fake().Jobs.size(), 1u);
+    const FakePrintJob& job = *Fake().Jobs[0];
+    EXPECT_EQ(job.Title, "report");
+    EXPECT_TRUE(job.Ended);
+    ASSERT_EQ(job.Pages.size(), 2u);
+    EXPECT_EQ(job.Pages[0]->Mode.dmPaperSize, 9);
+    EXPECT_EQ(job.Pages[1]->Mode.dmPaperSize, 11);
+    EXPECT_EQ(job.Pages[1]->Metrics.PhysicalWidth, 3496);
+    EXPECT_GT(job.Pages[0]->Picture.size(), 0u);
+}
+
+TEST_F(PrinterTest, AbortEndsTheJob) {
+    Install({Office()});
+    TKXPrinter printer;
+    printer.SetPrinterIndex(OfficeIndex);
+    printer.BeginDoc();
+    printer.NewPage();
+    printer.Abort();
+    EXPECT_FALSE(printer.Printing);
+    EXPECT_FALSE(printer.Aborted);
+    ASSERT_EQ(Fake().Jobs.size(), 1u);
+    EXPECT_TRUE(Fake().Jobs[0]->Aborted);
+}
+
+TEST_F(PrinterTest, CanvasKeepsPointSizeAndPrintsColourBlackOnMonochrome) {
+    FakePrinter mono = Office();
+    mono.Color = false;
+    Install({mono});
+    TKXPrinter printer;
+    printer.SetPrinterIndex(OfficeIndex);
+    TKXPrinterCanvas& canvas = printer.GetCanvas();
+    canvas.Font().SetSize(10);
+    canvas.Font().SetColor(0x808080);
+    canvas.TextOut(0, 0, "x");
+    EXPECT_EQ(canvas.Font().PixelsPerInch(), 600);
+    EXPECT_EQ(canvas.Font().Size(), 10);
+    EXPECT_EQ(canvas.Font().Color(), clBlack);
+    canvas.Font().SetColor(clWhite);
+    canvas.TextOut(0, 0, "x");
+    EXPECT_EQ(canvas.Font().Color(), clWhite);
+}
+
+TEST_F(PrinterTest, UnusablePrinterFallsBackToScreenMetrics) {
+    FakePrinter broken = Office();
+    broken.CanCreateDC = false;
+    Install({broken});
+    TKXPrinter printer;
+    printer.SetPrinterIndex(OfficeIndex);
+    EXPECT_EQ(printer.GetPixelsPerInch(), (TPoint{96, 96}));
+    EXPECT_FALSE(printer.GetPrinterInfo()->Valid);
+    EXPECT_EQ(printer.GetUnprintableMargins(), (TRect{0, 0, 0, 0}));
+}
+
+TEST(PdfPrinterTest, TwoPageJobWithPaperChange) {
+    KXStopPrinterUnit();
+    auto previous = SetPrintSystem(std::make_unique<QtPrintSystem>());
+    KXStartPrinterUnit();
+    QTemporaryDir dir;
+    QString file = dir.filePath("report.pdf");
+    {
+        TKXPrinter printer;
+        int index = KXPrinterList().Printers.IndexOf(PdfPrinterName());
+        ASSERT_GE(index, 2);
+        printer.SetPrinterIndex(index);
+        printer.SetPrinterInfo(9, 0, 0, KXDefaultBin, kxpoPortrait, true);
+        TKXPageInfo info;
+        printer.FillPageInfo(info);
+        EXPECT_EQ(info.PrinterWidth, 4961);
+        EXPECT_EQ(info.ScreenWidth, 794);
+        printer.FileName = file.toStdString();
+        printer.BeginDoc();
+        printer.NewPage();
+        printer.GetCanvas().TextOut(100, 100, "page one");
+        printer.EndPage();
+        auto mode = printer.GetDevMode();
+        ASSERT_TRUE(mode);
+        mode->dmPaperSize = 11;
+        mode->dmOrientation = DMORIENT_LANDSCAPE;
+        printer.SetDevMode(&*mode);
+        printer.NewPage();
+        printer.GetCanvas().TextOut(100, 100, "page two");
+        printer.EndPage();
+        printer.EndDoc();
+    }
+    KXStopPrinterUnit();
+    SetPrintSystem(std::move(previous));
+    auto sizes = PdfPageSizes(file);
+    ASSERT_EQ(sizes.size(), 2u);
+    EXPECT_EQ(sizes[0], std::make_pair(595, 842));
+    EXPECT_EQ(sizes[1], std::make_pair(595, 420));
+}
