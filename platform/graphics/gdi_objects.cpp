@@ -3,6 +3,8 @@
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/typinfo.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 
@@ -190,8 +192,12 @@ int TFont::Size() const {
     return -MulDiv(FHeight, 72, FPixelsPerInch);
 }
 
+// A size whose height does not fit an int (a damaged font record) takes the largest height
+// there is: no such font can be drawn anyway, and the height must stay negatable.
 void TFont::SetSize(int value) {
-    SetHeight(-MulDiv(value, FPixelsPerInch, 72));
+    const int64_t pixels = int64_t(value) * FPixelsPerInch;
+    const int64_t height = -((pixels + (pixels < 0 ? -36 : 36)) / 72); // MulDiv's rounding, in 64 bits
+    SetHeight(int(std::clamp<int64_t>(height, -INT_MAX, INT_MAX)));
 }
 
 void TFont::SetStyle(TFontStyles value) {

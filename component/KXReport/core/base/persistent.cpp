@@ -48,6 +48,7 @@ TKXVariables& TKXPersistent::GetScriptEvents() {
 
 void TKXPersistent::ReadScriptEvents(TStream& stream) {
     const int count = KXReadWord(stream);
+    KXRequireBytes(stream, int64_t(count) * 4); // two string lengths per entry
     TKXVariables& events = GetScriptEvents();
     for (int i = 0; i < count; ++i) {
         const AnsiString eventName = KXReadString(stream);

@@ -1,5 +1,6 @@
 #include "core/base/stream_io.h"
 
+#include "platform/rtl/exceptions.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/string_list.h"
 
@@ -7,12 +8,11 @@
 
 namespace {
 
-// Readers take the bytes of the value without asking how many arrived: a stream that ends
-// inside a value gives zero for the missing bytes, and the formats' own checks catch the
-// truncation.
+// A stream that ends inside a value raises the stream's read error: a value filled up with
+// zeros would load a cut file as a plausible but wrong one.
 template <class T> T readValue(TStream& stream) {
-    uint8_t bytes[sizeof(T)] = {};
-    stream.Read(bytes, sizeof(T));
+    uint8_t bytes[sizeof(T)];
+    stream.ReadBuffer(bytes, sizeof(T));
     T value;
     std::memcpy(&value, bytes, sizeof(T)); // the engine's formats and this machine are little-endian
     return value;
@@ -28,13 +28,23 @@ struct StyleBit {
 };
 constexpr StyleBit kStyleBits[] = {{fsItalic, 1}, {fsBold, 2}, {fsUnderline, 4}, {fsStrikeOut, 8}};
 
+// The bytes of a stored length, read whole; a length beyond the stream's end raises before
+// anything is allocated.
+AnsiString readBytes(TStream& stream, int64_t length) {
+    KXRequireBytes(stream, length);
+    AnsiString bytes(size_t(length), '\0');
+    stream.ReadBuffer(bytes.data(), length);
+    return bytes;
+}
+
 } // namespace
 
+void KXRequireBytes(TStream& stream, int64_t count) {
+    if (count > 0 && count > stream.Size() - stream.Position()) throw EReadError("Stream read error");
+}
+
 AnsiString KXReadString(TStream& stream) {
-    uint16_t length = KXReadWord(stream);
-    AnsiString value(length, '\0');
-    if (length > 0) value.resize(size_t(std::max<int64_t>(0, stream.Read(value.data(), length))));
-    return value;
+    return readBytes(stream, KXReadWord(stream));
 }
 
 void KXWriteString(TStream& stream, std::string_view value) {
@@ -82,13 +92,8 @@ void KXWriteSingle(TStream& stream, float value) {
 
 void KXReadLines(TStream& stream, TStrings& list) {
     list.Clear();
-    int32_t length = KXReadInteger(stream);
-    if (length <= 0) return;
-    // Never trust the stored length beyond what the stream holds.
-    int64_t available = std::max<int64_t>(0, stream.Size() - stream.Position());
-    AnsiString text(size_t(std::min<int64_t>(length, available)), '\0');
-    text.resize(size_t(std::max<int64_t>(0, stream.Read(text.data(), int64_t(text.size())))));
-    list.SetText(text);
+    const int32_t length = KXReadInteger(stream);
+    if (length > 0) list.SetText(readBytes(stream, length));
 }
 
 void KXWriteLines(TStream& stream, const TStrings& list) {

@@ -1,7 +1,8 @@
 #pragma once
 // The stream primitives every stored format of the engine is built from: little-endian
 // integers, one-byte booleans, strings with a 16-bit length, string lists with a 32-bit byte
-// length and CR LF after every line, and the font record.
+// length and CR LF after every line, and the font record. A stream that ends inside a value,
+// or holds fewer bytes than a stored length asks for, raises EReadError "Stream read error".
 #include "platform/graphics/gdi_objects.h"
 #include "platform/rtl/ansi_string.h"
 
@@ -9,6 +10,10 @@
 
 class TStream;
 class TStrings;
+
+// Raises the read error when fewer than `count` bytes are left; readers of stored counts call it
+// before they allocate or loop, with the least number of bytes the entries can take.
+void KXRequireBytes(TStream& stream, int64_t count);
 
 AnsiString KXReadString(TStream& stream);
 // A string longer than 65535 bytes is cut to the last whole character within that length.

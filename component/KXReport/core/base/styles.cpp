@@ -13,6 +13,9 @@ namespace {
 
 constexpr int DefaultCharsetText = 47337;
 constexpr int DefaultStyleFontSize = 10;
+// A style with an empty name and an empty font name: two lengths, two alignment bytes, the rest
+// of the font record (14 bytes), colour, width, height and the format record.
+constexpr int64_t MinStyleRecordSize = 2 + 2 + 14 + 12 + int64_t(sizeof(TKXDisplayFormat));
 
 TKXRefreshMemosHandler& RefreshHandler() {
     static TKXRefreshMemosHandler handler = nullptr;
@@ -46,7 +49,7 @@ const TPropTable& FrameLineProperties() {
     static const TPropTable table =
         PropertyTableBuilder<TKXFrameLine>()
             .Property("Visible", TypeInfo::Boolean(), &TKXFrameLine::Visible, &TKXFrameLine::Visible)
-            .Property("Style", TypeInfo::TPenStyle(), &TKXFrameLine::Style, &TKXFrameLine::Style)
+            .Property("Style", TypeInfo::TPenStyle(), &TKXFrameLine::Style, &TKXFrameLine::SetStyle)
             .Property("Color", TypeInfo::TColor(), &TKXFrameLine::Color, &TKXFrameLine::Color)
             .Property("Width", TypeInfo::Extended(), &TKXFrameLine::Width, &TKXFrameLine::SetWidth)
             .Property("DoubleFrame", TypeInfo::Boolean(), &TKXFrameLine::DoubleFrame,
@@ -143,9 +146,25 @@ void TKXFrameLine::Assign(const TPersistent* source) {
     }
     Visible = line->Visible;
     Style = line->Style;
+    FUnknownStyle = line->FUnknownStyle;
     Color = line->Color;
     mmWidth = line->mmWidth;
     DoubleFrame = line->DoubleFrame;
+}
+
+void TKXFrameLine::SetStyle(TPenStyle value) {
+    Style = value;
+    FUnknownStyle = 0;
+}
+
+uint8_t TKXFrameLine::StyleByte() const {
+    return Style == psSolid && FUnknownStyle != 0 ? FUnknownStyle : uint8_t(Style);
+}
+
+void TKXFrameLine::SetStyleByte(uint8_t value) {
+    const bool known = value <= psInsideFrame;
+    SetStyle(known ? TPenStyle(value) : psSolid);
+    if (!known) FUnknownStyle = value;
 }
 
 double TKXFrameLine::Width() const {
@@ -276,12 +295,18 @@ void TKXTextStyles::RefreshMemos() {
     if (FOwner && RefreshHandler()) RefreshHandler()(FOwner);
 }
 
+// The list changes only once the whole record has been read, so that a cut stream leaves the
+// styles as they were.
 void TKXTextStyles::LoadFromStream(TStream& stream) {
-    Clear();
     KXReadWord(stream); // version
     const int32_t count = KXReadInteger(stream);
-    for (int32_t i = 0; i < count; ++i)
-        ReadStyle(stream, *Add());
+    KXRequireBytes(stream, int64_t(count) * MinStyleRecordSize);
+    std::vector<std::unique_ptr<TKXTextStyle>> items;
+    for (int32_t i = 0; i < count; ++i) {
+        items.push_back(std::make_unique<TKXTextStyle>(this));
+        ReadStyle(stream, *items.back());
+    }
+    FItems = std::move(items);
 }
 
 void TKXTextStyles::SaveToStream(TStream& stream) const {

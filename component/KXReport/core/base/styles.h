@@ -14,8 +14,11 @@
 class TKXCustomView;
 class TStream;
 
-enum TKXHAlign { kxhLeft, kxhCenter, kxhRight, kxhEuqal };
-enum TKXVAlign { kxvTop, kxvCenter, kxvBottom };
+// One byte each in the stored records. The fixed underlying type makes any byte a file holds a
+// value of the type: an unnamed one reads and writes back unchanged, and its users treat it as
+// they treat no alignment they know.
+enum TKXHAlign : uint8_t { kxhLeft, kxhCenter, kxhRight, kxhEuqal };
+enum TKXVAlign : uint8_t { kxvTop, kxvCenter, kxvBottom };
 
 namespace TypeInfo {
 const TTypeInfo& TKXHAlign();
@@ -54,12 +57,23 @@ class TKXFrameLine : public TPersistent {
     TKXCustomView* Owner;  // not owned
     bool DoubleFrame = false;
 
+    // Sets the style and forgets a stored byte that named no pen style.
+    void SetStyle(TPenStyle value);
+    // The style as a record stores it. A byte that names no pen style (a newer or a damaged
+    // file) draws as a solid line and is kept, so that saving writes back what was read for as
+    // long as the style stays solid.
+    uint8_t StyleByte() const;
+    void SetStyleByte(uint8_t value);
+
     double Width() const;
     void SetWidth(double value);
     int GetspWidth() const;
     void SetspWidth(int pixels);
     // Same visibility, colour, whole-pixel width and double frame; the pen style is ignored.
     bool IsEqual(const TKXFrameLine& other) const;
+
+  private:
+    uint8_t FUnknownStyle = 0; // 0: the style byte named a pen style
 };
 
 class TKXShadowStyle : public TPersistent {

@@ -1,6 +1,5 @@
 #include "core/base/variables.h"
 
-#include "core/base/bracket_scanner.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/number_format.h"
 
@@ -14,8 +13,9 @@ TKXVariables::~TKXVariables() {
 }
 
 void TKXVariables::Clear() {
-    while (Count() > 0)
-        Delete(0);
+    FEntries.clear();
+    FIndex.clear();
+    FIndexValid = true;
 }
 
 void TKXVariables::Assign(const TKXVariables& source) {
@@ -34,6 +34,7 @@ void TKXVariables::SetValue(const AnsiString& name, const Variant& value) {
     if (index < 0) {
         FEntries.push_back({name, std::make_unique<TKXVariable>()});
         index = Count() - 1;
+        if (FIndexValid) FIndex.emplace(AnsiUpperCase(name), index);
     }
     TKXVariable& variable = *FEntries[index].Variable;
     variable.Value = value;
@@ -50,9 +51,16 @@ Variant TKXVariables::GetValue(const AnsiString& name) const {
 }
 
 int TKXVariables::IndexOf(const AnsiString& name) const {
+    if (!FIndexValid) Reindex();
+    const auto found = FIndex.find(AnsiUpperCase(name));
+    return found == FIndex.end() ? -1 : found->second;
+}
+
+void TKXVariables::Reindex() const {
+    FIndex.clear();
     for (int i = 0; i < Count(); ++i)
-        if (KXSameText(FEntries[i].Name, name)) return i;
-    return -1;
+        FIndex.emplace(AnsiUpperCase(FEntries[size_t(i)].Name), i); // the first of equal names wins
+    FIndexValid = true;
 }
 
 Variant TKXVariables::ValueAt(int index) const {
@@ -68,7 +76,9 @@ AnsiString TKXVariables::NameAt(int index) const {
 }
 
 void TKXVariables::SetNameAt(int index, const AnsiString& name) {
-    if (InRange(index)) FEntries[index].Name = name;
+    if (!InRange(index)) return;
+    FEntries[index].Name = name;
+    FIndexValid = false;
 }
 
 TKXVariable* TKXVariables::VariableAt(int index) const {
@@ -84,8 +94,11 @@ void TKXVariables::Insert(int index, const AnsiString& name) {
     Entry entry = std::move(FEntries[current]);
     FEntries.erase(FEntries.begin() + current);
     FEntries.insert(FEntries.begin() + target, std::move(entry));
+    FIndexValid = false;
 }
 
 void TKXVariables::Delete(int index) {
-    if (InRange(index)) FEntries.erase(FEntries.begin() + index);
+    if (!InRange(index)) return;
+    FEntries.erase(FEntries.begin() + index);
+    FIndexValid = false;
 }

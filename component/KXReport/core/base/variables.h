@@ -7,6 +7,7 @@
 #include "platform/rtl/variant.h"
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 // The record behind one name.
@@ -62,6 +63,12 @@ class TKXVariables : public TObject {
         std::unique_ptr<TKXVariable> Variable;
     };
     bool InRange(int index) const { return index >= 0 && index < Count(); }
+    void Reindex() const;
 
     std::vector<Entry> FEntries;
+    // Upper-cased name -> index of the first entry of that name, so that loading thousands of
+    // names stays linear. Appending keeps it up to date; the rarer edits that move or rename
+    // entries drop it and the next lookup builds it again.
+    mutable std::unordered_map<AnsiString, int> FIndex;
+    mutable bool FIndexValid = true;
 };

@@ -1,12 +1,12 @@
 #include "core/datasource/dictionary.h"
 
 #include "core/base/application.h"
-#include "core/datasource/component_lookup.h"
-#include "core/expr/parser.h"
 #include "core/base/registries.h"
 #include "core/base/resource_manager.h"
 #include "core/base/stream_io.h"
 #include "core/base/text_helpers.h"
+#include "core/datasource/component_lookup.h"
+#include "core/expr/parser.h"
 #include "platform/db/dataset.h"
 #include "platform/db/fields.h"
 #include "platform/forms/modal_dialogs.h"
@@ -86,8 +86,7 @@ Variant ValueOfText(const AnsiString& text, uint16_t typeCode) {
 }
 
 void WriteEntries(TStream& stream, TKXVariables& entries) {
-    uint32_t count = uint32_t(entries.Count());
-    stream.WriteBuffer(&count, 4);
+    KXWriteLongWord(stream, uint32_t(entries.Count()));
     for (int i = 0; i < entries.Count(); ++i) {
         Variant value = entries.ValueAt(i);
         KXWriteString(stream, entries.NameAt(i));
@@ -96,14 +95,33 @@ void WriteEntries(TStream& stream, TKXVariables& entries) {
     }
 }
 
-void ReadEntries(TStream& stream, TKXVariables& entries, uint16_t version) {
-    uint32_t count = 0;
-    stream.ReadBuffer(&count, 4);
+struct StoredEntry {
+    AnsiString Name;
+    Variant Value;
+};
+using StoredEntries = std::vector<StoredEntry>;
+
+// Reads a whole entry table before anything is stored, so that a cut record or a value text
+// that its type code cannot take (a number written under another locale) fails the load
+// without leaving half of it behind. The count is checked against the bytes left before any
+// entry is read.
+StoredEntries ReadEntries(TStream& stream, uint16_t version) {
+    const bool typed = version > LastUntypedVersion;
+    const uint32_t count = KXReadLongWord(stream);
+    KXRequireBytes(stream, int64_t(count) * (typed ? 6 : 4)); // the lengths and the type code
+    StoredEntries entries;
+    entries.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
         AnsiString name = KXReadString(stream);
-        uint16_t typeCode = version > LastUntypedVersion ? KXReadWord(stream) : uint16_t(varString);
-        entries.SetValue(name, ValueOfText(KXReadString(stream), typeCode));
+        const uint16_t typeCode = typed ? KXReadWord(stream) : uint16_t(varString);
+        entries.push_back({std::move(name), ValueOfText(KXReadString(stream), typeCode)});
     }
+    return entries;
+}
+
+void StoreEntries(const StoredEntries& entries, TKXVariables& target) {
+    for (const StoredEntry& entry : entries)
+        target.SetValue(entry.Name, entry.Value);
 }
 
 bool IsHeading(const AnsiString& name) {
@@ -199,18 +217,27 @@ void TKXDictionary::SaveToStream(TStream& stream) const {
 }
 
 void TKXDictionary::LoadFromStream(TStream& stream) {
-    Clear();
-    MergeFromStream(stream);
+    ReadRecord(stream, true);
 }
 
 void TKXDictionary::MergeFromStream(TStream& stream) {
-    uint16_t version = KXReadWord(stream);
+    ReadRecord(stream, false);
+}
+
+// Nothing changes until the whole record has been read: a record that fails to load leaves the
+// dictionary as it was.
+void TKXDictionary::ReadRecord(TStream& stream, bool replace) {
+    const uint16_t version = KXReadWord(stream);
     if (KXReadString(stream) != KXDictionaryMagic()) {
+        if (replace) Clear();
         ShowNotADictionary();
         return;
     }
-    ReadEntries(stream, *FVariables, version);
-    ReadEntries(stream, *FFieldAliases, version);
+    const StoredEntries variables = ReadEntries(stream, version);
+    const StoredEntries aliases = ReadEntries(stream, version);
+    if (replace) Clear();
+    StoreEntries(variables, *FVariables);
+    StoreEntries(aliases, *FFieldAliases);
 }
 
 void TKXDictionary::SaveToFile(const AnsiString& fileName) const {

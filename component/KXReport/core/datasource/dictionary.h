@@ -4,9 +4,9 @@
 // leave out, and the caches of resolved names and converted expressions; stored as a record
 // of the report stream and as a dictionary file. Also the component that translates field
 // names to display names through a database table.
+#include "core/base/variables.h"
 #include "core/datasource/data_lookup.h"
 #include "core/datasource/dataset.h"
-#include "core/base/variables.h"
 #include "platform/rtl/string_list.h"
 
 #include <map>
@@ -98,8 +98,11 @@ class TKXDictionary : public TObject {
     const TKXCacheItem* FindExpressionCache(const AnsiString& expression) const;
 
     void SaveToStream(TStream& stream) const;
+    // Both read the whole record before they change anything: a cut record raises EReadError and
+    // a value text its type code cannot take raises EConvertError, leaving the dictionary as it
+    // was. A record with another magic shows an error box and reads nothing more (loading
+    // still empties the dictionary).
     void LoadFromStream(TStream& stream);
-    // A record with another magic shows an error box and reads nothing more.
     void MergeFromStream(TStream& stream);
     void SaveToFile(const AnsiString& fileName) const;
     void LoadFromFile(const AnsiString& fileName);
@@ -132,6 +135,7 @@ class TKXDictionary : public TObject {
     void Pack(TKXVariables& list);
 
   private:
+    void ReadRecord(TStream& stream, bool replace);
     bool ResolveField(const AnsiString& name, const AnsiString& text, TKXDataset* dataSet = nullptr);
     AnsiString AliasedFieldName(const AnsiString& dataSetName, const AnsiString& alias) const;
     Variant EvaluateVariable(const AnsiString& name, const AnsiString& text);

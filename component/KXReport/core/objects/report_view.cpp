@@ -38,18 +38,18 @@ void ReadFrameLine(TStream& stream, TKXFrameLine& line, uint16_t version) {
     line.Color = KXReadInteger(stream);
     line.mmWidth = KXReadInteger(stream);
     if (version >= 1) {
-        line.Style = TPenStyle(style);
+        line.SetStyleByte(style);
         line.DoubleFrame = KXReadBoolean(stream);
     } else {
         // Old records coded a double line as a pen style beyond the platform's.
         line.DoubleFrame = style >= 7;
-        line.Style = line.DoubleFrame ? psSolid : TPenStyle(style);
+        line.SetStyle(line.DoubleFrame ? psSolid : TPenStyle(style));
     }
 }
 
 void WriteFrameLine(TStream& stream, const TKXFrameLine& line) {
     KXWriteBoolean(stream, line.Visible);
-    KXWriteByte(stream, uint8_t(line.Style));
+    KXWriteByte(stream, line.StyleByte());
     KXWriteInteger(stream, int32_t(line.Color));
     KXWriteInteger(stream, line.mmWidth);
     KXWriteBoolean(stream, line.DoubleFrame);
