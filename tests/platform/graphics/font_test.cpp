@@ -10,6 +10,8 @@
 #include <QFontInfo>
 #include <gtest/gtest.h>
 
+#include <climits>
+
 TEST(FontSize, SizeAndHeightConvertAtTheFontsResolutionWithMulDivRounding) {
     struct Case {
         int PixelsPerInch;
@@ -25,6 +27,21 @@ TEST(FontSize, SizeAndHeightConvertAtTheFontsResolutionWithMulDivRounding) {
         font.SetSize(c.Size);
         EXPECT_EQ(font.Height(), c.Height);
         EXPECT_EQ(font.Size(), c.Size);
+    }
+}
+
+// A damaged record can hold any size; the height must stay an int that can be negated.
+TEST(FontSize, SizesBeyondEveryHeightTakeTheLargestHeight) {
+    const struct {
+        int Size;
+        int Height;
+    } cases[] = {{-10, 13}, {0x60000000, -INT_MAX}, {INT_MAX, -INT_MAX}, {INT_MIN, INT_MAX}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Size);
+        TFont font;
+        font.SetSize(c.Size);
+        EXPECT_EQ(font.Height(), c.Height);
+        EXPECT_EQ(font.Size(), -MulDiv(c.Height, 72, 96));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "core/base/persistent.h"
 
 #include "platform/graphics/gdi_objects.h"
+#include "platform/rtl/exceptions.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/typinfo.h"
 #include "platform/script/library_units.h"
@@ -78,6 +79,34 @@ TEST(ScriptEventTable, StoredTableReadsAndWritesByteForByte) {
     TMemoryStream out;
     view.WriteScriptEvents(out);
     EXPECT_EQ(BytesOf(out), BytesOf(in));
+}
+
+TEST(ScriptEventTable, ALargeTableReadsBackWhole) {
+    TSampleView written;
+    for (int i = 0; i < 16384; ++i)
+        written.GetScriptEvents().SetValue("Event" + std::to_string(i), Variant("Proc" + std::to_string(i)));
+    TMemoryStream stream;
+    written.WriteScriptEvents(stream);
+    stream.SetPosition(0);
+    TSampleView read;
+    read.ReadScriptEvents(stream);
+    ASSERT_EQ(read.GetScriptEvents().Count(), 16384);
+    EXPECT_EQ(read.GetScriptEvents().NameAt(16383), "Event16383");
+    EXPECT_EQ(VarToStr(read.GetScriptEvents().GetValue("EVENT9000")), "Proc9000");
+    TMemoryStream again;
+    read.WriteScriptEvents(again);
+    EXPECT_EQ(BytesOf(again), BytesOf(stream));
+}
+
+// A count that the bytes left cannot hold fails before a single entry is read.
+TEST(ScriptEventTable, ACountBeyondTheStreamRaises) {
+    TMemoryStream in;
+    Put(in, AnsiString("\xFF\xFF\x01\x00"
+                       "a\x00\x00",
+                       7));
+    TSampleView view;
+    EXPECT_THROW(view.ReadScriptEvents(in), EReadError);
+    EXPECT_EQ(view.GetScriptEvents().Count(), 0);
 }
 
 // A script program that knows some routines of unit "Report" and makes handlers that record

@@ -1,10 +1,13 @@
 #include "core/base/stream_io.h"
 
 #include "platform/rtl/codepage.h"
+#include "platform/rtl/exceptions.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/string_list.h"
 
 #include <gtest/gtest.h>
+
+#include <climits>
 
 namespace {
 
@@ -120,14 +123,65 @@ TEST(StreamPrimitives, StringListReadSplitsAtEveryLineBreak) {
     }
 }
 
-TEST(StreamPrimitives, StringListLengthBeyondTheStreamReadsWhatIsThere) {
-    TMemoryStream stream = streamOf(AnsiString("\xFF\xFF\xFF\x7F"
-                                               "ab",
-                                               6));
+// Every value cut anywhere raises instead of loading what is there, filled up with zeros.
+TEST(StreamPrimitives, AStreamEndingInsideAValueRaisesTheReadError) {
+    TStringList lines;
+    lines.Add("a");
+    TFont font;
+    TMemoryStream full;
+    KXWriteByte(full, 1);
+    KXWriteWord(full, 2);
+    KXWriteInteger(full, 3);
+    KXWriteLongWord(full, 4);
+    KXWriteSingle(full, 5);
+    KXWriteString(full, "ab");
+    KXWriteLines(full, lines);
+    KXWriteFont(full, font);
+    const auto readAll = [](TStream& stream) {
+        KXReadByte(stream);
+        KXReadWord(stream);
+        KXReadInteger(stream);
+        KXReadLongWord(stream);
+        KXReadSingle(stream);
+        KXReadString(stream);
+        TStringList list;
+        KXReadLines(stream, list);
+        TFont read;
+        KXReadFont(stream, read);
+    };
+    for (int64_t cut = 0; cut < full.Size(); ++cut) {
+        SCOPED_TRACE(cut);
+        TMemoryStream stream = streamOf(bytesOf(full).substr(0, size_t(cut)));
+        EXPECT_THROW(readAll(stream), EReadError);
+    }
+    full.SetPosition(0);
+    EXPECT_NO_THROW(readAll(full));
+    EXPECT_EQ(full.Position(), full.Size());
+}
+
+// A damaged length must neither allocate what it claims nor read what follows as text.
+TEST(StreamPrimitives, ALengthBeyondTheStreamRaisesBeforeReading) {
+    const AnsiString maxList("\xFF\xFF\xFF\x7F"
+                             "ab",
+                             6);
+    TMemoryStream listStream = streamOf(maxList);
     TStringList list;
-    KXReadLines(stream, list);
-    ASSERT_EQ(list.Count(), 1);
-    EXPECT_EQ(list.Strings(0), "ab");
+    list.Add("stale");
+    EXPECT_THROW(KXReadLines(listStream, list), EReadError);
+    EXPECT_EQ(list.Count(), 0);
+
+    TMemoryStream stringStream = streamOf(AnsiString("\x03\x00"
+                                                     "ab",
+                                                     4));
+    EXPECT_THROW(KXReadString(stringStream), EReadError);
+
+    TMemoryStream negative = streamOf(AnsiString("\xFE\xFF\xFF\xFF", 4)); // reads as no lines
+    KXReadLines(negative, list);
+    EXPECT_EQ(list.Count(), 0);
+
+    TMemoryStream three = streamOf("abc");
+    EXPECT_NO_THROW(KXRequireBytes(three, 3));
+    EXPECT_THROW(KXRequireBytes(three, 4), EReadError);
 }
 
 TEST(StreamPrimitives, FontRecordGoldenBytes) {
@@ -171,6 +225,18 @@ TEST(StreamPrimitives, FontHeightOfZeroOrMoreIsAPointSize) {
     EXPECT_EQ(font.Height(), -13);
     EXPECT_EQ(font.Style(), TFontStyles{fsUnderline});
     EXPECT_EQ(font.Charset(), 0x86);
+}
+
+// A damaged point size too large for any height keeps the largest height there is.
+TEST(StreamPrimitives, FontPointSizeBeyondEveryHeightIsClamped) {
+    TMemoryStream stream = streamOf(AnsiString("\x01\x00x"
+                                               "\x00\x00\x00\x60" // 0x60000000 points
+                                               "\x00\x00\x00\x00\x00\x00\x00\x00",
+                                               15));
+    TFont font;
+    KXReadFont(stream, font);
+    EXPECT_EQ(font.Height(), -INT_MAX);
+    EXPECT_GT(font.Size(), 0);
 }
 
 TEST(StreamPrimitives, StyleWordBitOrder) {

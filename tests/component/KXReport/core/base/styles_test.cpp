@@ -93,6 +93,61 @@ TEST(TextStyles, StreamRecordReadsBack) {
               AnsiString(reinterpret_cast<const char*>(stream.Memory()), size_t(stream.Size())));
 }
 
+AnsiString BytesOf(const TMemoryStream& stream) {
+    return AnsiString(reinterpret_cast<const char*>(stream.Memory()), size_t(stream.Size()));
+}
+
+TMemoryStream StreamOf(const AnsiString& bytes) {
+    TMemoryStream stream;
+    stream.WriteBuffer(bytes.data(), int64_t(bytes.size()));
+    stream.SetPosition(0);
+    return stream;
+}
+
+// A cut list raises and leaves the styles as they were; only the whole one replaces them.
+TEST(TextStyles, AListCutAnywhereFailsAndKeepsTheOldStyles) {
+    TKXTextStyles styles;
+    FillStyle(*styles.Add(), "Money");
+    styles.Add()->StyleName = "Plain";
+    TMemoryStream full;
+    styles.SaveToStream(full);
+    const AnsiString bytes = BytesOf(full);
+    for (size_t cut = 0; cut < bytes.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        TKXTextStyles loaded;
+        loaded.Add()->StyleName = "kept";
+        TMemoryStream stream = StreamOf(bytes.substr(0, cut));
+        EXPECT_THROW(loaded.LoadFromStream(stream), EReadError);
+        ASSERT_EQ(loaded.Count(), 1);
+        EXPECT_EQ(loaded.GetItem(0)->StyleName, "kept");
+    }
+    // A count of two billion styles in a short stream fails before a style is made.
+    TMemoryStream huge = StreamOf(AnsiString("\0\0\xFF\xFF\xFF\x7F", 6) + bytes.substr(6));
+    EXPECT_THROW(styles.LoadFromStream(huge), EReadError);
+    EXPECT_EQ(styles.Count(), 2);
+}
+
+// No value is checked on reading: alignment bytes the engine has no name for load and are
+// written back as they were.
+TEST(TextStyles, UnnamedAlignmentBytesWriteBackUnchanged) {
+    TKXTextStyles styles;
+    styles.Add()->StyleName = "Odd";
+    TMemoryStream stream;
+    styles.SaveToStream(stream);
+    AnsiString bytes = BytesOf(stream);
+    const size_t align = 2 + 4 + 2 + 3; // version, count, name "Odd"
+    bytes[align] = '\x04';
+    bytes[align + 1] = '\xC8';
+    TMemoryStream odd = StreamOf(bytes);
+    TKXTextStyles loaded;
+    loaded.LoadFromStream(odd);
+    EXPECT_EQ(uint8_t(loaded.GetItem(0)->HAlign), 4);
+    EXPECT_EQ(uint8_t(loaded.GetItem(0)->VAlign), 200);
+    TMemoryStream again;
+    loaded.SaveToStream(again);
+    EXPECT_EQ(BytesOf(again), bytes);
+}
+
 TEST(TextStyles, CollectionAssignmentCopiesEveryStyle) {
     TKXTextStyles source;
     FillStyle(*source.Add(), "Money");
@@ -145,6 +200,31 @@ TEST(FrameLine, EqualityIgnoresStyleAndSubPixelWidths) {
     copy.Assign(&b);
     EXPECT_EQ(copy.Style, psDash);
     EXPECT_TRUE(copy.Visible && copy.DoubleFrame);
+}
+
+// A stored style byte that names no pen style draws solid and is written back until the style
+// is changed.
+TEST(FrameLine, UnknownStyleBytesDrawSolidAndWriteBack) {
+    const struct {
+        uint8_t stored;
+        TPenStyle style;
+    } cases[] = {{0, psSolid}, {2, psDot}, {6, psInsideFrame}, {7, psSolid}, {8, psSolid}, {255, psSolid}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.stored));
+        TKXFrameLine line;
+        line.SetStyleByte(c.stored);
+        EXPECT_EQ(line.Style, c.style);
+        EXPECT_EQ(line.StyleByte(), c.stored);
+        TKXFrameLine copy;
+        copy.Assign(&line);
+        EXPECT_EQ(copy.StyleByte(), c.stored);
+    }
+    TKXFrameLine line;
+    line.SetStyleByte(8);
+    SetOrdProp(line, "Style", psDash);
+    EXPECT_EQ(line.StyleByte(), psDash);
+    SetOrdProp(line, "Style", psSolid);
+    EXPECT_EQ(line.StyleByte(), psSolid);
 }
 
 // A view whose report reports the state the test sets.

@@ -96,4 +96,44 @@ TEST(KXVariablesTest, AssignCopiesValuesAndDeleteRemoves) {
     EXPECT_EQ(target.Count(), 0);
 }
 
+// Lookups go through an index of the upper-cased names; every edit that moves or renames
+// entries must leave it answering what a search from the first entry would.
+TEST(KXVariablesTest, LookupsFollowEveryEditOfALongList) {
+    TKXVariables variables;
+    const int count = 16384;
+    for (int i = 0; i < count; ++i)
+        variables.SetValue("Name" + std::to_string(i), Variant(i));
+    ASSERT_EQ(variables.Count(), count);
+    EXPECT_EQ(variables.IndexOf("NAME8191"), 8191);
+    EXPECT_TRUE(variables.GetValue("name16383").Identical(Variant(count - 1)));
+
+    variables.Delete(0);
+    EXPECT_EQ(variables.IndexOf("Name8191"), 8190);
+    EXPECT_EQ(variables.IndexOf("Name0"), -1);
+    variables.SetNameAt(0, "name16383"); // two entries of one name: the first answers
+    EXPECT_EQ(variables.IndexOf("Name16383"), 0);
+    variables.Delete(0);
+    EXPECT_EQ(variables.IndexOf("Name16383"), count - 3);
+    variables.Insert(0, "Name16383");
+    EXPECT_EQ(variables.IndexOf("Name16383"), 0);
+    EXPECT_EQ(variables.Count(), count - 2);
+    variables.Clear();
+    EXPECT_EQ(variables.IndexOf("Name5"), -1);
+    variables.SetValue("Name5", Variant(5));
+    EXPECT_EQ(variables.IndexOf("NAME5"), 0);
+}
+
+TEST(KXVariablesTest, TrailBytesOfDoubleByteNamesKeepTheirCase) {
+    TKXVariables variables;
+    variables.SetValue("\xC4"
+                       "a",
+                       Variant(1)); // a lead byte whose trail byte has the code of "a"
+    EXPECT_EQ(variables.IndexOf("\xC4"
+                                "A"),
+              -1);
+    EXPECT_EQ(variables.IndexOf("\xC4"
+                                "a"),
+              0);
+}
+
 } // namespace

@@ -1,9 +1,10 @@
+#include "core/base/stream_io.h"
 #include "core/datasource/dictionary.h"
 #include "core/expr/parser.h"
-#include "core/base/stream_io.h"
 #include "platform/db/memory_dataset.h"
 #include "platform/forms/modal_dialogs.h"
 #include "platform/rtl/codepage.h"
+#include "platform/rtl/exceptions.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/typinfo.h"
 
@@ -100,6 +101,109 @@ TEST(KXDictionaryFile, WrongMagicShowsTheErrorAndReadsNothing) {
     EXPECT_EQ(dictionary.Variables().Count(), 1);
     dictionary.LoadFromFile("/nonexistent/file"); // a missing file does nothing
     EXPECT_EQ(dictionary.Variables().Count(), 1);
+}
+
+TMemoryStream StreamOf(const AnsiString& bytes) {
+    TMemoryStream stream;
+    stream.WriteBuffer(bytes.data(), int64_t(bytes.size()));
+    stream.SetPosition(0);
+    return stream;
+}
+
+// What a dictionary holds, as one text to compare before and after a failed load.
+AnsiString Contents(TKXDictionary& dictionary) {
+    AnsiString text;
+    for (TKXVariables* list : {&dictionary.Variables(), &dictionary.FieldAliases()}) {
+        for (int i = 0; i < list->Count(); ++i)
+            text += list->NameAt(i) + "=" + VarToStr(list->ValueAt(i)) + ";";
+        text += "|";
+    }
+    return text;
+}
+
+// Loading and merging read the whole record before they change anything.
+TEST(KXDictionaryFile, ARecordCutAnywhereFailsAndChangesNothing) {
+    const AnsiString bytes = ReadFile(Fixture);
+    for (size_t cut = 0; cut < bytes.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        TKXDictionary dictionary(nullptr);
+        dictionary.Variables().SetValue("kept", 1);
+        dictionary.FieldAliases().SetValue("Orders", "Old alias");
+        const AnsiString before = Contents(dictionary);
+        TMemoryStream forLoad = StreamOf(bytes.substr(0, cut));
+        EXPECT_THROW(dictionary.LoadFromStream(forLoad), EReadError);
+        EXPECT_EQ(Contents(dictionary), before);
+        TMemoryStream forMerge = StreamOf(bytes.substr(0, cut));
+        EXPECT_THROW(dictionary.MergeFromStream(forMerge), EReadError);
+        EXPECT_EQ(Contents(dictionary), before);
+    }
+    TKXDictionary whole(nullptr);
+    TMemoryStream stream = StreamOf(bytes);
+    whole.LoadFromStream(stream);
+    EXPECT_EQ(whole.Variables().Count(), 7);
+    EXPECT_EQ(VarToStr(whole.FieldAliases().GetValue("Orders")), "Orders (Customer orders)");
+}
+
+// A damaged count fails at once instead of reading millions of empty entries.
+TEST(KXDictionaryFile, ACountBeyondTheStreamFailsBeforeReadingEntries) {
+    TMemoryStream stream;
+    KXWriteWord(stream, 64);
+    KXWriteString(stream, KXDictionaryMagic());
+    KXWriteLongWord(stream, 1000000);
+    KXWriteString(stream, "a");
+    stream.SetPosition(0);
+    TKXDictionary dictionary(nullptr);
+    EXPECT_THROW(dictionary.LoadFromStream(stream), EReadError);
+    EXPECT_EQ(dictionary.Variables().Count(), 0);
+}
+
+// A value text its type code cannot take (a number written under another locale) rejects the
+// whole record rather than leave the entries read before it.
+TEST(KXDictionaryFile, AnUnconvertibleValueRejectsTheWholeRecord) {
+    const struct {
+        uint16_t typeCode;
+        const char* text;
+    } cases[] = {{varDouble, "1,5"}, {varSingle, "x"}, {varCurrency, "12.34.5"}, {varDate, "2005-01-01"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        TMemoryStream stream;
+        KXWriteWord(stream, 64);
+        KXWriteString(stream, KXDictionaryMagic());
+        KXWriteLongWord(stream, 2);
+        KXWriteString(stream, "Good");
+        KXWriteWord(stream, varDouble);
+        KXWriteString(stream, "2.5");
+        KXWriteString(stream, "Bad");
+        KXWriteWord(stream, c.typeCode);
+        KXWriteString(stream, c.text);
+        KXWriteLongWord(stream, 0);
+        TKXDictionary dictionary(nullptr);
+        dictionary.Variables().SetValue("kept", 1);
+        stream.SetPosition(0);
+        EXPECT_THROW(dictionary.LoadFromStream(stream), EConvertError);
+        stream.SetPosition(0);
+        EXPECT_THROW(dictionary.MergeFromStream(stream), EConvertError);
+        ASSERT_EQ(dictionary.Variables().Count(), 1);
+        EXPECT_EQ(dictionary.Variables().NameAt(0), "kept");
+    }
+}
+
+TEST(KXDictionaryFile, ManyVariablesLoadInOrder) {
+    TKXDictionary written(nullptr);
+    for (int i = 0; i < 4096; ++i)
+        written.Variables().SetValue("Var" + std::to_string(i), Variant(i + 0.5));
+    TMemoryStream stream;
+    written.SaveToStream(stream);
+    stream.SetPosition(0);
+    TKXDictionary read(nullptr);
+    read.LoadFromStream(stream);
+    ASSERT_EQ(read.Variables().Count(), 4096);
+    EXPECT_EQ(read.Variables().NameAt(4095), "Var4095");
+    EXPECT_TRUE(read.Variables().GetValue("VAR2048").Identical(Variant(2048.5)));
+    TMemoryStream again;
+    read.SaveToStream(again);
+    EXPECT_EQ(AnsiString(reinterpret_cast<const char*>(again.Memory()), size_t(again.Size())),
+              AnsiString(reinterpret_cast<const char*>(stream.Memory()), size_t(stream.Size())));
 }
 
 TEST(KXDictionaryNames, RealNamesCategoriesAndDisabledSources) {

@@ -210,6 +210,46 @@ TEST(ReportViewRecord, TruncatedRecordRaisesTheStreamError) {
     EXPECT_THROW(view.LoadFromStream(stream), EReadError);
 }
 
+// Every field of the record is needed: a record cut anywhere raises, in both forms.
+TEST(ReportViewRecord, ARecordCutAnywhereRaisesTheStreamError) {
+    for (const bool prepared : {false, true}) {
+        TMemoryStream file;
+        file.LoadFromFile(Fixture(prepared ? "record_v10_prepared.bin" : "record_v10_design.bin"));
+        const std::string bytes = Bytes(file);
+        for (size_t cut = 0; cut < bytes.size(); ++cut) {
+            SCOPED_TRACE(testing::Message() << (prepared ? "prepared " : "design ") << cut);
+            TMemoryStream stream;
+            stream.WriteBuffer(bytes.data(), int64_t(cut));
+            stream.SetPosition(0);
+            TestView view;
+            view.PreparedForm = prepared;
+            EXPECT_THROW(view.LoadFromStream(stream), EReadError);
+        }
+    }
+}
+
+// No value is checked on reading: a pen style or band alignment the engine has no name for
+// loads, draws as a solid line, and is written back as it was.
+TEST(ReportViewRecord, UnnamedStyleBytesWriteBackUnchanged) {
+    TMemoryStream file;
+    file.LoadFromFile(Fixture("record_v10_design.bin"));
+    std::string bytes = Bytes(file);
+    const size_t bandAlign = 2 + 7 + 6 * 4 + 3 * 4; // version, "Memo1", geometry, flags, fill
+    const size_t leftStyle = bandAlign + 2 + 1;     // after restrictions and the left line's Visible
+    bytes[bandAlign] = '\x09';
+    bytes[leftStyle] = '\x08';
+    TMemoryStream stream;
+    stream.WriteBuffer(bytes.data(), int64_t(bytes.size()));
+    stream.SetPosition(0);
+    TestView view;
+    view.LoadFromStream(stream);
+    EXPECT_EQ(view.LeftFrame().Style, psSolid);
+    EXPECT_EQ(uint8_t(view.BandAlign), 9);
+    TMemoryStream written;
+    view.SaveToStream(written);
+    EXPECT_EQ(Bytes(written), bytes);
+}
+
 // --- flag words ----------------------------------------------------------------------------------
 
 TEST(ReportViewFlags, EachPropertyOwnsItsBit) {
