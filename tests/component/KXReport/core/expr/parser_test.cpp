@@ -209,12 +209,13 @@ TEST_F(KXParserTest, NumberTextsFollowTheDecimalSeparator) {
 TEST_F(KXParserTest, NullRuleDependsOnTheReport) {
     TKXCustomReport report;
     parser.Report = &report;
+    // In N * N the left Null becomes 0 and the right one stays; INT gives a float, ROUND an
+    // integer.
     const Case withRule[] = {
         {"N + 5", "", Variant(5.0)},    {"'' + N", "", Variant("")},  {"N = 0", "", Variant(1)},
-        {"N * N", "", Variant::Null()}, // the left Null becomes 0, the right one stays
-        {"INT(N)", "", Variant(0.0)},   {"ROUND(N)", "", Variant(0)}, {"N < 1", "", Variant(1)},
-        {"N > -1", "", Variant(1)},     {"-N", "", Variant(0)},       {"NOT N", "", Variant(1)},
-        {"STR(N)", "", Variant("")},
+        {"N * N", "", Variant::Null()}, {"INT(N)", "", Variant(0.0)}, {"ROUND(N)", "", Variant(0)},
+        {"N < 1", "", Variant(1)},      {"N > -1", "", Variant(1)},   {"-N", "", Variant(0)},
+        {"NOT N", "", Variant(1)},      {"STR(N)", "", Variant("")},
     };
     for (const Case& c : withRule) {
         SCOPED_TRACE(c.infix);
