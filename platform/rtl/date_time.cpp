@@ -531,8 +531,10 @@ TDateTime Time() {
 
 // --- text ----------------------------------------------------------------------------------
 
+// No pattern at all is the "c" form, as in the class library; an empty format inside another
+// ("ddddd" with an empty short date format) still prints nothing.
 AnsiString FormatDateTime(std::string_view format, TDateTime value) {
-    return DateTimeWriter(value).Result(format);
+    return DateTimeWriter(value).Result(format.empty() ? "c" : format);
 }
 
 AnsiString DateToStr(TDateTime date) {

@@ -26,7 +26,8 @@ TDateTime Date();
 TDateTime Time();
 
 // The class library's pattern language: c d dd ddd dddd ddddd dddddd m mm mmm mmmm (minutes
-// after h/hh) yy yyyy h hh n nn s ss z zzz t tt am/pm a/p ampm / : and quoted text.
+// after h/hh) yy yyyy h hh n nn s ss z zzz t tt am/pm a/p ampm / : and quoted text. An empty
+// pattern is "c".
 AnsiString FormatDateTime(std::string_view format, TDateTime value);
 AnsiString DateToStr(TDateTime date);
 AnsiString TimeToStr(TDateTime time);

@@ -381,7 +381,9 @@ AnsiString formatDecimal(std::string_view format, const DecimalDigits& exact, Ge
     SectionLayout layout = scanSection(sections[index]);
     DecimalDigits d = roundForLayout(layout, exact);
     if (!layout.Scientific && d.Exponent > kExtendedDigits) return general();
-    if (d.IsZero() && !exact.IsZero()) { // rounds to zero: shown as zero, never "-0"
+    // The section follows the value before rounding, but a negative value that rounds to zero
+    // is shown as zero rather than "-0".
+    if (d.IsZero() && exact.Negative) {
         index = hasSection(sections, 2) ? 2 : 0;
         layout = scanSection(sections[index]);
     }
@@ -435,17 +437,36 @@ std::string plainNumberText(std::string_view text, char decimalSeparator) {
     return i == s.size() ? out : std::string();
 }
 
+// The power of ten of the first significant digit of a plain number text (0 for "5", -1 for
+// ".5"); the exponent saturates, so any length of exponent digits is safe.
+long long leadingPowerOfTen(std::string_view plain) {
+    size_t i = plain.find_first_of("Ee");
+    std::string_view mantissa = plain.substr(0, i);
+    long long exponent = 0;
+    if (i != std::string_view::npos) {
+        const bool negative = plain[++i] == '-';
+        if (plain[i] == '+' || plain[i] == '-') ++i;
+        for (; i < plain.size(); ++i)
+            exponent = std::min(exponent * 10 + (plain[i] - '0'), 1000000000LL);
+        if (negative) exponent = -exponent;
+    }
+    const auto point = static_cast<long long>(std::min(mantissa.find('.'), mantissa.size()));
+    const auto first = static_cast<long long>(mantissa.find_first_of("123456789"));
+    // A digit before the point stands for 10^(point - first - 1), one after it for 10^(point - first).
+    return exponent + point - first - (first < point ? 1 : 0);
+}
+
+// Beyond the double range in either direction the text is no valid value (as when it exceeded
+// the class library's extended range); tiny magnitudes become zero.
 bool parseDouble(std::string_view text, double& value) {
     std::string plain = plainNumberText(text, FormatSettings().DecimalSeparator);
     if (plain.empty()) return false;
-    const char* first = plain.data() + (plain[0] == '+' ? 1 : 0);
     const char* last = plain.data() + plain.size();
-    auto [end, ec] = std::from_chars(first, last, value);
+    // from_chars reads a "-" but no "+".
+    auto [end, ec] = std::from_chars(plain.data() + (plain[0] == '+' ? 1 : 0), last, value);
     if (ec == std::errc::result_out_of_range) {
-        // Tiny magnitudes become zero; too large ones are no valid value.
-        long double wide = 0;
-        std::from_chars(first, last, wide);
-        if (std::fabs(wide) >= 1) return false;
+        const size_t sign = plain[0] == '+' || plain[0] == '-' ? 1 : 0;
+        if (leadingPowerOfTen(std::string_view(plain).substr(sign)) >= 0) return false;
         value = 0;
         return true;
     }

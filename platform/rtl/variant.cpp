@@ -2,6 +2,7 @@
 
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/format_settings.h"
 #include "platform/rtl/number_format.h"
 
 #include <algorithm>
@@ -56,6 +57,7 @@ const char* const kNotArray = "Variant is not an array";
 const char* const kArrayBounds = "Variant or safe array index out of bounds";
 const char* const kBadType = "Invalid variant type";
 const char* const kZeroDivide = "Floating point division by zero";
+const char* const kInvalidFloatOp = "Invalid floating point operation";
 const char* const kDivByZero = "Division by zero";
 const char* const kFloatOverflow = "Floating point overflow";
 
@@ -104,14 +106,37 @@ struct TextNumber {
     double Float = 0;
 };
 
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The text without the settings' thousand separators, when each of them stands between two
+// digits of the whole part ("1,234.5"); otherwise empty.
+AnsiString WithoutThousandSeparators(std::string_view text) {
+    const TFormatSettings& settings = FormatSettings();
+    const size_t end = std::min(text.find(settings.DecimalSeparator), text.size());
+    AnsiString plain;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != settings.ThousandSeparator) {
+            plain += text[i];
+            continue;
+        }
+        if (i == 0 || i + 1 >= end || !IsDigit(text[i - 1]) || !IsDigit(text[i + 1])) return {};
+    }
+    return plain;
+}
+
 // Text takes part in numeric work as the class library read it: a whole number, a float with
-// the settings' decimal separator, or one of the Boolean words (-1 and 0).
+// the settings' decimal separator, the same with thousand separators (the locale's number
+// reader it fell back on took them), or one of the Boolean words (-1 and 0).
 bool TryTextToNumber(std::string_view text, TextNumber& number) {
     if (TryStrToInt64(text, number.Whole)) {
         number.IsWhole = true;
         return true;
     }
     if (TryStrToFloat(text, number.Float)) return true;
+    if (text.find(FormatSettings().ThousandSeparator) != std::string_view::npos)
+        return TryStrToFloat(WithoutThousandSeparators(text), number.Float);
     const AnsiString word = Trim(text);
     if (!SameText(word, "True") && !SameText(word, "False")) return false;
     number.IsWhole = true;
@@ -849,6 +874,7 @@ Variant operator/(const Variant& a, const Variant& b) {
     if (a.IsNull() || b.IsNull()) return Variant::Null();
     const double x = NumToFloat(ToNum(a));
     const double y = NumToFloat(ToNum(b));
+    if (y == 0 && (x == 0 || std::isnan(x))) throw EInvalidOp(kInvalidFloatOp); // 0/0 has no value
     if (y == 0) throw EZeroDivide(kZeroDivide);
     return FloatResult(x / y, x, y);
 }
@@ -962,7 +988,18 @@ TVariantRelationship CompareValues(const Variant& a, const Variant& b) {
     // A text beside a date is read as a date, beside anything else as a number.
     if (a.IsString() && b.VarType() == varDate) return Order(ToDate(a), b.AsDate());
     if (b.IsString() && a.VarType() == varDate) return Order(a.AsDate(), ToDate(b));
+    // Two Booleans by their ordinal, False before True (as numbers True would be -1).
+    if (a.VarType() == varBoolean && b.VarType() == varBoolean)
+        return Order(Access::Ordinal(a), Access::Ordinal(b));
     return CompareNumbers(ToNum(a), ToNum(b));
+}
+
+// The ordering operators take Null as less than any other value, the class library's default
+// rule for them.
+TVariantRelationship CompareForOrder(const Variant& a, const Variant& b) {
+    if (a.IsNull() || b.IsNull())
+        return a.IsNull() == b.IsNull() ? vrEqual : a.IsNull() ? vrLessThan : vrGreaterThan;
+    return VarCompareValue(a, b);
 }
 
 } // namespace
@@ -977,4 +1014,20 @@ TVariantRelationship VarCompareValue(const Variant& a, const Variant& b) {
 
 bool VarSameValue(const Variant& a, const Variant& b) {
     return VarCompareValue(a, b) == vrEqual;
+}
+
+bool VarCompare(const Variant& a, const Variant& b, TVarComparison op) {
+    if (op == vcEqual) return VarSameValue(a, b);
+    if (op == vcNotEqual) return !VarSameValue(a, b);
+    const TVariantRelationship relation = CompareForOrder(a, b);
+    switch (op) {
+    case vcLess:
+        return relation == vrLessThan;
+    case vcLessOrEqual:
+        return relation == vrLessThan || relation == vrEqual;
+    case vcGreater:
+        return relation == vrGreaterThan;
+    default: // vcGreaterOrEqual
+        return relation == vrGreaterThan || relation == vrEqual;
+    }
 }

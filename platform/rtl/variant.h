@@ -163,7 +163,8 @@ AnsiString VarTypeAsText(TVarType type); // "String", "Double", ...
 Variant operator+(const Variant& a, const Variant& b);
 Variant operator-(const Variant& a, const Variant& b);
 Variant operator*(const Variant& a, const Variant& b);
-Variant operator/(const Variant& a, const Variant& b); // always floating; by zero raises EZeroDivide
+// Always floating; by zero raises EZeroDivide, zero by zero EInvalidOp.
+Variant operator/(const Variant& a, const Variant& b);
 Variant VarIntDiv(const Variant& a, const Variant& b); // div; by zero raises EDivByZero
 Variant VarMod(const Variant& a, const Variant& b);    // mod; by zero raises EDivByZero
 Variant VarNeg(const Variant& a);
@@ -176,6 +177,13 @@ Variant VarShr(const Variant& a, const Variant& b);
 
 enum TVariantRelationship { vrEqual, vrLessThan, vrGreaterThan, vrNotEqual };
 // Numbers numerically, texts byte-wise and case-sensitively, a text against a number as
-// numbers; Null equals Null and differs (vrNotEqual) from everything else; objects by identity.
+// numbers, two Booleans with True above False; Null equals Null and differs (vrNotEqual) from
+// everything else; objects by identity.
 TVariantRelationship VarCompareValue(const Variant& a, const Variant& b);
 bool VarSameValue(const Variant& a, const Variant& b); // VarCompareValue == vrEqual
+
+// The comparison operators of the languages (expressions and scripts). "=" and "<>" are
+// VarSameValue and its negation; the orderings follow VarCompareValue but take Null as less
+// than any other value and level with Null. An unordered pair (a NaN) is only "<>".
+enum TVarComparison { vcEqual, vcNotEqual, vcLess, vcLessOrEqual, vcGreater, vcGreaterOrEqual };
+bool VarCompare(const Variant& a, const Variant& b, TVarComparison op);

@@ -172,6 +172,7 @@ TEST(FormatDateTime, Specifiers) {
         {"ddddd", "2024-3-5"},
         {"dddddd", "2024年3月5日"},
         {"c", "2024-3-5 14:07:09"},
+        {"", "2024-3-5 14:07:09"}, // no pattern is "c"
         {"t", "14:07"},
         {"tt", "14:07:09"},
         {"h:nn am/pm", "2:07 pm"},
@@ -232,6 +233,7 @@ TEST(FormatDateTime, NestedFormatsStopRecursing) {
 }
 
 TEST(DateTimeToStr, TimeLeftOutAtMidnight) {
+    EXPECT_EQ(FormatDateTime("", EncodeDate(2024, 3, 5)), "2024-3-5");
     EXPECT_EQ(DateTimeToStr(EncodeDate(2024, 3, 5)), "2024-3-5");
     EXPECT_EQ(DateTimeToStr(kSample), "2024-3-5 14:07:09");
     EXPECT_EQ(DateTimeToStr(0.5), "1899-12-30 12:00:00");

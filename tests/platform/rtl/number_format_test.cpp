@@ -134,6 +134,10 @@ TEST(FormatFloat, Patterns) {
         {"0", -0.4, "0"},
         {"0.00;(0.00)", -0.001, "0.00"},
         {"0.00;(0.00);zero", -0.001, "zero"},
+        // A positive value that rounds to zero keeps the positive section: the section is chosen
+        // from the value before rounding.
+        {"#,##0.00;-#,##0.00;zero", 0.000123, "0.00"},
+        {"0;neg;zero", 0.4, "0"},
         // Placeholders and separators.
         {"#", 0, ""},
         {"0.", 1.5, "2"},
@@ -203,8 +207,9 @@ TEST(FormatCurr, ExactDigitsOfTheCurrency) {
 
 TEST(StrToFloat, AcceptsTheClassLibraryForms) {
     const FloatCase cases[] = {
-        {12.5, "12.5"}, {12.5, "  12.5  "}, {-3, "-3"},         {3, "+3"},       {0.5, ".5"},
-        {5, "5."},      {1500, "1.5E3"},    {1.5e-3, "1.5e-3"}, {2e10, "2E+10"}, {0, "1e-400"},
+        {12.5, "12.5"},  {12.5, "  12.5  "}, {-3, "-3"},      {3, "+3"},
+        {0.5, ".5"},     {5, "5."},          {1500, "1.5E3"}, {1.5e-3, "1.5e-3"},
+        {2e10, "2E+10"}, {0, "1e-400"},      {0, "1e-99999"}, {0, "-0.0001e-5000"},
     };
     for (const FloatCase& c : cases) {
         SCOPED_TRACE(c.Expected);
@@ -213,8 +218,29 @@ TEST(StrToFloat, AcceptsTheClassLibraryForms) {
 }
 
 TEST(StrToFloat, RejectsOtherTexts) {
-    for (const char* text : {"", " ", "abc", "1,234.5", "12,5", "1.2.3", "1e", "e5", "-", ".", "1 2", "$10",
-                             "0x10", "INF", "NAN", "1e400", "1.5x"}) {
+    for (const char* text : {"",
+                             " ",
+                             "abc",
+                             "1,234.5",
+                             "12,5",
+                             "1.2.3",
+                             "1e",
+                             "e5",
+                             "-",
+                             ".",
+                             "1 2",
+                             "$10",
+                             "0x10",
+                             "INF",
+                             "NAN",
+                             "1e400",
+                             "1.5x",
+                             "1e99999",
+                             "-1e5000",
+                             "1e5000",
+                             "1e99999999999999999999",
+                             "123456789e99999",
+                             "0.0001e5000"}) {
         SCOPED_TRACE(text);
         double value = 42;
         EXPECT_FALSE(TryStrToFloat(text, value));
@@ -222,7 +248,10 @@ TEST(StrToFloat, RejectsOtherTexts) {
     }
     EXPECT_THAT([] { StrToFloat("abc"); },
                 ThrowsMessage<EConvertError>(StrEq("'abc' is not a valid floating point value")));
+    EXPECT_THAT([] { StrToFloat("1e99999"); },
+                ThrowsMessage<EConvertError>(StrEq("'1e99999' is not a valid floating point value")));
     EXPECT_EQ(StrToFloatDef("x", 7), 7);
+    EXPECT_EQ(StrToFloatDef("-1e5000", 7), 7);
 }
 
 TEST(StrToFloat, ReadsTheSettingsDecimalSeparator) {

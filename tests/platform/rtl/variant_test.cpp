@@ -253,6 +253,34 @@ TEST(VariantConversion, TextUsesTheSettingsDecimalSeparator) {
                                 "Could not convert variant of type (String) into type (Double)");
 }
 
+TEST(VariantConversion, TextWithThousandSeparatorsIsANumber) {
+    ExpectIdentical(Variant("1,000") + Variant(1), Variant(1001.0));
+    EXPECT_EQ(Variant(" -1,234,567 ").AsInteger(), -1234567);
+    EXPECT_DOUBLE_EQ(Variant("12,345.5").AsDouble(), 12345.5);
+    EXPECT_EQ(VarCompareValue(Variant("1,000"), Variant(999)), vrGreaterThan);
+    // Only between the digits of the whole part.
+    for (const char* text : {",100", "100,", "1,000.5,0", "1.5,0", "1,,000", "1, 000", "1,e5"}) {
+        SCOPED_TRACE(text);
+        ExpectRaises<EVariantError>([&] { Variant(text).AsDouble(); },
+                                    "Could not convert variant of type (String) into type (Double)");
+    }
+    FormatSettingsChange restore;
+    FormatSettings().DecimalSeparator = ',';
+    FormatSettings().ThousandSeparator = '.';
+    EXPECT_DOUBLE_EQ(Variant("1.000,5").AsDouble(), 1000.5);
+}
+
+TEST(VariantConversion, NumberTextOutOfRangeIsNoNumber) {
+    for (const char* text : {"1e99999", "-1e5000"}) {
+        SCOPED_TRACE(text);
+        ExpectRaises<EVariantError>([&] { Variant(text).AsDouble(); },
+                                    "Could not convert variant of type (String) into type (Double)");
+        ExpectRaises<EVariantError>([&] { Variant(text) + Variant(1); },
+                                    "Could not convert variant of type (String) into type (Double)");
+    }
+    EXPECT_EQ(Variant("1e-99999").AsDouble(), 0);
+}
+
 TEST(VariantConversion, CurrencyScalesExactlyWithTiesToEven) {
     struct Case {
         double value;
@@ -393,8 +421,12 @@ TEST(VariantArithmetic, IncompatibleOperandsRaise) {
 
 TEST(VariantArithmetic, DivisionByZeroAndOverflow) {
     ExpectRaises<EZeroDivide>([] { Variant(1) / Variant(0); }, "Floating point division by zero");
-    ExpectRaises<EZeroDivide>([] { Variant(0.0) / Variant(Currency::FromRaw(0)); },
-                              "Floating point division by zero");
+    ExpectRaises<EZeroDivide>([] { Variant(-0.5) / Variant(); }, "Floating point division by zero");
+    // Zero by zero has no value at all.
+    ExpectRaises<EInvalidOp>([] { Variant(0) / Variant(0); }, "Invalid floating point operation");
+    ExpectRaises<EInvalidOp>([] { Variant() / Variant(0.0); }, "Invalid floating point operation");
+    ExpectRaises<EInvalidOp>([] { Variant("0") / Variant(Currency::FromRaw(0)); },
+                             "Invalid floating point operation");
     ExpectRaises<EDivByZero>([] { VarIntDiv(Variant(1), Variant(0)); }, "Division by zero");
     ExpectRaises<EDivByZero>([] { VarMod(Variant(1), Variant(0.4)); }, "Division by zero"); // 0.4 rounds to 0
     ExpectRaises<EOverflow>([] { Variant(1e308) * Variant(10); }, "Floating point overflow");
@@ -474,6 +506,9 @@ TEST(VariantComparison, AcrossKinds) {
         {Currency4(10001), Variant(int64_t(1)), vrGreaterThan},
         {Variant::FromDate(2), Variant(1), vrGreaterThan},
         {Variant(true), Variant(-1), vrEqual},
+        {Variant(true), Variant(false), vrGreaterThan},
+        {Variant(false), Variant(true), vrLessThan},
+        {Variant(true), Variant(true), vrEqual},
         {Variant(std::nan("")), Variant(1), vrNotEqual},
         // texts byte-wise and case-sensitively
         {Variant("a"), Variant("b"), vrLessThan},
@@ -511,6 +546,37 @@ TEST(VariantComparison, AcrossKinds) {
         SCOPED_TRACE(Describe(c.a) + " against " + Describe(c.b));
         EXPECT_EQ(VarCompareValue(c.a, c.b), c.expected);
         EXPECT_EQ(VarSameValue(c.a, c.b), c.expected == vrEqual);
+    }
+}
+
+TEST(VariantComparison, OperatorsOrderNullBelowEverything) {
+    TObject object;
+    struct Case {
+        Variant a, b;
+        bool equal, less, greater; // "=", "<", ">"; "<>", ">=" and "<=" follow from them
+    } cases[] = {
+        {Variant::Null(), Variant(0), false, true, false},
+        {Variant::Null(), Variant(-5), false, true, false},
+        {Variant(""), Variant::Null(), false, false, true},
+        {Variant::Null(), Variant(), false, true, false},
+        {Variant(false), Variant::Null(), false, false, true},
+        {Variant::Null(), Variant::FromObject(&object), false, true, false},
+        {Variant::Null(), Variant::Null(), true, false, false},
+        // without a Null the operators answer as the comparison does
+        {Variant(1), Variant(2), false, true, false},
+        {Variant("b"), Variant("a"), false, false, true},
+        {Variant(true), Variant(false), false, false, true},
+        {Variant(), Variant(0), true, false, false},
+        {Variant(std::nan("")), Variant(1), false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Describe(c.a) + " against " + Describe(c.b));
+        EXPECT_EQ(VarCompare(c.a, c.b, vcEqual), c.equal);
+        EXPECT_EQ(VarCompare(c.a, c.b, vcNotEqual), !c.equal);
+        EXPECT_EQ(VarCompare(c.a, c.b, vcLess), c.less);
+        EXPECT_EQ(VarCompare(c.a, c.b, vcGreater), c.greater);
+        EXPECT_EQ(VarCompare(c.a, c.b, vcLessOrEqual), c.less || c.equal);
+        EXPECT_EQ(VarCompare(c.a, c.b, vcGreaterOrEqual), c.greater || c.equal);
     }
 }
 

@@ -11,14 +11,21 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
+// Where the number begins: a digit, a "-", or a decimal separator directly before a digit (so
+// ".5" keeps its point and stays one half).
+bool startsNumber(std::string_view s, size_t i) {
+    const char separator = FormatSettings().DecimalSeparator;
+    return isDigit(s[i]) || s[i] == '-' || (s[i] == separator && i + 1 < s.size() && isDigit(s[i + 1]));
+}
+
 } // namespace
 
 AnsiString KXCleanNumberText(std::string_view text) {
     AnsiString s = Trim(text);
-    // Digits and "-" are single bytes that never occur as the second byte of a double-byte
-    // character, so cutting byte by byte never splits one.
+    // Digits, "-", "." and "," are single bytes that never occur as the second byte of a
+    // double-byte character, so cutting byte by byte never splits one.
     size_t first = 0;
-    while (first < s.size() && !isDigit(s[first]) && s[first] != '-')
+    while (first < s.size() && !startsNumber(s, first))
         ++first;
     size_t end = s.size();
     while (end > first && !isDigit(s[end - 1]))

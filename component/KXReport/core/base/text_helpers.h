@@ -4,8 +4,8 @@
 #include "platform/graphics/types.h"
 #include "platform/rtl/ansi_string.h"
 
-// Trims blanks, drops everything before the first digit or "-" and after the last digit, and
-// removes the thousand separators of the format settings.
+// Trims blanks, drops everything before the first digit, "-" or decimal separator followed by
+// a digit and after the last digit, and removes the thousand separators of the format settings.
 AnsiString KXCleanNumberText(std::string_view text);
 // KXCleanNumberText, then the locale-aware conversion; 0 when that fails. Never raises.
 double KXStrToFloat(std::string_view text);

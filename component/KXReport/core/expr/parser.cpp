@@ -115,6 +115,24 @@ char CharAt(std::string_view text, int position) {
     return position >= 1 && position <= int(text.size()) ? text[size_t(position - 1)] : '\0';
 }
 
+// The name reader; with `semicolonEnds` an unquoted ";" ends the name as well.
+AnsiString ReadNameText(std::string_view text, int& position, bool semicolonEnds) {
+    const int length = int(text.size());
+    while (position <= length && static_cast<unsigned char>(text[size_t(position - 1)]) <= 32)
+        ++position;
+    const int start = position;
+    bool quoted = false;
+    while (position <= length) {
+        const char c = text[size_t(position - 1)];
+        if (c == '"')
+            quoted = !quoted;
+        else if (!quoted && (IsNameTerminator(c) || (semicolonEnds && c == ';')))
+            break;
+        position += CharLength(text, position);
+    }
+    return AnsiString(text.substr(size_t(start - 1), size_t(position - start)));
+}
+
 // "[" + content + "]" of the bracket at `position`, which moves past the "]".
 AnsiString ReadBracket(std::string_view text, int& position) {
     int start = position;
@@ -205,21 +223,20 @@ Variant Truth(bool value) {
     return Variant(value ? 1 : 0);
 }
 
-bool Compare(char op, const Variant& left, const Variant& right) {
-    const TVariantRelationship relation = VarCompareValue(left, right);
+TVarComparison Comparison(char op) {
     switch (op) {
     case '=':
-        return relation == vrEqual;
+        return vcEqual;
     case kNotEqual:
-        return relation != vrEqual;
+        return vcNotEqual;
     case '<':
-        return relation == vrLessThan;
+        return vcLess;
     case '>':
-        return relation == vrGreaterThan;
+        return vcGreater;
     case kGreaterEqual:
-        return relation == vrGreaterThan || relation == vrEqual;
+        return vcGreaterOrEqual;
     default: // kLessEqual
-        return relation == vrLessThan || relation == vrEqual;
+        return vcLessOrEqual;
     }
 }
 
@@ -277,7 +294,7 @@ Variant Binary(char op, const Variant& left, const Variant& right) {
     case kMod:
         return VarMod(left, right);
     default:
-        return Truth(Compare(op, left, right));
+        return Truth(VarCompare(left, right, Comparison(op)));
     }
 }
 
@@ -310,20 +327,7 @@ bool TKXParser::NullRuleApplies() const {
 }
 
 AnsiString TKXParser::ReadName(std::string_view text, int& position) const {
-    const int length = int(text.size());
-    while (position <= length && static_cast<unsigned char>(text[size_t(position - 1)]) <= 32)
-        ++position;
-    const int start = position;
-    bool quoted = false;
-    while (position <= length) {
-        const char c = text[size_t(position - 1)];
-        if (c == '"')
-            quoted = !quoted;
-        else if (!quoted && IsNameTerminator(c))
-            break;
-        position += CharLength(text, position);
-    }
-    return AnsiString(text.substr(size_t(start - 1), size_t(position - start)));
+    return ReadNameText(text, position, false);
 }
 
 AnsiString TKXParser::ReadLiteral(std::string_view text, int& position) const {
@@ -414,7 +418,11 @@ AnsiString TKXParser::ToPostfix(std::string_view infix) const {
             } else if (first == '[') {
                 operand += ReadBracket(text, i);
             } else {
-                operand += ReadName(text, i);
+                // A ";" ends the expression also where it follows a name without a blank:
+                // "Total;note" is Total, the rest a note. Names read for other uses (the
+                // function splitter) keep the ";", which is no name terminator; only the
+                // conversion stops at it, inside double quotes excepted.
+                operand += ReadNameText(text, i, true);
                 if (CharAt(text, i) == '[') operand += ReadBracket(text, i);
             }
             if (IsNumberStart(operand[0])) {

@@ -93,6 +93,7 @@ TEST(DisplayFormatValue, EveryKindAndPreset) {
         {"date preset 0", date, Record(kxfkDate, 0), "", "24.03.05"},
         {"date preset 4 slashes", date, Record(kxfkDate, 4), "", "2024/03/05"},
         {"date custom", date, Record(kxfkDate, 7), "yyyy-mm-dd", "2024-03-05"},
+        {"date custom without pattern", date, Record(kxfkDate, 7), "", "2024-3-5 7:08:09"},
         {"date on text", Variant("abc"), Record(kxfkDate, 1), "", "abc"},
         {"time preset 0", date, Record(kxfkTime, 0), "", "07:08:09"},
         {"time preset 3", date, Record(kxfkTime, 3), "", "7:08"},

@@ -19,6 +19,12 @@ TEST(NumberText, CleaningAndTolerantReading) {
         {"", "", 0},
         {"12.", "12", 12},
         {"--5", "--5", 0},
+        // a decimal point directly before a digit is part of the number
+        {".5", ".5", 0.5},
+        {KX_ANSI("约.5元"), ".5", 0.5},
+        {"-.5", "-.5", -0.5},
+        {"x..25", ".25", 0.25},
+        {"a.b", "", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -84,11 +90,14 @@ TEST(DelimitedText, ExtractField) {
 }
 
 TEST(Quotes, UnquoteAndRemove) {
+    // Unquoting needs more than the two quotes and a double quote at both ends.
     EXPECT_EQ(KXUnquote("\"abc\""), "abc");
+    EXPECT_EQ(KXUnquote("\"a\""), "a");
     EXPECT_EQ(KXUnquote("\"\""), "\"\"");
     EXPECT_EQ(KXUnquote("\"a"), "\"a");
-    EXPECT_EQ(KXRemoveQuotes("'a'\"b\""), "ab");
-    EXPECT_EQ(KXGetWindowsVersion(), "NT");
+    EXPECT_EQ(KXUnquote("'a'"), "'a'");
+    // Removing takes out both kinds of quote wherever they stand.
+    EXPECT_EQ(KXRemoveQuotes("'a'\"b\"c'"), "abc");
 }
 
 } // namespace

@@ -25,12 +25,13 @@ AnsiString Codes(std::string_view notation) {
     return result;
 }
 
+AnsiString Describe(const Variant& v) {
+    return VarTypeAsText(v.VarType()) + " " + VarToStr(v);
+}
+
+// Type and value: Null is not Unassigned, and the Integer 2 is not the Double 2.0.
 void ExpectSameValue(const Variant& expected, const Variant& actual) {
-    EXPECT_EQ(expected.IsString(), actual.IsString()) << VarToStr(actual);
-    EXPECT_EQ(expected.IsEmptyOrNull(), actual.IsEmptyOrNull()) << VarToStr(actual);
-    if (!expected.IsEmptyOrNull() && !actual.IsEmptyOrNull()) {
-        EXPECT_TRUE(VarSameValue(expected, actual)) << VarToStr(actual);
-    }
+    EXPECT_TRUE(actual.Identical(expected)) << Describe(actual) << " instead of " << Describe(expected);
 }
 
 // A parser whose names come from a table and whose functions count, join or evaluate their
@@ -128,18 +129,22 @@ TEST_F(KXParserTest, ConvertsAndEvaluates) {
         {"", "", Variant(0)},
         {"a ;b", "a ", Variant(1)},
         {"(1+2);3", "1 2 +", Variant(3.0)},
-        {"a;b", "a;b ", Variant::Null()}, // ";" inside a name belongs to it,
+        // ";" ends the expression also right after a name: what follows is a note
+        {"a;b", "a ", Variant(1)},
+        {"a;note", "a ", Variant(1)},
+        {"1;2", "1 ", Variant(1.0)},
+        {"\"a;b\"", "\"a;b\" ", Variant()}, // inside double quotes it belongs to the name
         {"1 2", "1 2 ", Variant(1.0)},
         // names, brackets and calls
         {"a", "a ", Variant(1)},
         {"a + b", "a b +", Variant(3)},
         {"s + 'd'", "s 'd' +", Variant("abcd")},
-        {"[A] * 3", "[A] 3 *", Variant(3)},
+        {"[A] * 3", "[A] 3 *", Variant(3.0)},
         {"CountArgs(1, (2, 3), 'x,y')", "CountArgs(1, (2, 3), 'x,y')", Variant(3)},
         {"CountArgs()", "CountArgs()", Variant(0)},
         {"Join(a,  'q' )", "Join(a,  'q' )", Variant("a|  'q' ||||||||||")},
         {"Sum(Sum(1, 2), a) * 2", "Sum(Sum(1, 2), a)2 *", Variant(8.0)},
-        {"Join (b)", "Join b ", Variant::Null()},
+        {"Join (b)", "Join b ", Variant()},
         {"x[1+1]", "x[1+1] ", Variant("x| 1+1||||||||||")},
         {"a)", "a ", Variant(1)},
     };
@@ -191,7 +196,7 @@ TEST_F(KXParserTest, EvaluationIsReentrant) {
         else
             value = values[AnsiUpperCase(name)];
     };
-    ExpectSameValue(Variant(16), parser.Calc(Variant("outer + 1")));
+    ExpectSameValue(Variant(16.0), parser.Calc(Variant("outer + 1")));
 }
 
 TEST_F(KXParserTest, NumberTextsFollowTheDecimalSeparator) {
@@ -204,22 +209,30 @@ TEST_F(KXParserTest, NumberTextsFollowTheDecimalSeparator) {
 TEST_F(KXParserTest, NullRuleDependsOnTheReport) {
     TKXCustomReport report;
     parser.Report = &report;
+    // In N * N the left Null becomes 0 and the right one stays; INT gives a float, ROUND an
+    // integer.
     const Case withRule[] = {
-        {"N + 5", "", Variant(5)},
-        {"'' + N", "", Variant("")},
-        {"N = 0", "", Variant(1)},
-        {"N * N", "", Variant::Null()}, // the left Null becomes 0, the right one stays, {"INT(N)", "",
-                                        // Variant(0.0)}, {"ROUND(N)", "", Variant(0)},
-        {"-N", "", Variant(0)},
-        {"NOT N", "", Variant(1)},
-        {"STR(N)", "", Variant("")},
+        {"N + 5", "", Variant(5.0)},    {"'' + N", "", Variant("")},  {"N = 0", "", Variant(1)},
+        {"N * N", "", Variant::Null()}, {"INT(N)", "", Variant(0.0)}, {"ROUND(N)", "", Variant(0)},
+        {"N < 1", "", Variant(1)},      {"N > -1", "", Variant(1)},   {"-N", "", Variant(0)},
+        {"NOT N", "", Variant(1)},      {"STR(N)", "", Variant("")},
     };
     for (const Case& c : withRule) {
         SCOPED_TRACE(c.infix);
         ExpectSameValue(c.result, parser.Calc(Variant(c.infix)));
     }
+    // Without the rule Null takes part as it is: it orders below every value.
     report.ConvertNulls = true;
     EXPECT_TRUE(parser.Calc(Variant("N + 5")).IsNull());
+    const Case withoutRule[] = {
+        {"N = 0", "", Variant(0)},    {"N <> 0", "", Variant(1)}, {"N < -5", "", Variant(1)},
+        {"N <= 'a'", "", Variant(1)}, {"N > -5", "", Variant(0)}, {"N >= 0", "", Variant(0)},
+        {"N >= N", "", Variant(1)},   {"N < N", "", Variant(0)},
+    };
+    for (const Case& c : withoutRule) {
+        SCOPED_TRACE(c.infix);
+        ExpectSameValue(c.result, parser.Calc(Variant(c.infix)));
+    }
     EXPECT_THROW(parser.Calc(Variant("INT(N)")), EVariantError);
     ExpectSameValue(Variant(0), parser.Calc(Variant("ROUND(N)")));
     parser.Report = nullptr;
