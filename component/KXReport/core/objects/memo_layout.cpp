@@ -187,7 +187,11 @@ void TKXCustomMemoView::FitWidth(TCanvas& canvas) {
 void TKXCustomMemoView::SetCanvasFont(TCanvas& canvas) {
     canvas.SetBkMode(TRANSPARENT);
     canvas.Font().Assign(&Font());
-    if (GetReportState() == 1) return;
+    if (GetReportState() == 1) {
+        // At full scale on the printer the size holds, at the printer's own resolution.
+        canvas.Font().SetHeight(-Nearest(Font().Size() * double(canvas.PixelsPerInchY()) / 72));
+        return;
+    }
     const double pixels = Font().Size() * 96.0 / 72;
     canvas.Font().SetHeight(ScaleY != 1.0 ? -int(std::trunc(pixels * ScaleY)) : -Nearest(pixels));
 }
