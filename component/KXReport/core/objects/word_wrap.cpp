@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 
@@ -41,15 +42,26 @@ std::unordered_map<std::string, int>& ExtentCache() {
     return cache;
 }
 
+// The font, character extra and resolution as raw bytes: built for every lookup, so no
+// formatting.
 std::string FontKey(TCanvas& canvas, char kind) {
     const TLogFont font = canvas.Font().GetLogFont();
-    char numbers[160];
-    std::snprintf(numbers, sizeof numbers, "%c%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d|", kind, font.lfHeight,
-                  font.lfWidth, font.lfEscapement, font.lfOrientation, font.lfWeight, font.lfItalic,
-                  font.lfUnderline | font.lfStrikeOut << 1, font.lfCharSet, font.lfPitchAndFamily,
-                  canvas.GetTextCharacterExtra(), canvas.PixelsPerInchX(), canvas.PixelsPerInchY(),
-                  int(font.lfFaceName.size()));
-    return numbers + font.lfFaceName + '|';
+    const int32_t numbers[] = {font.lfHeight,
+                               font.lfWidth,
+                               font.lfEscapement,
+                               font.lfOrientation,
+                               font.lfWeight,
+                               font.lfItalic | font.lfUnderline << 8 | font.lfStrikeOut << 16 |
+                                   font.lfCharSet << 24,
+                               font.lfPitchAndFamily,
+                               canvas.GetTextCharacterExtra(),
+                               canvas.PixelsPerInchX(),
+                               canvas.PixelsPerInchY(),
+                               int32_t(font.lfFaceName.size())};
+    std::string key(1, kind);
+    key.append(reinterpret_cast<const char*>(numbers), sizeof numbers);
+    key.append(font.lfFaceName);
+    return key;
 }
 
 template <class Measure>

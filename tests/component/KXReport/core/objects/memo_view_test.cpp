@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QMenu>
 #include <fstream>
 #include <iterator>
 
@@ -366,6 +367,60 @@ TEST_F(MemoFixture, SuppressAndMergeRepeatedValues) {
     merged.PlaceOnEndPage(out);
     EXPECT_GT(out.Size(), size);
     EXPECT_TRUE(merged.ValueChanged);
+}
+
+TEST(MemoView, PopupTogglesWordWrapOnTheSelection) {
+    DesignedPage scene;
+    TKXMemoView memo;
+    memo.SetParentReport(&scene.report);
+    memo.SetParentPage(&scene.page);
+    scene.page.List.push_back(&memo);
+    memo.Selected = true;
+    QMenu menu;
+    memo.DefinePopupMenu(menu);
+    std::vector<std::string> texts;
+    for (QAction* item : menu.actions())
+        texts.push_back(item->text().toStdString());
+    const std::vector<std::string> expected = {"",         "字体...",        "显示格式...", "自动折行",
+                                               "自动大小", "只能是文本",     "隐藏零值",    "",
+                                               "伸展",     "伸展到最大高度", "显示",        "可打印"};
+    EXPECT_EQ(texts, expected);
+    QAction* wordWrap = menu.actions()[3];
+    EXPECT_FALSE(wordWrap->isChecked());
+    wordWrap->trigger();
+    EXPECT_TRUE(memo.GetWordWrap());
+}
+
+TEST(MemoView, StyleNameClearedOnlyWhileDesigning) {
+    DesignedPage scene;
+    TKXMemoView memo;
+    memo.SetParentReport(&scene.report);
+    memo.SetStyleName("Style1"); // no text styles in this report: the name is kept without one
+    EXPECT_EQ(memo.StyleName(), "Style1");
+    memo.SetHAlign(kxhRight);
+    EXPECT_EQ(memo.StyleName(), "");
+    scene.report.OpenDesigner = nullptr; // a build, run from a script
+    memo.SetStyleName("Style1");
+    memo.SetHAlign(kxhCenter);
+    EXPECT_EQ(memo.StyleName(), "Style1");
+}
+
+TEST_F(MemoFixture, ScriptValues) {
+    script::ScriptArgs none;
+    Variant value;
+    memo.SetPropValue(&memo, "LASTVALUE", Variant(AnsiString("x\r\n")));
+    ASSERT_TRUE(memo.GetPropValue(&memo, "LASTVALUE", none, value));
+    EXPECT_EQ(value.AsString(), "x");
+    memo.SetPropValue(&memo, "VALUECHANGED", Variant(true));
+    memo.GetPropValue(&memo, "LASTVALUECHANGED", none, value);
+    EXPECT_TRUE(value.AsBoolean());
+    EXPECT_TRUE(memo.GetPropValue(&memo, "MEMO", none, value)); // inherited names still answer
+}
+
+TEST(MemoView, FactoryCreatesMemos) {
+    KXRegisterMemoView();
+    std::unique_ptr<TKXCustomView> created = KXCreateObject(kxtcMemo, {});
+    EXPECT_NE(dynamic_cast<TKXMemoView*>(created.get()), nullptr);
 }
 
 TEST(MemoLines, RemoveLineMarks) {
