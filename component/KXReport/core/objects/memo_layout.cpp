@@ -339,6 +339,8 @@ void TKXMemoDrawing::Export(int x, const AnsiString& line, int y) {
 }
 
 void TKXMemoDrawing::RunHorizontal() {
+    // A condensed or widened font: its average character width, scaled to the device.
+    if (M.mmFontScaleWidth > 0) UseFont(C, DeviceFont, 0, M.mmFontScaleWidth);
     const TStringList& lines = M.ExpandedLines();
     int y = R.Top + Gy;
     if (M.VAlign() == kxvCenter) y = R.Top + (R.Bottom - R.Top - H - 1) / 2;
@@ -469,9 +471,10 @@ void TKXMemoDrawing::RunStacked() {
     int W = 0;
     for (int i = first; i <= last; ++i) {
         int widest = 0;
-        for (std::string_view character : Characters(lines.Strings(i)))
+        const AnsiString line = lines.Strings(i);
+        for (std::string_view character : Characters(line))
             widest = std::max(widest, C.TextWidth(AnsiString(character)) - S);
-        thickness.push_back(columns ? widest : -C.Font().Height());
+        thickness.push_back(widest);
         W += thickness.back() + (i > first ? spacing : 0);
     }
     int cross;
@@ -491,7 +494,7 @@ void TKXMemoDrawing::RunStacked() {
         int extent = 0;
         for (std::string_view character : characters) {
             const AnsiString text(character);
-            steps.push_back(columns ? C.TextHeight(text) : C.TextWidth(text) - S);
+            steps.push_back(C.TextHeight(text)); // along the line a character takes its cell height
             extent += steps.back() + (steps.size() > 1 ? S : 0);
         }
         const int room = columns ? R.Bottom - R.Top : R.Right - R.Left;
@@ -509,7 +512,7 @@ void TKXMemoDrawing::RunStacked() {
                 if (columns)
                     C.ExtTextOut(cross - thick, pos, ETO_CLIPPED, &R, AnsiString(characters[c]));
                 else
-                    C.ExtTextOut(pos, cross + steps[c], ETO_CLIPPED, &R, AnsiString(characters[c]));
+                    C.ExtTextOut(pos, cross + thick, ETO_CLIPPED, &R, AnsiString(characters[c]));
             }
             pos += steps[c] + gap;
         }

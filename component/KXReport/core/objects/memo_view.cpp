@@ -366,9 +366,14 @@ void TKXCustomMemoView::Prepare() {
     TKXMemoReport* memoReport = MemoReport();
     if (memoReport && memoReport->FinalPass()) return;
     if (FFont->Height() > 0) FFont->SetHeight(-FFont->Height());
-    FHighlightPostfix = FHighlight->Condition.empty() || !memoReport
-                            ? AnsiString()
-                            : memoReport->ToPostfix(FHighlight->Condition);
+    FHighlightPostfix.clear();
+    if (!FHighlight->Condition.empty() && memoReport) {
+        try {
+            FHighlightPostfix = memoReport->ToPostfix(FHighlight->Condition);
+        } catch (const Exception& error) {
+            memoReport->CalculationError(error.Message());
+        }
+    }
     FMaster = nullptr;
     if (FRepeated->SuppressRepeated && !FRepeated->MasterMemoView.empty() && Report()) {
         auto* master = dynamic_cast<TKXCustomMemoView*>(Report()->FindObject(FRepeated->MasterMemoView));

@@ -142,36 +142,31 @@ TEST(MemoLayout, JustifiedLinesReachTheRightEdge) {
     }
 }
 
-TEST(MemoLayout, FontShrinking) {
-    Sheet sheet;
-    TKXMemoView& byHeight =
-        sheet.Add(0, 0, 100, 40, "one two three four five six seven eight nine ten eleven");
-    byHeight.SetWordWrap(true);
-    byHeight.SetDBFieldOnly(false);
-    byHeight.ScaleFontType = kxstByHeight;
-    byHeight.PreparedForm = true;
+// The font size of the record a memo writes when it is placed (the memo keeps its own font).
+int PlacedFontSize(TKXMemoView& memo) {
+    memo.SetWordWrap(true);
+    memo.SetDBFieldOnly(false);
+    memo.ScaleFontType = kxstByHeight;
+    memo.PreparedForm = true;
     TMemoryStream stream;
-    byHeight.PlaceOnEndPage(stream);
-    EXPECT_EQ(byHeight.Font().Size(), 10); // the memo keeps its font; the placed copy is shrunk
+    memo.PlaceOnEndPage(stream);
+    EXPECT_EQ(memo.Font().Size(), 10);
     stream.SetPosition(1);
     TKXMemoView placed;
     placed.PreparedForm = true;
     placed.LoadFromStream(stream);
-    const int shrunk = placed.Font().Size();
+    return placed.Font().Size();
+}
+
+TEST(MemoLayout, FontShrinking) {
+    Sheet sheet;
+    const char* text = "one two three four five six seven eight nine ten eleven";
+    TKXMemoView& byHeight = sheet.Add(0, 0, 100, 40, text);
+    const int shrunk = PlacedFontSize(byHeight);
     EXPECT_LT(shrunk, 10);
     EXPECT_GE(shrunk, 4);
     EXPECT_TRUE(shrunk == 4 || byHeight.TextHeight <= 40 - 2 * byHeight.GetspGap(1));
-
-    TKXMemoView& floor = sheet.Add(0, 0, 40, 12, "one two three four five six seven eight nine ten eleven");
-    floor.SetWordWrap(true);
-    floor.SetDBFieldOnly(false);
-    floor.ScaleFontType = kxstByHeight;
-    floor.PreparedForm = true;
-    TMemoryStream small;
-    floor.PlaceOnEndPage(small);
-    small.SetPosition(1);
-    placed.LoadFromStream(small);
-    EXPECT_EQ(placed.Font().Size(), 4); // never below 4 points
+    EXPECT_EQ(PlacedFontSize(sheet.Add(0, 0, 40, 12, text)), 4); // never below 4 points
 
     TKXMemoView& byWidth = sheet.Add(0, 0, 60, 40, "a wide line of text\r\nshort");
     byWidth.ScaleFontType = kxstByWidth;
@@ -367,6 +362,30 @@ TEST(MemoPictures, ScreenAndPdfAgree) {
             EXPECT_NEAR(onScreen[b].first, inPdf[b].first - dy, 1) << "memo " << i << " line " << b;
         EXPECT_NEAR(InkLeft(screen, inside), InkLeft(fromPdf, shifted) - dx, 1) << "memo " << i;
     }
+}
+
+// Stacked and sideways text and inline tags, drawn for a look; nothing may be lost or crash.
+TEST(MemoPictures, OtherRotationsAndTags) {
+    Sheet sheet;
+    TKXMemoView& stacked = sheet.Add(20, 20, 120, 150, "竖排文字\r\n第二列");
+    stacked.RotationType = kxrt180;
+    TKXMemoView& sideways = sheet.Add(160, 20, 200, 150, "横躺 text");
+    sideways.RotationType = kxrt360;
+    TKXMemoView& tags =
+        sheet.Add(380, 20, 200, 150,
+                  "Plain <b>bold</b> <i>italic</i> <font color=\"red\" size=\"14\">red 14</font> "
+                  "x<sup>2</sup> H<sub>2</sub>O <u>under</u> <strike>gone</strike> <b>never closed");
+    tags.SetAllowHtmlTag(true);
+    QImage image = WhiteImage(600, 190);
+    TCanvas canvas(&image);
+    sheet.Draw(canvas, 1.0);
+    image.save(QString::fromStdString((OutputDir() / "rotations_and_tags.png").string()));
+    for (auto& memo : sheet.memos) {
+        const TRect r{memo->GetspCoord(kxciLeft) + 2, memo->GetspCoord(kxciTop) + 2,
+                      memo->GetspCoord(kxciRight) - 1, memo->GetspCoord(kxciBottom) - 1};
+        EXPECT_FALSE(InkBands(image, r).empty());
+    }
+    EXPECT_GE(tags.ExpandedLines().Count(), 2);
 }
 
 } // namespace

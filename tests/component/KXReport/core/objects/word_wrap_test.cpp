@@ -167,6 +167,8 @@ TEST(WordWrap, BadInputEndsSoundly) {
 
     // An unclosed "<" drops the rest; an unknown tag changes nothing and stays in the line.
     EXPECT_EQ(Wrap("ab <b cd", 500, Opts(false, false, true, false)), (std::vector<std::string>{"ab "}));
+    EXPECT_EQ(Wrap("<b>never closed", 500, Opts(false, false, true, false)),
+              (std::vector<std::string>{"<b>never closed"}));
     EXPECT_EQ(Wrap("<blink>x</blink>", 500, Opts(false, false, true, false)),
               (std::vector<std::string>{"<blink>x</blink>"}));
 }
