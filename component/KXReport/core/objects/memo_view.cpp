@@ -669,6 +669,32 @@ const TPropTable& MemoProperties() {
                 [](TKXCustomMemoView& v, TFont* font) {
                     if (font) v.SetFont(*font);
                 })
+            .Object(
+                "Memo", [](TKXCustomMemoView& v) { return static_cast<TStrings*>(&v.Memo()); },
+                [](TKXCustomMemoView& v, TStrings* lines) {
+                    if (lines) v.SetMemo(*lines);
+                })
+            .Property(
+                "GapLeft", TypeInfo::Extended(), [](TKXCustomMemoView& v) { return v.GetGap(0); },
+                [](TKXCustomMemoView& v, double x) { v.SetGap(0, x); })
+            .Property(
+                "GapTop", TypeInfo::Extended(), [](TKXCustomMemoView& v) { return v.GetGap(1); },
+                [](TKXCustomMemoView& v, double x) { v.SetGap(1, x); })
+            .Property(
+                "BandAlign", TypeInfo::Integer(), [](TKXCustomMemoView& v) { return int(v.BandAlign); },
+                [](TKXCustomMemoView& v, int x) {
+                    v.BandAlign = x >= 0 && x <= kxbaCenter ? TKXBandAlign(x) : kxbaNone;
+                })
+            .Property(
+                "BrushStyle", TypeInfo::Integer(), [](TKXCustomMemoView& v) { return int(v.BrushStyle); },
+                [](TKXCustomMemoView& v, int x) { v.BrushStyle = uint8_t(x); })
+            .Property(
+                "Cursor", TypeInfo::TCursor(), [](TKXCustomMemoView& v) { return int(v.Cursor); },
+                [](TKXCustomMemoView& v, int x) { v.Cursor = int16_t(x); })
+            .Property("ShiftWith", TypeInfo::String(), &TKXCustomMemoView::ShiftWith,
+                      &TKXCustomMemoView::SetShiftWith)
+            .Property("StretchWith", TypeInfo::String(), &TKXCustomMemoView::StretchWith,
+                      &TKXCustomMemoView::SetStretchWith)
             .Property("LineSpacing", TypeInfo::Integer(), &TKXCustomMemoView::LineSpacing,
                       &TKXCustomMemoView::LineSpacing)
             .Property("CharacterSpacing", TypeInfo::Integer(), &TKXCustomMemoView::CharacterSpacing,

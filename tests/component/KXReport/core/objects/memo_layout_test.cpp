@@ -206,6 +206,20 @@ TEST(MemoLayout, StoredLinesWithEndMarkDrawnAsTheyStand) {
               (std::vector<std::string>{"a long line that is not wrapped again", "second"}));
 }
 
+TEST(MemoLayout, DesignerShowsOneLongExpressionUnwrapped) {
+    Sheet sheet;
+    sheet.report.State = 0;
+    TKXMemoView& expression = sheet.Add(0, 0, 40, 60, "[Orders.\"Customer Name\"]");
+    TKXMemoView& words = sheet.Add(0, 0, 40, 60, "Customer Name");
+    for (TKXMemoView* memo : {&expression, &words})
+        memo->SetWordWrap(true);
+    QImage image = WhiteImage(60, 80);
+    TCanvas canvas(&image);
+    sheet.Draw(canvas, 1.0);
+    EXPECT_EQ(expression.ExpandedLines().Count(), 1);
+    EXPECT_GT(words.ExpandedLines().Count(), 1);
+}
+
 TEST(MemoLayout, DisplayedLineRange) {
     struct Case {
         int Begin, End;
