@@ -249,6 +249,33 @@ TEST_F(MemoFixture, HeightsAndHighlight) {
     EXPECT_EQ(report.Errors.size(), 1u);
 }
 
+TEST_F(MemoFixture, BeforePrintHandlers) {
+    memo.SetDBFieldOnly(false);
+    memo.Memo().SetText("[Sum]");
+    report.Values = {{"SUM", Variant(5)}};
+    // The memo's own handler changes its text: the new text stands as written, the design
+    // text comes back.
+    memo.OnBeforePrint = [&](TObject*) { memo.Memo().SetText("[changed]"); };
+    memo.EvaluateContents();
+    EXPECT_EQ(memo.ExpandedLines().Text(), "[changed]\r\n");
+    EXPECT_EQ(memo.Memo().Text(), "[Sum]\r\n");
+    // The report's handler sees that text and may change it again.
+    report.BeforePrint = true;
+    memo.EvaluateContents();
+    EXPECT_EQ(memo.ExpandedLines().Text(), "[changed]\r\n");
+    EXPECT_EQ(report.BeforePrintCalls, 1);
+    // Neither changes anything: the text is filled.
+    memo.OnBeforePrint = nullptr;
+    memo.EvaluateContents();
+    EXPECT_EQ(memo.ExpandedLines().Text(), "5\r\n");
+    // An invisible memo writes nothing but its handlers still run.
+    memo.Visible = false;
+    TMemoryStream stream;
+    memo.PlaceOnEndPage(stream);
+    EXPECT_EQ(stream.Size(), 0);
+    EXPECT_EQ(report.BeforePrintCalls, 3);
+}
+
 // --- splitting over pages ------------------------------------------------------------------------
 
 std::vector<AnsiString> PlacedLines(TMemoryStream& stream, int64_t from) {
