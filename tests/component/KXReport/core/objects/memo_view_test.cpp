@@ -155,6 +155,28 @@ TEST(MemoRecord, CutRecordRaises) {
     ExpectRaises<EReadError>([&] { memo.LoadFromStream(in); }, "Stream read error");
 }
 
+// Damaged records end in an exception or a memo, never in a crash or a runaway allocation.
+TEST(MemoRecord, DamagedRecordsFailCleanly) {
+    for (const char* name : {"memo_design_v5.bin", "memo_prepared_v0.bin"}) {
+        const std::string bytes = ReadFixture(name);
+        uint32_t seed = 12345;
+        const auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+        for (int round = 0; round < 300; ++round) {
+            std::string damaged = bytes;
+            for (int i = 0; i < 4; ++i)
+                damaged[next() % damaged.size()] = char(next() >> 16);
+            TMemoryStream in;
+            Fill(in, damaged.substr(0, damaged.size() - next() % 8));
+            TKXMemoView memo;
+            memo.PreparedForm = std::string(name).find("prepared") != std::string::npos;
+            try {
+                memo.LoadFromStream(in);
+            } catch (const Exception&) {
+            }
+        }
+    }
+}
+
 // --- filling -------------------------------------------------------------------------------------
 
 struct ExpandCase {
