@@ -5,6 +5,7 @@
 #include "platform/rtl/number_format.h"
 #include "platform/rtl/string_list.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -136,7 +137,8 @@ void ApplyFontAttribute(TFont& font, const AnsiString& name, const AnsiString& v
     if (name == "face") {
         font.SetName(value);
     } else if (name == "size") {
-        const int size = StrToIntDef(Trim(Unquoted(value)), font.Size());
+        // The font sizes a device can make; anything else in a layout is damage, not a size.
+        const int size = std::clamp(StrToIntDef(Trim(Unquoted(value)), font.Size()), 1, 1638);
         const double pixels = size * 96.0 / 72;
         font.SetHeight(scale != 1.0 ? -int(std::trunc(scale * pixels)) : -int(std::nearbyint(pixels)));
     } else if (name == "color") {

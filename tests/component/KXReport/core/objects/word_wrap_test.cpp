@@ -215,6 +215,8 @@ TEST(HtmlTags, ApplyToFont) {
     KXApplyHtmlTag(font, Tag("</font>"), stack, 1.0, nullptr);
     KXApplyHtmlTag(font, Tag("<sup>"), stack, 1.0, nullptr);
     EXPECT_EQ(font.Size(), 6);
+    KXApplyHtmlTag(font, Tag("<font size=\"99999999\">"), stack, 1.0, nullptr);
+    EXPECT_EQ(font.Size(), 1638);
     EXPECT_EQ(KXHtmlColor("bogus"), clBlack);
     EXPECT_EQ(KXHtmlColor("clLime"), clLime);
     EXPECT_EQ(KXHtmlColor("#12"), clBlack);
