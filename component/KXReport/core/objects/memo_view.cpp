@@ -592,7 +592,7 @@ void TKXCustomMemoView::Draw(TCanvas& canvas) {
     }
     BeginDraw();
     DrawBackground();
-    ShadowCallSite();
+    DrawShadow();
     DrawFrame();
     if (GetUnderlines()) DrawUnderlines();
     if (lines.Count() > 0) DrawText();
@@ -601,8 +601,9 @@ void TKXCustomMemoView::Draw(TCanvas& canvas) {
 }
 
 // The drop shadow: a band of the shadow colour along the right and bottom edges, as wide as
-// the shadow, offset by its width.
-void TKXCustomMemoView::ShadowCallSite() {
+// the shadow, offset by its width. Drawn here until the printable-object base draws shadows for
+// every object; Draw then calls the base's routine instead.
+void TKXCustomMemoView::DrawShadow() {
     const TKXShadowStyle& shadow = ShadowStyle();
     if (!shadow.Visible || !Canvas()) return;
     const int width = int(std::nearbyint(KXToUnits(shadow.mmWidth, kxutScreenPixels)));
