@@ -2,8 +2,8 @@
 
 #include "core/base/application.h"
 #include "core/base/bracket_scanner.h"
-#include "core/objects/picture_drawing.h"
 #include "core/base/stream_io.h"
+#include "core/objects/picture_drawing.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/colors.h"

@@ -1,10 +1,10 @@
 #include "core/objects/view.h"
 
 #include "core/base/bracket_scanner.h"
-#include "core/objects/dialog_views.h"
-#include "core/printer/printer.h"
 #include "core/base/prop_access.h"
 #include "core/base/units.h"
+#include "core/objects/dialog_views.h"
+#include "core/printer/printer.h"
 #include "platform/graphics/canvas.h"
 #include "platform/rtl/number_format.h"
 #include "platform/rtl/streams.h"
