@@ -34,6 +34,9 @@ size_t ImageSize(const Header& header);
 // Decodes the pixel rows: an indexed image with the colour table for 1-8 bits, RGB32 above
 // (ARGB32 when `keepAlpha` and the 32-bit pixels carry an alpha byte).
 QImage DecodeBits(const Header& header, std::string_view bits, bool keepAlpha = false);
+// Only the top-left `side` x `side` pixels (fewer for a smaller bitmap), reading no more rows
+// than they need: what a pattern brush draws with.
+QImage DecodeTile(const Header& header, std::string_view bits, int side);
 // Header, colour table and rows in one block, as metafile records and icons carry them.
 QImage DecodePacked(std::string_view data, bool keepAlpha = false);
 // Writes `image` as a packed DIB of `bitCount` bits (1, 4, 8, 15, 16, 24 or 32) with a

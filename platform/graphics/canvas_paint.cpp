@@ -1,6 +1,7 @@
 #include "platform/graphics/canvas_paint.h"
 
 #include "platform/graphics/colors.h"
+#include "platform/graphics/device_patterns.h"
 #include "platform/graphics/recording.h"
 #include "platform/graphics/region.h"
 #include "platform/graphics/text_output.h"
@@ -25,25 +26,10 @@ constexpr double WideStrokeOffset = 0.5 - 1.0 / 64;
 
 // --- brushes ---------------------------------------------------------------------------------
 
-// The device layer's 8 x 8 hatch patterns, one byte per row, the leftmost pixel in the high bit.
-constexpr uint8_t HatchRows[6][8] = {
-    {0x00, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x00, 0x00}, // horizontal
-    {0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08}, // vertical
-    {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01}, // forward diagonal (top-left to bottom-right)
-    {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80}, // backward diagonal
-    {0x08, 0x08, 0x08, 0xFF, 0x08, 0x08, 0x08, 0x08}, // cross
-    {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81}, // diagonal cross
-};
-
 QImage HatchImage(TBrushStyle style, const TCanvasState& state) {
-    QImage image(8, 8, QImage::Format_ARGB32);
-    const QRgb line = ColorToQColor(state.BrushColor).rgb();
-    const QRgb gap = state.BkMode == OPAQUE ? ColorToQColor(state.BkColor).rgb() : qRgba(0, 0, 0, 0);
-    const auto& rows = HatchRows[style - bsHorizontal];
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x)
-            image.setPixel(x, y, rows[y] & (0x80 >> x) ? line : gap);
-    return image;
+    std::optional<QColor> gap;
+    if (state.BkMode == OPAQUE) gap = ColorToQColor(state.BkColor);
+    return device_patterns::HatchTile(style, ColorToQColor(state.BrushColor), gap, state.PixelScale);
 }
 
 bool HasBrush(const TCanvasState& state) {
@@ -64,36 +50,13 @@ QBrush BrushOf(const TCanvasState& state) {
 
 // --- pens ------------------------------------------------------------------------------------
 
-constexpr int CosmeticDash[] = {18, 6};
-constexpr int CosmeticDot[] = {3, 3};
-constexpr int CosmeticDashDot[] = {9, 6, 3, 6};
-constexpr int CosmeticDashDotDot[] = {9, 3, 3, 3, 3, 3};
-constexpr int GeometricDash[] = {3, 1};
-constexpr int GeometricDot[] = {1, 1};
-constexpr int GeometricDashDot[] = {3, 1, 1, 1};
-constexpr int GeometricDashDotDot[] = {3, 1, 1, 1, 1, 1};
-
 bool IsThin(const TPenData& pen) {
     return pen.Width <= 1;
 }
 
-// The on/off lengths of a dashed pen (pixels for thin pens, pen widths for geometric ones);
-// empty for a solid line. A plain pen wider than one pixel draws every style solid.
-std::span<const int> DashPattern(const TPenData& pen) {
-    const bool thin = IsThin(pen);
-    if (!thin && !pen.Geometric) return {};
-    switch (pen.Style) {
-    case psDash:
-        return thin ? std::span<const int>(CosmeticDash) : std::span<const int>(GeometricDash);
-    case psDot:
-        return thin ? std::span<const int>(CosmeticDot) : std::span<const int>(GeometricDot);
-    case psDashDot:
-        return thin ? std::span<const int>(CosmeticDashDot) : std::span<const int>(GeometricDashDot);
-    case psDashDotDot:
-        return thin ? std::span<const int>(CosmeticDashDotDot) : std::span<const int>(GeometricDashDotDot);
-    default:
-        return {};
-    }
+// The dashes of the state's pen in device pixels; empty for a solid line.
+std::vector<double> DashPattern(const TCanvasState& state) {
+    return device_patterns::DashLengths(state.Pen.Style, state.Pen.Geometric, state.Pen.Width, state.PixelScale);
 }
 
 Qt::PenCapStyle CapOf(const TPenData& pen) {
@@ -108,16 +71,18 @@ Qt::PenCapStyle CapOf(const TPenData& pen) {
     }
 }
 
-QPen StrokePen(const TPenData& pen, const QColor& color, bool dashed) {
+QPen StrokePen(const TCanvasState& state, const QColor& color, bool dashed) {
+    const TPenData& pen = state.Pen;
     QPen result(color, IsThin(pen) ? 0 : pen.Width);
-    const std::span<const int> pattern = DashPattern(pen);
+    const std::vector<double> pattern = DashPattern(state);
     // Caps belong to the ends of the line; dashes are cut square so their gaps stay open.
     result.setCapStyle(IsThin(pen) || !pattern.empty() ? Qt::FlatCap : CapOf(pen));
     result.setJoinStyle(IsThin(pen) ? Qt::MiterJoin : Qt::RoundJoin);
     if (dashed && !pattern.empty()) {
+        // Qt counts dashes in pen widths.
         QList<qreal> lengths;
-        for (int length : pattern)
-            lengths.append(length);
+        for (double length : pattern)
+            lengths.append(length / std::max(pen.Width, 1));
         result.setDashPattern(lengths);
     }
     return result;
@@ -127,9 +92,9 @@ QPen StrokePen(const TPenData& pen, const QColor& color, bool dashed) {
 // background colour first.
 void StrokePath(QPainter& painter, const TCanvasState& state, const QPainterPath& path) {
     if (state.Pen.Style == psClear) return;
-    if (state.BkMode == OPAQUE && !DashPattern(state.Pen).empty())
-        painter.strokePath(path, StrokePen(state.Pen, ColorToQColor(state.BkColor), false));
-    painter.strokePath(path, StrokePen(state.Pen, ColorToQColor(state.Pen.Color), true));
+    if (state.BkMode == OPAQUE && !DashPattern(state).empty())
+        painter.strokePath(path, StrokePen(state, ColorToQColor(state.BkColor), false));
+    painter.strokePath(path, StrokePen(state, ColorToQColor(state.Pen.Color), true));
 }
 
 // One-pixel lines, pixel by pixel: every segment leaves out its end point, dashes run on from
@@ -138,7 +103,9 @@ class ThinLines {
   public:
     ThinLines(QPainter& painter, const TCanvasState& state)
         : FPainter(painter), FColor(ColorToQColor(state.Pen.Color)),
-          FBackground(ColorToQColor(state.BkColor)), FPattern(DashPattern(state.Pen)),
+          FBackground(ColorToQColor(state.BkColor)),
+          FPattern(device_patterns::WholeDashLengths(state.Pen.Style, state.Pen.Geometric, state.Pen.Width,
+                                                     state.PixelScale)),
           FFillGaps(state.BkMode == OPAQUE) {}
     ~ThinLines() { Flush(); }
 
@@ -215,7 +182,7 @@ class ThinLines {
     QPainter& FPainter;
     QColor FColor;
     QColor FBackground;
-    std::span<const int> FPattern;
+    std::vector<int> FPattern;
     bool FFillGaps;
     int FPatternIndex = 0;
     int FPatternStep = 0;

@@ -339,7 +339,7 @@ void TMetafile::Draw(TCanvas& canvas, const TRect& rect) const {
         PlayEnhancedMetafile(*painter, FData, target);
     else
         PlayWindowsMetafile(*painter, std::string_view(FData).substr(PlaceableHeaderSize),
-                            PlaceableBox(FData), target);
+                            PlaceableBox(FData), le::U16(FData, 14), target);
 }
 
 std::vector<TRecordedText> TMetafile::TextRuns() const {
