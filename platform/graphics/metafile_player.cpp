@@ -723,7 +723,7 @@ class EmfPlayer : public Player {
         const double inch = 25.4 / ScreenPixelsPerInch;
         FPixelScaleX = std::abs(FDeviceToTarget.m11()) * FDevicePerMm.width() * inch;
         FPixelScaleY = std::abs(FDeviceToTarget.m22()) * FDevicePerMm.height() * inch;
-        FHandles = header.size() >= 52 ? le::U16(header, 48) : 0;
+        FHandles = header.size() >= 58 ? le::U16(header, 56) : 0;
     }
 
     void Play() {

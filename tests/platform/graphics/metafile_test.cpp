@@ -63,12 +63,14 @@ class EmfBuilder {
         for (int32_t v : {1, 88, 0, 0, 0, 0, 0, 0, mmWidth, mmHeight, 0x464D4520, 0x10000,
                           int32_t(88 + FRecords.size()), FCount + 1})
             le::Put32(out, uint32_t(v));
-        le::Put16(out, 1); // handles
+        le::Put16(out, uint32_t(FHandles)); // the object table: the picture's own entry and 1 ... 15
         le::Put16(out, 0);
         for (int32_t v : {0, 0, 0, device.cx, device.cy, millimetres.cx, millimetres.cy})
             le::Put32(out, uint32_t(v));
         return out + FRecords;
     }
+
+    int FHandles = 16;
 
   private:
     AnsiString FRecords;
