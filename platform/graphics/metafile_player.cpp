@@ -474,6 +474,7 @@ class Player {
             device_patterns::DashLengths(style <= PS_INSIDEFRAME ? TPenStyle(style) : psSolid,
                                          St.Pen.Style & PS_GEOMETRIC, width, FPixelScaleX);
         if (!dashes.empty()) {
+            pen.setCapStyle(Qt::FlatCap); // caps would fill the gaps
             QList<qreal> pattern; // in pen widths
             for (double length : dashes)
                 pattern.append(length / (thin ? 1 : width));

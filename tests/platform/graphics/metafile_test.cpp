@@ -1,6 +1,7 @@
 #include "platform/graphics/metafile.h"
 
 #include "picture_fixtures.h"
+#include "printed_page.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/exceptions.h"
 
@@ -506,4 +507,72 @@ TEST(MetafileBudget, SavingAWindowsMetafileAsEnhancedStaysSmall) {
     TMetafile back;
     LoadBytes(back, saved);
     EXPECT_EQ(back.MMWidth(), metafile.MMWidth());
+}
+
+// --- the same size on every device ---------------------------------------------------------------
+
+namespace {
+
+// Rows of `image` between `top` and `bottom` holding ink between `left` and `right`.
+int InkHeight(const QImage& image, int left, int top, int right, int bottom) {
+    int first = -1, last = -1;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
+            if (printed_page::Dark(image, x, y)) {
+                if (first < 0) first = y;
+                last = y;
+                break;
+            }
+    return first < 0 ? 0 : last - first + 1;
+}
+
+} // namespace
+
+TEST(MetafileDevices, DefaultFontDashesAndHatchesPrintAsTheScreenShowsThem) {
+    constexpr int32_t NullPen = int32_t(0x80000008), BlackPen = int32_t(0x80000007);
+    constexpr double scale = printed_page::Dpi / 96.0;
+    AnsiString text;
+    for (char16_t c : u"HHHH")
+        le::Put16(text, c);
+    AnsiString bytes = EmfBuilder()
+                           .AddWithBytes(84, {0, 0, 0, 0, 1, 0, 0, 10, 5, 4, 76, 0, 0, 0, 0, 0, 0}, text)
+                           .Add(38, {1, 1, 0, 0, 0}) // CREATEPEN 1: dashed, cosmetic, black
+                           .Add(37, {1})
+                           .Add(27, {10, 40})
+                           .Add(54, {190, 40})
+                           .Add(39, {2, 2, 0, 0}) // CREATEBRUSHINDIRECT 2: horizontal hatch, black
+                           .Add(37, {2})
+                           .Add(37, {NullPen})
+                           .Add(43, {10, 50, 190, 100})
+                           .Add(37, {BlackPen})
+                           .Bytes(5292, 2646);
+    TMetafile metafile;
+    LoadBytes(metafile, bytes);
+    ASSERT_EQ(metafile.Width(), 200);
+    const QImage screen = Drawn(metafile, 200, 100, Rect(0, 0, 200, 100));
+    const QImage page = printed_page::Printed(
+        200, 100, [&](TCanvas& canvas) { canvas.StretchDraw(Rect(0, 0, 1250, 625), &metafile); });
+    ASSERT_FALSE(page.isNull());
+    if (qEnvironmentVariableIsSet("KX_KEEP_PICTURES")) {
+        screen.save("/tmp/kx_metafile_screen.png");
+        page.save("/tmp/kx_metafile_page.png");
+    }
+    const int textHeight = InkHeight(screen, 0, 0, 200, 35);
+    EXPECT_GT(textHeight, 6);
+    EXPECT_NEAR(InkHeight(page, 0, 0, 1250, 220), textHeight * scale, scale * 1.5);
+    const std::vector<int> dashes = printed_page::Runs(screen, 40, 0, 200);
+    const std::vector<int> printedDashes = printed_page::Runs(page, 250, 0, 1250);
+    ASSERT_GE(dashes.size(), 4u);
+    ASSERT_GE(printedDashes.size(), 4u);
+    EXPECT_EQ(dashes[0], 18);
+    EXPECT_EQ(dashes[1], 6);
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_NEAR(printedDashes[i], dashes[i] * scale, 4) << "dash run " << i;
+    const std::vector<int> hatch = printed_page::Runs(screen, 100, 50, 100, false);
+    const std::vector<int> printedHatch = printed_page::Runs(page, 625, 312, 625, false);
+    ASSERT_GE(hatch.size(), 4u);
+    ASSERT_GE(printedHatch.size(), 4u);
+    EXPECT_EQ(hatch[1], 7);
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_NEAR(printedHatch[i], hatch[i] * scale, 4) << "hatch run " << i;
 }
