@@ -393,7 +393,8 @@ QImage DecodeBits(const Header& header, std::string_view bits, bool keepAlpha) {
 QImage DecodeTile(const Header& header, std::string_view bits, int side) {
     side = std::max(side, 1);
     if (header.Compression == BI_RLE8 || header.Compression == BI_RLE4)
-        return RleDecoder(header, bits, QSize(std::min(header.Width, side), std::min(header.Height, side))).Run();
+        return RleDecoder(header, bits, QSize(std::min(header.Width, side), std::min(header.Height, side)))
+            .Run();
     return DecodeUncompressedTile(header, bits, side);
 }
 

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <span>
@@ -56,7 +57,8 @@ bool IsThin(const TPenData& pen) {
 
 // The dashes of the state's pen in device pixels; empty for a solid line.
 std::vector<double> DashPattern(const TCanvasState& state) {
-    return device_patterns::DashLengths(state.Pen.Style, state.Pen.Geometric, state.Pen.Width, state.PixelScale);
+    return device_patterns::DashLengths(state.Pen.Style, state.Pen.Geometric, state.Pen.Width,
+                                        state.PixelScale);
 }
 
 Qt::PenCapStyle CapOf(const TPenData& pen) {
@@ -452,8 +454,60 @@ QPainter::CompositionMode BlendOfCopyMode(TCopyMode rop) {
     }
 }
 
-QRectF SourceRectF(const TRect& r) {
-    return QRectF(r.Left, r.Top, r.Width(), r.Height());
+// Images handed to a device without pixel access (a printer, a PDF file) carry no more pixels
+// than the device shows of them, and at most this many: print engines copy and convert what
+// they get several times over (a 16-million-pixel image is an A4 page at 400 dpi).
+constexpr int64_t MaxDevicePixels = int64_t(16) << 20;
+// Images far larger than their place on a raster device are reduced the same way first, as the
+// painter would convert the whole image to stretch it.
+constexpr int64_t MaxUnreducedPixels = int64_t(4) << 20;
+
+int64_t Area(const QSize& size) {
+    return int64_t(size.width()) * size.height();
+}
+
+// `part` of `image` sampled to `size` (nearest pixel), keeping 8-bit and 32-bit pixel formats.
+QImage Sampled(const QImage& image, const QRect& part, const QSize& size) {
+    const bool byte = image.depth() == 8, word = image.depth() == 32;
+    QImage out(size, byte || word ? image.format() : QImage::Format_RGB32);
+    if (out.isNull()) return out;
+    if (byte) out.setColorTable(image.colorTable());
+    std::vector<int> columns(size_t(size.width()));
+    for (int x = 0; x < size.width(); ++x)
+        columns[size_t(x)] = part.left() + int(int64_t(x) * part.width() / size.width());
+    for (int y = 0; y < size.height(); ++y) {
+        const int from = part.top() + int(int64_t(y) * part.height() / size.height());
+        const uchar* source = image.constScanLine(from);
+        uchar* line = out.scanLine(y);
+        for (int x = 0; x < size.width(); ++x) {
+            const int column = columns[size_t(x)];
+            if (byte)
+                line[x] = source[column];
+            else if (word)
+                reinterpret_cast<QRgb*>(line)[x] = reinterpret_cast<const QRgb*>(source)[column];
+            else
+                reinterpret_cast<QRgb*>(line)[x] = image.pixel(column, from);
+        }
+    }
+    return out;
+}
+
+// The pixels to hand over for `source` of `image` drawn into `dest`: the part itself, or a
+// reduced copy of it (then `source` becomes the whole copy).
+QImage ReducedForDevice(const QImage& image, QRect& source, const TRect& dest, bool rasterDevice) {
+    const QRect part = source.intersected(image.rect());
+    const QSize shown(std::max(1, std::abs(dest.Width())), std::max(1, std::abs(dest.Height())));
+    const int64_t pixels = Area(part.size());
+    if (part.isEmpty() || (pixels <= Area(shown) && pixels <= MaxDevicePixels)) return image;
+    if (rasterDevice && (pixels <= MaxUnreducedPixels || pixels <= 4 * Area(shown))) return image;
+    QSize size(std::min(part.width(), shown.width()), std::min(part.height(), shown.height()));
+    if (Area(size) > MaxDevicePixels) {
+        const double factor = std::sqrt(double(MaxDevicePixels) / double(Area(size)));
+        size = QSize(std::max(1, int(size.width() * factor)), std::max(1, int(size.height() * factor)));
+    }
+    QImage reduced = Sampled(image, part, size);
+    source = reduced.rect();
+    return reduced;
 }
 
 // A stretched copy of pixels with a raster operation; nearest-pixel stretching, as with the
@@ -463,9 +517,10 @@ QRectF SourceRectF(const TRect& r) {
 void PaintImage(QPainter& painter, QImage* image, const TCanvasRecord& record) {
     const TCanvasState& state = *record.State;
     const TRect dest = record.Rect;
+    QRect source = ToQRect(record.SourceRect);
+    const QImage pixels = ReducedForDevice(record.Image, source, dest, image != nullptr);
     auto draw = [&](QPainter& target) {
-        target.drawImage(QRectF(dest.Left, dest.Top, dest.Width(), dest.Height()), record.Image,
-                         SourceRectF(record.SourceRect));
+        target.drawImage(QRectF(dest.Left, dest.Top, dest.Width(), dest.Height()), pixels, QRectF(source));
     };
     if (record.Rop == cmSrcCopy) {
         draw(painter);

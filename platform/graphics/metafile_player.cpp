@@ -475,7 +475,7 @@ class Player {
                                          St.Pen.Style & PS_GEOMETRIC, width, FPixelScaleX);
         if (!dashes.empty()) {
             pen.setCapStyle(Qt::FlatCap); // caps would fill the gaps
-            QList<qreal> pattern; // in pen widths
+            QList<qreal> pattern;         // in pen widths
             for (double length : dashes)
                 pattern.append(length / (thin ? 1 : width));
             pen.setDashPattern(pattern);
@@ -925,7 +925,8 @@ class EmfPlayer : public Player {
             Select(le::U32(r, 8));
             break;
         case EMR_CREATEPEN:
-            CreateObject(le::U32(r, 8), PenSpec{le::U32(r, 12), double(le::I32(r, 16)), ColorRef(le::U32(r, 24))});
+            CreateObject(le::U32(r, 8),
+                         PenSpec{le::U32(r, 12), double(le::I32(r, 16)), ColorRef(le::U32(r, 24))});
             break;
         case EMR_EXTCREATEPEN:
             // a cosmetic pen is one pixel whatever its stored width
@@ -940,7 +941,8 @@ class EmfPlayer : public Player {
         case EMR_CREATEMONOBRUSH:
         case EMR_CREATEDIBPATTERNBRUSHPT:
             if (ValidHandle(le::U32(r, 8)))
-                CreateObject(le::U32(r, 8), BrushSpec{BS_DIBPATTERNPT, Qt::black, 0, Dib(r, 16, 24, PatternSide)});
+                CreateObject(le::U32(r, 8),
+                             BrushSpec{BS_DIBPATTERNPT, Qt::black, 0, Dib(r, 16, 24, PatternSide)});
             break;
         case EMR_EXTCREATEFONTINDIRECTW:
             CreateObject(le::U32(r, 8), ReadLogFontW(r, 12));
@@ -1312,7 +1314,8 @@ class WmfPlayer : public Player {
             AddObject(BrushSpec{le::U16(p, 0), ColorRef(Color(p, 1)), W(p, 3), {}});
             break;
         case META_DIBCREATEPATTERNBRUSH:
-            if (!FFree.empty()) AddObject(BrushSpec{BS_DIBPATTERNPT, Qt::black, 0, PackedDib(p, 4, PatternSide)});
+            if (!FFree.empty())
+                AddObject(BrushSpec{BS_DIBPATTERNPT, Qt::black, 0, PackedDib(p, 4, PatternSide)});
             break;
         case META_CREATEFONTINDIRECT:
             AddObject(ReadLogFont(p));

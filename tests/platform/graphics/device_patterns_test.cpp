@@ -31,7 +31,8 @@ int InkLine(const QImage& image, int from, int to, int a, int b, bool rows = tru
 }
 
 // The first `count` runs printed are the screen's runs scaled to 600 dpi, within `slack` dots.
-void ExpectScaledRuns(const std::vector<int>& screen, const std::vector<int>& printed, size_t count, double slack) {
+void ExpectScaledRuns(const std::vector<int>& screen, const std::vector<int>& printed, size_t count,
+                      double slack) {
     ASSERT_GE(screen.size(), count);
     ASSERT_GE(printed.size(), count);
     for (size_t i = 0; i < count; ++i)

@@ -1,9 +1,9 @@
 #include "platform/graphics/metafile.h"
 
 #include "picture_fixtures.h"
-#include "printed_page.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/exceptions.h"
+#include "printed_page.h"
 
 #include <QDir>
 #include <bit>
@@ -411,7 +411,8 @@ TEST(MetafileBudget, PatternBrushesDecodeTheirTileAndHandlesStayInTheTable) {
     emf.FHandles = 64;
     emf.Add(37, {NullPen});
     for (int32_t i = 1; i <= 40; ++i) // forty brushes of 8192 x 8192 pixels, a few bytes each
-        emf.AddWithBytes(94, {i, 0, 32, 48, 80, int32_t(dib.size() - 48)}, dib.substr(48).insert(0, dib, 0, 48));
+        emf.AddWithBytes(94, {i, 0, 32, 48, 80, int32_t(dib.size() - 48)},
+                         dib.substr(48).insert(0, dib, 0, 48));
     emf.Add(39, {100, 0, clLime, 0}) // CREATEBRUSHINDIRECT beyond the table: not made
         .Add(37, {40})
         .Add(43, {10, 10, 90, 40})
@@ -447,7 +448,9 @@ TEST(MetafileBudget, PicturesNeedingTooMuchFailWithAClearError) {
         {"saved states nested too deep", deepSaves.Bytes(2646, 1323), true},
         {"saved states as deep as allowed", fineSaves.Bytes(2646, 1323), false},
         {"a bitmap too large",
-         EmfBuilder().AddWithBytes(81, {0, 0, 0, 0, 0, 0, 0, 0, 16384, 8193, 80, 48, 128, 0, 0, 0xCC0020, 100, 50}, huge)
+         EmfBuilder()
+             .AddWithBytes(81, {0, 0, 0, 0, 0, 0, 0, 0, 16384, 8193, 80, 48, 128, 0, 0, 0xCC0020, 100, 50},
+                           huge)
              .Bytes(2646, 1323),
          true},
     };

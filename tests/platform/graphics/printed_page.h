@@ -17,9 +17,25 @@ namespace printed_page {
 
 constexpr int Dpi = 600;
 
+// The sizes in pixels of the images a PDF file carries (pdfimages).
+inline std::vector<QSize> EmbeddedImages(const QString& pdf) {
+    QProcess list;
+    list.start("pdfimages", {"-list", pdf});
+    std::vector<QSize> sizes;
+    if (!list.waitForFinished(60000)) return sizes;
+    const QStringList lines = QString::fromUtf8(list.readAllStandardOutput()).split('\n');
+    for (qsizetype i = 2; i < lines.size(); ++i) {
+        const QStringList fields = lines[i].split(' ', Qt::SkipEmptyParts);
+        if (fields.size() > 4) sizes.emplace_back(fields[3].toInt(), fields[4].toInt());
+    }
+    return sizes;
+}
+
 // A page of `width` x `height` screen pixels printed at 600 dpi with `draw`, rasterised at 600
-// dpi in grey levels; null when the rasteriser failed.
-inline QImage Printed(int width, int height, const std::function<void(TCanvas&)>& draw) {
+// dpi in grey levels; null when the rasteriser failed. `images`, when given, receives the sizes
+// of the images the PDF file carries.
+inline QImage Printed(int width, int height, const std::function<void(TCanvas&)>& draw,
+                      std::vector<QSize>* images = nullptr) {
     QTemporaryDir dir;
     if (!dir.isValid()) return {};
     const QString pdf = dir.filePath("page.pdf");
@@ -36,6 +52,7 @@ inline QImage Printed(int width, int height, const std::function<void(TCanvas&)>
         draw(canvas);
         canvas.ReleaseHandle();
     }
+    if (images) *images = EmbeddedImages(pdf);
     QProcess render;
     render.start("pdftoppm", {"-r", QString::number(Dpi), "-gray", "-aa", "no", "-aaVector", "no", "-png",
                               "-singlefile", pdf, dir.filePath("page")});

@@ -5,8 +5,8 @@
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/colors.h"
 #include "platform/graphics/picture.h"
-#include "platform/rtl/streams.h"
 #include "platform/graphics/printed_page.h"
+#include "platform/rtl/streams.h"
 #include "view_doubles.h"
 
 #include <QImage>
@@ -512,14 +512,15 @@ TEST(ReportViewDrawing, ShadowIsABandAlongTheRightAndBottomOffsetByItsWidth) {
             int X, Y;
             TColor Color;
         } cases[] = {
-            {r + 1, midY, clGray},      {r + w, b + w, clGray},      {r + w + 1, midY, clWhite},
-            {r + 1, t + w - 1, clWhite}, {r + 1, t + w, clGray},      {midX, b + 1, clGray},
-            {midX, b + w, clGray},      {midX, b + w + 1, clWhite}, {l + w - 1, b + 1, clWhite},
-            {l + w, b + 1, clGray},     {r, midY, clBlack},         {midX, midY, clRed},
+            {r + 1, midY, clGray},       {r + w, b + w, clGray},     {r + w + 1, midY, clWhite},
+            {r + 1, t + w - 1, clWhite}, {r + 1, t + w, clGray},     {midX, b + 1, clGray},
+            {midX, b + w, clGray},       {midX, b + w + 1, clWhite}, {l + w - 1, b + 1, clWhite},
+            {l + w, b + 1, clGray},      {r, midY, clBlack},         {midX, midY, clRed},
         };
         for (const Case& c : cases)
             EXPECT_EQ(s.At(c.X, c.Y), c.Color) << c.X << "," << c.Y;
-        if (qEnvironmentVariableIsSet("KX_KEEP_PICTURES")) s.Image.save(QString("/tmp/kx_shadow_%1.png").arg(zoom));
+        if (qEnvironmentVariableIsSet("KX_KEEP_PICTURES"))
+            s.Image.save(QString("/tmp/kx_shadow_%1.png").arg(zoom));
     }
 }
 
