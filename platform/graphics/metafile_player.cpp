@@ -178,10 +178,27 @@ class Player {
         }
     }
     QTransform Mapping() const { return St.World * PageTransform() * FDeviceToTarget; }
-    // Counts the pixels of a bitmap about to be decoded against the picture's budget.
-    void ChargePixels(int width, int height) {
-        FDecodedPixels += int64_t(std::max(width, 0)) * std::max(height, 0);
+    // The bitmap whose header starts `info` and whose rows are `bits` (none: they follow the
+    // header and its colours in `info`), or its top-left tile of `tile` pixels a side when not
+    // 0. Its pixels count against the picture's budget before they are decoded. A damaged
+    // bitmap is left out (null), the rest of the picture drawn.
+    QImage DecodeBitmap(std::string_view info, std::optional<std::string_view> bits, int tile) {
+        dib::Header header;
+        try {
+            header = dib::ReadHeader(info);
+        } catch (const std::exception&) {
+            return QImage();
+        }
+        const int width = tile ? std::min(header.Width, tile) : header.Width;
+        const int height = tile ? std::min(header.Height, tile) : header.Height;
+        FDecodedPixels += int64_t(width) * height;
         if (FDecodedPixels > MaxDecodedPixels) TooLargeToDraw();
+        std::string_view rows = bits.value_or(info.substr(std::min(header.Size, info.size())));
+        try {
+            return tile ? dib::DecodeTile(header, rows, tile) : dib::DecodeBits(header, rows);
+        } catch (const std::exception&) {
+            return QImage();
+        }
     }
     // Target units per logical unit along x and y.
     QPointF Scale() const {
@@ -773,22 +790,7 @@ class EmfPlayer : public Player {
         uint32_t offHeader = le::U32(r, headerAt), sizeHeader = le::U32(r, headerAt + 4);
         uint32_t offBits = le::U32(r, bitsAt), sizeBits = le::U32(r, bitsAt + 4);
         if (!sizeHeader || offHeader > r.size() || offBits > r.size()) return QImage();
-        dib::Header header;
-        try {
-            header = dib::ReadHeader(r.substr(offHeader, sizeHeader));
-        } catch (const std::exception&) {
-            return QImage(); // a damaged bitmap is left out, the rest of the picture drawn
-        }
-        if (tile)
-            ChargePixels(std::min(header.Width, tile), std::min(header.Height, tile));
-        else
-            ChargePixels(header.Width, header.Height);
-        try {
-            std::string_view bits = r.substr(offBits, sizeBits);
-            return tile ? dib::DecodeTile(header, bits, tile) : dib::DecodeBits(header, bits);
-        } catch (const std::exception&) {
-            return QImage();
-        }
+        return DecodeBitmap(r.substr(offHeader, sizeHeader), r.substr(offBits, sizeBits), tile);
     }
     // Object handles index the table the header sizes; entry 0 stands for the picture itself.
     bool ValidHandle(uint32_t index) const { return index != 0 && index < FHandles; }
@@ -1216,23 +1218,7 @@ class WmfPlayer : public Player {
     }
     // The bitmap packed into a record, or its top-left tile of `tile` pixels a side when not 0.
     QImage PackedDib(std::string_view p, size_t at, int tile = 0) {
-        std::string_view packed = p.substr(std::min(at, p.size()));
-        dib::Header header;
-        try {
-            header = dib::ReadHeader(packed);
-        } catch (const std::exception&) {
-            return QImage(); // a damaged bitmap is left out, the rest of the picture drawn
-        }
-        if (tile)
-            ChargePixels(std::min(header.Width, tile), std::min(header.Height, tile));
-        else
-            ChargePixels(header.Width, header.Height);
-        try {
-            std::string_view bits = packed.substr(std::min(header.Size, packed.size()));
-            return tile ? dib::DecodeTile(header, bits, tile) : dib::DecodeBits(header, bits);
-        } catch (const std::exception&) {
-            return QImage();
-        }
+        return DecodeBitmap(p.substr(std::min(at, p.size())), std::nullopt, tile);
     }
     static QRect SourceRect(const QImage& image, int x, int y, int w, int h) {
         return QRect(x, image.height() - y - h, w, h);

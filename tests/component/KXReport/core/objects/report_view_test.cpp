@@ -558,21 +558,12 @@ TEST(ReportViewDrawing, DashedFrameDashesGrowWithTheLineWidth) {
         FakeReport report;
         TestView view;
         PlaceFramed(view, report, zoom);
+        view.FillColor = 0x1FFFFFFF; // no fill: the gaps stay white
         for (int i = 0; i < 4; ++i)
             view.Frame(i).Style = psDash;
         Surface s(220);
         view.Draw(s.Canvas);
-        const int t = 10 * zoom;
-        std::vector<int> runs;
-        for (int x = 10 * zoom, run = 0; x < 40 * zoom; ++x) {
-            const bool ink = s.At(x, t) == clBlack;
-            const bool next = s.At(x + 1, t) == clBlack;
-            ++run;
-            if (ink != next) {
-                runs.push_back(run);
-                run = 0;
-            }
-        }
+        const std::vector<int> runs = printed_page::Runs(s.Image, 10 * zoom, 10 * zoom, 40 * zoom);
         ASSERT_GE(runs.size(), 4u);
         EXPECT_EQ(runs[1], 1 * zoom);
         EXPECT_EQ(runs[2], 3 * zoom);
