@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 namespace {
 
@@ -164,8 +165,23 @@ bool HasAlpha(const dib::Header& h, std::string_view bits) {
     return false;
 }
 
+// One bit a pixel stays one bit a pixel (the row layouts agree): a large scanned drawing takes
+// an eighth of the memory it would take at a byte a pixel.
+QImage DecodeMonochrome(const dib::Header& h, std::string_view bits) {
+    QImage image(h.Width, h.Height, QImage::Format_Mono);
+    if (image.isNull()) throw EOutOfResources("Out of system resources");
+    image.setColorTable(h.ColorTable);
+    const size_t stride = size_t(Stride(h.Width, 1)), used = (size_t(h.Width) + 7) / 8;
+    for (int row = 0; row < h.Height; ++row) {
+        int y = h.TopDown ? row : h.Height - 1 - row;
+        std::memcpy(image.scanLine(y), bits.data() + size_t(row) * stride, used);
+    }
+    return image;
+}
+
 QImage DecodeUncompressed(const dib::Header& h, std::string_view bits, bool keepAlpha) {
     if (bits.size() < dib::ImageSize(h)) ReadError();
+    if (h.BitCount == 1) return DecodeMonochrome(h, bits);
     bool paletted = IsPaletted(h.BitCount);
     bool alpha = keepAlpha && HasAlpha(h, bits);
     QImage image(h.Width, h.Height,
@@ -471,7 +487,7 @@ void TBitmap::BindCanvas() {
         FCanvas->SetDevice(&FScratch, 96, 96);
         return;
     }
-    if (FImage.format() == QImage::Format_Indexed8) FPalette = FImage.colorTable();
+    if (FImage.colorCount() > 0) FPalette = FImage.colorTable();
     if (FImage.format() != QImage::Format_RGB32) FImage = FImage.convertToFormat(QImage::Format_RGB32);
     FCanvas->SetDevice(&FImage, 96, 96);
 }
@@ -508,7 +524,7 @@ void TBitmap::Resize(int width, int height) {
         image.fill(Qt::white);
         if (!FImage.isNull()) QPainter(&image).drawImage(0, 0, FImage);
     }
-    if (FImage.format() == QImage::Format_Indexed8) FPalette = FImage.colorTable();
+    if (FImage.colorCount() > 0) FPalette = FImage.colorTable();
     FImage = image;
     FWidth = std::max(width, 0);
     FHeight = std::max(height, 0);
@@ -578,7 +594,8 @@ void TBitmap::Mask(TColor transparentColor) {
 
 void TBitmap::SetImage(const QImage& image) {
     ReleaseCanvas();
-    FImage = image.format() == QImage::Format_Indexed8 ? image : image.convertToFormat(QImage::Format_RGB32);
+    const bool paletted = image.format() == QImage::Format_Indexed8 || image.format() == QImage::Format_Mono;
+    FImage = paletted ? image : image.convertToFormat(QImage::Format_RGB32);
     FPalette = image.colorTable();
     FWidth = FImage.width();
     FHeight = FImage.height();
