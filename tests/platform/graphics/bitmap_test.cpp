@@ -320,6 +320,8 @@ TEST(BitmapPrinting, LargeBitmapsReachThePrinterAtThePrintedSize) {
         TBitmap bitmap;
         LoadBytes(bitmap, c.Bytes);
         ASSERT_EQ(bitmap.Width(), 8192);
+        // Loaded, the one-bit picture keeps a bit a pixel, the other a byte.
+        EXPECT_LE(bitmap.Image().sizeInBytes(), int64_t(8192) * 8192 / (c.Bytes == mono ? 8 : 1) + 8192 * 4);
         std::vector<QSize> images;
         const QImage page = printed_page::Printed(
             96, 96, [&](TCanvas& canvas) { canvas.StretchDraw(Rect(0, 0, 600, 600), &bitmap); }, &images);
