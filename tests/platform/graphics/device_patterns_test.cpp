@@ -96,3 +96,18 @@ TEST(DevicePatterns, RecordedDashesAndHatchesPrintAsTheScreenShowsThem) {
     EXPECT_EQ(hatch[1], 7);
     ExpectScaledRuns(hatch, Runs(page, 625, 250, 625, false), 6, 4);
 }
+
+TEST(DevicePatterns, HatchesDrawnStraightOnThePrinterGrowWithItsResolution) {
+    const QImage page = Printed(200, 100, [](TCanvas& canvas) {
+        canvas.Brush().SetColor(clBlack);
+        canvas.Brush().SetStyle(bsCross);
+        canvas.FillRect(Rect(0, 0, 1250, 625));
+    });
+    ASSERT_FALSE(page.isNull());
+    // Between the horizontal lines a row crosses the vertical ones: a screen pixel wide, every 8
+    // screen pixels; at 600 dpi 6 or 7 dots every 50.
+    const std::vector<int> runs = Runs(page, 310, 0, 1250);
+    ASSERT_GE(runs.size(), 4u);
+    EXPECT_NEAR(runs[2], 6.25, 1);
+    EXPECT_EQ(runs[2] + runs[3], 50);
+}
