@@ -471,7 +471,7 @@ QImage Sampled(const QImage& image, const QRect& part, const QSize& size) {
     const bool byte = image.depth() == 8, word = image.depth() == 32;
     QImage out(size, byte || word ? image.format() : QImage::Format_RGB32);
     if (out.isNull()) return out;
-    if (byte) out.setColorTable(image.colorTable());
+    if (image.format() == QImage::Format_Indexed8) out.setColorTable(image.colorTable());
     std::vector<int> columns(size_t(size.width()));
     for (int x = 0; x < size.width(); ++x)
         columns[size_t(x)] = part.left() + int(int64_t(x) * part.width() / size.width());

@@ -3,6 +3,7 @@
 #include "picture_fixtures.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/rtl/exceptions.h"
+#include "printed_page.h"
 
 #include <QBuffer>
 #include <QImageWriter>
@@ -118,4 +119,13 @@ TEST(JpegImage, AScannedA4PageAt600DpiDraws) {
     const QImage drawn = Drawn(jpeg, 124, 176, Rect(0, 0, 124, 175));
     EXPECT_TRUE(Near(PixelAt(drawn, 20, 20), clRed, 16));
     EXPECT_TRUE(Near(PixelAt(drawn, 100, 150), clWhite, 16));
+    // Printed one inch wide, it reaches the printer with the pixels the inch has.
+    std::vector<QSize> images;
+    const QImage printed = printed_page::Printed(
+        96, 136, [&](TCanvas& canvas) { canvas.StretchDraw(Rect(0, 0, 600, 849), &jpeg); }, &images);
+    ASSERT_FALSE(printed.isNull());
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_LE(images[0].width(), 600);
+    EXPECT_TRUE(printed_page::Dark(printed, 100, 100));
+    EXPECT_FALSE(printed_page::Dark(printed, 500, 700));
 }
