@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 namespace {
 
@@ -164,8 +165,23 @@ bool HasAlpha(const dib::Header& h, std::string_view bits) {
     return false;
 }
 
+// One bit a pixel stays one bit a pixel (the row layouts agree): a large scanned drawing takes
+// an eighth of the memory it would take at a byte a pixel.
+QImage DecodeMonochrome(const dib::Header& h, std::string_view bits) {
+    QImage image(h.Width, h.Height, QImage::Format_Mono);
+    if (image.isNull()) throw EOutOfResources("Out of system resources");
+    image.setColorTable(h.ColorTable);
+    const size_t stride = size_t(Stride(h.Width, 1)), used = (size_t(h.Width) + 7) / 8;
+    for (int row = 0; row < h.Height; ++row) {
+        int y = h.TopDown ? row : h.Height - 1 - row;
+        std::memcpy(image.scanLine(y), bits.data() + size_t(row) * stride, used);
+    }
+    return image;
+}
+
 QImage DecodeUncompressed(const dib::Header& h, std::string_view bits, bool keepAlpha) {
     if (bits.size() < dib::ImageSize(h)) ReadError();
+    if (h.BitCount == 1) return DecodeMonochrome(h, bits);
     bool paletted = IsPaletted(h.BitCount);
     bool alpha = keepAlpha && HasAlpha(h, bits);
     QImage image(h.Width, h.Height,
@@ -184,18 +200,20 @@ QImage DecodeUncompressed(const dib::Header& h, std::string_view bits, bool keep
     return image;
 }
 
-// Run-length encoded 4- and 8-bit rows (bottom-up); pixels the data skips keep colour 0.
+// Run-length encoded 4- and 8-bit rows (bottom-up); pixels the data skips keep colour 0. Only
+// the pixels inside `window` (from the top-left corner) are kept.
 class RleDecoder {
   public:
-    RleDecoder(const dib::Header& h, std::string_view bits)
-        : FBits(bits), FFour(h.Compression == BI_RLE4), FImage(h.Width, h.Height, QImage::Format_Indexed8) {
+    RleDecoder(const dib::Header& h, std::string_view bits, QSize window)
+        : FBits(bits), FFour(h.Compression == BI_RLE4), FHeight(h.Height),
+          FImage(window.width(), window.height(), QImage::Format_Indexed8) {
         if (FImage.isNull()) throw EOutOfResources("Out of system resources");
         FImage.setColorTable(h.ColorTable);
         FImage.fill(0);
     }
 
     QImage Run() {
-        while (FAt + 1 < FBits.size() && FRow < FImage.height()) {
+        while (FAt + 1 < FBits.size() && FRow < FHeight) {
             uint8_t count = Byte(), value = Byte();
             if (count)
                 Repeat(count, value);
@@ -215,8 +233,8 @@ class RleDecoder {
     uint8_t Byte() { return FAt < FBits.size() ? uint8_t(FBits[FAt++]) : 0; }
     uint8_t Nibble(uint8_t value, int i) const { return FFour ? (i % 2 ? value & 0x0F : value >> 4) : value; }
     void Put(uint8_t index) {
-        if (FX < FImage.width() && FRow < FImage.height())
-            FImage.scanLine(FImage.height() - 1 - FRow)[FX] = index;
+        const int y = FHeight - 1 - FRow;
+        if (FX < FImage.width() && y >= 0 && y < FImage.height()) FImage.scanLine(y)[FX] = index;
         ++FX;
     }
     void Repeat(int count, uint8_t value) {
@@ -243,11 +261,33 @@ class RleDecoder {
 
     std::string_view FBits;
     bool FFour;
+    int FHeight;
     QImage FImage;
     size_t FAt = 0;
     int FX = 0;
     int FRow = 0;
 };
+
+// The top-left `side` x `side` pixels of uncompressed rows, reading only the rows they need.
+QImage DecodeUncompressedTile(const dib::Header& h, std::string_view bits, int side) {
+    dib::Header narrow = h;
+    narrow.Width = std::min(h.Width, side);
+    const int height = std::min(h.Height, side);
+    const bool paletted = IsPaletted(h.BitCount);
+    QImage image(narrow.Width, height, paletted ? QImage::Format_Indexed8 : QImage::Format_RGB32);
+    if (paletted) image.setColorTable(h.ColorTable);
+    const size_t stride = size_t(Stride(h.Width, h.BitCount));
+    for (int y = 0; y < height; ++y) {
+        const size_t row = h.TopDown ? size_t(y) : size_t(h.Height - 1 - y);
+        if ((row + 1) * stride > bits.size()) ReadError();
+        auto src = reinterpret_cast<const uint8_t*>(bits.data()) + row * stride;
+        if (paletted)
+            DecodeIndexedRow(src, narrow.Width, h.BitCount, image.scanLine(y));
+        else
+            DecodeRgbRow(narrow, src, false, reinterpret_cast<QRgb*>(image.scanLine(y)));
+    }
+    return image;
+}
 
 // Pixels converted to a palette of at most 2^bitCount colours: the image's own table or the
 // given one when it fits, black and white for one bit, the system's 16 colours for four bits,
@@ -361,8 +401,17 @@ size_t ImageSize(const Header& header) {
 }
 
 QImage DecodeBits(const Header& header, std::string_view bits, bool keepAlpha) {
-    if (header.Compression == BI_RLE8 || header.Compression == BI_RLE4) return RleDecoder(header, bits).Run();
+    if (header.Compression == BI_RLE8 || header.Compression == BI_RLE4)
+        return RleDecoder(header, bits, QSize(header.Width, header.Height)).Run();
     return DecodeUncompressed(header, bits, keepAlpha);
+}
+
+QImage DecodeTile(const Header& header, std::string_view bits, int side) {
+    side = std::max(side, 1);
+    if (header.Compression == BI_RLE8 || header.Compression == BI_RLE4)
+        return RleDecoder(header, bits, QSize(std::min(header.Width, side), std::min(header.Height, side)))
+            .Run();
+    return DecodeUncompressedTile(header, bits, side);
 }
 
 QImage DecodePacked(std::string_view data, bool keepAlpha) {
@@ -438,7 +487,7 @@ void TBitmap::BindCanvas() {
         FCanvas->SetDevice(&FScratch, 96, 96);
         return;
     }
-    if (FImage.format() == QImage::Format_Indexed8) FPalette = FImage.colorTable();
+    if (FImage.colorCount() > 0) FPalette = FImage.colorTable();
     if (FImage.format() != QImage::Format_RGB32) FImage = FImage.convertToFormat(QImage::Format_RGB32);
     FCanvas->SetDevice(&FImage, 96, 96);
 }
@@ -475,7 +524,7 @@ void TBitmap::Resize(int width, int height) {
         image.fill(Qt::white);
         if (!FImage.isNull()) QPainter(&image).drawImage(0, 0, FImage);
     }
-    if (FImage.format() == QImage::Format_Indexed8) FPalette = FImage.colorTable();
+    if (FImage.colorCount() > 0) FPalette = FImage.colorTable();
     FImage = image;
     FWidth = std::max(width, 0);
     FHeight = std::max(height, 0);
@@ -545,7 +594,8 @@ void TBitmap::Mask(TColor transparentColor) {
 
 void TBitmap::SetImage(const QImage& image) {
     ReleaseCanvas();
-    FImage = image.format() == QImage::Format_Indexed8 ? image : image.convertToFormat(QImage::Format_RGB32);
+    const bool paletted = image.format() == QImage::Format_Indexed8 || image.format() == QImage::Format_Mono;
+    FImage = paletted ? image : image.convertToFormat(QImage::Format_RGB32);
     FPalette = image.colorTable();
     FWidth = FImage.width();
     FHeight = FImage.height();

@@ -31,9 +31,13 @@ struct Header {
 Header ReadHeader(std::string_view data);
 // Bytes of pixel rows an uncompressed bitmap of this header needs.
 size_t ImageSize(const Header& header);
-// Decodes the pixel rows: an indexed image with the colour table for 1-8 bits, RGB32 above
+// Decodes the pixel rows: an indexed image with the colour table for 1-8 bits (one bit a pixel
+// for 1 bit, a byte for 4 and 8), RGB32 above
 // (ARGB32 when `keepAlpha` and the 32-bit pixels carry an alpha byte).
 QImage DecodeBits(const Header& header, std::string_view bits, bool keepAlpha = false);
+// Only the top-left `side` x `side` pixels (fewer for a smaller bitmap), reading no more rows
+// than they need: what a pattern brush draws with.
+QImage DecodeTile(const Header& header, std::string_view bits, int side);
 // Header, colour table and rows in one block, as metafile records and icons carry them.
 QImage DecodePacked(std::string_view data, bool keepAlpha = false);
 // Writes `image` as a packed DIB of `bitCount` bits (1, 4, 8, 15, 16, 24 or 32) with a
@@ -89,9 +93,9 @@ class TBitmap : public TGraphic {
     int XPelsPerMeter() const { return FXPelsPerMeter; }
     int YPelsPerMeter() const { return FYPelsPerMeter; }
 
-    // The pixels (indexed with their palette, or RGB32) for code that draws or converts them;
-    // null when the bitmap is empty. New pixels keep the pixel format (they are reduced to it
-    // when saved).
+    // The pixels (indexed with their palette, one bit or one byte a pixel, or RGB32) for code that
+    // draws or converts them; null when the bitmap is empty. New pixels keep the pixel format
+    // (they are reduced to it when saved).
     const QImage& Image() const { return FImage; }
     void SetImage(const QImage& image);
 

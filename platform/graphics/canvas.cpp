@@ -2,6 +2,7 @@
 
 #include "platform/graphics/canvas_paint.h"
 #include "platform/graphics/colors.h"
+#include "platform/graphics/device_patterns.h"
 #include "platform/graphics/graphic.h"
 #include "platform/graphics/recording.h"
 #include "platform/graphics/text_output.h"
@@ -217,6 +218,7 @@ const std::shared_ptr<const TCanvasState>& TCanvas::State() {
     state->CharacterExtra = FCharacterExtra;
     state->CopyMode = FCopyMode;
     state->Clip = FClip;
+    state->PixelScale = device_patterns::ScaleOf(FPixelsPerInchX);
     FState = std::move(state);
     return FState;
 }

@@ -2,8 +2,9 @@
 // The canvas: the drawing surface every report object, page, preview and export draws on, with
 // the device layer's rules that stored layouts were made for. Coordinates are device pixels;
 // rectangles exclude their right and bottom edges; a line leaves out its last pixel; text is
-// placed by the top-left corner of its cell; pen widths are device pixels; hatch brushes repeat
-// every 8 device pixels from the device's origin.
+// placed by the top-left corner of its cell; pen widths are device pixels. Dashes of one-pixel
+// pens and hatch patterns (8 pixels from the device's origin) are sized for the 96-dpi screen
+// and grow with the device's resolution (device_patterns.h).
 //
 // A canvas draws on one of three kinds of device: an image (the screen, 96 pixels per inch), any
 // other paint device with its own resolution (a printer page, a PDF file), or a recording whose

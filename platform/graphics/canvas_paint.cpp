@@ -1,6 +1,7 @@
 #include "platform/graphics/canvas_paint.h"
 
 #include "platform/graphics/colors.h"
+#include "platform/graphics/device_patterns.h"
 #include "platform/graphics/recording.h"
 #include "platform/graphics/region.h"
 #include "platform/graphics/text_output.h"
@@ -9,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <span>
@@ -25,25 +27,10 @@ constexpr double WideStrokeOffset = 0.5 - 1.0 / 64;
 
 // --- brushes ---------------------------------------------------------------------------------
 
-// The device layer's 8 x 8 hatch patterns, one byte per row, the leftmost pixel in the high bit.
-constexpr uint8_t HatchRows[6][8] = {
-    {0x00, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x00, 0x00}, // horizontal
-    {0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08}, // vertical
-    {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01}, // forward diagonal (top-left to bottom-right)
-    {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80}, // backward diagonal
-    {0x08, 0x08, 0x08, 0xFF, 0x08, 0x08, 0x08, 0x08}, // cross
-    {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81}, // diagonal cross
-};
-
 QImage HatchImage(TBrushStyle style, const TCanvasState& state) {
-    QImage image(8, 8, QImage::Format_ARGB32);
-    const QRgb line = ColorToQColor(state.BrushColor).rgb();
-    const QRgb gap = state.BkMode == OPAQUE ? ColorToQColor(state.BkColor).rgb() : qRgba(0, 0, 0, 0);
-    const auto& rows = HatchRows[style - bsHorizontal];
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x)
-            image.setPixel(x, y, rows[y] & (0x80 >> x) ? line : gap);
-    return image;
+    std::optional<QColor> gap;
+    if (state.BkMode == OPAQUE) gap = ColorToQColor(state.BkColor);
+    return device_patterns::HatchTile(style, ColorToQColor(state.BrushColor), gap, state.PixelScale);
 }
 
 bool HasBrush(const TCanvasState& state) {
@@ -64,36 +51,14 @@ QBrush BrushOf(const TCanvasState& state) {
 
 // --- pens ------------------------------------------------------------------------------------
 
-constexpr int CosmeticDash[] = {18, 6};
-constexpr int CosmeticDot[] = {3, 3};
-constexpr int CosmeticDashDot[] = {9, 6, 3, 6};
-constexpr int CosmeticDashDotDot[] = {9, 3, 3, 3, 3, 3};
-constexpr int GeometricDash[] = {3, 1};
-constexpr int GeometricDot[] = {1, 1};
-constexpr int GeometricDashDot[] = {3, 1, 1, 1};
-constexpr int GeometricDashDotDot[] = {3, 1, 1, 1, 1, 1};
-
 bool IsThin(const TPenData& pen) {
     return pen.Width <= 1;
 }
 
-// The on/off lengths of a dashed pen (pixels for thin pens, pen widths for geometric ones);
-// empty for a solid line. A plain pen wider than one pixel draws every style solid.
-std::span<const int> DashPattern(const TPenData& pen) {
-    const bool thin = IsThin(pen);
-    if (!thin && !pen.Geometric) return {};
-    switch (pen.Style) {
-    case psDash:
-        return thin ? std::span<const int>(CosmeticDash) : std::span<const int>(GeometricDash);
-    case psDot:
-        return thin ? std::span<const int>(CosmeticDot) : std::span<const int>(GeometricDot);
-    case psDashDot:
-        return thin ? std::span<const int>(CosmeticDashDot) : std::span<const int>(GeometricDashDot);
-    case psDashDotDot:
-        return thin ? std::span<const int>(CosmeticDashDotDot) : std::span<const int>(GeometricDashDotDot);
-    default:
-        return {};
-    }
+// The dashes of the state's pen in device pixels; empty for a solid line.
+std::vector<double> DashPattern(const TCanvasState& state) {
+    return device_patterns::DashLengths(state.Pen.Style, state.Pen.Geometric, state.Pen.Width,
+                                        state.PixelScale);
 }
 
 Qt::PenCapStyle CapOf(const TPenData& pen) {
@@ -108,16 +73,18 @@ Qt::PenCapStyle CapOf(const TPenData& pen) {
     }
 }
 
-QPen StrokePen(const TPenData& pen, const QColor& color, bool dashed) {
+QPen StrokePen(const TCanvasState& state, const QColor& color, bool dashed) {
+    const TPenData& pen = state.Pen;
     QPen result(color, IsThin(pen) ? 0 : pen.Width);
-    const std::span<const int> pattern = DashPattern(pen);
+    const std::vector<double> pattern = DashPattern(state);
     // Caps belong to the ends of the line; dashes are cut square so their gaps stay open.
     result.setCapStyle(IsThin(pen) || !pattern.empty() ? Qt::FlatCap : CapOf(pen));
     result.setJoinStyle(IsThin(pen) ? Qt::MiterJoin : Qt::RoundJoin);
     if (dashed && !pattern.empty()) {
+        // Qt counts dashes in pen widths.
         QList<qreal> lengths;
-        for (int length : pattern)
-            lengths.append(length);
+        for (double length : pattern)
+            lengths.append(length / std::max(pen.Width, 1));
         result.setDashPattern(lengths);
     }
     return result;
@@ -127,9 +94,9 @@ QPen StrokePen(const TPenData& pen, const QColor& color, bool dashed) {
 // background colour first.
 void StrokePath(QPainter& painter, const TCanvasState& state, const QPainterPath& path) {
     if (state.Pen.Style == psClear) return;
-    if (state.BkMode == OPAQUE && !DashPattern(state.Pen).empty())
-        painter.strokePath(path, StrokePen(state.Pen, ColorToQColor(state.BkColor), false));
-    painter.strokePath(path, StrokePen(state.Pen, ColorToQColor(state.Pen.Color), true));
+    if (state.BkMode == OPAQUE && !DashPattern(state).empty())
+        painter.strokePath(path, StrokePen(state, ColorToQColor(state.BkColor), false));
+    painter.strokePath(path, StrokePen(state, ColorToQColor(state.Pen.Color), true));
 }
 
 // One-pixel lines, pixel by pixel: every segment leaves out its end point, dashes run on from
@@ -138,7 +105,9 @@ class ThinLines {
   public:
     ThinLines(QPainter& painter, const TCanvasState& state)
         : FPainter(painter), FColor(ColorToQColor(state.Pen.Color)),
-          FBackground(ColorToQColor(state.BkColor)), FPattern(DashPattern(state.Pen)),
+          FBackground(ColorToQColor(state.BkColor)),
+          FPattern(device_patterns::WholeDashLengths(state.Pen.Style, state.Pen.Geometric, state.Pen.Width,
+                                                     state.PixelScale)),
           FFillGaps(state.BkMode == OPAQUE) {}
     ~ThinLines() { Flush(); }
 
@@ -215,7 +184,7 @@ class ThinLines {
     QPainter& FPainter;
     QColor FColor;
     QColor FBackground;
-    std::span<const int> FPattern;
+    std::vector<int> FPattern;
     bool FFillGaps;
     int FPatternIndex = 0;
     int FPatternStep = 0;
@@ -485,8 +454,60 @@ QPainter::CompositionMode BlendOfCopyMode(TCopyMode rop) {
     }
 }
 
-QRectF SourceRectF(const TRect& r) {
-    return QRectF(r.Left, r.Top, r.Width(), r.Height());
+// Images handed to a device without pixel access (a printer, a PDF file) carry no more pixels
+// than the device shows of them, and at most this many: print engines copy and convert what
+// they get several times over (a 16-million-pixel image is an A4 page at 400 dpi).
+constexpr int64_t MaxDevicePixels = int64_t(16) << 20;
+// Images far larger than their place on a raster device are reduced the same way first, as the
+// painter would convert the whole image to stretch it.
+constexpr int64_t MaxUnreducedPixels = int64_t(4) << 20;
+
+int64_t Area(const QSize& size) {
+    return int64_t(size.width()) * size.height();
+}
+
+// `part` of `image` sampled to `size` (nearest pixel), keeping 8-bit and 32-bit pixel formats.
+QImage Sampled(const QImage& image, const QRect& part, const QSize& size) {
+    const bool byte = image.depth() == 8, word = image.depth() == 32;
+    QImage out(size, byte || word ? image.format() : QImage::Format_RGB32);
+    if (out.isNull()) return out;
+    if (image.format() == QImage::Format_Indexed8) out.setColorTable(image.colorTable());
+    std::vector<int> columns(size_t(size.width()));
+    for (int x = 0; x < size.width(); ++x)
+        columns[size_t(x)] = part.left() + int(int64_t(x) * part.width() / size.width());
+    for (int y = 0; y < size.height(); ++y) {
+        const int from = part.top() + int(int64_t(y) * part.height() / size.height());
+        const uchar* source = image.constScanLine(from);
+        uchar* line = out.scanLine(y);
+        for (int x = 0; x < size.width(); ++x) {
+            const int column = columns[size_t(x)];
+            if (byte)
+                line[x] = source[column];
+            else if (word)
+                reinterpret_cast<QRgb*>(line)[x] = reinterpret_cast<const QRgb*>(source)[column];
+            else
+                reinterpret_cast<QRgb*>(line)[x] = image.pixel(column, from);
+        }
+    }
+    return out;
+}
+
+// The pixels to hand over for `source` of `image` drawn into `dest`: the part itself, or a
+// reduced copy of it (then `source` becomes the whole copy).
+QImage ReducedForDevice(const QImage& image, QRect& source, const TRect& dest, bool rasterDevice) {
+    const QRect part = source.intersected(image.rect());
+    const QSize shown(std::max(1, std::abs(dest.Width())), std::max(1, std::abs(dest.Height())));
+    const int64_t pixels = Area(part.size());
+    if (part.isEmpty() || (pixels <= Area(shown) && pixels <= MaxDevicePixels)) return image;
+    if (rasterDevice && (pixels <= MaxUnreducedPixels || pixels <= 4 * Area(shown))) return image;
+    QSize size(std::min(part.width(), shown.width()), std::min(part.height(), shown.height()));
+    if (Area(size) > MaxDevicePixels) {
+        const double factor = std::sqrt(double(MaxDevicePixels) / double(Area(size)));
+        size = QSize(std::max(1, int(size.width() * factor)), std::max(1, int(size.height() * factor)));
+    }
+    QImage reduced = Sampled(image, part, size);
+    source = reduced.rect();
+    return reduced;
 }
 
 // A stretched copy of pixels with a raster operation; nearest-pixel stretching, as with the
@@ -496,9 +517,10 @@ QRectF SourceRectF(const TRect& r) {
 void PaintImage(QPainter& painter, QImage* image, const TCanvasRecord& record) {
     const TCanvasState& state = *record.State;
     const TRect dest = record.Rect;
+    QRect source = ToQRect(record.SourceRect);
+    const QImage pixels = ReducedForDevice(record.Image, source, dest, image != nullptr);
     auto draw = [&](QPainter& target) {
-        target.drawImage(QRectF(dest.Left, dest.Top, dest.Width(), dest.Height()), record.Image,
-                         SourceRectF(record.SourceRect));
+        target.drawImage(QRectF(dest.Left, dest.Top, dest.Width(), dest.Height()), pixels, QRectF(source));
     };
     if (record.Rop == cmSrcCopy) {
         draw(painter);

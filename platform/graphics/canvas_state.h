@@ -54,4 +54,7 @@ struct TCanvasState {
     int CharacterExtra = 0;
     TCopyMode CopyMode = cmSrcCopy;
     std::optional<QRegion> Clip; // device coordinates; none = the whole device
+    // Device pixels per pixel of the 96-dpi screen at 100 %: the dashes of pens and the hatch
+    // patterns of brushes grow with it (device_patterns.h).
+    double PixelScale = 1;
 };

@@ -9,6 +9,7 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -26,6 +27,10 @@ bool StartsImage(const AnsiString& data) {
     return data.size() >= 2 && data.compare(0, 2, "\xFF\xD8") == 0;
 }
 
+// The pixels one JPEG image may decode to: a scanned A4 or letter page at 600 dpi (about 35
+// million) fits; a larger image is decoded scaled down to this many pixels.
+constexpr int64_t MaxDecodedPixels = int64_t(48) << 20;
+
 // Qt's JPEG reader over the bytes, without copying them.
 class JpegReader {
   public:
@@ -33,9 +38,19 @@ class JpegReader {
         : FBytes(QByteArray::fromRawData(data.data(), qsizetype(data.size()))), FBuffer(&FBytes),
           FReader(&FBuffer, "jpeg") {}
     QSize Size() { return FReader.size(); }
+    // Grey images stay one byte a pixel; colour ones become 32-bit pixels.
     QImage Image() {
+        const QSize size = FReader.size();
+        const double pixels = double(size.width()) * size.height();
+        if (pixels > MaxDecodedPixels) {
+            const double factor = std::sqrt(MaxDecodedPixels / pixels);
+            FReader.setScaledSize(
+                QSize(std::max(1, int(size.width() * factor)), std::max(1, int(size.height() * factor))));
+        }
+        FReader.setAllocationLimit(int(MaxDecodedPixels * 4 >> 20) + 1);
         QImage image = FReader.read();
         if (image.isNull()) JpegError(JERR_INPUT_EOF);
+        if (image.format() == QImage::Format_Grayscale8) return image;
         return image.convertToFormat(QImage::Format_RGB32);
     }
 
@@ -141,5 +156,7 @@ const QImage& TJPEGImage::Pixels() const {
 }
 
 void TJPEGImage::Draw(TCanvas& canvas, const TRect& rect) const {
-    if (!Empty()) canvas.StretchBlt(rect, Pixels(), Rect(0, 0, FWidth, FHeight), canvas.CopyMode());
+    if (Empty()) return;
+    const QImage& pixels = Pixels(); // smaller than the image when that was too large to decode
+    canvas.StretchBlt(rect, pixels, Rect(0, 0, pixels.width(), pixels.height()), canvas.CopyMode());
 }

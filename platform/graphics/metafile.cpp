@@ -9,6 +9,7 @@
 
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace {
@@ -31,6 +32,7 @@ constexpr int ScreenDeviceHeight = 1440;
 constexpr int ScreenMillimetresWidth = 508;
 constexpr int ScreenMillimetresHeight = 381;
 constexpr int MaxRenderedSide = 8192;
+constexpr double MaxRenderedPixels = 4 << 20; // twice an A4 page at 96 dpi on each side
 
 [[noreturn]] void InvalidMetafile() {
     throw EInvalidGraphic("Metafile is not valid");
@@ -310,9 +312,12 @@ AnsiString TMetafile::PlaceableWithSize() const {
     return out;
 }
 
-// The picture drawn on white at its size in pixels (at most MaxRenderedSide on a side).
+// The picture drawn on white at its size in pixels, smaller when that would take more than
+// MaxRenderedPixels (a picture written in the other format is that bitmap, 3 bytes a pixel).
 QImage TMetafile::Rendered() const {
-    double scale = std::min(1.0, double(MaxRenderedSide) / std::max({Width(), Height(), 1}));
+    const double pixels = double(std::max(Width(), 1)) * std::max(Height(), 1);
+    double scale = std::min({1.0, double(MaxRenderedSide) / std::max({Width(), Height(), 1}),
+                             std::sqrt(MaxRenderedPixels / pixels)});
     int width = std::max(1, int(Width() * scale)), height = std::max(1, int(Height() * scale));
     QImage image(width, height, QImage::Format_RGB32);
     if (image.isNull()) throw EOutOfResources("Out of system resources");
@@ -339,7 +344,7 @@ void TMetafile::Draw(TCanvas& canvas, const TRect& rect) const {
         PlayEnhancedMetafile(*painter, FData, target);
     else
         PlayWindowsMetafile(*painter, std::string_view(FData).substr(PlaceableHeaderSize),
-                            PlaceableBox(FData), target);
+                            PlaceableBox(FData), le::U16(FData, 14), target);
 }
 
 std::vector<TRecordedText> TMetafile::TextRuns() const {

@@ -1,7 +1,9 @@
 #include "platform/graphics/metafile_player.h"
 
 #include "platform/graphics/bitmap.h"
+#include "platform/graphics/device_patterns.h"
 #include "platform/rtl/codepage.h"
+#include "platform/rtl/exceptions.h"
 
 #include <QFontMetricsF>
 #include <QPaintEngine>
@@ -13,6 +15,7 @@
 #include <map>
 #include <numbers>
 #include <optional>
+#include <set>
 #include <variant>
 #include <vector>
 
@@ -46,6 +49,15 @@ enum : int { RGN_AND = 1, RGN_OR, RGN_XOR, RGN_DIFF, RGN_COPY };
 constexpr int BK_OPAQUE = 2;
 constexpr int POLY_WINDING = 2;
 constexpr double MaxFontPixels = 10000; // larger heights come only from damaged records
+// What one playing may take: bitmap pixels decoded in all (a scanned A4 page at 600 dpi is 35
+// million) and saved device context states in a row. Pictures that need more are damaged or
+// made to exhaust the machine; they fail as a whole rather than draw for minutes.
+constexpr int64_t MaxDecodedPixels = int64_t(1) << 27;
+constexpr size_t MaxSavedStates = 1000;
+// Pattern brushes draw with the top-left 8 x 8 pixels of their bitmap.
+constexpr int PatternSide = 8;
+// The screen a picture's one-pixel pens and default font are made for.
+constexpr double ScreenPixelsPerInch = 96;
 constexpr unsigned OPT_OPAQUE = 0x0002;
 constexpr unsigned OPT_CLIPPED = 0x0004;
 constexpr unsigned OPT_GLYPH_INDEX = 0x0010;
@@ -58,6 +70,10 @@ constexpr uint32_t ROP_SRCCOPY = 0xCC0020, ROP_SRCAND = 0x8800C6, ROP_SRCPAINT =
                    ROP_SRCINVERT = 0x660046, ROP_SRCERASE = 0x440328, ROP_NOTSRCCOPY = 0x330008,
                    ROP_PATCOPY = 0xF00021, ROP_PATINVERT = 0x5A0049, ROP_DSTINVERT = 0x550009,
                    ROP_BLACKNESS = 0x42, ROP_WHITENESS = 0xFF0062;
+
+[[noreturn]] void TooLargeToDraw() {
+    throw EInvalidGraphic("Metafile is too large to draw");
+}
 
 QColor ColorRef(uint32_t value) {
     return QColor(value & 0xFF, value >> 8 & 0xFF, value >> 16 & 0xFF);
@@ -162,6 +178,28 @@ class Player {
         }
     }
     QTransform Mapping() const { return St.World * PageTransform() * FDeviceToTarget; }
+    // The bitmap whose header starts `info` and whose rows are `bits` (none: they follow the
+    // header and its colours in `info`), or its top-left tile of `tile` pixels a side when not
+    // 0. Its pixels count against the picture's budget before they are decoded. A damaged
+    // bitmap is left out (null), the rest of the picture drawn.
+    QImage DecodeBitmap(std::string_view info, std::optional<std::string_view> bits, int tile) {
+        dib::Header header;
+        try {
+            header = dib::ReadHeader(info);
+        } catch (const std::exception&) {
+            return QImage();
+        }
+        const int width = tile ? std::min(header.Width, tile) : header.Width;
+        const int height = tile ? std::min(header.Height, tile) : header.Height;
+        FDecodedPixels += int64_t(width) * height;
+        if (FDecodedPixels > MaxDecodedPixels) TooLargeToDraw();
+        std::string_view rows = bits.value_or(info.substr(std::min(header.Size, info.size())));
+        try {
+            return tile ? dib::DecodeTile(header, rows, tile) : dib::DecodeBits(header, rows);
+        } catch (const std::exception&) {
+            return QImage();
+        }
+    }
     // Target units per logical unit along x and y.
     QPointF Scale() const {
         QTransform t = Mapping();
@@ -179,7 +217,10 @@ class Player {
     }
 
     // --- states and clipping ---
-    void SaveDC() { FSaved.push_back(St); }
+    void SaveDC() {
+        if (FSaved.size() >= MaxSavedStates) TooLargeToDraw();
+        FSaved.push_back(St);
+    }
     void RestoreDC(int which) {
         int index = which < 0 ? int(FSaved.size()) + which : which - 1;
         if (index < 0 || index >= int(FSaved.size())) return;
@@ -379,6 +420,10 @@ class Player {
     DcState St;
     QTransform FDeviceToTarget;
     QSizeF FDevicePerMm{96 / 25.4, 96 / 25.4};
+    // Target pixels per pixel of the 96-dpi screen at the picture's natural size: how much the
+    // picture is magnified by the device and the zoom it is drawn at.
+    double FPixelScaleX = 1;
+    double FPixelScaleY = 1;
 
   private:
     template <typename AddShape> void Box(const QRectF& box, AddShape add) {
@@ -425,7 +470,6 @@ class Player {
     }
     void FillArea(const QPainterPath& path) {
         if (St.Brush.Style == BS_NULL) return;
-        if (St.Brush.Style == BS_HATCHED && St.BkMode == BK_OPAQUE) FPainter.fillPath(path, St.BkColor);
         FPainter.fillPath(path, MakeBrush());
     }
     void StrokeArea(const QPainterPath& path) {
@@ -433,18 +477,26 @@ class Player {
         FPainter.strokePath(path, MakePen());
     }
 
+    // A pen is at least one pixel of the screen the picture was made for, so that its lines
+    // and dashes keep their size on a printer.
     QPen MakePen() const {
-        double width = St.Pen.Width * Scale().x();
+        double width = std::max(St.Pen.Width * Scale().x(), FPixelScaleX);
         QPen pen(PenColor());
         bool thin = width <= 1.5;
         pen.setWidthF(thin ? 0 : width);
         pen.setCapStyle(thin ? Qt::FlatCap : CapOf(St.Pen.Style));
         pen.setJoinStyle(JoinOf(St.Pen.Style));
-        static const QList<qreal> dash{18, 6}, dot{3, 3}, dashDot{9, 6, 3, 6}, dashDotDot{9, 3, 3, 3, 3, 3};
-        const QList<qreal>* pattern[] = {nullptr, &dash, &dot, &dashDot, &dashDotDot};
         unsigned style = St.Pen.Style & PS_STYLE_MASK;
-        if (style >= PS_DASH && style <= PS_DASHDOTDOT && (thin || (St.Pen.Style & PS_GEOMETRIC)))
-            pen.setDashPattern(*pattern[style]);
+        std::vector<double> dashes =
+            device_patterns::DashLengths(style <= PS_INSIDEFRAME ? TPenStyle(style) : psSolid,
+                                         St.Pen.Style & PS_GEOMETRIC, width, FPixelScaleX);
+        if (!dashes.empty()) {
+            pen.setCapStyle(Qt::FlatCap); // caps would fill the gaps
+            QList<qreal> pattern;         // in pen widths
+            for (double length : dashes)
+                pattern.append(length / (thin ? 1 : width));
+            pen.setDashPattern(pattern);
+        }
         return pen;
     }
     QColor PenColor() const {
@@ -461,10 +513,12 @@ class Player {
         return join == 0x1000 ? Qt::BevelJoin : join == 0x2000 ? Qt::MiterJoin : Qt::RoundJoin;
     }
     QBrush MakeBrush() const {
-        static const Qt::BrushStyle hatches[] = {Qt::HorPattern,   Qt::VerPattern,   Qt::FDiagPattern,
-                                                 Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
-        if (St.Brush.Style == BS_HATCHED)
-            return QBrush(St.Brush.Color, hatches[std::clamp(St.Brush.Hatch, 0, 5)]);
+        if (St.Brush.Style == BS_HATCHED) {
+            std::optional<QColor> gap;
+            if (St.BkMode == BK_OPAQUE) gap = St.BkColor;
+            auto style = TBrushStyle(bsHorizontal + std::clamp(St.Brush.Hatch, 0, 5));
+            return QBrush(device_patterns::HatchTile(style, St.Brush.Color, gap, FPixelScaleX));
+        }
         if (!St.Brush.Pattern.isNull()) return QBrush(St.Brush.Pattern);
         return QBrush(St.Brush.Color);
     }
@@ -472,7 +526,7 @@ class Player {
         QFont font(St.Font.Face.isEmpty() ? QStringLiteral("Arial") : St.Font.Face);
         double height = std::abs(St.Font.Height) * scaleY;
         if (height == 0)
-            height = 12;
+            height = 12 * FPixelScaleY; // no font selected: the screen's default size
         else if (St.Font.Height > 0) {
             font.setPixelSize(100); // a cell height: find the character height that fills it
             height = height * 100 / QFontMetricsF(font).height();
@@ -540,6 +594,7 @@ class Player {
     std::optional<QPainterPath> FInitialClip;
     bool FRasterOps = false;
     std::vector<DcState> FSaved;
+    int64_t FDecodedPixels = 0;
     std::optional<QPainterPath> FPath; // figures collected between the start and end of a path
     QPainterPath FClosedPath;          // the last path ended, waiting to be filled or stroked
 };
@@ -683,6 +738,10 @@ class EmfPlayer : public Player {
                 QTransform::fromTranslate(-frame.left(), -frame.top()) *
                 QTransform::fromScale(target.width() / frame.width(), target.height() / frame.height()) *
                 QTransform::fromTranslate(target.left(), target.top());
+        const double inch = 25.4 / ScreenPixelsPerInch;
+        FPixelScaleX = std::abs(FDeviceToTarget.m11()) * FDevicePerMm.width() * inch;
+        FPixelScaleY = std::abs(FDeviceToTarget.m22()) * FDevicePerMm.height() * inch;
+        FHandles = header.size() >= 58 ? le::U16(header, 56) : 0;
     }
 
     void Play() {
@@ -726,16 +785,17 @@ class EmfPlayer : public Player {
         }
     }
 
-    QImage Dib(std::string_view r, size_t headerAt, size_t bitsAt) const {
+    // The bitmap of a record, or its top-left tile of `tile` pixels a side when not 0.
+    QImage Dib(std::string_view r, size_t headerAt, size_t bitsAt, int tile = 0) {
         uint32_t offHeader = le::U32(r, headerAt), sizeHeader = le::U32(r, headerAt + 4);
         uint32_t offBits = le::U32(r, bitsAt), sizeBits = le::U32(r, bitsAt + 4);
         if (!sizeHeader || offHeader > r.size() || offBits > r.size()) return QImage();
-        try {
-            dib::Header header = dib::ReadHeader(r.substr(offHeader, sizeHeader));
-            return dib::DecodeBits(header, r.substr(offBits, sizeBits));
-        } catch (const std::exception&) {
-            return QImage(); // a damaged bitmap is left out, the rest of the picture drawn
-        }
+        return DecodeBitmap(r.substr(offHeader, sizeHeader), r.substr(offBits, sizeBits), tile);
+    }
+    // Object handles index the table the header sizes; entry 0 stands for the picture itself.
+    bool ValidHandle(uint32_t index) const { return index != 0 && index < FHandles; }
+    void CreateObject(uint32_t index, GdiObject object) {
+        if (ValidHandle(index)) FObjects[index] = std::move(object);
     }
     // Source rectangle of a bitmap record, its y counted from the bottom of a bottom-up DIB.
     static QRect SourceRect(const QImage& image, int x, int y, int w, int h) {
@@ -867,25 +927,27 @@ class EmfPlayer : public Player {
             Select(le::U32(r, 8));
             break;
         case EMR_CREATEPEN:
-            FObjects[le::U32(r, 8)] =
-                PenSpec{le::U32(r, 12), double(le::I32(r, 16)), ColorRef(le::U32(r, 24))};
+            CreateObject(le::U32(r, 8),
+                         PenSpec{le::U32(r, 12), double(le::I32(r, 16)), ColorRef(le::U32(r, 24))});
             break;
         case EMR_EXTCREATEPEN:
-            // a cosmetic pen is one device pixel whatever its stored width
-            FObjects[le::U32(r, 8)] =
-                PenSpec{le::U32(r, 28), le::U32(r, 28) & PS_GEOMETRIC ? double(le::U32(r, 32)) : 0,
-                        ColorRef(le::U32(r, 40))};
+            // a cosmetic pen is one pixel whatever its stored width
+            CreateObject(le::U32(r, 8),
+                         PenSpec{le::U32(r, 28), le::U32(r, 28) & PS_GEOMETRIC ? double(le::U32(r, 32)) : 0,
+                                 ColorRef(le::U32(r, 40))});
             break;
         case EMR_CREATEBRUSHINDIRECT:
-            FObjects[le::U32(r, 8)] =
-                BrushSpec{int(le::U32(r, 12)), ColorRef(le::U32(r, 16)), int(le::U32(r, 20)), {}};
+            CreateObject(le::U32(r, 8),
+                         BrushSpec{int(le::U32(r, 12)), ColorRef(le::U32(r, 16)), int(le::U32(r, 20)), {}});
             break;
         case EMR_CREATEMONOBRUSH:
         case EMR_CREATEDIBPATTERNBRUSHPT:
-            FObjects[le::U32(r, 8)] = BrushSpec{BS_DIBPATTERNPT, Qt::black, 0, Dib(r, 16, 24)};
+            if (ValidHandle(le::U32(r, 8)))
+                CreateObject(le::U32(r, 8),
+                             BrushSpec{BS_DIBPATTERNPT, Qt::black, 0, Dib(r, 16, 24, PatternSide)});
             break;
         case EMR_EXTCREATEFONTINDIRECTW:
-            FObjects[le::U32(r, 8)] = ReadLogFontW(r, 12);
+            CreateObject(le::U32(r, 8), ReadLogFontW(r, 12));
             break;
         case EMR_DELETEOBJECT:
             FObjects.erase(le::U32(r, 8));
@@ -968,7 +1030,7 @@ class EmfPlayer : public Player {
     void Select(uint32_t handle) {
         if (handle & 0x80000000)
             SelectObject(StockObject(handle & 0x7FFFFFFF));
-        else if (auto it = FObjects.find(handle); it != FObjects.end())
+        else if (auto it = FObjects.find(handle); ValidHandle(handle) && it != FObjects.end())
             SelectObject(it->second);
     }
     // Region data in device units: a 32-byte header with the rectangle count, then rectangles.
@@ -1003,6 +1065,7 @@ class EmfPlayer : public Player {
     }
 
     std::string_view FData;
+    uint32_t FHandles = 0;
     std::map<uint32_t, GdiObject> FObjects;
 };
 
@@ -1058,13 +1121,19 @@ enum : uint16_t {
 
 class WmfPlayer : public Player {
   public:
-    WmfPlayer(QPainter& painter, std::string_view data, const QRect& box, const QRectF& target)
-        : Player(painter), FData(data) {
+    WmfPlayer(QPainter& painter, std::string_view data, const QRect& box, int inch, const QRectF& target)
+        : Player(painter), FData(data), FObjects(le::U16(data, 10)) {
         St.MapMode = MM_ANISOTROPIC;
         St.WindowOrg = box.topLeft();
         St.WindowExt = QSizeF(box.width(), box.height());
         St.ViewportOrg = target.topLeft();
         St.ViewportExt = target.size();
+        if (inch > 0 && box.width() > 0 && box.height() > 0) {
+            FPixelScaleX = std::abs(target.width()) * inch / box.width() / ScreenPixelsPerInch;
+            FPixelScaleY = std::abs(target.height()) * inch / box.height() / ScreenPixelsPerInch;
+        }
+        for (size_t slot = 0; slot < FObjects.size(); ++slot)
+            FFree.insert(FFree.end(), slot);
     }
 
     void Play() {
@@ -1085,11 +1154,18 @@ class WmfPlayer : public Player {
     static QRectF Rect(std::string_view p, size_t i) { return QRectF(Pt(p, i + 2), Pt(p, i)); }
     static uint32_t Color(std::string_view p, size_t i) { return le::U32(p, 2 * i); }
 
+    // A new object takes the lowest free slot of the table the header sizes; with none free it
+    // is not made, as the player that wrote the picture could not have made it either.
     void AddObject(GdiObject object) {
-        size_t slot = 0;
-        while (FObjects.count(slot))
-            ++slot;
+        if (FFree.empty()) return;
+        size_t slot = *FFree.begin();
+        FFree.erase(FFree.begin());
         FObjects[slot] = std::move(object);
+    }
+    void DeleteObject(size_t slot) {
+        if (slot >= FObjects.size() || FFree.count(slot)) return;
+        FObjects[slot] = std::monostate{};
+        FFree.insert(slot);
     }
     std::vector<QPointF> Points(std::string_view p, size_t countAt, size_t firstAt) const {
         size_t count = std::min<size_t>(le::U16(p, 2 * countAt), p.size() / 4);
@@ -1140,12 +1216,9 @@ class WmfPlayer : public Player {
         std::string_view dx = p.substr(std::min(at + count + count % 2, p.size()));
         Text(bytes, Pt(p, 0), options, rect, dx);
     }
-    QImage PackedDib(std::string_view p, size_t at) const {
-        try {
-            return dib::DecodePacked(p.substr(std::min(at, p.size())));
-        } catch (const std::exception&) {
-            return QImage();
-        }
+    // The bitmap packed into a record, or its top-left tile of `tile` pixels a side when not 0.
+    QImage PackedDib(std::string_view p, size_t at, int tile = 0) {
+        return DecodeBitmap(p.substr(std::min(at, p.size())), std::nullopt, tile);
     }
     static QRect SourceRect(const QImage& image, int x, int y, int w, int h) {
         return QRect(x, image.height() - y - h, w, h);
@@ -1214,10 +1287,11 @@ class WmfPlayer : public Player {
                                       St.WindowExt.height() * W(p, 1) / W(p, 0));
             break;
         case META_SELECTOBJECT:
-            if (auto it = FObjects.find(le::U16(p, 0)); it != FObjects.end()) SelectObject(it->second);
+            if (size_t slot = le::U16(p, 0); slot < FObjects.size() && !FFree.count(slot))
+                SelectObject(FObjects[slot]);
             break;
         case META_DELETEOBJECT:
-            FObjects.erase(le::U16(p, 0));
+            DeleteObject(le::U16(p, 0));
             break;
         case META_CREATEPENINDIRECT:
             AddObject(PenSpec{le::U16(p, 0), double(W(p, 1)), ColorRef(Color(p, 3))});
@@ -1226,7 +1300,8 @@ class WmfPlayer : public Player {
             AddObject(BrushSpec{le::U16(p, 0), ColorRef(Color(p, 1)), W(p, 3), {}});
             break;
         case META_DIBCREATEPATTERNBRUSH:
-            AddObject(BrushSpec{BS_DIBPATTERNPT, Qt::black, 0, PackedDib(p, 4)});
+            if (!FFree.empty())
+                AddObject(BrushSpec{BS_DIBPATTERNPT, Qt::black, 0, PackedDib(p, 4, PatternSide)});
             break;
         case META_CREATEFONTINDIRECT:
             AddObject(ReadLogFont(p));
@@ -1316,7 +1391,8 @@ class WmfPlayer : public Player {
     }
 
     std::string_view FData;
-    std::map<size_t, GdiObject> FObjects;
+    std::vector<GdiObject> FObjects; // the object table, as many slots as the header gives
+    std::set<size_t> FFree;          // its free slots
 };
 
 } // namespace
@@ -1325,6 +1401,7 @@ void PlayEnhancedMetafile(QPainter& painter, std::string_view emf, const QRectF&
     EmfPlayer(painter, emf, target).Play();
 }
 
-void PlayWindowsMetafile(QPainter& painter, std::string_view wmf, const QRect& box, const QRectF& target) {
-    WmfPlayer(painter, wmf, box, target).Play();
+void PlayWindowsMetafile(QPainter& painter, std::string_view wmf, const QRect& box, int inch,
+                         const QRectF& target) {
+    WmfPlayer(painter, wmf, box, inch, target).Play();
 }

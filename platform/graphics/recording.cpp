@@ -65,8 +65,9 @@ TCanvasState ScaledState(const TCanvasState& state, const Scaling& scaling,
     else if (scaling.Anisotropic())
         result.Font.lfWidth = Scaling::Length(text_output::MetricsOf(state.Font).AveCharWidth, scaling.X);
     result.Pen.Width = Scaling::Length(state.Pen.Width, scaling.X);
-    // A dotted one-pixel line that grows stays dotted: as a geometric pen its dashes grow too.
-    if (state.Pen.Width <= 1 && result.Pen.Width > 1) result.Pen.Geometric = true;
+    // Dashes and hatches grow with the drawing: a dotted one-pixel line stays dotted, its dots
+    // as long in millimetres as where it was recorded.
+    result.PixelScale = state.PixelScale * scaling.X;
     result.CharacterExtra = Scaling::Length(state.CharacterExtra, scaling.X);
     if (state.Clip) result.Clip = scaling.Map(*state.Clip);
     if (targetClip) result.Clip = result.Clip ? result.Clip->intersected(*targetClip) : *targetClip;

@@ -3,6 +3,7 @@
 #include "picture_fixtures.h"
 #include "platform/graphics/canvas.h"
 #include "platform/rtl/exceptions.h"
+#include "printed_page.h"
 
 #include <gtest/gtest.h>
 
@@ -272,5 +273,63 @@ TEST(BitmapFile, DamagedFilesNeverReadOutsideTheData) {
             bitmap.SetPixelFormat(pf8bit);
             SavedBytes(bitmap);
         });
+    }
+}
+
+// A large bitmap printed into a small place reaches the printer with no more pixels than the
+// place has: a one-bit 8192 x 8192 bitmap, black on its left half, and a run-length encoded one
+// of the same size that is red on its top half, each printed one inch square at 600 dpi.
+TEST(BitmapPrinting, LargeBitmapsReachThePrinterAtThePrintedSize) {
+    AnsiString mono = "BM";
+    const uint32_t monoBits = 8192 / 8 * 8192;
+    for (uint32_t v : {14 + 48 + monoBits, 0u, 14u + 48u, 40u, 8192u, 8192u})
+        le::Put32(mono, v);
+    le::Put16(mono, 1);
+    le::Put16(mono, 1);
+    for (uint32_t v : {0u, monoBits, 0u, 0u, 2u, 0u, 0u, 0xFFFFFFu})
+        le::Put32(mono, v);
+    for (int row = 0; row < 8192; ++row)
+        mono += AnsiString(512, '\0') + AnsiString(512, '\xFF');
+
+    AnsiString rle = "BM";
+    AnsiString runs;
+    for (int row = 0; row < 8192; ++row) {
+        for (int x = 0; x < 8192; x += 128)
+            runs += AnsiString(1, char(128)) + char(row >= 4096 ? 1 : 0);
+        runs += AnsiString(2, '\0');
+    }
+    runs += AnsiString("\0\x01", 2);
+    for (uint32_t v : {uint32_t(14 + 48 + runs.size()), 0u, 14u + 48u, 40u, 8192u, 8192u})
+        le::Put32(rle, v);
+    le::Put16(rle, 1);
+    le::Put16(rle, 8);
+    for (uint32_t v : {1u, uint32_t(runs.size()), 0u, 0u, 2u, 0u, 0xFFFFFFu, 0xFF0000u})
+        le::Put32(rle, v);
+    rle += runs;
+
+    struct Case {
+        const char* Name;
+        AnsiString Bytes;
+        QPoint Dark, Light; // on the page, in dots
+    } cases[] = {
+        {"one bit", mono, {150, 300}, {450, 300}},
+        {"run-length encoded", rle, {300, 150}, {300, 450}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TBitmap bitmap;
+        LoadBytes(bitmap, c.Bytes);
+        ASSERT_EQ(bitmap.Width(), 8192);
+        // Loaded, the one-bit picture keeps a bit a pixel, the other a byte.
+        EXPECT_LE(bitmap.Image().sizeInBytes(), int64_t(8192) * 8192 / (c.Bytes == mono ? 8 : 1) + 8192 * 4);
+        std::vector<QSize> images;
+        const QImage page = printed_page::Printed(
+            96, 96, [&](TCanvas& canvas) { canvas.StretchDraw(Rect(0, 0, 600, 600), &bitmap); }, &images);
+        ASSERT_FALSE(page.isNull());
+        ASSERT_EQ(images.size(), 1u);
+        EXPECT_LE(images[0].width(), 600);
+        EXPECT_LE(images[0].height(), 600);
+        EXPECT_TRUE(printed_page::Dark(page, c.Dark.x(), c.Dark.y()));
+        EXPECT_FALSE(printed_page::Dark(page, c.Light.x(), c.Light.y()));
     }
 }

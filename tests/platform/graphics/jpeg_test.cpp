@@ -3,7 +3,11 @@
 #include "picture_fixtures.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/rtl/exceptions.h"
+#include "printed_page.h"
 
+#include <QBuffer>
+#include <QImageWriter>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 using namespace picture_fixtures;
@@ -96,4 +100,32 @@ TEST(JpegImage, BadDataRaisesTheJpegError) {
     TJPEGImage empty;
     LoadBytes(empty, "");
     EXPECT_TRUE(empty.Empty());
+}
+
+TEST(JpegImage, AScannedA4PageAt600DpiDraws) {
+    // 4960 x 7016 colour pixels: white with a red block at the top left.
+    QImage page(4960, 7016, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter(&page).fillRect(QRect(0, 0, 2480, 1754), Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QImageWriter(&buffer, "jpeg").write(page));
+    page = QImage();
+    TJPEGImage jpeg;
+    LoadBytes(jpeg, AnsiString(bytes.constData(), size_t(bytes.size())));
+    EXPECT_EQ(jpeg.Width(), 4960);
+    EXPECT_EQ(jpeg.Height(), 7016);
+    const QImage drawn = Drawn(jpeg, 124, 176, Rect(0, 0, 124, 175));
+    EXPECT_TRUE(Near(PixelAt(drawn, 20, 20), clRed, 16));
+    EXPECT_TRUE(Near(PixelAt(drawn, 100, 150), clWhite, 16));
+    // Printed one inch wide, it reaches the printer with the pixels the inch has.
+    std::vector<QSize> images;
+    const QImage printed = printed_page::Printed(
+        96, 136, [&](TCanvas& canvas) { canvas.StretchDraw(Rect(0, 0, 600, 849), &jpeg); }, &images);
+    ASSERT_FALSE(printed.isNull());
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_LE(images[0].width(), 600);
+    EXPECT_TRUE(printed_page::Dark(printed, 100, 100));
+    EXPECT_FALSE(printed_page::Dark(printed, 500, 700));
 }

@@ -3,6 +3,7 @@
 #include "picture_fixtures.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/exceptions.h"
+#include "printed_page.h"
 
 #include <QDir>
 #include <bit>
@@ -63,17 +64,87 @@ class EmfBuilder {
         for (int32_t v : {1, 88, 0, 0, 0, 0, 0, 0, mmWidth, mmHeight, 0x464D4520, 0x10000,
                           int32_t(88 + FRecords.size()), FCount + 1})
             le::Put32(out, uint32_t(v));
-        le::Put16(out, 1); // handles
+        le::Put16(out, uint32_t(FHandles)); // the object table: the picture's own entry and 1 ... 15
         le::Put16(out, 0);
         for (int32_t v : {0, 0, 0, device.cx, device.cy, millimetres.cx, millimetres.cy})
             le::Put32(out, uint32_t(v));
         return out + FRecords;
     }
 
+    // A record with its 32-bit fields followed by raw bytes (padded to whole fields).
+    EmfBuilder& AddWithBytes(uint32_t type, std::initializer_list<int32_t> fields, AnsiString bytes) {
+        bytes.append((4 - bytes.size() % 4) % 4, '\0');
+        le::Put32(FRecords, type);
+        le::Put32(FRecords, uint32_t(8 + 4 * fields.size() + bytes.size()));
+        for (int32_t f : fields)
+            le::Put32(FRecords, uint32_t(f));
+        FRecords += bytes;
+        ++FCount;
+        return *this;
+    }
+    int FHandles = 16;
+
   private:
     AnsiString FRecords;
     int FCount = 0;
 };
+
+// A placeable Windows metafile of 16-bit records over a box of `width` x `height` units at 96
+// per inch, with an object table of `objects` slots.
+class WmfBuilder {
+  public:
+    WmfBuilder& Add(uint16_t function, std::initializer_list<int> words) {
+        le::Put32(FRecords, uint32_t(3 + words.size()));
+        le::Put16(FRecords, function);
+        for (int w : words)
+            le::Put16(FRecords, uint32_t(w) & 0xFFFF);
+        FLongest = std::max(FLongest, uint32_t(3 + words.size()));
+        return *this;
+    }
+    AnsiString Bytes(int width, int height, int objects) {
+        Add(0, {}); // EOF
+        AnsiString out;
+        le::Put32(out, 0x9AC6CDD7);
+        for (int v : {0, 0, 0, width, height, 96})
+            le::Put16(out, uint32_t(v));
+        le::Put32(out, 0);
+        uint16_t sum = 0;
+        for (size_t i = 0; i < 10; ++i)
+            sum ^= le::U16(out, 2 * i);
+        le::Put16(out, sum);
+        for (int v : {1, 9, 0x300})
+            le::Put16(out, uint32_t(v));
+        le::Put32(out, uint32_t(9 + FRecords.size() / 2));
+        le::Put16(out, uint32_t(objects));
+        le::Put32(out, FLongest);
+        le::Put16(out, 0);
+        return out + FRecords;
+    }
+
+  private:
+    AnsiString FRecords;
+    uint32_t FLongest = 3;
+};
+
+// A packed 8-bit run-length encoded bitmap of `width` x `height` pixels, red with a blue 8 x 8
+// square at its top-left corner: the rows below are skipped with moves, as compact as the format
+// allows however large the bitmap.
+AnsiString RleBitmapWithBlueCorner(int width, int height) {
+    AnsiString out;
+    for (int v : {40, width, height})
+        le::Put32(out, uint32_t(v));
+    le::Put16(out, 1);
+    le::Put16(out, 8);
+    for (int v : {1, 0, 0, 0, 2, 0})
+        le::Put32(out, uint32_t(v));
+    le::Put32(out, 0xFF0000); // index 0: red (colour entries are blue, green, red)
+    le::Put32(out, 0x0000FF); // index 1: blue
+    for (int rows = height - 8; rows > 0; rows -= std::min(rows, 255))
+        out += AnsiString("\0\x02\0", 3) + char(std::min(rows, 255));
+    for (int row = 0; row < 8; ++row)
+        out += AnsiString("\x08\x01\0\0", 4);
+    return out + AnsiString("\0\x01", 2);
+}
 
 } // namespace
 
@@ -329,4 +400,182 @@ TEST(MetafilePlayer, DamagedRecordsNeverReadOutsideTheData) {
             metafile.TextRuns();
         });
     }
+}
+
+// --- what one picture may take -------------------------------------------------------------------
+
+TEST(MetafileBudget, PatternBrushesDecodeTheirTileAndHandlesStayInTheTable) {
+    constexpr int32_t NullPen = int32_t(0x80000008);
+    const AnsiString dib = RleBitmapWithBlueCorner(8192, 8192);
+    EmfBuilder emf;
+    emf.FHandles = 64;
+    emf.Add(37, {NullPen});
+    for (int32_t i = 1; i <= 40; ++i) // forty brushes of 8192 x 8192 pixels, a few bytes each
+        emf.AddWithBytes(94, {i, 0, 32, 48, 80, int32_t(dib.size() - 48)},
+                         dib.substr(48).insert(0, dib, 0, 48));
+    emf.Add(39, {100, 0, clLime, 0}) // CREATEBRUSHINDIRECT beyond the table: not made
+        .Add(37, {40})
+        .Add(43, {10, 10, 90, 40})
+        .Add(37, {100}) // no such object: the brush stays
+        .Add(43, {110, 10, 190, 40});
+    TMetafile metafile;
+    LoadBytes(metafile, emf.Bytes(5292, 1323));
+    const QImage image = Drawn(metafile, 200, 50, Rect(0, 0, 200, 50));
+    for (auto [x, y] : {std::pair{12, 12}, {60, 30}, {150, 20}})
+        EXPECT_EQ(PixelAt(image, x, y), clBlue) << x << "," << y << ": the tile is the blue corner";
+}
+
+TEST(MetafileBudget, PicturesNeedingTooMuchFailWithAClearError) {
+    // A bitmap header of 16384 x 8193 pixels: more than one picture may decode.
+    AnsiString huge;
+    for (int v : {40, 16384, 8193})
+        le::Put32(huge, uint32_t(v));
+    le::Put16(huge, 1);
+    le::Put16(huge, 1);
+    for (int v : {0, 0, 0, 0, 2, 0, 0, 0xFFFFFF})
+        le::Put32(huge, uint32_t(v));
+    EmfBuilder deepSaves, fineSaves;
+    for (int i = 0; i < 1001; ++i)
+        deepSaves.Add(33, {});
+    for (int i = 0; i < 1000; ++i)
+        fineSaves.Add(33, {});
+    fineSaves.Add(43, {10, 10, 20, 20});
+    struct Case {
+        const char* Name;
+        AnsiString Bytes;
+        bool Fails;
+    } cases[] = {
+        {"saved states nested too deep", deepSaves.Bytes(2646, 1323), true},
+        {"saved states as deep as allowed", fineSaves.Bytes(2646, 1323), false},
+        {"a bitmap too large",
+         EmfBuilder()
+             .AddWithBytes(81, {0, 0, 0, 0, 0, 0, 0, 0, 16384, 8193, 80, 48, 128, 0, 0, 0xCC0020, 100, 50},
+                           huge)
+             .Bytes(2646, 1323),
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TMetafile metafile;
+        LoadBytes(metafile, c.Bytes);
+        if (!c.Fails) {
+            EXPECT_NO_THROW(Drawn(metafile, 100, 50, Rect(0, 0, 100, 50)));
+            continue;
+        }
+        try {
+            Drawn(metafile, 100, 50, Rect(0, 0, 100, 50));
+            ADD_FAILURE() << "drawn";
+        } catch (const EInvalidGraphic& e) {
+            EXPECT_STREQ(e.what(), "Metafile is too large to draw");
+        }
+    }
+}
+
+TEST(MetafileBudget, WindowsObjectsTakeTheLowestFreeSlotOfTheHeadersTable) {
+    AnsiString bytes = WmfBuilder()
+                           .Add(0x02FC, {0, clLime & 0xFFFF, clLime >> 16, 0})     // slot 0
+                           .Add(0x02FC, {0, clRed & 0xFFFF, clRed >> 16, 0})       // slot 1
+                           .Add(0x02FC, {0, clBlue & 0xFFFF, clBlue >> 16, 0})     // no slot left
+                           .Add(0x01F0, {0})                                       // frees slot 0
+                           .Add(0x02FC, {0, clYellow & 0xFFFF, clYellow >> 16, 0}) // slot 0
+                           .Add(0x012D, {0})
+                           .Add(0x041B, {40, 40, 10, 10}) // RECTANGLE (10, 10, 40, 40)
+                           .Add(0x012D, {1})
+                           .Add(0x041B, {40, 90, 10, 60})
+                           .Bytes(100, 50, 2);
+    TMetafile metafile;
+    LoadBytes(metafile, bytes);
+    const QImage image = Drawn(metafile, 100, 50, Rect(0, 0, 100, 50));
+    EXPECT_EQ(PixelAt(image, 25, 25), clYellow);
+    EXPECT_EQ(PixelAt(image, 75, 25), clRed);
+}
+
+TEST(MetafileBudget, SavingAWindowsMetafileAsEnhancedStaysSmall) {
+    // 60-odd bytes describing a box of 32000 x 32000 inches: the picture written for it is
+    // drawn at a bounded size.
+    TMetafile metafile;
+    AnsiString bytes = WmfBuilder().Add(0x041B, {100, 100, 0, 0}).Bytes(32000, 32000, 0);
+    bytes[14] = 1; // one unit per inch
+    bytes[15] = 0;
+    bytes[20] = bytes[21] = 0;
+    uint16_t sum = 0;
+    for (size_t i = 0; i < 10; ++i)
+        sum ^= le::U16(bytes, 2 * i);
+    bytes[20] = char(sum & 0xFF);
+    bytes[21] = char(sum >> 8);
+    LoadBytes(metafile, bytes);
+    metafile.SetEnhanced(true);
+    const AnsiString saved = SavedBytes(metafile);
+    EXPECT_LT(saved.size(), 16u << 20);
+    TMetafile back;
+    LoadBytes(back, saved);
+    EXPECT_EQ(back.MMWidth(), metafile.MMWidth());
+}
+
+// --- the same size on every device ---------------------------------------------------------------
+
+namespace {
+
+// Rows of `image` between `top` and `bottom` holding ink between `left` and `right`.
+int InkHeight(const QImage& image, int left, int top, int right, int bottom) {
+    int first = -1, last = -1;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
+            if (printed_page::Dark(image, x, y)) {
+                if (first < 0) first = y;
+                last = y;
+                break;
+            }
+    return first < 0 ? 0 : last - first + 1;
+}
+
+} // namespace
+
+TEST(MetafileDevices, DefaultFontDashesAndHatchesPrintAsTheScreenShowsThem) {
+    constexpr int32_t NullPen = int32_t(0x80000008), BlackPen = int32_t(0x80000007);
+    constexpr double scale = printed_page::Dpi / 96.0;
+    AnsiString text;
+    for (char16_t c : u"HHHH")
+        le::Put16(text, c);
+    AnsiString bytes = EmfBuilder()
+                           .AddWithBytes(84, {0, 0, 0, 0, 1, 0, 0, 10, 5, 4, 76, 0, 0, 0, 0, 0, 0}, text)
+                           .Add(38, {1, 1, 0, 0, 0}) // CREATEPEN 1: dashed, cosmetic, black
+                           .Add(37, {1})
+                           .Add(27, {10, 40})
+                           .Add(54, {190, 40})
+                           .Add(39, {2, 2, 0, 0}) // CREATEBRUSHINDIRECT 2: horizontal hatch, black
+                           .Add(37, {2})
+                           .Add(37, {NullPen})
+                           .Add(43, {10, 50, 190, 100})
+                           .Add(37, {BlackPen})
+                           .Bytes(5292, 2646);
+    TMetafile metafile;
+    LoadBytes(metafile, bytes);
+    ASSERT_EQ(metafile.Width(), 200);
+    const QImage screen = Drawn(metafile, 200, 100, Rect(0, 0, 200, 100));
+    const QImage page = printed_page::Printed(
+        200, 100, [&](TCanvas& canvas) { canvas.StretchDraw(Rect(0, 0, 1250, 625), &metafile); });
+    ASSERT_FALSE(page.isNull());
+    if (qEnvironmentVariableIsSet("KX_KEEP_PICTURES")) {
+        screen.save("/tmp/kx_metafile_screen.png");
+        page.save("/tmp/kx_metafile_page.png");
+    }
+    const int textHeight = InkHeight(screen, 0, 0, 200, 35);
+    EXPECT_GT(textHeight, 6);
+    EXPECT_NEAR(InkHeight(page, 0, 0, 1250, 220), textHeight * scale, scale * 1.5);
+    const std::vector<int> dashes = printed_page::Runs(screen, 40, 0, 200);
+    const std::vector<int> printedDashes = printed_page::Runs(page, 250, 0, 1250);
+    ASSERT_GE(dashes.size(), 4u);
+    ASSERT_GE(printedDashes.size(), 4u);
+    EXPECT_EQ(dashes[0], 18);
+    EXPECT_EQ(dashes[1], 6);
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_NEAR(printedDashes[i], dashes[i] * scale, 4) << "dash run " << i;
+    const std::vector<int> hatch = printed_page::Runs(screen, 100, 50, 100, false);
+    const std::vector<int> printedHatch = printed_page::Runs(page, 625, 312, 625, false);
+    ASSERT_GE(hatch.size(), 4u);
+    ASSERT_GE(printedHatch.size(), 4u);
+    EXPECT_EQ(hatch[1], 7);
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_NEAR(printedHatch[i], hatch[i] * scale, 4) << "hatch run " << i;
 }

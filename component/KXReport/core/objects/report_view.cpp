@@ -13,6 +13,7 @@
 #include "platform/rtl/typinfo.h"
 
 #include <QMenu>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -338,18 +339,26 @@ TRect TKXReportView::GetClipRgn(bool enlarged) const {
     return rect;
 }
 
+bool TKXReportView::FramesWanted() const {
+    return GetReportState() == 0 || GetPrintFrame() || (Report() && Report()->PrintAllObjects());
+}
+
+TRect TKXReportView::FrameCorners() const {
+    return TRect{GetspCoord(kxciLeft), GetspCoord(kxciTop),
+                 Nearest(Px(Nearest((Saved().Left + Saved().Width) * ScaleX)) + OffsetX),
+                 Nearest(Px(Nearest((Saved().Top + Saved().Height) * ScaleY)) + OffsetY)};
+}
+
 void TKXReportView::DrawFrame() {
     if (!Canvas()) return;
     const bool designing = GetReportState() == 0;
     if (!designing) {
         const bool anyLine = LeftFrame().Visible || TopFrame().Visible || RightFrame().Visible ||
                              BottomFrame().Visible || DiagonalKind != 0;
-        const bool printAll = Report() && Report()->PrintAllObjects();
-        if (!anyLine || !(GetPrintFrame() || printAll)) return;
+        if (!anyLine || !FramesWanted()) return;
     }
-    const int l = GetspCoord(kxciLeft), t = GetspCoord(kxciTop);
-    const int r = Nearest(Px(Nearest((Saved().Left + Saved().Width) * ScaleX)) + OffsetX);
-    const int b = Nearest(Px(Nearest((Saved().Top + Saved().Height) * ScaleY)) + OffsetY);
+    const TRect corners = FrameCorners();
+    const int l = corners.Left, t = corners.Top, r = corners.Right, b = corners.Bottom;
     TCanvas& canvas = *Canvas();
     canvas.Brush().SetStyle(bsSolid);
     canvas.Pen().SetStyle(psSolid);
@@ -388,6 +397,19 @@ void TKXReportView::DrawFrameLines(int l, int t, int r, int b) {
         if (line.DoubleFrame)
             Line(canvas, s.x1 + s.dx * d, s.y1 + s.dy * d, s.x2 + s.dx * d, s.y2 + s.dy * d);
     }
+}
+
+void TKXReportView::DrawShadow() {
+    const int width = ShadowStyle().GetspWidth();
+    if (!Canvas() || !ShadowStyle().Visible || width <= 0 || !FramesWanted()) return;
+    // The frame's rectangle runs from (l, t) to (r, b) inclusive; the shadow is that rectangle
+    // moved right and down by its width, showing where it sticks out.
+    const TRect c = FrameCorners();
+    TCanvas& canvas = *Canvas();
+    canvas.Brush().SetStyle(bsSolid);
+    canvas.Brush().SetColor(ShadowStyle().Color);
+    canvas.FillRect(TRect{c.Right + 1, c.Top + width, c.Right + 1 + width, c.Bottom + 1 + width});
+    canvas.FillRect(TRect{c.Left + width, c.Bottom + 1, c.Right + 1, c.Bottom + 1 + width});
 }
 
 // --- design-time alignment ---------------------------------------------------------------------
@@ -511,9 +533,11 @@ void TKXReportView::PlaceOnEndPage(TStream& stream) {
 
 void TKXReportView::GetExportPicture(TPicture& picture, bool withFrames) {
     const int width = GetspCoord(kxciWidth), height = GetspCoord(kxciHeight);
+    // The picture takes in the drop shadow, which lies outside the object's rectangle.
+    const int shadow = ShadowStyle().Visible ? std::max(ShadowStyle().GetspWidth(), 0) : 0;
     TBitmap bitmap;
-    bitmap.SetWidth(width + 1);
-    bitmap.SetHeight(height + 1);
+    bitmap.SetWidth(width + 1 + shadow);
+    bitmap.SetHeight(height + 1 + shadow);
     bool visible[4];
     for (int i = 0; i < 4; ++i) {
         visible[i] = Frame(i).Visible;

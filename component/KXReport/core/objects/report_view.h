@@ -150,8 +150,20 @@ class TKXReportView : public TKXView {
     int ZoomValue(int pixels) const;
     void ScaleCanvasFont(TCanvas& canvas) const;
 
+  protected:
+    // The drop shadow: a band of the shadow's width and colour along the right and bottom edges,
+    // offset by that width. Descendants call it between BeginDraw and EndDraw as part of their
+    // drawing, before DrawFrame; it is drawn wherever frames are.
+    virtual void DrawShadow();
+
   private:
     AnsiString FShiftWith, FStretchWith;
+
+    // Whether frames (and shadows) are drawn: always while designing, otherwise when the object
+    // prints its frame or the report prints every object.
+    bool FramesWanted() const;
+    // The frame's corners (left, top, right, bottom), right and bottom inclusive.
+    TRect FrameCorners() const;
 
     void ReadDesignTail(TStream& stream, uint16_t version);
     void ReadPreparedTail(TStream& stream, uint16_t version);

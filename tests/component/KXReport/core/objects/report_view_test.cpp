@@ -5,6 +5,7 @@
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/colors.h"
 #include "platform/graphics/picture.h"
+#include "platform/graphics/printed_page.h"
 #include "platform/rtl/streams.h"
 #include "view_doubles.h"
 
@@ -532,6 +533,110 @@ TEST(ReportViewDrawing, ExportPictureIsTheObjectAtTheOrigin) {
     EXPECT_EQ(view.GetspCoord(kxciLeft), 10);
     EXPECT_TRUE(view.LeftFrame().Visible);
     EXPECT_EQ(view.GetExportMode(), 2);
+}
+
+TEST(ReportViewDrawing, ShadowIsABandAlongTheRightAndBottomOffsetByItsWidth) {
+    for (int zoom : {1, 2}) {
+        SCOPED_TRACE(zoom);
+        FakeReport report;
+        TestView view;
+        PlaceFramed(view, report, zoom);
+        view.ShadowStyle().Visible = true;
+        view.ShadowStyle().Color = clGray;
+        view.ShadowStyle().SetspWidth(4);
+        Surface s(220);
+        view.Draw(s.Canvas);
+        const int l = 10 * zoom, t = 10 * zoom, r = 50 * zoom, b = 40 * zoom, w = 4 * zoom;
+        const int midX = 30 * zoom, midY = 25 * zoom;
+        struct Case {
+            int X, Y;
+            TColor Color;
+        } cases[] = {
+            {r + 1, midY, clGray},       {r + w, b + w, clGray},     {r + w + 1, midY, clWhite},
+            {r + 1, t + w - 1, clWhite}, {r + 1, t + w, clGray},     {midX, b + 1, clGray},
+            {midX, b + w, clGray},       {midX, b + w + 1, clWhite}, {l + w - 1, b + 1, clWhite},
+            {l + w, b + 1, clGray},      {r, midY, clBlack},         {midX, midY, clRed},
+        };
+        for (const Case& c : cases)
+            EXPECT_EQ(s.At(c.X, c.Y), c.Color) << c.X << "," << c.Y;
+        if (qEnvironmentVariableIsSet("KX_KEEP_PICTURES"))
+            s.Image.save(QString("/tmp/kx_shadow_%1.png").arg(zoom));
+    }
+}
+
+TEST(ReportViewDrawing, ShadowFollowsTheFrameRulesAndFitsTheExportPicture) {
+    FakeReport report;
+    report.PrintAll = false;
+    TestView view;
+    PlaceFramed(view, report, 1);
+    view.ShadowStyle().Visible = true;
+    view.ShadowStyle().Color = clGray;
+    view.SetPrintFrame(false);
+    Surface hidden(100);
+    view.Draw(hidden.Canvas);
+    EXPECT_EQ(hidden.At(52, 30), clWhite) << "no frame printed, no shadow";
+
+    view.SetPrintFrame(true);
+    TPicture picture;
+    view.GetExportPicture(picture, true);
+    ASSERT_NE(picture.Graphic(), nullptr);
+    EXPECT_EQ(picture.Graphic()->Width(), 45);
+    EXPECT_EQ(picture.Graphic()->Height(), 35);
+    QImage image(45, 35, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    TCanvas canvas(&image);
+    canvas.Draw(0, 0, picture.Graphic());
+    canvas.ReleaseHandle();
+    EXPECT_EQ(QColorToColor(image.pixelColor(42, 32)), clGray);
+    EXPECT_EQ(QColorToColor(image.pixelColor(20, 15)), clRed);
+}
+
+TEST(ReportViewDrawing, DashedFrameDashesGrowWithTheLineWidth) {
+    // A geometric pen: three widths on, one off, from the top-left corner along the top.
+    for (int zoom : {1, 2}) {
+        SCOPED_TRACE(zoom);
+        FakeReport report;
+        TestView view;
+        PlaceFramed(view, report, zoom);
+        view.FillColor = 0x1FFFFFFF; // no fill: the gaps stay white
+        for (int i = 0; i < 4; ++i)
+            view.Frame(i).Style = psDash;
+        Surface s(220);
+        view.Draw(s.Canvas);
+        const std::vector<int> runs = printed_page::Runs(s.Image, 10 * zoom, 10 * zoom, 40 * zoom);
+        ASSERT_GE(runs.size(), 4u);
+        EXPECT_EQ(runs[1], 1 * zoom);
+        EXPECT_EQ(runs[2], 3 * zoom);
+        EXPECT_EQ(runs[3], 1 * zoom);
+    }
+}
+
+TEST(ReportViewDrawing, DashedFramePrintsAsThePreviewShowsIt) {
+    FakeReport report;
+    TestView view;
+    PlaceFramed(view, report, 1);
+    view.FillColor = 0x1FFFFFFF; // no fill
+    for (int i = 0; i < 4; ++i)
+        view.Frame(i).Style = psDot;
+    Surface screen(100);
+    view.Draw(screen.Canvas);
+    view.ScaleX = view.ScaleY = printed_page::Dpi / 96.0;
+    const QImage page = printed_page::Printed(100, 60, [&](TCanvas& canvas) { view.Draw(canvas); });
+    ASSERT_FALSE(page.isNull());
+    if (qEnvironmentVariableIsSet("KX_KEEP_PICTURES")) {
+        screen.Image.save("/tmp/kx_frame_screen.png");
+        page.save("/tmp/kx_frame_page.png");
+    }
+    // Along the middle of the top line: the dots' period in millimetres is the same.
+    const std::vector<int> dots = printed_page::Runs(screen.Image, 10, 12, 48);
+    const int printedRow = int(10 * printed_page::Dpi / 96.0);
+    const std::vector<int> printedDots = printed_page::Runs(page, printedRow, 75, 300);
+    ASSERT_GE(dots.size(), 4u);
+    ASSERT_GE(printedDots.size(), 4u);
+    const double period = dots[0] + dots[1];
+    const double printedPeriod = printedDots[0] + printedDots[1];
+    EXPECT_EQ(period, 2);
+    EXPECT_NEAR(printedPeriod, period * printed_page::Dpi / 96.0, 2.5);
 }
 
 // --- design-time alignment -----------------------------------------------------------------------

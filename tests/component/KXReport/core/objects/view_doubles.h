@@ -84,6 +84,7 @@ class TestView : public TKXReportView {
         SetCanvas(&canvas);
         BeginDraw();
         DrawBackground();
+        DrawShadow();
         DrawFrame();
         EndDraw();
     }
