@@ -600,23 +600,6 @@ void TKXCustomMemoView::Draw(TCanvas& canvas) {
     EndDraw();
 }
 
-// The drop shadow: a band of the shadow colour along the right and bottom edges, as wide as
-// the shadow, offset by its width. Drawn here until the printable-object base draws shadows for
-// every object; Draw then calls the base's routine instead.
-void TKXCustomMemoView::DrawShadow() {
-    const TKXShadowStyle& shadow = ShadowStyle();
-    if (!shadow.Visible || !Canvas()) return;
-    const int width = int(std::nearbyint(KXToUnits(shadow.mmWidth, kxutScreenPixels)));
-    if (width <= 0) return;
-    const int l = GetspCoord(kxciLeft), t = GetspCoord(kxciTop);
-    const int r = GetspCoord(kxciRight), b = GetspCoord(kxciBottom);
-    TCanvas& canvas = *Canvas();
-    canvas.Brush().SetStyle(bsSolid);
-    canvas.Brush().SetColor(shadow.Color);
-    canvas.FillRect(TRect{r + 1, t + width, r + 1 + width, b + 1 + width});
-    canvas.FillRect(TRect{l + width, b + 1, r + 1, b + 1 + width});
-}
-
 void TKXCustomMemoView::ShowEditor() {
     auto* designer = Report() ? dynamic_cast<TKXMemoDesigner*>(Report()->Designer()) : nullptr;
     if (designer) designer->ShowMemoEditor(*this);

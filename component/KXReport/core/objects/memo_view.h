@@ -218,7 +218,6 @@ class TKXCustomMemoView : public TKXStretcheableView {
     void PlaceRepeated(TStream& stream);
     void ContinueAfterParts(const TStringList& full);
     int32_t ExtraHeight(int textPixels) const;
-    void DrawShadow();
     // Layout helpers.
     int AvailableWidth(bool acrossHeight) const;
     void ShrinkToWidth(TCanvas& canvas);
