@@ -4,15 +4,43 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/number_format.h"
 
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
 
+// Another SQLite program's connection to the same file, to write what such a program writes.
+class OtherClient {
+  public:
+    explicit OtherClient(const QString& file) {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", kName);
+        db.setDatabaseName(file);
+        EXPECT_TRUE(db.open());
+    }
+    ~OtherClient() { QSqlDatabase::removeDatabase(kName); }
+    void Exec(const char* sql) {
+        QSqlQuery query(QSqlDatabase::database(kName));
+        EXPECT_TRUE(query.exec(sql)) << query.lastError().text().toStdString();
+    }
+    QString Text(const char* sql) {
+        QSqlQuery query(QSqlDatabase::database(kName));
+        EXPECT_TRUE(query.exec(sql) && query.next()) << query.lastError().text().toStdString();
+        return query.value(0).toString();
+    }
+
+  private:
+    static constexpr const char* kName = "other_client";
+};
+
 class SqliteTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(FDir.isValid());
+        OtherClient(FDir.filePath("test.db")); // connections open existing files only
         FConnection.SetConnectionString("Provider=SQLite;Data Source=" +
                                         cp936::FromUnicode(FDir.filePath("test.db")));
         Exec("CREATE TABLE goods (id INTEGER, name VARCHAR(30), price DECIMAL(10,2), weight REAL, "
