@@ -103,7 +103,8 @@ bool TField::IsNull() const {
 
 Variant TField::AsVariant() const {
     Variant value = RawValue();
-    return value.IsEmpty() ? Variant::Null() : value;
+    if (value.IsEmpty()) return Variant::Null();
+    return value;
 }
 
 AnsiString TField::AsString() const {

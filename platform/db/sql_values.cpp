@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QSqlField>
+#include <cmath>
 
 namespace {
 
@@ -31,6 +32,23 @@ AnsiString TextFromDriver(const QString& text) {
         bytes[i] = char(units[i]);
     }
     return bytes;
+}
+
+// SQLite gives 64-bit integers and doubles; taking them as they are skips QVariant's generic
+// conversion, which costs more than the rest of reading a number.
+template <class T> const T* Held(const QVariant& value) {
+    return value.metaType() == QMetaType::fromType<T>() ? static_cast<const T*>(value.constData()) : nullptr;
+}
+
+int64_t Int64Of(const QVariant& value) {
+    const qlonglong* held = Held<qlonglong>(value);
+    return held ? *held : value.toLongLong();
+}
+
+double DoubleOf(const QVariant& value) {
+    if (const double* held = Held<double>(value)) return *held;
+    if (const qlonglong* held = Held<qlonglong>(value)) return double(*held);
+    return value.toDouble();
 }
 
 TDateTime Combine(TDateTime day, TDateTime time) {
@@ -63,26 +81,35 @@ Variant ReadDate(const QVariant& value) {
     default:
         break;
     }
-    QString text = value.toString();
-    std::optional<TDateTime> when = ParseSqlDateTime(text);
-    if (!when) throw EConvertError("'" + TextFromDriver(text) + "' is not a valid date and time");
+    const QString* held = Held<QString>(value);
+    QString text = held ? QString() : value.toString();
+    std::optional<TDateTime> when = ParseSqlDateTime(held ? *held : text);
+    if (!when)
+        throw EConvertError("'" + TextFromDriver(held ? *held : text) + "' is not a valid date and time");
     return Variant::FromDate(*when);
 }
 
 Variant ReadInteger(const QVariant& value) {
-    return value.isNull() ? Variant::Null() : Variant(value.toInt());
+    return value.isNull() ? Variant::Null() : Variant(int32_t(Int64Of(value)));
 }
 
 Variant ReadLargeint(const QVariant& value) {
-    return value.isNull() ? Variant::Null() : Variant(int64_t(value.toLongLong()));
+    return value.isNull() ? Variant::Null() : Variant(Int64Of(value));
 }
 
 Variant ReadFloat(const QVariant& value) {
-    return value.isNull() ? Variant::Null() : Variant(value.toDouble());
+    return value.isNull() ? Variant::Null() : Variant(DoubleOf(value));
 }
 
+// Money columns mostly hold amounts whose ten-thousandths are whole: those scale exactly. Below
+// 2^40 the scaled double is so close to the decimal the amount was written as that both give
+// the same count; everything else takes the exact decimal route.
 Variant ReadBCD(const QVariant& value) {
-    return value.isNull() ? Variant::Null() : Variant(Currency::FromDouble(value.toDouble()));
+    if (value.isNull()) return Variant::Null();
+    double scaled = DoubleOf(value) * 10000.0;
+    if (std::fabs(scaled) < 0x1p40 && scaled == std::trunc(scaled))
+        return Variant(Currency::FromRaw(int64_t(scaled)));
+    return Variant(Currency::FromDouble(DoubleOf(value)));
 }
 
 Variant ReadBoolean(const QVariant& value) {
@@ -96,7 +123,9 @@ Variant ReadBytes(const QVariant& value) {
 }
 
 Variant ReadText(const QVariant& value) {
-    return value.isNull() ? Variant::Null() : Variant(TextFromDriver(value.toString()));
+    if (value.isNull()) return Variant::Null();
+    const QString* held = Held<QString>(value);
+    return Variant(TextFromDriver(held ? *held : value.toString()));
 }
 
 // --- date texts ------------------------------------------------------------------------------

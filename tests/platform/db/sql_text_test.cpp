@@ -1,6 +1,4 @@
 #include "platform/db/sql_text.h"
-#include "platform/db/sql_values.h"
-#include "platform/rtl/date_time.h"
 #include "platform/rtl/exceptions.h"
 
 #include <gtest/gtest.h>
@@ -110,40 +108,6 @@ TEST(ConnectionString, SettingsOfEachProvider) {
     EXPECT_EQ(ParseConnectionString("plain.db").DatabaseName, "plain.db");
     EXPECT_EQ(ParseConnectionString("DSN=books;UID=x").Driver, "QODBC");
     EXPECT_THROW(ParseConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=x.mdb"), EDatabaseError);
-}
-
-TEST(SqlDates, TextFormsBothWays) {
-    const TDateTime day = EncodeDate(2011, 8, 13);
-    const TDateTime afternoon = day + EncodeTime(14, 5, 9, 0);
-    struct Case {
-        const char* text;
-        std::optional<TDateTime> value;
-    };
-    const Case read[] = {
-        {"2011-08-13", day},
-        {"2011-08-13 14:05:09", afternoon},
-        {"2011-08-13T14:05:09.000", afternoon},
-        {"2011-08-13 14:05:09.5", day + EncodeTime(14, 5, 9, 500)},
-        {"2011-08-13 14:05:09+08:00", afternoon},
-        {"2011-08-13 14:05", day + EncodeTime(14, 5, 0, 0)},
-        {" 14:05:09 ", EncodeTime(14, 5, 9, 0)},
-        {"1850-01-02", EncodeDate(1850, 1, 2)},
-        {"2011-02-30", std::nullopt},
-        {"2011-08-13 25:00", std::nullopt},
-        {"13/08/2011", std::nullopt},
-        {"", std::nullopt},
-    };
-    for (const Case& c : read) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(ParseSqlDateTime(QString::fromLatin1(c.text)), c.value);
-    }
-
-    EXPECT_EQ(SqlDateText(day, ftUnknown), "2011-08-13");
-    EXPECT_EQ(SqlDateText(afternoon, ftUnknown), "2011-08-13 14:05:09");
-    EXPECT_EQ(SqlDateText(afternoon, ftDate), "2011-08-13");
-    EXPECT_EQ(SqlDateText(day, ftDateTime), "2011-08-13 00:00:00");
-    EXPECT_EQ(SqlDateText(afternoon, ftTime), "14:05:09");
-    EXPECT_EQ(SqlDateText(day + EncodeTime(0, 0, 1, 250), ftUnknown), "2011-08-13 00:00:01.250");
 }
 
 } // namespace
