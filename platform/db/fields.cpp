@@ -102,8 +102,8 @@ bool TField::IsNull() const {
 }
 
 Variant TField::AsVariant() const {
-    Variant value = RawValue();
-    if (value.IsEmpty()) return Variant::Null();
+    Variant value = RawValue(); // one exit, so that the value is built in place
+    if (value.IsEmpty()) value = Variant::Null();
     return value;
 }
 
