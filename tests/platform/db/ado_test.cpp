@@ -247,8 +247,9 @@ TEST_F(SqliteTest, StatementsWithCommentsLiteralsCastsAndTimesRunOrFailCleanly) 
     InsertGoods(1, "one", Variant::Null());
     struct Case {
         const char* sql;
-        const char* first; // the first row's first column, or null when the statement must fail
+        const char* first; // the first row's first column; null: must fail; kEither: either
     };
+    static const char* const kEither = "(either)";
     const Case cases[] = {
         {"SELECT name FROM goods WHERE id = :id -- the :name, at 10:30", "one"},
         {"SELECT name FROM goods /* :x, ':y' */ WHERE id = :id", "one"},
@@ -268,6 +269,17 @@ TEST_F(SqliteTest, StatementsWithCommentsLiteralsCastsAndTimesRunOrFailCleanly) 
         {"-- nothing but a comment :id", nullptr},
         {"/* nothing but an unterminated comment", nullptr},
         {"", nullptr},
+        // Ragged ends: any clean outcome will do.
+        {"SELECT 1 --", kEither},
+        {"SELECT 1 /*/", kEither},
+        {"SELECT :", kEither},
+        {"SELECT 1::", kEither},
+        {"SELECT $$", kEither},
+        {"SELECT $a$ :id", kEither},
+        {"SELECT E'\\", kEither},
+        {"SELECT :\x81", kEither},
+        {"SELECT '\x81", kEither},
+        {"SELECT \"\x81\"\"", kEither},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sql);
@@ -278,10 +290,11 @@ TEST_F(SqliteTest, StatementsWithCommentsLiteralsCastsAndTimesRunOrFailCleanly) 
         try {
             query.Open();
             ASSERT_NE(c.first, nullptr) << "ran";
+            if (c.first == kEither) continue;
             ASSERT_GT(query.FieldCount(), 0);
             EXPECT_EQ(query.Fields(0)->AsString(), c.first);
         } catch (const EDatabaseError& error) {
-            EXPECT_EQ(c.first, nullptr) << error.Message();
+            EXPECT_TRUE(c.first == nullptr || c.first == kEither) << error.Message();
             EXPECT_FALSE(query.Active());
         }
     }
