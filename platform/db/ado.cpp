@@ -16,6 +16,7 @@
 #include <QUrl>
 
 #include <atomic>
+#include <map>
 
 KX_DEFINE_CLASS(TADOConnection, TComponent)
 KX_DEFINE_CLASS(TCustomADODataSet, TDataSet)
@@ -60,18 +61,33 @@ void Configure(QSqlDatabase& db, const ConnectionSettings& settings) {
 }
 
 // SQLite reports only its storage classes; the declared column types, which name dates,
-// money and sizes, come from the table's description.
-std::optional<ColumnType> SqliteDeclaredType(QSqlDatabase& db, const QSqlField& field) {
-    if (db.driverName() != "QSQLITE" || field.tableName().isEmpty()) return std::nullopt;
-    QSqlQuery info(db);
-    if (!info.exec("PRAGMA table_info(" +
-                   db.driver()->escapeIdentifier(field.tableName(), QSqlDriver::TableName) + ")"))
-        return std::nullopt;
-    while (info.next())
-        if (info.value(1).toString().compare(field.name(), Qt::CaseInsensitive) == 0)
-            return TypeOfDeclared(cp936::FromUnicode(info.value(2).toString()));
-    return std::nullopt;
-}
+// money and sizes, come from the table's description, read once per table.
+class SqliteDeclaredTypes {
+  public:
+    explicit SqliteDeclaredTypes(QSqlDatabase& db) : FDb(db) {}
+    std::optional<ColumnType> Of(const QSqlField& field) {
+        if (FDb.driverName() != "QSQLITE" || field.tableName().isEmpty()) return std::nullopt;
+        auto table = FTables.find(field.tableName());
+        if (table == FTables.end()) table = FTables.emplace(field.tableName(), Read(field.tableName())).first;
+        auto declared = table->second.find(field.name().toLower());
+        if (declared == table->second.end()) return std::nullopt;
+        return TypeOfDeclared(cp936::FromUnicode(declared->second));
+    }
+
+  private:
+    std::map<QString, QString> Read(const QString& table) {
+        std::map<QString, QString> columns;
+        QSqlQuery info(FDb);
+        if (info.exec("PRAGMA table_info(" + FDb.driver()->escapeIdentifier(table, QSqlDriver::TableName) +
+                      ")"))
+            while (info.next())
+                columns.emplace(info.value(1).toString().toLower(), info.value(2).toString());
+        return columns;
+    }
+
+    QSqlDatabase& FDb;
+    std::map<QString, std::map<QString, QString>> FTables;
+};
 
 std::atomic<int> connectionCounter{0};
 
@@ -208,9 +224,10 @@ void TCustomADODataSet::InternalInitFieldDefs() {
     FPending = RunStatement();
     QSqlRecord record = FPending->record();
     QSqlDatabase db = FConnection->Database();
+    SqliteDeclaredTypes declared(db);
     for (int i = 0; i < record.count(); ++i) {
         QSqlField field = record.field(i);
-        ColumnType type = SqliteDeclaredType(db, field).value_or(TypeOfMeta(field));
+        ColumnType type = declared.Of(field).value_or(TypeOfMeta(field));
         FieldDefs().Add(cp936::FromUnicode(field.name()), type.Type, type.Size);
     }
 }
