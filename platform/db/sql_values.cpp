@@ -82,10 +82,9 @@ Variant ReadDate(const QVariant& value) {
         break;
     }
     const QString* held = Held<QString>(value);
-    QString text = held ? QString() : value.toString();
-    std::optional<TDateTime> when = ParseSqlDateTime(held ? *held : text);
-    if (!when)
-        throw EConvertError("'" + TextFromDriver(held ? *held : text) + "' is not a valid date and time");
+    const QString text = held ? *held : value.toString(); // a shared copy, no characters copied
+    std::optional<TDateTime> when = ParseSqlDateTime(text);
+    if (!when) throw EConvertError("'" + TextFromDriver(text) + "' is not a valid date and time");
     return Variant::FromDate(*when);
 }
 
