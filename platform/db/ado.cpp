@@ -1,16 +1,19 @@
 #include "platform/db/ado.h"
 
+#include "platform/db/sql_text.h"
+#include "platform/db/sql_values.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/number_format.h"
 
-#include <QDateTime>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QUrl>
 
 #include <atomic>
 #include <map>
@@ -22,279 +25,69 @@ KX_DEFINE_CLASS(TADOTable, TCustomADODataSet)
 
 namespace {
 
-// --- connection strings ----------------------------------------------------------------------
-
-struct ConnectionSettings {
-    QString Driver;
-    QString DatabaseName;
-    QString Host;
-    QString User;
-    QString Password;
-    int Port = -1;
-};
-
-std::map<AnsiString, AnsiString> ConnectionKeys(std::string_view text) {
-    std::map<AnsiString, AnsiString> keys;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = std::min(text.find(';', start), text.size());
-        std::string_view pair = text.substr(start, end - start);
-        size_t equals = pair.find('=');
-        if (equals != std::string_view::npos)
-            keys[UpperCase(Trim(pair.substr(0, equals)))] = Trim(pair.substr(equals + 1));
-        start = end + 1;
-    }
-    return keys;
-}
-
-bool Contains(std::string_view text, std::string_view part) {
-    return UpperCase(text).find(UpperCase(part)) != AnsiString::npos;
-}
-
-ConnectionSettings ParseConnectionString(const AnsiString& text) {
-    ConnectionSettings settings;
-    if (text.find('=') == AnsiString::npos) {
-        settings.Driver = "QSQLITE";
-        settings.DatabaseName = cp936::ToUnicode(Trim(text));
-        return settings;
-    }
-    auto keys = ConnectionKeys(text);
-    const AnsiString& provider = keys["PROVIDER"];
-    if (Contains(provider, "MSDASQL") || keys.count("DSN") || keys.count("DRIVER")) {
-        settings.Driver = "QODBC";
-        settings.DatabaseName = cp936::ToUnicode(text);
-    } else if (provider.empty() || Contains(provider, "SQLITE")) {
-        settings.Driver = "QSQLITE";
-        settings.DatabaseName = cp936::ToUnicode(keys["DATA SOURCE"]);
-    } else if (Contains(provider, "POSTGRES") || Contains(provider, "PGNP") || Contains(provider, "NPGSQL")) {
-        settings.Driver = "QPSQL";
-        settings.Host = cp936::ToUnicode(keys["DATA SOURCE"]);
-        settings.DatabaseName = cp936::ToUnicode(keys["INITIAL CATALOG"]);
-        settings.User = cp936::ToUnicode(keys["USER ID"]);
-        settings.Password = cp936::ToUnicode(keys["PASSWORD"]);
-        if (!keys["PORT"].empty()) settings.Port = StrToInt(keys["PORT"]);
-    } else {
-        throw EDatabaseError("Provider cannot be found. It may not be properly installed.");
-    }
-    return settings;
-}
-
 [[noreturn]] void RaiseSqlError(const QSqlError& error) {
     throw EDatabaseError(cp936::FromUnicode(error.text().trimmed()));
 }
 
-// --- statements and parameters ---------------------------------------------------------------
-
-bool IsNameByte(char c) {
-    auto b = static_cast<unsigned char>(c);
-    return std::isalnum(b) || c == '_' || b >= 0x80;
+// SQLite creates a missing database file unless told not to, and a misspelt name would then
+// read as an empty database; so an existing file is opened through a URI that forbids
+// creating. A "file:" URI of the caller's own (which may ask to create) and ":memory:" are
+// passed on as they are.
+QString SqliteDatabaseName(const ConnectionSettings& settings) {
+    const QString& name = settings.DatabaseName;
+    if (name == ":memory:" || name.startsWith("file:", Qt::CaseInsensitive)) return name;
+    if (!QFileInfo(name).isFile())
+        throw EDatabaseError("Could not find file '" + cp936::FromUnicode(name) + "'.");
+    QUrl uri = QUrl::fromLocalFile(QFileInfo(name).absoluteFilePath());
+    uri.setQuery(settings.ReadOnly ? "mode=ro" : "mode=rw");
+    return uri.toString(QUrl::FullyEncoded);
 }
 
-// Walks a statement, giving each ":name" placeholder (outside quoted text and comments, and
-// not a "::" cast) to `onName`, and everything else to `onText`.
-template <class OnText, class OnName> void ScanStatement(std::string_view sql, OnText onText, OnName onName) {
-    size_t i = 0;
-    while (i < sql.size()) {
-        char c = sql[i];
-        size_t end = i + 1;
-        if (c == '\'' || c == '"') {
-            end = sql.find(c, i + 1);
-            end = end == std::string_view::npos ? sql.size() : end + 1;
-        } else if (c == '-' && sql.substr(i, 2) == "--") {
-            end = std::min(sql.find('\n', i), sql.size());
-        } else if (c == '/' && sql.substr(i, 2) == "/*") {
-            end = sql.find("*/", i + 2);
-            end = end == std::string_view::npos ? sql.size() : end + 2;
-        } else if (c == ':' && sql.substr(i, 2) == "::") {
-            end = i + 2;
-        } else if (c == ':' && i + 1 < sql.size() && IsNameByte(sql[i + 1])) {
-            while (end < sql.size() && IsNameByte(sql[end]))
-                ++end;
-            onName(sql.substr(i + 1, end - i - 1));
-            i = end;
-            continue;
-        }
-        onText(sql.substr(i, end - i));
-        i = end;
+void Configure(QSqlDatabase& db, const ConnectionSettings& settings) {
+    if (settings.Driver == "QSQLITE") {
+        db.setDatabaseName(SqliteDatabaseName(settings));
+        db.setConnectOptions(settings.ReadOnly ? "QSQLITE_OPEN_URI;QSQLITE_OPEN_READONLY"
+                                               : "QSQLITE_OPEN_URI");
+        return;
     }
-}
-
-QDateTime ToQDateTime(TDateTime value) {
-    uint16_t y, m, d, h, n, s, ms;
-    DecodeDate(value, y, m, d);
-    DecodeTime(value, h, n, s, ms);
-    return QDateTime(QDate(y, m, d), QTime(h, n, s, ms));
-}
-
-QVariant ToQVariant(const Variant& value, TFieldType type) {
-    if (value.IsEmptyOrNull()) return QVariant();
-    if (value.IsArray()) {
-        const std::vector<uint8_t>& bytes = value.Bytes();
-        return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
-    }
-    if (IsBlobFieldType(type) && type != ftMemo) {
-        AnsiString bytes = value.AsString();
-        return QByteArray(bytes.data(), qsizetype(bytes.size()));
-    }
-    switch (value.VarType()) {
-    case varBoolean:
-        return value.AsBoolean();
-    case varDate:
-        return type == ftDate ? QVariant(ToQDateTime(value.AsDate()).date())
-                              : QVariant(ToQDateTime(value.AsDate()));
-    case varSingle:
-    case varDouble:
-    case varCurrency:
-        return value.AsDouble();
-    default:
-        break;
-    }
-    if (value.IsOrdinal()) return qlonglong(value.AsInt64());
-    return cp936::ToUnicode(value.AsString());
-}
-
-// --- column types ----------------------------------------------------------------------------
-
-struct ColumnType {
-    TFieldType Type = ftString;
-    int Size = 255;
-};
-
-int DeclaredSize(const AnsiString& declared) {
-    size_t open = declared.find('(');
-    if (open == AnsiString::npos) return 255;
-    return StrToIntDef(declared.substr(open + 1, declared.find_first_of(",)", open) - open - 1), 255);
-}
-
-// The class library's field type for a declared column type; empty when the name says nothing.
-std::optional<ColumnType> TypeOfDeclared(const AnsiString& declaredName) {
-    AnsiString name = UpperCase(declaredName);
-    auto has = [&](const char* part) { return name.find(part) != AnsiString::npos; };
-    if (name.empty()) return std::nullopt;
-    if (has("DATETIME") || has("TIMESTAMP")) return ColumnType{ftDateTime, 0};
-    if (has("DATE")) return ColumnType{ftDate, 0};
-    if (has("TIME")) return ColumnType{ftTime, 0};
-    if (has("BIGINT") || has("INT8")) return ColumnType{ftLargeint, 0};
-    if (has("BOOL") || name == "BIT") return ColumnType{ftBoolean, 0};
-    if (has("INT")) return ColumnType{ftInteger, 0};
-    if (has("CHAR"))
-        return ColumnType{has("NCHAR") || has("NVARCHAR") ? ftWideString : ftString, DeclaredSize(name)};
-    if (has("CLOB") || has("MEMO") || has("LONGTEXT")) return ColumnType{ftMemo, 0};
-    if (has("TEXT")) return ColumnType{ftString, 255};
-    if (has("BLOB") || has("BINARY") || has("IMAGE") || has("BYTEA")) return ColumnType{ftBlob, 0};
-    if (has("GRAPHIC") || has("PICTURE")) return ColumnType{ftGraphic, 0};
-    if (has("MONEY") || has("CURRENCY")) return ColumnType{ftCurrency, 0};
-    if (has("DEC") || has("NUMERIC")) return ColumnType{ftBCD, 0};
-    if (has("REAL") || has("FLOA") || has("DOUB")) return ColumnType{ftFloat, 0};
-    return std::nullopt;
-}
-
-ColumnType TypeOfMeta(const QSqlField& field) {
-    switch (field.metaType().id()) {
-    case QMetaType::Bool:
-        return {ftBoolean, 0};
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Short:
-        return {ftInteger, 0};
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return {ftLargeint, 0};
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return {ftFloat, 0};
-    case QMetaType::QDate:
-        return {ftDate, 0};
-    case QMetaType::QTime:
-        return {ftTime, 0};
-    case QMetaType::QDateTime:
-        return {ftDateTime, 0};
-    case QMetaType::QByteArray:
-        return {ftBlob, 0};
-    default:
-        return {ftString, field.length() > 0 ? field.length() : 255};
-    }
+    db.setDatabaseName(settings.DatabaseName);
+    db.setHostName(settings.Host);
+    db.setUserName(settings.User);
+    db.setPassword(settings.Password);
+    db.setPort(settings.Port);
+    // Without a limit, a server that accepts the connection and never answers hangs the caller.
+    if (settings.Driver == "QPSQL" && settings.ConnectTimeout > 0)
+        db.setConnectOptions("connect_timeout=" + QString::number(settings.ConnectTimeout));
 }
 
 // SQLite reports only its storage classes; the declared column types, which name dates,
-// money and sizes, come from the table's description.
-std::optional<ColumnType> SqliteDeclaredType(QSqlDatabase& db, const QSqlField& field) {
-    if (db.driverName() != "QSQLITE" || field.tableName().isEmpty()) return std::nullopt;
-    QSqlQuery info(db);
-    if (!info.exec("PRAGMA table_info(" +
-                   db.driver()->escapeIdentifier(field.tableName(), QSqlDriver::TableName) + ")"))
-        return std::nullopt;
-    while (info.next())
-        if (info.value(1).toString().compare(field.name(), Qt::CaseInsensitive) == 0)
-            return TypeOfDeclared(cp936::FromUnicode(info.value(2).toString()));
-    return std::nullopt;
-}
-
-TDateTime FromQDateTime(const QDateTime& value) {
-    QDate date = value.date();
-    QTime time = value.time();
-    TDateTime day = date.isValid() ? EncodeDate(date.year(), date.month(), date.day()) : 0.0;
-    TDateTime part =
-        time.isValid() ? EncodeTime(time.hour(), time.minute(), time.second(), time.msec()) : 0.0;
-    return day < 0 ? day - part : day + part;
-}
-
-Variant DateFromQVariant(const QVariant& value) {
-    switch (value.metaType().id()) {
-    case QMetaType::QDate:
-    case QMetaType::QDateTime:
-        return Variant::FromDate(FromQDateTime(value.toDateTime()));
-    case QMetaType::QTime:
-        return Variant::FromDate(FromQDateTime(QDateTime(QDate(), value.toTime())));
-    case QMetaType::Double:
-    case QMetaType::LongLong:
-    case QMetaType::Int:
-        return Variant::FromDate(value.toDouble());
-    default:
-        break;
+// money and sizes, come from the table's description, read once per table.
+class SqliteDeclaredTypes {
+  public:
+    explicit SqliteDeclaredTypes(QSqlDatabase& db) : FDb(db) {}
+    std::optional<ColumnType> Of(const QSqlField& field) {
+        if (FDb.driverName() != "QSQLITE" || field.tableName().isEmpty()) return std::nullopt;
+        auto table = FTables.find(field.tableName());
+        if (table == FTables.end()) table = FTables.emplace(field.tableName(), Read(field.tableName())).first;
+        auto declared = table->second.find(field.name().toLower());
+        if (declared == table->second.end()) return std::nullopt;
+        return TypeOfDeclared(cp936::FromUnicode(declared->second));
     }
-    QString text = value.toString().trimmed();
-    QDateTime when = QDateTime::fromString(QString(text).replace(' ', 'T'), Qt::ISODateWithMs);
-    if (!when.isValid()) when = QDateTime(QDate::fromString(text, Qt::ISODate), QTime(0, 0));
-    if (!when.isValid()) when = QDateTime(QDate(), QTime::fromString(text, Qt::ISODateWithMs));
-    if (!when.time().isValid())
-        throw EConvertError("'" + cp936::FromUnicode(text) + "' is not a valid date and time");
-    return Variant::FromDate(FromQDateTime(when));
-}
 
-Variant FromQVariant(const QVariant& value, TFieldType type) {
-    if (value.isNull()) return Variant::Null();
-    switch (type) {
-    case ftSmallint:
-    case ftInteger:
-    case ftWord:
-    case ftAutoInc:
-        return Variant(value.toInt());
-    case ftLargeint:
-        return Variant(int64_t(value.toLongLong()));
-    case ftFloat:
-        return Variant(value.toDouble());
-    case ftCurrency:
-        return Variant(value.toDouble());
-    case ftBCD:
-    case ftFMTBcd:
-        return Variant(Currency::FromDouble(value.toDouble()));
-    case ftBoolean:
-        return Variant(value.toBool());
-    case ftDate:
-    case ftTime:
-    case ftDateTime:
-    case ftTimeStamp:
-        return DateFromQVariant(value);
-    default:
-        break;
+  private:
+    std::map<QString, QString> Read(const QString& table) {
+        std::map<QString, QString> columns;
+        QSqlQuery info(FDb);
+        if (info.exec("PRAGMA table_info(" + FDb.driver()->escapeIdentifier(table, QSqlDriver::TableName) +
+                      ")"))
+            while (info.next())
+                columns.emplace(info.value(1).toString().toLower(), info.value(2).toString());
+        return columns;
     }
-    if (IsBlobFieldType(type) && type != ftMemo) {
-        QByteArray bytes = value.toByteArray();
-        return Variant(AnsiString(bytes.constData(), size_t(bytes.size())));
-    }
-    return Variant(cp936::FromUnicode(value.toString()));
-}
+
+    QSqlDatabase& FDb;
+    std::map<QString, std::map<QString, QString>> FTables;
+};
 
 std::atomic<int> connectionCounter{0};
 
@@ -332,11 +125,7 @@ void TADOConnection::SetConnected(bool value) {
     if (QSqlDatabase::contains(name)) QSqlDatabase::removeDatabase(name);
     QSqlDatabase db = QSqlDatabase::addDatabase(settings.Driver, name);
     if (!db.isValid()) throw EDatabaseError("Provider cannot be found. It may not be properly installed.");
-    db.setDatabaseName(settings.DatabaseName);
-    db.setHostName(settings.Host);
-    db.setUserName(settings.User);
-    db.setPassword(settings.Password);
-    db.setPort(settings.Port);
+    Configure(db, settings);
     if (!db.open()) RaiseSqlError(db.lastError());
 }
 
@@ -376,16 +165,14 @@ TParameter& TParameters::ParamByName(std::string_view name) {
 
 void TParameters::ParseSQL(std::string_view sql) {
     std::vector<TParameter> items;
-    ScanStatement(
-        sql, [](std::string_view) {},
-        [&](std::string_view name) {
-            for (const TParameter& known : items)
-                if (AnsiSameText(known.Name, name)) return;
-            TParameter* old = FindParam(name);
-            TParameter parameter;
-            parameter.Name = AnsiString(name);
-            items.push_back(old ? *old : parameter);
-        });
+    for (const AnsiString& name : RewriteStatement(sql).Names) {
+        auto known = [&](const TParameter& item) { return AnsiSameText(item.Name, name); };
+        if (std::any_of(items.begin(), items.end(), known)) continue;
+        TParameter parameter;
+        parameter.Name = name;
+        TParameter* old = FindParam(name);
+        items.push_back(old ? *old : parameter);
+    }
     FItems = std::move(items);
 }
 
@@ -412,22 +199,20 @@ void TCustomADODataSet::Notification(TComponent* AComponent, TOperation Operatio
 std::unique_ptr<QSqlQuery> TCustomADODataSet::RunStatement() {
     if (!FConnection) throw EDatabaseError("Missing Connection or ConnectionString");
     QSqlDatabase db = FConnection->Database();
-    AnsiString statement;
-    std::vector<AnsiString> names;
-    ScanStatement(
-        CommandText(), [&](std::string_view text) { statement += text; },
-        [&](std::string_view name) {
-            statement += '?';
-            names.emplace_back(name);
-        });
+    DriverStatement statement = RewriteStatement(CommandText());
     auto query = std::make_unique<QSqlQuery>(db);
     query->setForwardOnly(true);
-    if (!query->prepare(cp936::ToUnicode(statement))) RaiseSqlError(query->lastError());
+    if (!statement.Prepared()) {
+        if (!query->exec(cp936::ToUnicode(statement.Text))) RaiseSqlError(query->lastError());
+        return query;
+    }
+    if (!query->prepare(cp936::ToUnicode(statement.Text))) RaiseSqlError(query->lastError());
+    bool datesAsText = db.driverName() != "QODBC";
     TParameters* parameters = CommandParameters();
-    for (const AnsiString& name : names) {
+    for (const AnsiString& name : statement.Names) {
         if (!parameters) throw EDatabaseError("Parameter '" + name + "' not found");
         const TParameter& parameter = parameters->ParamByName(name);
-        query->addBindValue(ToQVariant(parameter.Value, parameter.DataType));
+        query->addBindValue(ToDriverValue(parameter.Value, parameter.DataType, datesAsText));
     }
     if (!query->exec()) RaiseSqlError(query->lastError());
     return query;
@@ -439,9 +224,10 @@ void TCustomADODataSet::InternalInitFieldDefs() {
     FPending = RunStatement();
     QSqlRecord record = FPending->record();
     QSqlDatabase db = FConnection->Database();
+    SqliteDeclaredTypes declared(db);
     for (int i = 0; i < record.count(); ++i) {
         QSqlField field = record.field(i);
-        ColumnType type = SqliteDeclaredType(db, field).value_or(TypeOfMeta(field));
+        ColumnType type = declared.Of(field).value_or(TypeOfMeta(field));
         FieldDefs().Add(cp936::FromUnicode(field.name()), type.Type, type.Size);
     }
 }
@@ -450,10 +236,15 @@ void TCustomADODataSet::InternalOpen() {
     std::unique_ptr<QSqlQuery> query = std::move(FPending);
     if (!query) query = RunStatement();
     ClearCachedRows();
+    const int count = FieldDefs().Count();
+    std::vector<ColumnReader> readers;
+    for (int i = 0; i < count; ++i)
+        readers.push_back(ReaderFor(FieldDefs().Items(i).DataType));
     while (query->next()) {
         std::vector<Variant> row;
-        for (int i = 0; i < FieldDefs().Count(); ++i)
-            row.push_back(FromQVariant(query->value(i), FieldDefs().Items(i).DataType));
+        row.reserve(size_t(count));
+        for (int i = 0; i < count; ++i)
+            row.push_back(readers[size_t(i)](query->value(i)));
         AddCachedRow(std::move(row));
     }
 }

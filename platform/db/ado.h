@@ -18,9 +18,10 @@ class TADOConnection : public TComponent {
     explicit TADOConnection(TComponent* AOwner = nullptr);
     ~TADOConnection() override;
 
-    // "Provider=SQLite;Data Source=<file>", or just a file name: SQLite.
-    // "Provider=PostgreSQL;Data Source=<host>;Initial Catalog=<db>;User ID=..;Password=..": PostgreSQL.
-    // "Provider=MSDASQL;..." or a string with "DSN=" or "Driver=": ODBC with the whole string.
+    // The forms ParseConnectionString reads (sql_text.h). Values may be quoted to hold ";".
+    // "Connect Timeout=<seconds>" limits the wait for a server (5 by default). An SQLite file
+    // must exist: it is opened, never created ("Mode=Read" opens it read-only); a "file:" URI
+    // as the data source is handed to SQLite as it stands, e.g. to create a database.
     // Setting it disconnects.
     const AnsiString& ConnectionString() const { return FConnectionString; }
     void SetConnectionString(const AnsiString& value);

@@ -102,8 +102,9 @@ bool TField::IsNull() const {
 }
 
 Variant TField::AsVariant() const {
-    Variant value = RawValue();
-    return value.IsEmpty() ? Variant::Null() : value;
+    Variant value = RawValue(); // one exit, so that the value is built in place
+    if (value.IsEmpty()) value = Variant::Null();
+    return value;
 }
 
 AnsiString TField::AsString() const {

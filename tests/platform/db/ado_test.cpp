@@ -4,15 +4,43 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/number_format.h"
 
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
 
+// Another SQLite program's connection to the same file, to write what such a program writes.
+class OtherClient {
+  public:
+    explicit OtherClient(const QString& file) {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", kName);
+        db.setDatabaseName(file);
+        EXPECT_TRUE(db.open());
+    }
+    ~OtherClient() { QSqlDatabase::removeDatabase(kName); }
+    void Exec(const char* sql) {
+        QSqlQuery query(QSqlDatabase::database(kName));
+        EXPECT_TRUE(query.exec(sql)) << query.lastError().text().toStdString();
+    }
+    QString Text(const char* sql) {
+        QSqlQuery query(QSqlDatabase::database(kName));
+        EXPECT_TRUE(query.exec(sql) && query.next()) << query.lastError().text().toStdString();
+        return query.value(0).toString();
+    }
+
+  private:
+    static constexpr const char* kName = "other_client";
+};
+
 class SqliteTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(FDir.isValid());
+        OtherClient(FDir.filePath("test.db")); // connections open existing files only
         FConnection.SetConnectionString("Provider=SQLite;Data Source=" +
                                         cp936::FromUnicode(FDir.filePath("test.db")));
         Exec("CREATE TABLE goods (id INTEGER, name VARCHAR(30), price DECIMAL(10,2), weight REAL, "
@@ -170,6 +198,134 @@ TEST_F(SqliteTest, ClosedQueryDescribesItsColumnsAndErrorsCarryTheDriverText) {
     TStringList tables;
     FConnection.GetTableNames(tables);
     EXPECT_EQ(tables.Text(), "goods\r\n");
+}
+
+// Rows another SQLite program wrote, in the forms SQLite's own date functions use.
+TEST_F(SqliteTest, DateParametersFindRowsWrittenByAnotherClient) {
+    OtherClient other(FDir.filePath("test.db"));
+    other.Exec("CREATE TABLE visits (day DATE, stamp DATETIME)");
+    other.Exec("INSERT INTO visits VALUES ('2011-08-12', '2011-08-12 23:59:59'), "
+               "('2011-08-13', '2011-08-13 10:00:00'), ('2011-08-14', '2011-08-14 00:00:00')");
+    const Variant day12 = Variant::FromDate(EncodeDate(2011, 8, 12));
+    const Variant day13 = Variant::FromDate(EncodeDate(2011, 8, 13));
+    const Variant day14 = Variant::FromDate(EncodeDate(2011, 8, 14));
+    struct Case {
+        const char* sql;
+        Variant from, to;
+        const char* days; // the days found, in order
+    };
+    const Case cases[] = {
+        {"SELECT day FROM visits WHERE day = :a", day13, Variant(), "13"},
+        {"SELECT day FROM visits WHERE day BETWEEN :a AND :b ORDER BY day", day12, day13, "12 13"},
+        {"SELECT day FROM visits WHERE day >= :a AND day < :b", day13, day14, "13"},
+        {"SELECT day FROM visits WHERE stamp >= :a AND stamp < :b", day13, day14, "13"},
+        {"SELECT day FROM visits WHERE stamp = :a",
+         Variant::FromDate(day13.AsDate() + EncodeTime(10, 0, 0, 0)), Variant(), "13"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        TADOQuery query;
+        query.SetConnection(&FConnection);
+        query.SQL().SetText(c.sql);
+        query.Parameters().Items(0).Value = c.from;
+        if (query.Parameters().Count() > 1) query.Parameters().Items(1).Value = c.to;
+        query.Open();
+        AnsiString days;
+        for (; !query.Eof(); query.Next())
+            days += (days.empty() ? "" : " ") + FormatDateTime("dd", query.Fields(0)->AsDateTime());
+        EXPECT_EQ(days, c.days);
+    }
+
+    // What this side writes, the other program reads in the same forms.
+    Exec("INSERT INTO visits VALUES (:day, :stamp)",
+         {{"day", day14}, {"stamp", Variant::FromDate(day14.AsDate() + EncodeTime(8, 30, 0, 0))}});
+    EXPECT_EQ(other.Text("SELECT day || '|' || stamp FROM visits WHERE rowid = 4"),
+              "2011-08-14|2011-08-14 08:30:00");
+}
+
+TEST_F(SqliteTest, StatementsWithCommentsLiteralsCastsAndTimesRunOrFailCleanly) {
+    InsertGoods(1, "one", Variant::Null());
+    struct Case {
+        const char* sql;
+        const char* first; // the first row's first column; null: must fail; kEither: either
+    };
+    static const char* const kEither = "(either)";
+    const Case cases[] = {
+        {"SELECT name FROM goods WHERE id = :id -- the :name, at 10:30", "one"},
+        {"SELECT name FROM goods /* :x, ':y' */ WHERE id = :id", "one"},
+        {"/* :x */ SELECT name FROM goods WHERE id = :id", "one"},
+        {"SELECT name FROM goods WHERE id = :id; -- trailing :note", "one"},
+        {"SELECT name FROM goods WHERE id = :id /* trailing */", "one"},
+        {"SELECT '10:30' || name FROM goods WHERE id = :id", "10:30one"},
+        {"SELECT name FROM goods WHERE id = :id AND name <> 'it''s :id'", "one"},
+        {"SELECT \"name\" FROM goods WHERE \"id\" = :id", "one"},
+        {"SELECT name || ':' || '12:00:00' FROM goods WHERE id = :id", "one:12:00:00"},
+        {"SELECT name FROM goods WHERE id = :id -- \xD6\xD0\xCE\xC4 :id\n AND 1 = 1", "one"},
+        {"SELECT name FROM goods -- only a comment :id", "one"},
+        {"SELECT name::text FROM goods WHERE id = :id", nullptr},
+        {"SELECT name FROM goods WHERE id = :id; SELECT 2", nullptr},
+        {"SELECT 'unterminated FROM goods WHERE id = :id", nullptr},
+        {"SELECT name FROM goods WHERE id = ?", nullptr},
+        {"-- nothing but a comment :id", nullptr},
+        {"/* nothing but an unterminated comment", nullptr},
+        {"", nullptr},
+        // Ragged ends: any clean outcome will do.
+        {"SELECT 1 --", kEither},
+        {"SELECT 1 /*/", kEither},
+        {"SELECT :", kEither},
+        {"SELECT 1::", kEither},
+        {"SELECT $$", kEither},
+        {"SELECT $a$ :id", kEither},
+        {"SELECT E'\\", kEither},
+        {"SELECT :\x81", kEither},
+        {"SELECT '\x81", kEither},
+        {"SELECT \"\x81\"\"", kEither},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        TADOQuery query;
+        query.SetConnection(&FConnection);
+        query.SQL().SetText(c.sql);
+        if (TParameter* id = query.Parameters().FindParam("id")) id->Value = 1;
+        try {
+            query.Open();
+            ASSERT_NE(c.first, nullptr) << "ran";
+            if (c.first == kEither) continue;
+            ASSERT_GT(query.FieldCount(), 0);
+            EXPECT_EQ(query.Fields(0)->AsString(), c.first);
+        } catch (const EDatabaseError& error) {
+            EXPECT_TRUE(c.first == nullptr || c.first == kEither) << error.Message();
+            EXPECT_FALSE(query.Active());
+        }
+    }
+}
+
+TEST_F(SqliteTest, MissingFilesAreNamedAndNeverCreated) {
+    const QString missing = FDir.filePath("mispelt.db");
+    for (const char* mode : {"", ";Mode=Read", ";Mode=ReadWrite"}) {
+        SCOPED_TRACE(mode);
+        TADOConnection connection;
+        connection.SetConnectionString("Provider=SQLite;Data Source=" + cp936::FromUnicode(missing) + mode);
+        try {
+            connection.Open();
+            FAIL() << "opened";
+        } catch (const EDatabaseError& error) {
+            EXPECT_EQ(error.Message(), "Could not find file '" + cp936::FromUnicode(missing) + "'.");
+        }
+        EXPECT_FALSE(QFile::exists(missing));
+    }
+
+    InsertGoods(1, "one", Variant::Null());
+    TADOConnection reader;
+    reader.SetConnectionString("Provider=SQLite;Data Source=" + cp936::FromUnicode(FDir.filePath("test.db")) +
+                               ";Mode=Read");
+    TADOQuery query;
+    query.SetConnection(&reader);
+    query.SQL().SetText("SELECT name FROM goods");
+    query.Open();
+    EXPECT_EQ(query.FieldByName("name")->AsString(), "one");
+    query.SQL().SetText("DELETE FROM goods");
+    EXPECT_THROW(query.ExecSQL(), EDatabaseError);
 }
 
 TEST(ADOConnection, UnknownProviderAndMissingStringRaise) {

@@ -1,0 +1,40 @@
+#pragma once
+// Values between the SQL drivers and the datasets: the field type of a column, a row value as
+// a Variant, and a parameter as the driver binds it. Dates travel as text in SQLite's own
+// forms ("YYYY-MM-DD", "YYYY-MM-DD HH:MM:SS"), the forms its date functions write and other
+// SQLite programs store, so that a bound date compares equal to the column it is meant for;
+// reading them needs no calendar or time-zone services.
+#include "platform/db/fields.h"
+
+#include <QVariant>
+#include <optional>
+
+class QSqlField;
+
+struct ColumnType {
+    TFieldType Type = ftString;
+    int Size = 255;
+};
+
+// The class library's field type for a declared column type ("VARCHAR(30)", "DATE",
+// "DECIMAL(10,2)"); empty when the name says nothing.
+std::optional<ColumnType> TypeOfDeclared(const AnsiString& declaredName);
+// From the value type the driver reports.
+ColumnType TypeOfMeta(const QSqlField& field);
+
+// Reads one driver value of a column of the given field type; Null stays Null.
+using ColumnReader = Variant (*)(const QVariant& value);
+ColumnReader ReaderFor(TFieldType type);
+
+// "YYYY-MM-DD", "YYYY-MM-DD HH:MM[:SS[.fff]]" (also with "T"; a zone suffix is ignored, the
+// clock time is kept) or "HH:MM[:SS[.fff]]"; empty for anything else.
+std::optional<TDateTime> ParseSqlDateTime(QStringView text);
+// A date as SQLite text: the day alone for ftDate and for a value without time of day (when
+// the type is not given), the time alone for ftTime, otherwise both; milliseconds only when
+// there are some.
+QString SqlDateText(TDateTime value, TFieldType type);
+
+// A parameter value for the driver. `datesAsText` binds dates as SqlDateText, as the SQLite
+// and PostgreSQL drivers need (the latter then reads the text in the column's own type,
+// without a time-zone shift); otherwise as QDate/QDateTime/QTime.
+QVariant ToDriverValue(const Variant& value, TFieldType type, bool datesAsText);
