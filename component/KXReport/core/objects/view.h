@@ -39,6 +39,8 @@ class TKXViewDesigner {
     virtual TKXViewPage* CurrentPage() const = 0;
     virtual void BeforeChange() = 0;
     virtual void AfterChange() = 0;
+    // The "BandTitles" option: band captions in a strip outside the band.
+    virtual bool BandTitles() const { return false; }
 };
 
 // What a view asks of its report.
@@ -76,6 +78,12 @@ class TKXViewPage {
     virtual int PagePixelWidth() const = 0;
     virtual int LeftMarginPixels() const = 0;
     virtual int RightMarginPixels() const = 0;
+    // Height and margins for the cross-tab bands, which lie across the page.
+    virtual int PagePixelHeight() const { return 0; }
+    virtual int TopMarginPixels() const { return 0; }
+    virtual int BottomMarginPixels() const { return 0; }
+    // Whether a background picture shows through the bands.
+    virtual bool HasBackPicture() const { return false; }
 };
 
 // Geometry indexes of the coordinate accessors.
