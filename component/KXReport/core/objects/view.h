@@ -41,6 +41,8 @@ class TKXViewDesigner {
     virtual void AfterChange() = 0;
     // The "BandTitles" option: band captions in a strip outside the band.
     virtual bool BandTitles() const { return false; }
+    // The designer's picture editor for the picture object.
+    virtual void ShowPictureEditor(TKXView*) {}
 };
 
 // What a view asks of its report.
@@ -64,6 +66,11 @@ class TKXViewReport {
     virtual bool AppendingBlank() const = 0;
     // False only while printing in Taoda mode.
     virtual bool PrintAllObjects() const = 0;
+    // The report's pages, for the sub-reports that name one by index.
+    virtual int PageCount() const { return 0; }
+    virtual TKXViewPage* GetPage(int /*index*/) const { return nullptr; }
+    // The build runs in two passes and this is the second.
+    virtual bool SecondPass() const { return false; }
 };
 
 // What a view asks of its page. The page owns the objects of its list.
@@ -84,6 +91,8 @@ class TKXViewPage {
     virtual int BottomMarginPixels() const { return 0; }
     // Whether a background picture shows through the bands.
     virtual bool HasBackPicture() const { return false; }
+    // Makes the page print inside the sub-report object `subReport` lying on `host`.
+    virtual void LinkSubReport(TKXView* /*subReport*/, TKXViewPage* /*host*/) {}
 };
 
 // Geometry indexes of the coordinate accessors.

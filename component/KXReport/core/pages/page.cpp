@@ -8,6 +8,7 @@
 #include "core/objects/checked_reading.h"
 #include "core/objects/picture_drawing.h"
 #include "core/objects/report_view.h"
+#include "core/objects/subreport_view.h"
 #include "core/pages/dialog_page.h"
 #include "platform/graphics/picture.h"
 #include "platform/rtl/number_format.h"
@@ -247,6 +248,39 @@ int TKXReportPage::GetspValue(int index) const {
 
 void TKXReportPage::SetspValue(int index, int pixels) {
     if (int32_t* measure = Measure(index)) *measure = FromPixels(pixels);
+}
+
+// The sub-report's position decides where the page prints: a fixed sub-report gives the page
+// its own rectangle, the others print with the margins of the outermost report page.
+void TKXReportPage::LinkSubReport(TKXView* subReport, TKXViewPage* host) {
+    auto* view = dynamic_cast<TKXSubReportView*>(subReport);
+    auto* hostPage = dynamic_cast<TKXReportPage*>(host);
+    if (!view || !hostPage) return;
+    IsSubReportPage = true;
+    ParentPage = hostPage;
+    OwnerSubReport = view;
+    ParentPages.clear();
+    for (TKXReportPage* page = hostPage; page; page = page->IsSubReportPage ? page->ParentPage : nullptr) {
+        ParentPages.push_back(page);
+        if (ParentPages.size() > 64) break; // pages that host each other in a circle
+    }
+    MarginLeft = view->mmLeft;
+    ObjectOffsetX = ObjectOffsetY = 0;
+    if (view->SubReportType == kxstFixed) {
+        PageIndex = view->SubPage + 1;
+        MarginTop = view->mmTop + hostPage->MarginTop;
+        MarginRight = MarginBottom = 0;
+        PlaceOffsetX = view->mmLeft;
+        PlaceOffsetY = view->mmTop;
+        PageInfo.ScreenWidth = ToPixels(view->mmWidth);
+        PageInfo.ScreenHeight = ToPixels(view->mmHeight + MarginTop);
+        return;
+    }
+    const TKXReportPage& outer = *ParentPages.back();
+    MarginLeft = outer.MarginLeft;
+    MarginTop = outer.MarginTop;
+    MarginRight = outer.MarginRight;
+    MarginBottom = outer.MarginBottom;
 }
 
 // --- the page record -------------------------------------------------------------------------------

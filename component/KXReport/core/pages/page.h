@@ -145,6 +145,11 @@ class TKXReportPage : public TKXCustomPage {
     TNotifyEvent OnBeginPage, OnEndPage; // with the page number in the script
     // Build state the page engine keeps here.
     bool IsSubReportPage = false;
+    TKXReportPage* ParentPage = nullptr;
+    TKXView* OwnerSubReport = nullptr;
+    std::vector<TKXReportPage*> ParentPages; // the host page, its host, ... outwards
+    int PageIndex = 0;
+    int32_t ObjectOffsetX = 0, ObjectOffsetY = 0, PlaceOffsetX = 0, PlaceOffsetY = 0;
     int FirstPageNo = 0;
     int CurrentColumn = 1;
 
@@ -176,6 +181,7 @@ class TKXReportPage : public TKXCustomPage {
     int RightMarginPixels() const override { return GetspValue(kxpmMarginRight); }
     int BottomMarginPixels() const override { return GetspValue(kxpmMarginBottom); }
     bool HasBackPicture() const override;
+    void LinkSubReport(TKXView* subReport, TKXViewPage* host) override;
 
   private:
     int32_t FColumnCount = 1;
