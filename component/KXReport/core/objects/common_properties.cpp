@@ -12,16 +12,17 @@ using Builder = PropertyTableBuilder<TKXReportView>;
 using V = TKXReportView;
 
 const TTypeInfo& BandAlignType() {
-    static const TTypeInfo info =
-        EnumTypeInfo("TKXBandAlign", {"kxbaNone", "kxbaLeft", "kxbaRight", "kxbaBottom", "kxbaTop", "kxbaCenter"});
+    static const TTypeInfo info = EnumTypeInfo(
+        "TKXBandAlign", {"kxbaNone", "kxbaLeft", "kxbaRight", "kxbaBottom", "kxbaTop", "kxbaCenter"});
     return info;
 }
 
 const TTypeInfo& PreviewClickType() {
-    static const TTypeInfo info = MethodTypeInfo("TKXPreviewClickEvent", {{0, "Sender", "TObject"},
-                                                                           {0, "Button", "TMouseButton"},
-                                                                           {0, "Shift", "TShiftState"},
-                                                                           {SetMember(pfVar), "Modified", "Boolean"}});
+    static const TTypeInfo info =
+        MethodTypeInfo("TKXPreviewClickEvent", {{0, "Sender", "TObject"},
+                                                {0, "Button", "TMouseButton"},
+                                                {0, "Shift", "TShiftState"},
+                                                {SetMember(pfVar), "Modified", "Boolean"}});
     return info;
 }
 
@@ -43,8 +44,11 @@ const std::map<std::string, std::function<void(Builder&)>>& Adders() {
         {"ShiftWith",
          [](Builder& b) { b.Property("ShiftWith", TypeInfo::String(), &V::ShiftWith, &V::SetShiftWith); }},
         {"StretchWith",
-         [](Builder& b) { b.Property("StretchWith", TypeInfo::String(), &V::StretchWith, &V::SetStretchWith); }},
-        {"BandAlign", [](Builder& b) { b.Property("BandAlign", BandAlignType(), &V::BandAlign, &V::BandAlign); }},
+         [](Builder& b) {
+             b.Property("StretchWith", TypeInfo::String(), &V::StretchWith, &V::SetStretchWith);
+         }},
+        {"BandAlign",
+         [](Builder& b) { b.Property("BandAlign", BandAlignType(), &V::BandAlign, &V::BandAlign); }},
         {"FillColor",
          [](Builder& b) {
              b.Property(
@@ -55,7 +59,8 @@ const std::map<std::string, std::function<void(Builder&)>>& Adders() {
         {"TopFrame", [](Builder& b) { Frame(b, "TopFrame", 1); }},
         {"RightFrame", [](Builder& b) { Frame(b, "RightFrame", 2); }},
         {"BottomFrame", [](Builder& b) { Frame(b, "BottomFrame", 3); }},
-        {"ShadowStyle", [](Builder& b) { b.Object("ShadowStyle", [](const V& v) { return &v.ShadowStyle(); }); }},
+        {"ShadowStyle",
+         [](Builder& b) { b.Object("ShadowStyle", [](const V& v) { return &v.ShadowStyle(); }); }},
         {"ExpressionDelimiters",
          [](Builder& b) {
              b.Property("ExpressionDelimiters", TypeInfo::String(), &V::ExpressionDelimiters,
@@ -63,10 +68,13 @@ const std::map<std::string, std::function<void(Builder&)>>& Adders() {
          }},
         {"Url", [](Builder& b) { b.Property("Url", TypeInfo::String(), &V::Url, &V::SetUrl); }},
         {"OnPreviewClick",
-         [](Builder& b) { b.Event("OnPreviewClick", PreviewClickType(), &V::OnPreviewClick, &V::OnPreviewClick); }},
+         [](Builder& b) {
+             b.Event("OnPreviewClick", PreviewClickType(), &V::OnPreviewClick, &V::OnPreviewClick);
+         }},
         {"OnPreviewClickUrl",
          [](Builder& b) {
-             b.Event("OnPreviewClickUrl", TypeInfo::TNotifyEvent(), &V::OnPreviewClickUrl, &V::OnPreviewClickUrl);
+             b.Event("OnPreviewClickUrl", TypeInfo::TNotifyEvent(), &V::OnPreviewClickUrl,
+                     &V::OnPreviewClickUrl);
          }},
     };
     return adders;

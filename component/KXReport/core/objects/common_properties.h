@@ -8,4 +8,5 @@
 #include <initializer_list>
 
 // Adds the named common properties; a name that is no common property raises EPropertyError.
-void KXAddCommonProperties(PropertyTableBuilder<TKXReportView>& builder, std::initializer_list<const char*> names);
+void KXAddCommonProperties(PropertyTableBuilder<TKXReportView>& builder,
+                           std::initializer_list<const char*> names);

@@ -79,7 +79,8 @@ AnsiString KXUnwrapOleObject(std::string_view data) {
         return bitmap + AnsiString(picture);
     }
     if (objectType == StaticPicture && className == "METAFILEPICT" && picture.size() >= MetafilePictHeader) {
-        const int16_t mappingMode = le::I16(picture, 0), xExt = le::I16(picture, 2), yExt = le::I16(picture, 4);
+        const int16_t mappingMode = le::I16(picture, 0), xExt = le::I16(picture, 2),
+                      yExt = le::I16(picture, 4);
         return PlaceableMetafile(picture.substr(MetafilePictHeader), mappingMode, xExt, yExt);
     }
     return AnsiString(picture);

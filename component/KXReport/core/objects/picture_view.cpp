@@ -43,13 +43,14 @@ const TTypeInfo& PictureSourceType() {
 }
 
 const TTypeInfo& BlobTypeType() {
-    static const TTypeInfo info =
-        EnumTypeInfo("TKXBlobType", {"kxbtBitmap", "kxbtMetafile", "kxbtIcon", "kxbtJPEG", "kxbtGIF", "kxbtAuto"});
+    static const TTypeInfo info = EnumTypeInfo(
+        "TKXBlobType", {"kxbtBitmap", "kxbtMetafile", "kxbtIcon", "kxbtJPEG", "kxbtGIF", "kxbtAuto"});
     return info;
 }
 
 const TTypeInfo& PictureFormatType() {
-    static const TTypeInfo info = EnumTypeInfo("TKXPictureFormat", {"kxpfBorland", "kxpfMicrosoft", "kxpfAuto"});
+    static const TTypeInfo info =
+        EnumTypeInfo("TKXPictureFormat", {"kxpfBorland", "kxpfMicrosoft", "kxpfAuto"});
     return info;
 }
 
@@ -90,9 +91,10 @@ const TPropTable& PictureProperties() {
         b.Property(
             "PictureSource", PictureSourceType(), [](const V& v) { return Pic(v).PictureSource; },
             [](V& v, TKXPictureSource x) { Pic(v).PictureSource = x; });
-        KXAddCommonProperties(b, {"ReprintOnOverFlow", "ShiftWith", "BandAlign", "FillColor", "LeftFrame",
-                                  "TopFrame", "RightFrame", "BottomFrame", "ShadowStyle", "ExpressionDelimiters",
-                                  "Url", "ParentHeight", "ParentWidth", "OnPreviewClick", "OnPreviewClickUrl"});
+        KXAddCommonProperties(b,
+                              {"ReprintOnOverFlow", "ShiftWith", "BandAlign", "FillColor", "LeftFrame",
+                               "TopFrame", "RightFrame", "BottomFrame", "ShadowStyle", "ExpressionDelimiters",
+                               "Url", "ParentHeight", "ParentWidth", "OnPreviewClick", "OnPreviewClickUrl"});
         return b.Build();
     }();
     return table;
@@ -183,7 +185,8 @@ TRect TKXPictureView::PictureRect(const TRect& area, int pictureWidth, int pictu
         return rect;
     }
     if (GetFlag(kxflPictureCenter)) {
-        const int dx = (areaWidth - (rect.Right - rect.Left)) / 2, dy = (areaHeight - (rect.Bottom - rect.Top)) / 2;
+        const int dx = (areaWidth - (rect.Right - rect.Left)) / 2,
+                  dy = (areaHeight - (rect.Bottom - rect.Top)) / 2;
         rect = TRect{rect.Left + dx, rect.Top + dy, rect.Right + dx, rect.Bottom + dy};
     }
     return rect;
@@ -217,7 +220,8 @@ void TKXPictureView::Draw(TCanvas& canvas) {
             if (GetReportState() == 0) DrawPlaceholder(canvas);
         } else {
             const TRect target = PictureRect(DrawRect, graphic->Width(), graphic->Height());
-            KXDrawGraphic(canvas, target, *graphic, GetFlag(kxflTransparent), GetFlag(kxflDirectDraw), PrinterOutput);
+            KXDrawGraphic(canvas, target, *graphic, GetFlag(kxflTransparent), GetFlag(kxflDirectDraw),
+                          PrinterOutput);
         }
     }
     canvas.SelectClipRgn(nullptr);
@@ -300,8 +304,8 @@ void TKXPictureView::LoadFieldContents() {
         }
     }
     const int kind = DetectKind(data, haveData);
-    const bool byDataset = (!haveData || dataset->InheritsFrom(TKXDBDataSet::StaticClassInfo())) &&
-                           kind == kxbkBitmap && direct;
+    const bool byDataset =
+        (!haveData || dataset->InheritsFrom(TKXDBDataSet::StaticClassInfo())) && kind == kxbkBitmap && direct;
     const auto load = [&](int graphicKind) {
         if (byDataset) {
             FPicture->Assign(nullptr);

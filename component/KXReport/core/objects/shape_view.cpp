@@ -13,9 +13,9 @@ namespace {
 
 const TTypeInfo& ShapeType() {
     static const TTypeInfo info = EnumTypeInfo(
-        "TKXShapeType", {"kxskRectangle", "kxskRoundRectangle", "kxskEllipse", "kxskTriangle", "kxskDiagonal1",
-                         "kxskDiagonal2", "kxskSquare", "kxskRoundSquare", "kxskCircle", "kxHorLine", "kxRightAndLeft",
-                         "kxTopAndBottom", "kxVertLine"});
+        "TKXShapeType", {"kxskRectangle", "kxskRoundRectangle", "kxskEllipse", "kxskTriangle",
+                         "kxskDiagonal1", "kxskDiagonal2", "kxskSquare", "kxskRoundSquare", "kxskCircle",
+                         "kxHorLine", "kxRightAndLeft", "kxTopAndBottom", "kxVertLine"});
     return info;
 }
 
@@ -40,8 +40,8 @@ const TPropTable& ShapeProperties() {
             "Brush", [](const V& v) { return &Shape(v).Brush(); },
             [](V& v, TBrush* brush) { Shape(v).SetBrush(brush); });
         KXAddCommonProperties(b, {"ReprintOnOverFlow", "ShiftWith", "StretchWith", "FillColor", "LeftFrame",
-                                  "TopFrame", "RightFrame", "BottomFrame", "ShadowStyle", "Url", "OnPreviewClick",
-                                  "OnPreviewClickUrl"});
+                                  "TopFrame", "RightFrame", "BottomFrame", "ShadowStyle", "Url",
+                                  "OnPreviewClick", "OnPreviewClickUrl"});
         return b.Build();
     }();
     return table;

@@ -10,18 +10,18 @@
 namespace {
 
 const TTypeInfo& SubReportTypeType() {
-    static const TTypeInfo info = EnumTypeInfo("TKXSubReportType", {"kxstFixed", "kxstChild", "kxstStretcheable"});
+    static const TTypeInfo info =
+        EnumTypeInfo("TKXSubReportType", {"kxstFixed", "kxstChild", "kxstStretcheable"});
     return info;
 }
 
 const TPropTable& SubReportProperties() {
     using V = TKXSubReportView;
-    static const TPropTable table = PropertyTableBuilder<V>()
-                                        .Property("SubReportType", SubReportTypeType(), &V::SubReportType,
-                                                  &V::SubReportType)
-                                        .Property("ReprintLastPage", TypeInfo::Boolean(), &V::GetReprintLastPage,
-                                                  &V::SetReprintLastPage)
-                                        .Build();
+    static const TPropTable table =
+        PropertyTableBuilder<V>()
+            .Property("SubReportType", SubReportTypeType(), &V::SubReportType, &V::SubReportType)
+            .Property("ReprintLastPage", TypeInfo::Boolean(), &V::GetReprintLastPage, &V::SetReprintLastPage)
+            .Build();
     return table;
 }
 
