@@ -46,6 +46,19 @@ inline AnsiString String(TStream& stream) {
     return value;
 }
 
+// Checks that the script event bindings (a word count, then pairs of strings) lie within the
+// stream, leaving the stream where it was for the reader of the bindings.
+inline void RequireScriptEvents(TStream& stream) {
+    const int64_t start = stream.Position();
+    const uint16_t count = Word(stream);
+    for (int i = 0; i < 2 * count; ++i) {
+        const uint16_t length = Word(stream);
+        Require(stream, length);
+        stream.Seek(length, soCurrent);
+    }
+    stream.SetPosition(start);
+}
+
 // The font record: its name, then 12 bytes of height, style, colour and character set.
 inline void Font(TStream& stream, TFont& font) {
     const int64_t start = stream.Position();

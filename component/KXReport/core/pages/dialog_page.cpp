@@ -211,7 +211,10 @@ void TKXDialogPage::LoadFromStream(TStream& stream) {
     Color = checked::Integer(stream);
     BorderStyle = TFormBorderStyle(checked::Integer(stream));
     Position = TPosition(checked::Integer(stream));
-    if (version >= 1) ReadScriptEvents(stream);
+    if (version >= 1) {
+        checked::RequireScriptEvents(stream);
+        ReadScriptEvents(stream);
+    }
 }
 
 bool TKXDialogPage::GetPropValue(TObject* object, const AnsiString& name, const script::ScriptArgs& args,

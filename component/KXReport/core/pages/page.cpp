@@ -331,7 +331,10 @@ void TKXReportPage::LoadFromStream(TStream& stream) {
     FColumnCount = 1;
     if (version >= 2) SetColumnCount(checked::Integer(stream));
     ColumnGap = version >= 2 ? checked::Integer(stream) : 0;
-    if (version >= 3) ReadScriptEvents(stream);
+    if (version >= 3) {
+        checked::RequireScriptEvents(stream);
+        ReadScriptEvents(stream);
+    }
     SetOutlineText(version >= 4 ? checked::String(stream) : AnsiString());
     ChangePaper(PageSize, PageWidth, PageHeight, PageBin, PageOrientation);
 }
