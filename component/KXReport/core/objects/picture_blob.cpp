@@ -49,6 +49,11 @@ int KXBlobKind(std::string_view data) {
     if (StartsWith(head, std::string_view("\x00\x00\x01\x00", 4))) return kxbkIcon;
     if (StartsWith(head, "\xD7\xCD\xC6\x9A")) return kxbkMetafile;
     if (StartsWith(head, std::string_view("\x01\x00\x00\x00\x78\x00", 6))) return kxbkMetafile;
+    // Enhanced metafiles with a shorter header record than the one above carry the signature
+    // " EMF" in it; without this they would be taken for bitmaps and show nothing.
+    if (StartsWith(head, std::string_view("\x01\x00\x00\x00", 4)) && data.size() >= 44 &&
+        data.substr(40, 4) == " EMF")
+        return kxbkMetafile;
     return kxbkBitmap;
 }
 

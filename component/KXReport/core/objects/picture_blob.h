@@ -13,7 +13,8 @@ enum : int { kxbkBitmap = 0, kxbkMetafile = 1, kxbkIcon = 2, kxbkJPEG = 3 };
 
 // The kind of the data by its first bytes: bitmaps ("BM" and the other bitmap signatures),
 // GIF images (read as bitmaps), JPEG images that start with FF D8 and end with FF D9, icons,
-// placeable and enhanced metafiles; anything else is taken for a bitmap.
+// placeable and enhanced metafiles (by their header record's size, or by the signature in
+// any header record); anything else is taken for a bitmap.
 int KXBlobKind(std::string_view data);
 
 // Whether the data starts with the OLE object header (15 1C).
