@@ -58,9 +58,14 @@ void UseCaptionFont(TCanvas& canvas) {
     font.SetColor(clBlack);
 }
 
-void UseVerticalFont(TCanvas& canvas) {
+// Writes the text turned by 90 degrees; the canvas keeps its upright font for whoever draws next.
+void VerticalTextRect(TCanvas& canvas, const TRect& rect, int x, int y, const AnsiString& text) {
+    TFont upright;
+    upright.Assign(&canvas.Font());
     const std::unique_ptr<TFont> rotated = KXCreateRotatedFont(canvas.Font(), 90, 0);
     canvas.SetFont(*rotated);
+    canvas.TextRect(rect, x, y, text);
+    canvas.SetFont(upright);
 }
 
 bool In(int type, std::initializer_list<int> types) {
@@ -148,8 +153,8 @@ void TKXCustomBandView::DrawCaption(TCanvas& canvas, const TRect& rect) {
     const int dx = Nearest(14 * ScaleX), dy = Nearest(2 * ScaleY);
     canvas.Brush().SetStyle(bsClear);
     if (IsCrossBand()) {
-        UseVerticalFont(canvas);
-        canvas.TextRect(rect, rect.Left + dy, rect.Bottom - dx, caption);
+        // Turned text runs upwards from its origin.
+        VerticalTextRect(canvas, rect, rect.Left + dy, rect.Top + dx + canvas.TextWidth(caption), caption);
         return;
     }
     canvas.TextRect(rect, rect.Left + dx, rect.Top + dy, caption);
@@ -164,7 +169,7 @@ void TKXCustomBandView::DrawCaption(TCanvas& canvas, const TRect& rect) {
 void TKXCustomBandView::DrawTitleStrip(TCanvas& canvas, const TRect& rect) {
     const int size = Nearest(TitleStrip * ScaleY);
     const AnsiString caption = BandTypeText() + ":" + Name();
-    const TRect strip = IsCrossBand() ? TRect{rect.Left, rect.Top - size, rect.Right + 1, rect.Top}
+    const TRect strip = IsCrossBand() ? TRect{rect.Left - size, rect.Top, rect.Left, rect.Bottom + 1}
                                       : TRect{rect.Left, rect.Top - size, rect.Right + 1, rect.Top};
     canvas.Brush().SetStyle(bsSolid);
     canvas.Brush().SetColor(clBtnFace);
@@ -173,8 +178,9 @@ void TKXCustomBandView::DrawTitleStrip(TCanvas& canvas, const TRect& rect) {
     const int textHeight = canvas.TextHeight(caption);
     const int y = strip.Top + (size - textHeight) / 2;
     if (IsCrossBand()) {
-        UseVerticalFont(canvas);
-        canvas.TextRect(strip, strip.Left + 2, strip.Bottom - 2, caption);
+        // Turned text runs upwards from its origin.
+        VerticalTextRect(canvas, strip, strip.Left + (size - textHeight) / 2,
+                         strip.Top + 4 + canvas.TextWidth(caption), caption);
         return;
     }
     canvas.TextRect(strip, strip.Left + 4, y, caption);
