@@ -131,10 +131,6 @@ void TKXPictureView::ShowEditor() {
     if (TKXViewDesigner* designer = OpenDesigner()) designer->ShowPictureEditor(this);
 }
 
-void TKXPictureView::DefinePopupMenu(QMenu& menu) {
-    TKXReportView::DefinePopupMenu(menu);
-}
-
 void TKXPictureView::GetExportPicture(TPicture& picture, bool) {
     picture.Assign(FPicture.get());
 }

@@ -28,7 +28,6 @@ class TKXPictureView : public TKXReportView {
     // The temporary file holding the graphic while UseTempFile keeps it out of memory.
     const AnsiString& TempFileName() const { return FTempFileName; }
 
-    bool GetPictureFlag(uint32_t bit) const { return GetFlag(bit); }
     void SetPictureFlag(uint32_t bit, bool value) { SetFlag(bit, value); }
 
     // The rectangle the graphic is drawn into, within the drawing rectangle `area`.
@@ -37,7 +36,6 @@ class TKXPictureView : public TKXReportView {
     AnsiString GetCaption() const override;
     void ClearContents() override;
     void ShowEditor() override;
-    void DefinePopupMenu(QMenu& menu) override;
     void LoadFromStream(TStream& stream) override;
     void SaveToStream(TStream& stream) override;
     void Draw(TCanvas& canvas) override;

@@ -238,8 +238,6 @@ const TPropTable& CrossDataProps() {
 
 } // namespace
 
-// "Stretched" of the report view is published again by the band tables that list it; the
-// builder keeps the one given last.
 KX_DEFINE_CLASS(TKXCustomBandView, TKXReportView, CustomBandProperties)
 KX_DEFINE_CLASS(TKXBand, TKXCustomBandView)
 

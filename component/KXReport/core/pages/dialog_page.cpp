@@ -58,6 +58,20 @@ void ApplyPosition(QDialog& dialog, TPosition position) {
     dialog.move(area.center() - QPoint(dialog.width() / 2, dialog.height() / 2));
 }
 
+const TTypeInfo& BorderStyleType() {
+    static const TTypeInfo info =
+        EnumTypeInfo("TFormBorderStyle",
+                     {"bsNone", "bsSingle", "bsSizeable", "bsDialog", "bsToolWindow", "bsSizeToolWin"});
+    return info;
+}
+
+const TTypeInfo& PositionType() {
+    static const TTypeInfo info = EnumTypeInfo(
+        "TPosition", {"poDesigned", "poDefault", "poDefaultPosOnly", "poDefaultSizeOnly", "poScreenCenter",
+                      "poDesktopCenter", "poMainFormCenter", "poOwnerFormCenter"});
+    return info;
+}
+
 const TPropTable& DialogPageProperties() {
     using P = TKXDialogPage;
     static const TPropTable table =
@@ -68,6 +82,8 @@ const TPropTable& DialogPageProperties() {
             .Property("Top", TypeInfo::Integer(), &P::Top, &P::Top)
             .Property("Width", TypeInfo::Integer(), &P::Width, &P::Width)
             .Property("Height", TypeInfo::Integer(), &P::Height, &P::Height)
+            .Property("BorderStyle", BorderStyleType(), &P::BorderStyle, &P::BorderStyle)
+            .Property("Position", PositionType(), &P::Position, &P::Position)
             .Event("OnActivate", TypeInfo::TNotifyEvent(), &P::OnActivate, &P::OnActivate)
             .Build();
     return table;

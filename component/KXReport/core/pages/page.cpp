@@ -1,5 +1,6 @@
 #include "core/pages/page.h"
 
+#include "core/base/application.h"
 #include "core/base/bracket_scanner.h"
 #include "core/base/object_factory.h"
 #include "core/base/picture_record.h"
@@ -146,11 +147,22 @@ void TKXCustomPage::NotifyHooks() {
 
 namespace {
 
+const TTypeInfo& PageEventType() {
+    static const TTypeInfo info = MethodTypeInfo("TKXPageEvent", {{0, "PageNo", "Integer"}});
+    return info;
+}
+
+void UnitMeasure(PropertyTableBuilder<TKXReportPage>& b, const char* name, int index) {
+    b.Property(
+        name, TypeInfo::Extended(), [index](const TKXReportPage& p) { return p.GetUnitValue(index); },
+        [index](TKXReportPage& p, double x) { p.SetUnitValue(index, x); });
+}
+
 const TPropTable& ReportPageProperties() {
     using P = TKXReportPage;
-    static const TPropTable table =
-        PropertyTableBuilder<P>()
-            .Property("PrintToPrevPage", TypeInfo::Boolean(), &P::PrintToPrevPage, &P::PrintToPrevPage)
+    static const TPropTable table = [] {
+        PropertyTableBuilder<P> b;
+        b.Property("PrintToPrevPage", TypeInfo::Boolean(), &P::PrintToPrevPage, &P::PrintToPrevPage)
             .Property("ResetPageNo", TypeInfo::Boolean(), &P::ResetPageNo, &P::ResetPageNo)
             .Property("NewPrintJob", TypeInfo::Boolean(), &P::NewPrintJob, &P::NewPrintJob)
             .Property("AutoHCenter", TypeInfo::Boolean(), &P::AutoHCenter, &P::AutoHCenter)
@@ -163,7 +175,13 @@ const TPropTable& ReportPageProperties() {
                 "BackPicture", [](const P& p) { return &p.BackPicture(); },
                 [](P& p, TPicture* picture) { p.SetBackPicture(picture); })
             .Event("OnActivate", TypeInfo::TNotifyEvent(), &P::OnActivate, &P::OnActivate)
-            .Build();
+            .Event("OnBeginPage", PageEventType(), &P::OnBeginPage, &P::OnBeginPage)
+            .Event("OnEndPage", PageEventType(), &P::OnEndPage, &P::OnEndPage);
+        UnitMeasure(b, "BackPictureLeft", kxpmBackPictureLeft);
+        UnitMeasure(b, "BackPictureTop", kxpmBackPictureTop);
+        UnitMeasure(b, "ColumnGap", kxpmColumnGap);
+        return b.Build();
+    }();
     return table;
 }
 
@@ -248,6 +266,24 @@ int TKXReportPage::GetspValue(int index) const {
 
 void TKXReportPage::SetspValue(int index, int pixels) {
     if (int32_t* measure = Measure(index)) *measure = FromPixels(pixels);
+}
+
+namespace {
+
+TKXUnitType PublishedUnit(const TKXReportPage& page) {
+    const TKXViewReport* report = page.OwnerReport() ? page.OwnerReport()->ViewReport() : nullptr;
+    return report && report->ReportState() == 0 ? KXDesignerUnits : kxutScreenPixels;
+}
+
+} // namespace
+
+double TKXReportPage::GetUnitValue(int index) const {
+    const int32_t* measure = const_cast<TKXReportPage*>(this)->Measure(index);
+    return measure ? KXToUnits(*measure, PublishedUnit(*this)) : 0;
+}
+
+void TKXReportPage::SetUnitValue(int index, double value) {
+    if (int32_t* measure = Measure(index)) *measure = KXFromUnits(PublishedUnit(*this), value);
 }
 
 // The sub-report's position decides where the page prints: a fixed sub-report gives the page

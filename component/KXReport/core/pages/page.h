@@ -110,6 +110,9 @@ class TKXCustomPage : public TKXPersistent, public TKXViewPage {
     TKXScriptHandlerList FScriptEventList;
 };
 
+// The page-numbered events of report pages.
+using TKXPageEvent = std::function<void(int pageNo)>;
+
 // Index of the page measures of GetspValue and SetspValue.
 enum : int {
     kxpmMarginLeft,
@@ -142,7 +145,7 @@ class TKXReportPage : public TKXCustomPage {
     bool ShowBackPicture = true;
     TKXPageInfo PageInfo;
     int32_t BackPictureWidth = -1, BackPictureHeight = -1;
-    TNotifyEvent OnBeginPage, OnEndPage; // with the page number in the script
+    TKXPageEvent OnBeginPage, OnEndPage;
     // Build state the page engine keeps here.
     bool IsSubReportPage = false;
     TKXReportPage* ParentPage = nullptr;
@@ -163,6 +166,9 @@ class TKXReportPage : public TKXCustomPage {
     void SetspMargins(const TRect& margins);
     int GetspValue(int index) const;
     void SetspValue(int index, int pixels);
+    // The measure in the designer's unit while designing, else in screen pixels.
+    double GetUnitValue(int index) const;
+    void SetUnitValue(int index, double value);
 
     void PrepareObjects() override {}
     void UnprepareObjects() override {}

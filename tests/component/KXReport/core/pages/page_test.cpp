@@ -1,6 +1,7 @@
 #include "core/pages/page.h"
 
 #include "component/KXReport/core/printer/printer_fixture.h"
+#include "core/base/application.h"
 #include "core/base/object_factory.h"
 #include "core/base/picture_record.h"
 #include "core/base/report_hooks.h"
@@ -13,6 +14,7 @@
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/string_list.h"
+#include "platform/rtl/typinfo.h"
 
 #include <gtest/gtest.h>
 
@@ -169,6 +171,14 @@ TEST_F(PageTest, MeasuresInPixelsByIndex) {
     EXPECT_EQ(value.AsInteger(), 96);
     ASSERT_TRUE(page.SetPropValue(&page, "SPBACKGROUNDTOP", Variant(10)));
     EXPECT_EQ(page.BackPictureTop, 2646);
+    // Published in the designer's unit while designing.
+    const TKXUnitType units = KXDesignerUnits;
+    KXDesignerUnits = kxutMillimeters;
+    EXPECT_DOUBLE_EQ(GetPropValue(page, "ColumnGap").AsDouble(), 25.4);
+    Report.View.State = 2;
+    EXPECT_DOUBLE_EQ(GetPropValue(page, "ColumnGap").AsDouble(), 96.0);
+    Report.View.State = 0;
+    KXDesignerUnits = units;
     Report.PageNo = 7;
     Report.Total = 9;
     page.FirstPageNo = 4;
