@@ -6,6 +6,7 @@
 #include "core/datasource/dataset.h"
 #include "core/objects/checked_reading.h"
 #include "core/objects/common_properties.h"
+#include "core/objects/designer_font.h"
 #include "core/objects/outline_view.h"
 #include "core/objects/picture_blob.h"
 #include "core/objects/picture_drawing.h"
@@ -52,6 +53,16 @@ const TTypeInfo& PictureFormatType() {
     static const TTypeInfo info =
         EnumTypeInfo("TKXPictureFormat", {"kxpfBorland", "kxpfMicrosoft", "kxpfAuto"});
     return info;
+}
+
+// The blob field's bytes as the data source hands them out.
+AnsiString BlobBytes(TKXDataset& dataset, const AnsiString& fieldName) {
+    TMemoryStream stream;
+    dataset.AssignBlobTo(fieldName, &stream);
+    AnsiString data(size_t(stream.Size()), '\0');
+    stream.SetPosition(0);
+    if (!data.empty()) stream.ReadBuffer(data.data(), int64_t(data.size()));
+    return data;
 }
 
 TKXPictureView& Pic(TKXReportView& view) {
@@ -226,12 +237,7 @@ void TKXPictureView::Draw(TCanvas& canvas) {
 }
 
 void TKXPictureView::DrawPlaceholder(TCanvas& canvas) {
-    TFont& font = canvas.Font();
-    font.SetName(KXLoadText(47444));
-    font.SetSize(StrToIntDef(KXLoadText(47445), 9));
-    font.SetColor(clBlack);
-    font.SetStyle({});
-    font.SetCharset(TFontCharset(StrToIntDef(KXLoadText(47337), 134)));
+    KXSetDesignerFont(canvas.Font());
     canvas.Brush().SetStyle(bsClear);
     canvas.TextRect(DrawRect, DrawRect.Left + 20, DrawRect.Top + 3, KXLoadText(47228));
     try {
@@ -268,11 +274,7 @@ int TKXPictureView::DetectKind(AnsiString& data, bool& haveData) {
     auto* dataset = dynamic_cast<TKXDataset*>(DataFieldDataset);
     if (PictureFormat == kxpfBorland && BlobType == kxbtBitmap) return kxbkBitmap;
     if (BlobType != kxbtBitmap && !haveData && dataset) {
-        TMemoryStream stream;
-        dataset->AssignBlobTo(DataFieldName, &stream);
-        data.assign(size_t(stream.Size()), '\0');
-        stream.SetPosition(0);
-        if (!data.empty()) stream.ReadBuffer(data.data(), int64_t(data.size()));
+        data = BlobBytes(*dataset, DataFieldName);
         haveData = true;
     }
     if (BlobType == kxbtAuto) return KXBlobKind(data);
@@ -288,11 +290,7 @@ void TKXPictureView::LoadFieldContents() {
     AnsiString data;
     bool haveData = false, direct = true;
     if (PictureFormat != kxpfBorland) {
-        TMemoryStream stream;
-        dataset->AssignBlobTo(DataFieldName, &stream);
-        data.assign(size_t(stream.Size()), '\0');
-        stream.SetPosition(0);
-        if (!data.empty()) stream.ReadBuffer(data.data(), int64_t(data.size()));
+        data = BlobBytes(*dataset, DataFieldName);
         haveData = true;
         if (KXIsOleObject(data)) {
             direct = false;

@@ -3,6 +3,7 @@
 #include "core/base/object_factory.h"
 #include "core/base/resource_manager.h"
 #include "core/objects/checked_reading.h"
+#include "core/objects/designer_font.h"
 #include "platform/graphics/canvas.h"
 #include "platform/rtl/number_format.h"
 #include "platform/rtl/typinfo.h"
@@ -69,12 +70,7 @@ void TKXSubReportView::Draw(TCanvas& canvas) {
     PrepareCanvas(&canvas);
     SetFrameVisible(false);
     BeginDraw();
-    TFont& font = canvas.Font();
-    font.SetName(KXLoadText(47444));
-    font.SetSize(StrToIntDef(KXLoadText(47445), 9));
-    font.SetColor(clBlack);
-    font.SetStyle({});
-    font.SetCharset(TFontCharset(StrToIntDef(KXLoadText(47337), 134)));
+    KXSetDesignerFont(canvas.Font());
     ScaleCanvasFont(canvas);
     const int l = GetspCoord(kxciLeft), t = GetspCoord(kxciTop);
     const int r = GetspCoord(kxciRight), b = GetspCoord(kxciBottom);

@@ -4,6 +4,7 @@
 #include "core/base/prop_access.h"
 #include "core/base/resource_manager.h"
 #include "core/base/rotated_font.h"
+#include "core/objects/designer_font.h"
 #include "core/objects/picture_drawing.h"
 #include "core/pages/band_view.h"
 #include "platform/graphics/bitmap.h"
@@ -49,15 +50,6 @@ const TBitmap* BandGlyph() {
     return glyph.get();
 }
 
-void UseCaptionFont(TCanvas& canvas) {
-    TFont& font = canvas.Font();
-    font.SetName(KXLoadText(47444));
-    font.SetSize(StrToIntDef(KXLoadText(47445), 9));
-    font.SetCharset(TFontCharset(StrToIntDef(KXLoadText(47337), 134)));
-    font.SetStyle({});
-    font.SetColor(clBlack);
-}
-
 // Writes the text turned by 90 degrees; the canvas keeps its upright font for whoever draws next.
 void VerticalTextRect(TCanvas& canvas, const TRect& rect, int x, int y, const AnsiString& text) {
     TFont upright;
@@ -101,7 +93,7 @@ void TKXCustomBandView::Draw(TCanvas& canvas) {
     const TRect rect{GetspCoord(kxciLeft), GetspCoord(kxciTop), GetspCoord(kxciRight),
                      GetspCoord(kxciBottom)};
     FillChecker(canvas, rect);
-    UseCaptionFont(canvas);
+    KXSetDesignerFont(canvas.Font());
     ScaleCanvasFont(canvas);
     canvas.Pen().SetStyle(psSolid);
     canvas.Pen().SetWidth(1);

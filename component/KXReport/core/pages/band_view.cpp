@@ -42,15 +42,9 @@ bool WholeNumber(const AnsiString& text, int64_t& value) {
     return true;
 }
 
-const TTypeInfo& RangeBeginType() {
-    static const TTypeInfo info = EnumTypeInfo("TKXRangeBegin", {"kxrbFirst", "kxrbCurrent", "kxrbDefault"});
-    return info;
-}
-
-const TTypeInfo& RangeEndType() {
-    static const TTypeInfo info =
-        EnumTypeInfo("TKXRangeEnd", {"kxreLast", "kxreCurrent", "kxreCount", "kxreDefault"});
-    return info;
+// The range enumerations as the data sources publish them.
+const TTypeInfo& DatasetPropertyType(const char* name) {
+    return *GetPropInfo(TKXDataset::StaticClassInfo(), name)->PropType;
 }
 
 const TTypeInfo& BeforePrintRecordType() {
@@ -123,9 +117,13 @@ const std::map<std::string, std::function<void(BandBuilder&)>>& BandProperties()
              b.Property("LinesPerPage", TypeInfo::Integer(), &V::LinesPerPage, &V::LinesPerPage);
          }},
         {"RangeBegin",
-         [](BandBuilder& b) { b.Property("RangeBegin", RangeBeginType(), &V::RangeBegin, &V::RangeBegin); }},
+         [](BandBuilder& b) {
+             b.Property("RangeBegin", DatasetPropertyType("RangeBegin"), &V::RangeBegin, &V::RangeBegin);
+         }},
         {"RangeEnd",
-         [](BandBuilder& b) { b.Property("RangeEnd", RangeEndType(), &V::RangeEnd, &V::RangeEnd); }},
+         [](BandBuilder& b) {
+             b.Property("RangeEnd", DatasetPropertyType("RangeEnd"), &V::RangeEnd, &V::RangeEnd);
+         }},
         {"RangeEndCount",
          [](BandBuilder& b) {
              b.Property("RangeEndCount", TypeInfo::Integer(), &V::RangeEndCount, &V::SetRangeEndCount);
