@@ -360,7 +360,8 @@ void TKXReportPage::LoadFromStream(TStream& stream) {
     checked::Picture(stream, *FBackPicture);
     for (int32_t* value : {&BackPictureLeft, &BackPictureTop, &BackPictureWidth, &BackPictureHeight})
         *value = checked::Integer(stream);
-    Duplex = TKXDuplex(checked::Byte(stream));
+    const uint8_t duplex = checked::Byte(stream);
+    Duplex = duplex <= kxdpVertical ? TKXDuplex(duplex) : kxdpNone;
     AutoVCenter = version >= 1 && checked::Boolean(stream);
     AutoHCenter = version >= 1 && checked::Boolean(stream);
     ReservedWord = version >= 1 ? checked::Word(stream) : 0;
