@@ -11,6 +11,7 @@
 #include "platform/rtl/typinfo.h"
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -28,18 +29,17 @@ bool StartsCount(const AnsiString& value, bool allowMinus) {
     return (c >= '1' && c <= '9') || (allowMinus && c == '-');
 }
 
-// The whole text is a decimal number; the value when it is.
+// The whole text is a decimal whole number within 32 bits; the value when it is.
 bool WholeNumber(const AnsiString& text, int64_t& value) {
-    if (text.empty() || text.size() > 18) return false;
-    size_t i = text[0] == '-' ? 1 : 0;
-    if (i == text.size()) return false;
+    const size_t start = !text.empty() && text[0] == '-' ? 1 : 0;
+    if (text.size() == start || text.size() > start + 10) return false;
     int64_t result = 0;
-    for (; i < text.size(); ++i) {
+    for (size_t i = start; i < text.size(); ++i) {
         if (text[i] < '0' || text[i] > '9') return false;
         result = result * 10 + (text[i] - '0');
     }
-    value = text[0] == '-' ? -result : result;
-    return true;
+    value = start ? -result : result;
+    return value >= INT32_MIN && value <= INT32_MAX;
 }
 
 // The range enumerations as the data sources publish them.

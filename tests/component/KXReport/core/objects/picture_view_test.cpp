@@ -11,6 +11,7 @@
 #include "platform/graphics/picture.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/file_utils.h"
+#include "support/expect_raises.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -119,6 +120,22 @@ TEST_F(PictureTest, PictureRecordRunningPastTheEndIsRefused) {
         TKXPictureView other;
         EXPECT_THROW(other.LoadFromStream(cut), EReadError) << length;
     }
+}
+
+TEST_F(PictureTest, HugeBitmapInARecordIsAClearError) {
+    TMemoryStream file;
+    file.LoadFromFile(FixturePath("views", "picture_bmp.bin"));
+    std::string bytes = StreamBytes(file);
+    // The bitmap file header is 14 bytes; width and height follow 4 bytes into the info header.
+    const size_t bitmap = bytes.size() - 2 - GraphicBytes("bmp24.bmp").size();
+    bytes.replace(bitmap + 18, 8, Le32(100000) + Le32(100000));
+    TMemoryStream stream;
+    stream.WriteBuffer(bytes.data(), int64_t(bytes.size()));
+    stream.SetPosition(1);
+    TKXPictureView view;
+    ExpectRaises<EInvalidGraphic>([&] { view.LoadFromStream(stream); }, "Bitmap image is not valid");
+    // The stream stands behind the picture record, at the blob type.
+    EXPECT_EQ(stream.Position(), stream.Size() - 2);
 }
 
 // --- placement ---------------------------------------------------------------------------------------
