@@ -26,8 +26,8 @@ int Nearest(double value) {
 
 // White where x + y is even, silver where odd.
 const TBitmap& Checkerboard() {
-    static const TBitmap* bitmap = [] {
-        auto* b = new TBitmap;
+    static const std::unique_ptr<TBitmap> bitmap = [] {
+        auto b = std::make_unique<TBitmap>();
         QImage image(8, 8, QImage::Format_RGB32);
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x)

@@ -7,6 +7,7 @@
 #include "core/objects/subreport_view.h"
 #include "core/pages/band_view.h"
 #include "page_doubles.h"
+#include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/colors.h"
 #include "platform/graphics/picture.h"
@@ -114,6 +115,23 @@ TEST_F(DesignedPageTest, BandsFillThePrintableWidthWithACheckerboardAndABlueFram
     }
 }
 
+TEST_F(DesignedPageTest, BackgroundPictureShowsThroughTheBands) {
+    TBitmap bitmap;
+    bitmap.SetWidth(10);
+    bitmap.SetHeight(10);
+    TPicture picture;
+    picture.Assign(&bitmap);
+    Page->SetBackPicture(&picture);
+    QImage image(800, 100, QImage::Format_RGB32);
+    image.fill(qRgb(255, 0, 0)); // the background picture, as the designer drew it first
+    TCanvas canvas(&image);
+    Page->Objects(0)->Draw(canvas); // the report title at 20..60
+    const QRgb a = image.pixel(400, 50), b = image.pixel(401, 50);
+    EXPECT_NE(a, b);
+    for (QRgb pixel : {a, b})
+        EXPECT_TRUE(pixel == qRgb(255, 0, 0) || pixel == qRgb(192, 0, 0)) << std::hex << pixel;
+}
+
 TEST_F(DesignedPageTest, BandTitlesDrawAStripAboveEachBand) {
     struct TitledDesigner : FakeDesigner {
         bool BandTitles() const override { return true; }
@@ -125,6 +143,15 @@ TEST_F(DesignedPageTest, BandTitlesDrawAStripAboveEachBand) {
     TCanvas canvas(&image);
     for (TKXView* view : Page->ViewObjects())
         view->Draw(canvas);
+    // The bands' regions, outlined in green for the look: each takes in its title strip.
+    canvas.Pen().SetColor(0x00C000);
+    canvas.Brush().SetStyle(bsClear);
+    for (TKXView* view : Page->ViewObjects()) {
+        if (!view->BandMark) continue;
+        const TRect region = view->GetClipRgn(false);
+        canvas.Rectangle(region);
+        EXPECT_EQ(region.Top, view->IsVerticalBand() ? 0 : view->GetspCoord(kxciTop) - 18);
+    }
     Save(image, "designed-page-titles.png");
     // The strip above the master data band (top 80) in the button face colour.
     EXPECT_EQ(image.pixel(300, 70), ColorToQColor(clBtnFace).rgb());
