@@ -337,7 +337,9 @@ TEST_F(PictureTest, DamagedBlobsGiveAnEmptyPictureWithoutAHugeAllocation) {
             blob.View.PictureFormat = format;
             EXPECT_NO_THROW(blob.View.LoadFieldContents());
             const TGraphic* graphic = blob.View.Picture().Graphic();
-            if (graphic) EXPECT_LE(int64_t(graphic->Width()) * graphic->Height(), 1 << 20);
+            if (graphic) {
+                EXPECT_LE(int64_t(graphic->Width()) * graphic->Height(), 1 << 20);
+            }
         }
     }
 }

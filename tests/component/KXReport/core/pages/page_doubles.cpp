@@ -17,6 +17,8 @@ std::unique_ptr<TKXCustomView> LoadObjectFile(const std::string& path, bool roun
     TMemoryStream out;
     KXWriteByte(out, code);
     view.SaveToStream(out);
-    if (roundTrip) EXPECT_EQ(StreamBytes(out), StreamBytes(file)) << path;
+    if (roundTrip) {
+        EXPECT_EQ(StreamBytes(out), StreamBytes(file)) << path;
+    }
     return object;
 }
