@@ -204,6 +204,8 @@ void TKXPictureView::Draw(TCanvas& canvas) {
     BeginDraw();
     TRect framed;
     GetFramedRect(framed);
+    // Only a graphic read back from the temporary file is released again: one that could not be
+    // moved there stays in memory rather than being lost after its first drawing.
     const bool fromTempFile = GetFlag(kxflUseTempFile) && !FTempFileName.empty() && FileExists(FTempFileName);
     struct Cleanup {
         TKXPictureView& View;
@@ -213,7 +215,7 @@ void TKXPictureView::Draw(TCanvas& canvas) {
             Canvas.SelectClipRgn(nullptr);
             if (Release) View.Picture().Assign(nullptr);
         }
-    } cleanup{*this, canvas, GetFlag(kxflUseTempFile)};
+    } cleanup{*this, canvas, fromTempFile};
     if (fromTempFile) {
         const std::unique_ptr<TGraphic> graphic = KXNewBlobGraphic(FTempFileKind);
         graphic->LoadFromFile(FTempFileName);

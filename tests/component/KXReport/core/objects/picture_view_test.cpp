@@ -391,6 +391,16 @@ TEST_F(PictureTest, TempFileKeepsThePictureOnDiskBetweenDrawings) {
         EXPECT_FALSE(view.Picture().Graphic());
     }
     EXPECT_FALSE(FileExists(tempName));
+
+    // A picture that never went to a temporary file survives its drawing.
+    TKXPictureView inMemory;
+    inMemory.Picture().LoadFromFile(FixturePath("graphics", "bmp24.bmp"));
+    inMemory.SetPictureFlag(kxflUseTempFile, true);
+    inMemory.SetspBounds(0, 0, 30, 30);
+    QImage image(40, 40, QImage::Format_RGB32);
+    TCanvas canvas(&image);
+    inMemory.Draw(canvas);
+    EXPECT_TRUE(inMemory.Picture().Graphic());
 }
 
 } // namespace
