@@ -39,6 +39,10 @@ class TKXViewDesigner {
     virtual TKXViewPage* CurrentPage() const = 0;
     virtual void BeforeChange() = 0;
     virtual void AfterChange() = 0;
+    // The "BandTitles" option: band captions in a strip outside the band.
+    virtual bool BandTitles() const { return false; }
+    // The designer's picture editor for the picture object.
+    virtual void ShowPictureEditor(TKXView*) {}
 };
 
 // What a view asks of its report.
@@ -62,6 +66,11 @@ class TKXViewReport {
     virtual bool AppendingBlank() const = 0;
     // False only while printing in Taoda mode.
     virtual bool PrintAllObjects() const = 0;
+    // The report's pages, for the sub-reports that name one by index.
+    virtual int PageCount() const { return 0; }
+    virtual TKXViewPage* GetPage(int /*index*/) const { return nullptr; }
+    // The build runs in two passes and this is the second.
+    virtual bool SecondPass() const { return false; }
 };
 
 // What a view asks of its page. The page owns the objects of its list.
@@ -76,6 +85,14 @@ class TKXViewPage {
     virtual int PagePixelWidth() const = 0;
     virtual int LeftMarginPixels() const = 0;
     virtual int RightMarginPixels() const = 0;
+    // Height and margins for the cross-tab bands, which lie across the page.
+    virtual int PagePixelHeight() const { return 0; }
+    virtual int TopMarginPixels() const { return 0; }
+    virtual int BottomMarginPixels() const { return 0; }
+    // Whether a background picture shows through the bands.
+    virtual bool HasBackPicture() const { return false; }
+    // Makes the page print inside the sub-report object `subReport` lying on `host`.
+    virtual void LinkSubReport(TKXView* /*subReport*/, TKXViewPage* /*host*/) {}
 };
 
 // Geometry indexes of the coordinate accessors.

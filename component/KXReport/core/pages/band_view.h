@@ -1,0 +1,185 @@
+#pragma once
+// The bands: horizontal strips of a report page (vertical ones for the cross-tab bands) that
+// the page engine prints once, per record or per group together with the objects lying on
+// them. TKXCustomBandView holds what every band stores and how it looks in the designer; the
+// 17 band classes only fix their band type, stored type code, base name and defaults.
+#include "core/datasource/dataset.h"
+#include "core/objects/report_view.h"
+#include "platform/graphics/gdi_objects.h"
+
+#include <memory>
+
+enum TKXBandType : uint8_t {
+    kxbtReportTitle,
+    kxbtReportSummary,
+    kxbtPageHeader,
+    kxbtPageFooter,
+    kxbtHeader,
+    kxbtFooter,
+    kxbtMasterData,
+    kxbtDetailData,
+    kxbtOverlay,
+    kxbtColumnHeader,
+    kxbtColumnFooter,
+    kxbtGroupHeader,
+    kxbtGroupFooter,
+    kxbtCrossHeader,
+    kxbtCrossData,
+    kxbtCrossFooter,
+    kxbtChild,
+    kxbtNone,
+};
+
+// Bits of the band's third flags word.
+enum : uint32_t {
+    kxfl3KeepChild = 0x1,
+    kxfl3KeepFooter = 0x2,
+    kxfl3KeepTogether = 0x4,
+    kxfl3AdjustColumns = 0x8,
+    kxfl3CalcPriority = 0x10,
+    kxfl3AppendBlankOnce = 0x20,
+};
+
+// Indexes of the column measures.
+enum : int { kxcmColumnGap, kxcmColumnWidth, kxcmColumnOffset };
+
+// Before each record of a data band; the handler may ask for the record to print again.
+using TKXBeforePrintRecordEvent = std::function<void(TObject* sender, int& rePrintCount)>;
+
+class TKXBandChild;
+
+class TKXCustomBandView : public TKXReportView {
+    KX_CLASS(TKXCustomBandView)
+  public:
+    TKXCustomBandView();
+    ~TKXCustomBandView() override;
+
+    TKXBandType BandType = kxbtNone;
+    bool DataSetIsCount = false;
+    bool CrossDataSetIsCount = false;
+    int32_t LinesPerPage = 0;
+    TKXRangeBegin RangeBegin = kxrbDefault;
+    TKXRangeEnd RangeEnd = kxreDefault;
+    int32_t Columns = 1;
+    int32_t mmColumnGap = 0, mmColumnWidth = 0, mmColumnOffset = 0;
+    uint32_t Flags3 = 0;
+    TNotifyEvent OnAfterPrint;
+    TKXBeforePrintRecordEvent OnBeforePrintRecord;
+    // Bound by the build to the band's data source; the band does not own it.
+    TKXDataset* Dataset = nullptr;
+    // The child band named by ChildBand, resolved while the report builds.
+    TKXBandChild* ChildBandRef = nullptr;
+
+    TFont& Font() const { return *FFont; }
+    void SetFont(const TFont* font) { FFont->Assign(font); }
+
+    // --- stored strings and their normalising setters ---
+    const AnsiString& DataSetName() const { return FDataSetName; }
+    void SetDataSetName(const AnsiString& value);
+    const AnsiString& CrossDataSetName() const { return FCrossDataSetName; }
+    void SetCrossDataSetName(const AnsiString& value);
+    int32_t RangeEndCount() const { return FRangeEndCount; }
+    void SetRangeEndCount(int32_t value);
+    const AnsiString& ChildBand() const { return FChildBand; }
+    void SetChildBand(const AnsiString& value);
+    const AnsiString& NewPageCondition() const { return FNewPageCondition; }
+    void SetNewPageCondition(const AnsiString& value);
+    const AnsiString& PrintCondition() const { return FPrintCondition; }
+    void SetPrintCondition(const AnsiString& value);
+    const AnsiString& OutlineText() const { return FOutlineText; }
+    void SetOutlineText(const AnsiString& value);
+    const AnsiString& MasterBandName() const { return FMasterBandName; }
+    void SetMasterBandName(const AnsiString& value) { FMasterBandName = Trim(value); }
+    // Group footers keep their group header's name in the master band's field, as given.
+    void SetGroupHeaderBandName(const AnsiString& value) { FMasterBandName = value; }
+    const AnsiString& DataBandName() const { return FDataBandName; }
+    void SetDataBandName(const AnsiString& value) { FDataBandName = Trim(value); }
+
+    // --- column measures (kxcmColumnGap, kxcmColumnWidth, kxcmColumnOffset) ---
+    // In the unit of GetUnits.
+    double GetColumnValue(int index) const;
+    void SetColumnValue(int index, double value);
+    // In whole screen pixels.
+    int GetColumnMeasure(int index) const;
+    void SetColumnMeasure(int index, int pixels);
+
+    // --- flags ---
+    bool GetBandFlag(uint32_t bit) const { return (Flags & bit) != 0; }
+    void SetBandFlag(uint32_t bit, bool value) { SetFlag(bit, value); }
+    bool GetFlag3(uint32_t bit) const { return (Flags3 & bit) != 0; }
+    void SetFlag3(uint32_t bit, bool value) { Flags3 = value ? Flags3 | bit : Flags3 & ~bit; }
+
+    bool IsDataBand() const { return BandType == kxbtMasterData || BandType == kxbtDetailData; }
+    bool IsCrossBand() const { return BandType >= kxbtCrossHeader && BandType <= kxbtCrossFooter; }
+    bool IsVerticalBand() const override { return IsCrossBand(); }
+    // The band type's designer name, "标题" to "子栏".
+    AnsiString BandTypeText() const;
+
+    bool CanPlaceOnGrid() const override { return false; }
+    void DefinePopupMenu(QMenu& menu) override;
+    TRect GetClipRgn(bool enlarged) const override;
+    void LoadFromStream(TStream& stream) override;
+    void SaveToStream(TStream& stream) override;
+    void Draw(TCanvas& canvas) override;
+
+  private:
+    std::unique_ptr<TFont> FFont;
+    AnsiString FDataSetName, FCrossDataSetName;
+    int32_t FRangeEndCount = 0;
+    AnsiString FNewPageCondition, FMasterBandName, FPrintCondition, FChildBand, FDataBandName, FOutlineText;
+
+    bool Building() const { return GetReportState() == 2; }
+    AnsiString ConditionValue(const AnsiString& value) const;
+    int32_t& ColumnField(int index);
+    int32_t ColumnField(int index) const { return const_cast<TKXCustomBandView*>(this)->ColumnField(index); }
+    // Designer drawing steps.
+    bool ShowsBandTitles() const;
+    void FitToPage();
+    void FillChecker(TCanvas& canvas, const TRect& rect);
+    void DrawColumns(TCanvas& canvas, const TRect& rect);
+    void DrawCaption(TCanvas& canvas, const TRect& rect);
+    void DrawTitleStrip(TCanvas& canvas, const TRect& rect);
+};
+
+// The printing side of a band; it starts visible.
+class TKXBand : public TKXCustomBandView {
+    KX_CLASS(TKXBand)
+  public:
+    TKXBand() { Visible = true; }
+};
+
+#define KX_DECLARE_BAND(Class, Base)                                                                         \
+    class Class : public Base {                                                                              \
+        KX_CLASS(Class)                                                                                      \
+      public:                                                                                                \
+        Class();                                                                                             \
+    };
+
+KX_DECLARE_BAND(TKXBandReportTitle, TKXBand)
+KX_DECLARE_BAND(TKXBandReportSummary, TKXBand)
+KX_DECLARE_BAND(TKXBandPageHeader, TKXBand)
+KX_DECLARE_BAND(TKXBandPageFooter, TKXBand)
+KX_DECLARE_BAND(TKXBandHeader, TKXBand)
+KX_DECLARE_BAND(TKXBandFooter, TKXBand)
+KX_DECLARE_BAND(TKXBandMasterData, TKXBand)
+KX_DECLARE_BAND(TKXBandDetailData, TKXBandMasterData)
+KX_DECLARE_BAND(TKXBandOverlay, TKXBand)
+KX_DECLARE_BAND(TKXBandColumnHeader, TKXBand)
+KX_DECLARE_BAND(TKXBandColumnFooter, TKXBand)
+KX_DECLARE_BAND(TKXBandGroupHeader, TKXBand)
+KX_DECLARE_BAND(TKXBandGroupFooter, TKXBand)
+KX_DECLARE_BAND(TKXBandCrossHeader, TKXBand)
+KX_DECLARE_BAND(TKXBandCrossFooter, TKXBand)
+KX_DECLARE_BAND(TKXBandChild, TKXBand)
+
+#undef KX_DECLARE_BAND
+
+class TKXBandCrossData : public TKXBand {
+    KX_CLASS(TKXBandCrossData)
+  public:
+    TKXBandCrossData();
+    AnsiString DataSource; // the dataset of the cross-tab columns
+};
+
+// Gives the object factory the creators of the 17 band classes.
+void KXRegisterBandClasses();
