@@ -1,9 +1,10 @@
 #include "platform/printing/fake_print_system.h"
 #include "platform/printing/qt_print_system.h"
 
-#include "platform/printing/pdf_page_sizes.h"
-#include <QPainter>
+#include "platform/printing/pdf_reader.h"
 
+#include <QDir>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -62,6 +63,29 @@ TEST(QtPrintSystemTest, PdfJobChangesPaperBetweenPages) {
     ASSERT_EQ(sizes.size(), 2u);
     EXPECT_EQ(sizes[0], std::make_pair(595, 842));
     EXPECT_EQ(sizes[1], std::make_pair(425, 283)); // 150 x 100 mm
+}
+
+TEST(QtPrintSystemTest, PdfPrinterWritesOnlyToAWritableFileItWasGiven) {
+    QTemporaryDir dir;
+    QtPrintSystem system;
+    EXPECT_EQ(system.FileExtension(PdfPrinterName()), "pdf");
+    EXPECT_EQ(system.FileExtension("Some CUPS queue"), "");
+    TDeviceMode a4 = PaperMode(DMPAPER_A4);
+    struct Case {
+        const char* name;
+        QString file;
+    };
+    const Case cases[] = {{"no file", ""}, {"missing folder", dir.filePath("missing/job.pdf")}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto dc = system.CreateDC(PdfPrinterName(), &a4, false);
+        ASSERT_TRUE(dc);
+        EXPECT_FALSE(dc->StartDoc("job", c.file.toStdString()));
+        EXPECT_FALSE(dc->ErrorText().empty());
+        EXPECT_FALSE(dc->StartPage());
+        EXPECT_EQ(dc->Painter(), nullptr);
+    }
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
 }
 
 TEST(FakePrintSystemTest, RecordsPagesWithTheirSettingsAndMetrics) {
