@@ -52,7 +52,7 @@ class FakeDeviceContext : public PrinterDeviceContext {
     }
 
     bool StartDoc(const AnsiString& title, const AnsiString& outputFile) override {
-        if (!FPrinter.FileExtension.empty() && outputFile.empty()) return false;
+        if (FPrinter.RefusesJobs || (!FPrinter.FileExtension.empty() && outputFile.empty())) return false;
         auto job = std::make_unique<FakePrintJob>();
         job->Device = FPrinter.Name;
         job->Title = title;
@@ -94,6 +94,7 @@ class FakeDeviceContext : public PrinterDeviceContext {
     }
 
     QPainter* Painter() override { return FPage ? &FPainter : nullptr; }
+    AnsiString ErrorText() const override { return FJob ? AnsiString() : AnsiString("Refused."); }
 
   private:
     FakePrintSystem& FSystem;

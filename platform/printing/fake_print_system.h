@@ -22,6 +22,8 @@ struct FakePrinter {
     bool CanCreateDC = true;
     // Not empty: the printer writes files of this extension and refuses a job without one.
     AnsiString FileExtension;
+    // True: every document is refused.
+    bool RefusesJobs = false;
 };
 
 struct FakePrintedPage {

@@ -256,6 +256,25 @@ TEST_F(PrinterTest, AbortEndsTheJob) {
     EXPECT_TRUE(Fake().Jobs[0]->Aborted);
 }
 
+TEST_F(PrinterTest, RefusedDocumentEndsTheJobAbortedWithAnError) {
+    FakePrinter office = Office();
+    office.RefusesJobs = true;
+    Install({office});
+    TKXPrinter printer;
+    printer.SetPrinterIndex(OfficeIndex);
+    try {
+        printer.BeginDoc();
+        FAIL() << "the job started";
+    } catch (const EPrinter& e) {
+        EXPECT_NE(e.Message().find("Office"), AnsiString::npos) << e.Message();
+        EXPECT_NE(e.Message().find("Refused."), AnsiString::npos) << e.Message();
+    }
+    EXPECT_FALSE(printer.Printing);
+    printer.EndDoc();
+    EXPECT_TRUE(printer.Aborted);
+    EXPECT_TRUE(Fake().Jobs.empty());
+}
+
 TEST_F(PrinterTest, CanvasKeepsPointSizeAndPrintsColourBlackOnMonochrome) {
     FakePrinter mono = Office();
     mono.Color = false;
