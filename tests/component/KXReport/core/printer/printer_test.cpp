@@ -3,6 +3,7 @@
 #include "platform/printing/pdf_reader.h"
 #include "platform/printing/qt_print_system.h"
 #include "printer_fixture.h"
+#include "support/expect_raises.h"
 
 #include "platform/forms/modal_dialogs.h"
 #include "platform/rtl/codepage.h"
@@ -262,13 +263,7 @@ TEST_F(PrinterTest, RefusedDocumentEndsTheJobAbortedWithAnError) {
     Install({office});
     TKXPrinter printer;
     printer.SetPrinterIndex(OfficeIndex);
-    try {
-        printer.BeginDoc();
-        FAIL() << "the job started";
-    } catch (const EPrinter& e) {
-        EXPECT_NE(e.Message().find("Office"), AnsiString::npos) << e.Message();
-        EXPECT_NE(e.Message().find("Refused."), AnsiString::npos) << e.Message();
-    }
+    ExpectRaises<EPrinter>([&] { printer.BeginDoc(); }, "The printer \"Office\" refused the job. Refused.");
     EXPECT_FALSE(printer.Printing);
     printer.EndDoc();
     EXPECT_TRUE(printer.Aborted);
@@ -480,12 +475,8 @@ TEST_F(PdfPrinterTest, ExistingFileIsReplacedOnlyWhenTheUserAgrees) {
 
 TEST_F(PdfPrinterTest, FileThatCannotBeWrittenEndsTheJobAbortedWithAnError) {
     printer->FileName = Path("missing/report.pdf");
-    try {
-        printer->BeginDoc();
-        FAIL() << "the job started";
-    } catch (const EFCreateError& e) {
-        EXPECT_NE(e.Message().find(printer->FileName), AnsiString::npos) << e.Message();
-    }
+    ExpectRaises<EFCreateError>([&] { printer->BeginDoc(); }, "Cannot create file \"" + printer->FileName +
+                                                                  "\". No such file or directory");
     EXPECT_FALSE(printer->Printing);
     printer->NewPage();
     printer->EndPage();
