@@ -46,7 +46,7 @@ TEST(QtPrintSystemTest, PdfJobChangesPaperBetweenPages) {
     ASSERT_TRUE(dc->StartDoc("two pages", file.toStdString()));
     ASSERT_TRUE(dc->StartPage());
     ASSERT_NE(dc->Painter(), nullptr);
-    dc->Painter()->drawText(100, 100, "first");
+    dc->Painter()->fillRect(600, 600, 600, 600, Qt::black); // an inch square, an inch in
     dc->EndPage();
 
     TDeviceMode custom = PaperMode(256, DMORIENT_LANDSCAPE);
@@ -55,7 +55,7 @@ TEST(QtPrintSystemTest, PdfJobChangesPaperBetweenPages) {
     custom.dmPaperLength = 1500;
     ASSERT_TRUE(dc->Reset(custom));
     ASSERT_TRUE(dc->StartPage());
-    dc->Painter()->drawText(100, 100, "second");
+    dc->Painter()->fillRect(1200, 600, 600, 600, Qt::black); // two inches in
     dc->EndPage();
     ASSERT_TRUE(dc->EndDoc());
 
@@ -63,6 +63,13 @@ TEST(QtPrintSystemTest, PdfJobChangesPaperBetweenPages) {
     ASSERT_EQ(sizes.size(), 2u);
     EXPECT_EQ(sizes[0], std::make_pair(595, 842));
     EXPECT_EQ(sizes[1], std::make_pair(425, 283)); // 150 x 100 mm
+    auto pages = RasterisePdf(file, 72);
+    ASSERT_EQ(pages.size(), 2u);
+    const QRect oneInchIn(76, 76, 64, 64), twoInchesIn(148, 76, 64, 64);
+    EXPECT_GT(DarkShare(pages[0], oneInchIn), 0.99);
+    EXPECT_EQ(DarkShare(pages[0], twoInchesIn), 0);
+    EXPECT_EQ(DarkShare(pages[1], oneInchIn), 0);
+    EXPECT_GT(DarkShare(pages[1], twoInchesIn), 0.99);
 }
 
 TEST(QtPrintSystemTest, PdfPrinterWritesOnlyToAWritableFileItWasGiven) {
