@@ -52,6 +52,7 @@ class FakeDeviceContext : public PrinterDeviceContext {
     }
 
     bool StartDoc(const AnsiString& title, const AnsiString& outputFile) override {
+        if (FPrinter.RefusesJobs || (!FPrinter.FileExtension.empty() && outputFile.empty())) return false;
         auto job = std::make_unique<FakePrintJob>();
         job->Device = FPrinter.Name;
         job->Title = title;
@@ -93,6 +94,7 @@ class FakeDeviceContext : public PrinterDeviceContext {
     }
 
     QPainter* Painter() override { return FPage ? &FPainter : nullptr; }
+    AnsiString ErrorText() const override { return FJob ? AnsiString() : AnsiString("Refused."); }
 
   private:
     FakePrintSystem& FSystem;
@@ -122,6 +124,11 @@ std::optional<std::vector<AnsiString>> FakePrintSystem::EnumPrinters() {
 TPrinterCapabilities FakePrintSystem::DeviceCapabilities(const AnsiString& device) {
     const FakePrinter* printer = Find(device);
     return printer ? printer->Capabilities : TPrinterCapabilities();
+}
+
+AnsiString FakePrintSystem::FileExtension(const AnsiString& device) {
+    const FakePrinter* printer = Find(device);
+    return printer ? printer->FileExtension : AnsiString();
 }
 
 std::optional<TDeviceMode> FakePrintSystem::DocumentProperties(const AnsiString& device) {

@@ -20,6 +20,10 @@ struct FakePrinter {
     bool Color = true;
     // False: no device context can be made.
     bool CanCreateDC = true;
+    // Not empty: the printer writes files of this extension and refuses a job without one.
+    AnsiString FileExtension;
+    // True: every document is refused.
+    bool RefusesJobs = false;
 };
 
 struct FakePrintedPage {
@@ -50,6 +54,7 @@ class FakePrintSystem : public PrintSystem {
     std::optional<std::vector<AnsiString>> EnumPrinters() override;
     AnsiString DefaultPrinter() override { return Default; }
     TPrinterCapabilities DeviceCapabilities(const AnsiString& device) override;
+    AnsiString FileExtension(const AnsiString& device) override;
     std::optional<TDeviceMode> DocumentProperties(const AnsiString& device) override;
     std::unique_ptr<PrinterDeviceContext> CreateDC(const AnsiString& device, const TDeviceMode* mode,
                                                    bool informationOnly) override;

@@ -86,7 +86,8 @@ class PrinterDeviceContext {
     virtual TPrinterMetrics Metrics() const = 0;
     // New settings; inside a document they apply from the next page. False when refused.
     virtual bool Reset(const TDeviceMode& mode) = 0;
-    // Output goes to the file when one is named, else to the device.
+    // Output goes to the file when one is named, else to the device. False when the document
+    // cannot start; ErrorText then says why.
     virtual bool StartDoc(const AnsiString& title, const AnsiString& outputFile) = 0;
     virtual bool StartPage() = 0;
     virtual bool EndPage() = 0;
@@ -94,6 +95,8 @@ class PrinterDeviceContext {
     virtual bool AbortDoc() = 0;
     // The painter of the open page; null outside a page and on an information context.
     virtual QPainter* Painter() = 0;
+    // The system's reason for the last refused operation; empty when it gave none.
+    virtual AnsiString ErrorText() const { return {}; }
 };
 
 class PrintSystem {
@@ -104,6 +107,9 @@ class PrintSystem {
     // The system's default printer; empty when there is none.
     virtual AnsiString DefaultPrinter() = 0;
     virtual TPrinterCapabilities DeviceCapabilities(const AnsiString& device) = 0;
+    // The extension of the files a printer writes when it prints to files only ("pdf"); empty
+    // for a printer that prints on paper. Such a printer needs an output file for every job.
+    virtual AnsiString FileExtension(const AnsiString& device) = 0;
     // The driver's default settings; nothing when the spooler refuses the printer.
     virtual std::optional<TDeviceMode> DocumentProperties(const AnsiString& device) = 0;
     // Null when no context can be made for the printer.

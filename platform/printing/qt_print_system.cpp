@@ -2,12 +2,11 @@
 
 #include "platform/rtl/codepage.h"
 
-#include <QDir>
+#include <QFile>
 #include <QPageSetupDialog>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QStandardPaths>
 #include <cmath>
 
 namespace {
@@ -79,13 +78,13 @@ void ApplyMode(QPrinter& printer, const AnsiString& device, const TDeviceMode& m
     }
 }
 
-QString DefaultPdfFile(const AnsiString& title) {
-    QString name = cp936::ToUnicode(title).trimmed();
-    name.replace(QChar('/'), QChar('_'));
-    if (name.isEmpty()) name = QStringLiteral("document");
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty()) folder = QDir::homePath();
-    return QDir(folder).filePath(name + QStringLiteral(".pdf"));
+// Opens the file as the PDF writer will, to learn why it cannot when it cannot: Qt's PDF engine
+// only reports that it failed.
+bool CanWrite(const QString& fileName, QString& reason) {
+    QFile file(fileName);
+    if (file.open(QIODevice::WriteOnly)) return true;
+    reason = file.errorString();
+    return false;
 }
 
 class QtPrinterDeviceContext : public PrinterDeviceContext {
@@ -130,13 +129,19 @@ class QtPrinterDeviceContext : public PrinterDeviceContext {
     }
 
     bool StartDoc(const AnsiString& title, const AnsiString& outputFile) override {
+        FError.clear();
         FPrinter->setDocName(cp936::ToUnicode(title));
-        if (!outputFile.empty())
-            FPrinter->setOutputFileName(cp936::ToUnicode(outputFile));
-        else if (IsPdfPrinter(FDevice))
-            FPrinter->setOutputFileName(DefaultPdfFile(title));
+        const QString file = cp936::ToUnicode(outputFile);
+        if (file.isEmpty() && IsPdfPrinter(FDevice)) {
+            FError = QStringLiteral("No output file");
+            return false;
+        }
+        if (!file.isEmpty() && !CanWrite(file, FError)) return false;
+        FPrinter->setOutputFileName(file);
         FPageCount = 0;
-        return FPainter.begin(FPrinter.get());
+        if (FPainter.begin(FPrinter.get())) return true;
+        FError = QStringLiteral("The printer refused the document");
+        return false;
     }
 
     // The first page comes with the document; each later one is a new sheet in the settings
@@ -168,6 +173,8 @@ class QtPrinterDeviceContext : public PrinterDeviceContext {
 
     QPainter* Painter() override { return FPageOpen && FPainter.isActive() ? &FPainter : nullptr; }
 
+    AnsiString ErrorText() const override { return cp936::FromUnicode(FError); }
+
   private:
     AnsiString FDevice;
     std::unique_ptr<QPrinter> FPrinter;
@@ -175,6 +182,7 @@ class QtPrinterDeviceContext : public PrinterDeviceContext {
     bool FColor = true;
     bool FPageOpen = false;
     int FPageCount = 0;
+    QString FError;
 };
 
 } // namespace
@@ -206,6 +214,10 @@ TPrinterCapabilities QtPrintSystem::DeviceCapabilities(const AnsiString& device)
         capabilities.PaperSizes.emplace_back(Tenths(mm.width()), Tenths(mm.height()));
     }
     return capabilities;
+}
+
+AnsiString QtPrintSystem::FileExtension(const AnsiString& device) {
+    return IsPdfPrinter(device) ? AnsiString("pdf") : AnsiString();
 }
 
 std::optional<TDeviceMode> QtPrintSystem::DocumentProperties(const AnsiString& device) {

@@ -16,9 +16,10 @@ class QtPrintSystem : public PrintSystem {
     // 1000 up for the others) and no bins: Qt does not expose input slots, so the default bin is
     // the only one.
     TPrinterCapabilities DeviceCapabilities(const AnsiString& device) override;
+    // "pdf" for the PDF printer.
+    AnsiString FileExtension(const AnsiString& device) override;
     std::optional<TDeviceMode> DocumentProperties(const AnsiString& device) override;
-    // The PDF printer writes the job to the output file, or, without one, to a file named after
-    // the document title in the user's documents folder.
+    // The PDF printer writes each job to the job's output file and refuses a job without one.
     std::unique_ptr<PrinterDeviceContext> CreateDC(const AnsiString& device, const TDeviceMode* mode,
                                                    bool informationOnly) override;
     bool PropertiesDialog(const AnsiString& device, TDeviceMode& mode) override;

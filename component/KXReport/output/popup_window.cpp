@@ -8,15 +8,19 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QColorDialog>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QStyleOptionToolButton>
+#include <qdrawutil.h>
 
 namespace {
 
 constexpr int AutoButtonTag = 41;
 constexpr int OtherButtonTag = 42;
 constexpr TColor SwatchBorder = 0x808080;
+// A dialog frame is three pixels wide.
+constexpr int DialogFrame = 3;
 
 QColor ToQColor(TColor color) {
     return ColorToQColor(ColorToRGB(color));
@@ -63,9 +67,27 @@ const std::array<TColor, 40> TKXColorPickerButton::PaletteColors = {
     0xFF00FF, 0x00CCFF, 0x00FFFF, 0x00FF00, 0xFFFF00, 0xFFCC00, 0x663399, 0xC0C0C0, //
     0xCC99FF, 0x99CCFF, 0x99FFFF, 0xCCFFCC, 0xFFFFCC, 0xFFCC99, 0xFF99CC, 0xFFFFFF};
 
-TKXPopupWindow::TKXPopupWindow(QWidget* parent) : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint) {
+TKXPopupWindow::TKXPopupWindow(QWidget* parent)
+    : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint), FClient(new QWidget(this)) {
     setAttribute(Qt::WA_ShowWithoutActivating);
+    FClient->move(DialogFrame, DialogFrame);
     hide();
+}
+
+void TKXPopupWindow::SetClientSize(int width, int height) {
+    resize(width + 2 * DialogFrame, height + 2 * DialogFrame);
+}
+
+void TKXPopupWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    FClient->setGeometry(rect().adjusted(DialogFrame, DialogFrame, -DialogFrame, -DialogFrame));
+}
+
+// The dialog frame: a raised edge of two lines and one line of the face colour inside it.
+void TKXPopupWindow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().button());
+    qDrawWinPanel(&painter, rect(), palette(), false);
 }
 
 void TKXPopupWindow::Popup(TKXPopupWindowButton* button) {
@@ -117,6 +139,24 @@ void TKXPopupWindowButton::DropDown() {
     FDropped = true;
     setDown(true);
     panel->Popup(this);
+}
+
+void TKXPopupWindowButton::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && GetDropDownPanel() && OnArrow(event->position().toPoint())) {
+        event->accept();
+        DropDown();
+        return;
+    }
+    TKXToolbarButton::mousePressEvent(event);
+}
+
+bool TKXPopupWindowButton::OnArrow(const QPoint& position) const {
+    if (popupMode() != QToolButton::MenuButtonPopup) return false;
+    QStyleOptionToolButton option;
+    initStyleOption(&option);
+    return style()
+        ->subControlRect(QStyle::CC_ToolButton, &option, QStyle::SC_ToolButtonMenu, this)
+        .contains(position);
 }
 
 void TKXPopupWindowButton::ResetButton() {
@@ -223,9 +263,10 @@ void TKXColorPickerButton::BuildPalette() {
     FPalette = new TKXPopupWindow(this);
     FPalette->setFont(font());
     const int clientWidth = (ColorSpace + ColorSize) * 8 + HoriMargin * 2;
-    FPalette->resize(clientWidth, TopMargin + BottomMargin + 2 * ColorSpaceTop + ColorSpaceBottom +
-                                      5 * (ButtonHeight + ColorSpaceTop));
-    FAutoButton = new TKXColorSpeedButton(FPalette);
+    FPalette->SetClientSize(clientWidth, TopMargin + BottomMargin + 2 * ColorSpaceTop + ColorSpaceBottom +
+                                             5 * (ButtonHeight + ColorSpaceTop));
+    QWidget* client = FPalette->Client();
+    FAutoButton = new TKXColorSpeedButton(client);
     FAutoButton->setText(cp936::ToUnicode(FAutoCaption));
     FAutoButton->SetCurColor(FAutoColor);
     FAutoButton->setGeometry(HoriMargin, TopMargin + 2 * DragBarHeight + DragBarSpace,
@@ -233,7 +274,7 @@ void TKXColorPickerButton::BuildPalette() {
     connect(FAutoButton, &QToolButton::clicked, this, [this] { ColorClicked(FAutoColor); });
     const int autoBottom = FAutoButton->geometry().bottom() + 1;
     for (int i = 0; i < 40; ++i) {
-        auto* button = new TKXColorSpeedButton(FPalette);
+        auto* button = new TKXColorSpeedButton(client);
         button->SetCurColor(PaletteColors[i]);
         button->setGeometry(HoriMargin + (ColorSpace + ColorSize) * (i % 8),
                             autoBottom + ColorSpaceTop + (ColorSpace + ColorSize) * (i / 8), ColorSize,
@@ -241,7 +282,7 @@ void TKXColorPickerButton::BuildPalette() {
         connect(button, &QToolButton::clicked, this, [this, i] { ColorClicked(PaletteColors[i]); });
         FColorButtons[i] = button;
     }
-    FOtherButton = new QToolButton(FPalette);
+    FOtherButton = new QToolButton(client);
     FOtherButton->setAutoRaise(true);
     FOtherButton->setText(cp936::ToUnicode(KXLoadText(47230)));
     FOtherButton->setGeometry(HoriMargin, FColorButtons[39]->y() + ColorSize + ColorSpaceBottom,

@@ -14,10 +14,16 @@
 class QButtonGroup;
 class TKXPopupWindowButton;
 
+// A pop-up window with a dialog frame and no caption. Its contents go on Client(), whose
+// coordinates start inside the frame.
 class TKXPopupWindow : public QWidget {
     Q_OBJECT
   public:
     explicit TKXPopupWindow(QWidget* parent = nullptr);
+
+    QWidget* Client() const { return FClient; }
+    // Sizes the window so that its client area has this size.
+    void SetClientSize(int width, int height);
 
     // Shows the window under the button (above it, or aligned to its right edge, where the
     // screen ends), unless it is showing already.
@@ -30,8 +36,11 @@ class TKXPopupWindow : public QWidget {
 
   protected:
     void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
   private:
+    QWidget* FClient;
     QPointer<TKXPopupWindowButton> FButton;
     QPointer<QWidget> FActiveForm;
     QPointer<QWidget> FFocusedWindow;
@@ -51,8 +60,12 @@ class TKXPopupWindowButton : public TKXToolbarButton {
   protected:
     virtual void DropDown();
     void ResetButton();
+    // A press on the drop-down arrow drops the panel at once; the rest of the button clicks.
+    void mousePressEvent(QMouseEvent* event) override;
 
   private:
+    bool OnArrow(const QPoint& position) const;
+
     TKXPopupWindow* FDropDownPanel = nullptr;
     bool FDropped = false;
 };

@@ -168,6 +168,12 @@ void TKXToolbarButton::SetGroupIndex(int value, bool allowAllUp) {
 
 TKXCustomMenuItem::TKXCustomMenuItem(QObject* owner) : QAction(owner) {}
 
+void TKXCustomMenuItem::SetChecked(bool value) {
+    if (value) setCheckable(true);
+    setChecked(value);
+    setCheckable(value);
+}
+
 QMenu* TKXCustomMenuItem::SubMenu() {
     if (!FSubMenu) {
         FSubMenu = new QMenu();
@@ -204,8 +210,7 @@ TKXMenuItem* KXNewMenuItem(const QString& caption, const QKeySequence& shortcut,
     auto* item = new TKXMenuItem(QCoreApplication::instance());
     item->setText(caption);
     item->setShortcut(shortcut);
-    item->setCheckable(checked);
-    item->setChecked(checked);
+    item->SetChecked(checked);
     item->setEnabled(enabled);
     item->HelpContext = helpContext;
     item->Tag = tag;
@@ -222,25 +227,71 @@ TCustomComboBox97::TCustomComboBox97(QWidget* parent) : QComboBox(parent) {
 
 void TCustomComboBox97::SetFlat(bool value) {
     FFlat = value;
-    setFrame(!FFlat || IsHot());
-    update();
+    UpdateLook();
 }
 
 bool TCustomComboBox97::IsHot() const {
     return (FHover && isEnabled()) || hasFocus();
 }
 
+void TCustomComboBox97::UpdateLook() {
+    setFrame(!FFlat || IsHot());
+    update();
+}
+
 void TCustomComboBox97::enterEvent(QEnterEvent* event) {
     QComboBox::enterEvent(event);
     if (!isEnabled()) return;
     FHover = true;
-    SetFlat(FFlat);
+    UpdateLook();
 }
 
 void TCustomComboBox97::leaveEvent(QEvent* event) {
     QComboBox::leaveEvent(event);
     FHover = false;
-    SetFlat(FFlat);
+    UpdateLook();
+}
+
+void TCustomComboBox97::focusInEvent(QFocusEvent* event) {
+    QComboBox::focusInEvent(event);
+    UpdateLook();
+}
+
+void TCustomComboBox97::focusOutEvent(QFocusEvent* event) {
+    QComboBox::focusOutEvent(event);
+    UpdateLook();
+}
+
+void TCustomComboBox97::changeEvent(QEvent* event) {
+    QComboBox::changeEvent(event);
+    if (event->type() != QEvent::EnabledChange || !FFlat) return;
+    if (isEnabled())
+        RestoreColor();
+    else
+        TakeParentColor();
+    UpdateLook();
+}
+
+// A disabled flat combo blends into what holds it, as a toolbar's controls do.
+void TCustomComboBox97::TakeParentColor() {
+    QWidget* parent = parentWidget();
+    if (!parent || FParentColored) return;
+    FEnabledPalette = palette();
+    FOwnPalette = testAttribute(Qt::WA_SetPalette);
+    FParentColored = true;
+    const QColor color = parent->palette().color(parent->backgroundRole());
+    QPalette blended = palette();
+    for (QPalette::ColorRole role : {QPalette::Base, QPalette::Button, QPalette::Window})
+        blended.setColor(role, color);
+    setPalette(blended);
+}
+
+void TCustomComboBox97::RestoreColor() {
+    if (!FParentColored) return;
+    FParentColored = false;
+    // A combo that took its colours from its parent goes back to doing so.
+    setPalette(FOwnPalette ? FEnabledPalette : QPalette());
+    if (!FOwnPalette) setAttribute(Qt::WA_SetPalette, false);
 }
 
 void TCustomComboBox97::wheelEvent(QWheelEvent* event) {

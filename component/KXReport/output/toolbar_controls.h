@@ -99,6 +99,11 @@ class TKXCustomMenuItem : public QAction {
   public:
     explicit TKXCustomMenuItem(QObject* owner);
 
+    // The check mark. Only a checked item is checkable, so an unchecked one shows no empty
+    // box, and any item can be checked at any time.
+    bool Checked() const { return isChecked(); }
+    void SetChecked(bool value);
+
     // The item's own submenu, made on first use.
     QMenu* SubMenu();
     void AddToMenu(QMenuBar* menuBar);
@@ -136,7 +141,7 @@ TKXMenuItem* KXNewMenuItem(const QString& caption, const QKeySequence& shortcut,
                            const QString& name, int tag);
 
 // A combo box with the flat toolbar look: a plain frame until the mouse or the focus makes it
-// hot. The mouse wheel never changes its selection.
+// hot. Disabled, it takes its parent's colour. The mouse wheel never changes its selection.
 class TCustomComboBox97 : public QComboBox {
     Q_OBJECT
   public:
@@ -148,11 +153,22 @@ class TCustomComboBox97 : public QComboBox {
   protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
+    void UpdateLook();
+    void TakeParentColor();
+    void RestoreColor();
+
     bool FFlat = false;
     bool FHover = false;
+    // The colours of the enabled control, kept while it is disabled.
+    QPalette FEnabledPalette;
+    bool FOwnPalette = false;
+    bool FParentColored = false;
 };
 
 class TKXComboBox97 : public TCustomComboBox97 {

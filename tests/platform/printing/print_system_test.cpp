@@ -1,9 +1,10 @@
 #include "platform/printing/fake_print_system.h"
 #include "platform/printing/qt_print_system.h"
 
-#include "platform/printing/pdf_page_sizes.h"
-#include <QPainter>
+#include "platform/printing/pdf_reader.h"
 
+#include <QDir>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -45,7 +46,7 @@ TEST(QtPrintSystemTest, PdfJobChangesPaperBetweenPages) {
     ASSERT_TRUE(dc->StartDoc("two pages", file.toStdString()));
     ASSERT_TRUE(dc->StartPage());
     ASSERT_NE(dc->Painter(), nullptr);
-    dc->Painter()->drawText(100, 100, "first");
+    dc->Painter()->fillRect(600, 600, 600, 600, Qt::black); // an inch square, an inch in
     dc->EndPage();
 
     TDeviceMode custom = PaperMode(256, DMORIENT_LANDSCAPE);
@@ -54,7 +55,7 @@ TEST(QtPrintSystemTest, PdfJobChangesPaperBetweenPages) {
     custom.dmPaperLength = 1500;
     ASSERT_TRUE(dc->Reset(custom));
     ASSERT_TRUE(dc->StartPage());
-    dc->Painter()->drawText(100, 100, "second");
+    dc->Painter()->fillRect(1200, 600, 600, 600, Qt::black); // two inches in
     dc->EndPage();
     ASSERT_TRUE(dc->EndDoc());
 
@@ -62,6 +63,36 @@ TEST(QtPrintSystemTest, PdfJobChangesPaperBetweenPages) {
     ASSERT_EQ(sizes.size(), 2u);
     EXPECT_EQ(sizes[0], std::make_pair(595, 842));
     EXPECT_EQ(sizes[1], std::make_pair(425, 283)); // 150 x 100 mm
+    auto pages = RasterisePdf(file, 72);
+    ASSERT_EQ(pages.size(), 2u);
+    const QRect oneInchIn(76, 76, 64, 64), twoInchesIn(148, 76, 64, 64);
+    EXPECT_GT(DarkShare(pages[0], oneInchIn), 0.99);
+    EXPECT_EQ(DarkShare(pages[0], twoInchesIn), 0);
+    EXPECT_EQ(DarkShare(pages[1], oneInchIn), 0);
+    EXPECT_GT(DarkShare(pages[1], twoInchesIn), 0.99);
+}
+
+TEST(QtPrintSystemTest, PdfPrinterWritesOnlyToAWritableFileItWasGiven) {
+    QTemporaryDir dir;
+    QtPrintSystem system;
+    EXPECT_EQ(system.FileExtension(PdfPrinterName()), "pdf");
+    EXPECT_EQ(system.FileExtension("Some CUPS queue"), "");
+    TDeviceMode a4 = PaperMode(DMPAPER_A4);
+    struct Case {
+        const char* name;
+        QString file;
+    };
+    const Case cases[] = {{"no file", ""}, {"missing folder", dir.filePath("missing/job.pdf")}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto dc = system.CreateDC(PdfPrinterName(), &a4, false);
+        ASSERT_TRUE(dc);
+        EXPECT_FALSE(dc->StartDoc("job", c.file.toStdString()));
+        EXPECT_FALSE(dc->ErrorText().empty());
+        EXPECT_FALSE(dc->StartPage());
+        EXPECT_EQ(dc->Painter(), nullptr);
+    }
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
 }
 
 TEST(FakePrintSystemTest, RecordsPagesWithTheirSettingsAndMetrics) {

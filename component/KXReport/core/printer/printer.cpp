@@ -1,17 +1,30 @@
 #include "core/printer/printer.h"
 
+#include "core/base/resource_manager.h"
 #include "core/base/units.h"
 
+#include "platform/forms/common_dialogs.h"
 #include "platform/graphics/colors.h"
+#include "platform/rtl/codepage.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/file_utils.h"
 #include "platform/rtl/number_format.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
 namespace {
 
 constexpr int ScreenPixelsPerInch = 96;
+constexpr int ConfirmCaptionText = 47006;
+
+// True when nothing is at that name or the user agrees to replace it.
+bool ConfirmReplace(const AnsiString& fileName) {
+    if (!FileExists(fileName)) return true;
+    return AskYesNo(KXLoadText(ConfirmCaptionText),
+                    Format(KX_ANSI("文件 \"%s\" 已存在。\n要替换它吗?"), {fileName}));
+}
 
 int Nearest(long double value) {
     return int(std::nearbyintl(value));
@@ -112,15 +125,59 @@ TKXCustomPrinter::~TKXCustomPrinter() {
 void TKXCustomPrinter::BeginDoc() {
     CriticalSectionGuard guard(Lock);
     if (Printing) return;
-    Printing = true;
     Aborted = false;
+    const AnsiString outputFile = JobOutputFile();
+    Printing = true;
     PageNumber = 0;
     PageStarted = false;
     FreeDC();
     ApplyDevMode();
-    // A document the spooler refuses (no device, an output file that cannot be written) is
-    // reported as aborted rather than printed into nothing.
-    if (!FDC || !FDC->StartDoc(Title, FileName)) Aborted = true;
+    // Without a device context nothing can print (the virtual printer): the job runs empty.
+    if (!FDC) {
+        Aborted = true;
+        return;
+    }
+    if (!FDC->StartDoc(Title, outputFile)) FailJob(outputFile, FDC->ErrorText());
+}
+
+AnsiString TKXCustomPrinter::JobOutputFile() {
+    if (!FileName.empty()) {
+        if (!ConfirmReplace(FileName)) AbortJob();
+        return FileName;
+    }
+    TKXPrinterInfo* info = GetPrinterInfo();
+    const AnsiString extension = info ? CurrentPrintSystem().FileExtension(info->Device) : AnsiString();
+    if (extension.empty()) return {};
+    // A printer that writes files asks for each job's file, so no job lands where the user
+    // did not choose and no two jobs share a name by chance.
+    AnsiString chosen = SuggestedFileName(extension);
+    const AnsiString filter = UpperCase(extension) + " (*." + extension + ")";
+    for (;;) {
+        if (!AskSaveFileName({}, filter, extension, chosen)) AbortJob();
+        if (ConfirmReplace(chosen)) return chosen;
+    }
+}
+
+AnsiString TKXCustomPrinter::SuggestedFileName(const AnsiString& extension) const {
+    AnsiString name = Title;
+    std::replace(name.begin(), name.end(), PathDelim, '_');
+    return name.empty() ? name : name + "." + extension;
+}
+
+void TKXCustomPrinter::AbortJob() {
+    Aborted = true;
+    ::Abort();
+}
+
+void TKXCustomPrinter::FailJob(const AnsiString& outputFile, const AnsiString& reason) {
+    FreeDC();
+    Printing = false;
+    PageStarted = false;
+    PageNumber = 0;
+    Aborted = true;
+    const AnsiString because = reason.empty() ? AnsiString() : " " + reason;
+    if (!outputFile.empty()) throw EFCreateError("Cannot create file \"" + outputFile + "\"." + because);
+    throw EPrinter("The printer \"" + GetPrinterName() + "\" refused the job." + because);
 }
 
 void TKXCustomPrinter::NewPage() {

@@ -91,6 +91,11 @@ class TKXCustomPrinter : public TObject {
     int DefaultPaperSize = 0;
 
     // --- the job ---
+    // Starts a job. Its output goes to FileName when that is set; a printer that writes files
+    // asks for one with the save dialog otherwise. An existing file is replaced only when the
+    // user agrees. Declining either question aborts silently (EAbort); a document the printer
+    // refuses raises EFCreateError (a file that cannot be written) or EPrinter. Either way
+    // the printer is left idle with Aborted set.
     void BeginDoc();
     void NewPage();
     void EndPage();
@@ -136,6 +141,10 @@ class TKXCustomPrinter : public TObject {
   private:
     friend class TKXPrinterCanvas;
 
+    AnsiString JobOutputFile();
+    AnsiString SuggestedFileName(const AnsiString& extension) const;
+    [[noreturn]] void AbortJob();
+    [[noreturn]] void FailJob(const AnsiString& outputFile, const AnsiString& reason);
     int CurrentPaperSize(bool height);
     void FreeDC();
     void ReadMetrics();

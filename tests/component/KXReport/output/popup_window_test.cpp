@@ -5,6 +5,9 @@
 
 #include <QColorDialog>
 #include <QScreen>
+// Mouse events go through the window system, so that a pop-up sees clicks outside it.
+#define QTEST_QPA_MOUSE_HANDLING
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -13,11 +16,20 @@ class ColorPicker : public ::testing::Test {
   protected:
     void SetUp() override {
         picker.OnColorChange = [this](QObject*) { ++changes; };
-        picker.resize(40, 22);
-        picker.show();
+        form.setGeometry(100, 100, 200, 100);
+        picker.setGeometry(10, 10, 40, 22);
+        form.show();
     }
     void TearDown() override { ClearModalAnswers(); }
-    TKXColorPickerButton picker;
+
+    // The drop-down arrow is the right end of the button, its face the left.
+    QPoint Arrow() const { return QPoint(picker.width() - 3, picker.height() / 2); }
+    QPoint Face() const { return QPoint(4, picker.height() / 2); }
+    void ClickArrow() { QTest::mouseClick(&picker, Qt::LeftButton, {}, Arrow()); }
+    void ClickCell(int tag) { QTest::mouseClick(picker.PaletteButton(tag), Qt::LeftButton); }
+
+    QWidget form;
+    TKXColorPickerButton picker{&form};
     int changes = 0;
 };
 
@@ -45,41 +57,73 @@ TEST_F(ColorPicker, StartsAsFillPickerWithTransparentCaption) {
     EXPECT_EQ(picker.AutoCaption(), "x");
 }
 
-TEST_F(ColorPicker, PaletteCellChoosesItsColour) {
-    picker.Click();
-    ASSERT_NE(picker.Palette(), nullptr);
-    EXPECT_TRUE(picker.Palette()->isVisible());
-    EXPECT_TRUE(picker.PaletteButton(41)->isChecked()); // clDefault is the automatic colour
-    EXPECT_EQ(picker.Palette()->width(), 18 * 8 + 14);
+TEST_F(ColorPicker, ArrowAndFaceDropThePaletteUnderTheButton) {
+    const QPoint points[] = {Arrow(), Face()};
+    for (const QPoint& at : points) {
+        SCOPED_TRACE(at.x());
+        QTest::mouseClick(&picker, Qt::LeftButton, {}, at);
+        ASSERT_NE(picker.Palette(), nullptr);
+        EXPECT_TRUE(picker.Palette()->isVisible());
+        EXPECT_TRUE(picker.Dropped());
+        EXPECT_TRUE(picker.isDown());
+        EXPECT_EQ(picker.Palette()->pos(), picker.mapToGlobal(QPoint(0, picker.height())));
+        // A click outside the palette closes it and raises the button.
+        QTest::mouseClick(&form, Qt::LeftButton, {}, QPoint(190, 90));
+        EXPECT_FALSE(picker.Palette()->isVisible());
+        EXPECT_FALSE(picker.isDown());
+    }
+    EXPECT_EQ(changes, 0);
+}
+
+TEST_F(ColorPicker, PaletteIsAFramedPopupOfTheComputedClientSize) {
+    ClickArrow();
+    TKXPopupWindow* palette = picker.Palette();
+    ASSERT_NE(palette, nullptr);
+    EXPECT_TRUE(palette->windowFlags() & Qt::Popup);
+    EXPECT_EQ(palette->Client()->size(), QSize(18 * 8 + 14, 2 + 4 + 8 + 4 + 5 * (22 + 4)));
+    EXPECT_EQ(palette->Client()->pos(), QPoint(3, 3));
+    EXPECT_EQ(palette->size(), palette->Client()->size() + QSize(6, 6));
     EXPECT_EQ(picker.PaletteButton(9)->geometry(), QRect(7 + 18, 2 + 22 + 4 + 18, 18, 18));
-    picker.PaletteButton(13)->click();
+    // The frame is drawn: its edge differs from the face inside it.
+    const QImage image = palette->grab().toImage();
+    EXPECT_NE(image.pixel(0, 20), image.pixel(2, 20));
+    EXPECT_NE(image.pixel(palette->width() - 1, 20), image.pixel(2, 20));
+}
+
+TEST_F(ColorPicker, PaletteCellChoosesItsColour) {
+    ClickArrow();
+    EXPECT_TRUE(picker.PaletteButton(41)->isChecked()); // clDefault is the automatic colour
+    ClickCell(13);
     EXPECT_EQ(picker.CurrentColor(), 0xFF0000);
     EXPECT_EQ(changes, 1);
     EXPECT_FALSE(picker.Palette()->isVisible());
     EXPECT_FALSE(picker.Dropped());
-    picker.Click();
+    ClickArrow();
     EXPECT_TRUE(picker.PaletteButton(13)->isChecked());
     EXPECT_FALSE(picker.PaletteButton(41)->isChecked());
+    ClickCell(41);
+    EXPECT_EQ(picker.CurrentColor(), clDefault); // the automatic colour of a new picker
+    EXPECT_EQ(changes, 2);
 }
 
 TEST_F(ColorPicker, ColourOutsideThePaletteMarksNoCell) {
     picker.SetCurrentColor(0x123456);
-    picker.Click();
+    ClickArrow();
     for (int tag = 0; tag < 40; ++tag)
         EXPECT_FALSE(picker.PaletteButton(tag)->isChecked());
     EXPECT_FALSE(picker.PaletteButton(41)->isChecked());
 }
 
 TEST_F(ColorPicker, OtherButtonUsesTheColourDialog) {
-    picker.Click();
+    ClickArrow();
     PushModalAnswer(
         AcceptWith([](QDialog& d) { static_cast<QColorDialog&>(d).setCurrentColor(QColor(1, 2, 3)); }));
-    picker.PaletteButton(42)->click();
+    ClickCell(42);
     EXPECT_EQ(picker.CurrentColor(), RGB(1, 2, 3));
     EXPECT_EQ(changes, 1);
-    picker.Click();
+    ClickArrow();
     PushModalAnswer(CancelDialog());
-    picker.PaletteButton(42)->click();
+    ClickCell(42);
     EXPECT_EQ(picker.CurrentColor(), RGB(1, 2, 3));
     EXPECT_EQ(changes, 1);
 }
@@ -103,7 +147,7 @@ TEST(PopupWindow, OpensBelowOrAboveAndAlignedToTheButton) {
         form.move(c.formAt);
         form.show();
         button.setGeometry(5, 5, 30, 20);
-        button.Click();
+        QTest::mouseClick(&button, Qt::LeftButton);
         const QRect b(button.mapToGlobal(QPoint(0, 0)), button.size());
         EXPECT_EQ(panel.x(), c.right ? b.right() + 1 - 120 : b.left());
         EXPECT_EQ(panel.y(), c.above ? b.top() - 80 : b.bottom() + 1);

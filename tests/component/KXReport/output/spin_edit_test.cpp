@@ -3,9 +3,31 @@
 #include "key_input.h"
 #include <QDialog>
 #include <QPushButton>
+// Mouse events go through the window system, so a click lands on the arrow under it.
+#define QTEST_QPA_MOUSE_HANDLING
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
+
+// A spin edit on a shown form, stepped by clicking its arrows.
+struct ShownEdit {
+    QWidget form;
+    TKXSpinEdit* edit = new TKXSpinEdit(&form);
+    ShownEdit() {
+        form.resize(120, 40);
+        edit->setGeometry(4, 4, 80, 22);
+        form.show();
+        QApplication::setActiveWindow(&form);
+    }
+    void ClickUp() { Click(edit->Button()->height() / 4); }
+    void ClickDown() { Click(edit->Button()->height() * 3 / 4); }
+
+  private:
+    void Click(int y) {
+        QTest::mouseClick(edit->Button(), Qt::LeftButton, {}, QPoint(edit->Button()->width() / 2, y));
+    }
+};
 
 struct Counter {
     int changes = 0, tops = 0, bottoms = 0;
@@ -54,34 +76,36 @@ TEST(SpinEdit, ValueIsClampedUnlessMinEqualsMax) {
 }
 
 TEST(SpinEdit, FloatStepsShowDecimalsAndRaiseEventsOnce) {
-    TKXSpinEdit edit;
+    ShownEdit shown;
+    TKXSpinEdit& edit = *shown.edit;
     Counter counter;
     edit.SetValueType(kxvtFloat);
     edit.SetDecimal(1);
     edit.SetIncrement(0.1);
     counter.Attach(edit);
-    edit.UpClick(&edit);
+    shown.ClickUp();
     EXPECT_EQ(edit.text(), "0.1");
-    edit.UpClick(&edit);
+    EXPECT_TRUE(edit.hasFocus()); // the arrows hand the focus to the edit
+    shown.ClickUp();
     EXPECT_EQ(edit.text(), "0.2");
     EXPECT_EQ(counter.changes, 2);
     EXPECT_EQ(counter.tops, 2);
     EXPECT_TRUE(edit.isModified());
-    edit.DownClick(&edit);
-    edit.DownClick(&edit);
-    edit.DownClick(&edit); // at the minimum: the text stays, so no change but still the click
+    shown.ClickDown();
+    shown.ClickDown();
+    shown.ClickDown(); // at the minimum: the text stays, so no change but still the click
     EXPECT_EQ(edit.text(), "0.0");
     EXPECT_EQ(counter.changes, 4);
     EXPECT_EQ(counter.bottoms, 3);
 }
 
 TEST(SpinEdit, ReadOnlyEditDoesNotStep) {
-    TKXSpinEdit edit;
+    ShownEdit shown;
     Counter counter;
-    counter.Attach(edit);
-    edit.setReadOnly(true);
-    edit.UpClick(&edit);
-    EXPECT_EQ(edit.text(), "0");
+    counter.Attach(*shown.edit);
+    shown.edit->setReadOnly(true);
+    shown.ClickUp();
+    EXPECT_EQ(shown.edit->text(), "0");
     EXPECT_EQ(counter.tops, 0);
 }
 
@@ -121,7 +145,8 @@ TEST(SpinEdit, TypedCharactersAreFiltered) {
 }
 
 TEST(SpinEdit, LockedEditorRefusesTypingCutAndPasteButArrowsStep) {
-    TKXSpinEdit edit;
+    ShownEdit shown;
+    TKXSpinEdit& edit = *shown.edit;
     edit.SetEditorEnabled(false);
     edit.setText("5");
     TypeText(&edit, "7");
@@ -131,7 +156,7 @@ TEST(SpinEdit, LockedEditorRefusesTypingCutAndPasteButArrowsStep) {
     EXPECT_EQ(edit.text(), "5");
     PressKey(&edit, Qt::Key_Up);
     EXPECT_EQ(edit.text(), "6");
-    edit.Button()->OnClick(edit.Button(), TRxUpDown::btPrev);
+    shown.ClickDown();
     EXPECT_EQ(edit.text(), "5");
 }
 

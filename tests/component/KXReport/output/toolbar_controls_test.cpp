@@ -2,8 +2,10 @@
 
 #include "platform/rtl/settings.h"
 
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -112,6 +114,81 @@ TEST(MenuItems, NewItemsCarryTheirSettings) {
     TKXSubMenuItem parent(nullptr);
     item->AddToItem(&parent);
     EXPECT_EQ(parent.menu()->actions().size(), 1);
+}
+
+TEST(MenuItems, ItemBuiltUncheckedCanBeCheckedLaterAndShowsNoBoxUntilThen) {
+    QAction plain("Wrap");
+    std::unique_ptr<TKXMenuItem> item(KXNewMenuItem("Wrap", {}, false, true, {}, 0, "", 0));
+    QMenu menu;
+    const auto look = [&](QAction* action) {
+        menu.clear();
+        menu.addAction(action);
+        menu.show();
+        return menu.grab().toImage();
+    };
+    const QImage plainLook = look(&plain);
+    EXPECT_EQ(look(item.get()), plainLook);
+    item->SetChecked(true);
+    EXPECT_TRUE(item->Checked());
+    EXPECT_NE(look(item.get()), plainLook);
+    item->SetChecked(false);
+    EXPECT_FALSE(item->Checked());
+    EXPECT_EQ(look(item.get()), plainLook);
+}
+
+// A toolbar-like strip of its own colour holding an edit and a flat combo box.
+struct ComboStrip {
+    QWidget form;
+    QLineEdit* edit = new QLineEdit(&form);
+    TKXComboBox97* combo = new TKXComboBox97(&form);
+    const QColor stripColor{0xC0, 0xE0, 0xA0};
+    ComboStrip() {
+        QPalette strip = form.palette();
+        strip.setColor(QPalette::Window, stripColor);
+        form.setPalette(strip);
+        form.setAutoFillBackground(true);
+        form.resize(220, 40);
+        edit->setGeometry(2, 8, 60, 24);
+        combo->setGeometry(70, 8, 100, 24);
+        combo->setEditable(true);
+        form.show();
+        QApplication::setActiveWindow(&form);
+        edit->setFocus();
+    }
+    QImage Look() const { return combo->grab().toImage(); }
+    QColor Inside() const { return Look().pixelColor(20, combo->height() / 2); }
+};
+
+TEST(FlatComboBox, LightsUpWhileItHasTheFocus) {
+    ComboStrip strip;
+    const QImage idle = strip.Look();
+    EXPECT_FALSE(strip.combo->IsHot());
+    QTest::keyClick(strip.edit, Qt::Key_Tab);
+    ASSERT_TRUE(strip.combo->hasFocus());
+    EXPECT_TRUE(strip.combo->IsHot());
+    EXPECT_NE(strip.Look(), idle);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_FALSE(strip.combo->IsHot());
+    EXPECT_EQ(strip.Look(), idle);
+}
+
+TEST(FlatComboBox, DisabledTakesTheParentsColourAndEnabledGivesItBack) {
+    ComboStrip strip;
+    const QColor enabled = strip.Inside();
+    ASSERT_NE(enabled, strip.stripColor);
+    strip.combo->setEnabled(false);
+    EXPECT_EQ(strip.Inside(), strip.stripColor);
+    strip.combo->setEnabled(true);
+    EXPECT_EQ(strip.Inside(), enabled);
+
+    // A colour of its own comes back too.
+    QPalette own = strip.combo->palette();
+    own.setColor(QPalette::Base, Qt::yellow);
+    strip.combo->setPalette(own);
+    strip.combo->setEnabled(false);
+    EXPECT_EQ(strip.Inside(), strip.stripColor);
+    strip.combo->setEnabled(true);
+    EXPECT_EQ(strip.Inside(), QColor(Qt::yellow));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "core/base/registries.h"
 
 #include "core/base/function_library.h"
+#include "core/datasource/dataset.h"
 #include "platform/rtl/exceptions.h"
 
 #include <gtest/gtest.h>
@@ -93,11 +94,17 @@ TEST_F(Registries, AddInEntriesKeepRegistrationOrderAndGroupButtonsOnce) {
 }
 
 TEST_F(Registries, GroupWithMismatchedListsAddsNothing) {
-    EXPECT_THROW(KXRegisterAddInObjectGroup("MIDAS", "KX_MIDAS", kxAddInDialogControl,
-                                            {&TSampleTableComponent::StaticClassInfo()}, {}, {"Table"}),
-                 EListError);
+    const auto registerMismatched = [] {
+        KXRegisterAddInObjectGroup("MIDAS", "KX_MIDAS", kxAddInDialogControl,
+                                   {&TSampleTableComponent::StaticClassInfo()}, {}, {"Table"});
+    };
+    // Nothing was registered, so the registry still does not exist.
+    EXPECT_THROW(registerMismatched(), EListError);
+    EXPECT_EQ(KXAddInObjectCount(), -1);
+    KXRegisterDialogControl(TSampleButtonControl::StaticClassInfo(), "KX_BUTTON", "Button");
+    EXPECT_THROW(registerMismatched(), EListError);
+    EXPECT_EQ(KXAddInObjectCount(), 1);
     EXPECT_FALSE(KXFindAddInGroup("MIDAS"));
-    EXPECT_LE(KXAddInObjectCount(), 0);
 }
 
 // Export filters register themselves when created and leave when destroyed.
@@ -188,12 +195,21 @@ TEST_F(Registries, FunctionLibrariesAreCreatedOncePerClassInRegistrationOrder) {
     EXPECT_EQ(LibrariesAlive, 0);
 }
 
-TEST_F(Registries, DatasetListLivesUntilTheRegistriesAreFreed) {
-    auto* list = &KXDatasetList();
-    list->push_back(nullptr);
-    EXPECT_EQ(&KXDatasetList(), list);
-    EXPECT_EQ(KXDatasetList().size(), 1u);
+// Every data source joins the list when it is made and leaves when it goes; the list only
+// refers to them, so freeing the registries leaves the data sources alive.
+TEST_F(Registries, DatasetListHoldsTheLiveDataSourcesInCreationOrder) {
+    auto first = std::make_unique<TKXUserDataset>();
+    auto second = std::make_unique<TKXUserDataset>();
+    TKXUserDataset third;
+    EXPECT_EQ(KXDatasetList(), (std::vector<TKXDataset*>{first.get(), second.get(), &third}));
+    second.reset();
+    EXPECT_EQ(KXDatasetList(), (std::vector<TKXDataset*>{first.get(), &third}));
+
     KXFreeRegistries();
+    EXPECT_TRUE(KXDatasetList().empty());
+    first->SetAliasName("still alive");
+    EXPECT_EQ(first->AliasName(), "still alive");
+    first.reset(); // leaving a list it is no longer in is harmless
     EXPECT_TRUE(KXDatasetList().empty());
 }
 

@@ -19,26 +19,28 @@ TEST(UiTexts, MissingNumberGivesEmptyText) {
     EXPECT_EQ(KXLoadText(-1), "");
 }
 
-// Each subscriber keeps the hook it replaced and calls it after its own work.
-std::vector<int> gCalls;
-TKXLanguageHook gPreviousOfSecond = nullptr;
-void firstHook(void* argument) {
-    gCalls.push_back(*static_cast<int*>(argument));
+// The manager keeps only the head of the chain: subscribing hands back the hook it replaces,
+// and firing calls the head alone, with the argument given. Calling the earlier hooks is each
+// subscriber's part (the paper names show it, with the printer's tests).
+std::vector<std::pair<char, void*>> gCalls;
+void FirstHook(void* argument) {
+    gCalls.emplace_back('1', argument);
 }
-void secondHook(void* argument) {
-    gCalls.push_back(2);
-    if (gPreviousOfSecond) gPreviousOfSecond(argument);
+void SecondHook(void* argument) {
+    gCalls.emplace_back('2', argument);
 }
 
-TEST(UiTexts, LanguageHookChainCallsEverySubscriber) {
+TEST(UiTexts, LanguageHookIsTheLastSubscriberUntilTheManagerIsFreed) {
     KXFreeResourceManager();
     gCalls.clear();
     TKXResourceManager& manager = KXResourceManager();
-    EXPECT_EQ(manager.SetLanguageHook(firstHook), nullptr);
-    gPreviousOfSecond = manager.SetLanguageHook(secondHook);
+    EXPECT_EQ(manager.LanguageHook(), nullptr);
+    manager.FireLanguageHook(nullptr); // no subscriber: nothing to call
+    EXPECT_EQ(manager.SetLanguageHook(FirstHook), nullptr);
+    EXPECT_EQ(manager.SetLanguageHook(SecondHook), FirstHook);
     int argument = 7;
     manager.FireLanguageHook(&argument);
-    EXPECT_EQ(gCalls, (std::vector<int>{2, 7}));
+    EXPECT_EQ(gCalls, (std::vector<std::pair<char, void*>>{{'2', &argument}}));
     KXFreeResourceManager();
     EXPECT_EQ(KXResourceManager().LanguageHook(), nullptr);
 }

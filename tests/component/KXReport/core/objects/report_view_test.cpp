@@ -522,17 +522,33 @@ TEST(ReportViewDrawing, ClipRegionGrowsByVisibleFrameWidths) {
 }
 
 TEST(ReportViewDrawing, ExportPictureIsTheObjectAtTheOrigin) {
-    FakeReport report;
-    TestView view;
-    PlaceFramed(view, report, 1);
-    TPicture picture;
-    view.GetExportPicture(picture, false);
-    ASSERT_NE(picture.Graphic(), nullptr);
-    EXPECT_EQ(picture.Graphic()->Width(), 41);
-    EXPECT_EQ(picture.Graphic()->Height(), 31);
-    EXPECT_EQ(view.GetspCoord(kxciLeft), 10);
-    EXPECT_TRUE(view.LeftFrame().Visible);
-    EXPECT_EQ(view.GetExportMode(), 2);
+    // The object sits at (10, 10); its picture shows it from the picture's own corner, with or
+    // without its frame, and leaves the object where it was.
+    for (bool withFrames : {false, true}) {
+        SCOPED_TRACE(withFrames);
+        FakeReport report;
+        TestView view;
+        PlaceFramed(view, report, 1);
+        TPicture picture;
+        view.GetExportPicture(picture, withFrames);
+        ASSERT_NE(picture.Graphic(), nullptr);
+        ASSERT_EQ(picture.Graphic()->Width(), 41);
+        ASSERT_EQ(picture.Graphic()->Height(), 31);
+        Surface s(60);
+        s.Canvas.Draw(0, 0, picture.Graphic());
+        // The fill covers 40 x 30 pixels; the extra column and row are room for the frame.
+        EXPECT_EQ(s.At(0, 15), withFrames ? clBlack : clRed);
+        EXPECT_EQ(s.At(20, 0), withFrames ? clBlack : clRed);
+        EXPECT_EQ(s.At(40, 15), withFrames ? clBlack : clWhite);
+        EXPECT_EQ(s.At(20, 30), withFrames ? clBlack : clWhite);
+        EXPECT_EQ(s.At(1, 1), clRed);
+        EXPECT_EQ(s.At(20, 15), clRed);
+        EXPECT_EQ(s.At(39, 29), clRed);
+        EXPECT_EQ(view.GetspCoord(kxciLeft), 10);
+        EXPECT_EQ(view.GetspCoord(kxciWidth), 40);
+        EXPECT_TRUE(view.LeftFrame().Visible);
+        EXPECT_EQ(view.GetExportMode(), 2);
+    }
 }
 
 TEST(ReportViewDrawing, ShadowIsABandAlongTheRightAndBottomOffsetByItsWidth) {

@@ -1,9 +1,18 @@
 #include "core/printer/printer.h"
 
-#include "platform/printing/pdf_page_sizes.h"
+#include "platform/printing/pdf_reader.h"
 #include "platform/printing/qt_print_system.h"
 #include "printer_fixture.h"
+#include "support/expect_raises.h"
 
+#include "platform/forms/modal_dialogs.h"
+#include "platform/rtl/codepage.h"
+#include "platform/rtl/exceptions.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -248,6 +257,19 @@ TEST_F(PrinterTest, AbortEndsTheJob) {
     EXPECT_TRUE(Fake().Jobs[0]->Aborted);
 }
 
+TEST_F(PrinterTest, RefusedDocumentEndsTheJobAbortedWithAnError) {
+    FakePrinter office = Office();
+    office.RefusesJobs = true;
+    Install({office});
+    TKXPrinter printer;
+    printer.SetPrinterIndex(OfficeIndex);
+    ExpectRaises<EPrinter>([&] { printer.BeginDoc(); }, "The printer \"Office\" refused the job. Refused.");
+    EXPECT_FALSE(printer.Printing);
+    printer.EndDoc();
+    EXPECT_TRUE(printer.Aborted);
+    EXPECT_TRUE(Fake().Jobs.empty());
+}
+
 TEST_F(PrinterTest, CanvasKeepsPointSizeAndPrintsColourBlackOnMonochrome) {
     FakePrinter mono = Office();
     mono.Color = false;
@@ -277,41 +299,188 @@ TEST_F(PrinterTest, UnusablePrinterFallsBackToScreenMetrics) {
     EXPECT_EQ(printer.GetUnprintableMargins(), (TRect{0, 0, 0, 0}));
 }
 
-TEST(PdfPrinterTest, TwoPageJobWithPaperChange) {
-    KXStopPrinterUnit();
-    auto previous = SetPrintSystem(std::make_unique<QtPrintSystem>());
-    KXStartPrinterUnit();
-    QTemporaryDir dir;
-    QString file = dir.filePath("report.pdf");
-    {
-        TKXPrinter printer;
-        int index = KXPrinterList().Printers.IndexOf(PdfPrinterName());
+// The built-in PDF printer of the machine's print system, selected on a printer of its own.
+class PdfPrinterTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        KXStopPrinterUnit();
+        FPrevious = SetPrintSystem(std::make_unique<QtPrintSystem>());
+        KXStartPrinterUnit();
+        const int index = KXPrinterList().Printers.IndexOf(PdfPrinterName());
         ASSERT_GE(index, 2);
-        printer.SetPrinterIndex(index);
-        printer.SetPrinterInfo(9, 0, 0, KXDefaultBin, kxpoPortrait, true);
-        TKXPageInfo info;
-        printer.FillPageInfo(info);
-        EXPECT_EQ(info.PrinterWidth, 4961);
-        EXPECT_EQ(info.ScreenWidth, 794);
-        printer.FileName = file.toStdString();
-        printer.BeginDoc();
-        printer.NewPage();
-        printer.GetCanvas().TextOut(100, 100, "page one");
-        printer.EndPage();
-        auto mode = printer.GetDevMode();
-        ASSERT_TRUE(mode);
-        mode->dmPaperSize = 11;
-        mode->dmOrientation = DMORIENT_LANDSCAPE;
-        printer.SetDevMode(&*mode);
-        printer.NewPage();
-        printer.GetCanvas().TextOut(100, 100, "page two");
-        printer.EndPage();
-        printer.EndDoc();
+        printer = std::make_unique<TKXPrinter>();
+        printer->SetPrinterIndex(index);
+        printer->SetPrinterInfo(9, 0, 0, KXDefaultBin, kxpoPortrait, true);
     }
-    KXStopPrinterUnit();
-    SetPrintSystem(std::move(previous));
+
+    void TearDown() override {
+        ClearModalAnswers();
+        printer.reset();
+        KXStopPrinterUnit();
+        SetPrintSystem(std::move(FPrevious));
+    }
+
+    AnsiString Path(const char* name) const {
+        return cp936::FromUnicode(dir.filePath(QString::fromUtf8(name)));
+    }
+
+    // A one-page job with a black square on its page.
+    void PrintOnePage() {
+        printer->BeginDoc();
+        printer->NewPage();
+        TKXPrinterCanvas& canvas = printer->GetCanvas();
+        canvas.Brush().SetColor(clBlack);
+        canvas.FillRect(TRect{600, 600, 1200, 1200});
+        printer->EndPage();
+        printer->EndDoc();
+    }
+
+    std::unique_ptr<TKXPrinter> printer;
+    QTemporaryDir dir;
+
+  private:
+    std::unique_ptr<PrintSystem> FPrevious;
+};
+
+// Types the whole name into the save dialog's name field, as a user may.
+TModalAnswer SaveAs(const QString& file, QString* suggested = nullptr) {
+    return AcceptWith([file, suggested](QDialog& dialog) {
+        auto& files = dynamic_cast<QFileDialog&>(dialog);
+        if (suggested) *suggested = files.selectedFiles().value(0);
+        QLineEdit* name = files.findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        name->setText(file);
+    });
+}
+
+TModalAnswer AnswerQuestion(TModalResult answer, QString* text = nullptr, QString* caption = nullptr) {
+    return [=](QDialog& dialog) {
+        auto& box = dynamic_cast<QMessageBox&>(dialog);
+        if (text) *text = box.text();
+        if (caption) *caption = box.windowTitle();
+        return answer;
+    };
+}
+
+QByteArray Contents(const AnsiString& file) {
+    QFile f(cp936::ToUnicode(file));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TEST_F(PdfPrinterTest, TwoPageJobWithPaperChangeDrawsEachPage) {
+    TKXPageInfo info;
+    printer->FillPageInfo(info);
+    EXPECT_EQ(info.PrinterWidth, 4961);
+    EXPECT_EQ(info.ScreenWidth, 794);
+    printer->FileName = Path("report.pdf");
+    // A square of an inch at (1, 1) inches on the A4 page, at (3, 1) inches on the A5 one
+    // (600 printer pixels per inch); the text shows that text reaches the page as well.
+    printer->BeginDoc();
+    printer->NewPage();
+    printer->GetCanvas().Brush().SetColor(clBlack);
+    printer->GetCanvas().FillRect(TRect{600, 600, 1200, 1200});
+    printer->EndPage();
+    auto mode = printer->GetDevMode();
+    ASSERT_TRUE(mode);
+    mode->dmPaperSize = 11;
+    mode->dmOrientation = DMORIENT_LANDSCAPE;
+    printer->SetDevMode(&*mode);
+    printer->NewPage();
+    printer->GetCanvas().Brush().SetColor(clBlack);
+    printer->GetCanvas().FillRect(TRect{1800, 600, 2400, 1200});
+    printer->GetCanvas().Font().SetSize(36);
+    printer->GetCanvas().TextOut(600, 2000, "page two");
+    printer->EndPage();
+    printer->EndDoc();
+
+    const QString file = cp936::ToUnicode(printer->FileName);
     auto sizes = PdfPageSizes(file);
     ASSERT_EQ(sizes.size(), 2u);
     EXPECT_EQ(sizes[0], std::make_pair(595, 842));
     EXPECT_EQ(sizes[1], std::make_pair(595, 420));
+    // Drawn at 72 per inch: an inch is 72 pixels.
+    auto pages = RasterisePdf(file, 72);
+    ASSERT_EQ(pages.size(), 2u);
+    const QRect first(72 + 4, 72 + 4, 64, 64), second(216 + 4, 72 + 4, 64, 64);
+    EXPECT_GT(DarkShare(pages[0], first), 0.99);
+    EXPECT_EQ(DarkShare(pages[0], second), 0);
+    EXPECT_EQ(DarkShare(pages[1], first), 0);
+    EXPECT_GT(DarkShare(pages[1], second), 0.99);
+    const double text = DarkShare(pages[1], QRect(72, 236, 216, 48));
+    EXPECT_GT(text, 0.02);
+    EXPECT_LT(text, 0.6);
+}
+
+TEST_F(PdfPrinterTest, JobWithoutFileNameAsksWhereToSaveEveryTime) {
+    printer->Title = KX_ANSI("月报/三月");
+    QString suggested;
+    PushModalAnswer(SaveAs(dir.filePath("first"), &suggested));
+    PrintOnePage();
+    EXPECT_EQ(QFileInfo(suggested).fileName(), QString::fromUtf8("月报_三月.pdf"));
+    // A second job of the same title asks again rather than reusing a name.
+    PushModalAnswer(SaveAs(dir.filePath("second.pdf")));
+    PrintOnePage();
+    EXPECT_EQ(PendingModalAnswers(), 0);
+    EXPECT_TRUE(printer->FileName.empty());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"first.pdf", "second.pdf"}));
+    EXPECT_EQ(PdfPageSizes(dir.filePath("first.pdf")).size(), 1u);
+    EXPECT_EQ(PdfPageSizes(dir.filePath("second.pdf")).size(), 1u);
+}
+
+TEST_F(PdfPrinterTest, CancellingTheSaveDialogAbortsTheJobSilently) {
+    PushModalAnswer(CancelDialog());
+    EXPECT_THROW(printer->BeginDoc(), EAbort);
+    EXPECT_TRUE(printer->Aborted);
+    EXPECT_FALSE(printer->Printing);
+    printer->NewPage();
+    printer->EndDoc();
+    EXPECT_TRUE(printer->Aborted);
+    EXPECT_EQ(printer->PageNumber, 0);
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(PdfPrinterTest, ExistingFileIsReplacedOnlyWhenTheUserAgrees) {
+    const AnsiString given = Path("given.pdf");
+    QFile old(cp936::ToUnicode(given));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("keep me");
+    old.close();
+
+    // A job given the file: "No" aborts and keeps the file.
+    printer->FileName = given;
+    QString question, caption;
+    PushModalAnswer(AnswerQuestion(mrNo, &question, &caption));
+    EXPECT_THROW(printer->BeginDoc(), EAbort);
+    EXPECT_TRUE(printer->Aborted);
+    EXPECT_EQ(caption, QString::fromUtf8("确认"));
+    EXPECT_TRUE(question.contains(cp936::ToUnicode(given)));
+    EXPECT_EQ(Contents(given), "keep me");
+
+    // "Yes" replaces it.
+    PushModalAnswer(AnswerQuestion(mrYes));
+    PrintOnePage();
+    EXPECT_EQ(PdfPageSizes(cp936::ToUnicode(given)).size(), 1u);
+
+    // A file chosen in the dialog: "No" goes back to the dialog for another name.
+    printer->FileName.clear();
+    PushModalAnswer(SaveAs(cp936::ToUnicode(given)));
+    PushModalAnswer(AnswerQuestion(mrNo));
+    PushModalAnswer(SaveAs(dir.filePath("other.pdf")));
+    const QByteArray before = Contents(given);
+    PrintOnePage();
+    EXPECT_EQ(PendingModalAnswers(), 0);
+    EXPECT_EQ(Contents(given), before);
+    EXPECT_EQ(PdfPageSizes(dir.filePath("other.pdf")).size(), 1u);
+}
+
+TEST_F(PdfPrinterTest, FileThatCannotBeWrittenEndsTheJobAbortedWithAnError) {
+    printer->FileName = Path("missing/report.pdf");
+    ExpectRaises<EFCreateError>([&] { printer->BeginDoc(); }, "Cannot create file \"" + printer->FileName +
+                                                                  "\". No such file or directory");
+    EXPECT_FALSE(printer->Printing);
+    printer->NewPage();
+    printer->EndPage();
+    printer->EndDoc();
+    EXPECT_TRUE(printer->Aborted);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("missing")));
 }
