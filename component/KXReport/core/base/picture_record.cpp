@@ -37,10 +37,11 @@ std::unique_ptr<TGraphic> NewGraphic(uint8_t kind) {
 }
 
 // Reads the end position and checks that it does not point back into the record, which
-// would make a reader of consecutive records go round in circles.
+// would make a reader of consecutive records go round in circles, nor past the stream's end,
+// which means the record was cut.
 int64_t ReadEndPosition(TStream& stream) {
     const int64_t end = KXReadLongWord(stream);
-    if (end < stream.Position()) throw EReadError("Stream read error");
+    if (end < stream.Position() || end > stream.Size()) throw EReadError("Stream read error");
     return end;
 }
 

@@ -1,8 +1,8 @@
 #include "core/objects/outline_view.h"
+#include "core/base/stream_io.h"
 
 #include "core/base/object_factory.h"
 #include "core/base/units.h"
-#include "core/objects/checked_reading.h"
 #include "platform/rtl/number_format.h"
 
 #include <cmath>
@@ -23,11 +23,11 @@ void TKXOutlineView::SaveToStream(TStream& stream) {
 }
 
 void TKXOutlineView::LoadFromStream(TStream& stream) {
-    checked::Word(stream);
-    Caption = checked::String(stream);
-    PageNo = checked::Integer(stream);
-    Level = checked::Integer(stream);
-    mmTop = checked::Integer(stream);
+    KXReadWord(stream);
+    Caption = KXReadString(stream);
+    PageNo = KXReadInteger(stream);
+    Level = KXReadInteger(stream);
+    mmTop = KXReadInteger(stream);
 }
 
 void TKXOutlineView::PlaceOnEndPage(TStream& stream) {

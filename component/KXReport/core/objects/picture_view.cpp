@@ -1,10 +1,11 @@
 #include "core/objects/picture_view.h"
+#include "core/base/picture_record.h"
+#include "core/base/stream_io.h"
 
 #include "core/base/file_names.h"
 #include "core/base/object_factory.h"
 #include "core/base/resource_manager.h"
 #include "core/datasource/dataset.h"
-#include "core/objects/checked_reading.h"
 #include "core/objects/common_properties.h"
 #include "core/objects/designer_font.h"
 #include "core/objects/outline_view.h"
@@ -159,11 +160,11 @@ void TKXPictureView::SaveToStream(TStream& stream) {
 
 void TKXPictureView::LoadFromStream(TStream& stream) {
     TKXReportView::LoadFromStream(stream);
-    const uint16_t version = checked::Word(stream);
-    PictureSource = TKXPictureSource(checked::Byte(stream));
-    checked::Picture(stream, *FPicture);
-    BlobType = version >= 1 ? TKXBlobType(checked::Byte(stream)) : kxbtAuto;
-    PictureFormat = version >= 1 ? TKXPictureFormat(checked::Byte(stream)) : kxpfBorland;
+    const uint16_t version = KXReadWord(stream);
+    PictureSource = TKXPictureSource(KXReadByte(stream));
+    KXReadPicture(stream, *FPicture);
+    BlobType = version >= 1 ? TKXBlobType(KXReadByte(stream)) : kxbtAuto;
+    PictureFormat = version >= 1 ? TKXPictureFormat(KXReadByte(stream)) : kxpfBorland;
     if (GetFlag(kxflUseTempFile) && FPicture->Graphic()) MoveToTempFile();
 }
 

@@ -1,7 +1,7 @@
 #include "core/objects/shape_view.h"
+#include "core/base/stream_io.h"
 
 #include "core/base/object_factory.h"
-#include "core/objects/checked_reading.h"
 #include "core/objects/common_properties.h"
 #include "platform/graphics/canvas.h"
 
@@ -77,14 +77,14 @@ void TKXShapeView::SaveToStream(TStream& stream) {
 
 void TKXShapeView::LoadFromStream(TStream& stream) {
     TKXReportView::LoadFromStream(stream);
-    checked::Word(stream);
-    Shape = TKXShapeType(checked::Byte(stream));
-    FPen->SetColor(checked::Integer(stream));
-    FPen->SetMode(TPenMode(checked::Byte(stream) & 0x0F));
-    FPen->SetStyle(TPenStyle(std::min<uint8_t>(checked::Byte(stream), psInsideFrame)));
-    FPen->SetWidth(checked::Integer(stream));
-    FBrush->SetColor(checked::Integer(stream));
-    FBrush->SetStyle(TBrushStyle(std::min<uint8_t>(checked::Byte(stream), bsDiagCross)));
+    KXReadWord(stream);
+    Shape = TKXShapeType(KXReadByte(stream));
+    FPen->SetColor(KXReadInteger(stream));
+    FPen->SetMode(TPenMode(KXReadByte(stream) & 0x0F));
+    FPen->SetStyle(TPenStyle(std::min<uint8_t>(KXReadByte(stream), psInsideFrame)));
+    FPen->SetWidth(KXReadInteger(stream));
+    FBrush->SetColor(KXReadInteger(stream));
+    FBrush->SetStyle(TBrushStyle(std::min<uint8_t>(KXReadByte(stream), bsDiagCross)));
 }
 
 void TKXShapeView::Draw(TCanvas& canvas) {

@@ -1,8 +1,8 @@
 #include "core/objects/subreport_view.h"
+#include "core/base/stream_io.h"
 
 #include "core/base/object_factory.h"
 #include "core/base/resource_manager.h"
-#include "core/objects/checked_reading.h"
 #include "core/objects/designer_font.h"
 #include "platform/graphics/canvas.h"
 #include "platform/rtl/number_format.h"
@@ -45,10 +45,10 @@ void TKXSubReportView::SaveToStream(TStream& stream) {
 
 void TKXSubReportView::LoadFromStream(TStream& stream) {
     TKXReportView::LoadFromStream(stream);
-    checked::Word(stream);
-    SubReportType = TKXSubReportType(checked::Byte(stream));
+    KXReadWord(stream);
+    SubReportType = TKXSubReportType(KXReadByte(stream));
     // Stored signed, read unsigned: a stored -1 becomes 65535, which no page list reaches.
-    SubPage = checked::Word(stream);
+    SubPage = KXReadWord(stream);
 }
 
 TKXViewPage* TKXSubReportView::GetPage() const {

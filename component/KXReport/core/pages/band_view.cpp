@@ -6,7 +6,6 @@
 #include "core/base/stream_io.h"
 #include "core/base/units.h"
 #include "core/expr/parser.h"
-#include "core/objects/checked_reading.h"
 #include "platform/rtl/number_format.h"
 #include "platform/rtl/typinfo.h"
 
@@ -352,26 +351,26 @@ void TKXCustomBandView::SaveToStream(TStream& stream) {
 
 void TKXCustomBandView::LoadFromStream(TStream& stream) {
     TKXReportView::LoadFromStream(stream);
-    const uint16_t version = checked::Word(stream);
-    SetDataSetName(checked::String(stream));
-    SetCrossDataSetName(checked::String(stream));
-    checked::Byte(stream);
-    checked::Font(stream, *FFont);
-    LinesPerPage = checked::Integer(stream);
-    FNewPageCondition = checked::String(stream);
-    FMasterBandName = checked::String(stream);
-    RangeBegin = TKXRangeBegin(checked::Byte(stream));
-    RangeEnd = TKXRangeEnd(checked::Byte(stream));
-    FRangeEndCount = checked::Integer(stream);
-    mmColumnGap = checked::Integer(stream);
-    Columns = checked::Integer(stream);
-    mmColumnWidth = checked::Integer(stream);
-    FPrintCondition = checked::String(stream);
-    mmColumnOffset = version >= 1 ? checked::Integer(stream) : 0;
-    FChildBand = version >= 2 ? checked::String(stream) : AnsiString();
-    Flags3 = version >= 3 ? checked::LongWord(stream) : 0;
-    FDataBandName = version >= 3 ? checked::String(stream) : AnsiString();
-    FOutlineText = version >= 5 ? checked::String(stream) : AnsiString();
+    const uint16_t version = KXReadWord(stream);
+    SetDataSetName(KXReadString(stream));
+    SetCrossDataSetName(KXReadString(stream));
+    KXReadByte(stream);
+    KXReadFont(stream, *FFont);
+    LinesPerPage = KXReadInteger(stream);
+    FNewPageCondition = KXReadString(stream);
+    FMasterBandName = KXReadString(stream);
+    RangeBegin = TKXRangeBegin(KXReadByte(stream));
+    RangeEnd = TKXRangeEnd(KXReadByte(stream));
+    FRangeEndCount = KXReadInteger(stream);
+    mmColumnGap = KXReadInteger(stream);
+    Columns = KXReadInteger(stream);
+    mmColumnWidth = KXReadInteger(stream);
+    FPrintCondition = KXReadString(stream);
+    mmColumnOffset = version >= 1 ? KXReadInteger(stream) : 0;
+    FChildBand = version >= 2 ? KXReadString(stream) : AnsiString();
+    Flags3 = version >= 3 ? KXReadLongWord(stream) : 0;
+    FDataBandName = version >= 3 ? KXReadString(stream) : AnsiString();
+    FOutlineText = version >= 5 ? KXReadString(stream) : AnsiString();
     // Conditions of data bands stored before version 4 were written in a form that no longer
     // evaluates.
     if (version < 4 && IsDataBand()) FPrintCondition.clear();

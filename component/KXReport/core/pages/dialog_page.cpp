@@ -3,7 +3,6 @@
 #include "core/base/font_sizes.h"
 #include "core/base/stream_io.h"
 #include "core/base/units.h"
-#include "core/objects/checked_reading.h"
 #include "core/objects/dialog_views.h"
 #include "platform/forms/modal_dialogs.h"
 #include "platform/graphics/colors.h"
@@ -218,17 +217,16 @@ void TKXDialogPage::SaveToStream(TStream& stream) {
 }
 
 void TKXDialogPage::LoadFromStream(TStream& stream) {
-    const uint16_t version = checked::Word(stream);
-    TKXPersistent::SetName(checked::String(stream));
-    Visible = checked::Boolean(stream);
-    Caption = checked::String(stream);
+    const uint16_t version = KXReadWord(stream);
+    TKXPersistent::SetName(KXReadString(stream));
+    Visible = KXReadBoolean(stream);
+    Caption = KXReadString(stream);
     for (int32_t* value : {&Left, &Top, &Width, &Height})
-        *value = checked::Integer(stream);
-    Color = checked::Integer(stream);
-    BorderStyle = TFormBorderStyle(checked::Integer(stream));
-    Position = TPosition(checked::Integer(stream));
+        *value = KXReadInteger(stream);
+    Color = KXReadInteger(stream);
+    BorderStyle = TFormBorderStyle(KXReadInteger(stream));
+    Position = TPosition(KXReadInteger(stream));
     if (version >= 1) {
-        checked::RequireScriptEvents(stream);
         ReadScriptEvents(stream);
     }
 }

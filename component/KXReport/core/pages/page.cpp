@@ -1,4 +1,5 @@
 #include "core/pages/page.h"
+#include "core/base/stream_io.h"
 
 #include "core/base/application.h"
 #include "core/base/bracket_scanner.h"
@@ -6,7 +7,6 @@
 #include "core/base/picture_record.h"
 #include "core/base/report_hooks.h"
 #include "core/base/units.h"
-#include "core/objects/checked_reading.h"
 #include "core/objects/picture_drawing.h"
 #include "core/objects/report_view.h"
 #include "core/objects/subreport_view.h"
@@ -346,33 +346,32 @@ void TKXReportPage::SaveToStream(TStream& stream) {
 }
 
 void TKXReportPage::LoadFromStream(TStream& stream) {
-    const uint16_t version = checked::Word(stream);
-    TKXPersistent::SetName(checked::String(stream));
-    Visible = checked::Boolean(stream);
+    const uint16_t version = KXReadWord(stream);
+    TKXPersistent::SetName(KXReadString(stream));
+    Visible = KXReadBoolean(stream);
     for (int32_t* value :
          {&PageSize, &PageWidth, &PageHeight, &MarginLeft, &MarginTop, &MarginRight, &MarginBottom})
-        *value = checked::Integer(stream);
-    PageOrientation = checked::Byte(stream);
-    PrintToPrevPage = checked::Boolean(stream);
-    PageBin = checked::Integer(stream);
-    ResetPageNo = checked::Boolean(stream);
-    NewPrintJob = checked::Boolean(stream);
-    checked::Picture(stream, *FBackPicture);
+        *value = KXReadInteger(stream);
+    PageOrientation = KXReadByte(stream);
+    PrintToPrevPage = KXReadBoolean(stream);
+    PageBin = KXReadInteger(stream);
+    ResetPageNo = KXReadBoolean(stream);
+    NewPrintJob = KXReadBoolean(stream);
+    KXReadPicture(stream, *FBackPicture);
     for (int32_t* value : {&BackPictureLeft, &BackPictureTop, &BackPictureWidth, &BackPictureHeight})
-        *value = checked::Integer(stream);
-    const uint8_t duplex = checked::Byte(stream);
+        *value = KXReadInteger(stream);
+    const uint8_t duplex = KXReadByte(stream);
     Duplex = duplex <= kxdpVertical ? TKXDuplex(duplex) : kxdpNone;
-    AutoVCenter = version >= 1 && checked::Boolean(stream);
-    AutoHCenter = version >= 1 && checked::Boolean(stream);
-    ReservedWord = version >= 1 ? checked::Word(stream) : 0;
+    AutoVCenter = version >= 1 && KXReadBoolean(stream);
+    AutoHCenter = version >= 1 && KXReadBoolean(stream);
+    ReservedWord = version >= 1 ? KXReadWord(stream) : 0;
     FColumnCount = 1;
-    if (version >= 2) SetColumnCount(checked::Integer(stream));
-    ColumnGap = version >= 2 ? checked::Integer(stream) : 0;
+    if (version >= 2) SetColumnCount(KXReadInteger(stream));
+    ColumnGap = version >= 2 ? KXReadInteger(stream) : 0;
     if (version >= 3) {
-        checked::RequireScriptEvents(stream);
         ReadScriptEvents(stream);
     }
-    SetOutlineText(version >= 4 ? checked::String(stream) : AnsiString());
+    SetOutlineText(version >= 4 ? KXReadString(stream) : AnsiString());
     ChangePaper(PageSize, PageWidth, PageHeight, PageBin, PageOrientation);
 }
 
