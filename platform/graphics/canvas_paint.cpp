@@ -466,7 +466,8 @@ int64_t Area(const QSize& size) {
     return int64_t(size.width()) * size.height();
 }
 
-// `part` of `image` sampled to `size` (nearest pixel), keeping 8-bit and 32-bit pixel formats.
+} // namespace
+
 QImage Sampled(const QImage& image, const QRect& part, const QSize& size) {
     const bool byte = image.depth() == 8, word = image.depth() == 32;
     QImage out(size, byte || word ? image.format() : QImage::Format_RGB32);
@@ -491,6 +492,8 @@ QImage Sampled(const QImage& image, const QRect& part, const QSize& size) {
     }
     return out;
 }
+
+namespace {
 
 // The pixels to hand over for `source` of `image` drawn into `dest`: the part itself, or a
 // reduced copy of it (then `source` becomes the whole copy).

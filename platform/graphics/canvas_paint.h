@@ -5,6 +5,8 @@
 
 class QImage;
 class QPainter;
+class QRect;
+class QSize;
 struct TCanvasRecord;
 
 namespace canvas_paint {
@@ -16,5 +18,9 @@ void Prepare(QPainter& painter, const TCanvasState& state);
 // device when that is an image; pen modes and copy modes other than plain copying combine
 // pixels exactly only there.
 void Paint(QPainter& painter, QImage* image, const TCanvasRecord& record);
+
+// `part` of `image` sampled to `size` (nearest pixel), keeping 8-bit and 32-bit pixel formats;
+// other formats come out as 32-bit colour. Only the pixels of `size` are converted.
+QImage Sampled(const QImage& image, const QRect& part, const QSize& size);
 
 } // namespace canvas_paint

@@ -1,6 +1,7 @@
 #include "core/objects/picture_drawing.h"
 
 #include "platform/graphics/bitmap.h"
+#include "platform/graphics/canvas_paint.h"
 #include "platform/graphics/graphic.h"
 #include "platform/graphics/icon.h"
 #include "platform/graphics/metafile.h"
@@ -24,10 +25,24 @@ bool isMonochromeDevice(const TCanvas& canvas) {
     return canvas.GetDeviceCaps(BITSPIXEL) * canvas.GetDeviceCaps(PLANES) == 1;
 }
 
+// The image as 32-bit colour, first reduced (nearest pixel) to at most `limit` in each direction.
+// Only what the device can show is converted: a large one-bit scan converted whole would take
+// thirty-two times its own memory before a single pixel reached the page.
+QImage devicePixels(const QImage& image, const QSize& limit) {
+    const QSize size = image.size().boundedTo(limit.expandedTo(QSize(1, 1)));
+    const QImage reduced = size == image.size() ? image : canvas_paint::Sampled(image, image.rect(), size);
+    return reduced.convertToFormat(QImage::Format_RGB32);
+}
+
 // The image drawn into a work area of `size`, nearest pixel, as the device-independent copy.
 QImage stretchedTo(const QImage& image, const QSize& size) {
-    return image.convertToFormat(QImage::Format_RGB32)
-        .scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    const QImage pixels = devicePixels(image, size);
+    return pixels.size() == size ? pixels
+                                 : pixels.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+}
+
+QSize shownSize(const TRect& rect) {
+    return QSize(std::abs(rect.Width()), std::abs(rect.Height()));
 }
 
 // A copy of `graphic` as a bitmap of `width` by `height`, or null when it cannot be made.
@@ -122,14 +137,15 @@ void KXDrawGraphic(TCanvas& canvas, const TRect& rect, const TGraphic& graphic, 
 
 void KXStretchDIB(TCanvas& canvas, const TRect& rect, const TBitmap& bitmap, TCopyMode rop) {
     if (bitmap.Empty()) return;
-    const QImage pixels = bitmap.Image().convertToFormat(QImage::Format_RGB32);
+    const QImage pixels = devicePixels(bitmap.Image(), shownSize(rect));
     canvas.StretchBlt(rect, pixels, wholeImage(pixels), rop);
 }
 
 void KXDrawMaskedBitmap(TCanvas& canvas, const TRect& rect, const TBitmap& bitmap) {
     if (bitmap.Empty() || rect.IsEmpty()) return;
-    const QSize work = isMonochromeDevice(canvas) ? QSize(rect.Width(), rect.Height())
-                                                  : QSize(bitmap.Width(), bitmap.Height());
+    // A colour device gets the bitmap at its own size unless that is more than the device shows.
+    const QSize shown = shownSize(rect);
+    const QSize work = isMonochromeDevice(canvas) ? shown : bitmap.Image().size().boundedTo(shown);
     const QImage image = stretchedTo(bitmap.Image(), work);
     // The mask is white where the bitmap is white (see-through) and black elsewhere; the
     // combined image keeps the picture where the mask is black and is black where it is white.

@@ -137,6 +137,57 @@ TEST(PrinterPictures, ScreenDrawingUsesTheCanvasCopyMode) {
     EXPECT_EQ(page.pixel(0, 0), qRgb(255, 255, 255));
 }
 
+// A one-bit bitmap of `cells` by `cells` squares, black where row and column differ in parity.
+std::unique_ptr<TBitmap> monoChequerboard(int side, int cells) {
+    QImage image(side, side, QImage::Format_Mono);
+    image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+    const int cell = side / cells;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            image.setPixel(x, y, (x / cell + y / cell) % 2);
+    auto bitmap = std::make_unique<TBitmap>();
+    bitmap->SetImage(image);
+    return bitmap;
+}
+
+// A large one-bit bitmap drawn into a small rectangle is reduced before it is converted to
+// colour; every device pixel still shows its square of the board.
+TEST(PrinterPictures, LargeOneBitBitmapsShrinkToTheDevice) {
+    std::unique_ptr<TBitmap> board = monoChequerboard(2048, 8);
+    ASSERT_EQ(board->Image().format(), QImage::Format_Mono);
+    for (const bool masked : {false, true}) {
+        SCOPED_TRACE(masked ? "masked" : "stretched");
+        QImage page = blueImage(80, 80);
+        TCanvas canvas(&page);
+        const TRect rect = Rect(8, 8, 72, 72);
+        if (masked)
+            KXDrawMaskedBitmap(canvas, rect, *board);
+        else
+            KXStretchDIB(canvas, rect, *board, SRCCOPY);
+        canvas.ReleaseHandle();
+        for (int y = 8; y < 72; ++y)
+            for (int x = 8; x < 72; ++x) {
+                const bool black = ((x - 8) / 8 + (y - 8) / 8) % 2 != 0;
+                const QRgb white = masked ? qRgb(0, 0, 255) : qRgb(255, 255, 255);
+                ASSERT_EQ(page.pixel(x, y), black ? qRgb(0, 0, 0) : white) << x << "," << y;
+            }
+        EXPECT_EQ(page.pixel(4, 4), qRgb(0, 0, 255));
+    }
+}
+
+// A bitmap smaller than its rectangle is still enlarged pixel by pixel.
+TEST(PrinterPictures, SmallBitmapsStillEnlarge) {
+    std::unique_ptr<TBitmap> board = monoChequerboard(4, 2);
+    QImage page = blueImage(8, 8);
+    TCanvas canvas(&page);
+    KXDrawMaskedBitmap(canvas, Rect(0, 0, 8, 8), *board);
+    canvas.ReleaseHandle();
+    EXPECT_EQ(page.pixel(1, 1), qRgb(0, 0, 255));
+    EXPECT_EQ(page.pixel(5, 1), qRgb(0, 0, 0));
+    EXPECT_EQ(page.pixel(2, 6), qRgb(0, 0, 0));
+    EXPECT_EQ(page.pixel(7, 7), qRgb(0, 0, 255));
+}
+
 TEST(DeviceCompatibleCanvas, WhiteMemoryFollowingTheTarget) {
     QImage page = blueImage(10, 10);
     TCanvas target(&page);
