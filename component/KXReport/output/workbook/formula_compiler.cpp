@@ -683,6 +683,9 @@ void TvynExcelFormulaCompiler::Scan::CloseBracket() {
     PopToOpenBracket();
     TvynCompileOpStack::Entry* below = FStack.Pop();
     if (below && below->Operator == &Operators[opFunction]) {
+        // An empty last argument after ";" still needs its token, or the call would take one
+        // operand more than there is.
+        if (!below->ArgSeen && below->ArgCount > 0) FOut.Byte(tMissArg);
         if (below->ArgSeen || below->ArgCount > 0) ++below->ArgCount;
         below->Closed = true;
         FStack.UpdateCurrentFunction();
