@@ -114,7 +114,7 @@ bool ValidName(const std::u16string& name) {
 
 class FileLayout {
   public:
-    FileLayout(const std::vector<const TMemoryStream*>& streams, const std::vector<std::u16string>& names)
+    FileLayout(const std::vector<const TStorageStream*>& streams, const std::vector<std::u16string>& names)
         : FStreams(streams), FNames(names) {}
     void Plan();
     void Write(TStream& file) const;
@@ -125,11 +125,11 @@ class FileLayout {
     bool IsMini(size_t i) const { return Size(i) > 0 && Size(i) < MiniStreamCutoff; }
     uint32_t Size(size_t i) const { return uint32_t(FStreams[i]->Size()); }
     void PlanDirectory(const std::vector<uint32_t>& starts);
-    void WriteSectors(TStream& file, const void* data, uint64_t size) const;
+    void WriteSectors(TStream& file, const TStorageStream& stream) const;
     void WriteTable(TStream& file, const std::vector<uint32_t>& table, uint32_t sectors) const;
     void WriteHeader(TStream& file) const;
 
-    std::vector<const TMemoryStream*> FStreams;
+    std::vector<const TStorageStream*> FStreams;
     std::vector<std::u16string> FNames;
     uint32_t FMiniSectors = 0, FMiniStreamSectors = 0, FMiniFatSectors = 0, FDirSectors = 0;
     uint32_t FBigSectors = 0, FFatSectors = 0, FDifatSectors = 0;
@@ -205,8 +205,14 @@ void FileLayout::PlanDirectory(const std::vector<uint32_t>& starts) {
     root.Child = BuildTree(Dir, ids, 0, int(ids.size()) - 1, 1, full ? -1 : depth);
 }
 
-void FileLayout::WriteSectors(TStream& file, const void* data, uint64_t size) const {
-    file.WriteBuffer(data, int64_t(size));
+void FileLayout::WriteSectors(TStream& file, const TStorageStream& stream) const {
+    std::vector<uint8_t> buffer(1 << 16);
+    const int64_t size = stream.Size();
+    for (int64_t at = 0; at < size; at += int64_t(buffer.size())) {
+        const int64_t count = std::min(size - at, int64_t(buffer.size()));
+        stream.CopyOut(at, buffer.data(), count);
+        file.WriteBuffer(buffer.data(), count);
+    }
     static const uint8_t zeros[SectorSize] = {};
     if (size % SectorSize) file.WriteBuffer(zeros, SectorSize - size % SectorSize);
 }
@@ -243,11 +249,10 @@ void FileLayout::WriteHeader(TStream& file) const {
 void FileLayout::Write(TStream& file) const {
     WriteHeader(file);
     for (size_t i = 0; i < FStreams.size(); ++i)
-        if (!IsMini(i) && Size(i) > 0) WriteSectors(file, FStreams[i]->Memory(), Size(i));
+        if (!IsMini(i) && Size(i) > 0) WriteSectors(file, *FStreams[i]);
     std::vector<uint8_t> mini(size_t(FMiniStreamSectors) * SectorSize);
     for (size_t i = 0; i < FStreams.size(); ++i)
-        if (IsMini(i))
-            std::memcpy(&mini[size_t(Dir[i + 1].Start) * MiniSectorSize], FStreams[i]->Memory(), Size(i));
+        if (IsMini(i)) FStreams[i]->CopyOut(0, &mini[size_t(Dir[i + 1].Start) * MiniSectorSize], Size(i));
     file.WriteBuffer(mini.data(), int64_t(mini.size()));
     WriteTable(file, FMiniFat, FMiniFatSectors);
     std::vector<uint8_t> dir(Dir.size() * DirEntrySize);
@@ -275,6 +280,57 @@ AnsiString HexCode(HRESULT code) {
 
 } // namespace
 
+int64_t TStorageStream::Read(void* buffer, int64_t count) {
+    count = std::clamp<int64_t>(FSize - FPosition, 0, std::max<int64_t>(count, 0));
+    CopyOut(FPosition, buffer, count);
+    FPosition += count;
+    return count;
+}
+
+int64_t TStorageStream::Write(const void* buffer, int64_t count) {
+    if (count <= 0 || FPosition < 0) return 0;
+    if (FPosition + count > FSize) SetSize(FPosition + count);
+    const auto* from = static_cast<const uint8_t*>(buffer);
+    for (int64_t done = 0; done < count;) {
+        const int64_t at = FPosition + done;
+        const int64_t piece = std::min(count - done, BlockSize - at % BlockSize);
+        std::memcpy(FBlocks[size_t(at / BlockSize)].get() + at % BlockSize, from + done, size_t(piece));
+        done += piece;
+    }
+    FPosition += count;
+    return count;
+}
+
+int64_t TStorageStream::Seek(int64_t offset, TSeekOrigin origin) {
+    FPosition = offset + (origin == soCurrent ? FPosition : origin == soEnd ? FSize : 0);
+    return FPosition;
+}
+
+// Bytes between the old and the new end read as zero.
+void TStorageStream::SetSize(int64_t size) {
+    if (size < 0) throw EStreamError("Invalid stream size");
+    const size_t blocks = size_t((size + BlockSize - 1) / BlockSize);
+    while (FBlocks.size() < blocks)
+        FBlocks.push_back(std::make_unique<uint8_t[]>(size_t(BlockSize)));
+    FBlocks.resize(blocks);
+    if (size > FSize && FSize % BlockSize) {
+        const int64_t tail = std::min(size, (FSize / BlockSize + 1) * BlockSize) - FSize;
+        std::memset(FBlocks[size_t(FSize / BlockSize)].get() + FSize % BlockSize, 0, size_t(tail));
+    }
+    FSize = size;
+    FPosition = std::min(FPosition, FSize);
+}
+
+void TStorageStream::CopyOut(int64_t offset, void* dest, int64_t count) const {
+    auto* to = static_cast<uint8_t*>(dest);
+    for (int64_t done = 0; done < count;) {
+        const int64_t at = offset + done;
+        const int64_t piece = std::min(count - done, BlockSize - at % BlockSize);
+        std::memcpy(to + done, FBlocks[size_t(at / BlockSize)].get() + at % BlockSize, size_t(piece));
+        done += piece;
+    }
+}
+
 EOleSysError::EOleSysError(HRESULT errorCode)
     : Exception("OLE error " + HexCode(errorCode)), FErrorCode(errorCode) {}
 
@@ -297,12 +353,12 @@ TStream& TCompoundFileWriter::CreateStream(const AnsiString& name, uint32_t mode
     if (!ValidName(wide)) throw EOleSysError(STG_E_INVALIDNAME);
     for (const Entry& entry : FEntries)
         if (SameName(entry.Name, wide)) throw EOleSysError(STG_E_FILEALREADYEXISTS);
-    FEntries.push_back({std::move(wide), std::make_unique<TMemoryStream>()});
+    FEntries.push_back({std::move(wide), std::make_unique<TStorageStream>()});
     return *FEntries.back().Data;
 }
 
 void TCompoundFileWriter::Commit() {
-    std::vector<const TMemoryStream*> streams;
+    std::vector<const TStorageStream*> streams;
     std::vector<std::u16string> names;
     for (const Entry& entry : FEntries) {
         streams.push_back(entry.Data.get());

@@ -42,6 +42,24 @@ class EOleSysError : public Exception {
     HRESULT FErrorCode;
 };
 
+// A stream of the storage, held in memory in blocks of 1 MiB so that growing it never copies
+// what it holds (a workbook of many megabytes would otherwise briefly need twice its size).
+class TStorageStream : public TStream {
+  public:
+    int64_t Read(void* buffer, int64_t count) override;
+    int64_t Write(const void* buffer, int64_t count) override;
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    void SetSize(int64_t size) override;
+    // Copies `count` bytes from `offset` (within the size) to `dest`.
+    void CopyOut(int64_t offset, void* dest, int64_t count) const;
+
+  private:
+    static constexpr int64_t BlockSize = 1 << 20;
+    std::vector<std::unique_ptr<uint8_t[]>> FBlocks;
+    int64_t FSize = 0;
+    int64_t FPosition = 0;
+};
+
 class TCompoundFileWriter {
   public:
     // Creates `fileName` (code page 936 text) for writing. The mode must ask to write; without
@@ -62,7 +80,7 @@ class TCompoundFileWriter {
   private:
     struct Entry {
         std::u16string Name;
-        std::unique_ptr<TMemoryStream> Data;
+        std::unique_ptr<TStorageStream> Data;
     };
 
     std::unique_ptr<TFileStream> FFile;

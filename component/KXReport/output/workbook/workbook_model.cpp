@@ -63,26 +63,31 @@ TvynXLSRange::TvynXLSRange(TvynXLSWorksheet* worksheet) : FWorksheet(worksheet) 
 
 TvynXLSRange::~TvynXLSRange() = default;
 
+TvynXLSRange::Extras& TvynXLSRange::MakeExtras() {
+    if (!FExtras) FExtras = std::make_unique<Extras>();
+    return *FExtras;
+}
+
 TFont& TvynXLSRange::Font() {
-    if (!FFont) {
-        FFont = std::make_unique<TFont>();
-        FFont->Assign(&DefaultRangeFont());
+    Extras& extras = MakeExtras();
+    if (!extras.Font) {
+        extras.Font = std::make_unique<TFont>();
+        extras.Font->Assign(&DefaultRangeFont());
     }
-    return *FFont;
+    return *extras.Font;
 }
 
 const TFont& TvynXLSRange::Font() const {
-    return FFont ? *FFont : DefaultRangeFont();
+    return FExtras && FExtras->Font ? *FExtras->Font : DefaultRangeFont();
 }
 
 TvynXLSBorders& TvynXLSRange::Borders() {
-    if (!FBorders) FBorders = std::make_unique<TvynXLSBorders>();
-    return *FBorders;
+    return MakeExtras().Borders;
 }
 
 const TvynXLSBorders& TvynXLSRange::Borders() const {
     static const TvynXLSBorders none;
-    return FBorders ? *FBorders : none;
+    return FExtras ? FExtras->Borders : none;
 }
 
 void TvynXLSRange::SetValue(const Variant& value) {
@@ -109,22 +114,20 @@ int TvynXLSRange::CellType() const {
 
 const AnsiString& TvynXLSRange::Format() const {
     static const AnsiString empty;
-    return FTexts ? FTexts->Format : empty;
+    return FExtras ? FExtras->Format : empty;
 }
 
 void TvynXLSRange::SetFormat(const AnsiString& value) {
-    if (!FTexts) FTexts = std::make_unique<Texts>();
-    FTexts->Format = value;
+    MakeExtras().Format = value;
 }
 
 const AnsiString& TvynXLSRange::Formula() const {
     static const AnsiString empty;
-    return FTexts ? FTexts->Formula : empty;
+    return FExtras ? FExtras->Formula : empty;
 }
 
 void TvynXLSRange::SetFormula(const AnsiString& value) {
-    if (!FTexts) FTexts = std::make_unique<Texts>();
-    FTexts->Formula = value;
+    MakeExtras().Formula = value;
 }
 
 // ---- rows, columns, images

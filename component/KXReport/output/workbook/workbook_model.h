@@ -55,9 +55,9 @@ class TvynXLSBorders {
     std::array<TvynXLSBorder, 6> FItems{};
 };
 
-// A cell range; positions are 0-based and inclusive. The font and the borders are made on first
-// use: most cells of a large sheet keep the defaults, and a font object per cell would cost more
-// than the cell.
+// A cell range; positions are 0-based and inclusive. The font, borders, number format and formula
+// are kept apart and made on first use: most cells of a large sheet keep the defaults, and a font
+// object per cell would cost more than the cell.
 class TvynXLSRange {
   public:
     explicit TvynXLSRange(TvynXLSWorksheet* worksheet);
@@ -93,14 +93,16 @@ class TvynXLSRange {
     TColor BackColor = 0;
 
   private:
-    struct Texts {
+    // What most cells leave at its default, made on first change.
+    struct Extras {
+        std::unique_ptr<TFont> Font;
+        TvynXLSBorders Borders;
         AnsiString Format, Formula;
     };
+    Extras& MakeExtras();
 
     TvynXLSWorksheet* FWorksheet;
-    std::unique_ptr<TFont> FFont;
-    std::unique_ptr<TvynXLSBorders> FBorders;
-    std::unique_ptr<Texts> FTexts;
+    std::unique_ptr<Extras> FExtras;
     Variant FValue;
 };
 
