@@ -26,16 +26,6 @@ std::u16string HeaderText(const AnsiString& left, const AnsiString& center, cons
     return Wide(text);
 }
 
-int ColPixels(const TvynXLSWorksheet& sheet, int col) {
-    const TvynXLSCol* c = sheet.FindCol(col);
-    return c ? c->WidthPixels() : sheet.DefaultColWidthPixels();
-}
-
-int RowPixels(const TvynXLSWorksheet& sheet, int row) {
-    const TvynXLSRow* r = sheet.FindRow(row);
-    return r ? r->HeightPixels() : sheet.DefaultRowHeightPixels();
-}
-
 // The cell and offset (in 1/`unit` of that cell) where a picture of `pixels` at `scale` percent
 // ends, starting at `start` + `startOffset`.
 template <class CellPixels>
@@ -302,11 +292,11 @@ void TvynExcelWriter::WritePictures(TStream& s, const TvynXLSWorksheet& sheet, s
         if (image.ScaleX > 0 && picture)
             std::tie(right, rightOffset) =
                 ScaledEnd(image.Left, image.LeftOffset, picture->Width(), image.ScaleX, 1024,
-                          [&](int c) { return ColPixels(sheet, c); });
+                          [&](int c) { return sheet.ColWidthPixels(c); });
         if (image.ScaleY > 0 && picture)
             std::tie(bottom, bottomOffset) =
                 ScaledEnd(image.Top, image.TopOffset, picture->Height(), image.ScaleY, 256,
-                          [&](int r) { return RowPixels(sheet, r); });
+                          [&](int r) { return sheet.RowHeightPixels(r); });
         TBiffBuffer obj;
         obj.U32(uint32_t(count)).U16(8).U16(uint16_t(k + 1)).U16(0x0614);
         obj.U16(uint16_t(image.Left))

@@ -74,16 +74,6 @@ AnsiString CellText(const TvynXLSRange& range) {
            " " + horizontal[std::min<int>(range.HAlign, 6)];
 }
 
-int ColPixels(const TvynXLSWorksheet& sheet, int col) {
-    const TvynXLSCol* c = sheet.FindCol(col);
-    return c ? c->WidthPixels() : sheet.DefaultColWidthPixels();
-}
-
-int RowPixels(const TvynXLSWorksheet& sheet, int row) {
-    const TvynXLSRow* r = sheet.FindRow(row);
-    return r ? r->HeightPixels() : sheet.DefaultRowHeightPixels();
-}
-
 // The cells a picture covers end before these.
 int PictureEndCol(const TvynImage& image) {
     return image.ScaleX > 0 ? image.Left + 1 : image.Right;
@@ -317,12 +307,12 @@ void TvynHTMLWriter::WriteSheet(const TvynXLSWorksheet& sheet, const AnsiString&
 void TvynHTMLWriter::WriteTable(const TvynXLSWorksheet& sheet, const AnsiString& pageName) {
     int width = 0, height = 0;
     for (int col = 0; col < FColCount; ++col)
-        width += ColPixels(sheet, col);
+        width += sheet.ColWidthPixels(col);
     for (int row = 0; row < FRowCount; ++row)
-        height += RowPixels(sheet, row);
+        height += sheet.RowHeightPixels(row);
     WriteLine(Format("<TABLE style=\"width:%dpx;height:%dpx\" class=c0 >", width, height));
     for (int row = FFirstIndex; row < FRowCount; ++row) {
-        WriteLine(Format("<TR style=\"height:%dpx\" >", row >= 0 ? RowPixels(sheet, row) : 0), 1);
+        WriteLine(Format("<TR style=\"height:%dpx\" >", row >= 0 ? sheet.RowHeightPixels(row) : 0), 1);
         for (int col = FFirstIndex; col < FColCount; ++col)
             WriteCell(sheet, pageName, row, col, row == FFirstIndex);
         WriteLine("</TR>", 1);
@@ -332,7 +322,7 @@ void TvynHTMLWriter::WriteTable(const TvynXLSWorksheet& sheet, const AnsiString&
 
 void TvynHTMLWriter::WriteCell(const TvynXLSWorksheet& sheet, const AnsiString& pageName, int row, int col,
                                bool widthRow) {
-    const AnsiString widthStyle = widthRow ? Format(" style=\"width:%dpx\"", ColPixels(sheet, col)) : "";
+    const AnsiString widthStyle = widthRow ? Format(" style=\"width:%dpx\"", sheet.ColWidthPixels(col)) : "";
     if (row < 0 || col < 0 || Cell(row, col).Covered) {
         if (widthRow && col >= 0) {
             WriteLine("<TD" + widthStyle + ">", 2);

@@ -291,6 +291,16 @@ int TvynXLSWorksheet::DefaultRowHeightPixels() const {
     return MulDiv(vynScreenPixelsPerInch, 285, 1440);
 }
 
+int TvynXLSWorksheet::ColWidthPixels(int col) const {
+    const TvynXLSCol* c = FindCol(col);
+    return c ? c->WidthPixels() : DefaultColWidthPixels();
+}
+
+int TvynXLSWorksheet::RowHeightPixels(int row) const {
+    const TvynXLSRow* r = FindRow(row);
+    return r ? r->HeightPixels() : DefaultRowHeightPixels();
+}
+
 // ---- TvynXLSWorkbook
 
 TvynXLSWorkbook::TvynXLSWorkbook() = default;

@@ -215,6 +215,9 @@ class TvynXLSWorksheet {
 
     int DefaultColWidthPixels() const;
     int DefaultRowHeightPixels() const;
+    // A column's or row's size in pixels: its object's, else the default.
+    int ColWidthPixels(int col) const;
+    int RowHeightPixels(int row) const;
 
     // Extent of everything made: first column, first row, last column, last row; -1 while unset.
     int FirstCol = -1, FirstRow = -1, LastCol = -1, LastRow = -1;

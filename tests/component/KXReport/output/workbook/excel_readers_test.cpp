@@ -86,7 +86,7 @@ std::map<QString, QString> CsvSheets(const QString& outDir) {
 // The formulas sheet as both converters calculate it (booleans as the reader shows them).
 std::string CalculatedFormulas(const char* trueText, const char* falseText) {
     return std::string("9,7\n3,17\n,big\n,-22.5\n,3\n,9%\n,0.5\n,7\n,15\n,") + trueText + "\n,9.00\n," +
-           falseText + "\n";
+           falseText + "\n,8\n";
 }
 
 const char* DataSheetStart = "中文报表标题,,,\n1234.5,";
@@ -135,7 +135,7 @@ TEST_F(ExcelReadersTest, XlrdReadsEverySheetValueAndFormat) {
     }
     const QJsonObject formulas = sheets[1].toObject();
     EXPECT_EQ(formulas["name"].toString(), "Formulas");
-    EXPECT_EQ(formulas["rows"].toInt(), 12);
+    EXPECT_EQ(formulas["rows"].toInt(), 13);
     EXPECT_EQ(Compact(formulas["cells"].toObject()["1,0"].toObject()["value"]), "3");
 }
 

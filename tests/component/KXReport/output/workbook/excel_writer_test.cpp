@@ -240,3 +240,68 @@ TEST_F(ExcelWriterTest, StorageFailureRaisesTheResultCode) {
         EXPECT_EQ(e.ErrorCode(), STG_E_PATHNOTFOUND);
     }
 }
+
+// A scaled picture's far corner follows from its size: 40 px from the middle of column B ends
+// 146/1024 into column C; 60 px (200 % of 30) from the top of row 2 ends 40/256 into row 5.
+TEST_F(ExcelWriterTest, PictureRecords) {
+    TvynXLSWorkbook book;
+    TvynXLSWorksheet* sheet = book.AddSheet();
+    auto picture = ShowcasePicture();
+    TvynImage* image = sheet->AddImage(1, 1, 9, 9, picture.get(), true);
+    image->LeftOffset = 512;
+    image->ScaleX = 100;
+    image->ScaleY = 200;
+    image->BorderColor = clBlack;
+    image->BorderStyle = 2;
+    sheet->AddImage(0, 0, 1, 1, picture.get(), false);
+    const std::vector<Record> records = SaveAndRead(book);
+    const auto objs = All(records, 0x005D);
+    ASSERT_EQ(objs.size(), 2u);
+    const Record& obj = *objs[0];
+    ASSERT_EQ(obj.Data.size(), 60u);
+    EXPECT_EQ(obj.U32(0), 2u);
+    EXPECT_EQ(obj.U16(4), 8);
+    EXPECT_EQ(obj.U16(6), 1);
+    EXPECT_EQ(obj.U16(8), 0x0614);
+    const std::vector<uint16_t> anchor = {obj.U16(10), obj.U16(12), obj.U16(14), obj.U16(16),
+                                          obj.U16(18), obj.U16(20), obj.U16(22), obj.U16(24)};
+    EXPECT_EQ(anchor, (std::vector<uint16_t>{1, 512, 1, 0, 2, 146, 4, 40}));
+    EXPECT_EQ(obj.Data.substr(34, 8), std::string("\x09\x09\x01\x00\x08\x02\x00\x00", 8));
+    EXPECT_EQ(obj.U16(44), 2);
+    EXPECT_EQ(objs[1]->U16(6), 2);
+    EXPECT_EQ(objs[1]->U16(18), 1); // unscaled: the given corner
+    const auto imdata = All(records, 0x007F);
+    ASSERT_EQ(imdata.size(), 2u);
+    EXPECT_EQ(imdata[0]->U16(0), 2);
+    EXPECT_EQ(imdata[0]->U16(2), 1);
+    EXPECT_EQ(imdata[0]->U32(8), 1u);                     // the metafile's header record
+    EXPECT_EQ(imdata[0]->Data.substr(8 + 40, 4), " EMF"); // an enhanced metafile
+    EXPECT_GE(imdata[0]->U32(4), 88u);
+}
+
+// Sheets of this and of other workbooks referred to by formulas: the internal SUPBOOK first, one
+// per other workbook, and an EXTERNSHEET entry per sheet index the tokens carry.
+TEST_F(ExcelWriterTest, ExternalReferences) {
+    TvynXLSWorkbook book;
+    book.AddSheet()->Range(0, 0, 0, 0)->SetFormula("[Other.xls]Data!A1+Sheet2!B2+Missing!A1");
+    book.AddSheet();
+    const std::vector<Record> records = SaveAndRead(book);
+    const auto supbooks = All(records, 0x01AE);
+    ASSERT_EQ(supbooks.size(), 2u);
+    const auto hex = [](const char* text) { return QByteArray::fromHex(text).toStdString(); };
+    EXPECT_EQ(supbooks[0]->Data, hex("0200 0104"));
+    // One sheet name; the file name "\1Other.xls" (encoded), then "Data".
+    EXPECT_EQ(
+        supbooks[1]->Data,
+        hex("0100 0a0001 0100 4f00 7400 6800 6500 7200 2e00 7800 6c00 7300 040001 4400 6100 7400 6100"));
+    const auto externs = All(records, 0x0017);
+    ASSERT_EQ(externs.size(), 1u);
+    // Other.xls sheet 0; this workbook's Sheet2 (1); a sheet it does not have (deleted: FFFE).
+    EXPECT_EQ(externs[0]->Data, hex("0300 0100 0000 0000 0000 0100 0100 0000 feff feff"));
+    if (!RequirePythonModule("xlrd", "python3-xlrd")) return;
+    EXPECT_EQ(RunPython("import sys, xlrd; b = xlrd.open_workbook(sys.argv[1], formatting_info=True); "
+                        "print(b.nsheets, b.sheet_by_index(0).cell(0, 0).ctype)",
+                        {Path("book.xls")})
+                  .toStdString(),
+              "2 2\n"); // a number cell: the formula's cached result
+}

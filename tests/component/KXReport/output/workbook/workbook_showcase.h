@@ -85,7 +85,8 @@ inline void BuildShowcase(TvynXLSWorkbook& book, TPicture& picture) {
                            "Sum(Formulas!A1:A2)+Formulas!A2",
                            "A1<>A2",
                            "Text(A1;\"0.00\")",
-                           "Max(1;2)>=Min(3;4)"};
+                           "Max(1;2)>=Min(3;4)",
+                           "(A1<=A2)+(A1=A2)*2+(A1<A2)*4+(+8)"};
     formulas->Range(0, 0, 0, 0)->SetValue(9);
     formulas->Range(0, 1, 0, 1)->SetValue(3);
     for (int i = 0; i < int(std::size(texts)); ++i)
