@@ -272,9 +272,30 @@ void FileLayout::Write(TStream& file) const {
     WriteTable(file, difat, FDifatSectors);
 }
 
-AnsiString HexCode(HRESULT code) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%.8X", uint32_t(code));
+// The system's texts for the codes this writer raises.
+AnsiString ErrorText(HRESULT code) {
+    switch (code) {
+    case STG_E_FILENOTFOUND:
+        return "The file could not be found.";
+    case STG_E_PATHNOTFOUND:
+        return "The path could not be found.";
+    case STG_E_ACCESSDENIED:
+        return "Access Denied.";
+    case STG_E_WRITEFAULT:
+        return "A disk error occurred during a write operation.";
+    case STG_E_FILEALREADYEXISTS:
+        return "The file already exists.";
+    case STG_E_INVALIDNAME:
+        return "The name is not valid.";
+    case STG_E_INVALIDFLAG:
+        return "Invalid flag error.";
+    case STG_E_MEDIUMFULL:
+        return "There is insufficient disk space to complete operation.";
+    default:
+        break;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "OLE error %.8X", uint32_t(code));
     return text;
 }
 
@@ -331,8 +352,7 @@ void TStorageStream::CopyOut(int64_t offset, void* dest, int64_t count) const {
     }
 }
 
-EOleSysError::EOleSysError(HRESULT errorCode)
-    : Exception("OLE error " + HexCode(errorCode)), FErrorCode(errorCode) {}
+EOleSysError::EOleSysError(HRESULT errorCode) : Exception(ErrorText(errorCode)), FErrorCode(errorCode) {}
 
 TCompoundFileWriter::TCompoundFileWriter(const AnsiString& fileName, uint32_t mode) {
     if ((mode & (STGM_WRITE | STGM_READWRITE)) == 0) throw EOleSysError(STG_E_INVALIDFLAG);

@@ -31,7 +31,7 @@ constexpr uint32_t STGM_READWRITE = 0x0002;
 constexpr uint32_t STGM_SHARE_EXCLUSIVE = 0x0010;
 constexpr uint32_t STGM_CREATE = 0x1000;
 
-// A failing storage call; the message names the call's result code.
+// A failing storage call, with the call's result code and the system's text for it.
 class EOleSysError : public Exception {
   public:
     explicit EOleSysError(HRESULT errorCode);

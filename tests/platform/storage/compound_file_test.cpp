@@ -126,6 +126,7 @@ TEST(CompoundFileWriter, FailuresRaiseTheResultCode) {
             ADD_FAILURE() << "nothing raised";
         } catch (const EOleSysError& e) {
             EXPECT_EQ(e.ErrorCode(), c.Code);
+            EXPECT_FALSE(e.Message().empty());
         }
     }
 }

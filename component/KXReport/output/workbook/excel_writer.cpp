@@ -128,6 +128,8 @@ void TvynExcelWriter::CheckLimits() const {
         const TvynXLSWorksheet& sheet = *FWorkbook->Sheets(s);
         bool fits = sheet.FirstRow >= -1 && sheet.LastRow < MaxRows && sheet.FirstCol >= -1 &&
                     sheet.LastCol < MaxCols;
+        for (int i = 0; i < sheet.PageBreakCount(); ++i)
+            fits = fits && sheet.PageBreaks(i) >= 0 && sheet.PageBreaks(i) < MaxRows;
         for (int i = 0; i < sheet.Images().Count(); ++i) {
             const TvynImage& image = *sheet.Images().Items(i);
             fits = fits && std::max(image.Top, image.Bottom) < MaxRows &&

@@ -73,6 +73,7 @@ class ExcelWriterTest : public ::testing::Test {
 // The globals' fixed records in order, and an empty sheet's record list.
 TEST_F(ExcelWriterTest, EmptyWorkbookAndEmptySheet) {
     TvynXLSWorkbook empty;
+    empty.SetUserName(AnsiString(60, 'v')); // more than the record's 54 characters
     const std::vector<Record> globals = SaveAndRead(empty, "empty.xls");
     std::vector<uint16_t> expected = {0x0809, 0x00E1, 0x00C1, 0x00E2, 0x005C, 0x0042, 0x0161, 0x01C0, 0x013D,
                                       0x009C, 0x0019, 0x0012, 0x0013, 0x01AF, 0x01BC, 0x003D, 0x0040, 0x008D,
@@ -84,7 +85,8 @@ TEST_F(ExcelWriterTest, EmptyWorkbookAndEmptySheet) {
     EXPECT_EQ(Ids(globals), expected);
     ASSERT_FALSE(globals.empty());
     EXPECT_EQ(globals[4].Data.size(), 112u); // WRITEACCESS
-    EXPECT_EQ(globals[4].Data.substr(0, 5), std::string("\x09\x00\x01v\x00", 5));
+    EXPECT_EQ(globals[4].Data.substr(0, 5), std::string("\x36\x00\x01v\x00", 5));
+    EXPECT_EQ(globals[4].Data.substr(3 + 108), " ");
 
     TvynXLSWorkbook book;
     book.AddSheet();

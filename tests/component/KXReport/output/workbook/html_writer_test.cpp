@@ -149,7 +149,7 @@ TEST_F(HtmlWriterTest, UnwritableFolderRaises) {
     EXPECT_THROW(TvynHTMLWriter().Save(book, Path("missing/report.htm").toStdString()), EFCreateError);
 }
 
-// The showcase in a browser, as a picture to look at.
+// The showcase in a browser, as a picture to look at: KX_KEEP_SCREENSHOT=<file.png> keeps it.
 TEST_F(HtmlWriterTest, ChromiumRendersTheShowcase) {
     const QString chromium = RequireProgram("chromium", "chromium");
     if (chromium.isEmpty()) return;
