@@ -1,9 +1,9 @@
 #include "component/KXReport/output/workbook/workbook_showcase.h"
 #include "output/workbook/excel_writer.h"
 
+#include "component/KXReport/output/workbook/expect_exception.h"
 #include "platform/storage/compound_file.h"
 #include "platform/storage/external_reader.h"
-#include "support/expect_raises.h"
 
 #include <QDir>
 #include <QFile>
@@ -224,10 +224,9 @@ TEST_F(ExcelWriterTest, SheetPastTheRowLimitRaisesBeforeWriting) {
     TvynXLSWorkbook book;
     book.AddSheet()->Range(0, 65536, 0, 65536)->SetValue(1);
     TvynExcelWriter writer;
-    ExpectRaises<Exception>(
-        [&] { writer.Save(book, Path("old.xls").toStdString()); },
-        "The worksheet \"Sheet1\" does not fit in an Excel 97-2003 workbook, which holds 65536 "
-        "rows and 256 columns");
+    ExpectException([&] { writer.Save(book, Path("old.xls").toStdString()); },
+                    "The worksheet \"Sheet1\" does not fit in an Excel 97-2003 workbook, which holds 65536 "
+                    "rows and 256 columns");
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), "keep");
 }

@@ -1,6 +1,6 @@
 #include "output/workbook/formula_compiler.h"
 
-#include "support/expect_raises.h"
+#include "component/KXReport/output/workbook/expect_exception.h"
 
 #include <QByteArray>
 #include <gtest/gtest.h>
@@ -114,11 +114,10 @@ TEST(FormulaCompiler, BadFormulasRaise) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Formula);
         TvynExcelFormulaCompiler compiler;
-        ExpectRaises<Exception>([&] { Compiled(compiler, c.Formula); }, c.Message);
+        ExpectException([&] { Compiled(compiler, c.Formula); }, c.Message);
     }
     TvynExcelFormulaCompiler compiler;
-    ExpectRaises<Exception>([&] { Compiled(compiler, "\"" + AnsiString(256, 'x') + "\""); },
-                            "Invalid string");
+    ExpectException([&] { Compiled(compiler, "\"" + AnsiString(256, 'x') + "\""); }, "Invalid string");
 }
 
 TEST(FormulaCompiler, FunctionTableNumbers) {
