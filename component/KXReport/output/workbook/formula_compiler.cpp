@@ -272,13 +272,22 @@ class TvynExcelFormulaCompiler::Scan {
     void Reference(const AnsiString& text);
     void ThreeD(const AnsiString& text, size_t bang);
     bool UnaryPosition(size_t at) const;
+    void Operands(int take, int give);
 
     const AnsiString& FText;
     TvynCompileOpStack& FStack;
     TvynExtRefs& FRefs;
     TokenBuffer FOut;
     size_t FPos = 0;
+    int FDepth = 0; // values the tokens so far leave for the formula's evaluation
 };
+
+// A token takes its operands from the values before it and leaves its own. Counting them keeps
+// a formula such as "1+" from becoming a record that spreadsheet programs reject as damaged.
+void TvynExcelFormulaCompiler::Scan::Operands(int take, int give) {
+    if (FDepth < take) Fail("Missing operand");
+    FDepth += give - take;
+}
 
 void TvynExcelFormulaCompiler::Scan::Run() {
     while (FPos < FText.size()) {
@@ -311,6 +320,8 @@ void TvynExcelFormulaCompiler::Scan::Run() {
         Output(*top);
         FStack.Pop();
     }
+    if (FDepth == 0) Fail("Missing operand");
+    if (FDepth > 1) Fail("Missing operator");
 }
 
 void TvynExcelFormulaCompiler::Scan::Name() {
@@ -333,7 +344,10 @@ void TvynExcelFormulaCompiler::Scan::Name() {
 void TvynExcelFormulaCompiler::Scan::Separator() {
     TvynCompileOpStack::Entry* function = FStack.CurrentFunction();
     if (!function) Fail("Parameter without function");
-    if (!function->ArgSeen) FOut.Byte(tMissArg);
+    if (!function->ArgSeen) {
+        FOut.Byte(tMissArg);
+        Operands(0, 1);
+    }
     PopToOpenBracket();
     function->ArgSeen = 0;
     ++function->ArgCount;
@@ -381,10 +395,13 @@ void TvynExcelFormulaCompiler::Scan::PushOperator(int index, int functionIndex) 
 
 void TvynExcelFormulaCompiler::Scan::Output(const TvynCompileOpStack::Entry& entry) {
     if (entry.Operator == &Operators[opFunction]) {
+        Operands(entry.ArgCount, 1);
         FOut.Byte(tFuncVar);
         FOut.Byte(uint8_t(entry.ArgCount));
         FOut.Word(uint16_t(entry.FunctionIndex));
     } else {
+        const bool unary = entry.Operator->Priority >= Operators[opPercent].Priority;
+        Operands(unary ? 1 : 2, 1);
         FOut.Byte(entry.Operator->Token);
     }
 }
@@ -405,11 +422,15 @@ void TvynExcelFormulaCompiler::Scan::CloseBracket() {
     if (below && below->Operator == &Operators[opFunction]) {
         // An empty last argument after ";" still needs its token, or the call would take one
         // operand more than there is.
-        if (!below->ArgSeen && below->ArgCount > 0) FOut.Byte(tMissArg);
+        if (!below->ArgSeen && below->ArgCount > 0) {
+            FOut.Byte(tMissArg);
+            Operands(0, 1);
+        }
         if (below->ArgSeen || below->ArgCount > 0) ++below->ArgCount;
         below->Closed = true;
         FStack.UpdateCurrentFunction();
     } else {
+        Operands(1, 1);
         FOut.Byte(tParen);
     }
     ++FPos;
@@ -422,6 +443,7 @@ void TvynExcelFormulaCompiler::Scan::String() {
     const std::u16string wide = cp936::ToUtf16(std::string_view(FText).substr(FPos + 1, close - FPos - 1));
     // The token counts characters in one byte.
     if (wide.size() > 255) Fail("Invalid string");
+    Operands(0, 1);
     FOut.Byte(tStr);
     FOut.Byte(uint8_t(wide.size()));
     FOut.Byte(1);
@@ -438,6 +460,7 @@ void TvynExcelFormulaCompiler::Scan::Number() {
     const std::string_view run = std::string_view(FText).substr(start, FPos - start);
     unsigned long integer = 0;
     auto [end, error] = std::from_chars(run.data(), run.data() + run.size(), integer);
+    Operands(0, 1);
     if (error == std::errc() && end == run.data() + run.size() && integer <= 65534) {
         FOut.Byte(tInt);
         FOut.Word(uint16_t(integer));
@@ -458,6 +481,7 @@ void TvynExcelFormulaCompiler::Scan::Reference(const AnsiString& text) {
     CellRef a, b;
     if (colon == AnsiString::npos) {
         if (!ParseCell(text, a)) Fail("Invalid cell reference [%s]", text);
+        Operands(0, 1);
         FOut.Byte(tRefV);
         FOut.Word(uint16_t(a.Row));
         FOut.Word(a.ColWord());
@@ -465,6 +489,7 @@ void TvynExcelFormulaCompiler::Scan::Reference(const AnsiString& text) {
     }
     if (!ParseCell(text.substr(0, colon), a) || !ParseCell(text.substr(colon + 1), b))
         Fail("Invalid range reference [%s]", text);
+    Operands(0, 1);
     FOut.Byte(tArea);
     FOut.Word(uint16_t(a.Row));
     FOut.Word(uint16_t(b.Row));
@@ -501,6 +526,7 @@ void TvynExcelFormulaCompiler::Scan::ThreeD(const AnsiString& text, size_t bang)
     } else if (!ParseCell(ref.substr(0, colon), a) || !ParseCell(ref.substr(colon + 1), b)) {
         Fail("Invalid range reference [%s]", ref);
     }
+    Operands(0, 1);
     const uint16_t index = uint16_t(FRefs.Add(book, sheet));
     FOut.Byte(colon == AnsiString::npos ? tRef3dV : tArea3d);
     FOut.Word(index);

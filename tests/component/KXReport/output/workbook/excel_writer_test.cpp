@@ -215,20 +215,35 @@ TEST_F(ExcelWriterTest, StringTablePaletteAndFonts) {
     EXPECT_EQ(xfs.back()->U16(18) & 0x7F, 24);
 }
 
-// Past the format's 65536 rows nothing is written, and the file that was there stays.
-TEST_F(ExcelWriterTest, SheetPastTheRowLimitRaisesBeforeWriting) {
-    QFile old(Path("old.xls"));
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.write("keep");
-    old.close();
-    TvynXLSWorkbook book;
-    book.AddSheet()->Range(0, 65536, 0, 65536)->SetValue(1);
-    TvynExcelWriter writer;
-    ExpectException([&] { writer.Save(book, Path("old.xls").toStdString()); },
-                    "The worksheet \"Sheet1\" does not fit in an Excel 97-2003 workbook, which holds 65536 "
-                    "rows and 256 columns");
-    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
-    EXPECT_EQ(old.readAll(), "keep");
+// A sheet past the format's 65536 rows, or a bad formula, raises before the file is touched: the
+// file that was there stays.
+TEST_F(ExcelWriterTest, FailuresBeforeWritingKeepTheOldFile) {
+    struct Case {
+        std::function<void(TvynXLSWorksheet&)> Fill;
+        const char* Message;
+    };
+    const std::vector<Case> cases = {
+        {[](TvynXLSWorksheet& s) { s.Range(0, 65536, 0, 65536)->SetValue(1); },
+         "The worksheet \"Sheet1\" does not fit in an Excel 97-2003 workbook, which holds 65536 rows and 256 "
+         "columns"},
+        {[](TvynXLSWorksheet& s) { s.Range(256, 0, 256, 0)->SetValue(1); },
+         "The worksheet \"Sheet1\" does not fit in an Excel 97-2003 workbook, which holds 65536 rows and 256 "
+         "columns"},
+        {[](TvynXLSWorksheet& s) { s.Range(0, 0, 0, 0)->SetFormula("Foo(1)"); }, "Unknown function [Foo]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Message);
+        QFile old(Path("old.xls"));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("keep");
+        old.close();
+        TvynXLSWorkbook book;
+        c.Fill(*book.AddSheet());
+        TvynExcelWriter writer;
+        ExpectException([&] { writer.Save(book, Path("old.xls").toStdString()); }, c.Message);
+        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+        EXPECT_EQ(old.readAll(), "keep");
+    }
 }
 
 TEST_F(ExcelWriterTest, StorageFailureRaisesTheResultCode) {

@@ -110,6 +110,12 @@ TEST(FormulaCompiler, BadFormulasRaise) {
         {"'Sh'x!A1", "Invalid range reference ['Sh'x!A1]"},
         {"[Book!A1", "Invalid range reference [[Book!A1]"},
         {"!A1", "Invalid symbol [!]"},
+        {"1+", "Missing operand"},
+        {"-", "Missing operand"},
+        {"()", "Missing operand"},
+        {" ", "Missing operand"},
+        {"1 2", "Missing operator"},
+        {"Sum(1)2", "Missing operator"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Formula);
@@ -139,5 +145,28 @@ TEST(FormulaCompiler, FunctionTableNumbers) {
                                            {"Nope", -1}}) {
         SCOPED_TRACE(c.Name);
         EXPECT_EQ(vynExcelFunctionIndex(c.Name), c.Index);
+    }
+}
+
+// Any text either compiles or raises one of the messages; scraps of real syntax in random order
+// find the paths where a scan could run past the end of the text.
+TEST(FormulaCompiler, ArbitraryTextNeverFaults) {
+    const std::vector<std::string> pieces = {
+        "A", "b", "1", "$", ":", "!", "'", "[", "]", "(",   ")",  ";",  "\"",    "+",  "-",    "*",
+        "/", "^", "&", "%", "<", ">", "=", ".", " ", "Sum", "If", "IV", "65536", "x!", "'S'!", "[B]S!"};
+    uint32_t seed = 12345;
+    TvynExcelFormulaCompiler compiler;
+    for (int i = 0; i < 3000; ++i) {
+        std::string formula;
+        for (int n = 0; n < 1 + i % 12; ++n) {
+            seed = seed * 1103515245u + 12345u;
+            formula += pieces[(seed >> 16) % pieces.size()];
+        }
+        std::vector<uint8_t> tokens;
+        try {
+            compiler.Compile(formula, tokens);
+        } catch (const Exception& e) {
+            EXPECT_FALSE(e.Message().empty()) << formula;
+        }
     }
 }
