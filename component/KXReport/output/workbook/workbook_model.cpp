@@ -1,0 +1,332 @@
+#include "output/workbook/workbook_model.h"
+
+#include "platform/graphics/picture.h"
+#include "platform/rtl/codepage.h"
+
+#include <algorithm>
+#include <cmath>
+
+const char* const vynCRLF = "\r\n";
+
+namespace {
+
+// The first `count` bytes of `text`, never ending inside a double-byte character (its lead byte
+// alone would turn into a wrong character), then trimmed.
+AnsiString CutAndTrim(const AnsiString& text, size_t count) {
+    if (text.size() > count) {
+        size_t cut = 0;
+        while (cut < count) {
+            const size_t step = IsLeadByte(text[cut]) && cut + 1 < text.size() ? 2 : 1;
+            if (cut + step > count) break;
+            cut += step;
+        }
+        return Trim(std::string_view(text).substr(0, cut));
+    }
+    return Trim(text);
+}
+
+const TFont& DefaultRangeFont() {
+    static const TFont font = [] {
+        TFont f;
+        f.SetName("Arial");
+        f.SetSize(10);
+        f.SetColor(clBlack);
+        return f;
+    }();
+    return font;
+}
+
+// Corner-based overlap: a corner coordinate of one lies inside the other on both axes.
+bool Intersects(int al, int at, int ar, int ab, const TvynXLSRange& b) {
+    auto in = [](int v, int lo, int hi) { return v >= lo && v <= hi; };
+    return ((in(b.Left, al, ar) || in(b.Right, al, ar)) && (in(b.Top, at, ab) || in(b.Bottom, at, ab))) ||
+           ((in(al, b.Left, b.Right) || in(ar, b.Left, b.Right)) &&
+            (in(at, b.Top, b.Bottom) || in(ab, b.Top, b.Bottom)));
+}
+
+void Widen(int& first, int& last, int lo, int hi) {
+    if (first == -1 || lo < first) first = lo;
+    if (last == -1 || hi > last) last = hi;
+}
+
+} // namespace
+
+int KXVynToWide(std::string_view text, char16_t* buffer) {
+    const std::u16string wide = cp936::ToUtf16(text);
+    std::copy(wide.begin(), wide.end(), buffer);
+    return int(wide.size());
+}
+
+// ---- TvynXLSRange
+
+TvynXLSRange::TvynXLSRange(TvynXLSWorksheet* worksheet) : FWorksheet(worksheet) {}
+
+TvynXLSRange::~TvynXLSRange() = default;
+
+TvynXLSRange::Extras& TvynXLSRange::MakeExtras() {
+    if (!FExtras) FExtras = std::make_unique<Extras>();
+    return *FExtras;
+}
+
+TFont& TvynXLSRange::Font() {
+    Extras& extras = MakeExtras();
+    if (!extras.Font) {
+        extras.Font = std::make_unique<TFont>();
+        extras.Font->Assign(&DefaultRangeFont());
+    }
+    return *extras.Font;
+}
+
+const TFont& TvynXLSRange::Font() const {
+    return FExtras && FExtras->Font ? *FExtras->Font : DefaultRangeFont();
+}
+
+TvynXLSBorders& TvynXLSRange::Borders() {
+    return MakeExtras().Borders;
+}
+
+const TvynXLSBorders& TvynXLSRange::Borders() const {
+    static const TvynXLSBorders none;
+    return FExtras ? FExtras->Borders : none;
+}
+
+void TvynXLSRange::SetValue(const Variant& value) {
+    if (value.IsString())
+        FValue = StringReplace(value.AsString(), "\r\n", "\n", rfReplaceAll);
+    else
+        FValue = value;
+}
+
+int TvynXLSRange::CellType() const {
+    if (!Formula().empty()) return 2;
+    switch (FValue.VarType()) {
+    case varSmallint:
+    case varInteger:
+    case varSingle:
+    case varDouble:
+    case varCurrency:
+    case varByte:
+        return 0;
+    default:
+        return 1;
+    }
+}
+
+const AnsiString& TvynXLSRange::Format() const {
+    static const AnsiString empty;
+    return FExtras ? FExtras->Format : empty;
+}
+
+void TvynXLSRange::SetFormat(const AnsiString& value) {
+    MakeExtras().Format = value;
+}
+
+const AnsiString& TvynXLSRange::Formula() const {
+    static const AnsiString empty;
+    return FExtras ? FExtras->Formula : empty;
+}
+
+void TvynXLSRange::SetFormula(const AnsiString& value) {
+    MakeExtras().Formula = value;
+}
+
+// ---- rows, columns, images
+
+int TvynXLSRow::HeightPixels() const {
+    return MulDiv(vynScreenPixelsPerInch, Height, 1440);
+}
+
+void TvynXLSRow::SetHeightInches(double inches) {
+    Height = int(std::nearbyint(inches * 1440));
+}
+
+int TvynXLSCol::WidthPixels() const {
+    return MulDiv(vynCharWidth, Width, 256);
+}
+
+void TvynXLSCol::SetWidthInches(double inches) {
+    Width = int(std::nearbyint(vynScreenPixelsPerInch * 256 * inches / vynCharWidth));
+}
+
+TvynImage::TvynImage(TPicture* picture, bool ownsPicture) : FPicture(picture), FOwnsPicture(ownsPicture) {}
+
+TvynImage::~TvynImage() {
+    if (FOwnsPicture) delete FPicture;
+}
+
+TvynImage* TvynImages::Add(std::unique_ptr<TvynImage> image) {
+    FItems.push_back(std::move(image));
+    return FItems.back().get();
+}
+
+// ---- TvynXLSWorksheet
+
+TvynXLSWorksheet::TvynXLSWorksheet(TvynXLSWorkbook* workbook) : FWorkbook(workbook) {
+    int n = workbook ? workbook->SheetCount() + 1 : 1;
+    auto taken = [&](int number) {
+        const AnsiString name = "Sheet" + std::to_string(number);
+        for (int i = 0; workbook && i < workbook->SheetCount(); ++i)
+            if (SameText(workbook->Sheets(i)->Name(), name)) return true;
+        return false;
+    };
+    while (taken(n))
+        ++n;
+    FName = "Sheet" + std::to_string(n);
+}
+
+TvynXLSWorksheet::~TvynXLSWorksheet() = default;
+
+void TvynXLSWorksheet::SetName(const AnsiString& value) {
+    FName = CutAndTrim(value, 31);
+}
+
+int TvynXLSWorksheet::Index() const {
+    if (!FWorkbook) return -1;
+    for (int i = 0; i < FWorkbook->SheetCount(); ++i)
+        if (FWorkbook->Sheets(i) == this) return i;
+    return -1;
+}
+
+void TvynXLSWorksheet::WidenCols(int first, int last) {
+    Widen(FirstCol, LastCol, first, last);
+}
+
+void TvynXLSWorksheet::WidenRows(int first, int last) {
+    Widen(FirstRow, LastRow, first, last);
+}
+
+TvynXLSCol* TvynXLSWorksheet::Col(int index) {
+    if (auto it = FColIndex.find(index); it != FColIndex.end()) return it->second;
+    auto col = std::make_unique<TvynXLSCol>();
+    col->Index = index;
+    FCols.push_back(std::move(col));
+    WidenCols(index, index);
+    return FColIndex[index] = FCols.back().get();
+}
+
+TvynXLSRow* TvynXLSWorksheet::Row(int index) {
+    if (auto it = FRowIndex.find(index); it != FRowIndex.end()) return it->second;
+    auto row = std::make_unique<TvynXLSRow>();
+    row->Index = index;
+    FRows.push_back(std::move(row));
+    WidenRows(index, index);
+    return FRowIndex[index] = FRows.back().get();
+}
+
+const TvynXLSCol* TvynXLSWorksheet::FindCol(int index) const {
+    auto it = FColIndex.find(index);
+    return it == FColIndex.end() ? nullptr : it->second;
+}
+
+const TvynXLSRow* TvynXLSWorksheet::FindRow(int index) const {
+    auto it = FRowIndex.find(index);
+    return it == FRowIndex.end() ? nullptr : it->second;
+}
+
+// Ranges stay sorted by Top, and no range is taller than MaxRangeRows, so only the ranges from
+// Top - MaxRangeRows + 1 down to the new Bottom can meet the new rectangle.
+TvynXLSRange* TvynXLSWorksheet::Range(int left, int top, int right, int bottom) {
+    auto from = std::lower_bound(FRanges.begin(), FRanges.end(), top - MaxRangeRows + 1,
+                                 [](const std::unique_ptr<TvynXLSRange>& r, int t) { return r->Top < t; });
+    size_t i = size_t(from - FRanges.begin());
+    size_t insertAt = i;
+    bool removed = false;
+    while (i < FRanges.size() && FRanges[i]->Top <= bottom) {
+        TvynXLSRange& r = *FRanges[i];
+        if (r.Left == left && r.Top == top && r.Right == right && r.Bottom == bottom) return &r;
+        if (Intersects(left, top, right, bottom, r)) {
+            FRanges.erase(FRanges.begin() + std::ptrdiff_t(i)); // the later call wins
+            removed = true;
+            continue;
+        }
+        if (r.Top <= top) insertAt = i + 1;
+        ++i;
+    }
+    auto range = std::make_unique<TvynXLSRange>(this);
+    range->Left = left;
+    range->Top = top;
+    range->Right = right;
+    range->Bottom = bottom;
+    TvynXLSRange* result = range.get();
+    FRanges.insert(FRanges.begin() + std::ptrdiff_t(insertAt), std::move(range));
+    if (removed) {
+        MaxRangeRows = 1;
+        for (const auto& r : FRanges)
+            MaxRangeRows = std::max(MaxRangeRows, r->Bottom - r->Top + 1);
+    } else {
+        MaxRangeRows = std::max(MaxRangeRows, bottom - top + 1);
+    }
+    WidenCols(left, right);
+    WidenRows(top, bottom);
+    return result;
+}
+
+TvynImage* TvynXLSWorksheet::AddImage(int left, int top, int right, int bottom, TPicture* picture,
+                                      bool copy) {
+    std::unique_ptr<TvynImage> image;
+    if (copy) {
+        auto own = std::make_unique<TPicture>();
+        own->Assign(picture);
+        image = std::make_unique<TvynImage>(own.release(), true);
+    } else {
+        image = std::make_unique<TvynImage>(picture, false);
+    }
+    image->Left = left;
+    image->Top = top;
+    image->Right = right;
+    image->Bottom = bottom;
+    return FImages.Add(std::move(image));
+}
+
+void TvynXLSWorksheet::AddPageBreak(int row) {
+    if (std::find(FPageBreaks.begin(), FPageBreaks.end(), row) == FPageBreaks.end())
+        FPageBreaks.push_back(row);
+}
+
+int TvynXLSWorksheet::DefaultColWidthPixels() const {
+    return vynCharWidth * 9;
+}
+
+int TvynXLSWorksheet::DefaultRowHeightPixels() const {
+    return MulDiv(vynScreenPixelsPerInch, 285, 1440);
+}
+
+int TvynXLSWorksheet::ColWidthPixels(int col) const {
+    const TvynXLSCol* c = FindCol(col);
+    return c ? c->WidthPixels() : DefaultColWidthPixels();
+}
+
+int TvynXLSWorksheet::RowHeightPixels(int row) const {
+    const TvynXLSRow* r = FindRow(row);
+    return r ? r->HeightPixels() : DefaultRowHeightPixels();
+}
+
+// ---- TvynXLSWorkbook
+
+TvynXLSWorkbook::TvynXLSWorkbook() = default;
+
+TvynXLSWorkbook::~TvynXLSWorkbook() {
+    Clear();
+}
+
+void TvynXLSWorkbook::SetUserName(const AnsiString& value) {
+    FUserName = CutAndTrim(value, 66);
+}
+
+void TvynXLSWorkbook::Clear() {
+    FSheets.clear();
+}
+
+TvynXLSWorksheet* TvynXLSWorkbook::AddSheet() {
+    auto sheet = std::make_unique<TvynXLSWorksheet>(this);
+    FSheets.push_back(std::move(sheet));
+    return FSheets.back().get();
+}
+
+int TvynXLSWorkbook::IndexOfSheet(const AnsiString& name) const {
+    for (int i = 0; i < SheetCount(); ++i)
+        if (FSheets[size_t(i)]->Name() == name) return i;
+    return -1;
+}
+
+void TvynCustomWriter::Save(TvynXLSWorkbook&, const AnsiString&) {}

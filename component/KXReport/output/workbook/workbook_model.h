@@ -1,0 +1,265 @@
+#pragma once
+// A small in-memory spreadsheet that the spreadsheet export fills and the workbook writers turn
+// into files: worksheets of rectangular cell ranges with their formatting, row heights, column
+// widths, page breaks, pictures and a page setup. It measures only against the screen.
+#include "platform/graphics/gdi_objects.h"
+#include "platform/graphics/types.h"
+#include "platform/rtl/ansi_string.h"
+#include "platform/rtl/variant.h"
+
+#include <array>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+class TPicture;
+class TvynXLSWorkbook;
+class TvynXLSWorksheet;
+
+// The line-break text of the writers.
+extern const char* const vynCRLF;
+
+// Converts `text` (code page 936) to UTF-16 and copies its characters, without a terminator,
+// into `buffer`, which must hold text.size() characters; answers the number of characters.
+int KXVynToWide(std::string_view text, char16_t* buffer);
+
+// Screen units of the model. A headless machine has no screen to ask, so the values of the
+// reference screen are fixed: 96 pixels per inch, and Arial 10's average character width there
+// (6 pixels, no overhang) plus 1.
+constexpr int vynScreenPixelsPerInch = 96;
+constexpr int vynCharWidth = 7;
+
+// Border indexes of TvynXLSBorders.
+enum : int {
+    vynbDiagonalDown = 0,
+    vynbDiagonalUp = 1,
+    vynbBottom = 2,
+    vynbLeft = 3,
+    vynbRight = 4,
+    vynbTop = 5,
+};
+
+struct TvynXLSBorder {
+    TColor Color = 0;
+    uint8_t LineStyle = 0; // 0 none (the border is absent), 1 thin ... 13 slanted dash-dot
+    friend bool operator==(const TvynXLSBorder&, const TvynXLSBorder&) = default;
+};
+
+class TvynXLSBorders {
+  public:
+    TvynXLSBorder& Items(int index) { return FItems.at(size_t(index)); }
+    const TvynXLSBorder& Items(int index) const { return FItems.at(size_t(index)); }
+    friend bool operator==(const TvynXLSBorders&, const TvynXLSBorders&) = default;
+
+  private:
+    std::array<TvynXLSBorder, 6> FItems{};
+};
+
+// A cell range; positions are 0-based and inclusive. The font, borders, number format and formula
+// are kept apart and made on first use: most cells of a large sheet keep the defaults, and a font
+// object per cell would cost more than the cell.
+class TvynXLSRange {
+  public:
+    explicit TvynXLSRange(TvynXLSWorksheet* worksheet);
+    ~TvynXLSRange();
+
+    TvynXLSWorksheet* Worksheet() const { return FWorksheet; }
+
+    TFont& Font();
+    const TFont& Font() const; // the default font (Arial 10 black) until one is made
+    TvynXLSBorders& Borders();
+    const TvynXLSBorders& Borders() const;
+
+    const Variant& Value() const { return FValue; }
+    // A text (either string kind) is kept as code page 936 text with each CR LF made LF; any
+    // other value unchanged.
+    void SetValue(const Variant& value);
+    // 2 formula (Formula not empty), 0 number (16/32-bit integer, single, double, currency,
+    // byte), 1 text (everything else: dates, booleans and empty values too).
+    int CellType() const;
+
+    const AnsiString& Format() const; // number format; empty means General
+    void SetFormat(const AnsiString& value);
+    const AnsiString& Formula() const;
+    void SetFormula(const AnsiString& value);
+
+    int Left = 0, Top = 0, Right = 0, Bottom = 0;
+    uint8_t HAlign = 0; // 0 general, 1 left, 2 center, 3 right, 4 fill, 5 justify, 6 across selection
+    uint8_t VAlign = 2; // 0 top, 1 center, 2 bottom, 3 justify
+    uint8_t WrapText = 0;
+    uint8_t Rotation = 0;
+    uint8_t FillPattern = 0;
+    TColor ForeColor = 0;
+    TColor BackColor = 0;
+
+  private:
+    // What most cells leave at its default, made on first change.
+    struct Extras {
+        std::unique_ptr<TFont> Font;
+        TvynXLSBorders Borders;
+        AnsiString Format, Formula;
+    };
+    Extras& MakeExtras();
+
+    TvynXLSWorksheet* FWorksheet;
+    std::unique_ptr<Extras> FExtras;
+    Variant FValue;
+};
+
+struct TvynXLSRow {
+    int Index = 0;
+    int Height = 285; // twips
+    int HeightPixels() const;
+    void SetHeightInches(double inches);
+};
+
+struct TvynXLSCol {
+    int Index = 0;
+    int Width = 2304; // 1/256 of the screen's Arial 10 character width
+    int WidthPixels() const;
+    void SetWidthInches(double inches);
+};
+
+struct TvynXLSPageSetup {
+    bool BlackAndWhite = false;
+    AnsiString CenterFooter, CenterHeader;
+    bool CenterHorizontally = false, CenterVertically = false;
+    bool DraftQuality = false;
+    int FirstPageNumber = 1;
+    int FitToPagesTall = 1, FitToPagesWide = 1;
+    AnsiString LeftFooter, LeftHeader;
+    uint8_t Order = 0;       // 1: over, then down
+    uint8_t Orientation = 0; // 0 portrait, else landscape
+    uint8_t PaperSize = 9;   // A4
+    bool PrintGridLines = false, PrintHeaders = false, PrintNotes = false;
+    AnsiString RightFooter, RightHeader;
+    double LeftMargin = 2.0, RightMargin = 2.0;
+    double TopMargin = 2.5, BottomMargin = 2.5;
+    double FooterMargin = 0, HeaderMargin = 0;
+    int Zoom = 100;
+    int Copies = 0;
+};
+
+// A picture anchored to cells; offsets are fractions of the anchor cell (1/1024 of a column's
+// width, 1/256 of a row's height).
+class TvynImage {
+  public:
+    TvynImage(TPicture* picture, bool ownsPicture);
+    ~TvynImage();
+    TvynImage(const TvynImage&) = delete;
+    TvynImage& operator=(const TvynImage&) = delete;
+
+    TPicture* Picture() const { return FPicture; }
+    bool OwnsPicture() const { return FOwnsPicture; }
+
+    int Left = 0, LeftOffset = 0, Top = 0, TopOffset = 0;
+    int Right = 0, RightOffset = 0, Bottom = 0, BottomOffset = 0;
+    TColor BorderColor = 0xFFFFFF;
+    uint8_t BorderStyle = 0;  // 0 solid ... 5 none ... 8 light gray
+    uint8_t BorderWeight = 0; // 0 hairline, 1 single, 2 double, 3 thick
+    // Percent; when positive the far corner follows from the picture's own size instead.
+    int ScaleX = 0, ScaleY = 0;
+
+  private:
+    TPicture* FPicture;
+    bool FOwnsPicture;
+};
+
+class TvynImages {
+  public:
+    int Count() const { return int(FItems.size()); }
+    TvynImage* Items(int index) const { return FItems.at(size_t(index)).get(); }
+    TvynImage* Add(std::unique_ptr<TvynImage> image);
+    void Clear() { FItems.clear(); }
+
+  private:
+    std::vector<std::unique_ptr<TvynImage>> FItems;
+};
+
+class TvynXLSWorksheet {
+  public:
+    explicit TvynXLSWorksheet(TvynXLSWorkbook* workbook);
+    ~TvynXLSWorksheet();
+
+    TvynXLSWorkbook* Workbook() const { return FWorkbook; }
+    const AnsiString& Name() const { return FName; }
+    void SetName(const AnsiString& value); // the first 31 characters, trimmed
+    int Index() const;
+
+    TvynXLSPageSetup& PageSetup() { return FPageSetup; }
+    const TvynXLSPageSetup& PageSetup() const { return FPageSetup; }
+    TvynImages& Images() { return FImages; }
+    const TvynImages& Images() const { return FImages; }
+
+    int ColCount() const { return int(FCols.size()); }
+    TvynXLSCol* Cols(int i) const { return FCols.at(size_t(i)).get(); }
+    int RowCount() const { return int(FRows.size()); }
+    TvynXLSRow* Rows(int i) const { return FRows.at(size_t(i)).get(); }
+    int RangeCount() const { return int(FRanges.size()); }
+    TvynXLSRange* Ranges(int i) const { return FRanges.at(size_t(i)).get(); }
+    int PageBreakCount() const { return int(FPageBreaks.size()); }
+    int PageBreaks(int i) const { return FPageBreaks.at(size_t(i)); }
+
+    // The object with that index, made (and taken into Dimensions) when missing.
+    TvynXLSCol* Col(int index);
+    TvynXLSRow* Row(int index);
+    // The existing object or null.
+    const TvynXLSCol* FindCol(int index) const;
+    const TvynXLSRow* FindRow(int index) const;
+    // The range with exactly this rectangle, made when missing; a new range replaces (and frees)
+    // every range it overlaps.
+    TvynXLSRange* Range(int left, int top, int right, int bottom);
+    // With `copy` the image keeps its own copy of the picture, else it refers to it.
+    TvynImage* AddImage(int left, int top, int right, int bottom, TPicture* picture, bool copy);
+    void AddPageBreak(int row);
+
+    int DefaultColWidthPixels() const;
+    int DefaultRowHeightPixels() const;
+    // A column's or row's size in pixels: its object's, else the default.
+    int ColWidthPixels(int col) const;
+    int RowHeightPixels(int row) const;
+
+    // Extent of everything made: first column, first row, last column, last row; -1 while unset.
+    int FirstCol = -1, FirstRow = -1, LastCol = -1, LastRow = -1;
+    int MaxRangeRows = 0;
+
+  private:
+    void WidenCols(int first, int last);
+    void WidenRows(int first, int last);
+
+    TvynXLSWorkbook* FWorkbook;
+    AnsiString FName;
+    TvynXLSPageSetup FPageSetup;
+    TvynImages FImages;
+    std::vector<std::unique_ptr<TvynXLSRange>> FRanges;
+    std::vector<std::unique_ptr<TvynXLSCol>> FCols;
+    std::vector<std::unique_ptr<TvynXLSRow>> FRows;
+    std::unordered_map<int, TvynXLSCol*> FColIndex;
+    std::unordered_map<int, TvynXLSRow*> FRowIndex;
+    std::vector<int> FPageBreaks;
+};
+
+class TvynXLSWorkbook {
+  public:
+    TvynXLSWorkbook();
+    ~TvynXLSWorkbook();
+
+    const AnsiString& UserName() const { return FUserName; }
+    void SetUserName(const AnsiString& value); // the first 66 characters, trimmed
+
+    void Clear();
+    int SheetCount() const { return int(FSheets.size()); }
+    TvynXLSWorksheet* Sheets(int i) const { return FSheets.at(size_t(i)).get(); }
+    TvynXLSWorksheet* AddSheet();
+    int IndexOfSheet(const AnsiString& name) const; // exact, case-sensitive; -1 when none
+
+  private:
+    AnsiString FUserName = "vynReport";
+    std::vector<std::unique_ptr<TvynXLSWorksheet>> FSheets;
+};
+
+class TvynCustomWriter {
+  public:
+    virtual ~TvynCustomWriter() = default;
+    virtual void Save(TvynXLSWorkbook& workbook, const AnsiString& fileName);
+};

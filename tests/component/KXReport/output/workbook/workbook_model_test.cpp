@@ -1,0 +1,161 @@
+#include "output/workbook/workbook_model.h"
+
+#include "platform/graphics/picture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::vector<std::array<int, 4>> Rects(const TvynXLSWorksheet& sheet) {
+    std::vector<std::array<int, 4>> rects;
+    for (int i = 0; i < sheet.RangeCount(); ++i) {
+        const TvynXLSRange* r = sheet.Ranges(i);
+        rects.push_back({r->Left, r->Top, r->Right, r->Bottom});
+    }
+    return rects;
+}
+
+} // namespace
+
+TEST(WorkbookModel, RangeLookupReusesReplacesAndKeepsSorted) {
+    TvynXLSWorkbook book;
+    TvynXLSWorksheet* sheet = book.AddSheet();
+    TvynXLSRange* same = sheet->Range(2, 3, 2, 3);
+    EXPECT_EQ(sheet->Range(2, 3, 2, 3), same);
+    EXPECT_EQ(sheet->RangeCount(), 1);
+
+    sheet->Range(2, 2, 3, 3); // overlaps (2,3): the later call wins
+    EXPECT_EQ(Rects(*sheet), (std::vector<std::array<int, 4>>{{2, 2, 3, 3}}));
+    sheet->Range(0, 0, 5, 5);
+    EXPECT_EQ(Rects(*sheet), (std::vector<std::array<int, 4>>{{0, 0, 5, 5}}));
+    EXPECT_EQ(sheet->MaxRangeRows, 6);
+
+    // A plus sign: no corner of either lies inside the other, so both stay.
+    TvynXLSWorksheet* plus = book.AddSheet();
+    plus->Range(5, 0, 5, 10);
+    plus->Range(0, 5, 10, 5);
+    EXPECT_EQ(plus->RangeCount(), 2);
+
+    // Out-of-order creation keeps ascending Top; a removal recounts the tallest range.
+    TvynXLSWorksheet* sorted = book.AddSheet();
+    sorted->Range(0, 9, 0, 9);
+    sorted->Range(0, 1, 0, 4);
+    sorted->Range(1, 5, 1, 5);
+    sorted->Range(0, 0, 0, 0);
+    EXPECT_EQ(Rects(*sorted),
+              (std::vector<std::array<int, 4>>{{0, 0, 0, 0}, {0, 1, 0, 4}, {1, 5, 1, 5}, {0, 9, 0, 9}}));
+    sorted->Range(0, 2, 0, 2); // replaces the 4-row range
+    EXPECT_EQ(sorted->MaxRangeRows, 1);
+    EXPECT_EQ(sorted->RangeCount(), 4);
+    EXPECT_EQ(std::make_tuple(sorted->FirstCol, sorted->FirstRow, sorted->LastCol, sorted->LastRow),
+              std::make_tuple(0, 0, 1, 9));
+}
+
+TEST(WorkbookModel, NamesAndDefaults) {
+    TvynXLSWorkbook book;
+    EXPECT_EQ(book.UserName(), "vynReport");
+    book.SetUserName("  " + AnsiString(70, 'u'));
+    EXPECT_EQ(book.UserName(), AnsiString(64, 'u'));
+
+    TvynXLSWorksheet* a = book.AddSheet();
+    TvynXLSWorksheet* b = book.AddSheet();
+    EXPECT_EQ(a->Name(), "Sheet1");
+    a->SetName("Sheet2");
+    b->SetName("sheet3");
+    EXPECT_EQ(book.AddSheet()->Name(), "Sheet4"); // compared without regard to case
+    a->SetName(AnsiString(40, 'n'));
+    EXPECT_EQ(a->Name(), AnsiString(31, 'n'));
+    a->SetName("  x y  ");
+    EXPECT_EQ(a->Name(), "x y");
+    // 30 bytes then a Chinese character: the cut never keeps half of it.
+    a->SetName(AnsiString(30, 'n') + "\xD6\xD0");
+    EXPECT_EQ(a->Name(), AnsiString(30, 'n'));
+    EXPECT_EQ(book.IndexOfSheet("sheet3"), 1);
+    EXPECT_EQ(book.IndexOfSheet("Sheet3"), -1);
+    EXPECT_EQ(b->Index(), 1);
+
+    const TvynXLSRange& r = *a->Range(0, 0, 0, 0);
+    EXPECT_EQ(r.VAlign, 2);
+    EXPECT_EQ(r.HAlign, 0);
+    EXPECT_EQ(r.Font().Name(), "Arial");
+    EXPECT_EQ(r.Font().Size(), 10);
+    EXPECT_EQ(r.Font().Color(), clBlack);
+    EXPECT_EQ(r.FillPattern, 0);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(r.Borders().Items(i).LineStyle, 0);
+    EXPECT_EQ(a->PageSetup().PaperSize, 9);
+    EXPECT_EQ(a->PageSetup().TopMargin, 2.5);
+}
+
+TEST(WorkbookModel, ValuesAndCellTypes) {
+    TvynXLSWorkbook book;
+    TvynXLSRange* r = book.AddSheet()->Range(0, 0, 0, 0);
+    r->SetValue("a\r\nb");
+    EXPECT_EQ(r->Value().AsString(), "a\nb");
+    struct Case {
+        Variant Value;
+        int Type;
+    };
+    const std::vector<Case> cases = {
+        {Variant(3), 0},           {Variant(2.5), 0},           {Variant::FromSmallint(2), 0},
+        {Variant::FromByte(1), 0}, {Variant::FromSingle(1), 0}, {Variant(Currency()), 0},
+        {Variant::FromDate(1), 1}, {Variant(true), 1},          {Variant(), 1},
+        {Variant("x"), 1},         {Variant(int64_t(5)), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(VarTypeAsText(c.Value.VarType()));
+        r->SetValue(c.Value);
+        EXPECT_EQ(r->CellType(), c.Type);
+    }
+    r->SetFormula("1+2");
+    EXPECT_EQ(r->CellType(), 2);
+}
+
+TEST(WorkbookModel, RowsColumnsAndScreenUnits) {
+    TvynXLSWorkbook book;
+    TvynXLSWorksheet* sheet = book.AddSheet();
+    TvynXLSRow* row = sheet->Row(7);
+    EXPECT_EQ(row->Height, 285);
+    EXPECT_EQ(row->HeightPixels(), 19);
+    row->SetHeightInches(0.25);
+    EXPECT_EQ(row->Height, 360);
+    EXPECT_EQ(sheet->Row(7), row);
+    EXPECT_EQ(std::make_pair(sheet->FirstRow, sheet->LastRow), std::make_pair(7, 7));
+    EXPECT_EQ(sheet->FirstCol, -1);
+
+    TvynXLSCol* col = sheet->Col(3);
+    EXPECT_EQ(col->Width, 2304);
+    EXPECT_EQ(col->WidthPixels(), 63);
+    col->SetWidthInches(1);
+    EXPECT_EQ(col->Width, 3511); // 96 px of 7 px characters
+    EXPECT_EQ(sheet->DefaultColWidthPixels(), 63);
+    EXPECT_EQ(sheet->DefaultRowHeightPixels(), 19);
+
+    sheet->AddPageBreak(10);
+    sheet->AddPageBreak(4);
+    sheet->AddPageBreak(10);
+    EXPECT_EQ(sheet->PageBreakCount(), 2);
+    EXPECT_EQ(sheet->PageBreaks(1), 4);
+}
+
+TEST(WorkbookModel, ImagesOwnACopyOrBorrow) {
+    TvynXLSWorkbook book;
+    TvynXLSWorksheet* sheet = book.AddSheet();
+    TPicture picture;
+    TvynImage* borrowed = sheet->AddImage(1, 2, 3, 4, &picture, false);
+    TvynImage* owned = sheet->AddImage(0, 0, 1, 1, &picture, true);
+    EXPECT_EQ(borrowed->Picture(), &picture);
+    EXPECT_NE(owned->Picture(), &picture);
+    EXPECT_TRUE(owned->OwnsPicture());
+    EXPECT_EQ(std::make_tuple(borrowed->Left, borrowed->Top, borrowed->Right, borrowed->Bottom),
+              std::make_tuple(1, 2, 3, 4));
+    EXPECT_EQ(borrowed->BorderColor, 0xFFFFFF);
+    EXPECT_EQ(sheet->Images().Count(), 2);
+}
+
+TEST(WorkbookModel, WideCopyCountsCharacters) {
+    char16_t buffer[8];
+    EXPECT_EQ(KXVynToWide("a\xD6\xD0", buffer), 2);
+    EXPECT_EQ(buffer[0], u'a');
+    EXPECT_EQ(buffer[1], u'\u4E2D');
+}
