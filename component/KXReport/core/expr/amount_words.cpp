@@ -168,8 +168,9 @@ AnsiString IntegerNumeralWords(const AnsiString& fixed, int& zeros) {
         // The ten-thousands place names 万 unless its whole group is zero: 100000000 is 一亿,
         // not 一亿万.
         if (i == 4 && zeros < 3) {
-            if (EndsWith(result, words[0])) result.resize(result.size() - words[0].size());
-            result += words[FirstPlaceUnit + 4];
+            const bool afterZero = EndsWith(result, words[0]);
+            if (afterZero) result.resize(result.size() - words[0].size());
+            result += words[FirstPlaceUnit + 4] + (afterZero ? words[0] : AnsiString());
         }
         result += zero;
         ++zeros;
