@@ -202,6 +202,7 @@ AnsiString KXNumberToChinese(std::string_view text) {
         result = words[MinusWord];
         value = -value;
     }
+    if (value == 0) value = 0; // -0 would print its sign
     if (value >= 1e9) throw EConvertError("'" + AnsiString(text) + "' is too large for Chinese numerals");
     const AnsiString fixed = Format("%12.2f", {value});
     int zeros = 0;

@@ -17,6 +17,7 @@ constexpr int FirstTimeFormatText = 47181;
 constexpr int GB2312Charset = 134;
 
 TKXTextTables Tables;
+int DefaultCharset = 0;
 
 template <size_t N> void LoadTexts(std::array<AnsiString, N>& texts, int firstText) {
     for (size_t i = 0; i < N; ++i)
@@ -40,8 +41,12 @@ const TKXTextTables& KXTextTables() {
     return Tables;
 }
 
+int KXDefaultCharset() {
+    return DefaultCharset;
+}
+
 void KXLoadTextTables() {
-    Tables.DefaultCharset = StrToIntDef(KXLoadText(DefaultCharsetText), GB2312Charset);
+    DefaultCharset = StrToIntDef(KXLoadText(DefaultCharsetText), GB2312Charset);
     Tables.Categories[kxfcStatistics] = KXLoadText(StatisticsText);
     for (int category = kxfcDateTime; category <= kxfcInterpreter; ++category)
         Tables.Categories[size_t(category)] = KXLoadText(FirstCategoryText + category - kxfcDateTime);
@@ -54,4 +59,5 @@ void KXLoadTextTables() {
 
 void KXFreeTextTables() {
     Tables = TKXTextTables();
+    DefaultCharset = 0;
 }

@@ -19,7 +19,6 @@ enum TKXFunctionCategory {
 };
 
 struct TKXTextTables {
-    int DefaultCharset = 0;
     std::array<AnsiString, 7> Categories;     // by TKXFunctionCategory
     std::array<AnsiString, 18> BandTypeNames; // by band type, "无" last
     std::array<AnsiString, 4> BooleanFormats;
@@ -27,7 +26,9 @@ struct TKXTextTables {
     std::array<AnsiString, 4> TimeFormats;
 };
 
-// Empty until KXLoadTextTables has run.
+// Empty (and 0) until KXLoadTextTables has run.
 const TKXTextTables& KXTextTables();
+// The character set of the fonts of newly created objects.
+int KXDefaultCharset();
 void KXLoadTextTables();
 void KXFreeTextTables();

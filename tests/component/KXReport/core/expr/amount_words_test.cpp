@@ -71,6 +71,7 @@ TEST(AmountWords, ChineseNumerals) {
         {"100000000", "一亿"},
         {"100000005", "一亿零五"},
         {"  7 ", "七"},
+        {"-0", ""},
     };
     for (const NumeralCase& c : cases) {
         SCOPED_TRACE(c.Text);

@@ -35,7 +35,7 @@ TEST_F(TextTables, LoadedFromTheStringTable) {
     EXPECT_EQ(KXTextTables().Categories[kxfcStatistics], "");
     KXLoadTextTables();
     const TKXTextTables& tables = KXTextTables();
-    EXPECT_EQ(tables.DefaultCharset, 134);
+    EXPECT_EQ(KXDefaultCharset(), 134);
     EXPECT_EQ(cp936::ToUtf8(tables.Categories[kxfcStatistics]), "统计");
     EXPECT_EQ(cp936::ToUtf8(tables.Categories[kxfcDateTime]), "日期/时间");
     EXPECT_EQ(cp936::ToUtf8(tables.Categories[kxfcInterpreter]), "解释器");
@@ -47,6 +47,7 @@ TEST_F(TextTables, LoadedFromTheStringTable) {
 
     KXFreeTextTables();
     EXPECT_EQ(KXTextTables().BandTypeNames[0], "");
+    EXPECT_EQ(KXDefaultCharset(), 0);
 }
 
 TEST_F(TextTables, LibrariesAreRecreatedInTheirOrderWithTheLoadedCategories) {
