@@ -110,7 +110,7 @@ AnsiString GroupWords(const AnsiString& reversed, size_t group, bool& previousZe
     return text;
 }
 
-AnsiString IntegerAmountWords(AnsiString digits, bool& unitsZero) {
+AnsiString IntegerAmountWords(const AnsiString& digits, bool& unitsZero) {
     const AnsiString reversed = KXReverseString(digits);
     const size_t groups = (reversed.size() - 1) / 4 + 1;
     AnsiString result;
