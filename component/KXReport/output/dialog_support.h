@@ -1,0 +1,26 @@
+#pragma once
+// What the print, page setup and progress windows share: captions from the UI texts, the
+// engine's dialog font, fixed placement of controls at the positions their forms were designed
+// with, and message boxes that tests answer through the modal-dialog hook.
+#include "platform/forms/modal_dialogs.h"
+
+#include <QMessageBox>
+#include <QString>
+
+class QLabel;
+class QWidget;
+
+// UI text `number` as Unicode.
+QString KXText(int number);
+
+// A fixed-size dialog of the given client size, with the dialog font, the caption of UI text
+// `captionText` (none for 0), centred on the screen when shown.
+void KXSetupDialog(QDialog& dialog, int captionText, int width, int height);
+void KXCentreOnScreen(QWidget& window);
+
+// A label with UI text `number` at (x, y), sized to its text.
+QLabel* KXMakeLabel(QWidget* parent, int number, int x, int y);
+
+// Shows a message box modally and returns mrOk, mrYes, mrNo or mrCancel for the button pressed.
+TModalResult KXMessageBox(QWidget* parent, const QString& text, const QString& caption,
+                          QMessageBox::Icon icon, QMessageBox::StandardButtons buttons);
