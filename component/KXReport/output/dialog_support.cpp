@@ -16,6 +16,10 @@ void KXSetupDialog(QDialog& dialog, int captionText, int width, int height) {
     SetDialogFont(dialog, KXLoadText);
     if (captionText) dialog.setWindowTitle(KXText(captionText));
     dialog.setFixedSize(width, height);
+    // Group captions sit on the frame line, so controls placed just below a caption stay
+    // inside the frame.
+    dialog.setStyleSheet("QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 6px; }"
+                         "QGroupBox::title { subcontrol-origin: margin; left: 6px; padding: 0 2px; }");
     dialog.setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint);
 }

@@ -68,28 +68,33 @@ QPixmap PrinterIcon() {
     return icon;
 }
 
-// Three sheets fanned out, numbered, drawn at x.
+// A fan of numbered sheets at x, each number in the corner the next sheet leaves free.
 void DrawSheets(QPainter& painter, int x, const QList<int>& numbers) {
     for (int i = 0; i < numbers.size(); ++i) {
-        QRect sheet(x + i * 7, 4 + i * 5, 20, 28);
+        QRect sheet(x + i * 8, 2 + i * 7, 18, 28);
         painter.setBrush(Qt::white);
         painter.drawRect(sheet);
-        painter.drawText(sheet.adjusted(0, 0, -2, -2), Qt::AlignRight | Qt::AlignBottom,
+        painter.drawText(QRect(sheet.left() + 1, sheet.top() + 1, 7, 7), Qt::AlignCenter,
                          QString::number(numbers[i]));
     }
 }
 
-// Two sets of sheets: in order per copy (collated) or each page repeated.
+// Two copies of three pages: page after page per copy (collated), or each page twice.
 QPixmap CollatePicture(bool collated) {
     QPixmap picture(103, 53);
     picture.fill(Qt::transparent);
     QPainter painter(&picture);
     QFont font = painter.font();
-    font.setPixelSize(9);
+    font.setPixelSize(8);
     painter.setFont(font);
     painter.setPen(Qt::black);
-    DrawSheets(painter, 2, collated ? QList<int>{1, 2, 3} : QList<int>{1, 1, 2});
-    DrawSheets(painter, 52, collated ? QList<int>{1, 2, 3} : QList<int>{2, 3, 3});
+    if (collated) {
+        DrawSheets(painter, 4, {1, 2, 3});
+        DrawSheets(painter, 56, {1, 2, 3});
+    } else {
+        for (int page = 1; page <= 3; ++page)
+            DrawSheets(painter, 2 + (page - 1) * 34, {page, page});
+    }
     return picture;
 }
 
