@@ -25,6 +25,11 @@ TKXPageImage::TKXPageImage(QWidget* parent) : QWidget(parent) {
 }
 
 void TKXPageImage::resizeEvent(QResizeEvent*) {
+    FitBitmap();
+}
+
+// A hidden control learns its size only when shown, so drawing asks for it too.
+void TKXPageImage::FitBitmap() {
     if (FBitmap.size() == size()) return;
     FBitmap = QImage(size(), QImage::Format_RGB32);
     FBitmap.fill(ColorToQColor(clBtnFace));
@@ -37,6 +42,7 @@ void TKXPageImage::paintEvent(QPaintEvent* event) {
 
 void TKXPageImage::Redraw(int pageWidth, int pageHeight, double top, double bottom, double left,
                           double right) {
+    FitBitmap();
     if (pageHeight == 0 || pageWidth <= 0 || FBitmap.isNull()) return;
     // The tallest page, in steps of 20 pixels, whose width still fits.
     int height = FBitmap.height();

@@ -19,5 +19,7 @@ class TKXPageImage : public QWidget {
     void resizeEvent(QResizeEvent* event) override;
 
   private:
+    void FitBitmap();
+
     QImage FBitmap;
 };

@@ -16,6 +16,12 @@ inline void PrintTo(const QString& text, std::ostream* os) {
     *os << '"' << text.toStdString() << '"';
 }
 
+// A check box or radio button takes clicks on its mark and caption only, not on the blank
+// rest of its bounds: click the mark.
+inline void ClickBox(QWidget* box) {
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+}
+
 class DialogTest : public FakePrintersTest {
   protected:
     void TearDown() override {

@@ -243,8 +243,8 @@ TEST_F(PrintDialogTest, SettingsRoundTripWithAndWithoutShowing) {
     PushModalAnswer([](QDialog& dialog) {
         auto& form = static_cast<TKXPrintDialogForm&>(dialog);
         EXPECT_FALSE(form.rbdPrintCurPage->isEnabled());
-        QTest::mouseClick(form.chkTaoda, Qt::LeftButton);
-        QTest::mouseClick(form.rbdPrintPapges, Qt::LeftButton);
+        ClickBox(form.chkTaoda);
+        ClickBox(form.rbdPrintPapges);
         QTest::keyClicks(form.edtPages, "2-4");
         QTest::keyClick(form.cmbPrintAll, Qt::Key_Down); // odd pages
         QTest::mouseClick(form.btnOK, Qt::LeftButton);
