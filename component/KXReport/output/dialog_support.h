@@ -18,6 +18,12 @@ QString KXText(int number);
 void KXSetupDialog(QDialog& dialog, int captionText, int width, int height);
 void KXCentreOnScreen(QWidget& window);
 
+// The control at the bounds its form was designed with.
+template <class T> T* KXPlaced(T* control, int x, int y, int width, int height) {
+    control->setGeometry(x, y, width, height);
+    return control;
+}
+
 // A label with UI text `number` at (x, y), sized to its text.
 QLabel* KXMakeLabel(QWidget* parent, int number, int x, int y);
 

@@ -28,13 +28,8 @@ namespace {
 constexpr double MarginAllowance = 2.5;
 const char* const MarginsExceedPaper = "页边距超出了纸张大小，请减小页边距或选择更大的纸张。";
 
-template <class T> T* Placed(T* control, int x, int y, int width, int height) {
-    control->setGeometry(x, y, width, height);
-    return control;
-}
-
 TKXSpinEdit* LengthEdit(QWidget* parent, int x, int y, int width, double minimum) {
-    auto* edit = Placed(new TKXSpinEdit(parent), x, y, width, 21);
+    auto* edit = KXPlaced(new TKXSpinEdit(parent), x, y, width, 21);
     edit->SetValueType(kxvtFloat);
     edit->SetMinValue(minimum);
     if (minimum < 0) edit->SetIncrement(0.1);
@@ -73,18 +68,18 @@ double UnprintableMillimetres(int pixels, int pixelsPerInch) {
 TKXPageSetupForm::TKXPageSetupForm(QWidget* parent)
     : QDialog(parent), Setting(std::make_unique<TKXPageSetting>()) {
     KXSetupDialog(*this, 45390, 494, 280);
-    PageControl1 = Placed(new QTabWidget(this), 4, 6, 483, 240);
+    PageControl1 = KXPlaced(new QTabWidget(this), 4, 6, 483, 240);
     CreatePaperTab();
     CreateBinTab();
     CreateMarginTab();
     CreateOptionsTab();
     PageControl1->setCurrentWidget(TabSheet1);
-    grbPreview = Placed(new QGroupBox(KXText(45399), this), 281, 42, 197, 156);
+    grbPreview = KXPlaced(new QGroupBox(KXText(45399), this), 281, 42, 197, 156);
     PageImage = new TKXPageImage(grbPreview);
     PageImage->setGeometry(5, 20, grbPreview->width() - 10, grbPreview->height() - 30);
-    btnOK = Placed(new QPushButton(KXText(47000), this), 324, 252, 75, 23);
+    btnOK = KXPlaced(new QPushButton(KXText(47000), this), 324, 252, 75, 23);
     btnOK->setDefault(true);
-    btnCancel = Placed(new QPushButton(KXText(47001), this), 412, 252, 75, 23);
+    btnCancel = KXPlaced(new QPushButton(KXText(47001), this), 412, 252, 75, 23);
     connect(btnOK, &QPushButton::clicked, this, [this] {
         btnOKClick();
         done(mrOk);
@@ -98,10 +93,10 @@ void TKXPageSetupForm::CreatePaperTab() {
     TabSheet1 = new QWidget;
     PageControl1->addTab(TabSheet1, KXText(45391));
     KXMakeLabel(TabSheet1, 45371, 11, 5);
-    cmbPrinterNames = Placed(new QComboBox(TabSheet1), 12, 20, 241, 21);
+    cmbPrinterNames = KXPlaced(new QComboBox(TabSheet1), 12, 20, 241, 21);
     connect(cmbPrinterNames, &QComboBox::activated, this, [this] { cmbPrinterNamesChange(); });
     KXMakeLabel(TabSheet1, 45395, 12, 45);
-    cmbPaperNames = Placed(new QComboBox(TabSheet1), 12, 60, 241, 21);
+    cmbPaperNames = KXPlaced(new QComboBox(TabSheet1), 12, 60, 241, 21);
     connect(cmbPaperNames, &QComboBox::activated, this, [this] { cmbPaperNamesChange(); });
     KXMakeLabel(TabSheet1, 45396, 12, 90);
     KXMakeLabel(TabSheet1, 45397, 12, 114);
@@ -111,19 +106,19 @@ void TKXPageSetupForm::CreatePaperTab() {
         edit->installEventFilter(this);
         edit->OnTopClick = edit->OnBottomClick = [this](QObject*) { SizeEdited(); };
     }
-    GroupBox2 = Placed(new QGroupBox(KXText(45392), TabSheet1), 12, 134, 239, 56);
-    imgPortrait = Placed(new QLabel(GroupBox2), 20, 17, 26, 32);
+    GroupBox2 = KXPlaced(new QGroupBox(KXText(45392), TabSheet1), 12, 134, 239, 56);
+    imgPortrait = KXPlaced(new QLabel(GroupBox2), 20, 17, 26, 32);
     imgPortrait->setPixmap(OrientationPicture(false));
-    imgLandScape = Placed(new QLabel(GroupBox2), 17, 20, 32, 26);
+    imgLandScape = KXPlaced(new QLabel(GroupBox2), 17, 20, 32, 26);
     imgLandScape->setPixmap(OrientationPicture(true));
     imgLandScape->hide();
-    rdbPortrait = Placed(new QRadioButton(KXText(45393), GroupBox2), 76, 15, 85, 17);
-    rdbLandscape = Placed(new QRadioButton(KXText(45394), GroupBox2), 76, 35, 85, 17);
+    rdbPortrait = KXPlaced(new QRadioButton(KXText(45393), GroupBox2), 76, 15, 85, 17);
+    rdbLandscape = KXPlaced(new QRadioButton(KXText(45394), GroupBox2), 76, 35, 85, 17);
     for (QRadioButton* button : {rdbPortrait, rdbLandscape})
         connect(button, &QRadioButton::clicked, this, [this] { rdbPortraitClick(); });
-    chkUnlimitedHeight = Placed(new QCheckBox(KXText(45413), TabSheet1), 12, 194, 221, 17);
+    chkUnlimitedHeight = KXPlaced(new QCheckBox(KXText(45413), TabSheet1), 12, 194, 221, 17);
     KXMakeLabel(TabSheet1, 45372, 275, 173);
-    edtTitle = Placed(new QLineEdit(TabSheet1), 275, 187, 194, 21);
+    edtTitle = KXPlaced(new QLineEdit(TabSheet1), 275, 187, 194, 21);
     edtTitle->installEventFilter(this);
 }
 
@@ -131,7 +126,7 @@ void TKXPageSetupForm::CreateBinTab() {
     TabSheet4 = new QWidget;
     PageControl1->addTab(TabSheet4, KXText(45411));
     KXMakeLabel(TabSheet4, 45412, 12, 5);
-    lstBinNames = Placed(new QListWidget(TabSheet4), 12, 20, 241, 93);
+    lstBinNames = KXPlaced(new QListWidget(TabSheet4), 12, 20, 241, 93);
     connect(lstBinNames, &QListWidget::currentRowChanged, this, [this](int row) {
         if (!Updating && row >= 0 && PrinterInfo) Setting->Bin = PrinterInfo->GetBinId(row);
     });
@@ -140,7 +135,7 @@ void TKXPageSetupForm::CreateBinTab() {
 void TKXPageSetupForm::CreateMarginTab() {
     TabSheet2 = new QWidget;
     PageControl1->addTab(TabSheet2, KXText(45398));
-    GroupBox3 = Placed(new QGroupBox(KXText(45398), TabSheet2), 12, 8, 229, 119);
+    GroupBox3 = KXPlaced(new QGroupBox(KXText(45398), TabSheet2), 12, 8, 229, 119);
     KXMakeLabel(GroupBox3, 45401, 8, 19);
     KXMakeLabel(GroupBox3, 45403, 8, 43);
     KXMakeLabel(GroupBox3, 45400, 8, 67);
@@ -151,10 +146,10 @@ void TKXPageSetupForm::CreateMarginTab() {
     RightEdit = LengthEdit(GroupBox3, 119, 92, 105, -2147483647);
     for (TKXSpinEdit* edit : {TopEdit, BottomEdit, LeftEdit, RightEdit})
         edit->OnTopClick = edit->OnBottomClick = [this](QObject*) { MarginEdited(); };
-    GroupBox5 = Placed(new QGroupBox(KXText(45408), TabSheet2), 12, 131, 229, 77);
+    GroupBox5 = KXPlaced(new QGroupBox(KXText(45408), TabSheet2), 12, 131, 229, 77);
     KXMakeLabel(GroupBox5, 45409, 8, 24);
     KXMakeLabel(GroupBox5, 45410, 8, 52);
-    ColumnCountEdit = Placed(new TKXSpinEdit(GroupBox5), 119, 21, 105, 21);
+    ColumnCountEdit = KXPlaced(new TKXSpinEdit(GroupBox5), 119, 21, 105, 21);
     ColumnCountEdit->SetMinValue(1);
     ColumnGapEdit = LengthEdit(GroupBox5, 119, 51, 105, -2147483647);
     for (TKXSpinEdit* edit : {TopEdit, BottomEdit, LeftEdit, RightEdit, ColumnCountEdit, ColumnGapEdit})
@@ -164,9 +159,9 @@ void TKXPageSetupForm::CreateMarginTab() {
 void TKXPageSetupForm::CreateOptionsTab() {
     TabSheet3 = new QWidget;
     PageControl1->addTab(TabSheet3, KXText(45405));
-    auto* options = Placed(new QGroupBox(KXText(45406), TabSheet3), 12, 12, 229, 157);
+    auto* options = KXPlaced(new QGroupBox(KXText(45406), TabSheet3), 12, 12, 229, 157);
     auto box = [options](int text, int y, int width) {
-        return Placed(new QCheckBox(KXText(text), options), 8, y, width, 17);
+        return KXPlaced(new QCheckBox(KXText(text), options), 8, y, width, 17);
     };
     chkPrintToPrevPage = box(45407, 14, 181);
     chkDoublePass = box(45374, 31, 181);

@@ -104,13 +104,8 @@ QLabel* InfoLabel(QWidget* parent, int y) {
     return label;
 }
 
-template <class T> T* Placed(T* control, int x, int y, int width, int height) {
-    control->setGeometry(x, y, width, height);
-    return control;
-}
-
 TKXSpinEdit* FloatOffsetEdit(QWidget* parent, int y) {
-    auto* edit = Placed(new TKXSpinEdit(parent), 119, y, 83, 21);
+    auto* edit = KXPlaced(new TKXSpinEdit(parent), 119, y, 83, 21);
     edit->SetValueType(kxvtFloat);
     edit->SetMinValue(-2147483647);
     edit->SetIncrement(0.1);
@@ -132,24 +127,24 @@ void TKXPrintDialogForm::CreateControls() {
     CreateCopiesGroup();
     CreateScaleAndOffsetGroups();
     Label5 = KXMakeLabel(this, 45052, 10, 290);
-    cmbPrintAll = Placed(new QComboBox(this), 122, 286, 143, 21);
+    cmbPrintAll = KXPlaced(new QComboBox(this), 122, 286, 143, 21);
     cmbPrintAll->addItems({KXText(45053), KXText(45054), KXText(45055)});
     Label5->setBuddy(cmbPrintAll);
-    btnOK = Placed(new QPushButton(KXText(47000), this), 341, 285, 80, 22);
+    btnOK = KXPlaced(new QPushButton(KXText(47000), this), 341, 285, 80, 22);
     btnOK->setDefault(true);
-    btnCancel = Placed(new QPushButton(KXText(47001), this), 429, 285, 80, 22);
+    btnCancel = KXPlaced(new QPushButton(KXText(47001), this), 429, 285, 80, 22);
     connect(btnOK, &QPushButton::clicked, this, [this] { done(mrOk); });
     connect(btnCancel, &QPushButton::clicked, this, [this] { done(mrCancel); });
 }
 
 void TKXPrintDialogForm::CreatePrinterGroup() {
-    GroupBox1 = Placed(new QGroupBox(KXText(45041), this), 4, 6, 505, 101);
+    GroupBox1 = KXPlaced(new QGroupBox(KXText(45041), this), 4, 6, 505, 101);
     QLabel* name = KXMakeLabel(GroupBox1, 45049, 8, 20);
-    cmbPrinters = Placed(new QComboBox(GroupBox1), 59, 15, 346, 22);
+    cmbPrinters = KXPlaced(new QComboBox(GroupBox1), 59, 15, 346, 22);
     cmbPrinters->setIconSize(QSize(18, 16));
     name->setBuddy(cmbPrinters);
     connect(cmbPrinters, &QComboBox::activated, this, [this] { cmbPrintersChange(); });
-    btnPrinterProp = Placed(new QPushButton(KXText(45042), GroupBox1), 411, 14, 75, 22);
+    btnPrinterProp = KXPlaced(new QPushButton(KXText(45042), GroupBox1), 411, 14, 75, 22);
     connect(btnPrinterProp, &QPushButton::clicked, this, [this] { btnPrinterPropClick(); });
     KXMakeLabel(GroupBox1, 45056, 9, 39);
     KXMakeLabel(GroupBox1, 45057, 9, 54);
@@ -159,48 +154,48 @@ void TKXPrintDialogForm::CreatePrinterGroup() {
     lblType = InfoLabel(GroupBox1, 54);
     lblPosition = InfoLabel(GroupBox1, 68);
     lblCommon = InfoLabel(GroupBox1, 83);
-    chkTaoda = Placed(new QCheckBox(KXText(45375), GroupBox1), 372, 42, 128, 17);
-    chkColorPrint = Placed(new QCheckBox(KXText(45369), GroupBox1), 372, 57, 128, 17);
+    chkTaoda = KXPlaced(new QCheckBox(KXText(45375), GroupBox1), 372, 42, 128, 17);
+    chkColorPrint = KXPlaced(new QCheckBox(KXText(45369), GroupBox1), 372, 57, 128, 17);
 }
 
 void TKXPrintDialogForm::CreatePagesGroup() {
-    GroupBox2 = Placed(new QGroupBox(KXText(45044), this), 4, 109, 266, 102);
-    rdbPrintAll = Placed(new QRadioButton(KXText(45045), GroupBox2), 8, 15, 77, 17);
+    GroupBox2 = KXPlaced(new QGroupBox(KXText(45044), this), 4, 109, 266, 102);
+    rdbPrintAll = KXPlaced(new QRadioButton(KXText(45045), GroupBox2), 8, 15, 77, 17);
     rdbPrintAll->setChecked(true);
-    rbdPrintCurPage = Placed(new QRadioButton(KXText(45046), GroupBox2), 8, 33, 93, 17);
-    rbdPrintPapges = Placed(new QRadioButton(KXText(45047), GroupBox2), 8, 50, 93, 17);
-    edtPages = Placed(new QLineEdit(GroupBox2), 102, 45, 159, 21);
+    rbdPrintCurPage = KXPlaced(new QRadioButton(KXText(45046), GroupBox2), 8, 33, 93, 17);
+    rbdPrintPapges = KXPlaced(new QRadioButton(KXText(45047), GroupBox2), 8, 50, 93, 17);
+    edtPages = KXPlaced(new QLineEdit(GroupBox2), 102, 45, 159, 21);
     edtPages->installEventFilter(this);
     connect(rbdPrintPapges, &QRadioButton::clicked, this,
             [this] { edtPages->setFocus(Qt::OtherFocusReason); });
-    auto* hint = Placed(new QLabel(KXText(45048), GroupBox2), 8, 70, 251, 29);
+    auto* hint = KXPlaced(new QLabel(KXText(45048), GroupBox2), 8, 70, 251, 29);
     hint->setWordWrap(true);
 }
 
 void TKXPrintDialogForm::CreateCopiesGroup() {
-    GroupBox3 = Placed(new QGroupBox(KXText(45043), this), 273, 109, 236, 103);
+    GroupBox3 = KXPlaced(new QGroupBox(KXText(45043), this), 273, 109, 236, 103);
     QLabel* copies = KXMakeLabel(GroupBox3, 45050, 8, 20);
-    CopiesEdit = Placed(new TKXSpinEdit(GroupBox3), 126, 15, 64, 21);
+    CopiesEdit = KXPlaced(new TKXSpinEdit(GroupBox3), 126, 15, 64, 21);
     CopiesEdit->SetMinValue(1);
     CopiesEdit->SetValue(1);
     copies->setBuddy(CopiesEdit);
-    imgCollate = Placed(new QLabel(GroupBox3), 11, 44, 103, 53);
-    chkCollate = Placed(new QCheckBox(KXText(45051), GroupBox3), 128, 58, 100, 17);
+    imgCollate = KXPlaced(new QLabel(GroupBox3), 11, 44, 103, 53);
+    chkCollate = KXPlaced(new QCheckBox(KXText(45051), GroupBox3), 128, 58, 100, 17);
     chkCollate->setChecked(true);
     connect(chkCollate, &QCheckBox::toggled, this, [this] { chkCollateClick(); });
     chkCollateClick();
 }
 
 void TKXPrintDialogForm::CreateScaleAndOffsetGroups() {
-    GroupBox4 = Placed(new QGroupBox(KXText(46860), this), 273, 214, 236, 61);
+    GroupBox4 = KXPlaced(new QGroupBox(KXText(46860), this), 273, 214, 236, 61);
     KXMakeLabel(GroupBox4, 46863, 7, 16);
     KXMakeLabel(GroupBox4, 46861, 7, 38);
-    ScaleEdit = Placed(new TKXSpinEdit(GroupBox4), 95, 12, 136, 21);
+    ScaleEdit = KXPlaced(new TKXSpinEdit(GroupBox4), 95, 12, 136, 21);
     ScaleEdit->SetMinValue(1);
     ScaleEdit->SetValue(100);
-    cmbScalePapers = Placed(new QComboBox(GroupBox4), 95, 35, 136, 21);
+    cmbScalePapers = KXPlaced(new QComboBox(GroupBox4), 95, 35, 136, 21);
 
-    GroupBox5 = Placed(new QGroupBox(KXText(45414), this), 4, 214, 266, 61);
+    GroupBox5 = KXPlaced(new QGroupBox(KXText(45414), this), 4, 214, 266, 61);
     KXMakeLabel(GroupBox5, 45370, 12, 16);
     KXMakeLabel(GroupBox5, 45404, 12, 39);
     OffsetTopEdit = FloatOffsetEdit(GroupBox5, 12);

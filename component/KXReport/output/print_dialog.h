@@ -84,6 +84,8 @@ class TKXPrintDialogForm : public QDialog {
     TKXSpinEdit* CopiesEdit;
     bool PrinterChanged = false;
     TKXPrinter* Printer = nullptr; // borrowed; set before showing
+    // The prepared pages the page list is checked against; 0 when not known.
+    int PageCount = 0;
 
     void SetCopies(int value);
     // At least 1: no copies would print nothing while the job reports success.
@@ -98,8 +100,6 @@ class TKXPrintDialogForm : public QDialog {
     // The settings' inputs into the controls, and the controls read back.
     void LoadSettings(const TKXPrintSettings& settings);
     TKXPrintSettings ReadSettings(const TKXPrintSettings& base) const;
-    // The page count the page list is checked against (0: not known).
-    int PageCount = 0;
 
     // Ends the dialog; OK first checks the page text and the printer, others restore the
     // printer that was selected when the dialog was shown.
@@ -125,8 +125,6 @@ class TKXPrintDialogForm : public QDialog {
     // The printer list index of a combo item, and back: the virtual printer is never offered.
     static int ListIndexOfItem(int item);
     static int ItemOfListIndex(int index);
-
-    bool FShowing = false;
 };
 
 // Shows the print dialog for `printer` (or, with `show` false, only fills it and reads it back,

@@ -7,6 +7,7 @@
 
 #include <QDialog>
 #include <QDir>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
 #include <QWidget>
@@ -20,6 +21,15 @@ inline void PrintTo(const QString& text, std::ostream* os) {
 // rest of its bounds: click the mark.
 inline void ClickBox(QWidget* box) {
     QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+}
+
+// Replaces the edit's text as a person does: rub it out, then type.
+inline void Retype(QLineEdit* edit, const QString& text) {
+    QTest::mouseClick(edit, Qt::LeftButton);
+    QTest::keyClick(edit, Qt::Key_End);
+    for (qsizetype i = edit->text().size(); i > 0; --i)
+        QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClicks(edit, text);
 }
 
 class DialogTest : public FakePrintersTest {

@@ -3,27 +3,20 @@
 #include "core/base/resource_manager.h"
 #include "dialog_fixture.h"
 
+#include "platform/printing/qt_print_system.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
 
 QString Text(int number) {
     return cp936::ToUnicode(KXLoadText(number));
-}
-
-// Replaces the edit's text as a person does: rub it out, then type.
-void Retype(QLineEdit* edit, const QString& text) {
-    QTest::mouseClick(edit, Qt::LeftButton);
-    QTest::keyClick(edit, Qt::Key_End);
-    for (qsizetype i = edit->text().size(); i > 0; --i)
-        QTest::keyClick(edit, Qt::Key_Backspace);
-    QTest::keyClicks(edit, text);
 }
 
 class PrintDialogTest : public DialogTest {
@@ -260,6 +253,43 @@ TEST_F(PrintDialogTest, SettingsRoundTripWithAndWithoutShowing) {
     TKXPrintSettings cancelled = settings;
     EXPECT_FALSE(KXExecutePrintDialog(KXPrinter(), cancelled));
     EXPECT_EQ(cancelled.PageText, "2-4");
+}
+
+} // namespace
+
+namespace {
+
+// The machine's own print system: whatever CUPS offers, and always the PDF printer.
+TEST(PrintDialogPdfTest, TheBuiltInPdfPrinterIsOfferedAndPrints) {
+    KXStopPrinterUnit();
+    std::unique_ptr<PrintSystem> previous = SetPrintSystem(nullptr);
+    KXStartPrinterUnit();
+    {
+        TKXPrintDialogForm form;
+        form.Printer = &KXPrinter();
+        form.show();
+        const QString pdf = cp936::ToUnicode(PdfPrinterName());
+        ASSERT_GE(form.cmbPrinters->findText(pdf), 1);
+        while (form.cmbPrinters->currentText() != pdf)
+            QTest::keyClick(form.cmbPrinters, Qt::Key_Down);
+        EXPECT_EQ(form.lblType->text(), "PDF");
+        EXPECT_EQ(form.lblPosition->text(), "FILE:");
+        QTest::mouseClick(form.btnOK, Qt::LeftButton);
+        EXPECT_FALSE(form.isVisible());
+
+        QTemporaryDir folder;
+        TKXPrinter& printer = KXPrinter();
+        printer.FileName = cp936::FromUnicode(folder.filePath("job.pdf"));
+        printer.BeginDoc();
+        printer.NewPage();
+        printer.GetCanvas().TextOut(100, 100, "KXReport");
+        printer.EndDoc();
+        QFile file(folder.filePath("job.pdf"));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.read(5).startsWith("%PDF"));
+    }
+    KXStopPrinterUnit();
+    SetPrintSystem(std::move(previous));
 }
 
 } // namespace
