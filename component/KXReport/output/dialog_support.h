@@ -3,6 +3,7 @@
 // engine's dialog font, fixed placement of controls at the positions their forms were designed
 // with, and message boxes that tests answer through the modal-dialog hook.
 #include "platform/forms/modal_dialogs.h"
+#include "platform/rtl/message_loop.h"
 
 #include <QMessageBox>
 #include <QString>
@@ -22,6 +23,12 @@ void KXCentreOnScreen(QWidget& window);
 template <class T> T* KXPlaced(T* control, int x, int y, int width, int height) {
     control->setGeometry(x, y, width, height);
     return control;
+}
+
+// A slot that runs `action` guarded, so that an engine error ends in the error box and never
+// crosses Qt's event loop. Whatever the signal carries is left to the action to read.
+template <class F> auto KXGuarded(F action) {
+    return [action = std::move(action)] { CallGuarded(action); };
 }
 
 // A label with UI text `number` at (x, y), sized to its text.

@@ -81,7 +81,7 @@ TKXPageSetupForm::TKXPageSetupForm(QWidget* parent)
     btnOK->setDefault(true);
     btnCancel = KXPlaced(new QPushButton(KXText(47001), this), 412, 252, 75, 23);
     connect(btnOK, &QPushButton::clicked, this, [this] {
-        btnOKClick();
+        CallGuarded([this] { btnOKClick(); });
         done(mrOk);
     });
     connect(btnCancel, &QPushButton::clicked, this, [this] { done(mrCancel); });
@@ -94,10 +94,10 @@ void TKXPageSetupForm::CreatePaperTab() {
     PageControl1->addTab(TabSheet1, KXText(45391));
     KXMakeLabel(TabSheet1, 45371, 11, 5);
     cmbPrinterNames = KXPlaced(new QComboBox(TabSheet1), 12, 20, 241, 21);
-    connect(cmbPrinterNames, &QComboBox::activated, this, [this] { cmbPrinterNamesChange(); });
+    connect(cmbPrinterNames, &QComboBox::activated, this, KXGuarded([this] { cmbPrinterNamesChange(); }));
     KXMakeLabel(TabSheet1, 45395, 12, 45);
     cmbPaperNames = KXPlaced(new QComboBox(TabSheet1), 12, 60, 241, 21);
-    connect(cmbPaperNames, &QComboBox::activated, this, [this] { cmbPaperNamesChange(); });
+    connect(cmbPaperNames, &QComboBox::activated, this, KXGuarded([this] { cmbPaperNamesChange(); }));
     KXMakeLabel(TabSheet1, 45396, 12, 90);
     KXMakeLabel(TabSheet1, 45397, 12, 114);
     WidthEdit = LengthEdit(TabSheet1, 79, 86, 86, 0);
@@ -115,7 +115,7 @@ void TKXPageSetupForm::CreatePaperTab() {
     rdbPortrait = KXPlaced(new QRadioButton(KXText(45393), GroupBox2), 76, 15, 85, 17);
     rdbLandscape = KXPlaced(new QRadioButton(KXText(45394), GroupBox2), 76, 35, 85, 17);
     for (QRadioButton* button : {rdbPortrait, rdbLandscape})
-        connect(button, &QRadioButton::clicked, this, [this] { rdbPortraitClick(); });
+        connect(button, &QRadioButton::clicked, this, KXGuarded([this] { rdbPortraitClick(); }));
     chkUnlimitedHeight = KXPlaced(new QCheckBox(KXText(45413), TabSheet1), 12, 194, 221, 17);
     KXMakeLabel(TabSheet1, 45372, 275, 173);
     edtTitle = KXPlaced(new QLineEdit(TabSheet1), 275, 187, 194, 21);
@@ -127,9 +127,10 @@ void TKXPageSetupForm::CreateBinTab() {
     PageControl1->addTab(TabSheet4, KXText(45411));
     KXMakeLabel(TabSheet4, 45412, 12, 5);
     lstBinNames = KXPlaced(new QListWidget(TabSheet4), 12, 20, 241, 93);
-    connect(lstBinNames, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (!Updating && row >= 0 && PrinterInfo) Setting->Bin = PrinterInfo->GetBinId(row);
-    });
+    connect(lstBinNames, &QListWidget::currentRowChanged, this, KXGuarded([this] {
+                const int row = lstBinNames->currentRow();
+                if (!Updating && row >= 0 && PrinterInfo) Setting->Bin = PrinterInfo->GetBinId(row);
+            }));
 }
 
 void TKXPageSetupForm::CreateMarginTab() {
@@ -206,7 +207,7 @@ void TKXPageSetupForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (event->spontaneous()) return;
     KXCentreOnScreen(*this);
-    FormShow();
+    CallGuarded([this] { FormShow(); });
 }
 
 void TKXPageSetupForm::FormShow() {
@@ -297,15 +298,17 @@ void TKXPageSetupForm::MarginEdited() {
 }
 
 bool TKXPageSetupForm::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::FocusOut) {
-        if (watched == WidthEdit || watched == HeightEdit)
-            SizeEdited();
-        else if (watched == edtTitle) {
-            if (!CancelFocused()) Setting->Title = cp936::FromUnicode(edtTitle->text());
-        } else if (watched != this)
-            MarginEdited();
-    }
+    if (event->type() == QEvent::FocusOut) CallGuarded([&] { EditLeft(watched); });
     return QDialog::eventFilter(watched, event);
+}
+
+void TKXPageSetupForm::EditLeft(QObject* edit) {
+    if (edit == WidthEdit || edit == HeightEdit)
+        SizeEdited();
+    else if (edit == edtTitle) {
+        if (!CancelFocused()) Setting->Title = cp936::FromUnicode(edtTitle->text());
+    } else
+        MarginEdited();
 }
 
 void TKXPageSetupForm::Refresh() {

@@ -91,6 +91,9 @@ class TKXPageSetupForm : public QDialog {
     void rdbPortraitClick();
     void SizeEdited();
     void MarginEdited();
+    // An edit that was left: the size edits store the size, the title its text, the others
+    // redraw the page.
+    void EditLeft(QObject* edit);
     void Refresh();
     void RedrawPage();
     void StoreSize();

@@ -143,9 +143,9 @@ void TKXPrintDialogForm::CreatePrinterGroup() {
     cmbPrinters = KXPlaced(new QComboBox(GroupBox1), 59, 15, 346, 22);
     cmbPrinters->setIconSize(QSize(18, 16));
     name->setBuddy(cmbPrinters);
-    connect(cmbPrinters, &QComboBox::activated, this, [this] { cmbPrintersChange(); });
+    connect(cmbPrinters, &QComboBox::activated, this, KXGuarded([this] { cmbPrintersChange(); }));
     btnPrinterProp = KXPlaced(new QPushButton(KXText(45042), GroupBox1), 411, 14, 75, 22);
-    connect(btnPrinterProp, &QPushButton::clicked, this, [this] { btnPrinterPropClick(); });
+    connect(btnPrinterProp, &QPushButton::clicked, this, KXGuarded([this] { btnPrinterPropClick(); }));
     KXMakeLabel(GroupBox1, 45056, 9, 39);
     KXMakeLabel(GroupBox1, 45057, 9, 54);
     KXMakeLabel(GroupBox1, 45058, 9, 68);
@@ -324,7 +324,7 @@ void TKXPrintDialogForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (event->spontaneous()) return;
     KXCentreOnScreen(*this);
-    FormShow();
+    CallGuarded([this] { FormShow(); });
 }
 
 void TKXPrintDialogForm::FormShow() {
@@ -357,12 +357,12 @@ bool TKXPrintDialogForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TKXPrintDialogForm::done(int result) {
-    if (result == mrOk) {
-        if (!FormCloseQuery()) return;
-    } else if (Printer) {
-        Printer->SetPrinterIndex(SavedPrinterIndex);
-    }
-    QDialog::done(result);
+    bool close = false;
+    CallGuarded([&] {
+        if (result != mrOk && Printer) Printer->SetPrinterIndex(SavedPrinterIndex);
+        close = result != mrOk || FormCloseQuery();
+    });
+    if (close) QDialog::done(result);
 }
 
 bool TKXPrintDialogForm::FormCloseQuery() {

@@ -108,8 +108,10 @@ TEST_F(PageSetupTest, TitleBinAndOptionsReachTheSetting) {
     ASSERT_EQ(bins->count(), 3); // the default bin, Upper, Lower
     QTest::mouseClick(bins->viewport(), Qt::LeftButton, {}, bins->visualItemRect(bins->item(2)).center());
     EXPECT_EQ(Form.Setting->Bin, 2);
+    Grab(Form, "page_setup_bins");
     ShowTab(Form.PageControl1, Form.TabSheet3);
     Grab(Form, "page_setup_options");
+    ExpectCaptionsFit(Form);
     ClickBox(Form.chkTaoda);
     ClickBox(Form.chkDoublePass);
     QTest::mouseClick(Form.btnOK, Qt::LeftButton);
@@ -153,6 +155,7 @@ TEST_F(PageSetupTest, NegativeMarginsAndNoColumnsAreIgnored) {
     Show();
     ShowTab(Form.PageControl1, Form.TabSheet2);
     Grab(Form, "page_setup_margins");
+    ExpectCaptionsFit(Form);
     Retype(Form.TopEdit, "-1");
     Retype(Form.LeftEdit, "1.5");
     Retype(Form.ColumnCountEdit, "0");
