@@ -38,6 +38,11 @@ constexpr int opArrayInit = 203;
 enum class ArgsStyle { None, Parens, Brackets };
 
 struct Expr {
+    Expr() = default;
+    Expr(const Expr&) = delete;
+    Expr& operator=(const Expr&) = delete;
+    ~Expr();
+
     ExprKind Kind;
     int Pos = 0;
     Variant Value;
@@ -48,6 +53,25 @@ struct Expr {
     ExprList Args;
     ArgsStyle Style = ArgsStyle::None;
 };
+
+// A long chain (a + b + c ..., a.b.c ...) nests deeper than the native stack could follow
+// with recursive destructors, so the children are taken apart in a loop.
+inline Expr::~Expr() {
+    if (!Left && !Right && Args.empty()) return;
+    std::vector<ExprPtr> pending;
+    auto takeChildren = [&pending](Expr& expr) {
+        if (expr.Left) pending.push_back(std::move(expr.Left));
+        if (expr.Right) pending.push_back(std::move(expr.Right));
+        for (ExprPtr& arg : expr.Args)
+            if (arg) pending.push_back(std::move(arg));
+    };
+    takeChildren(*this);
+    while (!pending.empty()) {
+        ExprPtr expr = std::move(pending.back());
+        pending.pop_back();
+        takeChildren(*expr);
+    }
+}
 
 enum class StmtKind {
     Empty,
@@ -104,8 +128,12 @@ struct FieldNode {
     TypeNodePtr Type;
 };
 
+// Storage is allocated whole when a variable comes to life; no variable may hold more cells.
+constexpr int64_t kMaxTypeCells = 10'000'000;
+
 struct TypeNode {
     enum Kind { Named, Array, OpenArray, Record } TypeKind = Named;
+    int Pos = 0;
     AnsiString Name;                         // Named: the type name as written
     std::vector<std::pair<int, int>> Bounds; // Array: one pair per dimension
     TypeNodePtr Element;                     // Array, OpenArray
@@ -134,6 +162,7 @@ struct RoutineDecl {
     bool IsFunction = false;
     bool IsExternal = false;
     bool HasBody = false;
+    bool IsForward = false; // "forward": the body follows later in the same section
     bool InInterface = false;
     std::vector<ParamDecl> Params;
     TypeNodePtr ResultType;

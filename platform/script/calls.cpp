@@ -6,8 +6,9 @@ namespace script {
 
 namespace {
 
-// Deep enough for any report script, shallow enough that the native stack never runs out.
-constexpr int kMaxCallDepth = 200;
+// Deep enough for any report script; the native stack check stops deeper recursion sooner
+// where frames are large.
+constexpr int kMaxCallDepth = 10000;
 
 class CallDepth {
   public:
@@ -20,6 +21,14 @@ class CallDepth {
     int& FDepth;
 };
 
+// An open array parameter sees its argument 0-based, whatever the bounds of the array passed.
+Variant OpenArrayOf(const Variant& value) {
+    if (!value.IsArray() || IsRecordValue(value) || value.ArrayLowBound() == 0 ||
+        value.VarType() != (varArray | varVariant))
+        return value;
+    return Variant::FromArray(value.Elements(), 0);
+}
+
 } // namespace
 
 void Interpreter::CheckCount(int count, ArgCount expected, int pos) const {
@@ -27,34 +36,26 @@ void Interpreter::CheckCount(int count, ArgCount expected, int pos) const {
     if (count > expected.Max) Fail(ecTooManyParams, "Too many actual parameters", pos);
 }
 
+// Var parameters are passed by reference: the callee's slot aliases the caller's variable,
+// so a write through the parameter and a write to the variable by name are one write.
 Variant Interpreter::CallScript(UnitState& unit, const RoutineDecl& routine, EvaluatedArgs& args, int pos) {
     const size_t count = std::min(routine.Params.size(), args.Values.size());
     for (size_t i = 0; i < count; ++i)
         if (routine.Params[i].IsVar && !args.Refs[i]) Fail(ecNotAssignable, "Variable required", pos);
-    std::vector<Variant> values = args.Values;
-    auto writeBack = [&] {
-        for (size_t i = 0; i < count; ++i)
-            if (routine.Params[i].IsVar) Write(*args.Refs[i], values[i]);
-    };
-    Variant result;
-    try {
-        result = RunRoutine(unit, routine, values, pos);
-    } catch (...) {
-        writeBack();
-        throw;
-    }
-    writeBack();
-    return result;
+    return RunRoutine(unit, routine, args.Values, pos, &args.Refs);
 }
 
-// Runs a routine in a new frame. Var parameters end up in `args`, also when the routine
-// raises, as they would through a reference.
+// Runs a routine in a new frame. Without `refs` (calls from the report), var parameters live
+// in the frame and end up in `args`, also when the routine raises.
 Variant Interpreter::RunRoutine(UnitState& unit, const RoutineDecl& routine, std::vector<Variant>& args,
-                                int pos) {
+                                int pos, const std::vector<std::optional<LValue>>* refs) {
     if (routine.IsExternal) Fail(ecExternal, "External routines are not supported", pos);
+    if (!routine.Body)
+        Fail(ecExpected, "Unsatisfied forward or external declaration: '" + routine.Name + "'", pos);
     CheckCount(int(args.size()), ArgCount(int(routine.Params.size())), pos);
     if (FCallDepth >= kMaxCallDepth) Fail(ecStackOverflow, "Stack overflow", pos);
     CheckStack(pos);
+    CheckCancel(pos);
     CallDepth depth(FCallDepth);
     Frame frame;
     frame.Unit = &unit;
@@ -62,8 +63,12 @@ Variant Interpreter::RunRoutine(UnitState& unit, const RoutineDecl& routine, std
     for (size_t i = 0; i < args.size(); ++i) {
         const ParamDecl& param = routine.Params[i];
         Slot& slot = frame.Locals[NameKey(param.Name)];
+        if (param.IsVar && refs) {
+            slot.Alias = std::make_shared<const LValue>(*(*refs)[i]);
+            continue;
+        }
         slot.Coerce = param.IsVar || param.IsArray ? varEmpty : SimpleTypeOf(param.TypeName);
-        slot.Value = CoerceTo(args[i], slot.Coerce);
+        slot.Value = param.IsArray && !param.IsVar ? OpenArrayOf(args[i]) : CoerceTo(args[i], slot.Coerce);
     }
     FrameScope scope(FFrame, frame);
     for (const VarDecl& decl : routine.Consts) {
@@ -84,6 +89,7 @@ Variant Interpreter::RunRoutine(UnitState& unit, const RoutineDecl& routine, std
         result.Value = DefaultValue(routine.ResultType, unit, result.Coerce);
     }
     auto copyBack = [&] {
+        if (refs) return;
         for (size_t i = 0; i < args.size(); ++i)
             if (routine.Params[i].IsVar) args[i] = frame.Locals[NameKey(routine.Params[i].Name)].Value;
     };
@@ -115,9 +121,23 @@ void Interpreter::WriteBack(const EvaluatedArgs& args, const ScriptArgs& result)
             Write(*args.Refs[i], result.Values[i]);
 }
 
+// Library code trusts the objects it is handed; one the script has freed must stop here.
+void Interpreter::CheckAlive(const Variant& value, int pos) const {
+    if (value.IsObject() && value.AsObject()) LiveObject(value, pos);
+    if (value.IsArray() && value.VarType() == (varArray | varVariant))
+        for (const Variant& element : value.Elements())
+            if (element.IsObject() && element.AsObject()) LiveObject(element, pos);
+}
+
+void Interpreter::CheckArgsAlive(const EvaluatedArgs& args, int pos) const {
+    for (const Variant& value : args.Values)
+        CheckAlive(value, pos);
+}
+
 Variant Interpreter::CallAdapter(const AdapterFunction& fn, EvaluatedArgs& args, const Variant& obj,
                                  ObjKind kind, int pos) {
     CheckCount(int(args.Values.size()), fn.Count, pos);
+    CheckArgsAlive(args, pos);
     ScriptArgs call = MakeArgs(args, obj, kind);
     for (int i = 0; i < call.Count(); ++i) {
         const ArgKind argKind = fn.KindOf(i);
@@ -145,6 +165,7 @@ void Interpreter::CallAdapterSetter(const AdapterFunction& fn, EvaluatedArgs& ar
 bool Interpreter::CallHostGet(std::string_view name, EvaluatedArgs& args, const Variant& obj, ObjKind kind,
                               Variant& value) {
     if (!FProgram.OnGetValue) return false;
+    CheckArgsAlive(args, FPos);
     ScriptArgs call = MakeArgs(args, obj, kind);
     bool done = false;
     value = Variant();
@@ -156,6 +177,8 @@ bool Interpreter::CallHostGet(std::string_view name, EvaluatedArgs& args, const 
 bool Interpreter::CallHostSet(std::string_view name, EvaluatedArgs& args, const Variant& obj, ObjKind kind,
                               const Variant& value) {
     if (!FProgram.OnSetValue) return false;
+    CheckArgsAlive(args, FPos);
+    CheckAlive(value, FPos);
     ScriptArgs call = MakeArgs(args, obj, kind);
     bool done = false;
     FProgram.OnSetValue(FProgram, name, value, call, done);

@@ -26,6 +26,11 @@ bool IsNilOrEmpty(const Variant& value) {
     return value.IsEmptyOrNull() || (value.IsObject() && value.AsObject() == nullptr);
 }
 
+// Pascal orders False before True; as a Variant number True is -1, which would turn it round.
+Variant BooleanAsOrdinal(const Variant& value) {
+    return value.VarType() == varBoolean ? Variant(value.AsBoolean() ? 1 : 0) : value;
+}
+
 } // namespace
 
 // --- statements --------------------------------------------------------------------------------
@@ -61,6 +66,7 @@ Flow Interpreter::Exec(const Stmt& stmt, Frame& frame) {
             const Flow flow = Exec(*stmt.Then, frame);
             if (flow == Flow::Break) break;
             if (flow == Flow::Exit) return flow;
+            CheckCancel(stmt.Pos);
         }
         return Flow::Normal;
     case StmtKind::Repeat:
@@ -69,6 +75,7 @@ Flow Interpreter::Exec(const Stmt& stmt, Frame& frame) {
             if (flow == Flow::Break) break;
             if (flow == Flow::Exit) return flow;
             if (Eval(*stmt.Cond, frame).AsBoolean()) break;
+            CheckCancel(stmt.Pos);
         }
         return Flow::Normal;
     case StmtKind::For:
@@ -100,19 +107,24 @@ Flow Interpreter::Exec(const Stmt& stmt, Frame& frame) {
     return Flow::Normal;
 }
 
-// The bounds are evaluated once, before the first pass.
+// The bounds are evaluated once, before the first pass. A loop over characters ('a' to 'z')
+// runs over their codes and gives the counter one-character texts.
 Flow Interpreter::ExecFor(const Stmt& stmt, Frame& frame) {
     std::optional<LValue> counter;
     EvalRef(*stmt.Target, frame, counter);
     if (!counter) Fail(ecNotAssignable, "Variable required", stmt.Target->Pos);
-    const int64_t first = Eval(*stmt.Value, frame).AsInt64();
-    const int64_t last = Eval(*stmt.Limit, frame).AsInt64();
+    const Variant low = Eval(*stmt.Value, frame);
+    const Variant high = Eval(*stmt.Limit, frame);
+    const bool chars = IsCharValue(low) && IsCharValue(high);
+    const int64_t first = OrdinalOf(low);
+    const int64_t last = OrdinalOf(high);
     const int64_t step = stmt.Downto ? -1 : 1;
     for (int64_t i = first; stmt.Downto ? i >= last : i <= last; i += step) {
-        Write(*counter, WholeNumber(i));
+        Write(*counter, chars ? Variant(AnsiString(1, char(i))) : WholeNumber(i));
         const Flow flow = Exec(*stmt.Then, frame);
         if (flow == Flow::Break) break;
         if (flow == Flow::Exit) return flow;
+        CheckCancel(stmt.Pos);
     }
     return Flow::Normal;
 }
@@ -155,6 +167,18 @@ Flow Interpreter::ExecTryFinally(const Stmt& stmt, Frame& frame) {
     Flow flow = Flow::Normal;
     try {
         flow = ExecList(stmt.Body, frame);
+    } catch (const ScriptRaise& raised) {
+        // An exception raised in the finally part replaces the one in flight, which is freed.
+        try {
+            ExecList(stmt.FinallyBody, frame);
+        } catch (const ScriptRaise& replacing) {
+            if (replacing.Object != raised.Object) ReleaseException(raised);
+            throw;
+        } catch (...) {
+            ReleaseException(raised);
+            throw;
+        }
+        throw;
     } catch (...) {
         ExecList(stmt.FinallyBody, frame);
         throw;
@@ -169,14 +193,24 @@ Flow Interpreter::ExecTryExcept(const Stmt& stmt, Frame& frame) {
         return ExecList(stmt.Body, frame);
     } catch (const ScriptRaise& raised) {
         caught = raised;
+    } catch (const EScriptError& error) {
+        if (error.Code() == ecCancelled) throw;
+        caught = NativeRaise(error, std::current_exception());
     } catch (const Exception& error) {
-        // Native exceptions, EScriptError among them, reach the script as objects of their class.
-        auto* object = new ExceptionObject(ExceptionClass(error.ClassName()), error.Message());
-        FCreated.insert(object);
-        FFreed.erase(object);
-        caught = {object, std::current_exception(), FPos, FPosUnit ? FPosUnit->Name : AnsiString()};
+        caught = NativeRaise(error, std::current_exception());
+    } catch (const std::bad_alloc&) {
+        const EScriptError error = OutOfMemory();
+        caught = NativeRaise(error, std::make_exception_ptr(error));
     }
     return HandleException(stmt, frame, caught);
+}
+
+// Native exceptions, EScriptError among them, reach the script as objects of their class.
+ScriptRaise Interpreter::NativeRaise(const Exception& error, std::exception_ptr native) {
+    auto* object = new ExceptionObject(ExceptionClass(error.ClassName()), error.Message());
+    FCreated.insert(object);
+    FFreed.erase(object);
+    return {object, std::move(native), FPos, FPosUnit ? FPosUnit->Name : AnsiString()};
 }
 
 Flow Interpreter::HandleException(const Stmt& stmt, Frame& frame, ScriptRaise caught) {
@@ -208,7 +242,7 @@ Flow Interpreter::HandleException(const Stmt& stmt, Frame& frame, ScriptRaise ca
         handling.Key = NameKey(handler->VarName);
         if (const auto old = frame.Locals.find(handling.Key); old != frame.Locals.end())
             handling.Shadowed = old->second;
-        frame.Locals[handling.Key] = Slot{Variant::FromObject(caught.Object), varEmpty, false};
+        frame.Locals[handling.Key] = Slot{Variant::FromObject(caught.Object), varEmpty, false, nullptr};
     }
     Flow flow = Flow::Normal;
     try {
@@ -234,7 +268,8 @@ void Interpreter::ExecRaise(const Stmt& stmt, Frame& frame) {
     const Variant value = Eval(*stmt.Value, frame);
     if (!value.IsObject() || !value.AsObject())
         Fail(ecIncompatibleTypes, "Incompatible types: raise needs an exception object", stmt.Pos);
-    throw ScriptRaise{value.AsObject(), nullptr, stmt.Pos, frame.Unit->Name};
+    TObject* object = LiveObject(value, stmt.Pos); // raised once already, or freed by the script
+    throw ScriptRaise{object, nullptr, stmt.Pos, frame.Unit->Name};
 }
 
 void Interpreter::Assign(const Expr& target, const Expr& valueExpr, Frame& frame) {
@@ -343,7 +378,9 @@ bool Interpreter::Compare(int op, const Variant& a, const Variant& b, int pos) c
     }
     if (IsRecordValue(a) || IsRecordValue(b) || a.IsArray() || b.IsArray())
         Fail(ecIncompatibleTypes, "Incompatible types: records and arrays do not compare", pos);
-    const TVariantRelationship relation = VarCompareValue(a, b);
+    const bool booleans = a.VarType() == varBoolean && b.VarType() == varBoolean;
+    const TVariantRelationship relation =
+        booleans ? VarCompareValue(BooleanAsOrdinal(a), BooleanAsOrdinal(b)) : VarCompareValue(a, b);
     switch (op) {
     case tkEqual:
         return relation == vrEqual;
@@ -428,13 +465,14 @@ Variant Interpreter::ApplyIndexes(Variant value, std::optional<LValue>& ref, con
 
 Variant Interpreter::IndexOnce(const Variant& value, std::optional<LValue>& ref, const Variant& index,
                                int pos) {
-    const int i = index.AsInteger();
     if (value.IsArray() && !IsRecordValue(value)) {
+        const int64_t i = OrdinalOf(index); // array['a'..'z'] is indexed by characters
         if (i < value.ArrayLowBound() || i > value.ArrayHighBound())
             Fail(ecIndexOutOfRange, "Index out of range", pos);
-        if (ref) ref->Path.push_back(i);
-        return value.Element(i);
+        if (ref) ref->Path.push_back(int(i));
+        return value.Element(int(i));
     }
+    const int i = index.AsInteger();
     if (value.IsString()) {
         const AnsiString text = value.AsString();
         if (i < 1 || size_t(i) > text.size()) Fail(ecIndexOutOfRange, "Index out of range", pos);

@@ -12,12 +12,16 @@
 
 namespace script {
 
+struct LValue;
+
 // Storage of one variable or constant. `Coerce` is the simple type values are converted to
-// when stored (varEmpty: kept as they come).
+// when stored (varEmpty: kept as they come). A var parameter's slot holds no value of its
+// own: `Alias` names the caller's variable, which reads and writes reach directly.
 struct Slot {
     Variant Value;
     TVarType Coerce = varEmpty;
     bool ReadOnly = false;
+    std::shared_ptr<const LValue> Alias;
 };
 using SlotMap = std::map<AnsiString, Slot>; // by upper-cased name
 
@@ -39,6 +43,12 @@ struct LValue {
     std::vector<int> Path;
     int CharIndex = 0;
 };
+
+// The place a slot's name stands for: the slot itself, or the caller's variable for a var
+// parameter.
+inline LValue PlaceOf(Slot& slot) {
+    return slot.Alias ? *slot.Alias : LValue{&slot, {}, 0};
+}
 
 struct WithScope {
     Variant Value;             // an object or a record
@@ -125,7 +135,7 @@ class Interpreter : public std::enable_shared_from_this<Interpreter> {
     int FPos = -1; // the node being executed, for errors raised by native code
     const UnitState* FPosUnit = nullptr;
     Frame* FFrame = nullptr;
-    const char* FStackBase = nullptr; // the outermost entry's frame
+    const char* FStackLimit = nullptr; // deeper than this the native stack is nearly spent
 
     // --- entries (interpreter.cpp)
     template <class Body> auto Entry(Body&& body) -> decltype(body());
@@ -139,6 +149,14 @@ class Interpreter : public std::enable_shared_from_this<Interpreter> {
 
     // --- values and types (interpreter.cpp)
     Variant DefaultValue(const TypeNodePtr& type, const UnitState& unit, TVarType& coerce);
+    void CheckTypes(const UnitState& unit) const;
+    void CheckCallCounts(const UnitState& unit) const;
+    void CheckCallCounts(const UnitState& unit, const Stmt& body,
+                         const std::set<AnsiString>& shadowing) const;
+    const RoutineDecl* StaticRoutine(const UnitState& unit, std::string_view name) const;
+    int64_t TypeCells(const TypeNodePtr& type, const UnitState& unit,
+                      std::vector<const TypeNode*>& resolving) const;
+    [[noreturn]] void FailCompile(const UnitState& unit, int code, const AnsiString& detail, int pos) const;
     TypeNodePtr FindType(const UnitState& unit, std::string_view name) const;
     Variant ArrayInitValue(const Expr& list, const TypeNodePtr& type, Frame& frame);
     int RecordFieldIndex(const Variant& record, std::string_view field) const;
@@ -150,6 +168,7 @@ class Interpreter : public std::enable_shared_from_this<Interpreter> {
     [[noreturn]] void Fail(int code, const AnsiString& message, int pos) const;
     void At(int pos);
     void CheckStack(int pos) const;
+    void CheckCancel(int pos);
 
     // --- statements (evaluator.cpp)
     Flow Exec(const Stmt& stmt, Frame& frame);
@@ -160,6 +179,8 @@ class Interpreter : public std::enable_shared_from_this<Interpreter> {
     Flow ExecTryFinally(const Stmt& stmt, Frame& frame);
     Flow ExecTryExcept(const Stmt& stmt, Frame& frame);
     Flow HandleException(const Stmt& stmt, Frame& frame, ScriptRaise caught);
+    ScriptRaise NativeRaise(const Exception& error, std::exception_ptr native);
+    EScriptError OutOfMemory() const;
     [[noreturn]] void ExecRaise(const Stmt& stmt, Frame& frame);
     void Assign(const Expr& target, const Expr& valueExpr, Frame& frame);
     void Assign(const Expr& target, const Variant& value, Frame& frame);
@@ -216,7 +237,8 @@ class Interpreter : public std::enable_shared_from_this<Interpreter> {
 
     // --- calls (calls.cpp)
     Variant CallScript(UnitState& unit, const RoutineDecl& routine, EvaluatedArgs& args, int pos);
-    Variant RunRoutine(UnitState& unit, const RoutineDecl& routine, std::vector<Variant>& args, int pos);
+    Variant RunRoutine(UnitState& unit, const RoutineDecl& routine, std::vector<Variant>& args, int pos,
+                       const std::vector<std::optional<LValue>>* refs = nullptr);
     Variant CallAdapter(const AdapterFunction& fn, EvaluatedArgs& args, const Variant& obj, ObjKind kind,
                         int pos);
     void CallAdapterSetter(const AdapterFunction& fn, EvaluatedArgs& args, const Variant& value,
@@ -228,6 +250,8 @@ class Interpreter : public std::enable_shared_from_this<Interpreter> {
     ScriptArgs MakeArgs(const EvaluatedArgs& args, const Variant& obj, ObjKind kind) const;
     void WriteBack(const EvaluatedArgs& args, const ScriptArgs& result);
     void CheckCount(int count, ArgCount expected, int pos) const;
+    void CheckAlive(const Variant& value, int pos) const;
+    void CheckArgsAlive(const EvaluatedArgs& args, int pos) const;
     Variant Construct(const ClassReference& reference, const AdapterFunction* fn, EvaluatedArgs& args,
                       int pos);
 
@@ -238,6 +262,11 @@ class Interpreter : public std::enable_shared_from_this<Interpreter> {
 TVarType SimpleTypeOf(std::string_view name);
 // `value` converted to `type` (varEmpty: unchanged); objects and arrays are never converted.
 Variant CoerceTo(const Variant& value, TVarType type);
+
+// A one-character text, which counts as an ordinal (its byte code) in loops and indexes.
+bool IsCharValue(const Variant& value);
+// The ordinal of a number, a Boolean (0 or 1) or a one-character text.
+int64_t OrdinalOf(const Variant& value);
 
 // Case-insensitive keys of every name table.
 inline AnsiString NameKey(std::string_view name) {

@@ -37,10 +37,10 @@ Variant Interpreter::ReadName(const Expr& expr, Frame& frame, std::optional<LVal
     if (TryReadWithScopes(expr, frame, args, value, ref)) return value;
     const ScriptName found = FindScriptName(frame, expr.Name);
     if (found.Variable) {
-        ref = LValue{found.Variable, {}, 0};
+        ref = PlaceOf(*found.Variable);
         if (args.Style == ArgsStyle::Parens)
             Fail(ecIncompatibleTypes, "Incompatible types: '" + expr.Name + "' is not a routine", expr.Pos);
-        return ApplyIndexes(found.Variable->Value, ref, args, expr.Pos);
+        return ApplyIndexes(Read(*ref), ref, args, expr.Pos);
     }
     if (found.Routine) return CallScript(*found.Unit, *found.Routine, args, expr.Pos);
     if (const Adapter::Global* global = FAdapter.FindGlobal(expr.Name))
@@ -110,6 +110,33 @@ bool Interpreter::TryAdapterGlobal(const Adapter::Global& global, const Expr& ex
     return false;
 }
 
+namespace {
+
+struct OrdinalWidth {
+    const char* Name;
+    int Bits;
+    bool Signed;
+};
+
+// A cast to an ordinal type keeps the low bits, as a cast of a wider value does in Pascal.
+constexpr OrdinalWidth kOrdinalWidths[] = {
+    {"Byte", 8, false},      {"ShortInt", 8, true},   {"Word", 16, false},   {"SmallInt", 16, true},
+    {"Cardinal", 32, false}, {"LongWord", 32, false}, {"Integer", 32, true}, {"LongInt", 32, true},
+};
+
+bool WrapOrdinal(std::string_view type, const Variant& source, Variant& value) {
+    for (const OrdinalWidth& width : kOrdinalWidths) {
+        if (!SameText(width.Name, type) || !source.IsOrdinal()) continue;
+        const uint64_t bits = uint64_t(OrdinalOf(source)) & ((uint64_t(1) << width.Bits) - 1);
+        const bool negative = width.Signed && (bits >> (width.Bits - 1)) != 0;
+        value = WholeNumber(negative ? int64_t(bits) - (int64_t(1) << width.Bits) : int64_t(bits));
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
 // Integer(x), string(x), Boolean(x), Double(x) and the other simple types convert.
 bool Interpreter::TryTypecast(std::string_view name, const EvaluatedArgs& args, Variant& value, int pos) {
     const TVarType type = SimpleTypeOf(name);
@@ -122,7 +149,7 @@ bool Interpreter::TryTypecast(std::string_view name, const EvaluatedArgs& args, 
         value = Variant(AnsiString(1, char(source.AsInteger())));
     else if (type == varInteger && source.IsString() && source.AsString().size() == 1)
         value = Variant(int(static_cast<unsigned char>(source.AsString()[0]))); // Integer('A') = 65
-    else
+    else if (!WrapOrdinal(name, source, value))
         value = CoerceTo(source, type);
     return true;
 }
@@ -228,7 +255,9 @@ bool Interpreter::TryReadMember(TObject* object, std::string_view name, Evaluate
 Variant Interpreter::ReadClassMember(const ClassReference& reference, std::string_view name,
                                      EvaluatedArgs& args, int pos) {
     const AdapterFunction* fn = FAdapter.FindMember(reference.Class(), MemberKind::ClassMethod, name);
-    if (SameText(name, "Create")) return Construct(reference, fn, args, pos);
+    // CreateFmt and the like are constructors too: what they make belongs to the script.
+    if (SameText(name, "Create") || (fn && name.size() > 6 && SameText(name.substr(0, 6), "Create")))
+        return Construct(reference, fn, args, pos);
     const Variant classValue = Variant::FromObject(const_cast<ClassReference*>(&reference));
     if (fn) return CallAdapter(*fn, args, classValue, ObjKind::Class, pos);
     if (args.Values.empty() && SameText(name, "ClassName"))
@@ -288,7 +317,7 @@ void Interpreter::AssignName(const Expr& target, const Variant& value, Frame& fr
     const ScriptName found = FindScriptName(frame, target.Name);
     if (found.Variable) {
         if (found.Variable->ReadOnly) Fail(ecNotAssignable, "Cannot assign to a constant", target.Pos);
-        WriteIndexed(LValue{found.Variable, {}, 0}, args, value, target.Pos);
+        WriteIndexed(PlaceOf(*found.Variable), args, value, target.Pos);
         return;
     }
     if (found.Routine) Fail(ecNotAssignable, "Variable required", target.Pos);
@@ -371,6 +400,7 @@ bool Interpreter::TryWriteMember(TObject* object, std::string_view name, Evaluat
         CallAdapterSetter(*fn, args, value, Variant::FromObject(object), pos);
         return true;
     }
+    CheckAlive(value, pos);
     if (CallHostSet(name, args, Variant::FromObject(object), ObjKind::Object, value)) return true;
     ScriptReflection* reflection = FAdapter.Reflection();
     return args.Values.empty() && reflection && reflection->SetProperty(object, name, value);

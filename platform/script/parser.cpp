@@ -12,7 +12,6 @@ namespace {
 
 constexpr int kMaxNesting = 512; // deeper source nesting would exhaust the native stack
 constexpr int kMaxDimensions = 32;
-constexpr int64_t kMaxElements = 10'000'000;
 
 AnsiString KindText(int kind) {
     switch (kind) {
@@ -111,6 +110,8 @@ AnsiString Parser::ExpectIdentifier() {
 void Parser::Fail(std::string_view expected) const {
     if (FToken.Kind == tkUnknown && !FToken.Text.empty() && FToken.Text[0] == '\'')
         FailAt(ecExpected, "Unterminated string", FToken.Start);
+    if (FToken.Kind == tkUnknown && FToken.Text.size() > 1 && FToken.Text[0] == '$')
+        FailAt(ecExpected, "Integer constant too large", FToken.Start);
     const AnsiString found = FToken.Text.empty() ? AnsiString("End of File") : "'" + FToken.Text + "'";
     FailAt(ecExpected, AnsiString(expected) + " expected but " + found + " found", FToken.Start);
 }
@@ -305,7 +306,7 @@ void Parser::ParseRoutine(bool interfacePart) {
     }
     Expect(tkSemicolon, "';'");
     ParseDirectives(*routine);
-    const bool bodyless = interfacePart || routine->IsExternal || routine->HasBody;
+    const bool bodyless = interfacePart || routine->IsExternal || routine->IsForward;
     if (!bodyless) {
         const int savedLoops = std::exchange(FLoopDepth, 0);
         const auto savedConsts = FIntConsts;
@@ -330,7 +331,6 @@ void Parser::ParseRoutine(bool interfacePart) {
     AddRoutine(std::move(routine), interfacePart);
 }
 
-// HasBody is set here only by "forward", which announces a body that follows later.
 void Parser::ParseDirectives(RoutineDecl& routine) {
     for (;;) {
         if (Is(tkExternal)) {
@@ -339,7 +339,7 @@ void Parser::ParseDirectives(RoutineDecl& routine) {
                 Advance();
             Expect(tkSemicolon, "';'");
         } else if (Is(tkIdentifier) && IsDirective(FToken.Text)) {
-            if (IsWord("forward")) routine.HasBody = true;
+            if (IsWord("forward")) routine.IsForward = true;
             Advance();
             Expect(tkSemicolon, "';'");
         } else {
@@ -413,7 +413,18 @@ void Parser::CheckRoutineBodies() const {
 
 // --- types and constants ---------------------------------------------------------------------
 
+// Types nest through themselves (arrays of arrays, records in records), so they take part in
+// the nesting guard as expressions do.
 TypeNodePtr Parser::ParseType(const AnsiString& declaredName) {
+    Enter();
+    const int pos = FToken.Start;
+    TypeNodePtr type = ParseTypeShape(declaredName);
+    std::const_pointer_cast<TypeNode>(type)->Pos = pos;
+    Leave();
+    return type;
+}
+
+TypeNodePtr Parser::ParseTypeShape(const AnsiString& declaredName) {
     if (Is(tkArray)) return ParseArrayType();
     if (Is(tkRecord)) return ParseRecordType(declaredName);
     auto type = std::make_shared<TypeNode>();
@@ -438,8 +449,6 @@ TypeNodePtr Parser::ParseArrayType() {
     }
     type->TypeKind = TypeNode::Array;
     Expect(tkLBracket, "'['");
-    const int start = FToken.Start;
-    int64_t elements = 1;
     do {
         const int pos = FToken.Start;
         const int low = ParseBound();
@@ -447,11 +456,8 @@ TypeNodePtr Parser::ParseArrayType() {
         const int high = ParseBound();
         if (type->Bounds.size() == kMaxDimensions) FailAt(ecArrayDimension, "Invalid array dimension", pos);
         if (high < low) FailAt(ecArrayRange, "Invalid array range", pos);
-        elements = std::min(elements * (int64_t(high) - low + 1), kMaxElements + 1);
         type->Bounds.emplace_back(low, high);
     } while (Accept(tkComma));
-    if (elements > kMaxElements) // storage is allocated whole when the variable comes to life
-        FailAt(ecArrayRange, "Invalid array range", start);
     Expect(tkRBracket, "']'");
     Expect(tkOf, "'of'");
     type->Element = ParseType();
@@ -492,7 +498,8 @@ int Parser::ParseBound() {
     return int(value);
 }
 
-bool Parser::FoldInt(const Expr& expr, int64_t& value) const {
+bool Parser::FoldInt(const Expr& expr, int64_t& value, int depth) const {
+    if (depth > kMaxNesting) return false; // a long chain is no bound anyone writes
     switch (expr.Kind) {
     case ExprKind::Literal:
         if (!expr.Value.IsOrdinal() || expr.Value.VarType() == varBoolean) return false;
@@ -505,26 +512,25 @@ bool Parser::FoldInt(const Expr& expr, int64_t& value) const {
         return true;
     }
     case ExprKind::Unary:
-        if (!FoldInt(*expr.Left, value)) return false;
+        if (!FoldInt(*expr.Left, value, depth + 1)) return false;
+        if (expr.Op == tkMinus && value == INT64_MIN) return false;
         value = expr.Op == tkMinus ? -value : value;
         return expr.Op == tkMinus || expr.Op == tkPlus;
     case ExprKind::Binary: {
         int64_t a = 0;
         int64_t b = 0;
-        if (!FoldInt(*expr.Left, a) || !FoldInt(*expr.Right, b)) return false;
+        if (!FoldInt(*expr.Left, a, depth + 1) || !FoldInt(*expr.Right, b, depth + 1)) return false;
         switch (expr.Op) {
         case tkPlus:
-            value = a + b;
-            return true;
+            return !__builtin_add_overflow(a, b, &value);
         case tkMinus:
-            value = a - b;
-            return true;
+            return !__builtin_sub_overflow(a, b, &value);
         case tkMul:
-            value = a * b;
-            return true;
+            return !__builtin_mul_overflow(a, b, &value);
         case tkDiv:
-            value = b ? a / b : 0;
-            return b != 0;
+            if (b == 0 || (a == INT64_MIN && b == -1)) return false;
+            value = a / b;
+            return true;
         default:
             return false;
         }

@@ -54,6 +54,7 @@ class Parser {
 
     // --- types and constants
     TypeNodePtr ParseType(const AnsiString& declaredName = {});
+    TypeNodePtr ParseTypeShape(const AnsiString& declaredName);
     TypeNodePtr ParseArrayType();
     TypeNodePtr ParseRecordType(const AnsiString& declaredName);
     void ParseEnumeration();
@@ -61,7 +62,7 @@ class Parser {
     ExprPtr ParseInitializer(const TypeNodePtr& type);
     ExprPtr ParseListInitializer(const TypeNodePtr& type);
     void RememberIntConst(const VarDecl& decl);
-    bool FoldInt(const Expr& expr, int64_t& value) const;
+    bool FoldInt(const Expr& expr, int64_t& value, int depth = 0) const;
 
     // --- statements
     StmtPtr ParseStatement();

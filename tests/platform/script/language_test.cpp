@@ -198,7 +198,70 @@ TEST(ScriptLanguage, Exceptions) {
         {"script errors are exceptions too",
          "try Emit(Undefined) except on E: Exception do Emit(E.Message) end",
          "Unknown identifier: Undefined"},
+        {"raised in finally replaces the exception in flight",
+         "try try raise Exception.Create('first') finally raise Exception.Create('second') end except "
+         "on E: Exception do Emit(E.Message) end",
+         "second"},
     });
+}
+
+TEST(ScriptLanguage, VarParametersAreReferences) {
+    RunCases({
+        {"the variable and the parameter are one",
+         "program P; var G: Integer; procedure AddTen(var x: Integer); begin G := G + 10; x := x + 1 end; "
+         "begin G := 1; AddTen(G); Emit(G) end.",
+         "12"},
+        {"one variable passed twice",
+         "program P; var G: Integer; procedure Two(var a, b: Integer); begin a := a + 1; b := b + 10 end; "
+         "begin G := 1; Two(G, G); Emit(G) end.",
+         "12"},
+        {"element and field",
+         "program P; type R = record n: Integer; end; var a: array[1..2] of Integer; r: R; "
+         "procedure Inc2(var x: Integer); begin x := x + 2 end; "
+         "begin Inc2(a[2]); Inc2(r.n); Inc2(r.n); Emit(a[2]); Emit(r.n) end.",
+         "2|4"},
+        {"through two calls",
+         "program P; var G: Integer; procedure B(var y: Integer); begin y := 5 end; "
+         "procedure A(var x: Integer); begin B(x); Emit(G) end; begin A(G) end.",
+         "5"},
+        {"open arrays are 0-based",
+         "program P; var v: array[1..3] of Integer; "
+         "procedure Show(a: array of Integer); begin Emit(Low(a)); Emit(High(a)); Emit(a[0]) end; "
+         "begin v[1] := 7; Show(v) end.",
+         "0|2|7"},
+    });
+}
+
+TEST(ScriptLanguage, OrdinalsAndCasts) {
+    RunCases({
+        {"for over characters", "program P; var c: Char; begin for c := 'a' to 'c' do Emit(c) end.", "a|b|c"},
+        {"downto over characters", "program P; var c: Char; begin for c := 'c' downto 'b' do Emit(c) end.",
+         "c|b"},
+        {"array indexed by characters",
+         "program P; var a: array['a'..'c'] of Integer; begin a['b'] := 5; Emit(a['b']); Emit(Low(a)) end.",
+         "5|97"},
+        {"booleans order False before True", "Emit(True > False); Emit(False < True); Emit(True <= False)",
+         "True|True|False"},
+        {"casts to smaller ordinals wrap",
+         "Emit(Byte(300)); Emit(ShortInt(200)); Emit(Word(-1)); Emit(SmallInt(40000)); Emit(Cardinal(-1)); "
+         "Emit(Byte(True))",
+         "44|-56|65535|-25536|4294967295|1"},
+        {"64-bit hex constants",
+         "Emit($FFFFFFFFFFFFFFFF); Emit($7FFFFFFFFFFFFFFF); Emit($0000000000000000FF)",
+         "-1|9223372036854775807|255"},
+        {"forward then body",
+         "program P; procedure A; forward; procedure B; begin A end; procedure A; begin Emit('a') end; "
+         "begin B end.",
+         "a"},
+    });
+}
+
+TEST(ScriptLanguage, CaseOfDoubleByteText) {
+    // #$AA#$61 is one Chinese character whose trail byte has the code of 'a'.
+    ScriptTestHost host;
+    EXPECT_EQ(host.Run("begin Emit(UpperCase('a'#$AA#$61'b') = 'A'#$AA#$61'B'); "
+                       "Emit(LowerCase('A'#$AA#$41) = 'a'#$AA#$41) end."),
+              "True|True");
 }
 
 } // namespace
