@@ -3,6 +3,7 @@
 // of its first token in its unit's source, so run-time errors point where they arose.
 #include "platform/rtl/variant.h"
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -10,6 +11,9 @@ namespace script {
 
 struct Expr;
 struct Stmt;
+struct Slot;
+struct UnitState;
+struct RoutineDecl;
 struct TypeNode;
 using ExprPtr = std::unique_ptr<Expr>;
 using StmtPtr = std::unique_ptr<Stmt>;
@@ -52,6 +56,14 @@ struct Expr {
     ExprPtr Right;
     ExprList Args;
     ArgsStyle Style = ArgsStyle::None;
+
+    // A name's meaning, fixed when the unit is compiled wherever no "with" or except handler
+    // can change it: a slot of the routine's frame, a unit variable, or a script routine.
+    // Names left unbound are resolved when they run.
+    int LocalSlot = -1;
+    Slot* GlobalSlot = nullptr;
+    const RoutineDecl* BoundRoutine = nullptr;
+    UnitState* BoundUnit = nullptr;
 };
 
 // A long chain (a + b + c ..., a.b.c ...) nests deeper than the native stack could follow
@@ -120,6 +132,9 @@ struct Stmt {
     ExprList Withs;
     std::vector<CaseBranch> Branches;
     std::vector<ExceptHandler> Handlers;
+    // "s := s + t" where nothing in t can reach s: set when the unit is compiled, so that the
+    // text grows where it lives instead of being copied whole on every append.
+    bool AppendsInPlace = false;
 };
 
 // Types are only names plus the shapes that need storage: static arrays and records.
@@ -154,6 +169,7 @@ struct ParamDecl {
     bool IsConst = false;
     bool IsArray = false; // "array of T"
     AnsiString TypeName;
+    int SlotIndex = 0; // in the routine's frame, set when the unit is compiled
 };
 
 struct RoutineDecl {
@@ -170,6 +186,15 @@ struct RoutineDecl {
     std::vector<VarDecl> Consts;
     StmtPtr Body;
     int Pos = 0;
+
+    // The frame's layout, set when the unit is compiled: one slot per parameter, constant,
+    // local variable and Result, with the value and stored type each starts with.
+    std::map<AnsiString, int> SlotIndex; // by upper-cased name
+    std::vector<Variant> SlotDefaults;
+    std::vector<TVarType> SlotCoerce;
+    std::vector<int> ConstSlots;
+    std::vector<int> LocalSlots;
+    int ResultSlot = -1;
 };
 
 struct UnitAst {

@@ -60,38 +60,36 @@ Variant Interpreter::RunRoutine(UnitState& unit, const RoutineDecl& routine, std
     Frame frame;
     frame.Unit = &unit;
     frame.Routine = &routine;
+    frame.Slots.resize(routine.SlotDefaults.size());
+    for (size_t i = 0; i < frame.Slots.size(); ++i) {
+        frame.Slots[i].Value = routine.SlotDefaults[i];
+        frame.Slots[i].Coerce = routine.SlotCoerce[i];
+    }
     for (size_t i = 0; i < args.size(); ++i) {
         const ParamDecl& param = routine.Params[i];
-        Slot& slot = frame.Locals[NameKey(param.Name)];
-        if (param.IsVar && refs) {
+        Slot& slot = frame.Slots[size_t(param.SlotIndex)];
+        if (param.IsVar && refs)
             slot.Alias = std::make_shared<const LValue>(*(*refs)[i]);
-            continue;
-        }
-        slot.Coerce = param.IsVar || param.IsArray ? varEmpty : SimpleTypeOf(param.TypeName);
-        slot.Value = param.IsArray && !param.IsVar ? OpenArrayOf(args[i]) : CoerceTo(args[i], slot.Coerce);
+        else
+            slot.Value =
+                param.IsArray && !param.IsVar ? OpenArrayOf(args[i]) : CoerceTo(args[i], slot.Coerce);
     }
     FrameScope scope(FFrame, frame);
-    for (const VarDecl& decl : routine.Consts) {
-        Slot& slot = frame.Locals[NameKey(decl.Name)];
-        TVarType coerce = varEmpty;
-        DefaultValue(decl.Type, unit, coerce);
+    for (size_t i = 0; i < routine.Consts.size(); ++i) {
+        const VarDecl& decl = routine.Consts[i];
+        Slot& slot = frame.Slots[size_t(routine.ConstSlots[i])];
         slot.Value = decl.Init->Op == opArrayInit ? ArrayInitValue(*decl.Init, decl.Type, frame)
-                                                  : CoerceTo(Eval(*decl.Init, frame), coerce);
+                                                  : CoerceTo(Eval(*decl.Init, frame), slot.Coerce);
         slot.ReadOnly = true;
     }
-    for (const VarDecl& decl : routine.Locals) {
-        Slot& slot = frame.Locals[NameKey(decl.Name)];
-        slot.Value = DefaultValue(decl.Type, unit, slot.Coerce);
-        if (decl.Init) slot.Value = CoerceTo(Eval(*decl.Init, frame), slot.Coerce);
-    }
-    if (routine.IsFunction) {
-        Slot& result = frame.Locals["RESULT"];
-        result.Value = DefaultValue(routine.ResultType, unit, result.Coerce);
+    for (size_t i = 0; i < routine.Locals.size(); ++i) {
+        Slot& slot = frame.Slots[size_t(routine.LocalSlots[i])];
+        if (routine.Locals[i].Init) slot.Value = CoerceTo(Eval(*routine.Locals[i].Init, frame), slot.Coerce);
     }
     auto copyBack = [&] {
         if (refs) return;
         for (size_t i = 0; i < args.size(); ++i)
-            if (routine.Params[i].IsVar) args[i] = frame.Locals[NameKey(routine.Params[i].Name)].Value;
+            if (routine.Params[i].IsVar) args[i] = frame.Slots[size_t(routine.Params[i].SlotIndex)].Value;
     };
     try {
         Exec(*routine.Body, frame);
@@ -100,7 +98,7 @@ Variant Interpreter::RunRoutine(UnitState& unit, const RoutineDecl& routine, std
         throw;
     }
     copyBack();
-    return routine.IsFunction ? frame.Locals["RESULT"].Value : Variant();
+    return routine.IsFunction ? std::move(frame.Result()->Value) : Variant();
 }
 
 ScriptArgs Interpreter::MakeArgs(const EvaluatedArgs& args, const Variant& obj, ObjKind kind) const {

@@ -26,6 +26,43 @@ bool IsNilOrEmpty(const Variant& value) {
     return value.IsEmptyOrNull() || (value.IsObject() && value.AsObject() == nullptr);
 }
 
+// Two Integers, the common case, without the Variant's general conversions; the results are
+// the ones the Variant operators give (an Integer while it fits, else an Int64).
+bool IntegerBinary(int op, int64_t a, int64_t b, Variant& value) {
+    auto whole = [](int64_t n) { return n >= INT32_MIN && n <= INT32_MAX ? Variant(int(n)) : Variant(n); };
+    switch (op) {
+    case tkPlus:
+        value = whole(a + b);
+        return true;
+    case tkMinus:
+        value = whole(a - b);
+        return true;
+    case tkMul:
+        value = whole(a * b);
+        return true;
+    case tkEqual:
+        value = Variant(a == b);
+        return true;
+    case tkNotEqual:
+        value = Variant(a != b);
+        return true;
+    case tkLess:
+        value = Variant(a < b);
+        return true;
+    case tkGreater:
+        value = Variant(a > b);
+        return true;
+    case tkLessEqual:
+        value = Variant(a <= b);
+        return true;
+    case tkGreaterEqual:
+        value = Variant(a >= b);
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Pascal orders False before True; as a Variant number True is -1, which would turn it round.
 Variant BooleanAsOrdinal(const Variant& value) {
     return value.VarType() == varBoolean ? Variant(value.AsBoolean() ? 1 : 0) : value;
@@ -52,7 +89,10 @@ Flow Interpreter::Exec(const Stmt& stmt, Frame& frame) {
     case StmtKind::Compound:
         return ExecList(stmt.Body, frame);
     case StmtKind::Assign:
-        Assign(*stmt.Target, *stmt.Value, frame);
+        if (stmt.AppendsInPlace)
+            AppendInPlace(stmt, frame);
+        else
+            Assign(*stmt.Target, *stmt.Value, frame);
         return Flow::Normal;
     case StmtKind::Call:
         Eval(*stmt.Value, frame);
@@ -96,11 +136,11 @@ Flow Interpreter::Exec(const Stmt& stmt, Frame& frame) {
         return Flow::Continue;
     case StmtKind::Exit:
         if (stmt.Value) {
-            const auto result = frame.Locals.find("RESULT");
-            if (result == frame.Locals.end())
+            Slot* result = frame.Result();
+            if (!result)
                 Fail(ecIncompatibleTypes, "Incompatible types: Exit with a value outside a function",
                      stmt.Pos);
-            Write(LValue{&result->second, {}, 0}, Eval(*stmt.Value, frame));
+            Write(LValue{result, {}, 0}, Eval(*stmt.Value, frame));
         }
         return Flow::Exit;
     }
@@ -232,17 +272,17 @@ Flow Interpreter::HandleException(const Stmt& stmt, Frame& frame, ScriptRaise ca
             Self.FHandling.pop_back();
             if (Key.empty()) return;
             if (Shadowed)
-                Where.Locals[Key] = *Shadowed;
+                Where.Handlers[Key] = *Shadowed;
             else
-                Where.Locals.erase(Key);
+                Where.Handlers.erase(Key);
         }
     } handling{*this, frame, {}, {}};
     FHandling.push_back(caught);
     if (handler && !handler->VarName.empty()) {
         handling.Key = NameKey(handler->VarName);
-        if (const auto old = frame.Locals.find(handling.Key); old != frame.Locals.end())
+        if (const auto old = frame.Handlers.find(handling.Key); old != frame.Handlers.end())
             handling.Shadowed = old->second;
-        frame.Locals[handling.Key] = Slot{Variant::FromObject(caught.Object), varEmpty, false, nullptr};
+        frame.Handlers[handling.Key] = Slot{Variant::FromObject(caught.Object), varEmpty, false, nullptr};
     }
     Flow flow = Flow::Normal;
     try {
@@ -270,6 +310,27 @@ void Interpreter::ExecRaise(const Stmt& stmt, Frame& frame) {
         Fail(ecIncompatibleTypes, "Incompatible types: raise needs an exception object", stmt.Pos);
     TObject* object = LiveObject(value, stmt.Pos); // raised once already, or freed by the script
     throw ScriptRaise{object, nullptr, stmt.Pos, frame.Unit->Name};
+}
+
+// "s := s + t": a text grows where it lives, so building one piece by piece stays linear.
+// Any other kind of value takes the ordinary way.
+void Interpreter::AppendInPlace(const Stmt& stmt, Frame& frame) {
+    Slot& slot = *BoundSlot(*stmt.Target, frame);
+    if (slot.Alias || slot.ReadOnly || !slot.Value.MutableText()) {
+        Assign(*stmt.Target, *stmt.Value, frame);
+        return;
+    }
+    const Variant right = Eval(*stmt.Value->Right, frame);
+    At(stmt.Value->Pos);
+    AnsiString* text = slot.Value.MutableText();
+    if (text && right.IsString()) {
+        if (right.VarType() == varString)
+            text->append(*const_cast<Variant&>(right).MutableText());
+        else
+            text->append(right.AsString());
+        return;
+    }
+    Write(LValue{&slot, {}, 0}, slot.Value + right);
 }
 
 void Interpreter::Assign(const Expr& target, const Expr& valueExpr, Frame& frame) {
@@ -337,6 +398,10 @@ Variant Interpreter::EvalBinary(const Expr& expr, Frame& frame) {
     }
     const Variant right = Eval(*expr.Right, frame);
     At(expr.Pos);
+    if (left.VarType() == varInteger && right.VarType() == varInteger) {
+        Variant value;
+        if (IntegerBinary(expr.Op, left.AsInteger(), right.AsInteger(), value)) return value;
+    }
     switch (expr.Op) {
     case tkPlus:
         return left + right;

@@ -242,9 +242,14 @@ void Interpreter::Compile() {
         for (auto& [key, unit] : FUnits)
             CheckTypes(*unit);
         for (auto& [key, unit] : FUnits)
-            InitializeGlobals(*unit);
+            for (const auto& routine : unit->Ast->Routines)
+                LayOutRoutine(*routine, *unit);
         for (auto& [key, unit] : FUnits)
+            InitializeGlobals(*unit);
+        for (auto& [key, unit] : FUnits) {
             CheckCallCounts(*unit);
+            BindNames(*unit);
+        }
         FCompiled = true;
     });
 }

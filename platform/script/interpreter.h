@@ -55,11 +55,25 @@ struct WithScope {
     std::optional<LValue> Ref; // where a record lives, so that fields can be written
 };
 
+// A routine's frame keeps its slots in the order the routine's layout gives; an except
+// handler's "E" lives beside them for the handler's time.
 struct Frame {
     UnitState* Unit = nullptr;
     const RoutineDecl* Routine = nullptr;
-    SlotMap Locals;
+    std::vector<Slot> Slots;
+    SlotMap Handlers;
     std::vector<WithScope> Withs;
+
+    Slot* Find(const AnsiString& key) {
+        if (!Handlers.empty())
+            if (const auto found = Handlers.find(key); found != Handlers.end()) return &found->second;
+        if (!Routine) return nullptr;
+        const auto found = Routine->SlotIndex.find(key);
+        return found == Routine->SlotIndex.end() ? nullptr : &Slots[size_t(found->second)];
+    }
+    Slot* Result() {
+        return Routine && Routine->ResultSlot >= 0 ? &Slots[size_t(Routine->ResultSlot)] : nullptr;
+    }
 };
 
 // Makes a frame the current one for its own lifetime, on every path out.
@@ -150,9 +164,11 @@ class Interpreter : public std::enable_shared_from_this<Interpreter> {
     // --- values and types (interpreter.cpp)
     Variant DefaultValue(const TypeNodePtr& type, const UnitState& unit, TVarType& coerce);
     void CheckTypes(const UnitState& unit) const;
+    void LayOutRoutine(RoutineDecl& routine, const UnitState& unit);
+    void BindNames(UnitState& unit);
+    void BindNames(UnitState& unit, const RoutineDecl* routine, Stmt& body);
     void CheckCallCounts(const UnitState& unit) const;
-    void CheckCallCounts(const UnitState& unit, const Stmt& body,
-                         const std::set<AnsiString>& shadowing) const;
+    void CheckCallCounts(const UnitState& unit, Stmt& body, const std::set<AnsiString>& shadowing) const;
     const RoutineDecl* StaticRoutine(const UnitState& unit, std::string_view name) const;
     int64_t TypeCells(const TypeNodePtr& type, const UnitState& unit,
                       std::vector<const TypeNode*>& resolving) const;
@@ -183,6 +199,10 @@ class Interpreter : public std::enable_shared_from_this<Interpreter> {
     EScriptError OutOfMemory() const;
     [[noreturn]] void ExecRaise(const Stmt& stmt, Frame& frame);
     void Assign(const Expr& target, const Expr& valueExpr, Frame& frame);
+    void AppendInPlace(const Stmt& stmt, Frame& frame);
+    static Slot* BoundSlot(const Expr& expr, Frame& frame) {
+        return expr.LocalSlot >= 0 ? &frame.Slots[size_t(expr.LocalSlot)] : expr.GlobalSlot;
+    }
     void Assign(const Expr& target, const Variant& value, Frame& frame);
 
     // --- expressions (evaluator.cpp)

@@ -16,8 +16,7 @@ bool HasNoArgs(const Expr& expr) {
 
 Interpreter::ScriptName Interpreter::FindScriptName(Frame& frame, std::string_view name) {
     const AnsiString key = NameKey(name);
-    if (const auto local = frame.Locals.find(key); local != frame.Locals.end())
-        return {&local->second, frame.Unit, nullptr};
+    if (Slot* local = frame.Find(key)) return {local, frame.Unit, nullptr};
     std::vector<UnitState*> units{frame.Unit};
     units.insert(units.end(), frame.Unit->Uses.begin(), frame.Unit->Uses.end());
     for (UnitState* unit : units) {
@@ -32,10 +31,17 @@ Interpreter::ScriptName Interpreter::FindScriptName(Frame& frame, std::string_vi
 
 Variant Interpreter::ReadName(const Expr& expr, Frame& frame, std::optional<LValue>& ref) {
     At(expr.Pos);
+    Slot* bound = BoundSlot(expr, frame);
+    if (bound && expr.Style == ArgsStyle::None && !bound->Alias) {
+        ref = LValue{bound, {}, 0};
+        return bound->Value;
+    }
     EvaluatedArgs args = EvalArgs(expr, frame);
+    if (expr.BoundRoutine) return CallScript(*expr.BoundUnit, *expr.BoundRoutine, args, expr.Pos);
     Variant value;
-    if (TryReadWithScopes(expr, frame, args, value, ref)) return value;
-    const ScriptName found = FindScriptName(frame, expr.Name);
+    if (!bound && TryReadWithScopes(expr, frame, args, value, ref)) return value;
+    const ScriptName found =
+        bound ? ScriptName{bound, frame.Unit, nullptr} : FindScriptName(frame, expr.Name);
     if (found.Variable) {
         ref = PlaceOf(*found.Variable);
         if (args.Style == ArgsStyle::Parens)
@@ -284,6 +290,11 @@ Variant Interpreter::ReadDefaultIndexed(TObject* object, EvaluatedArgs& args, in
 
 void Interpreter::AssignName(const Expr& target, const Variant& value, Frame& frame) {
     At(target.Pos);
+    if (Slot* bound = BoundSlot(target, frame); bound && target.Style == ArgsStyle::None) {
+        if (bound->ReadOnly) Fail(ecNotAssignable, "Cannot assign to a constant", target.Pos);
+        Write(PlaceOf(*bound), value);
+        return;
+    }
     EvaluatedArgs args = EvalArgs(target, frame);
     // Inside "with", a name the object answers is the object's; a local of the same name is
     // written only when the object has no such member.
@@ -311,7 +322,7 @@ void Interpreter::AssignName(const Expr& target, const Variant& value, Frame& fr
     }
     // The function's own name stands for its result.
     if (frame.Routine && frame.Routine->IsFunction && SameText(target.Name, frame.Routine->Name)) {
-        WriteIndexed(LValue{&frame.Locals.at("RESULT"), {}, 0}, args, value, target.Pos);
+        WriteIndexed(LValue{frame.Result(), {}, 0}, args, value, target.Pos);
         return;
     }
     const ScriptName found = FindScriptName(frame, target.Name);

@@ -256,6 +256,32 @@ TEST(ScriptLanguage, OrdinalsAndCasts) {
     });
 }
 
+TEST(ScriptLanguage, TextAppends) {
+    // Appends grow the text in place; each case checks a way the right side could see or
+    // change the text while it is appended to.
+    RunCases({
+        {"local",
+         "program P; procedure F; var s: string; i: Integer; begin for i := 1 to 3 do s := s + IntToStr(i); "
+         "Emit(s) end; begin F end.",
+         "123"},
+        {"global with a call that changes it",
+         "program P; var s: string; function Side: string; begin s := 'x'; Result := 'y' end; "
+         "begin s := 'a'; s := s + Side; Emit(s) end.",
+         "ay"},
+        {"itself", "program P; var s: string; begin s := 'ab'; s := s + s; Emit(s) end.", "abab"},
+        {"a number text and a number", "program P; var s: Variant; begin s := '5'; s := s + 1; Emit(s) end.",
+         "6"},
+        {"through a var parameter",
+         "program P; var g: string; procedure Add(var t: string); begin t := t + '!' end; begin g := 'hi'; "
+         "Add(g); Add(g); Emit(g) end.",
+         "hi!!"},
+        {"a var argument of itself",
+         "program P; function Twice(var t: string): string; begin t := t + t; Result := '-' end; "
+         "procedure F; var s: string; begin s := 'a'; s := s + Twice(s); Emit(s) end; begin F end.",
+         "a-"},
+    });
+}
+
 TEST(ScriptLanguage, CaseOfDoubleByteText) {
     // #$AA#$61 is one Chinese character whose trail byte has the code of 'a'.
     ScriptTestHost host;
