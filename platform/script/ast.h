@@ -147,7 +147,7 @@ struct FieldNode {
 constexpr int64_t kMaxTypeCells = 10'000'000;
 
 struct TypeNode {
-    enum Kind { Named, Array, OpenArray, Record } TypeKind = Named;
+    enum Kind { Named, Array, OpenArray, Record, Set } TypeKind = Named;
     int Pos = 0;
     AnsiString Name;                         // Named: the type name as written
     std::vector<std::pair<int, int>> Bounds; // Array: one pair per dimension

@@ -1,6 +1,7 @@
 // Statements and expressions.
 #include "platform/script/exception_object.h"
 #include "platform/script/interpreter.h"
+#include "platform/script/sets.h"
 #include "platform/script/tokenizer.h"
 
 namespace script {
@@ -402,6 +403,7 @@ Variant Interpreter::EvalBinary(const Expr& expr, Frame& frame) {
         Variant value;
         if (IntegerBinary(expr.Op, left.AsInteger(), right.AsInteger(), value)) return value;
     }
+    if (IsSetValue(left) && IsSetValue(right)) return SetBinary(expr.Op, left, right, expr.Pos);
     switch (expr.Op) {
     case tkPlus:
         return left + right;
@@ -433,6 +435,28 @@ Variant Interpreter::EvalBinary(const Expr& expr, Frame& frame) {
 }
 
 // Objects compare by identity only (an unassigned value counts as nil); Null equals only Null.
+// Sets combine with + - *, compare for equality and contain one another with <= and >=.
+Variant Interpreter::SetBinary(int op, const Variant& a, const Variant& b, int pos) const {
+    switch (op) {
+    case tkPlus:
+        return SetUnion(a, b);
+    case tkMinus:
+        return SetDifference(a, b);
+    case tkMul:
+        return SetIntersection(a, b);
+    case tkEqual:
+        return Variant(SetEquals(a, b));
+    case tkNotEqual:
+        return Variant(!SetEquals(a, b));
+    case tkLessEqual:
+        return Variant(SetContains(b, a));
+    case tkGreaterEqual:
+        return Variant(SetContains(a, b));
+    default:
+        Fail(ecIncompatibleTypes, "Incompatible types: operator not applicable to sets", pos);
+    }
+}
+
 bool Interpreter::Compare(int op, const Variant& a, const Variant& b, int pos) const {
     if (a.IsObject() || b.IsObject()) {
         if (op != tkEqual && op != tkNotEqual)

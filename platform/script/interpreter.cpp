@@ -329,6 +329,7 @@ int64_t Interpreter::TypeCells(const TypeNodePtr& type, const UnitState& unit,
     if (!type) return 1;
     switch (type->TypeKind) {
     case TypeNode::OpenArray:
+    case TypeNode::Set:
         return 1;
     case TypeNode::Array: {
         int64_t cells = TypeCells(type->Element, unit, resolving);
@@ -471,6 +472,7 @@ Variant Interpreter::DefaultValue(const TypeNodePtr& type, const UnitState& unit
     TVarType ignored = varEmpty;
     switch (type->TypeKind) {
     case TypeNode::OpenArray:
+    case TypeNode::Set:
         return Variant::FromArray({});
     case TypeNode::Array: {
         Variant element = DefaultValue(type->Element, unit, ignored);

@@ -211,6 +211,7 @@ class Interpreter : public std::enable_shared_from_this<Interpreter> {
     Variant EvalBinary(const Expr& expr, Frame& frame);
     Variant EvalSetBuilder(const Expr& expr, Frame& frame);
     bool Compare(int op, const Variant& a, const Variant& b, int pos) const;
+    Variant SetBinary(int op, const Variant& a, const Variant& b, int pos) const;
     bool InSet(const Variant& item, const Variant& set) const;
     EvaluatedArgs EvalArgs(const Expr& expr, Frame& frame);
     Variant ApplyIndexes(Variant value, std::optional<LValue>& ref, const EvaluatedArgs& args, int pos);

@@ -5,6 +5,7 @@
 #include "platform/rtl/number_format.h"
 #include "platform/script/exception_object.h"
 #include "platform/script/library_units.h"
+#include "platform/script/sets.h"
 
 #include <chrono>
 #include <cmath>
@@ -94,6 +95,16 @@ void RegisterNumberRoutines(Adapter& a) {
     a.AddFun("System", "Dec", ArgCount(1, 2),
              [](Variant&, ScriptArgs& args) {
                  args.Values[0] = args.Arg(0) - (args.Count() > 1 ? args.Arg(1) : Variant(1));
+             },
+             {ArgKind::ByRef});
+    a.AddFun("System", "Include", 2,
+             [](Variant&, ScriptArgs& args) {
+                 args.Values[0] = SetUnion(args.Arg(0), Variant::FromArray({args.Arg(1)}));
+             },
+             {ArgKind::ByRef});
+    a.AddFun("System", "Exclude", 2,
+             [](Variant&, ScriptArgs& args) {
+                 args.Values[0] = SetDifference(args.Arg(0), Variant::FromArray({args.Arg(1)}));
              },
              {ArgKind::ByRef});
     Fun(a, "System", "Trunc", 1, [](const ScriptArgs& args) {

@@ -427,6 +427,7 @@ TypeNodePtr Parser::ParseType(const AnsiString& declaredName) {
 TypeNodePtr Parser::ParseTypeShape(const AnsiString& declaredName) {
     if (Is(tkArray)) return ParseArrayType();
     if (Is(tkRecord)) return ParseRecordType(declaredName);
+    if (IsWord("set")) return ParseSetType();
     auto type = std::make_shared<TypeNode>();
     type->Name = ExpectIdentifier();
     while (Accept(tkDot)) // "Unit.Type"
@@ -461,6 +462,23 @@ TypeNodePtr Parser::ParseArrayType() {
     Expect(tkRBracket, "']'");
     Expect(tkOf, "'of'");
     type->Element = ParseType();
+    return type;
+}
+
+// "set of Byte", "set of Char", "set of 0..31": members are numbers whatever the base type,
+// so only the shape is kept.
+TypeNodePtr Parser::ParseSetType() {
+    Advance();
+    Expect(tkOf, "'of'");
+    auto type = std::make_shared<TypeNode>();
+    type->TypeKind = TypeNode::Set;
+    if (Is(tkIdentifier) && !IsWord("set")) {
+        type->Element = ParseType();
+    } else {
+        ParseSimpleExpression();
+        Expect(tkDotDot, "'..'");
+        ParseSimpleExpression();
+    }
     return type;
 }
 

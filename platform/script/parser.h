@@ -56,6 +56,7 @@ class Parser {
     TypeNodePtr ParseType(const AnsiString& declaredName = {});
     TypeNodePtr ParseTypeShape(const AnsiString& declaredName);
     TypeNodePtr ParseArrayType();
+    TypeNodePtr ParseSetType();
     TypeNodePtr ParseRecordType(const AnsiString& declaredName);
     void ParseEnumeration();
     int ParseBound();

@@ -256,6 +256,27 @@ TEST(ScriptLanguage, OrdinalsAndCasts) {
     });
 }
 
+TEST(ScriptLanguage, Sets) {
+    RunCases({
+        {"operators",
+         "Emit(([1, 2] + [3]) = [1..3]); Emit(([1..5] - [2]) = [1, 3..5]); Emit(([1..3] * [2..4]) = [2, 3])",
+         "True|True|True"},
+        {"comparisons",
+         "Emit([1] <= [1, 2]); Emit([1, 3] <= [1, 2]); Emit([1, 2] >= [2]); Emit([2, 1] <> [1, 2])",
+         "True|False|True|False"},
+        {"characters", "Emit('b' in (['a'] + ['b'])); Emit('a' in (['a'..'c'] - ['a']))", "True|False"},
+        {"set of Byte beyond 32 members",
+         "program P; var s: set of Byte; begin Include(s, 200); Include(s, 3); Exclude(s, 3); Emit(200 in "
+         "s); "
+         "Emit(3 in s); s := s + [255]; Emit(255 in s) end.",
+         "True|False|True"},
+        {"mask and constructor",
+         "program P; var m: TShiftState; begin m := [ssShift]; Include(m, ssCtrl); "
+         "Emit(ssCtrl in m); Emit(ssAlt in m) end.",
+         "True|False"},
+    });
+}
+
 TEST(ScriptLanguage, TextAppends) {
     // Appends grow the text in place; each case checks a way the right side could see or
     // change the text while it is appended to.
