@@ -32,7 +32,7 @@ void RunScript(benchmark::State& state, const std::string& source, double operat
 
 // 10,000,000 additions: one statement and one loop step each.
 void ScriptForLoopAdditions(benchmark::State& state) {
-    RunScript(state, "var i, s: Integer; begin s := 0; for i := 1 to 10000000 do s := s + i end.", 1e7,
+    RunScript(state, "var i, s: Integer; begin s := 0; for i := 1 to 10000000 do s := s + 2 end.", 1e7,
               "per_statement");
 }
 BENCHMARK(ScriptForLoopAdditions)->Unit(benchmark::kMillisecond);

@@ -550,6 +550,11 @@ Variant Interpreter::Read(const LValue& ref) const {
 
 void Interpreter::Write(const LValue& ref, const Variant& value) {
     if (ref.Root->ReadOnly) Fail(ecNotAssignable, "Cannot assign to a constant", FPos);
+    const TVarType coerce = ref.Root->Coerce;
+    if (ref.Path.empty() && ref.CharIndex == 0 && (coerce == varEmpty || coerce == value.VarType())) {
+        ref.Root->Value = value; // the common case, without a converted copy
+        return;
+    }
     Variant* target = &ref.Root->Value;
     for (int index : ref.Path)
         target = &target->Element(index);
@@ -589,23 +594,14 @@ void Interpreter::Fail(int code, const AnsiString& message, int pos) const {
     throw EScriptError(code, message, pos, FFrame ? FFrame->Unit->Name : AnsiString("Report"));
 }
 
-// Deep recursion (script routines calling themselves, deeply nested expressions) ends with a
-// script error while the native stack still has room for the error's way out.
-void Interpreter::CheckStack(int pos) const {
-    const char* here = static_cast<const char*>(__builtin_frame_address(0));
-    if (here < FStackLimit) Fail(ecStackOverflow, "Stack overflow", pos);
+void Interpreter::StackOverflow(int pos) const {
+    Fail(ecStackOverflow, "Stack overflow", pos);
 }
 
 // A script that never ends must not freeze the program: the host's check runs at every loop
 // back-edge and call, and a cancel ends the script however many except blocks it is in.
-void Interpreter::CheckCancel(int pos) {
-    if (FProgram.OnCheckCancel && FProgram.OnCheckCancel())
-        Fail(ecCancelled, "Script cancelled by the user", pos);
-}
-
-void Interpreter::At(int pos) {
-    FPos = pos;
-    FPosUnit = FFrame ? FFrame->Unit : nullptr;
+void Interpreter::AskCancel(int pos) {
+    if (FProgram.OnCheckCancel()) Fail(ecCancelled, "Script cancelled by the user", pos);
 }
 
 } // namespace script

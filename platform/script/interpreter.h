@@ -182,9 +182,20 @@ class Interpreter : public std::enable_shared_from_this<Interpreter> {
     void FreeObject(TObject* object);
     void ReleaseException(const ScriptRaise& raised);
     [[noreturn]] void Fail(int code, const AnsiString& message, int pos) const;
-    void At(int pos);
-    void CheckStack(int pos) const;
-    void CheckCancel(int pos);
+    void At(int pos) { // inline: it runs for every statement and name
+        FPos = pos;
+        FPosUnit = FFrame ? FFrame->Unit : nullptr;
+    }
+    // Deep recursion (script routines calling themselves, deeply nested expressions) ends with
+    // a script error while the native stack still has room for the error's way out.
+    void CheckStack(int pos) const {
+        if (static_cast<const char*>(__builtin_frame_address(0)) < FStackLimit) StackOverflow(pos);
+    }
+    void CheckCancel(int pos) {
+        if (FProgram.OnCheckCancel) AskCancel(pos);
+    }
+    [[noreturn]] void StackOverflow(int pos) const;
+    void AskCancel(int pos);
 
     // --- statements (evaluator.cpp)
     Flow Exec(const Stmt& stmt, Frame& frame);
