@@ -38,6 +38,8 @@ constexpr int opShl = 201;
 constexpr int opShr = 202;
 // A parenthesised list initialising a typed array constant: Kind SetBuilder with this Op.
 constexpr int opArrayInit = 203;
+// "inherited Name(...)" or a bare "inherited": Kind Name with this Op (Name empty when bare).
+constexpr int opInherited = 204;
 
 enum class ArgsStyle { None, Parens, Brackets };
 
@@ -174,7 +176,9 @@ struct ParamDecl {
 
 struct RoutineDecl {
     AnsiString Name;
-    AnsiString ClassName; // "TFoo" in "procedure TFoo.Bar"; such methods are not callable
+    AnsiString ClassName; // "TFoo" in "procedure TFoo.Bar": a method of script class TFoo
+    bool IsConstructor = false;
+    bool IsDestructor = false;
     bool IsFunction = false;
     bool IsExternal = false;
     bool HasBody = false;
@@ -195,6 +199,17 @@ struct RoutineDecl {
     std::vector<int> ConstSlots;
     std::vector<int> LocalSlots;
     int ResultSlot = -1;
+    int SelfSlot = -1; // methods of script classes
+};
+
+// A script class: fields and the names of its methods; the method bodies are routines with
+// the class's name.
+struct ClassDecl {
+    AnsiString Name;
+    AnsiString ParentName; // empty for TObject
+    std::vector<FieldNode> Fields;
+    std::vector<AnsiString> Methods;
+    int Pos = 0;
 };
 
 struct UnitAst {
@@ -204,6 +219,7 @@ struct UnitAst {
     std::vector<VarDecl> Consts;
     std::vector<std::pair<AnsiString, TypeNodePtr>> Types;
     std::vector<std::unique_ptr<RoutineDecl>> Routines;
+    std::vector<ClassDecl> Classes;
     StmtPtr Init;  // program block, unit initialization or begin..end section
     StmtPtr Final; // unit finalization
 };

@@ -38,17 +38,18 @@ void Interpreter::CheckCount(int count, ArgCount expected, int pos) const {
 
 // Var parameters are passed by reference: the callee's slot aliases the caller's variable,
 // so a write through the parameter and a write to the variable by name are one write.
-Variant Interpreter::CallScript(UnitState& unit, const RoutineDecl& routine, EvaluatedArgs& args, int pos) {
+Variant Interpreter::CallScript(UnitState& unit, const RoutineDecl& routine, EvaluatedArgs& args, int pos,
+                                ScriptObject* self) {
     const size_t count = std::min(routine.Params.size(), args.Values.size());
     for (size_t i = 0; i < count; ++i)
         if (routine.Params[i].IsVar && !args.Refs[i]) Fail(ecNotAssignable, "Variable required", pos);
-    return RunRoutine(unit, routine, args.Values, pos, &args.Refs);
+    return RunRoutine(unit, routine, args.Values, pos, &args.Refs, self);
 }
 
 // Runs a routine in a new frame. Without `refs` (calls from the report), var parameters live
 // in the frame and end up in `args`, also when the routine raises.
 Variant Interpreter::RunRoutine(UnitState& unit, const RoutineDecl& routine, std::vector<Variant>& args,
-                                int pos, const std::vector<std::optional<LValue>>* refs) {
+                                int pos, const std::vector<std::optional<LValue>>* refs, ScriptObject* self) {
     if (routine.IsExternal) Fail(ecExternal, "External routines are not supported", pos);
     if (!routine.Body)
         Fail(ecExpected, "Unsatisfied forward or external declaration: '" + routine.Name + "'", pos);
@@ -60,6 +61,7 @@ Variant Interpreter::RunRoutine(UnitState& unit, const RoutineDecl& routine, std
     Frame frame;
     frame.Unit = &unit;
     frame.Routine = &routine;
+    frame.Self = self;
     frame.Slots.resize(routine.SlotDefaults.size());
     for (size_t i = 0; i < frame.Slots.size(); ++i) {
         frame.Slots[i].Value = routine.SlotDefaults[i];
@@ -74,6 +76,7 @@ Variant Interpreter::RunRoutine(UnitState& unit, const RoutineDecl& routine, std
             slot.Value =
                 param.IsArray && !param.IsVar ? OpenArrayOf(args[i]) : CoerceTo(args[i], slot.Coerce);
     }
+    if (routine.SelfSlot >= 0) frame.Slots[size_t(routine.SelfSlot)].Value = Variant::FromObject(self);
     FrameScope scope(FFrame, frame);
     for (size_t i = 0; i < routine.Consts.size(); ++i) {
         const VarDecl& decl = routine.Consts[i];

@@ -126,6 +126,7 @@ void Interpreter::LayOutRoutine(RoutineDecl& routine, const UnitState& unit) {
         Variant value = DefaultValue(routine.ResultType, unit, coerce);
         routine.ResultSlot = add("Result", std::move(value), coerce);
     }
+    if (!routine.ClassName.empty()) routine.SelfSlot = add("Self", Variant::FromObject(nullptr), varEmpty);
 }
 
 void Interpreter::BindNames(UnitState& unit) {

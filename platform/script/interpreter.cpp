@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 
 namespace script {
 
@@ -236,11 +237,24 @@ void Interpreter::Compile() {
         FPos = -1;
         FPosUnit = nullptr;
         FAssignedHandlers.clear();
+        for (auto& [key, unit] : FUnits) // objects of these classes may outlive the compile
+            for (auto& [name, cls] : unit->Classes)
+                cls->Current = false;
+        FClassesByInfo.clear();
         FUnits.clear();
         FRecordLayouts.clear();
         FMain = LoadUnit("Report", FSource);
         for (auto& [key, unit] : FUnits)
             CheckTypes(*unit);
+        std::set<UnitState*> built;
+        std::function<void(UnitState&)> build = [&](UnitState& unit) {
+            if (!built.insert(&unit).second) return;
+            for (UnitState* used : unit.Uses)
+                build(*used);
+            BuildClasses(unit);
+        };
+        for (auto& [key, unit] : FUnits)
+            build(*unit);
         for (auto& [key, unit] : FUnits)
             for (const auto& routine : unit->Ast->Routines)
                 LayOutRoutine(*routine, *unit);
@@ -371,6 +385,11 @@ void Interpreter::InitializeGlobals(UnitState& unit) {
                                pos, unit.Name);
         return unit.Globals[key];
     };
+    for (const ClassDecl& decl : unit.Ast->Classes) {
+        Slot& slot = declare(decl.Name, decl.Pos);
+        slot.Value = Variant::FromObject(&unit.Classes.at(NameKey(decl.Name))->Reference);
+        slot.ReadOnly = true;
+    }
     for (const VarDecl& decl : unit.Ast->Consts) {
         Slot& slot = declare(decl.Name, decl.Pos);
         TVarType coerce = varEmpty;
@@ -500,7 +519,8 @@ Variant Interpreter::DefaultValue(const TypeNodePtr& type, const UnitState& unit
     if (const AdapterRecord* record = FAdapter.FindRecord(type->Name))
         return MakeRecordValue(record->Name, std::vector<Variant>(record->Fields.size(), Variant(0)));
     const Adapter::Global* global = FAdapter.FindGlobal(type->Name);
-    if (SameText(type->Name, "TObject") || (global && global->EntryKind == Adapter::Global::gkClass))
+    if (SameText(type->Name, "TObject") || (global && global->EntryKind == Adapter::Global::gkClass) ||
+        FindScriptClass(unit, type->Name))
         return Variant::FromObject(nullptr);
     return {};
 }
@@ -581,7 +601,9 @@ bool Interpreter::IsAlive(const TObject* object) const {
 // Only objects the script made itself are deleted: anything else belongs to the report or the
 // host, which free it themselves.
 void Interpreter::FreeObject(TObject* object) {
-    if (!FCreated.erase(object)) return;
+    if (!FCreated.count(object)) return;
+    if (auto* scriptObject = dynamic_cast<ScriptObject*>(object)) RunDestructor(*scriptObject);
+    FCreated.erase(object);
     FFreed.insert(object);
     delete object;
 }

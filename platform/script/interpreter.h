@@ -3,6 +3,7 @@
 // the program and its library units include this header.
 #include "platform/script/ast.h"
 #include "platform/script/program.h"
+#include "platform/script/script_classes.h"
 #include "platform/script/script_error.h"
 
 #include <exception>
@@ -27,6 +28,7 @@ using SlotMap = std::map<AnsiString, Slot>; // by upper-cased name
 
 struct UnitState {
     AnsiString Name;
+    std::map<AnsiString, std::shared_ptr<ScriptClass>> Classes; // by upper-cased name
     AnsiString Source;
     std::unique_ptr<UnitAst> Ast;
     SlotMap Globals;
@@ -61,6 +63,7 @@ struct Frame {
     UnitState* Unit = nullptr;
     const RoutineDecl* Routine = nullptr;
     std::vector<Slot> Slots;
+    ScriptObject* Self = nullptr; // in a method of a script class
     SlotMap Handlers;
     std::vector<WithScope> Withs;
 
@@ -140,6 +143,7 @@ class Interpreter : public std::enable_shared_from_this<Interpreter> {
     UnitState* FMain = nullptr;
     std::map<AnsiString, std::vector<AnsiString>> FRecordLayouts; // record key -> field names
     std::vector<std::shared_ptr<EventHandler>> FAssignedHandlers;
+    std::map<const TClassInfo*, const ScriptClass*> FClassesByInfo; // this compile's script classes
     std::set<const TObject*> FCreated;  // made by script constructors: Free may delete them
     std::set<const TObject*> FFreed;    // freed through the script
     std::vector<ScriptRaise> FHandling; // exceptions whose except blocks are running
@@ -248,6 +252,7 @@ class Interpreter : public std::enable_shared_from_this<Interpreter> {
         Slot* Variable = nullptr;
         UnitState* Unit = nullptr;
         const RoutineDecl* Routine = nullptr;
+        ScriptObject* Self = nullptr; // a method of the running method's object
     };
     ScriptName FindScriptName(Frame& frame, std::string_view name);
     UnitState* QualifyingUnit(const Expr& expr, Frame& frame);
@@ -257,6 +262,7 @@ class Interpreter : public std::enable_shared_from_this<Interpreter> {
     bool TryQualified(const Expr& expr, Frame& frame, Variant& value, std::optional<LValue>& ref);
     bool TryAdapterGlobal(const Adapter::Global& global, const Expr& expr, EvaluatedArgs& args,
                           Variant& value);
+    bool TryScriptTypecast(const Variant& classValue, const EvaluatedArgs& args, Variant& value, int pos);
     bool TryTypecast(std::string_view name, const EvaluatedArgs& args, Variant& value, int pos);
     TObject* LiveObject(const Variant& value, int pos) const;
     void AssignName(const Expr& target, const Variant& value, Frame& frame);
@@ -268,9 +274,23 @@ class Interpreter : public std::enable_shared_from_this<Interpreter> {
     void WriteIndexed(const LValue& base, const EvaluatedArgs& args, const Variant& value, int pos);
 
     // --- calls (calls.cpp)
-    Variant CallScript(UnitState& unit, const RoutineDecl& routine, EvaluatedArgs& args, int pos);
+    Variant CallScript(UnitState& unit, const RoutineDecl& routine, EvaluatedArgs& args, int pos,
+                       ScriptObject* self = nullptr);
     Variant RunRoutine(UnitState& unit, const RoutineDecl& routine, std::vector<Variant>& args, int pos,
-                       const std::vector<std::optional<LValue>>* refs = nullptr);
+                       const std::vector<std::optional<LValue>>* refs = nullptr,
+                       ScriptObject* self = nullptr);
+
+    // --- script classes (script_classes.cpp)
+    void BuildClasses(UnitState& unit);
+    std::shared_ptr<const ScriptClass> FindScriptClass(const UnitState& unit, std::string_view name) const;
+    const ScriptClass* ScriptClassOf(const TClassInfo& info) const;
+    ScriptObject* CurrentScriptObject(TObject* object, int pos) const;
+    Variant ConstructScriptObject(const ScriptClass& cls, std::string_view name, EvaluatedArgs& args,
+                                  int pos);
+    bool TryScriptMember(ScriptObject& object, std::string_view name, EvaluatedArgs& args, int pos,
+                         Variant& value, std::optional<LValue>& ref);
+    void RunDestructor(ScriptObject& object);
+    Variant CallInherited(const Expr& expr, Frame& frame, EvaluatedArgs& args);
     Variant CallAdapter(const AdapterFunction& fn, EvaluatedArgs& args, const Variant& obj, ObjKind kind,
                         int pos);
     void CallAdapterSetter(const AdapterFunction& fn, EvaluatedArgs& args, const Variant& value,

@@ -17,6 +17,14 @@ bool HasNoArgs(const Expr& expr) {
 Interpreter::ScriptName Interpreter::FindScriptName(Frame& frame, std::string_view name) {
     const AnsiString key = NameKey(name);
     if (Slot* local = frame.Find(key)) return {local, frame.Unit, nullptr};
+    if (frame.Self) { // inside a method: the object's fields and methods come next
+        const ScriptClass& cls = frame.Self->Class();
+        if (const int field = cls.FieldIndex(name); field >= 0)
+            return {&frame.Self->Field(field), frame.Unit};
+        const ScriptClass* owner = nullptr;
+        if (const RoutineDecl* method = cls.FindMethod(name, &owner); method && !method->IsDestructor)
+            return {nullptr, owner->Unit, method, frame.Self};
+    }
     std::vector<UnitState*> units{frame.Unit};
     units.insert(units.end(), frame.Unit->Uses.begin(), frame.Unit->Uses.end());
     for (UnitState* unit : units) {
@@ -31,6 +39,10 @@ Interpreter::ScriptName Interpreter::FindScriptName(Frame& frame, std::string_vi
 
 Variant Interpreter::ReadName(const Expr& expr, Frame& frame, std::optional<LValue>& ref) {
     At(expr.Pos);
+    if (expr.Op == opInherited) {
+        EvaluatedArgs args = EvalArgs(expr, frame);
+        return CallInherited(expr, frame, args);
+    }
     Slot* bound = BoundSlot(expr, frame);
     if (bound && expr.Style == ArgsStyle::None && !bound->Alias) {
         ref = LValue{bound, {}, 0};
@@ -44,11 +56,13 @@ Variant Interpreter::ReadName(const Expr& expr, Frame& frame, std::optional<LVal
         bound ? ScriptName{bound, frame.Unit, nullptr} : FindScriptName(frame, expr.Name);
     if (found.Variable) {
         ref = PlaceOf(*found.Variable);
+        if (args.Style == ArgsStyle::Parens && TryScriptTypecast(Read(*ref), args, value, expr.Pos))
+            return value;
         if (args.Style == ArgsStyle::Parens)
             Fail(ecIncompatibleTypes, "Incompatible types: '" + expr.Name + "' is not a routine", expr.Pos);
         return ApplyIndexes(Read(*ref), ref, args, expr.Pos);
     }
-    if (found.Routine) return CallScript(*found.Unit, *found.Routine, args, expr.Pos);
+    if (found.Routine) return CallScript(*found.Unit, *found.Routine, args, expr.Pos, found.Self);
     if (const Adapter::Global* global = FAdapter.FindGlobal(expr.Name))
         if (TryAdapterGlobal(*global, expr, args, value)) return value;
     if (TryTypecast(expr.Name, args, value, expr.Pos)) return value;
@@ -160,6 +174,20 @@ bool Interpreter::TryTypecast(std::string_view name, const EvaluatedArgs& args, 
     return true;
 }
 
+// TFoo(Sender) with a script class: the object unchanged when it is of that class.
+bool Interpreter::TryScriptTypecast(const Variant& classValue, const EvaluatedArgs& args, Variant& value,
+                                    int pos) {
+    const ClassReference* reference = ClassReferenceOf(classValue);
+    const ScriptClass* cls = reference ? ScriptClassOf(reference->Class()) : nullptr;
+    if (!cls || args.Values.size() != 1) return false;
+    const Variant& object = args.Values.front();
+    if (object.IsObject() && object.AsObject() && !LiveObject(object, pos)->InheritsFrom(cls->Info))
+        Fail(ecInvalidTypecast, "Invalid typecast", pos);
+    if (!object.IsObject() && !object.IsEmptyOrNull()) Fail(ecInvalidTypecast, "Invalid typecast", pos);
+    value = object.IsObject() ? object : Variant::FromObject(nullptr);
+    return true;
+}
+
 // A unit's name in front of a point qualifies what follows: Report.Total, KX_Class.clRed.
 UnitState* Interpreter::QualifyingUnit(const Expr& expr, Frame& frame) {
     if (expr.Kind != ExprKind::Name || !HasNoArgs(expr) || FindScriptName(frame, expr.Name).Variable)
@@ -220,6 +248,8 @@ Variant Interpreter::ReadMember(const Expr& expr, Frame& frame, std::optional<LV
     TObject* object = LiveObject(base.Value, expr.Pos);
     if (const ClassReference* reference = ClassReferenceOf(base.Value))
         return ReadClassMember(*reference, expr.Name, base.Args, expr.Pos);
+    if (ScriptObject* scriptObject = CurrentScriptObject(object, expr.Pos))
+        if (TryScriptMember(*scriptObject, expr.Name, base.Args, expr.Pos, value, ref)) return value;
     if (!TryReadMember(object, expr.Name, base.Args, expr.Pos, value))
         Fail(ecUnknownMember, "Unknown member: " + expr.Name, expr.Pos);
     return value;
@@ -235,6 +265,10 @@ Variant Interpreter::ReadIndex(const Expr& expr, Frame& frame, std::optional<LVa
 // has, the host, then published properties.
 bool Interpreter::TryReadMember(TObject* object, std::string_view name, EvaluatedArgs& args, int pos,
                                 Variant& value) {
+    if (ScriptObject* scriptObject = CurrentScriptObject(object, pos)) {
+        std::optional<LValue> ref;
+        if (TryScriptMember(*scriptObject, name, args, pos, value, ref)) return true;
+    }
     const TClassInfo& info = object->ClassInfo();
     const bool indexed = args.Style == ArgsStyle::Brackets;
     const AdapterFunction* fn =
@@ -260,6 +294,10 @@ bool Interpreter::TryReadMember(TObject* object, std::string_view name, Evaluate
 
 Variant Interpreter::ReadClassMember(const ClassReference& reference, std::string_view name,
                                      EvaluatedArgs& args, int pos) {
+    if (const ScriptClass* cls = ScriptClassOf(reference.Class())) {
+        if (args.Values.empty() && SameText(name, "ClassName")) return Variant(cls->Name);
+        return ConstructScriptObject(*cls, name, args, pos);
+    }
     const AdapterFunction* fn = FAdapter.FindMember(reference.Class(), MemberKind::ClassMethod, name);
     // CreateFmt and the like are constructors too: what they make belongs to the script.
     if (SameText(name, "Create") || (fn && name.size() > 6 && SameText(name.substr(0, 6), "Create")))
@@ -402,6 +440,13 @@ void Interpreter::WriteDefaultIndexed(TObject* object, EvaluatedArgs& args, cons
 
 bool Interpreter::TryWriteMember(TObject* object, std::string_view name, EvaluatedArgs& args,
                                  const Variant& value, int pos) {
+    if (ScriptObject* scriptObject = CurrentScriptObject(object, pos)) {
+        const int field = scriptObject->Class().FieldIndex(name);
+        if (field >= 0) {
+            WriteIndexed(LValue{&scriptObject->Field(field), {}, 0}, args, value, pos);
+            return true;
+        }
+    }
     const TClassInfo& info = object->ClassInfo();
     const bool indexed = args.Style == ArgsStyle::Brackets;
     const AdapterFunction* fn =

@@ -218,7 +218,8 @@ void Parser::ParseVarSection(std::vector<VarDecl>& vars) {
 }
 
 void Parser::ParseConstSection(std::vector<VarDecl>& consts) {
-    while (Is(tkIdentifier) && !IsWord("initialization") && !IsWord("finalization")) {
+    while (Is(tkIdentifier) && !IsWord("initialization") && !IsWord("finalization") &&
+           !IsWord("constructor") && !IsWord("destructor")) {
         VarDecl decl;
         decl.Pos = FToken.Start;
         decl.Name = ExpectIdentifier();
@@ -232,11 +233,12 @@ void Parser::ParseConstSection(std::vector<VarDecl>& consts) {
 }
 
 void Parser::ParseTypeSection() {
-    while (Is(tkIdentifier) && !IsWord("initialization") && !IsWord("finalization")) {
+    while (Is(tkIdentifier) && !IsWord("initialization") && !IsWord("finalization") &&
+           !IsWord("constructor") && !IsWord("destructor")) {
         const AnsiString name = ExpectIdentifier();
         Expect(tkEqual, "'='");
         if (Is(tkClass)) {
-            SkipClassDeclaration();
+            ParseClassType(name);
         } else if (Is(tkLParen)) {
             ParseEnumeration();
         } else {
@@ -246,31 +248,70 @@ void Parser::ParseTypeSection() {
     }
 }
 
-// Script classes are not supported; their declarations are passed over so that the rest of
-// such a script still compiles.
-void Parser::SkipClassDeclaration() {
+// "class(TParent) fields and method headers end". Visibility words are accepted and ignored,
+// and properties are passed over; "class of T" and the forward "TFoo = class;" declare
+// nothing.
+void Parser::ParseClassType(const AnsiString& name) {
+    ClassDecl decl;
+    decl.Name = name;
+    decl.Pos = FToken.Start;
     Advance();
-    if (Is(tkOf)) { // "class of TFoo"
-        Advance();
+    if (Accept(tkOf)) {
         ExpectIdentifier();
         return;
     }
     if (Accept(tkLParen)) {
-        while (!Is(tkRParen) && !Is(tkEnd))
-            Advance();
+        decl.ParentName = ExpectIdentifier();
+        while (Accept(tkComma)) // interfaces
+            ExpectIdentifier();
         Expect(tkRParen, "')'");
     }
-    if (Is(tkSemicolon)) // forward declaration "TFoo = class;"
-        return;
-    int depth = 1;
-    while (depth > 0) {
-        if (Is(tkEnd)) Fail("'end'");
-        if (Is(tkRecord) || Is(tkCase))
-            ++depth;
-        else if (Is(tkEndKw))
-            --depth;
-        Advance();
+    if (Is(tkSemicolon)) return;
+    while (!Is(tkEndKw)) {
+        if (Is(tkPublic) || Is(tkPrivate) || Is(tkProtected) || Is(tkPublished)) {
+            Advance();
+        } else if (Is(tkProcedure) || Is(tkFunction) || IsWord("constructor") || IsWord("destructor")) {
+            ParseMethodHeader(decl);
+        } else if (Is(tkProperty)) {
+            while (!Is(tkSemicolon) && !Is(tkEnd))
+                Advance();
+            Expect(tkSemicolon, "';'");
+        } else if (Is(tkIdentifier)) {
+            ParseClassFields(decl);
+        } else {
+            Fail("'end'");
+        }
     }
+    Advance();
+    if (SameText(decl.ParentName, "TObject")) decl.ParentName.clear();
+    FUnit->Classes.push_back(std::move(decl));
+}
+
+void Parser::ParseClassFields(ClassDecl& decl) {
+    std::vector<AnsiString> names;
+    do {
+        names.push_back(ExpectIdentifier());
+    } while (Accept(tkComma));
+    Expect(tkColon, "':'");
+    TypeNodePtr type = ParseType();
+    Expect(tkSemicolon, "';'");
+    for (AnsiString& field : names)
+        decl.Fields.push_back({std::move(field), type});
+}
+
+// The header inside the class; the body comes later as "procedure TFoo.Bar".
+void Parser::ParseMethodHeader(ClassDecl& decl) {
+    RoutineDecl header;
+    const bool isFunction = Is(tkFunction);
+    Advance();
+    decl.Methods.push_back(ExpectIdentifier());
+    if (Is(tkLParen)) ParseParams(header);
+    if (isFunction) {
+        Expect(tkColon, "':'");
+        ParseType();
+    }
+    Expect(tkSemicolon, "';'");
+    ParseDirectives(header);
 }
 
 // "(a, b, c)": the names become integer constants 0, 1, 2.
@@ -293,6 +334,8 @@ void Parser::ParseRoutine(bool interfacePart) {
     auto routine = std::make_unique<RoutineDecl>();
     routine->Pos = FToken.Start;
     routine->IsFunction = Is(tkFunction);
+    routine->IsConstructor = IsWord("constructor");
+    routine->IsDestructor = IsWord("destructor");
     Advance();
     routine->Name = ExpectIdentifier();
     if (Accept(tkDot)) {
@@ -971,6 +1014,17 @@ ExprPtr Parser::ParseSetBuilder() {
 }
 
 ExprPtr Parser::ParseDesignator() {
+    if (IsWord("inherited")) { // "inherited Name(args)", or bare: the running method's own name
+        auto call = MakeExpr(ExprKind::Name, FToken.Start);
+        call->Op = opInherited;
+        Advance();
+        if (Is(tkIdentifier)) call->Name = ExpectIdentifier();
+        if (Is(tkLParen) && !call->Name.empty()) {
+            call->Style = ArgsStyle::Parens;
+            ParseArgs(*call, tkRParen);
+        }
+        return call;
+    }
     auto name = MakeExpr(ExprKind::Name, FToken.Start);
     name->Name = ExpectIdentifier();
     return ParseSuffixes(std::move(name));

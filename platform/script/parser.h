@@ -50,7 +50,9 @@ class Parser {
     void ParseDirectives(RoutineDecl& routine);
     void AddRoutine(std::unique_ptr<RoutineDecl> routine, bool interfacePart);
     void CheckRoutineBodies() const;
-    void SkipClassDeclaration();
+    void ParseClassType(const AnsiString& name);
+    void ParseClassFields(ClassDecl& decl);
+    void ParseMethodHeader(ClassDecl& decl);
 
     // --- types and constants
     TypeNodePtr ParseType(const AnsiString& declaredName = {});
