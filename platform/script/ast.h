@@ -200,6 +200,7 @@ struct RoutineDecl {
     std::vector<int> LocalSlots;
     int ResultSlot = -1;
     int SelfSlot = -1; // methods of script classes
+    bool HasVarParams = false;
 };
 
 // A script class: fields and the names of its methods; the method bodies are routines with

@@ -29,6 +29,28 @@ Variant OpenArrayOf(const Variant& value) {
     return Variant::FromArray(value.Elements(), 0);
 }
 
+// A frame's slots come from a pool of buffers that keep their capacity, so a call allocates
+// nothing once the pool is warm. The buffer goes back emptied when the frame ends.
+class PooledSlots {
+  public:
+    PooledSlots(std::vector<std::vector<Slot>>& pool, std::vector<Slot>& slots) : FPool(pool), FSlots(slots) {
+        if (!pool.empty()) {
+            slots = std::move(pool.back());
+            pool.pop_back();
+        }
+    }
+    ~PooledSlots() {
+        FSlots.clear();
+        FPool.push_back(std::move(FSlots));
+    }
+    PooledSlots(const PooledSlots&) = delete;
+    PooledSlots& operator=(const PooledSlots&) = delete;
+
+  private:
+    std::vector<std::vector<Slot>>& FPool;
+    std::vector<Slot>& FSlots;
+};
+
 } // namespace
 
 void Interpreter::CheckCount(int count, ArgCount expected, int pos) const {
@@ -62,19 +84,20 @@ Variant Interpreter::RunRoutine(UnitState& unit, const RoutineDecl& routine, std
     frame.Unit = &unit;
     frame.Routine = &routine;
     frame.Self = self;
-    frame.Slots.resize(routine.SlotDefaults.size());
-    for (size_t i = 0; i < frame.Slots.size(); ++i) {
-        frame.Slots[i].Value = routine.SlotDefaults[i];
-        frame.Slots[i].Coerce = routine.SlotCoerce[i];
-    }
+    PooledSlots pooled(FSlotPool, frame.Slots);
+    for (size_t i = 0; i < routine.SlotDefaults.size(); ++i)
+        frame.Slots.push_back(Slot{routine.SlotDefaults[i], routine.SlotCoerce[i], false, nullptr});
     for (size_t i = 0; i < args.size(); ++i) {
         const ParamDecl& param = routine.Params[i];
         Slot& slot = frame.Slots[size_t(param.SlotIndex)];
         if (param.IsVar && refs)
             slot.Alias = std::make_shared<const LValue>(*(*refs)[i]);
+        else if (param.IsArray && !param.IsVar)
+            slot.Value = OpenArrayOf(args[i]);
+        else if (refs && (slot.Coerce == varEmpty || slot.Coerce == args[i].VarType()))
+            slot.Value = std::move(args[i]); // the call's own copy of the argument
         else
-            slot.Value =
-                param.IsArray && !param.IsVar ? OpenArrayOf(args[i]) : CoerceTo(args[i], slot.Coerce);
+            slot.Value = CoerceTo(args[i], slot.Coerce);
     }
     if (routine.SelfSlot >= 0) frame.Slots[size_t(routine.SelfSlot)].Value = Variant::FromObject(self);
     FrameScope scope(FFrame, frame);

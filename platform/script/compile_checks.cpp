@@ -66,6 +66,8 @@ bool CanAppendInPlace(Stmt& stmt) {
     if (stmt.Kind != StmtKind::Assign || stmt.Value->Kind != ExprKind::Binary || stmt.Value->Op != tkPlus ||
         !SameBinding(*stmt.Target, *stmt.Value->Left))
         return false;
+    const Expr& right = *stmt.Value->Right;
+    if (right.Kind == ExprKind::Literal && !right.Value.IsString()) return false; // s + 1 adds numbers
     const bool local = stmt.Target->LocalSlot >= 0;
     bool safe = true;
     ForEachExpr({stmt.Value->Right.get()}, [&](const Expr& expr) {
@@ -110,6 +112,8 @@ void Interpreter::LayOutRoutine(RoutineDecl& routine, const UnitState& unit) {
         }
         return found->second;
     };
+    for (const ParamDecl& param : routine.Params)
+        routine.HasVarParams = routine.HasVarParams || param.IsVar;
     for (ParamDecl& param : routine.Params)
         param.SlotIndex =
             add(param.Name, {}, param.IsVar || param.IsArray ? varEmpty : SimpleTypeOf(param.TypeName));

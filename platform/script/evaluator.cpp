@@ -92,18 +92,18 @@ Flow Interpreter::Exec(const Stmt& stmt, Frame& frame) {
     case StmtKind::Assign:
         if (stmt.AppendsInPlace)
             AppendInPlace(stmt, frame);
-        else
+        else if (!TryAssignWhole(*stmt.Target, *stmt.Value, frame))
             Assign(*stmt.Target, *stmt.Value, frame);
         return Flow::Normal;
     case StmtKind::Call:
         Eval(*stmt.Value, frame);
         return Flow::Normal;
     case StmtKind::If: {
-        const StmtPtr& branch = Eval(*stmt.Cond, frame).AsBoolean() ? stmt.Then : stmt.Else;
+        const StmtPtr& branch = Condition(*stmt.Cond, frame) ? stmt.Then : stmt.Else;
         return branch ? Exec(*branch, frame) : Flow::Normal;
     }
     case StmtKind::While:
-        while (Eval(*stmt.Cond, frame).AsBoolean()) {
+        while (Condition(*stmt.Cond, frame)) {
             const Flow flow = Exec(*stmt.Then, frame);
             if (flow == Flow::Break) break;
             if (flow == Flow::Exit) return flow;
@@ -115,7 +115,7 @@ Flow Interpreter::Exec(const Stmt& stmt, Frame& frame) {
             const Flow flow = ExecList(stmt.Body, frame);
             if (flow == Flow::Break) break;
             if (flow == Flow::Exit) return flow;
-            if (Eval(*stmt.Cond, frame).AsBoolean()) break;
+            if (Condition(*stmt.Cond, frame)) break;
             CheckCancel(stmt.Pos);
         }
         return Flow::Normal;
@@ -161,7 +161,14 @@ Flow Interpreter::ExecFor(const Stmt& stmt, Frame& frame) {
     const int64_t last = OrdinalOf(high);
     const int64_t step = stmt.Downto ? -1 : 1;
     for (int64_t i = first; stmt.Downto ? i >= last : i <= last; i += step) {
-        Write(*counter, chars ? Variant(AnsiString(1, char(i))) : WholeNumber(i));
+        Slot& root = *counter->Root;
+        const bool plain = counter->Path.empty() && counter->CharIndex == 0 && !root.ReadOnly && !chars &&
+                           (root.Coerce == varInteger || root.Coerce == varEmpty) && i >= INT32_MIN &&
+                           i <= INT32_MAX;
+        if (plain)
+            root.Value = Variant(int(i));
+        else
+            Write(*counter, chars ? Variant(AnsiString(1, char(i))) : WholeNumber(i));
         const Flow flow = Exec(*stmt.Then, frame);
         if (flow == Flow::Break) break;
         if (flow == Flow::Exit) return flow;
@@ -318,7 +325,7 @@ void Interpreter::ExecRaise(const Stmt& stmt, Frame& frame) {
 void Interpreter::AppendInPlace(const Stmt& stmt, Frame& frame) {
     Slot& slot = *BoundSlot(*stmt.Target, frame);
     if (slot.Alias || slot.ReadOnly || !slot.Value.MutableText()) {
-        Assign(*stmt.Target, *stmt.Value, frame);
+        if (!TryAssignWhole(*stmt.Target, *stmt.Value, frame)) Assign(*stmt.Target, *stmt.Value, frame);
         return;
     }
     const Variant right = Eval(*stmt.Value->Right, frame);

@@ -153,7 +153,8 @@ class Interpreter : public std::enable_shared_from_this<Interpreter> {
     int FPos = -1; // the node being executed, for errors raised by native code
     const UnitState* FPosUnit = nullptr;
     Frame* FFrame = nullptr;
-    const char* FStackLimit = nullptr; // deeper than this the native stack is nearly spent
+    std::vector<std::vector<Slot>> FSlotPool; // frames' slot buffers, reused
+    const char* FStackLimit = nullptr;        // deeper than this the native stack is nearly spent
 
     // --- entries (interpreter.cpp)
     template <class Body> auto Entry(Body&& body) -> decltype(body());
@@ -215,6 +216,16 @@ class Interpreter : public std::enable_shared_from_this<Interpreter> {
     [[noreturn]] void ExecRaise(const Stmt& stmt, Frame& frame);
     void Assign(const Expr& target, const Expr& valueExpr, Frame& frame);
     void AppendInPlace(const Stmt& stmt, Frame& frame);
+
+    // --- whole-number fast paths (fast_paths.cpp)
+    struct FastWhole {
+        int64_t Value = 0;
+        bool Wide = false; // an Int64 to the general operators
+    };
+    bool TryEvalWhole(const Expr& expr, Frame& frame, FastWhole& out, int depth) const;
+    static bool WholeOf(const Variant& value, FastWhole& out);
+    bool TryAssignWhole(const Expr& target, const Expr& valueExpr, Frame& frame);
+    bool Condition(const Expr& expr, Frame& frame);
     static Slot* BoundSlot(const Expr& expr, Frame& frame) {
         return expr.LocalSlot >= 0 ? &frame.Slots[size_t(expr.LocalSlot)] : expr.GlobalSlot;
     }

@@ -1,0 +1,116 @@
+// Whole-number statements without the Variant's general machinery. Loops in report scripts
+// mostly count and compare Integers; these paths give exactly the results of the general ones
+// (an Integer while it fits, an Int64 once either side is one or the result is wider) and
+// step aside for everything else, before anything has been evaluated twice.
+#include "platform/script/interpreter.h"
+#include "platform/script/tokenizer.h"
+
+namespace script {
+
+namespace {
+
+constexpr int kMaxFastDepth = 8; // deeper expressions take the general way
+
+bool FitsInteger(int64_t value) {
+    return value >= INT32_MIN && value <= INT32_MAX;
+}
+
+} // namespace
+
+// A plain read of a slot, a literal, or + - * of such: no calls, no side effects.
+bool Interpreter::TryEvalWhole(const Expr& expr, Frame& frame, FastWhole& out, int depth) const {
+    switch (expr.Kind) {
+    case ExprKind::Literal:
+        return WholeOf(expr.Value, out);
+    case ExprKind::Name: {
+        if (expr.Style != ArgsStyle::None) return false;
+        const Slot* slot = BoundSlot(expr, frame);
+        return slot && !slot->Alias && WholeOf(slot->Value, out);
+    }
+    case ExprKind::Binary: {
+        FastWhole a;
+        FastWhole b;
+        if (depth >= kMaxFastDepth || !TryEvalWhole(*expr.Left, frame, a, depth + 1) ||
+            !TryEvalWhole(*expr.Right, frame, b, depth + 1))
+            return false;
+        bool overflow = false;
+        switch (expr.Op) {
+        case tkPlus:
+            overflow = __builtin_add_overflow(a.Value, b.Value, &out.Value);
+            break;
+        case tkMinus:
+            overflow = __builtin_sub_overflow(a.Value, b.Value, &out.Value);
+            break;
+        case tkMul:
+            overflow = __builtin_mul_overflow(a.Value, b.Value, &out.Value);
+            break;
+        default:
+            return false;
+        }
+        out.Wide = a.Wide || b.Wide || !FitsInteger(out.Value);
+        return !overflow; // the general way turns an overflow into a Double
+    }
+    default:
+        return false;
+    }
+}
+
+bool Interpreter::WholeOf(const Variant& value, FastWhole& out) {
+    const TVarType type = value.VarType();
+    if (type != varInteger && type != varInt64) return false;
+    out.Value = value.AsInt64();
+    out.Wide = type == varInt64;
+    return true;
+}
+
+// x := whole-number expression, into a slot that keeps whole numbers.
+bool Interpreter::TryAssignWhole(const Expr& target, const Expr& valueExpr, Frame& frame) {
+    if (target.Kind != ExprKind::Name || target.Style != ArgsStyle::None) return false;
+    Slot* slot = BoundSlot(target, frame);
+    if (!slot || slot->Alias || slot->ReadOnly) return false;
+    FastWhole value;
+    if (!TryEvalWhole(valueExpr, frame, value, 0)) return false;
+    switch (slot->Coerce) {
+    case varEmpty:
+        slot->Value = value.Wide ? Variant(value.Value) : Variant(int(value.Value));
+        return true;
+    case varInteger:
+        if (!FitsInteger(value.Value)) return false; // the general way raises the overflow
+        slot->Value = Variant(int(value.Value));
+        return true;
+    case varInt64:
+        slot->Value = Variant(value.Value);
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A condition: whole-number comparisons directly, anything else as a Boolean value.
+bool Interpreter::Condition(const Expr& expr, Frame& frame) {
+    if (expr.Kind == ExprKind::Binary && expr.Op >= tkEqual && expr.Op <= tkLessEqual) {
+        FastWhole a;
+        FastWhole b;
+        if (TryEvalWhole(*expr.Left, frame, a, 1) && TryEvalWhole(*expr.Right, frame, b, 1)) {
+            switch (expr.Op) {
+            case tkEqual:
+                return a.Value == b.Value;
+            case tkNotEqual:
+                return a.Value != b.Value;
+            case tkLess:
+                return a.Value < b.Value;
+            case tkGreater:
+                return a.Value > b.Value;
+            case tkLessEqual:
+                return a.Value <= b.Value;
+            case tkGreaterEqual:
+                return a.Value >= b.Value;
+            default:
+                break;
+            }
+        }
+    }
+    return Eval(expr, frame).AsBoolean();
+}
+
+} // namespace script
