@@ -256,6 +256,30 @@ TEST(ScriptLanguage, OrdinalsAndCasts) {
     });
 }
 
+TEST(ScriptLanguage, WholeNumbersKeepTheirRules) {
+    // Loops take a shorter way for Integer arithmetic; its results must be the general ones.
+    RunCases({
+        {"Integer widens to Int64 in a Variant",
+         "program P; var v: Variant; begin v := 2147483647; v := v + 1; Emit(v); v := v - 1; Emit(v + 0.5) "
+         "end.",
+         "2147483648|2147483647.5"},
+        {"Int64 overflow becomes a Double",
+         "program P; var v: Variant; begin v := 9223372036854775807; v := v + v; Emit(v > 1e18) end.",
+         "True"},
+        {"an Integer variable that overflows raises",
+         "program P; var i: Integer; begin i := 2147483647; try i := i + 1 except on E: Exception do "
+         "Emit(E.ClassName) end; Emit(i) end.",
+         "EVariantError|2147483647"},
+        {"Int64 variables",
+         "program P; var w: Int64; begin w := 5000000000; w := w - 1; Emit(w); w := 2 * 3; Emit(w) end.",
+         "4999999999|6"},
+        {"comparisons",
+         "program P; var i: Integer; begin i := 3; if 3000000000 > i then Emit('wide'); "
+         "while i > 0 do i := i - 1; Emit(i); if i = 0.0 then Emit('float') end.",
+         "wide|0|float"},
+    });
+}
+
 TEST(ScriptLanguage, Sets) {
     RunCases({
         {"operators",
