@@ -29,28 +29,6 @@ Variant OpenArrayOf(const Variant& value) {
     return Variant::FromArray(value.Elements(), 0);
 }
 
-// A frame's slots come from a pool of buffers that keep their capacity, so a call allocates
-// nothing once the pool is warm. The buffer goes back emptied when the frame ends.
-class PooledSlots {
-  public:
-    PooledSlots(std::vector<std::vector<Slot>>& pool, std::vector<Slot>& slots) : FPool(pool), FSlots(slots) {
-        if (!pool.empty()) {
-            slots = std::move(pool.back());
-            pool.pop_back();
-        }
-    }
-    ~PooledSlots() {
-        FSlots.clear();
-        FPool.push_back(std::move(FSlots));
-    }
-    PooledSlots(const PooledSlots&) = delete;
-    PooledSlots& operator=(const PooledSlots&) = delete;
-
-  private:
-    std::vector<std::vector<Slot>>& FPool;
-    std::vector<Slot>& FSlots;
-};
-
 } // namespace
 
 void Interpreter::CheckCount(int count, ArgCount expected, int pos) const {
@@ -84,18 +62,30 @@ Variant Interpreter::RunRoutine(UnitState& unit, const RoutineDecl& routine, std
     frame.Unit = &unit;
     frame.Routine = &routine;
     frame.Self = self;
-    PooledSlots pooled(FSlotPool, frame.Slots);
-    for (size_t i = 0; i < routine.SlotDefaults.size(); ++i)
-        frame.Slots.push_back(Slot{routine.SlotDefaults[i], routine.SlotCoerce[i], false, nullptr});
+    Pooled<Slot> pooled(FSlotPool, frame.Slots);
+    // A value parameter's slot starts as the call's own copy of the argument where no
+    // conversion is needed; `moved` marks those parameters.
+    uint64_t moved = 0;
+    for (size_t i = 0; i < routine.SlotDefaults.size(); ++i) {
+        const TVarType coerce = routine.SlotCoerce[i];
+        const bool byValue = refs && i < args.size() && i < 64 && routine.Params[i].SlotIndex == int(i) &&
+                             !routine.Params[i].IsVar && !routine.Params[i].IsArray &&
+                             (coerce == varEmpty || coerce == args[i].VarType());
+        if (byValue) {
+            moved |= uint64_t(1) << i;
+            frame.Slots.emplace_back(std::move(args[i]), coerce, false, nullptr);
+        } else {
+            frame.Slots.emplace_back(routine.SlotDefaults[i], coerce, false, nullptr);
+        }
+    }
     for (size_t i = 0; i < args.size(); ++i) {
+        if (i < 64 && (moved >> i) & 1) continue;
         const ParamDecl& param = routine.Params[i];
         Slot& slot = frame.Slots[size_t(param.SlotIndex)];
         if (param.IsVar && refs)
             slot.Alias = std::make_shared<const LValue>(*(*refs)[i]);
         else if (param.IsArray && !param.IsVar)
             slot.Value = OpenArrayOf(args[i]);
-        else if (refs && (slot.Coerce == varEmpty || slot.Coerce == args[i].VarType()))
-            slot.Value = std::move(args[i]); // the call's own copy of the argument
         else
             slot.Value = CoerceTo(args[i], slot.Coerce);
     }

@@ -79,6 +79,32 @@ struct Frame {
     }
 };
 
+// A buffer from a pool of vectors that keep their capacity, so that calls allocate nothing once
+// the pool is warm; it goes back emptied on every path out.
+template <class T> class Pooled {
+  public:
+    explicit Pooled(std::vector<std::vector<T>>& pool) : Pooled(pool, FBuffer) {}
+    // Lends the buffer to `target` (which must outlive this) until this goes.
+    Pooled(std::vector<std::vector<T>>& pool, std::vector<T>& target) : FPool(pool), FTarget(target) {
+        if (pool.empty()) return;
+        target = std::move(pool.back());
+        pool.pop_back();
+    }
+    ~Pooled() {
+        FTarget.clear();
+        FPool.push_back(std::move(FTarget));
+    }
+    Pooled(const Pooled&) = delete;
+    Pooled& operator=(const Pooled&) = delete;
+    std::vector<T>& operator*() { return FTarget; }
+    std::vector<T>* operator->() { return &FTarget; }
+
+  private:
+    std::vector<std::vector<T>>& FPool;
+    std::vector<T> FBuffer;
+    std::vector<T>& FTarget;
+};
+
 // Makes a frame the current one for its own lifetime, on every path out.
 class FrameScope {
   public:
@@ -153,8 +179,9 @@ class Interpreter : public std::enable_shared_from_this<Interpreter> {
     int FPos = -1; // the node being executed, for errors raised by native code
     const UnitState* FPosUnit = nullptr;
     Frame* FFrame = nullptr;
-    std::vector<std::vector<Slot>> FSlotPool; // frames' slot buffers, reused
-    const char* FStackLimit = nullptr;        // deeper than this the native stack is nearly spent
+    std::vector<std::vector<Slot>> FSlotPool;     // frames' slot buffers, reused
+    std::vector<std::vector<Variant>> FValuePool; // calls' argument buffers, reused
+    const char* FStackLimit = nullptr;            // deeper than this the native stack is nearly spent
 
     // --- entries (interpreter.cpp)
     template <class Body> auto Entry(Body&& body) -> decltype(body());

@@ -51,11 +51,10 @@ Variant Interpreter::ReadName(const Expr& expr, Frame& frame, std::optional<LVal
     if (expr.BoundRoutine && !expr.BoundRoutine->HasVarParams && expr.Style != ArgsStyle::Brackets) {
         // Without var parameters a call needs the argument values only.
         static const std::vector<std::optional<LValue>> noRefs;
-        std::vector<Variant> values;
-        values.reserve(expr.Args.size());
+        Pooled<Variant> values(FValuePool);
         for (const ExprPtr& arg : expr.Args)
-            values.push_back(Eval(*arg, frame));
-        return RunRoutine(*expr.BoundUnit, *expr.BoundRoutine, values, expr.Pos, &noRefs);
+            values->push_back(Eval(*arg, frame));
+        return RunRoutine(*expr.BoundUnit, *expr.BoundRoutine, *values, expr.Pos, &noRefs);
     }
     EvaluatedArgs args = EvalArgs(expr, frame);
     if (expr.BoundRoutine) return CallScript(*expr.BoundUnit, *expr.BoundRoutine, args, expr.Pos);

@@ -249,6 +249,11 @@ TEST(ScriptLanguage, OrdinalsAndCasts) {
         {"64-bit hex constants",
          "Emit($FFFFFFFFFFFFFFFF); Emit($7FFFFFFFFFFFFFFF); Emit($0000000000000000FF)",
          "-1|9223372036854775807|255"},
+        {"value parameters convert to their types",
+         "program P; procedure Show(n: Integer; s: string; v: Variant); begin Emit(n); Emit(s + '!'); "
+         "Emit(v) end; "
+         "begin Show(2.5, 7, 'x'); Show(3, 'a', 1.5) end.",
+         "2|7!|x|3|a!|1.5"},
         {"forward then body",
          "program P; procedure A; forward; procedure B; begin A end; procedure A; begin Emit('a') end; "
          "begin B end.",
