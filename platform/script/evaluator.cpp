@@ -92,7 +92,7 @@ Flow Interpreter::Exec(const Stmt& stmt, Frame& frame) {
     case StmtKind::Assign:
         if (stmt.AppendsInPlace)
             AppendInPlace(stmt, frame);
-        else if (!TryAssignWhole(*stmt.Target, *stmt.Value, frame))
+        else if (!TryAssignWhole(*stmt.Target, *stmt.Value, frame) && !TryAssignBound(stmt, frame))
             Assign(*stmt.Target, *stmt.Value, frame);
         return Flow::Normal;
     case StmtKind::Call:
@@ -339,6 +339,21 @@ void Interpreter::AppendInPlace(const Stmt& stmt, Frame& frame) {
         return;
     }
     Write(LValue{&slot, {}, 0}, slot.Value + right);
+}
+
+// x := value into a variable bound when compiled: the value moves into its slot.
+bool Interpreter::TryAssignBound(const Stmt& stmt, Frame& frame) {
+    const Expr& target = *stmt.Target;
+    if (target.Kind != ExprKind::Name || target.Style != ArgsStyle::None) return false;
+    Slot* slot = BoundSlot(target, frame);
+    if (!slot || slot->Alias || slot->ReadOnly) return false;
+    Variant value = Eval(*stmt.Value, frame);
+    At(target.Pos);
+    if (slot->Coerce == varEmpty || slot->Coerce == value.VarType())
+        slot->Value = std::move(value);
+    else
+        slot->Value = CoerceTo(value, slot->Coerce);
+    return true;
 }
 
 void Interpreter::Assign(const Expr& target, const Expr& valueExpr, Frame& frame) {

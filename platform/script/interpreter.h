@@ -243,6 +243,7 @@ class Interpreter : public std::enable_shared_from_this<Interpreter> {
     [[noreturn]] void ExecRaise(const Stmt& stmt, Frame& frame);
     void Assign(const Expr& target, const Expr& valueExpr, Frame& frame);
     void AppendInPlace(const Stmt& stmt, Frame& frame);
+    bool TryAssignBound(const Stmt& stmt, Frame& frame);
 
     // --- whole-number fast paths (fast_paths.cpp)
     struct FastWhole {
