@@ -186,9 +186,9 @@ void RegisterConversions(Adapter& a) {
     Fun(a, "SysUtils", "QuotedStr", 1,
         [](const ScriptArgs& args) { return Variant(QuotedStr(args.Text(0))); });
     Fun(a, "SysUtils", "CompareText", 2,
-        [](const ScriptArgs& args) { return Variant(CompareText(args.Text(0), args.Text(1))); });
+        [](const ScriptArgs& args) { return Variant(AnsiCompareText(args.Text(0), args.Text(1))); });
     Fun(a, "SysUtils", "SameText", 2,
-        [](const ScriptArgs& args) { return Variant(SameText(args.Text(0), args.Text(1))); });
+        [](const ScriptArgs& args) { return Variant(AnsiSameText(args.Text(0), args.Text(1))); });
     Fun(a, "SysUtils", "FileExists", 1,
         [](const ScriptArgs& args) { return Variant(FileExists(args.Text(0))); });
     Fun(a, "SysUtils", "ExtractFilePath", 1,

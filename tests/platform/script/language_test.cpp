@@ -335,9 +335,11 @@ TEST(ScriptLanguage, TextAppends) {
 TEST(ScriptLanguage, CaseOfDoubleByteText) {
     // #$AA#$61 is one Chinese character whose trail byte has the code of 'a'.
     ScriptTestHost host;
-    EXPECT_EQ(host.Run("begin Emit(UpperCase('a'#$AA#$61'b') = 'A'#$AA#$61'B'); "
-                       "Emit(LowerCase('A'#$AA#$41) = 'a'#$AA#$41) end."),
-              "True|True");
+    EXPECT_EQ(
+        host.Run("begin Emit(UpperCase('a'#$AA#$61'b') = 'A'#$AA#$61'B'); "
+                 "Emit(LowerCase('A'#$AA#$41) = 'a'#$AA#$41); Emit(SameText('a'#$AA#$61, 'A'#$AA#$41)); "
+                 "Emit(SameText('ab', 'AB')); Emit(CompareText('x'#$AA#$61, 'X'#$AA#$41) <> 0) end."),
+        "True|True|False|True|True");
 }
 
 } // namespace
