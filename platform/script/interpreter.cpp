@@ -175,7 +175,24 @@ bool EventHandler::RoutineIsFunction() const {
 
 Interpreter::Interpreter(Program& program, Adapter& adapter) : FProgram(program), FAdapter(adapter) {}
 
-Interpreter::~Interpreter() = default;
+Interpreter::~Interpreter() {
+    FreeScriptOnlyObjects();
+}
+
+// Objects of script classes and exception objects belong to nothing but the script: they go
+// when the script is compiled again or the program goes. Library objects a script made may
+// have been handed to the report, which then owns them, so they stay.
+void Interpreter::FreeScriptOnlyObjects() {
+    std::vector<const TObject*> scriptOnly;
+    for (const TObject* object : FCreated)
+        if (dynamic_cast<const ScriptObject*>(object) || dynamic_cast<const ExceptionObject*>(object))
+            scriptOnly.push_back(object);
+    for (const TObject* object : scriptOnly) {
+        FCreated.erase(object);
+        FFreed.insert(object);
+        delete object;
+    }
+}
 
 // Every call from outside goes through here. A script exception that nobody caught leaves as
 // EScriptError; the outermost call keeps the last error, and native exceptions leave unchanged.
@@ -237,6 +254,7 @@ void Interpreter::Compile() {
         FPos = -1;
         FPosUnit = nullptr;
         FAssignedHandlers.clear();
+        FreeScriptOnlyObjects();
         for (auto& [key, unit] : FUnits) // objects of these classes may outlive the compile
             for (auto& [name, cls] : unit->Classes)
                 cls->Current = false;

@@ -212,6 +212,7 @@ class Interpreter : public std::enable_shared_from_this<Interpreter> {
     void Write(const LValue& ref, const Variant& value);
     bool IsAlive(const TObject* object) const;
     void FreeObject(TObject* object);
+    void FreeScriptOnlyObjects();
     void ReleaseException(const ScriptRaise& raised);
     [[noreturn]] void Fail(int code, const AnsiString& message, int pos) const;
     void At(int pos) { // inline: it runs for every statement and name

@@ -101,7 +101,8 @@ TEST(ScriptClasses, Errors) {
          ecUnknownMember, "Unknown member: Nothing"},
         {"wrong constructor arguments", "begin TCounter.Create end;", ecNotEnoughParams,
          "Not enough actual parameters"},
-        {"invalid typecast", "var L: TStringList; begin L := TStringList.Create; TCounter(L).Add(1) end;",
+        {"invalid typecast",
+         "var L: TStringList; begin L := TStringList.Create; try TCounter(L).Add(1) finally L.Free end end;",
          ecInvalidTypecast, "Invalid typecast"},
     };
     for (const Case& c : cases) {
