@@ -103,7 +103,9 @@ TEST(ScriptErrors, RunTimeErrors) {
         {"uncaught raise", "begin\r\n  raise Exception.Create('stop here');\r\nend.", ecRaised, "stop here",
          "raise"},
         {"invalid typecast",
-         "var L: TStringList; begin L := TStringList.Create; Emit(EConvertError(L).Message) end.",
+         "var L: TStringList; begin L := TStringList.Create; try Emit(EConvertError(L).Message) finally "
+         "L.Free "
+         "end end.",
          ecInvalidTypecast, "Invalid typecast", "EConvertError(L)"},
         {"external routine", "procedure Beep; external 'user32.dll'; begin Beep end.", ecExternal,
          "External routines are not supported", "Beep end"},
