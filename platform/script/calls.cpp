@@ -50,11 +50,7 @@ Variant Interpreter::CallScript(UnitState& unit, const RoutineDecl& routine, Eva
 // in the frame and end up in `args`, also when the routine raises.
 Variant Interpreter::RunRoutine(UnitState& unit, const RoutineDecl& routine, std::vector<Variant>& args,
                                 int pos, const std::vector<std::optional<LValue>>* refs, ScriptObject* self) {
-    if (routine.IsExternal) Fail(ecExternal, "External routines are not supported", pos);
-    if (!routine.Body)
-        Fail(ecExpected, "Unsatisfied forward or external declaration: '" + routine.Name + "'", pos);
-    CheckCount(int(args.size()), ArgCount(int(routine.Params.size())), pos);
-    if (FCallDepth >= kMaxCallDepth) Fail(ecStackOverflow, "Stack overflow", pos);
+    CheckCallable(routine, args.size(), pos);
     CheckStack(pos);
     CheckCancel(pos);
     CallDepth depth(FCallDepth);
@@ -63,6 +59,55 @@ Variant Interpreter::RunRoutine(UnitState& unit, const RoutineDecl& routine, std
     frame.Routine = &routine;
     frame.Self = self;
     Pooled<Slot> pooled(FSlotPool, frame.Slots);
+    FillSlots(frame, args, refs);
+    FrameScope scope(FFrame, frame);
+    if (!routine.Consts.empty() || !routine.Locals.empty()) InitializeLocals(frame);
+    try {
+        Exec(*routine.Body, frame);
+    } catch (...) {
+        if (!refs) CopyBack(frame, args);
+        throw;
+    }
+    if (!refs) CopyBack(frame, args);
+    return routine.IsFunction ? std::move(frame.Result()->Value) : Variant();
+}
+
+// Constants and initialised locals, evaluated in the new frame.
+void Interpreter::InitializeLocals(Frame& frame) {
+    const RoutineDecl& routine = *frame.Routine;
+    for (size_t i = 0; i < routine.Consts.size(); ++i) {
+        const VarDecl& decl = routine.Consts[i];
+        Slot& slot = frame.Slots[size_t(routine.ConstSlots[i])];
+        slot.Value = decl.Init->Op == opArrayInit ? ArrayInitValue(*decl.Init, decl.Type, frame)
+                                                  : CoerceTo(Eval(*decl.Init, frame), slot.Coerce);
+        slot.ReadOnly = true;
+    }
+    for (size_t i = 0; i < routine.Locals.size(); ++i) {
+        Slot& slot = frame.Slots[size_t(routine.LocalSlots[i])];
+        if (routine.Locals[i].Init) slot.Value = CoerceTo(Eval(*routine.Locals[i].Init, frame), slot.Coerce);
+    }
+}
+
+// A call from the report: its var parameters come back in `args`.
+void Interpreter::CopyBack(Frame& frame, std::vector<Variant>& args) {
+    const RoutineDecl& routine = *frame.Routine;
+    for (size_t i = 0; i < args.size(); ++i)
+        if (routine.Params[i].IsVar) args[i] = frame.Slots[size_t(routine.Params[i].SlotIndex)].Value;
+}
+
+void Interpreter::CheckCallable(const RoutineDecl& routine, size_t argCount, int pos) const {
+    if (routine.IsExternal) Fail(ecExternal, "External routines are not supported", pos);
+    if (!routine.Body)
+        Fail(ecExpected, "Unsatisfied forward or external declaration: '" + routine.Name + "'", pos);
+    CheckCount(int(argCount), ArgCount(int(routine.Params.size())), pos);
+    if (FCallDepth >= kMaxCallDepth) Fail(ecStackOverflow, "Stack overflow", pos);
+}
+
+// The frame's slots from the layout: arguments, defaults and Self.
+void Interpreter::FillSlots(Frame& frame, std::vector<Variant>& args,
+                            const std::vector<std::optional<LValue>>* refs) {
+    const RoutineDecl& routine = *frame.Routine;
+    ScriptObject* self = frame.Self;
     // A value parameter's slot starts as the call's own copy of the argument where no
     // conversion is needed; `moved` marks those parameters.
     uint64_t moved = 0;
@@ -90,31 +135,6 @@ Variant Interpreter::RunRoutine(UnitState& unit, const RoutineDecl& routine, std
             slot.Value = CoerceTo(args[i], slot.Coerce);
     }
     if (routine.SelfSlot >= 0) frame.Slots[size_t(routine.SelfSlot)].Value = Variant::FromObject(self);
-    FrameScope scope(FFrame, frame);
-    for (size_t i = 0; i < routine.Consts.size(); ++i) {
-        const VarDecl& decl = routine.Consts[i];
-        Slot& slot = frame.Slots[size_t(routine.ConstSlots[i])];
-        slot.Value = decl.Init->Op == opArrayInit ? ArrayInitValue(*decl.Init, decl.Type, frame)
-                                                  : CoerceTo(Eval(*decl.Init, frame), slot.Coerce);
-        slot.ReadOnly = true;
-    }
-    for (size_t i = 0; i < routine.Locals.size(); ++i) {
-        Slot& slot = frame.Slots[size_t(routine.LocalSlots[i])];
-        if (routine.Locals[i].Init) slot.Value = CoerceTo(Eval(*routine.Locals[i].Init, frame), slot.Coerce);
-    }
-    auto copyBack = [&] {
-        if (refs) return;
-        for (size_t i = 0; i < args.size(); ++i)
-            if (routine.Params[i].IsVar) args[i] = frame.Slots[size_t(routine.Params[i].SlotIndex)].Value;
-    };
-    try {
-        Exec(*routine.Body, frame);
-    } catch (...) {
-        copyBack();
-        throw;
-    }
-    copyBack();
-    return routine.IsFunction ? std::move(frame.Result()->Value) : Variant();
 }
 
 ScriptArgs Interpreter::MakeArgs(const EvaluatedArgs& args, const Variant& obj, ObjKind kind) const {

@@ -421,12 +421,17 @@ Variant Interpreter::EvalBinary(const Expr& expr, Frame& frame) {
     }
     const Variant right = Eval(*expr.Right, frame);
     At(expr.Pos);
+    return ApplyBinary(expr.Op, left, right, expr.Pos);
+}
+
+// Kept apart from EvalBinary, whose frame is on the way of every recursion.
+Variant Interpreter::ApplyBinary(int op, const Variant& left, const Variant& right, int pos) {
     if (left.VarType() == varInteger && right.VarType() == varInteger) {
         Variant value;
-        if (IntegerBinary(expr.Op, left.AsInteger(), right.AsInteger(), value)) return value;
+        if (IntegerBinary(op, left.AsInteger(), right.AsInteger(), value)) return value;
     }
-    if (IsSetValue(left) && IsSetValue(right)) return SetBinary(expr.Op, left, right, expr.Pos);
-    switch (expr.Op) {
+    if (IsSetValue(left) && IsSetValue(right)) return SetBinary(op, left, right, pos);
+    switch (op) {
     case tkPlus:
         return left + right;
     case tkMinus:
@@ -452,7 +457,7 @@ Variant Interpreter::EvalBinary(const Expr& expr, Frame& frame) {
     case tkIn:
         return Variant(InSet(left, right));
     default:
-        return Variant(Compare(expr.Op, left, right, expr.Pos));
+        return Variant(Compare(op, left, right, pos));
     }
 }
 

@@ -264,6 +264,7 @@ class Interpreter : public std::enable_shared_from_this<Interpreter> {
     Variant Eval(const Expr& expr, Frame& frame);
     Variant EvalRef(const Expr& expr, Frame& frame, std::optional<LValue>& ref);
     Variant EvalBinary(const Expr& expr, Frame& frame);
+    [[gnu::noinline]] Variant ApplyBinary(int op, const Variant& left, const Variant& right, int pos);
     Variant EvalSetBuilder(const Expr& expr, Frame& frame);
     bool Compare(int op, const Variant& a, const Variant& b, int pos) const;
     Variant SetBinary(int op, const Variant& a, const Variant& b, int pos) const;
@@ -274,6 +275,9 @@ class Interpreter : public std::enable_shared_from_this<Interpreter> {
 
     // --- names (name_lookup.cpp)
     Variant ReadName(const Expr& expr, Frame& frame, std::optional<LValue>& ref);
+    Variant CallBound(const Expr& expr, Frame& frame);
+    [[gnu::noinline]] Variant ReadOtherName(const Expr& expr, Frame& frame, std::optional<LValue>& ref,
+                                            Slot* bound);
     struct MemberBase {
         Variant Value;
         std::optional<LValue> Ref;
@@ -320,6 +324,12 @@ class Interpreter : public std::enable_shared_from_this<Interpreter> {
                        const std::vector<std::optional<LValue>>* refs = nullptr,
                        ScriptObject* self = nullptr);
 
+    [[gnu::noinline]] void FillSlots(Frame& frame, std::vector<Variant>& args,
+                                     const std::vector<std::optional<LValue>>* refs);
+    [[gnu::noinline]] void InitializeLocals(Frame& frame);
+    [[gnu::noinline]] void CheckCallable(const RoutineDecl& routine, size_t argCount, int pos) const;
+    void CopyBack(Frame& frame, std::vector<Variant>& args);
+
     // --- script classes (script_classes.cpp)
     void BuildClasses(UnitState& unit);
     std::shared_ptr<const ScriptClass> FindScriptClass(const UnitState& unit, std::string_view name) const;
@@ -330,7 +340,7 @@ class Interpreter : public std::enable_shared_from_this<Interpreter> {
     bool TryScriptMember(ScriptObject& object, std::string_view name, EvaluatedArgs& args, int pos,
                          Variant& value, std::optional<LValue>& ref);
     void RunDestructor(ScriptObject& object);
-    Variant CallInherited(const Expr& expr, Frame& frame, EvaluatedArgs& args);
+    [[gnu::noinline]] Variant CallInherited(const Expr& expr, Frame& frame);
     Variant CallAdapter(const AdapterFunction& fn, EvaluatedArgs& args, const Variant& obj, ObjKind kind,
                         int pos);
     void CallAdapterSetter(const AdapterFunction& fn, EvaluatedArgs& args, const Variant& value,

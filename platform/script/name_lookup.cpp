@@ -39,23 +39,28 @@ Interpreter::ScriptName Interpreter::FindScriptName(Frame& frame, std::string_vi
 
 Variant Interpreter::ReadName(const Expr& expr, Frame& frame, std::optional<LValue>& ref) {
     At(expr.Pos);
-    if (expr.Op == opInherited) {
-        EvaluatedArgs args = EvalArgs(expr, frame);
-        return CallInherited(expr, frame, args);
-    }
+    if (expr.Op == opInherited) return CallInherited(expr, frame);
     Slot* bound = BoundSlot(expr, frame);
     if (bound && expr.Style == ArgsStyle::None && !bound->Alias) {
         ref = LValue{bound, {}, 0};
         return bound->Value;
     }
-    if (expr.BoundRoutine && !expr.BoundRoutine->HasVarParams && expr.Style != ArgsStyle::Brackets) {
-        // Without var parameters a call needs the argument values only.
-        static const std::vector<std::optional<LValue>> noRefs;
-        Pooled<Variant> values(FValuePool);
-        for (const ExprPtr& arg : expr.Args)
-            values->push_back(Eval(*arg, frame));
-        return RunRoutine(*expr.BoundUnit, *expr.BoundRoutine, *values, expr.Pos, &noRefs);
-    }
+    if (expr.BoundRoutine && !expr.BoundRoutine->HasVarParams && expr.Style != ArgsStyle::Brackets)
+        return CallBound(expr, frame);
+    return ReadOtherName(expr, frame, ref, bound);
+}
+
+// Without var parameters a call needs the argument values only. Recursion passes through
+// here, so the frame is kept small.
+Variant Interpreter::CallBound(const Expr& expr, Frame& frame) {
+    static const std::vector<std::optional<LValue>> noRefs;
+    Pooled<Variant> values(FValuePool);
+    for (const ExprPtr& arg : expr.Args)
+        values->push_back(Eval(*arg, frame));
+    return RunRoutine(*expr.BoundUnit, *expr.BoundRoutine, *values, expr.Pos, &noRefs);
+}
+
+Variant Interpreter::ReadOtherName(const Expr& expr, Frame& frame, std::optional<LValue>& ref, Slot* bound) {
     EvaluatedArgs args = EvalArgs(expr, frame);
     if (expr.BoundRoutine) return CallScript(*expr.BoundUnit, *expr.BoundRoutine, args, expr.Pos);
     Variant value;

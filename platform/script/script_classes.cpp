@@ -158,7 +158,8 @@ void Interpreter::RunDestructor(ScriptObject& object) {
 
 // "inherited Name(args)" and a bare "inherited" (the same method, with the same arguments)
 // run the ancestor's body; with none, the inherited TObject method does nothing.
-Variant Interpreter::CallInherited(const Expr& expr, Frame& frame, EvaluatedArgs& args) {
+Variant Interpreter::CallInherited(const Expr& expr, Frame& frame) {
+    EvaluatedArgs args = EvalArgs(expr, frame);
     const RoutineDecl* current = frame.Routine;
     const std::shared_ptr<const ScriptClass> cls =
         current && frame.Self ? FindScriptClass(*frame.Unit, current->ClassName) : nullptr;
