@@ -343,6 +343,9 @@ void Interpreter::CheckTypes(const UnitState& unit) const {
     for (const auto* decls : {&unit.Ast->Vars, &unit.Ast->Consts})
         for (const VarDecl& decl : *decls)
             types.push_back(decl.Type);
+    for (const ClassDecl& cls : unit.Ast->Classes)
+        for (const FieldNode& field : cls.Fields)
+            types.push_back(field.Type);
     for (const auto& routine : unit.Ast->Routines) {
         types.push_back(routine->ResultType);
         for (const auto* decls : {&routine->Locals, &routine->Consts})
