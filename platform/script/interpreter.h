@@ -193,15 +193,21 @@ class Interpreter : public std::enable_shared_from_this<Interpreter> {
     UnitState* FindUnit(std::string_view name) const;
     const RoutineDecl* FindUnitRoutine(const UnitState& unit, std::string_view name) const;
 
-    // --- values and types (interpreter.cpp)
-    Variant DefaultValue(const TypeNodePtr& type, const UnitState& unit, TVarType& coerce);
-    void CheckTypes(const UnitState& unit) const;
+    // --- compile steps (compile_steps.cpp)
     void LayOutRoutine(RoutineDecl& routine, const UnitState& unit);
     void BindNames(UnitState& unit);
     void BindNames(UnitState& unit, const RoutineDecl* routine, Stmt& body);
     void CheckCallCounts(const UnitState& unit) const;
     void CheckCallCounts(const UnitState& unit, Stmt& body, const std::set<AnsiString>& shadowing) const;
     const RoutineDecl* StaticRoutine(const UnitState& unit, std::string_view name) const;
+    // The slot a name was bound to when compiled, or null.
+    static Slot* BoundSlot(const Expr& expr, Frame& frame) {
+        return expr.LocalSlot >= 0 ? &frame.Slots[size_t(expr.LocalSlot)] : expr.GlobalSlot;
+    }
+
+    // --- values and types (interpreter.cpp)
+    Variant DefaultValue(const TypeNodePtr& type, const UnitState& unit, TVarType& coerce);
+    void CheckTypes(const UnitState& unit) const;
     int64_t TypeCells(const TypeNodePtr& type, const UnitState& unit,
                       std::vector<const TypeNode*>& resolving) const;
     [[noreturn]] void FailCompile(const UnitState& unit, int code, const AnsiString& detail, int pos) const;
@@ -243,6 +249,7 @@ class Interpreter : public std::enable_shared_from_this<Interpreter> {
     EScriptError OutOfMemory() const;
     [[noreturn]] void ExecRaise(const Stmt& stmt, Frame& frame);
     void Assign(const Expr& target, const Expr& valueExpr, Frame& frame);
+    void Assign(const Expr& target, const Variant& value, Frame& frame);
     void AppendInPlace(const Stmt& stmt, Frame& frame);
     bool TryAssignBound(const Stmt& stmt, Frame& frame);
 
@@ -255,10 +262,6 @@ class Interpreter : public std::enable_shared_from_this<Interpreter> {
     static bool WholeOf(const Variant& value, FastWhole& out);
     bool TryAssignWhole(const Expr& target, const Expr& valueExpr, Frame& frame);
     bool Condition(const Expr& expr, Frame& frame);
-    static Slot* BoundSlot(const Expr& expr, Frame& frame) {
-        return expr.LocalSlot >= 0 ? &frame.Slots[size_t(expr.LocalSlot)] : expr.GlobalSlot;
-    }
-    void Assign(const Expr& target, const Variant& value, Frame& frame);
 
     // --- expressions (evaluator.cpp)
     Variant Eval(const Expr& expr, Frame& frame);
