@@ -189,6 +189,8 @@ Variant Interpreter::CallAdapter(const AdapterFunction& fn, EvaluatedArgs& args,
 void Interpreter::CallAdapterSetter(const AdapterFunction& fn, EvaluatedArgs& args, const Variant& value,
                                     const Variant& obj, int pos) {
     CheckCount(int(args.Values.size()), fn.Count, pos);
+    CheckArgsAlive(args, pos);
+    CheckAlive(value, pos);
     ScriptArgs call = MakeArgs(args, obj, ObjKind::Object);
     for (size_t i = 0; i < call.IsRef.size(); ++i)
         call.IsRef[i] = false;

@@ -33,6 +33,10 @@ TEST(ScriptRobustness, RunTimeFaultsBecomeScriptErrors) {
         {"freed object into a library function",
          "var M: TStringList; begin M := TStringList.Create; M.Free; Emit(Assigned(M)) end.", ecNilObject,
          "Object has been freed", "Assigned"},
+        {"freed object into a property setter",
+         "var P: TPicture; B: TBitmap; begin P := TPicture.Create; B := TBitmap.Create; B.Free; "
+         "try P.Graphic := B finally P.Free end end.",
+         ecNilObject, "Object has been freed", "Graphic := B"},
         {"freed object to the host",
          "var L: TStringList; begin L := TStringList.Create; L.Free; Emit(L) end.", ecNilObject,
          "Object has been freed", "L) end"},
