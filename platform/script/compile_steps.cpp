@@ -133,27 +133,42 @@ void Interpreter::LayOutRoutine(RoutineDecl& routine, const UnitState& unit) {
     if (!routine.ClassName.empty()) routine.SelfSlot = add("Self", Variant::FromObject(nullptr), varEmpty);
 }
 
+// In a method, a field or method of the object comes before the unit's names, and which class
+// the object has is known only when it runs: names of any script class's members stay unbound
+// there.
 void Interpreter::BindNames(UnitState& unit) {
+    std::set<AnsiString> memberNames;
+    for (const auto& [key, anyUnit] : FUnits)
+        for (const ClassDecl& cls : anyUnit->Ast->Classes) {
+            for (const FieldNode& field : cls.Fields)
+                memberNames.insert(NameKey(field.Name));
+            for (const AnsiString& method : cls.Methods)
+                memberNames.insert(NameKey(method));
+        }
     for (Stmt* body : {unit.Ast->Init.get(), unit.Ast->Final.get()})
-        if (body) BindNames(unit, nullptr, *body);
-    for (const auto& routine : unit.Ast->Routines) // methods are left out: fields may shadow
-        if (routine->Body && routine->ClassName.empty()) BindNames(unit, routine.get(), *routine->Body);
+        if (body) BindNames(unit, nullptr, *body, {});
+    for (const auto& routine : unit.Ast->Routines)
+        if (routine->Body)
+            BindNames(unit, routine.get(), *routine->Body,
+                      routine->ClassName.empty() ? std::set<AnsiString>() : memberNames);
 }
 
-void Interpreter::BindNames(UnitState& unit, const RoutineDecl* routine, Stmt& body) {
+void Interpreter::BindNames(UnitState& unit, const RoutineDecl* routine, Stmt& body,
+                            const std::set<AnsiString>& members) {
     std::vector<UnitState*> units{&unit};
     units.insert(units.end(), unit.Uses.begin(), unit.Uses.end());
     std::vector<Stmt*> statements;
     std::vector<Expr*> roots;
     CollectTree(body, statements, roots);
     ForEachExpr(std::move(roots), [&](Expr& expr) {
-        if (expr.Kind != ExprKind::Name) return;
+        if (expr.Kind != ExprKind::Name || expr.Op == opInherited) return;
         const AnsiString key = NameKey(expr.Name);
         if (routine)
             if (const auto local = routine->SlotIndex.find(key); local != routine->SlotIndex.end()) {
                 expr.LocalSlot = local->second;
                 return;
             }
+        if (members.count(key)) return;
         for (UnitState* candidate : units) {
             if (const auto global = candidate->Globals.find(key); global != candidate->Globals.end()) {
                 expr.GlobalSlot = &global->second;
@@ -184,7 +199,7 @@ void Interpreter::CheckCallCounts(const UnitState& unit, Stmt& body,
     std::vector<Expr*> roots;
     CollectTree(body, statements, roots);
     ForEachExpr(std::move(roots), [&](const Expr& expr) {
-        if (expr.Kind != ExprKind::Name || expr.Style != ArgsStyle::Parens ||
+        if (expr.Kind != ExprKind::Name || expr.Op == opInherited || expr.Style != ArgsStyle::Parens ||
             shadowing.count(NameKey(expr.Name)))
             return;
         const RoutineDecl* callee = StaticRoutine(unit, expr.Name);

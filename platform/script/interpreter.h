@@ -196,7 +196,8 @@ class Interpreter : public std::enable_shared_from_this<Interpreter> {
     // --- compile steps (compile_steps.cpp)
     void LayOutRoutine(RoutineDecl& routine, const UnitState& unit);
     void BindNames(UnitState& unit);
-    void BindNames(UnitState& unit, const RoutineDecl* routine, Stmt& body);
+    void BindNames(UnitState& unit, const RoutineDecl* routine, Stmt& body,
+                   const std::set<AnsiString>& members);
     void CheckCallCounts(const UnitState& unit) const;
     void CheckCallCounts(const UnitState& unit, Stmt& body, const std::set<AnsiString>& shadowing) const;
     const RoutineDecl* StaticRoutine(const UnitState& unit, std::string_view name) const;

@@ -87,6 +87,21 @@ TEST(ScriptClasses, ClassWithoutConstructorOrDestructor) {
               "5");
 }
 
+TEST(ScriptClasses, MethodsSeeLocalsFieldsAndGlobals) {
+    // Calls is a global here and a field of another class: the method must reach the global.
+    ScriptTestHost host;
+    ExpectLog(
+        host,
+        "type TOther = class Calls: Integer; end;\r\n"
+        "TAcc = class Total: Integer; procedure AddUpTo(n: Integer); end;\r\n"
+        "var Calls: Integer;\r\n"
+        "procedure TAcc.AddUpTo(n: Integer); var i: Integer; begin for i := 1 to n do Total := Total + i; "
+        "Calls := Calls + 1 end;\r\n"
+        "var a: TAcc; begin a := TAcc.Create; a.AddUpTo(4); a.AddUpTo(2); Emit(a.Total); Emit(Calls); a.Free "
+        "end.",
+        "13|2");
+}
+
 TEST(ScriptClasses, Errors) {
     struct Case {
         const char* Name;
