@@ -160,16 +160,20 @@ Flow Interpreter::ExecFor(const Stmt& stmt, Frame& frame) {
     const int64_t first = OrdinalOf(low);
     const int64_t last = OrdinalOf(high);
     const int64_t step = stmt.Downto ? -1 : 1;
+    const Stmt& body = *stmt.Then;
+    const bool assignment = body.Kind == StmtKind::Assign && !body.AppendsInPlace;
     for (int64_t i = first; stmt.Downto ? i >= last : i <= last; i += step) {
         Slot& root = *counter->Root;
         const bool plain = counter->Path.empty() && counter->CharIndex == 0 && !root.ReadOnly && !chars &&
                            (root.Coerce == varInteger || root.Coerce == varEmpty) && i >= INT32_MIN &&
                            i <= INT32_MAX;
         if (plain)
-            root.Value = Variant(int(i));
+            StoreCounter(root, i);
         else
             Write(*counter, chars ? Variant(AnsiString(1, char(i))) : WholeNumber(i));
-        const Flow flow = Exec(*stmt.Then, frame);
+        // A whole-number assignment as the body needs none of a statement's other steps.
+        const Flow flow =
+            assignment && TryAssignWhole(*body.Target, *body.Value, frame) ? Flow::Normal : Exec(body, frame);
         if (flow == Flow::Break) break;
         if (flow == Flow::Exit) return flow;
         CheckCancel(stmt.Pos);

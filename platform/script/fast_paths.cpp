@@ -5,6 +5,8 @@
 #include "platform/script/interpreter.h"
 #include "platform/script/tokenizer.h"
 
+#include <new>
+
 namespace script {
 
 namespace {
@@ -15,7 +17,21 @@ bool FitsInteger(int64_t value) {
     return value >= INT32_MIN && value <= INT32_MAX;
 }
 
+// The Variant's assignment guards against a source that lives inside the target's own array;
+// a whole number cannot, and replacing the value in place costs a fraction of it.
+void StoreWhole(Variant& target, int64_t value, bool wide) {
+    target.~Variant();
+    if (wide)
+        new (&target) Variant(value);
+    else
+        new (&target) Variant(int(value));
+}
+
 } // namespace
+
+void Interpreter::StoreCounter(Slot& slot, int64_t value) {
+    StoreWhole(slot.Value, value, false);
+}
 
 // A plain read of a slot, a literal, or + - * of such: no calls, no side effects.
 bool Interpreter::TryEvalWhole(const Expr& expr, Frame& frame, FastWhole& out, int depth) const {
@@ -72,14 +88,14 @@ bool Interpreter::TryAssignWhole(const Expr& target, const Expr& valueExpr, Fram
     if (!TryEvalWhole(valueExpr, frame, value, 0)) return false;
     switch (slot->Coerce) {
     case varEmpty:
-        slot->Value = value.Wide ? Variant(value.Value) : Variant(int(value.Value));
+        StoreWhole(slot->Value, value.Value, value.Wide);
         return true;
     case varInteger:
         if (!FitsInteger(value.Value)) return false; // the general way raises the overflow
-        slot->Value = Variant(int(value.Value));
+        StoreWhole(slot->Value, value.Value, false);
         return true;
     case varInt64:
-        slot->Value = Variant(value.Value);
+        StoreWhole(slot->Value, value.Value, true);
         return true;
     default:
         return false;

@@ -263,6 +263,7 @@ class Interpreter : public std::enable_shared_from_this<Interpreter> {
     static bool WholeOf(const Variant& value, FastWhole& out);
     bool TryAssignWhole(const Expr& target, const Expr& valueExpr, Frame& frame);
     bool Condition(const Expr& expr, Frame& frame);
+    static void StoreCounter(Slot& slot, int64_t value); // a whole number that fits an Integer
 
     // --- expressions (evaluator.cpp)
     Variant Eval(const Expr& expr, Frame& frame);
