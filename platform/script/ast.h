@@ -64,6 +64,9 @@ struct Expr {
     // Names left unbound are resolved when they run.
     int LocalSlot = -1;
     Slot* GlobalSlot = nullptr;
+    // A whole-number literal's value, read once when compiled (Kind Literal only).
+    enum class Whole : uint8_t { No, Integer, Int64 } WholeKind = Whole::No;
+    int64_t WholeValue = 0;
     const RoutineDecl* BoundRoutine = nullptr;
     UnitState* BoundUnit = nullptr;
 };

@@ -161,6 +161,14 @@ void Interpreter::BindNames(UnitState& unit, const RoutineDecl* routine, Stmt& b
     std::vector<Expr*> roots;
     CollectTree(body, statements, roots);
     ForEachExpr(std::move(roots), [&](Expr& expr) {
+        if (expr.Kind == ExprKind::Literal) {
+            const TVarType type = expr.Value.VarType();
+            if (type == varInteger || type == varInt64) {
+                expr.WholeKind = type == varInteger ? Expr::Whole::Integer : Expr::Whole::Int64;
+                expr.WholeValue = expr.Value.AsInt64();
+            }
+            return;
+        }
         if (expr.Kind != ExprKind::Name || expr.Op == opInherited) return;
         const AnsiString key = NameKey(expr.Name);
         if (routine)

@@ -35,40 +35,30 @@ void Interpreter::StoreCounter(Slot& slot, int64_t value) {
 
 // A plain read of a slot, a literal, or + - * of such: no calls, no side effects.
 bool Interpreter::TryEvalWhole(const Expr& expr, Frame& frame, FastWhole& out, int depth) const {
-    switch (expr.Kind) {
-    case ExprKind::Literal:
-        return WholeOf(expr.Value, out);
-    case ExprKind::Name: {
-        if (expr.Style != ArgsStyle::None) return false;
-        const Slot* slot = BoundSlot(expr, frame);
-        return slot && !slot->Alias && WholeOf(slot->Value, out);
+    if (expr.Kind != ExprKind::Binary) return TryLeafWhole(expr, frame, out);
+    if ((expr.Op != tkPlus && expr.Op != tkMinus && expr.Op != tkMul) || depth >= kMaxFastDepth) return false;
+    FastWhole a;
+    FastWhole b;
+    if (!TryLeafWhole(*expr.Left, frame, a) && !TryEvalWhole(*expr.Left, frame, a, depth + 1)) return false;
+    if (!TryLeafWhole(*expr.Right, frame, b) && !TryEvalWhole(*expr.Right, frame, b, depth + 1)) return false;
+    const bool overflow = expr.Op == tkPlus    ? __builtin_add_overflow(a.Value, b.Value, &out.Value)
+                          : expr.Op == tkMinus ? __builtin_sub_overflow(a.Value, b.Value, &out.Value)
+                                               : __builtin_mul_overflow(a.Value, b.Value, &out.Value);
+    out.Wide = a.Wide || b.Wide || !FitsInteger(out.Value);
+    return !overflow; // the general way turns an overflow into a Double
+}
+
+// A whole-number literal, or a plain read of a bound slot holding a whole number.
+bool Interpreter::TryLeafWhole(const Expr& expr, Frame& frame, FastWhole& out) {
+    if (expr.Kind == ExprKind::Literal) {
+        if (expr.WholeKind == Expr::Whole::No) return WholeOf(expr.Value, out);
+        out.Value = expr.WholeValue;
+        out.Wide = expr.WholeKind == Expr::Whole::Int64;
+        return true;
     }
-    case ExprKind::Binary: {
-        FastWhole a;
-        FastWhole b;
-        if (depth >= kMaxFastDepth || !TryEvalWhole(*expr.Left, frame, a, depth + 1) ||
-            !TryEvalWhole(*expr.Right, frame, b, depth + 1))
-            return false;
-        bool overflow = false;
-        switch (expr.Op) {
-        case tkPlus:
-            overflow = __builtin_add_overflow(a.Value, b.Value, &out.Value);
-            break;
-        case tkMinus:
-            overflow = __builtin_sub_overflow(a.Value, b.Value, &out.Value);
-            break;
-        case tkMul:
-            overflow = __builtin_mul_overflow(a.Value, b.Value, &out.Value);
-            break;
-        default:
-            return false;
-        }
-        out.Wide = a.Wide || b.Wide || !FitsInteger(out.Value);
-        return !overflow; // the general way turns an overflow into a Double
-    }
-    default:
-        return false;
-    }
+    if (expr.Kind != ExprKind::Name || expr.Style != ArgsStyle::None) return false;
+    const Slot* slot = BoundSlot(expr, frame);
+    return slot && !slot->Alias && WholeOf(slot->Value, out);
 }
 
 bool Interpreter::WholeOf(const Variant& value, FastWhole& out) {

@@ -261,6 +261,7 @@ class Interpreter : public std::enable_shared_from_this<Interpreter> {
     };
     bool TryEvalWhole(const Expr& expr, Frame& frame, FastWhole& out, int depth) const;
     static bool WholeOf(const Variant& value, FastWhole& out);
+    static bool TryLeafWhole(const Expr& expr, Frame& frame, FastWhole& out);
     bool TryAssignWhole(const Expr& target, const Expr& valueExpr, Frame& frame);
     bool Condition(const Expr& expr, Frame& frame);
     static void StoreCounter(Slot& slot, int64_t value); // a whole number that fits an Integer
