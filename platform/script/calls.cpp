@@ -53,22 +53,47 @@ Variant Interpreter::RunRoutine(UnitState& unit, const RoutineDecl& routine, std
     CheckCallable(routine, args.size(), pos);
     CheckStack(pos);
     CheckCancel(pos);
-    CallDepth depth(FCallDepth);
     Frame frame;
     frame.Unit = &unit;
     frame.Routine = &routine;
     frame.Self = self;
     Pooled<Slot> pooled(FSlotPool, frame.Slots);
-    FillSlots(frame, args, refs);
+    // A script's own call hands over its argument values; the report's keep theirs.
+    FillSlots(
+        frame, args.size(), [&](size_t i) { return refs ? std::move(args[i]) : args[i]; }, refs);
+    return RunFrame(frame, refs ? nullptr : &args);
+}
+
+// A call bound when compiled to a routine without var parameters: the arguments are evaluated
+// straight into the new frame's slots.
+Variant Interpreter::CallBound(const Expr& expr, Frame& caller) {
+    const RoutineDecl& routine = *expr.BoundRoutine;
+    CheckCallable(routine, expr.Args.size(), expr.Pos);
+    CheckStack(expr.Pos);
+    CheckCancel(expr.Pos);
+    Frame frame;
+    frame.Unit = expr.BoundUnit;
+    frame.Routine = &routine;
+    Pooled<Slot> pooled(FSlotPool, frame.Slots);
+    FillSlots(
+        frame, expr.Args.size(), [&](size_t i) { return Eval(*expr.Args[i], caller); }, nullptr);
+    return RunFrame(frame, nullptr);
+}
+
+// Runs the body in a frame whose slots are filled; a call from the report gets its var
+// parameters back in `copyBack`.
+Variant Interpreter::RunFrame(Frame& frame, std::vector<Variant>* copyBack) {
+    const RoutineDecl& routine = *frame.Routine;
+    CallDepth depth(FCallDepth);
     FrameScope scope(FFrame, frame);
     if (!routine.Consts.empty() || !routine.Locals.empty()) InitializeLocals(frame);
     try {
         Exec(*routine.Body, frame);
     } catch (...) {
-        if (!refs) CopyBack(frame, args);
+        if (copyBack) CopyBack(frame, *copyBack);
         throw;
     }
-    if (!refs) CopyBack(frame, args);
+    if (copyBack) CopyBack(frame, *copyBack);
     return routine.IsFunction ? std::move(frame.Result()->Value) : Variant();
 }
 
@@ -103,38 +128,38 @@ void Interpreter::CheckCallable(const RoutineDecl& routine, size_t argCount, int
     if (FCallDepth >= kMaxCallDepth) Fail(ecStackOverflow, "Stack overflow", pos);
 }
 
-// The frame's slots from the layout: arguments, defaults and Self.
-void Interpreter::FillSlots(Frame& frame, std::vector<Variant>& args,
+// The frame's slots from the layout: parameters from `argAt(i)` (each asked once), the
+// defaults, Self. A value parameter's slot takes the argument without a copy where no
+// conversion is needed.
+template <class ArgAt>
+void Interpreter::FillSlots(Frame& frame, size_t count, ArgAt&& argAt,
                             const std::vector<std::optional<LValue>>* refs) {
     const RoutineDecl& routine = *frame.Routine;
-    ScriptObject* self = frame.Self;
-    // A value parameter's slot starts as the call's own copy of the argument where no
-    // conversion is needed; `moved` marks those parameters.
-    uint64_t moved = 0;
+    auto valueFor = [&](size_t i, TVarType coerce) {
+        Variant value = argAt(i);
+        if (routine.Params[i].IsArray) return OpenArrayOf(value);
+        return coerce == varEmpty || coerce == value.VarType() ? std::move(value) : CoerceTo(value, coerce);
+    };
+    uint64_t filled = 0; // parameters placed in the first pass
     for (size_t i = 0; i < routine.SlotDefaults.size(); ++i) {
         const TVarType coerce = routine.SlotCoerce[i];
-        const bool byValue = refs && i < args.size() && i < 64 && routine.Params[i].SlotIndex == int(i) &&
-                             !routine.Params[i].IsVar && !routine.Params[i].IsArray &&
-                             (coerce == varEmpty || coerce == args[i].VarType());
-        if (byValue) {
-            moved |= uint64_t(1) << i;
-            frame.Slots.emplace_back(std::move(args[i]), coerce, false, nullptr);
+        if (i < count && i < 64 && routine.Params[i].SlotIndex == int(i) && !routine.Params[i].IsVar) {
+            filled |= uint64_t(1) << i;
+            frame.Slots.emplace_back(valueFor(i, coerce), coerce, false, nullptr);
         } else {
             frame.Slots.emplace_back(routine.SlotDefaults[i], coerce, false, nullptr);
         }
     }
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (i < 64 && (moved >> i) & 1) continue;
+    for (size_t i = 0; i < count; ++i) {
+        if (i < 64 && (filled >> i) & 1) continue;
         const ParamDecl& param = routine.Params[i];
         Slot& slot = frame.Slots[size_t(param.SlotIndex)];
         if (param.IsVar && refs)
             slot.Alias = std::make_shared<const LValue>(*(*refs)[i]);
-        else if (param.IsArray && !param.IsVar)
-            slot.Value = OpenArrayOf(args[i]);
         else
-            slot.Value = CoerceTo(args[i], slot.Coerce);
+            slot.Value = valueFor(i, slot.Coerce);
     }
-    if (routine.SelfSlot >= 0) frame.Slots[size_t(routine.SelfSlot)].Value = Variant::FromObject(self);
+    if (routine.SelfSlot >= 0) frame.Slots[size_t(routine.SelfSlot)].Value = Variant::FromObject(frame.Self);
 }
 
 ScriptArgs Interpreter::MakeArgs(const EvaluatedArgs& args, const Variant& obj, ObjKind kind) const {

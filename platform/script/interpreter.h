@@ -330,8 +330,9 @@ class Interpreter : public std::enable_shared_from_this<Interpreter> {
                        const std::vector<std::optional<LValue>>* refs = nullptr,
                        ScriptObject* self = nullptr);
 
-    [[gnu::noinline]] void FillSlots(Frame& frame, std::vector<Variant>& args,
-                                     const std::vector<std::optional<LValue>>* refs);
+    template <class ArgAt>
+    void FillSlots(Frame& frame, size_t count, ArgAt&& argAt, const std::vector<std::optional<LValue>>* refs);
+    Variant RunFrame(Frame& frame, std::vector<Variant>* copyBack);
     [[gnu::noinline]] void InitializeLocals(Frame& frame);
     [[gnu::noinline]] void CheckCallable(const RoutineDecl& routine, size_t argCount, int pos) const;
     void CopyBack(Frame& frame, std::vector<Variant>& args);

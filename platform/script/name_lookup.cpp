@@ -50,16 +50,6 @@ Variant Interpreter::ReadName(const Expr& expr, Frame& frame, std::optional<LVal
     return ReadOtherName(expr, frame, ref, bound);
 }
 
-// Without var parameters a call needs the argument values only. Recursion passes through
-// here, so the frame is kept small.
-Variant Interpreter::CallBound(const Expr& expr, Frame& frame) {
-    static const std::vector<std::optional<LValue>> noRefs;
-    Pooled<Variant> values(FValuePool);
-    for (const ExprPtr& arg : expr.Args)
-        values->push_back(Eval(*arg, frame));
-    return RunRoutine(*expr.BoundUnit, *expr.BoundRoutine, *values, expr.Pos, &noRefs);
-}
-
 Variant Interpreter::ReadOtherName(const Expr& expr, Frame& frame, std::optional<LValue>& ref, Slot* bound) {
     EvaluatedArgs args = EvalArgs(expr, frame);
     if (expr.BoundRoutine) return CallScript(*expr.BoundUnit, *expr.BoundRoutine, args, expr.Pos);
