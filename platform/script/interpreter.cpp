@@ -255,9 +255,12 @@ void Interpreter::Compile() {
         FPosUnit = nullptr;
         FAssignedHandlers.clear();
         FreeScriptOnlyObjects();
-        for (auto& [key, unit] : FUnits) // objects of these classes may outlive the compile
-            for (auto& [name, cls] : unit->Classes)
+        // The host may still hold a class's name value: the class stays, without its methods.
+        for (auto& [key, unit] : FUnits)
+            for (auto& [name, cls] : unit->Classes) {
                 cls->Current = false;
+                FRetiredClasses.push_back(std::move(cls));
+            }
         FClassesByInfo.clear();
         FUnits.clear();
         FRecordLayouts.clear();
