@@ -324,6 +324,13 @@ void Interpreter::ExecRaise(const Stmt& stmt, Frame& frame) {
     throw ScriptRaise{object, nullptr, stmt.Pos, frame.Unit->Name};
 }
 
+// Texts stop far beyond any report's needs and well before the machine's memory runs out,
+// where the system might end the program instead of failing the allocation.
+void Interpreter::CheckTextGrowth(size_t length, size_t added) const {
+    constexpr size_t kMaxTextBytes = size_t(1) << 30;
+    if (length + added > kMaxTextBytes) throw OutOfMemory();
+}
+
 // "s := s + t": a text grows where it lives, so building one piece by piece stays linear.
 // Any other kind of value takes the ordinary way.
 void Interpreter::AppendInPlace(const Stmt& stmt, Frame& frame) {
@@ -332,17 +339,18 @@ void Interpreter::AppendInPlace(const Stmt& stmt, Frame& frame) {
         if (!TryAssignWhole(*stmt.Target, *stmt.Value, frame)) Assign(*stmt.Target, *stmt.Value, frame);
         return;
     }
-    const Variant right = Eval(*stmt.Value->Right, frame);
+    Variant right = Eval(*stmt.Value->Right, frame);
     At(stmt.Value->Pos);
     AnsiString* text = slot.Value.MutableText();
     if (text && right.IsString()) {
-        if (right.VarType() == varString)
-            text->append(*const_cast<Variant&>(right).MutableText());
-        else
-            text->append(right.AsString());
+        const AnsiString* tail = right.MutableText();
+        const AnsiString converted = tail ? AnsiString() : right.AsString();
+        if (!tail) tail = &converted;
+        CheckTextGrowth(text->size(), tail->size());
+        text->append(*tail);
         return;
     }
-    Write(LValue{&slot, {}, 0}, slot.Value + right);
+    Write(LValue{&slot, {}, 0}, ApplyBinary(tkPlus, slot.Value, right, stmt.Value->Pos));
 }
 
 // x := value into a variable bound when compiled: the value moves into its slot.
@@ -436,8 +444,11 @@ Variant Interpreter::ApplyBinary(int op, const Variant& left, const Variant& rig
     }
     if (IsSetValue(left) && IsSetValue(right)) return SetBinary(op, left, right, pos);
     switch (op) {
-    case tkPlus:
-        return left + right;
+    case tkPlus: {
+        Variant sum = left + right;
+        if (const AnsiString* text = sum.MutableText()) CheckTextGrowth(text->size(), 0);
+        return sum;
+    }
     case tkMinus:
         return left - right;
     case tkMul:

@@ -249,6 +249,7 @@ class Interpreter : public std::enable_shared_from_this<Interpreter> {
     Flow HandleException(const Stmt& stmt, Frame& frame, ScriptRaise caught);
     ScriptRaise NativeRaise(const Exception& error, std::exception_ptr native);
     EScriptError OutOfMemory() const;
+    void CheckTextGrowth(size_t length, size_t added) const;
     [[noreturn]] void ExecRaise(const Stmt& stmt, Frame& frame);
     void Assign(const Expr& target, const Expr& valueExpr, Frame& frame);
     void Assign(const Expr& target, const Variant& value, Frame& frame);
