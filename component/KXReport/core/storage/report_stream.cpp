@@ -1,0 +1,202 @@
+// The report stream: its header (magic, version, page-data position, report information,
+// print settings, printer, script, options) followed by the page data of TKXPages; the
+// "ReportData" form property and the in-memory copies of a layout built on it.
+#include "core/base/resource_manager.h"
+#include "core/base/stream_io.h"
+#include "core/objects/checked_reading.h"
+#include "core/printer/paper.h"
+#include "core/storage/report.h"
+#include "platform/forms/modal_dialogs.h"
+#include "platform/rtl/codepage.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/streams.h"
+#include "platform/rtl/string_list.h"
+
+#include <QMessageBox>
+
+namespace {
+
+constexpr uint16_t StreamVersion = 64;
+constexpr uint16_t FirstPositionedVersion = 52; // reserved word, page-data position, options
+constexpr uint16_t FirstConvertNullsVersion = 57;
+constexpr int64_t ShortestStream = 10;
+constexpr int ErrorCaptionText = 47206;
+constexpr int NotAReportText = 47499;
+constexpr char StreamEnd = '\x1A';
+
+void ShowError(const AnsiString& text) {
+    QMessageBox box(QMessageBox::Critical, cp936::ToUnicode(KXLoadText(ErrorCaptionText)),
+                    cp936::ToUnicode(text), QMessageBox::Ok);
+    ShowModalDialog(box);
+}
+
+// The magic as stored; a stored length that runs past the end of the stream is no magic at all.
+AnsiString ReadMagic(TStream& stream) {
+    const uint16_t length = checked::Word(stream);
+    if (stream.Size() - stream.Position() < length) return {};
+    AnsiString magic(length, '\0');
+    if (length > 0) stream.ReadBuffer(magic.data(), length);
+    return magic;
+}
+
+// The printer list's first two entries are stored by fixed names, so that a layout finds the
+// default and the virtual printer under any language; an unknown printer is stored as the default.
+AnsiString StoredPrinterName(const AnsiString& name) {
+    const int index = KXPrinterList().Printers.IndexOf(name);
+    if (index <= 0) return "Default Printer";
+    if (index == KXVirtualPrinterIndex) return "Virtual Printer";
+    return name;
+}
+
+} // namespace
+
+AnsiString KXMissingClassesMessage(const AnsiString& names) {
+    return "Opened report contains the following non-plugged components:\r" + names +
+           "Use appropriate component from KX component palette";
+}
+
+void TKXReport::BeginStreamRead() {
+    ConvertNulls = true;
+    KXCurrentReport = this;
+    ErrorFlag = false;
+    ErrorText.clear();
+    State = 0;
+    Clear();
+}
+
+void TKXReport::ShowWrongMagic() {
+    ErrorFlag = true;
+    ErrorText = "Not Kalvexitronia Report File!";
+    ShowError(KXLoadText(NotAReportText));
+    FPages->Clear();
+    FPages->AddReportPage();
+}
+
+// A read that fails for any reason but unregistered classes leaves the report empty, with the
+// header fields read so far.
+void TKXReport::LoadFromStream(TStream& stream) {
+    BeginStreamRead();
+    if (stream.Size() - stream.Position() < ShortestStream) return;
+    if (ReadMagic(stream) != MagicText() + StreamEnd) {
+        ShowWrongMagic();
+        return;
+    }
+    try {
+        const uint16_t version = checked::Word(stream);
+        ReadHeader(stream, version);
+        ReadPageData(stream, version);
+        LoadReportSetting();
+        if (version < StreamVersion) PageMode = kxReportPerReport;
+    } catch (...) {
+        Clear();
+        throw;
+    }
+}
+
+void TKXReport::ReadHeader(TStream& stream, uint16_t version) {
+    uint32_t pageData = 0;
+    if (version >= FirstPositionedVersion) {
+        checked::Word(stream);
+        pageData = checked::LongWord(stream);
+    }
+    for (AnsiString* text : {&ReportInfo.Title, &ReportInfo.Author, &ReportInfo.Company,
+                             &ReportInfo.CopyRight, &ReportInfo.Comment})
+        *text = checked::String(stream);
+    ColorPrint = checked::Boolean(stream);
+    // Offsets belong to one printer and are applied from the saved print settings only.
+    checked::Integer(stream);
+    checked::Integer(stream);
+    mmPrintOffsetTop = mmPrintOffsetLeft = 0;
+    PageMode = checked::Byte(stream) ? kxPagePerPage : kxReportPerReport;
+    Taoda = checked::Boolean(stream);
+    DoublePass = checked::Boolean(stream);
+    SelectPrinter(checked::String(stream));
+    KXReadLines(stream, *FScript);
+    OptionWord = 0;
+    if (version < FirstPositionedVersion) return;
+    OptionWord = checked::Word(stream);
+    if (version >= FirstConvertNullsVersion) ConvertNulls = checked::Boolean(stream);
+    stream.SetPosition(pageData);
+}
+
+void TKXReport::ReadPageData(TStream& stream, uint16_t version) {
+    try {
+        FPages->LoadFromStream(version, stream);
+    } catch (const EClassNotFound& error) {
+        ShowError(KXMissingClassesMessage(error.Message()));
+    }
+}
+
+void TKXReport::SaveToStream(TStream& stream) {
+    State = 0;
+    KXCurrentReport = this;
+    WriteHeader(stream);
+    FPages->SaveToStream(stream);
+}
+
+void TKXReport::WriteHeader(TStream& stream) {
+    KXWriteString(stream, MagicText() + StreamEnd);
+    KXWriteWord(stream, StreamVersion);
+    KXWriteWord(stream, 0);
+    const int64_t pageDataField = stream.Position();
+    KXWriteLongWord(stream, 0);
+    for (const AnsiString* text : {&ReportInfo.Title, &ReportInfo.Author, &ReportInfo.Company,
+                                   &ReportInfo.CopyRight, &ReportInfo.Comment})
+        KXWriteString(stream, *text);
+    KXWriteBoolean(stream, ColorPrint);
+    KXWriteInteger(stream, mmPrintOffsetTop);
+    KXWriteInteger(stream, mmPrintOffsetLeft);
+    KXWriteByte(stream, PageMode);
+    KXWriteBoolean(stream, Taoda);
+    KXWriteBoolean(stream, DoublePass);
+    KXWriteString(stream, StoredPrinterName(PrinterName));
+    KXWriteLines(stream, *FScript);
+    KXWriteWord(stream, OptionWord);
+    KXWriteBoolean(stream, ConvertNulls);
+    const int64_t pageData = stream.Position();
+    stream.SetPosition(pageDataField);
+    KXWriteLongWord(stream, uint32_t(pageData));
+    stream.Seek(0, soEnd);
+}
+
+std::unique_ptr<TMemoryStream> TKXReport::SaveLayout() {
+    auto layout = std::make_unique<TMemoryStream>();
+    SaveToStream(*layout);
+    return layout;
+}
+
+void TKXReport::RestoreLayout(TMemoryStream& layout) {
+    layout.SetPosition(0);
+    LoadFromStream(layout);
+}
+
+// --- the form property -----------------------------------------------------------------------
+
+void TKXReport::WriteReportData(TStream& stream) {
+    if (!StoreInDFM) return;
+    TMemoryStream layout;
+    SaveToStream(layout);
+    KXWriteLongWord(stream, uint32_t(layout.Size()));
+    stream.WriteBuffer(layout.Memory(), layout.Size());
+}
+
+// The layout is held until the component has finished loading: the report's other properties,
+// read after this one, must not overwrite what the layout sets.
+void TKXReport::ReadReportData(TStream& stream) {
+    if (!StoreInDFM) return;
+    const uint32_t size = checked::LongWord(stream);
+    checked::Require(stream, size);
+    if (FHeldLayout)
+        FHeldLayout->Clear();
+    else
+        FHeldLayout = std::make_unique<TMemoryStream>();
+    if (size > 0) FHeldLayout->CopyFrom(stream, size);
+}
+
+void TKXReport::Loaded() {
+    TKXCustomReport::Loaded();
+    if (!StoreInDFM || !FHeldLayout) return;
+    std::unique_ptr<TMemoryStream> layout = std::move(FHeldLayout);
+    layout->SetPosition(0);
+    LoadFromStream(*layout);
+}

@@ -1,0 +1,297 @@
+// The report stream written and read back: every object kind, band kind and page kind, the
+// header fields, the dictionary and the text styles; the header's rules for printers, offsets
+// and page order; and how a load reacts to unregistered classes and damaged records.
+#include "component/KXReport/core/storage/report_stream_support.h"
+#include "support/expect_raises.h"
+
+#include "core/base/object_factory.h"
+#include "core/base/resource_manager.h"
+#include "core/base/stream_io.h"
+#include "core/base/styles.h"
+#include "core/datasource/dictionary.h"
+#include "core/objects/memo_view.h"
+#include "core/objects/outline_view.h"
+#include "core/objects/picture_view.h"
+#include "core/objects/shape_view.h"
+#include "core/objects/subreport_view.h"
+#include "core/pages/dialog_page.h"
+#include "platform/graphics/picture.h"
+#include "platform/rtl/codepage.h"
+#include "platform/rtl/string_list.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ReportStreamTest : public ::testing::Test {
+  protected:
+    void SetUp() override { RegisterStreamClasses(); }
+};
+
+TKXView* Place(TKXCustomPage& page, std::unique_ptr<TKXCustomView> created, const AnsiString& name, int top) {
+    auto* view = static_cast<TKXView*>(created.release());
+    view->SetParentPage(&page);
+    view->SetName(name);
+    view->mmLeft = 2000;
+    view->mmTop = top;
+    view->mmWidth = 60000;
+    view->mmHeight = 5000;
+    return view;
+}
+
+TKXView* Place(TKXCustomPage& page, uint8_t code, const AnsiString& name, int top) {
+    return Place(page, KXCreateObject(code, {}), name, top);
+}
+
+// Every core object kind but the calculated memo, every band kind, two report pages (the second
+// printed by a sub-report of the first) and a dialog page; variables, aliases, text styles,
+// script and every header field.
+void BuildLayout(TKXReport& report) {
+    TKXCustomPage& first = *report.Pages().AddReportPage();
+    first.SetName("Page1");
+    for (int code = kxtcFirstBand; code <= kxtcLastBand; ++code)
+        Place(first, uint8_t(code), "Band" + std::to_string(code), (code - kxtcFirstBand) * 6000);
+    auto* memo = static_cast<TKXMemoView*>(Place(first, kxtcMemo, "Memo1", 1000));
+    memo->Memo().Add(KX_ANSI("合计：[Sum]"));
+    memo->Font().SetName("Arial");
+    auto* picture = static_cast<TKXPictureView*>(Place(first, kxtcPicture, "Picture1", 2000));
+    TPicture graphic;
+    graphic.LoadFromFile(std::string(KX_TEST_FIXTURES) + "/graphics/bmp24.bmp");
+    picture->SetPicture(&graphic);
+    static_cast<TKXShapeView*>(Place(first, kxtcShape, "Shape1", 3000))->Shape = kxskEllipse;
+    // Outline entries keep only their caption, page, top and level.
+    auto* outline = static_cast<TKXOutlineView*>(Place(first, kxtcOutline, "", 4000));
+    outline->Caption = KX_ANSI("第一章");
+    outline->mmLeft = outline->mmWidth = outline->mmHeight = 0;
+    static_cast<TKXSubReportView*>(Place(first, kxtcSubReport, "SubReport1", 5000))->SubPage = 1;
+    auto* addIn =
+        static_cast<TTestAddInView*>(Place(first, std::make_unique<TTestAddInView>(), "AddIn1", 6000));
+    addIn->Extra = "own section";
+
+    TKXCustomPage& second = *report.Pages().AddReportPage();
+    second.SetName("Page2");
+    Place(second, kxtcMemo, "Memo2", 1000)->Memo().Add("[Detail]");
+    report.Pages().AddDialogPage()->SetName("Dialog1");
+
+    report.Dictionary().Variables().SetValue(" Main", "");
+    report.Dictionary().Variables().SetValue("Company", "'ACME'");
+    report.Dictionary().FieldAliases().SetValue("Orders", KX_ANSI("订单"));
+    TKXTextStyle& style = *report.TextStyles().Add();
+    style.StyleName = "Heading";
+    style.Font()->SetName(KX_ANSI("黑体"));
+    report.Script().Add("begin");
+    report.Script().Add("end.");
+    report.ReportInfo = {"Sales", "Author", "Company", "(c)", KX_ANSI("备注")};
+    report.ColorPrint = false;
+    report.PageMode = kxPagePerPage;
+    report.Taoda = report.DoublePass = true;
+    report.OptionWord = 3;
+    report.ConvertNulls = false;
+}
+
+TEST_F(ReportStreamTest, LayoutOfEveryKindReadsBackAndSavesTheSameBytes) {
+    TKXReport original;
+    BuildLayout(original);
+    const std::string bytes = SaveBytes(original);
+
+    TKXReport loaded;
+    LoadBytes(loaded, bytes);
+    EXPECT_TRUE(SaveBytes(loaded) == bytes);
+    EXPECT_FALSE(loaded.ErrorFlag);
+    original.PrinterName = "Default Printer";
+    EXPECT_EQ(DumpReport(loaded), DumpReport(original));
+    const std::string dump = DumpReport(loaded);
+    for (const char* line :
+         {"TKXReportPage Page1\n  TKXBandReportTitle Band50 code 50", "  TKXBandOverlay Band66 code 66",
+          "  TKXMemoView Memo1 code 0", "  TKXPictureView Picture1 code 1", "  TKXShapeView Shape1 code 6",
+          "  TKXOutlineView  code 7 at 0,4000", "  TKXSubReportView SubReport1 code 2",
+          "  TTestAddInView AddIn1 code 100", "TKXReportPage Page2\n  TKXMemoView Memo2",
+          "TKXDialogPage Dialog1\ninfo Sales|Author|Company|(c)|备注",
+          "settings color 0 offsets 0,0 mode 1 taoda 1 double 1 printer Default Printer "
+          "options 3 nulls 0",
+          "variable Company = 'ACME'", "alias Orders = 订单", "style Heading 黑体"})
+        EXPECT_NE(dump.find(line), std::string::npos) << line << "\n" << dump;
+    EXPECT_EQ(static_cast<TTestAddInView*>(loaded.FindObject("AddIn1"))->Extra, "own section");
+    EXPECT_TRUE(static_cast<TKXReportPage*>(loaded.Pages().Pages(1))->IsSubReportPage);
+    EXPECT_FALSE(static_cast<TKXReportPage*>(loaded.Pages().Pages(0))->IsSubReportPage);
+}
+
+TEST_F(ReportStreamTest, HeaderStoresFixedPrinterNamesAndPageDataPositionButNoOffsets) {
+    TKXReport report;
+    report.Pages().AddReportPage()->SetName("Page1");
+    report.PrinterName = "No Such Printer";
+    report.mmPrintOffsetTop = 5000;
+    report.mmPrintOffsetLeft = 7000;
+    const std::string bytes = SaveBytes(report);
+    ASSERT_EQ(bytes.substr(0, 32), std::string("\x1e\0Kalvexitronia Report File 3.0\x1a", 32));
+    EXPECT_EQ(bytes.substr(32, 4), std::string("\x40\0\0\0", 4)); // version 64, reserved word
+    EXPECT_NE(bytes.find("\x0f\0Default Printer", 0, 17), std::string::npos);
+    uint32_t pageData = 0;
+    std::memcpy(&pageData, bytes.data() + 36, 4);
+    EXPECT_EQ(bytes.substr(pageData, 16), std::string("\xff\x0d\0TKXReportPage", 16));
+    TKXReport loaded;
+    LoadBytes(loaded, bytes);
+    EXPECT_EQ(loaded.mmPrintOffsetTop, 0);
+    EXPECT_EQ(loaded.mmPrintOffsetLeft, 0);
+    EXPECT_EQ(loaded.PrinterName, "Default Printer");
+}
+
+TEST_F(ReportStreamTest, ShortStreamEmptiesTheReportQuietlyAndWrongMagicAddsOnePage) {
+    TKXReport report;
+    report.Pages().AddReportPage();
+    report.Dictionary().Variables().SetValue("x", 1);
+    BoxRecorder boxes;
+    LoadBytes(report, std::string(9, 'K'));
+    EXPECT_EQ(report.Pages().Count(), 0);
+    EXPECT_EQ(report.Dictionary().Variables().Count(), 0);
+    EXPECT_TRUE(boxes.Texts.empty());
+    EXPECT_FALSE(report.ErrorFlag);
+
+    LoadBytes(report, std::string("\x08\0Kalvexit", 10));
+    ASSERT_EQ(boxes.Texts.size(), 1u);
+    EXPECT_EQ(boxes.Texts[0], cp936::ToUnicode(KXLoadText(47499)));
+    EXPECT_EQ(report.Pages().Count(), 1);
+    EXPECT_TRUE(dynamic_cast<TKXReportPage*>(report.Pages().Pages(0)));
+    EXPECT_TRUE(report.ErrorFlag);
+    EXPECT_EQ(report.ErrorText, "Not Kalvexitronia Report File!");
+}
+
+TEST_F(ReportStreamTest, UnregisteredAddInsAreNamedInOneMessageAndTheRestLoads) {
+    TKXReport report;
+    TKXCustomPage& page = *report.Pages().AddReportPage();
+    page.SetName("Page1");
+    Place(page, std::make_unique<TUnpluggedView>(), "Chart1", 0);
+    Place(page, kxtcMemo, "Memo1", 1000);
+    Place(page, std::make_unique<TUnpluggedView>(), "Chart2", 2000);
+    Place(page, kxtcShape, "Shape1", 3000);
+    report.TextStyles().Add()->StyleName = "Kept";
+    const std::string bytes = SaveBytes(report);
+
+    TKXReport loaded;
+    BoxRecorder boxes;
+    LoadBytes(loaded, bytes);
+    ASSERT_EQ(boxes.Texts.size(), 1u);
+    EXPECT_EQ(boxes.Texts[0],
+              "Opened report contains the following non-plugged components:\r"
+              "TUnpluggedView\rTUnpluggedView\rUse appropriate component from KX component palette");
+    EXPECT_TRUE(loaded.ErrorFlag);
+    EXPECT_EQ(loaded.ErrorText, "TUnpluggedView\rTUnpluggedView\r");
+    EXPECT_EQ(ObjectNames(loaded), "Memo1 Shape1 ");
+    EXPECT_EQ(loaded.TextStyles().Count(), 1);
+}
+
+// Streams made from a saved layout by changing or adding bytes in its page data.
+class DamagedStreamTest : public ReportStreamTest {
+  protected:
+    void SetUp() override {
+        ReportStreamTest::SetUp();
+        TKXReport report;
+        TKXCustomPage& page = *report.Pages().AddReportPage();
+        page.SetName("Page1");
+        Place(page, kxtcMemo, "Memo1", 0)->Memo().Add("one");
+        Place(page, kxtcShape, "Shape1", 1000);
+        report.Script().Add("kept");
+        FBytes = SaveBytes(report);
+        FMemo = FBytes.find("\x00\x0b\x00TKXMemoView", 0, 14);
+        FShape = FBytes.find("\x06\x0c\x00TKXShapeView", 0, 15);
+        FDictionary = FBytes.find("Kalvexitronia Dictionary");
+        ASSERT_NE(FMemo, std::string::npos);
+        ASSERT_NE(FShape, std::string::npos);
+    }
+    std::string FBytes;
+    size_t FMemo = 0, FShape = 0, FDictionary = 0;
+};
+
+TEST_F(DamagedStreamTest, RecordsThatCannotBeUsedAreSkippedByTheirEndPosition) {
+    struct Case {
+        const char* what;
+        size_t at;
+        std::string bytes;
+        const char* objects;
+    };
+    const size_t memoPage = FMemo + 14 + 4;
+    const size_t memoNameLength = memoPage + 3; // after the page index and the record version
+    const Case cases[] = {
+        {"a page index naming no page", memoPage, "\x05", "Shape1 "},
+        {"a type code nobody creates", FMemo, "\x05", "Shape1 "},
+        {"a record that fails inside the object", memoNameLength, "\xff\xff", "Shape1 "},
+        {"the calculated memo's code before its class is registered", FShape, "\x04", "Memo1 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bytes = FBytes;
+        bytes.replace(c.at, c.bytes.size(), c.bytes);
+        TKXReport report;
+        LoadBytes(report, bytes);
+        EXPECT_EQ(ObjectNames(report), c.objects);
+        EXPECT_EQ(report.Script().Text(), "kept\r\n");
+        EXPECT_FALSE(report.ErrorFlag);
+    }
+}
+
+TEST_F(DamagedStreamTest, FailedReadsLeaveAnEmptyReport) {
+    struct Case {
+        const char* what;
+        size_t at;
+        std::string bytes;
+        bool append;
+    };
+    const Case cases[] = {
+        {"a record byte between 101 and 252", FBytes.size(), "\x96", true},
+        {"an end position pointing back into the record", FShape + 15, std::string("\x10\0\0\0", 4), false},
+        {"an end position beyond the stream", FShape + 15, std::string("\0\0\0\x10", 4), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bytes = FBytes;
+        if (c.append)
+            bytes += c.bytes;
+        else
+            bytes.replace(c.at, c.bytes.size(), c.bytes);
+        TKXReport report;
+        try {
+            LoadBytes(report, bytes);
+            ADD_FAILURE() << "loaded";
+        } catch (const Exception& error) {
+            EXPECT_EQ(error.Message(), c.append ? "" : "Stream read error");
+        }
+        EXPECT_EQ(report.Pages().Count(), 0);
+        EXPECT_EQ(report.Script().Count(), 0);
+    }
+}
+
+// The dictionary's reader stops after a magic it does not know; the bytes after it belong to
+// the damaged dictionary and must not be read as records of the layout.
+TEST_F(DamagedStreamTest, WrongDictionaryMagicStopsTheRead) {
+    std::string bytes = FBytes;
+    bytes[FDictionary] = 'X';
+    TKXReport report;
+    BoxRecorder boxes;
+    ExpectRaises<EReadError>([&] { LoadBytes(report, bytes); }, "Stream read error");
+    ASSERT_EQ(boxes.Texts.size(), 1u);
+    EXPECT_EQ(boxes.Texts[0], cp936::ToUnicode(KXLoadText(47500)));
+    EXPECT_EQ(report.Pages().Count(), 0);
+}
+
+TEST_F(DamagedStreamTest, PageOfAClassNobodyCreatesEndsTheReadWithTheMissingClassMessage) {
+    std::string bytes = FBytes + "\xff\x0b" + std::string(1, '\0') + "TKXGridPage" + std::string(40, '\0');
+    TKXReport report;
+    BoxRecorder boxes;
+    LoadBytes(report, bytes);
+    ASSERT_EQ(boxes.Texts.size(), 1u);
+    EXPECT_TRUE(boxes.Texts[0].contains("components:\rTKXGridPage\rUse"));
+    EXPECT_EQ(ObjectNames(report), "Memo1 Shape1 ");
+}
+
+TEST_F(DamagedStreamTest, ObjectsBeyondThe256thPageAreRefusedBeforeWriting) {
+    TKXReport report;
+    for (int i = 0; i < 257; ++i)
+        report.Pages().AddDialogPage();
+    TMemoryStream stream;
+    report.SaveToStream(stream); // empty pages beyond the limit are fine
+    Place(*report.Pages().Pages(256), kxtcMemo, "Memo1", 0);
+    TMemoryStream refused;
+    EXPECT_THROW(report.SaveToStream(refused), EWriteError);
+}
+
+} // namespace
