@@ -16,9 +16,10 @@ std::string Fixture(const char* name) {
     return std::string(KX_TEST_FIXTURES) + "/report_stream/" + name;
 }
 
-const char* const MinimalObjects = "TKXReportPage Page1\n"
-                                   "  TKXBandMasterData MasterData1 code 60 at 0,18521 size 185208x7938 band 6\n"
-                                   "  TKXMemoView Memo1 code 0 at 10583,5292 size 52917x7938 text 合计：[Sum #N#,##0.00]\n";
+const char* const MinimalObjects =
+    "TKXReportPage Page1\n"
+    "  TKXBandMasterData MasterData1 code 60 at 0,18521 size 185208x7938 band 6\n"
+    "  TKXMemoView Memo1 code 0 at 10583,5292 size 52917x7938 text 合计：[Sum #N#,##0.00]\n";
 
 const char* const MinimalDictionary = "variable  Main = \n"
                                       "variable Title = 'Hello'\n"
@@ -39,25 +40,28 @@ TEST_F(ReportStreamFixtureTest, LayoutsOfEveryHeaderVersionLoad) {
         const char* file;
         std::string dump;
     };
-    const std::string minimalTail = "info Minimal|Author|Company|(c) 2005|测试报表\n"
-                                    "settings color 0 offsets 0,0 mode 1 taoda 1 double 1 printer Default Printer "
-                                    "options 1 nulls 0\n"
-                                    "script begin\nscript end.\n" +
-                                    std::string(MinimalDictionary) + "style Style1 Arial\n";
+    const std::string minimalTail =
+        "info Minimal|Author|Company|(c) 2005|测试报表\n"
+        "settings color 0 offsets 0,0 mode 1 taoda 1 double 1 printer Default Printer "
+        "options 1 nulls 0\n"
+        "script begin\nscript end.\n" +
+        std::string(MinimalDictionary) + "style Style1 Arial\n";
     const Case cases[] = {
         {"minimal.kxf", MinimalObjects + minimalTail},
         // Core objects framed without their class name load the same.
         {"unnamed_objects.kxf",
-         std::string(MinimalObjects) + "info Unnamed|Author|Company|(c) 2005|测试报表\n"
-                                       "settings color 0 offsets 0,0 mode 1 taoda 1 double 1 printer Default Printer "
-                                       "options 1 nulls 0\n" +
+         std::string(MinimalObjects) +
+             "info Unnamed|Author|Company|(c) 2005|测试报表\n"
+             "settings color 0 offsets 0,0 mode 1 taoda 1 double 1 printer Default Printer "
+             "options 1 nulls 0\n" +
              MinimalDictionary},
         // No option word, no ConvertNulls byte, no page-data position; page order read as 0.
-        {"version51.kxf", "TKXReportPage Page1\n"
-                          "  TKXMemoView Memo1 code 0 at 10583,5292 size 52917x7938 text 合计：[Sum #N#,##0.00]\n"
-                          "info Version 51|Author|Company|(c) 2005|测试报表\n"
-                          "settings color 0 offsets 0,0 mode 0 taoda 1 double 1 printer Virtual Printer "
-                          "options 0 nulls 1\n"},
+        {"version51.kxf",
+         "TKXReportPage Page1\n"
+         "  TKXMemoView Memo1 code 0 at 10583,5292 size 52917x7938 text 合计：[Sum #N#,##0.00]\n"
+         "info Version 51|Author|Company|(c) 2005|测试报表\n"
+         "settings color 0 offsets 0,0 mode 0 taoda 1 double 1 printer Virtual Printer "
+         "options 0 nulls 1\n"},
         // Page kinds by a byte: 0 a dialog page, 7 a report page.
         {"version50.kxf", "TKXDialogPage Dialog1\n"
                           "TKXReportPage Page2\n"
@@ -110,13 +114,14 @@ TEST_F(ReportStreamFixtureTest, TemplateReplacesPagesDictionaryAndStylesOnly) {
     TStringList description;
     TBitmap bitmap;
     report.LoadTemplate(Fixture("template"), &description, &bitmap); // the extension is added
-    EXPECT_EQ(DumpReport(report), "TKXReportPage Page1\n"
-                                  "  TKXBandMasterData MasterData1 code 60 at 0,18521 size 185208x7938 band 6\n"
-                                  "  TKXShapeView Shape1 code 6 at 2646,2646 size 10583x5292\n"
-                                  "info Mine||||\n"
-                                  "settings color 1 offsets 0,0 mode 0 taoda 0 double 0 printer  options 0 nulls 0\n"
-                                  "script keep\n" +
-                                      std::string(MinimalDictionary) + "style Heading 黑体\n");
+    EXPECT_EQ(DumpReport(report),
+              "TKXReportPage Page1\n"
+              "  TKXBandMasterData MasterData1 code 60 at 0,18521 size 185208x7938 band 6\n"
+              "  TKXShapeView Shape1 code 6 at 2646,2646 size 10583x5292\n"
+              "info Mine||||\n"
+              "settings color 1 offsets 0,0 mode 0 taoda 0 double 0 printer  options 0 nulls 0\n"
+              "script keep\n" +
+                  std::string(MinimalDictionary) + "style Heading 黑体\n");
     EXPECT_EQ(cp936::ToUnicode(description.Text()).toStdString(), "Invoice\r\n发票模板\r\n");
     EXPECT_EQ(bitmap.Width(), 3);
     EXPECT_EQ(bitmap.Height(), 2);

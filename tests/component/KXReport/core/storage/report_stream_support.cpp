@@ -6,9 +6,14 @@
 #include "core/datasource/dictionary.h"
 #include "core/objects/checked_reading.h"
 #include "core/objects/memo_view.h"
+#include "core/objects/outline_view.h"
 #include "core/objects/picture_view.h"
+#include "core/objects/shape_view.h"
+#include "core/objects/subreport_view.h"
 #include "core/pages/band_view.h"
+#include "core/pages/dialog_page.h"
 #include "platform/forms/modal_dialogs.h"
+#include "platform/graphics/picture.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/number_format.h"
 #include "platform/rtl/string_list.h"
@@ -90,6 +95,67 @@ std::string DumpReport(TKXReport& report) {
         out << "style " << report.TextStyles().GetItem(i)->StyleName << " "
             << Text(report.TextStyles().GetItem(i)->Font()->Name()) << "\n";
     return out.str();
+}
+
+TKXView* Place(TKXCustomPage& page, std::unique_ptr<TKXCustomView> created, const AnsiString& name, int top) {
+    auto* view = static_cast<TKXView*>(created.release());
+    view->SetParentPage(&page);
+    view->SetName(name);
+    view->mmLeft = 2000;
+    view->mmTop = top;
+    view->mmWidth = 60000;
+    view->mmHeight = 5000;
+    return view;
+}
+
+TKXView* Place(TKXCustomPage& page, uint8_t code, const AnsiString& name, int top) {
+    return Place(page, KXCreateObject(code, {}), name, top);
+}
+
+// Every core object kind but the calculated memo, every band kind, two report pages (the second
+// printed by a sub-report of the first) and a dialog page; variables, aliases, text styles,
+// script and every header field.
+void BuildLayout(TKXReport& report) {
+    TKXCustomPage& first = *report.Pages().AddReportPage();
+    first.SetName("Page1");
+    for (int code = kxtcFirstBand; code <= kxtcLastBand; ++code)
+        Place(first, uint8_t(code), "Band" + std::to_string(code), (code - kxtcFirstBand) * 6000);
+    auto* memo = static_cast<TKXMemoView*>(Place(first, kxtcMemo, "Memo1", 1000));
+    memo->Memo().Add(KX_ANSI("合计：[Sum]"));
+    memo->Font().SetName("Arial");
+    auto* picture = static_cast<TKXPictureView*>(Place(first, kxtcPicture, "Picture1", 2000));
+    TPicture graphic;
+    graphic.LoadFromFile(std::string(KX_TEST_FIXTURES) + "/graphics/bmp24.bmp");
+    picture->SetPicture(&graphic);
+    static_cast<TKXShapeView*>(Place(first, kxtcShape, "Shape1", 3000))->Shape = kxskEllipse;
+    // Outline entries keep only their caption, page, top and level.
+    auto* outline = static_cast<TKXOutlineView*>(Place(first, kxtcOutline, "", 4000));
+    outline->Caption = KX_ANSI("第一章");
+    outline->mmLeft = outline->mmWidth = outline->mmHeight = 0;
+    static_cast<TKXSubReportView*>(Place(first, kxtcSubReport, "SubReport1", 5000))->SubPage = 1;
+    auto* addIn =
+        static_cast<TTestAddInView*>(Place(first, std::make_unique<TTestAddInView>(), "AddIn1", 6000));
+    addIn->Extra = "own section";
+
+    TKXCustomPage& second = *report.Pages().AddReportPage();
+    second.SetName("Page2");
+    Place(second, kxtcMemo, "Memo2", 1000)->Memo().Add("[Detail]");
+    report.Pages().AddDialogPage()->SetName("Dialog1");
+
+    report.Dictionary().Variables().SetValue(" Main", "");
+    report.Dictionary().Variables().SetValue("Company", "'ACME'");
+    report.Dictionary().FieldAliases().SetValue("Orders", KX_ANSI("订单"));
+    TKXTextStyle& style = *report.TextStyles().Add();
+    style.StyleName = "Heading";
+    style.Font()->SetName(KX_ANSI("黑体"));
+    report.Script().Add("begin");
+    report.Script().Add("end.");
+    report.ReportInfo = {"Sales", "Author", "Company", "(c)", KX_ANSI("备注")};
+    report.ColorPrint = false;
+    report.PageMode = kxPagePerPage;
+    report.Taoda = report.DoublePass = true;
+    report.OptionWord = 3;
+    report.ConvertNulls = false;
 }
 
 std::string ObjectNames(const TKXReport& report) {

@@ -33,6 +33,14 @@ void RegisterStreamClasses();
 // header fields, the script, the dictionary and the text styles, one item a line.
 std::string DumpReport(TKXReport& report);
 
+// Places a new object on the page under that name, 60 by 5 mm at (2 mm, top).
+TKXView* Place(TKXCustomPage& page, std::unique_ptr<TKXCustomView> created, const AnsiString& name, int top);
+TKXView* Place(TKXCustomPage& page, uint8_t code, const AnsiString& name, int top);
+// Every core object kind but the calculated memo, every band kind, two report pages (the second
+// printed by a sub-report of the first) and a dialog page; variables, aliases, text styles,
+// script and every stored header field.
+void BuildLayout(TKXReport& report);
+
 // The names of the objects of all pages in page and object order, each followed by a blank.
 std::string ObjectNames(const TKXReport& report);
 
