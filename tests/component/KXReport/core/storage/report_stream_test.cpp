@@ -134,11 +134,13 @@ class DamagedStreamTest : public ReportStreamTest {
         FMemo = FBytes.find("\x00\x0b\x00TKXMemoView", 0, 14);
         FShape = FBytes.find("\x06\x0c\x00TKXShapeView", 0, 15);
         FDictionary = FBytes.find("Kalvexitronia Dictionary");
+        // After the class name, the record version, the name "Page1", Visible and PageSize.
+        FPaperWidth = FBytes.find("\xff\x0d\0TKXReportPage", 0, 16) + 16 + 2 + 7 + 1 + 4;
         ASSERT_NE(FMemo, std::string::npos);
         ASSERT_NE(FShape, std::string::npos);
     }
     std::string FBytes;
-    size_t FMemo = 0, FShape = 0, FDictionary = 0;
+    size_t FMemo = 0, FShape = 0, FDictionary = 0, FPaperWidth = 0;
 };
 
 TEST_F(DamagedStreamTest, RecordsThatCannotBeUsedAreSkippedByTheirEndPosition) {
@@ -179,6 +181,7 @@ TEST_F(DamagedStreamTest, FailedReadsLeaveAnEmptyReport) {
         {"a record byte between 101 and 252", FBytes.size(), "\x96", true},
         {"an end position pointing back into the record", FShape + 15, std::string("\x10\0\0\0", 4), false},
         {"an end position beyond the stream", FShape + 15, std::string("\0\0\0\x10", 4), false},
+        {"a paper side no printer could hold", FPaperWidth, std::string("\0\0\0\x80", 4), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
