@@ -81,8 +81,10 @@ void DiscardObject(TKXCustomPage& page, TKXView* view) {
 
 TKXPages::TKXPages(TKXReport& report) : FReport(report) {}
 
+// The report is being destroyed: the pages go without telling it.
 TKXPages::~TKXPages() {
-    Clear();
+    while (!FPages.empty())
+        FPages.erase(FPages.begin());
 }
 
 void TKXPages::Clear() {

@@ -119,6 +119,33 @@ TEST_F(ReportStreamTest, UnregisteredAddInsAreNamedInOneMessageAndTheRestLoads) 
     EXPECT_EQ(loaded.TextStyles().Count(), 1);
 }
 
+TEST_F(ReportStreamTest, PageListKeepsItsOrderAndIgnoresIndexesOutsideIt) {
+    TKXReport report;
+    TKXPages& pages = report.Pages();
+    TKXReportPage* first = pages.AddReportPage();
+    TKXDialogPage* dialog = pages.AddDialogPage();
+    TKXReportPage* last = pages.AddReportPage();
+    EXPECT_EQ(first->PageBin, 0xFFFF);
+    EXPECT_EQ(first->PageSize, report.ReportPrinter().PaperSize);
+    EXPECT_EQ(pages.Pages(-1), nullptr);
+    EXPECT_EQ(pages.Pages(3), nullptr);
+    pages.Delete(3);
+    pages.Delete(-1);
+    pages.Move(2, 0);
+    EXPECT_EQ(pages.Pages(0), last);
+    EXPECT_EQ(pages.Pages(1), first);
+    EXPECT_EQ(pages.Pages(2), dialog);
+    pages.Delete(1);
+    EXPECT_EQ(pages.Count(), 2);
+    EXPECT_EQ(pages.Pages(1), dialog);
+
+    report.SetOption(1, true);
+    report.SetOption(2, true);
+    EXPECT_EQ(report.OptionWord, 2);
+    EXPECT_TRUE(report.GetOption(1));
+    EXPECT_FALSE(report.GetOption(0));
+}
+
 // Streams made from a saved layout by changing or adding bytes in its page data.
 class DamagedStreamTest : public ReportStreamTest {
   protected:
@@ -143,7 +170,7 @@ class DamagedStreamTest : public ReportStreamTest {
     size_t FMemo = 0, FShape = 0, FDictionary = 0, FPaperWidth = 0;
 };
 
-TEST_F(DamagedStreamTest, RecordsThatCannotBeUsedAreSkippedByTheirEndPosition) {
+TEST_F(DamagedStreamTest, ObjectRecordsThatCannotBeUsedAreSkippedByTheirEndPosition) {
     struct Case {
         const char* what;
         size_t at;
@@ -157,6 +184,7 @@ TEST_F(DamagedStreamTest, RecordsThatCannotBeUsedAreSkippedByTheirEndPosition) {
         {"a type code nobody creates", FMemo, "\x05", "Shape1 "},
         {"a record that fails inside the object", memoNameLength, "\xff\xff", "Shape1 "},
         {"the calculated memo's code before its class is registered", FShape, "\x04", "Memo1 "},
+        {"a sound record without an end position", FMemo + 14, std::string(4, '\0'), "Memo1 Shape1 "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
