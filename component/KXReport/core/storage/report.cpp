@@ -4,13 +4,19 @@
 #include "core/base/resource_manager.h"
 #include "core/base/styles.h"
 #include "core/datasource/dictionary.h"
+#include "core/objects/checked_reading.h"
 #include "core/printer/paper.h"
+#include "platform/forms/modal_dialogs.h"
+#include "platform/rtl/codepage.h"
 #include "platform/rtl/string_list.h"
 #include "platform/rtl/typinfo.h"
+
+#include <QMessageBox>
 
 namespace {
 
 constexpr int UntitledText = 47209;
+constexpr int ErrorCaptionText = 47206;
 
 const TPropTable& ReportProperties() {
     static const TPropTable table =
@@ -104,4 +110,18 @@ TKXView* TKXReport::FindObject(const AnsiString& name) const {
     for (int i = 0; i < FPages->Count(); ++i)
         if (TKXView* view = FPages->Pages(i)->FindObject(name)) return view;
     return nullptr;
+}
+
+void TKXReport::ShowErrorBox(const AnsiString& text) {
+    QMessageBox box(QMessageBox::Critical, cp936::ToUnicode(KXLoadText(ErrorCaptionText)),
+                    cp936::ToUnicode(text), QMessageBox::Ok);
+    ShowModalDialog(box);
+}
+
+AnsiString TKXReport::ReadMagic(TStream& stream) {
+    const uint16_t length = checked::Word(stream);
+    if (stream.Size() - stream.Position() < length) return {};
+    AnsiString magic(length, '\0');
+    if (length > 0) stream.ReadBuffer(magic.data(), length);
+    return magic;
 }

@@ -140,6 +140,10 @@ class TKXReport : public TKXCustomReport, public TKXReportHooks, public TKXPageR
     void WriteHeader(TStream& stream);
     void ReadPageData(TStream& stream, uint16_t version);
     void ShowWrongMagic();
+    // The engine's error box with the caption "错误".
+    static void ShowErrorBox(const AnsiString& text);
+    // The magic text of a stream or template; empty when its stored length runs past the end.
+    static AnsiString ReadMagic(TStream& stream);
 };
 
 // The report that last loaded, saved or built; null when none or when it was destroyed.

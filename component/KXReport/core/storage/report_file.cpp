@@ -5,20 +5,15 @@
 #include "core/objects/checked_reading.h"
 #include "core/storage/report.h"
 #include "platform/db/fields.h"
-#include "platform/forms/modal_dialogs.h"
 #include "platform/graphics/bitmap.h"
-#include "platform/rtl/codepage.h"
 #include "platform/rtl/file_utils.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/string_list.h"
-
-#include <QMessageBox>
 
 namespace {
 
 constexpr uint16_t TemplateVersion = 64;
 constexpr const char* TemplateExtension = ".kxt";
-constexpr int ErrorCaptionText = 47206;
 constexpr int NotATemplateText = 47502;
 constexpr int BitmapFileHeaderSize = 14;
 
@@ -28,12 +23,6 @@ AnsiString TemplateMagic() {
 
 AnsiString WithExtension(const AnsiString& fileName, const AnsiString& extension) {
     return ExtractFileExt(fileName).empty() ? fileName + extension : fileName;
-}
-
-void ShowNotATemplate() {
-    QMessageBox box(QMessageBox::Critical, cp936::ToUnicode(KXLoadText(ErrorCaptionText)),
-                    cp936::ToUnicode(KXLoadText(NotATemplateText)), QMessageBox::Ok);
-    ShowModalDialog(box);
 }
 
 // A bitmap file image, as long as its file header says; the bitmap reader itself would take
@@ -94,8 +83,8 @@ void TKXReport::LoadTemplate(const AnsiString& fileName, TStrings* description, 
     };
     try {
         const uint16_t version = checked::Word(file);
-        if (checked::String(file) != TemplateMagic()) {
-            ShowNotATemplate();
+        if (ReadMagic(file) != TemplateMagic()) {
+            ShowErrorBox(KXLoadText(NotATemplateText));
         } else {
             KXReadLines(file, lines);
             const uint32_t pageData = checked::LongWord(file);

@@ -6,13 +6,9 @@
 #include "core/objects/checked_reading.h"
 #include "core/printer/paper.h"
 #include "core/storage/report.h"
-#include "platform/forms/modal_dialogs.h"
-#include "platform/rtl/codepage.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/string_list.h"
-
-#include <QMessageBox>
 
 namespace {
 
@@ -20,24 +16,8 @@ constexpr uint16_t StreamVersion = 64;
 constexpr uint16_t FirstPositionedVersion = 52; // reserved word, page-data position, options
 constexpr uint16_t FirstConvertNullsVersion = 57;
 constexpr int64_t ShortestStream = 10;
-constexpr int ErrorCaptionText = 47206;
 constexpr int NotAReportText = 47499;
 constexpr char StreamEnd = '\x1A';
-
-void ShowError(const AnsiString& text) {
-    QMessageBox box(QMessageBox::Critical, cp936::ToUnicode(KXLoadText(ErrorCaptionText)),
-                    cp936::ToUnicode(text), QMessageBox::Ok);
-    ShowModalDialog(box);
-}
-
-// The magic as stored; a stored length that runs past the end of the stream is no magic at all.
-AnsiString ReadMagic(TStream& stream) {
-    const uint16_t length = checked::Word(stream);
-    if (stream.Size() - stream.Position() < length) return {};
-    AnsiString magic(length, '\0');
-    if (length > 0) stream.ReadBuffer(magic.data(), length);
-    return magic;
-}
 
 // The printer list's first two entries are stored by fixed names, so that a layout finds the
 // default and the virtual printer under any language; an unknown printer is stored as the default.
@@ -67,7 +47,7 @@ void TKXReport::BeginStreamRead() {
 void TKXReport::ShowWrongMagic() {
     ErrorFlag = true;
     ErrorText = "Not Kalvexitronia Report File!";
-    ShowError(KXLoadText(NotAReportText));
+    ShowErrorBox(KXLoadText(NotAReportText));
     FPages->Clear();
     FPages->AddReportPage();
 }
@@ -123,7 +103,7 @@ void TKXReport::ReadPageData(TStream& stream, uint16_t version) {
     try {
         FPages->LoadFromStream(version, stream);
     } catch (const EClassNotFound& error) {
-        ShowError(KXMissingClassesMessage(error.Message()));
+        ShowErrorBox(KXMissingClassesMessage(error.Message()));
     }
 }
 

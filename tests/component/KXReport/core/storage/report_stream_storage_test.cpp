@@ -4,6 +4,8 @@
 #include "support/expect_raises.h"
 
 #include "core/base/resource_manager.h"
+#include "core/datasource/dictionary.h"
+#include "core/pages/dialog_page.h"
 #include "platform/db/ado.h"
 #include "platform/db/fields.h"
 #include "platform/graphics/bitmap.h"
@@ -131,21 +133,18 @@ TEST_F(ReportStorageTest, TemplatesRoundTripAndTheirMagicEndsWith1B) {
     const std::string bytes = FileBytes(Path("invoice.kxt"));
     ASSERT_EQ(bytes.substr(0, 32), std::string("\x40\0\x1c\0Kalvexitronia Template File\x1b", 32));
 
+    // A report that holds the layout's header and script, and other pages: the template brings
+    // back the layout's pages, dictionary and styles, and leaves the rest alone.
     TKXReport report;
+    LoadBytes(report, FBytes);
+    report.Pages().Clear();
+    report.Pages().AddDialogPage();
+    report.Dictionary().Clear();
     TStringList lines;
     TBitmap picture;
     report.LoadTemplate(Path("invoice"), &lines, &picture);
     EXPECT_EQ(lines.Text(), description.Text());
     EXPECT_EQ(picture.Width(), 3);
-    report.ReportInfo = FLayout.ReportInfo;
-    report.ColorPrint = FLayout.ColorPrint;
-    report.PageMode = FLayout.PageMode;
-    report.Taoda = FLayout.Taoda;
-    report.DoublePass = FLayout.DoublePass;
-    report.PrinterName = FLayout.PrinterName;
-    report.OptionWord = FLayout.OptionWord;
-    report.ConvertNulls = FLayout.ConvertNulls;
-    report.SetScript(FLayout.Script());
     EXPECT_TRUE(SaveBytes(report) == FBytes);
     report.LoadTemplate(Path("plain.kxt"), nullptr, &picture);
     EXPECT_TRUE(picture.Empty());
