@@ -54,6 +54,8 @@ class TKXReport::ViewSide : public TKXViewReport {
     TKXReport& FReport;
 };
 
+// The dictionary reads and writes its record without a report; it is handed one once the report
+// answers its data lookups.
 TKXReport::TKXReport(TComponent* AOwner)
     : TKXCustomReport(AOwner), FileName(KXLoadText(UntitledText)), FPages(std::make_unique<TKXPages>(*this)),
       FDictionary(std::make_unique<TKXDictionary>(nullptr)),
