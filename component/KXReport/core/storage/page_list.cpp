@@ -115,8 +115,11 @@ TKXReportPage* TKXPages::AddReportPage() {
 }
 
 void TKXPages::Delete(int index) {
-    if (index < 0 || index >= Count()) return;
-    if (FReport.CurrentPage() == Pages(index)) FReport.SetCurrentPage(nullptr);
+    TKXCustomPage* page = Pages(index);
+    if (!page) return;
+    if (FReport.CurrentPage() == page) FReport.SetCurrentPage(nullptr);
+    if (const TKXView* current = FReport.CurrentObject(); current && current->Page() == page)
+        FReport.SetCurrentObject(nullptr);
     FPages.erase(FPages.begin() + index);
 }
 

@@ -135,7 +135,11 @@ TEST_F(ReportStreamTest, PageListKeepsItsOrderAndIgnoresIndexesOutsideIt) {
     EXPECT_EQ(pages.Pages(0), last);
     EXPECT_EQ(pages.Pages(1), first);
     EXPECT_EQ(pages.Pages(2), dialog);
+    report.SetCurrentPage(first);
+    report.SetCurrentObject(Place(*first, kxtcShape, "Shape1", 0));
     pages.Delete(1);
+    EXPECT_EQ(report.CurrentPage(), nullptr);
+    EXPECT_EQ(report.CurrentObject(), nullptr);
     EXPECT_EQ(pages.Count(), 2);
     EXPECT_EQ(pages.Pages(1), dialog);
 
