@@ -1,0 +1,3 @@
+#include "prepared_doubles.h"
+
+KX_DEFINE_CLASS(TKXTestBoxView, TKXReportView, nullptr, &CreateInstance<TKXTestBoxView>)
