@@ -296,7 +296,7 @@ void TKXEndPage::ExportPage() {
 
 void TKXEndPage::Draw(TCanvas& canvas, const TRect& rect) {
     WaitForCompression();
-    TKXPrinter& printer = Report().ReportPrinter();
+    TKXPrinter& printer = Report().Printer();
     const bool printing = printer.Printing && &canvas == &printer.GetCanvas();
     Report().SetReportState(printing && Report().PrintsAtFullScale() ? 1 : 2);
     if (!FDecoded) StreamToObjects(!printing);

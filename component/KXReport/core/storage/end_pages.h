@@ -76,7 +76,7 @@ class TKXPreparedReport {
     virtual ~TKXPreparedReport() = default;
     // The report as its objects see it.
     virtual TKXViewReport* ViewReport() = 0;
-    virtual TKXPrinter& ReportPrinter() = 0;
+    virtual TKXPrinter& Printer() = 0;
     virtual AnsiString PrinterName() = 0;
     virtual void SelectPrinter(const AnsiString& name) = 0;
     virtual TKXCompressLevel CompressLevel() const = 0;

@@ -20,6 +20,9 @@ constexpr uint8_t FileVersion = 64;
 // The fewest bytes a stored picture entry and a page entry take, for checking stored counts.
 constexpr int64_t MinPictureBytes = 4 * 4 + 1 + 4;
 constexpr int64_t MinPageBytes = 4 + 2 + 4 + 4 + 1 + 4 + 4 * 4 + 1;
+// The largest paper side a page may have, in tenths of a millimetre (100 m, far beyond any roll):
+// a damaged size is refused before the printer computes pixels from it.
+constexpr int32_t MaxPaperSide = 1000000;
 
 // Everything a file holds before its pages, read whole before any of it is applied.
 struct FileHeader {
@@ -110,6 +113,8 @@ std::unique_ptr<TKXEndPage> ReadPage(TStream& stream, TKXEndPages& owner, const 
     if (header.Version >= 55) page->NewPrintJob = KXReadBoolean(stream);
     if (header.Version >= 62) page->BackgroundIndex = uint8_t(KXReadLongWord(stream) & 0xFF);
     page->BackgroundIndex = uint8_t(std::min(255, page->BackgroundIndex + pictureBase));
+    const auto badSide = [](int32_t side) { return side < 0 || side > MaxPaperSide; };
+    if (badSide(page->PageWidth) || badSide(page->PageHeight)) throw EReadError("Stream read error");
     if (end < stream.Position() || end > stream.Size()) throw EReadError("Stream read error");
     auto objects = std::make_unique<TMemoryStream>();
     if (end > stream.Position()) objects->CopyFrom(stream, end - stream.Position());
@@ -117,7 +122,7 @@ std::unique_ptr<TKXEndPage> ReadPage(TStream& stream, TKXEndPages& owner, const 
     const bool wanted = report.CompressLevel() != kxzcNone;
     if (header.Compressed != wanted) objects = ConvertStream(std::move(objects), header.Compressed, report);
     page->SetStoredStream(std::move(objects), wanted);
-    TKXPrinter& printer = report.ReportPrinter();
+    TKXPrinter& printer = report.Printer();
     printer.SetPrinterInfo(page->PageSize, page->PageWidth, page->PageHeight, page->PageBin,
                            TKXPrinterOrientation(page->PageOrientation != 0), false);
     printer.FillPageInfo(page->PageInfo);
