@@ -5,6 +5,7 @@
 #include "platform/rtl/exceptions.h"
 #include "prepared_doubles.h"
 
+#include <QImage>
 #include <QMessageBox>
 #include <gtest/gtest.h>
 #include <random>
@@ -64,6 +65,24 @@ TEST_F(PreparedFile, HandWrittenFileLoadsEveryField) {
     // The page metrics come from the report's printer for each page's paper.
     EXPECT_EQ(pages.Pages(0)->PageInfo.ScreenWidth, 794);
     EXPECT_EQ(pages.Pages(1)->PageInfo.ScreenWidth, 945);
+}
+
+TEST_F(PreparedFile, HandWrittenPagesDraw) {
+    Load(pages, Fixture("two_pages.kxp"));
+    struct Case {
+        int Page;
+        QPoint Centre;
+        QRgb Fill;
+    } cases[] = {{0, {227, 114}, qRgb(0xFF, 0xE0, 0x00)}, {1, {283, 136}, qRgb(0xC0, 0xC0, 0xFF)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Page);
+        TKXEndPage& page = *pages.Pages(c.Page);
+        QImage image(page.PageInfo.ScreenWidth, page.PageInfo.ScreenHeight, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        TCanvas canvas(&image);
+        page.Draw(canvas, TRect{0, 0, image.width(), image.height()});
+        EXPECT_EQ(image.pixel(c.Centre), c.Fill);
+    }
 }
 
 // Files that were not built by the report are decoded and encoded again when written, so the
