@@ -113,23 +113,21 @@ void TKXEndPage::InitFromPage(const TKXDesignPagePaper& page, uint8_t background
 }
 
 void TKXEndPage::InitFromEndPage(const TKXEndPage& page) {
-    WaitForCompression();
-    FStream = std::make_unique<TMemoryStream>();
-    FStreamCompressed = false;
-    PageSize = page.PageSize;
-    PageOrientation = page.PageOrientation;
-    PageBin = page.PageBin;
-    PageInfo = page.PageInfo;
-    MarginLeft = page.MarginLeft;
-    MarginTop = page.MarginTop;
-    MarginRight = page.MarginRight;
-    MarginBottom = page.MarginBottom;
-    DesignPagePosition = page.DesignPagePosition;
-    PageWidth = page.PageWidth;
-    PageHeight = page.PageHeight;
-    Duplex = page.Duplex;
-    NewPrintJob = page.NewPrintJob;
-    BackgroundIndex = page.BackgroundIndex;
+    TKXDesignPagePaper paper;
+    paper.PageSize = page.PageSize;
+    paper.PageWidth = page.PageWidth;
+    paper.PageHeight = page.PageHeight;
+    paper.PageOrientation = page.PageOrientation;
+    paper.PageBin = page.PageBin;
+    paper.PageInfo = page.PageInfo;
+    paper.MarginLeft = page.MarginLeft;
+    paper.MarginTop = page.MarginTop;
+    paper.MarginRight = page.MarginRight;
+    paper.MarginBottom = page.MarginBottom;
+    paper.Position = page.DesignPagePosition;
+    paper.Duplex = page.Duplex;
+    paper.NewPrintJob = page.NewPrintJob;
+    InitFromPage(paper, page.BackgroundIndex);
 }
 
 void TKXEndPage::SetStoredStream(std::unique_ptr<TMemoryStream> stream, bool compressed) {

@@ -1,3 +1,3 @@
 #include "prepared_doubles.h"
 
-KX_DEFINE_CLASS(TKXTestBoxView, TKXReportView, nullptr, &CreateInstance<TKXTestBoxView>)
+KX_DEFINE_CLASS(TKXTestBoxView, TestView, nullptr, &CreateInstance<TKXTestBoxView>)

@@ -1,6 +1,7 @@
 #pragma once
 // A report for prepared pages, a printable test object class registered as an add-in, and a
 // readable dump of prepared pages for comparing them.
+#include "../objects/view_doubles.h"
 #include "core/base/registries.h"
 #include "core/objects/report_view.h"
 #include "core/storage/end_pages.h"
@@ -10,17 +11,10 @@
 
 #include <sstream>
 
-// Draws its background, frame and diagonals; its record is the common record alone.
-class TKXTestBoxView : public TKXReportView {
+// The view tests' object as an add-in class of its own: it draws its background, frame and
+// diagonals, and its record is the common record alone.
+class TKXTestBoxView : public TestView {
     KX_CLASS(TKXTestBoxView)
-  public:
-    void Draw(TCanvas& canvas) override {
-        SetCanvas(&canvas);
-        BeginDraw();
-        DrawBackground();
-        DrawFrame();
-        EndDraw();
-    }
 };
 
 inline void RegisterTestBox() {

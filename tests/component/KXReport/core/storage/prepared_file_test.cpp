@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <random>
 #include <zlib.h>
@@ -174,6 +175,25 @@ TEST_F(PreparedFile, OwnPagesLoadBackToTheSamePages) {
         Load(copy, Saved(pages));
         EXPECT_EQ(DumpPages(copy), FixturePages);
     }
+}
+
+TEST_F(PreparedFile, FileEntryPoints) {
+    QTemporaryDir dir;
+    const AnsiString file = dir.filePath("report.kxp").toStdString();
+    report.IsBuilt = true;
+    KXLoadPreparedReport(pages, file); // missing: nothing happens
+    EXPECT_TRUE(report.IsBuilt);
+    Load(pages, Fixture("two_pages.kxp"));
+    KXSavePreparedReport(pages, file);
+    pages.Clear();
+    KXLoadPreparedReport(pages, file);
+    EXPECT_FALSE(report.IsBuilt);
+    EXPECT_EQ(DumpPages(pages), FixturePages);
+    // A damaged file leaves the flag cleared as well.
+    TFileStream(file, fmCreate).WriteBuffer("Kalvexitronia Prepared Report File\x1A", 35);
+    report.IsBuilt = true;
+    EXPECT_THROW(KXLoadPreparedReport(pages, file), EReadError);
+    EXPECT_FALSE(report.IsBuilt);
 }
 
 // --- bad input ---------------------------------------------------------------------------------
