@@ -122,11 +122,14 @@ std::unique_ptr<TKXEndPage> ReadPage(TStream& stream, TKXEndPages& owner, const 
     const bool wanted = report.CompressLevel() != kxzcNone;
     if (header.Compressed != wanted) objects = ConvertStream(std::move(objects), header.Compressed, report);
     page->SetStoredStream(std::move(objects), wanted);
-    TKXPrinter& printer = report.Printer();
-    printer.SetPrinterInfo(page->PageSize, page->PageWidth, page->PageHeight, page->PageBin,
-                           TKXPrinterOrientation(page->PageOrientation != 0), false);
-    printer.FillPageInfo(page->PageInfo);
     return page;
+}
+
+// The page's metrics for its paper on the report's printer.
+void FillPageInfo(TKXEndPage& page, TKXPrinter& printer) {
+    printer.SetPrinterInfo(page.PageSize, page.PageWidth, page.PageHeight, page.PageBin,
+                           TKXPrinterOrientation(page.PageOrientation != 0), false);
+    printer.FillPageInfo(page.PageInfo);
 }
 
 void ApplyHeader(TKXEndPages& pages, FileHeader& header) {
@@ -171,9 +174,12 @@ void TKXEndPages::ReadFromStream(TStream& stream) {
     std::vector<std::unique_ptr<TKXEndPage>> pages;
     for (uint32_t i = 0; i < count; ++i)
         pages.push_back(ReadPage(stream, *this, header, BkPictureCount()));
+    // The printer the file names is selected before the pages' metrics are taken from it.
     ApplyHeader(*this, header);
-    for (auto& page : pages)
+    for (auto& page : pages) {
+        FillPageInfo(*page, FReport.Printer());
         FPages.push_back(std::move(page));
+    }
 }
 
 void TKXEndPages::LoadFromStream(TStream& stream) {

@@ -1,5 +1,6 @@
 #include "core/base/object_factory.h"
 #include "core/base/stream_io.h"
+#include "platform/graphics/bitmap.h"
 #include "platform/graphics/picture.h"
 #include "prepared_doubles.h"
 
@@ -161,6 +162,42 @@ TEST_F(EndPages, ExportFreesTheDecodedObjects) {
     page.ExportPage();
     EXPECT_EQ(report.Exports, 1);
     EXPECT_EQ(page.DecodedPage(), nullptr);
+}
+
+// Records that store stream positions (pictures) count them from the start of the page's own
+// object stream, so the page reads back from a file at any offset, compressed or not.
+TEST_F(EndPages, PositionsInObjectsCountFromThePageStream) {
+    for (TKXCompressLevel level : {kxzcNone, kxzcFastest}) {
+        SCOPED_TRACE(int(level));
+        report.Level = level;
+        report.IsBuilt = true;
+        pages.Clear();
+        pages.Compressed = level != kxzcNone;
+        for (int i = 0; i < 2; ++i) {
+            TKXEndPage& page = *pages.AddFromPage(A4());
+            PlaceBox(page, "Box", 0, 0);
+            TKXTestPictureView picture;
+            picture.AutoName = false;
+            picture.PreparedForm = true;
+            picture.Picture.Bitmap()->SetWidth(3 + i);
+            picture.Picture.Bitmap()->SetHeight(2);
+            picture.PlaceOnEndPage(page.Stream());
+        }
+        pages.Pages(1)->Compress();
+        TStringStream file;
+        pages.SaveToStream(file);
+        PreparedReport other;
+        other.Level = level;
+        TKXEndPages copy(other);
+        file.SetPosition(0);
+        copy.LoadFromStream(file);
+        for (int i = 0; i < 2; ++i) {
+            copy.Pages(i)->StreamToObjects(false);
+            TKXPreparedPage& decoded = *copy.Pages(i)->DecodedPage();
+            ASSERT_EQ(decoded.Count(), 2);
+            EXPECT_EQ(static_cast<TKXTestPictureView*>(decoded.Objects(1))->Picture.Width(), 3 + i);
+        }
+    }
 }
 
 // --- drawing on the screen and through the PDF printer ---------------------------------------------

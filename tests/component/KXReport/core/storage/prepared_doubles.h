@@ -2,10 +2,12 @@
 // A report for prepared pages, a printable test object class registered as an add-in, and a
 // readable dump of prepared pages for comparing them.
 #include "../objects/view_doubles.h"
+#include "core/base/picture_record.h"
 #include "core/base/registries.h"
 #include "core/objects/report_view.h"
 #include "core/storage/end_pages.h"
 #include "platform/graphics/canvas.h"
+#include "platform/graphics/picture.h"
 #include "platform/printing/qt_print_system.h"
 #include "platform/rtl/string_list.h"
 
@@ -17,10 +19,26 @@ class TKXTestBoxView : public TestView {
     KX_CLASS(TKXTestBoxView)
 };
 
+// A box whose class section is a picture record, which stores the stream position of its end.
+class TKXTestPictureView : public TestView {
+    KX_CLASS(TKXTestPictureView)
+  public:
+    TPicture Picture;
+    void LoadFromStream(TStream& stream) override {
+        TKXReportView::LoadFromStream(stream);
+        KXReadPicture(stream, Picture);
+    }
+    void SaveToStream(TStream& stream) override {
+        TKXReportView::SaveToStream(stream);
+        KXWritePicture(stream, Picture);
+    }
+};
+
 inline void RegisterTestBox() {
     for (int i = 0; i < KXAddInObjectCount(); ++i)
         if (KXGetAddInObjectInfo(i).ClassRef == &TKXTestBoxView::StaticClassInfo()) return;
     KXRegisterAddInObject(TKXTestBoxView::StaticClassInfo(), "", "", nullptr);
+    KXRegisterAddInObject(TKXTestPictureView::StaticClassInfo(), "", "", nullptr);
 }
 
 class PreparedReport : public TKXPreparedReport, public TKXViewReport {
