@@ -31,12 +31,10 @@ void Load(TKXEndPages& pages, const AnsiString& bytes) {
     pages.LoadFromStream(in);
 }
 
-const char* const FixturePages =
-    "page 9 2100x2970 o0 bin 65535 margins 10000,10000,10000,10000 duplex 0 job 0 bk 0\n"
-    "  TKXTestBoxView Box1 10000,10000 80000x20000 fill 57599 diag 0 url  |Title|\n"
-    "  TKXTestBoxView Box2 10000,40000 60000x30000 fill 536870911 diag 3 url http://example.com |a||b|\n"
-    "page 256 2500x1500 o1 bin 1 margins 5000,6000,7000,8000 duplex 1 job 1 bk 200\n"
-    "  TKXTestBoxView Box3 20000,5000 100000x50000 fill 16761024 diag 4 url  |\xd6\xd0\xce\xc4|\n";
+// The pages of the two-page fixtures as the dump shows them.
+AnsiString FixturePages() {
+    return Fixture("two_pages.dump.txt");
+}
 
 class PreparedFile : public ::testing::Test {
   protected:
@@ -48,7 +46,7 @@ class PreparedFile : public ::testing::Test {
 
 TEST_F(PreparedFile, HandWrittenFileLoadsEveryField) {
     Load(pages, Fixture("two_pages.kxp"));
-    EXPECT_EQ(DumpPages(pages), FixturePages);
+    EXPECT_EQ(DumpPages(pages), FixturePages());
     EXPECT_TRUE(pages.Compressed);
     EXPECT_TRUE(pages.Pages(0)->StreamCompressed());
     ASSERT_EQ(pages.BkPictureCount(), 1);
@@ -173,7 +171,7 @@ TEST_F(PreparedFile, OwnPagesLoadBackToTheSamePages) {
         Load(pages, Fixture("two_pages.kxp"));
         report.IsBuilt = true;
         Load(copy, Saved(pages));
-        EXPECT_EQ(DumpPages(copy), FixturePages);
+        EXPECT_EQ(DumpPages(copy), FixturePages());
     }
 }
 
@@ -188,7 +186,7 @@ TEST_F(PreparedFile, FileEntryPoints) {
     pages.Clear();
     KXLoadPreparedReport(pages, file);
     EXPECT_FALSE(report.IsBuilt);
-    EXPECT_EQ(DumpPages(pages), FixturePages);
+    EXPECT_EQ(DumpPages(pages), FixturePages());
     // A damaged file leaves the flag cleared as well.
     TFileStream(file, fmCreate).WriteBuffer("Kalvexitronia Prepared Report File\x1A", 35);
     report.IsBuilt = true;
