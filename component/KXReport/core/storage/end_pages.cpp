@@ -344,9 +344,11 @@ TKXEndPages::TKXEndPages(TKXPreparedReport& report) : FReport(report) {
     ReservedByte = report.ReservedByte();
 }
 
+// Frees the pages without the clear hook or the preview: the report is going away itself and
+// has released its preview before.
 TKXEndPages::~TKXEndPages() {
-    OnClear = nullptr;
-    Clear();
+    FPages.clear();
+    FBkPictures.clear();
 }
 
 void TKXEndPages::Clear() {
