@@ -4,7 +4,9 @@
 #include "platform/graphics/picture.h"
 #include "prepared_doubles.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -56,6 +58,17 @@ TEST_F(EndPages, CompressionThreadKeepsEveryPageInOrder) {
             PlaceBox(page, "P" + std::to_string(i) + "_" + std::to_string(j), j * 1000, i);
     }
     pages.Pages(PageCount - 1)->Compress();
+    // The threads' end notifications hand the compressed bytes over through the event loop.
+    QElapsedTimer waited;
+    waited.start();
+    const auto allDone = [&] {
+        for (int i = 0; i < pages.Count(); ++i)
+            if (!pages.Pages(i)->CompressionDone()) return false;
+        return true;
+    };
+    while (!allDone() && waited.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(allDone());
     EXPECT_EQ(report.BeginPages, PageCount);
     ASSERT_EQ(pages.Count(), PageCount);
     for (int i = 0; i < PageCount; ++i) {
@@ -161,6 +174,10 @@ TEST_F(EndPages, ExportFreesTheDecodedObjects) {
     page.StreamToObjects(false);
     page.ExportPage();
     EXPECT_EQ(report.Exports, 1);
+    EXPECT_EQ(page.DecodedPage(), nullptr);
+    report.ExportRaises = true;
+    EXPECT_THROW(page.ExportPage(), Exception);
+    EXPECT_EQ(report.Exports, 2);
     EXPECT_EQ(page.DecodedPage(), nullptr);
 }
 

@@ -56,7 +56,7 @@ class PreparedReport : public TKXPreparedReport, public TKXViewReport {
     TStringList ScriptLines;
     AnsiString SelectedPrinter = "KXReport PDF";
     int Compiles = 0, BeginPages = 0, Exports = 0, State = 0;
-    bool FullScale = true, PrintAll = true;
+    bool FullScale = true, PrintAll = true, ExportRaises = false;
     TKXViewPage* Current = nullptr;
 
     // --- TKXPreparedReport ---
@@ -74,7 +74,10 @@ class PreparedReport : public TKXPreparedReport, public TKXViewReport {
     void CompileScript() override { ++Compiles; }
     TKXScriptEventSource* ScriptProgram() override { return nullptr; }
     void BeginPage() override { ++BeginPages; }
-    void ExportPageContent(TKXPreparedPage&) override { ++Exports; }
+    void ExportPageContent(TKXPreparedPage&) override {
+        ++Exports;
+        if (ExportRaises) throw Exception("export failed");
+    }
     bool PrintsAtFullScale() const override { return FullScale; }
     void SetReportState(int state) override { State = state; }
     TKXViewPage* CurrentPage() const override { return Current; }
