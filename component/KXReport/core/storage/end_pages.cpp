@@ -168,19 +168,21 @@ void TKXEndPage::WaitForCompression() {
 void TKXEndPage::TakeCompressedOutput() {
     const bool failed = FThread->FatalException() != nullptr;
     FThread = nullptr;
-    // A compression that failed leaves the page as it was, uncompressed.
-    if (failed)
-        FStreamCompressed = false;
-    else
-        FStream = CompactCopy(*FPendingOutput);
-    FPendingOutput.reset();
     FCompressionDone = true;
+    const std::unique_ptr<TMemoryStream> output = std::move(FPendingOutput);
+    // A compression that failed, or whose bytes find no room, leaves the page uncompressed.
+    FStreamCompressed = false;
+    if (failed) return;
+    try {
+        FStream = CompactCopy(*output);
+        FStreamCompressed = true;
+    } catch (const Exception&) {
+    }
 }
 
 void TKXEndPage::Compress() {
     if (!FOwner.Compressed || FStreamCompressed) return;
     WaitForCompression();
-    FStreamCompressed = true;
     if (Report().CompressThread()) {
         StartCompressThread();
         return;
@@ -188,15 +190,20 @@ void TKXEndPage::Compress() {
     TMemoryStream output;
     KXCompressStream(*FStream, output, Report().CompressLevel());
     FStream = CompactCopy(output);
+    FStreamCompressed = true;
 }
 
+// The stream counts as compressed from the start, so that nobody compresses it twice.
 void TKXEndPage::StartCompressThread() {
+    auto output = std::make_unique<TMemoryStream>();
+    auto thread = std::make_unique<TKXCompressThread>(*FStream, Report().CompressLevel(), *output);
+    thread->SetFreeOnTerminate(true);
+    thread->SetPriority(tpHigher);
+    thread->SetOnTerminate([this](TObject*) { TakeCompressedOutput(); });
+    FPendingOutput = std::move(output);
+    FThread = thread.release(); // frees itself when it has ended
+    FStreamCompressed = true;
     FCompressionDone = false;
-    FPendingOutput = std::make_unique<TMemoryStream>();
-    FThread = new TKXCompressThread(*FStream, Report().CompressLevel(), *FPendingOutput);
-    FThread->SetFreeOnTerminate(true);
-    FThread->SetPriority(tpHigher);
-    FThread->SetOnTerminate([this](TObject*) { TakeCompressedOutput(); });
     FThread->Start();
 }
 
