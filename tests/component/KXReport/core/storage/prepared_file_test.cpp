@@ -64,6 +64,11 @@ TEST_F(PreparedFile, HandWrittenFileLoadsEveryField) {
     // The page metrics come from the report's printer for each page's paper.
     EXPECT_EQ(pages.Pages(0)->PageInfo.ScreenWidth, 794);
     EXPECT_EQ(pages.Pages(1)->PageInfo.ScreenWidth, 945);
+    // The picture record inside the second page ends where its position says, counted from the
+    // start of that page's decompressed stream.
+    pages.Pages(1)->StreamToObjects(false);
+    const auto& picture1 = static_cast<TKXTestPictureView&>(*pages.Pages(1)->DecodedPage()->Objects(1));
+    EXPECT_EQ(picture1.Picture.Width(), 4);
 }
 
 TEST_F(PreparedFile, HandWrittenPagesDraw) {
