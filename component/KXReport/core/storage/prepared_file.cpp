@@ -28,7 +28,6 @@ constexpr int32_t MaxPaperSide = 1000000;
 struct FileHeader {
     uint8_t Version = 0;
     bool Compressed = false;
-    uint8_t Reserved = 1;
     std::vector<std::unique_ptr<TKXBkPicture>> Pictures;
     AnsiString PrinterName;
     bool HasInfo = false;
@@ -64,7 +63,7 @@ void ReadHeader(TStream& stream, FileHeader& header) {
     header.Version = KXReadByte(stream);
     if (header.Version >= 54) {
         header.Compressed = KXReadBoolean(stream);
-        header.Reserved = KXReadByte(stream);
+        KXReadByte(stream); // reserved: the list takes the report's
     }
     const uint32_t pictures = KXReadLongWord(stream);
     KXRequireBytes(stream, int64_t(pictures) * MinPictureBytes);
