@@ -246,21 +246,11 @@ int PixelsWithoutMatch(const QImage& a, const QImage& b) {
     return misses;
 }
 
-TEST_F(EndPages, ScreenAndPdfPrinterDrawTheSamePage) {
-    TKXEndPage& page = *pages.InsertFromPage(0, A4());
-    PlaceSample(page);
-    QImage screen(794, 1123, QImage::Format_RGB32);
-    screen.fill(Qt::white);
-    {
-        TCanvas canvas(&screen);
-        page.Draw(canvas, TRect{0, 0, 794, 1123});
-    }
-    page.FreeObjects();
-
+// Prints the page through the PDF printer and renders the PDF at 96 per inch.
+QImage PrintedAt96(PreparedReport& report, TKXEndPage& page) {
     QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
     TKXPrinter& printer = report.ThePrinter;
-    ASSERT_EQ(printer.GetPrinterName(), "KXReport PDF");
+    EXPECT_EQ(printer.GetPrinterName(), "KXReport PDF");
     printer.ColorPrint = true; // as printing sets it from the report
     printer.SetPrinterInfo(9, 2100, 2970, KXDefaultBin, kxpoPortrait, true);
     TKXPageInfo info;
@@ -273,18 +263,56 @@ TEST_F(EndPages, ScreenAndPdfPrinterDrawTheSamePage) {
     printer.EndPage();
     printer.EndDoc();
     page.FreeObjects();
-
     QProcess render;
     render.start("pdftoppm",
                  {"-r", "96", "-png", "-singlefile", dir.filePath("page.pdf"), dir.filePath("printed")});
-    ASSERT_TRUE(render.waitForFinished(60000));
-    QImage printed = QImage(dir.filePath("printed.png")).convertToFormat(QImage::Format_RGB32);
+    EXPECT_TRUE(render.waitForFinished(60000));
+    return QImage(dir.filePath("printed.png")).convertToFormat(QImage::Format_RGB32);
+}
+
+TEST_F(EndPages, ScreenAndPdfPrinterDrawTheSamePage) {
+    TKXEndPage& page = *pages.InsertFromPage(0, A4());
+    PlaceSample(page);
+    QImage screen(794, 1123, QImage::Format_RGB32);
+    screen.fill(Qt::white);
+    {
+        TCanvas canvas(&screen);
+        page.Draw(canvas, TRect{0, 0, 794, 1123});
+    }
+    page.FreeObjects();
+    const QImage printed = PrintedAt96(report, page);
     ASSERT_EQ(printed.size(), screen.size());
     // Left in the temporary folder for a look when the pictures differ.
     screen.save(QDir::temp().filePath("kx_prepared_screen.png"));
     printed.save(QDir::temp().filePath("kx_prepared_printed.png"));
     EXPECT_EQ(PixelsWithoutMatch(screen, printed), 0);
     EXPECT_EQ(PixelsWithoutMatch(printed, screen), 0);
+}
+
+// Printing without all objects (Taoda) leaves out the objects that are not printable, and the
+// user's print offsets move the rest.
+TEST_F(EndPages, PrintingHonoursPrintableAndOffsets) {
+    TKXEndPage& page = *pages.InsertFromPage(0, A4());
+    PlaceBox(page, "Kept", 0, 0, 0x00C0FF);
+    TKXTestBoxView hidden;
+    hidden.AutoName = false;
+    hidden.PreparedForm = true;
+    hidden.mmLeft = 100000;
+    hidden.mmWidth = hidden.mmHeight = 20000;
+    hidden.FillColor = 0xFF0000;
+    hidden.SetPrintable(false);
+    hidden.PlaceOnEndPage(page.Stream());
+    report.PrintAll = false;
+    report.OffsetLeft = 10000; // 10 mm: 38 pixels
+    report.OffsetTop = 5000;
+    const QImage printed = PrintedAt96(report, page);
+    printed.save(QDir::temp().filePath("kx_prepared_taoda.png"));
+    // The kept box from (38 + 38, 38 + 19): margins and offsets.
+    EXPECT_EQ(printed.pixel(80, 62), qRgb(0xFF, 0xC0, 0x00));
+    EXPECT_EQ(printed.pixel(72, 62), qRgb(0xFF, 0xFF, 0xFF));
+    EXPECT_EQ(printed.pixel(38 + 378 + 40, 57 + 30), qRgb(0xFF, 0xFF, 0xFF));
+    report.PrintAll = true;
+    EXPECT_EQ(PrintedAt96(report, page).pixel(38 + 378 + 40, 57 + 30), qRgb(0x00, 0x00, 0xFF));
 }
 
 } // namespace

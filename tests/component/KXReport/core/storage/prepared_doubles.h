@@ -58,6 +58,7 @@ class PreparedReport : public TKXPreparedReport, public TKXViewReport {
     int Compiles = 0, BeginPages = 0, Exports = 0, State = 0;
     bool FullScale = true, PrintAll = true, ExportRaises = false;
     TKXViewPage* Current = nullptr;
+    int32_t OffsetLeft = 0, OffsetTop = 0;
 
     // --- TKXPreparedReport ---
     TKXViewReport* ViewReport() override { return this; }
@@ -80,6 +81,8 @@ class PreparedReport : public TKXPreparedReport, public TKXViewReport {
     }
     bool PrintsAtFullScale() const override { return FullScale; }
     void SetReportState(int state) override { State = state; }
+    int32_t PrintOffsetLeft() const override { return OffsetLeft; }
+    int32_t PrintOffsetTop() const override { return OffsetTop; }
     TKXViewPage* CurrentPage() const override { return Current; }
     void SetCurrentPage(TKXViewPage* page) override { Current = page; }
 
