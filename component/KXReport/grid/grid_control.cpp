@@ -125,11 +125,11 @@ class TKXGridPainter {
         TRegion inner(TRect{std::max(rect.Left, area.Left), std::max(rect.Top, area.Top),
                             std::min(rect.Right, area.Right), std::min(rect.Bottom, area.Bottom)});
         C.SelectClipRgn(&inner);
-        DrawCell(cell, rect, highlight);
+        DrawCell(cell, rect, area, highlight);
         C.SelectClipRgn(nullptr);
     }
 
-    void DrawCell(const TKXCellInfo& cell, const TRect& rect, bool selected) {
+    void DrawCell(const TKXCellInfo& cell, const TRect& rect, const TRect& area, bool selected) {
         const int c = cell.StartCol, r = cell.StartRow;
         if (c > 0 && r > 0) {
             DrawFrames(*cell.View(), rect);
@@ -138,7 +138,8 @@ class TKXGridPainter {
                 C.Brush().SetColor(0xC0C0C0);
                 C.Rectangle(rect.Left + 1, rect.Top + 1, rect.Right - 1, rect.Bottom - 1);
             }
-            TRegion clip(TRect{rect.Left + 1, rect.Top + 1, rect.Right - 1, rect.Bottom - 1});
+            TRegion clip(TRect{std::max(rect.Left + 1, area.Left), std::max(rect.Top + 1, area.Top),
+                               std::min(rect.Right - 1, area.Right), std::min(rect.Bottom - 1, area.Bottom)});
             C.SelectClipRgn(&clip);
             if (G.DrawViews)
                 DrawView(*cell.View(), rect, selected);
