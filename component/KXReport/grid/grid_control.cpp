@@ -1,8 +1,10 @@
 // The grid as a window control: layout and scrolling, painting of merged ranges, sizing rows
 // and columns with the mouse, and selection with mouse and keys.
+#include "core/objects/picture_drawing.h"
 #include "core/objects/subreport_view.h"
 #include "core/objects/view.h"
 #include "grid/grid.h"
+#include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/colors.h"
 #include "platform/rtl/codepage.h"
@@ -15,6 +17,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 namespace {
@@ -141,10 +144,16 @@ class TKXGridPainter {
             TRegion clip(TRect{std::max(rect.Left + 1, area.Left), std::max(rect.Top + 1, area.Top),
                                std::min(rect.Right - 1, area.Right), std::min(rect.Bottom - 1, area.Bottom)});
             C.SelectClipRgn(&clip);
-            if (G.DrawViews)
+            const bool script = cell.View()->HasBoundScriptEvents();
+            if (G.DrawViews) {
                 DrawView(*cell.View(), rect, selected);
-            else
-                DrawText(cell, rect, selected);
+                if (script) DrawMarker("KX_SCRIPT", rect.Left + 1, rect.Top + 1);
+                return;
+            }
+            if (script) DrawMarker("KX_SCRIPT", rect.Left + 1, rect.Top + 1);
+            DrawText(cell, rect, selected);
+            if (c == G.DropDownCol && r == G.DropDownRow)
+                DrawMarker("KX_DropDownField", rect.Right - 16, rect.Top);
             return;
         }
         C.Font().Assign(&G.Font());
@@ -161,6 +170,21 @@ class TKXGridPainter {
             C.TextOut(rect.Right - 2 - size.cx, (rect.Top + rect.Bottom - size.cy) / 2, text);
         }
         C.Brush().SetStyle(bsSolid);
+    }
+
+    // The designer's small bitmaps; a build without them draws no marker.
+    void DrawMarker(const char* name, int x, int y) {
+        static std::map<std::string, std::unique_ptr<TBitmap>> bitmaps;
+        auto found = bitmaps.find(name);
+        if (found == bitmaps.end()) {
+            std::unique_ptr<TBitmap> bitmap;
+            try {
+                bitmap = KXLoadBitmap(name);
+            } catch (const Exception&) {
+            }
+            found = bitmaps.emplace(name, std::move(bitmap)).first;
+        }
+        if (found->second) C.Draw(x, y, found->second.get());
     }
 
     void DrawFrames(const TKXView& view, const TRect& rect) {

@@ -1,3 +1,4 @@
+#include "core/objects/shape_view.h"
 #include "grid_support.h"
 
 #include <QDir>
@@ -229,6 +230,30 @@ TEST_F(GridPainting, HeadersShowColumnLettersAndRowNumbers) {
     EXPECT_TRUE(hasText(3, 0));
     EXPECT_TRUE(hasText(0, 2));
     EXPECT_FALSE(hasText(0, 0));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GridPainting, DrawViewsShowsTheObjectsInsteadOfTheirText) {
+    grid.Cells(5, 3)->ReCreateView(6, {});
+    dynamic_cast<TKXShapeView&>(*grid.Cells(5, 3)->View()).Brush().SetColor(0xFF0000);
+    const QImage text = grid.Render(520, 260);
+    grid.DrawViews = true;
+    const QImage views = grid.Render(520, 260);
+    views.save(PicturePath("views"));
+    const QRect shape = grid.GetCellRect(5, 3);
+    // As text the shape cell shows its placeholder on the plain cell; drawn, it fills blue.
+    EXPECT_NE(text.pixelColor(shape.center()), QColor(0, 0, 0xFF));
+    EXPECT_EQ(views.pixelColor(shape.left() + 3, shape.top() + 3), QColor(0, 0, 0xFF));
+    // The memo of the range draws itself with its text.
+    const QRect range = grid.GetCellRect(2, 2);
+    bool dark = false;
+    for (int x = range.left() + 2; x < range.right() - 2 && !dark; ++x)
+        for (int y = range.top() + 2; y < range.bottom() - 2 && !dark; ++y)
+            dark = views.pixelColor(x, y).lightness() < 80;
+    EXPECT_TRUE(dark);
 }
 
 } // namespace
