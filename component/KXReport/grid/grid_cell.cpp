@@ -3,14 +3,49 @@
 #include "core/base/bracket_scanner.h"
 #include "core/base/object_factory.h"
 #include "core/objects/memo_view.h"
+#include "platform/rtl/typinfo.h"
 
 const char* const KXGridIndexOutOfRange = "Grid index out of range";
 const char* const KXGridTooManyDeleted = "Too many rows or columns deleted";
 const char* const KXGridTooLarge = "Grid too large for operation";
 
-KX_DEFINE_CLASS(TKXCellInfo, TPersistent)
-
 namespace {
+
+// What the grid designer's inspector and scripts see of a cell.
+const TPropTable& CellProperties() {
+    using C = TKXCellInfo;
+    static const TPropTable table = [] {
+        PropertyTableBuilder<C> b;
+        b.Property(
+            "StartCol", TypeInfo::Integer(), [](const C& c) { return c.StartCol; },
+            [](C& c, int v) { c.StartCol = v; });
+        b.Property(
+            "StartRow", TypeInfo::Integer(), [](const C& c) { return c.StartRow; },
+            [](C& c, int v) { c.StartRow = v; });
+        b.Property(
+            "EndCol", TypeInfo::Integer(), [](const C& c) { return c.EndCol; },
+            [](C& c, int v) { c.EndCol = v; });
+        b.Property(
+            "EndRow", TypeInfo::Integer(), [](const C& c) { return c.EndRow; },
+            [](C& c, int v) { c.EndRow = v; });
+        b.Property(
+            "MutilCell", TypeInfo::Boolean(), [](const C& c) { return c.MutilCell; },
+            [](C& c, bool v) { c.MutilCell = v; });
+        b.Property("FillColor", TypeInfo::TColor(), &C::GetFillColor, &C::SetFillColor);
+        b.Property("Text", TypeInfo::String(), &C::GetText, &C::SetText);
+        b.Object(
+            "Font", [](const C& c) { return const_cast<TFont*>(&c.GetFont()); },
+            [](C& c, TFont* font) {
+                if (font) c.SetFont(*font);
+            });
+        b.Property("AutoWordBreak", TypeInfo::Boolean(), &C::GetAutoWordBreak, &C::SetAutoWordBreak);
+        b.Property("HAlign", TypeInfo::TKXHAlign(), &C::GetHAlign, &C::SetHAlign);
+        b.Property("VAlign", TypeInfo::TKXVAlign(), &C::GetVAlign, &C::SetVAlign);
+        b.Object("View", [](const C& c) { return static_cast<TObject*>(c.View()); });
+        return b.Build();
+    }();
+    return table;
+}
 
 TKXCustomMemoView* AsMemo(TKXView* view) {
     return dynamic_cast<TKXCustomMemoView*>(view);
@@ -50,6 +85,8 @@ AnsiString JoinLines(const TStrings& lines) {
 }
 
 } // namespace
+
+KX_DEFINE_CLASS(TKXCellInfo, TPersistent, CellProperties)
 
 TKXCellInfo::TKXCellInfo() : FFont(std::make_unique<TFont>()), FView(NewView(kxtcMemo, {})) {}
 

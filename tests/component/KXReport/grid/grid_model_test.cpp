@@ -1,5 +1,7 @@
 #include "grid_support.h"
 
+#include "platform/rtl/typinfo.h"
+
 #include <functional>
 
 namespace {
@@ -313,6 +315,47 @@ TEST_F(GridModel, ResetAndAssign) {
     EXPECT_EQ(grid.RowCount(), 2);
     EXPECT_EQ(grid.GetColWidth(0), 100);
     ExpectRangesWhole(grid);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GridModel, CellPropertiesAnswerThroughTheViewOrTheCell) {
+    TKXCellInfo& memo = *grid.Cells(2, 2);
+    SetPropValue(memo, "Text", Variant(AnsiString("a\r\nb")));
+    SetPropValue(memo, "HAlign", Variant(AnsiString("kxhRight")));
+    SetPropValue(memo, "AutoWordBreak", Variant(true));
+    EXPECT_EQ(memo.View()->Memo().Count(), 2);
+    EXPECT_EQ(VarToStr(GetPropValue(memo, "Text")), "a\r\nb");
+    EXPECT_EQ(dynamic_cast<TKXCustomMemoView&>(*memo.View()).HAlign(), kxhRight);
+    EXPECT_TRUE(dynamic_cast<TKXCustomMemoView&>(*memo.View()).GetWordWrap());
+    TKXCellInfo& picture = *grid.Cells(3, 2);
+    picture.ReCreateView(1, {});
+    SetPropValue(picture, "Text", Variant(AnsiString("ignored")));
+    SetPropValue(picture, "VAlign", Variant(AnsiString("kxvBottom")));
+    EXPECT_EQ(picture.GetText(), picture.View()->GetCaption());
+    EXPECT_EQ(picture.GetVAlign(), kxvBottom);
+    EXPECT_EQ(VarToStr(GetPropValue(picture, "MutilCell")), "False");
+}
+
+TEST_F(GridModel, ReplacingAViewKeepsFramesFillAndMemoSettings) {
+    TKXCellInfo& cell = *grid.Cells(2, 2);
+    cell.SetText("keep");
+    cell.SetFillColor(0x123456);
+    cell.View()->Restrictions = 3;
+    cell.View()->TopFrame().Visible = false;
+    cell.ReCreateView(4, {}); // memo to calculated memo: text settings go along
+    EXPECT_EQ(cell.View()->TypeCode, 4);
+    EXPECT_EQ(cell.GetText(), "keep");
+    EXPECT_EQ(cell.GetFillColor(), 0x123456);
+    EXPECT_EQ(cell.View()->Restrictions, 3);
+    EXPECT_FALSE(cell.View()->TopFrame().Visible);
+    cell.ReCreateView(6, {}); // to a shape: no text
+    EXPECT_EQ(cell.GetFillColor(), 0x123456);
+    cell.ReCreateView(0, {});
+    EXPECT_EQ(cell.GetText(), "");
+    EXPECT_THROW(cell.ReCreateView(100, "TKXNoSuchView"), EClassNotFound);
 }
 
 } // namespace
