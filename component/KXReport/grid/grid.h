@@ -234,6 +234,9 @@ class TKXGridEx : public QAbstractScrollArea {
     int FixedWidth() const;
     int FixedHeight() const;
     void UpdateScrollBars();
+    // The largest first scrollable column (row) from which the rest still fills the window.
+    int MaxLeftCol() const;
+    int MaxTopRow() const;
     void ScrollIntoView(int col, int row);
     void ClampCurrent();
     bool SizingGrab(int x, int y, TKXGridState& state, int& index, int& start) const;

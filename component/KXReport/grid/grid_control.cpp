@@ -395,18 +395,42 @@ int MaxFirst(int fixed, int count, int space, const std::function<int(int)>& siz
 
 } // namespace
 
+namespace {
+
+constexpr int ScrollRange = 127;
+
+// A first scrollable line as a scroll bar position 0..127 and back.
+int ToScrollPosition(int first, int fixed, int maxFirst) {
+    return maxFirst > fixed
+               ? int((int64_t(first - fixed) * ScrollRange + (maxFirst - fixed) / 2) / (maxFirst - fixed))
+               : 0;
+}
+
+int FromScrollPosition(int position, int fixed, int maxFirst) {
+    return fixed + int((int64_t(position) * (maxFirst - fixed) + ScrollRange / 2) / ScrollRange);
+}
+
+} // namespace
+
+int TKXGridEx::MaxLeftCol() const {
+    return MaxFirst(FixedCols, FColCount, viewport()->width() - FixedWidth(),
+                    [this](int c) { return GetColWidth(c); });
+}
+
+int TKXGridEx::MaxTopRow() const {
+    return MaxFirst(FixedRows, FRowCount, viewport()->height() - FixedHeight(),
+                    [this](int r) { return GetRowHeight(r); });
+}
+
 void TKXGridEx::UpdateScrollBars() {
-    const int maxLeft = MaxFirst(FixedCols, FColCount, viewport()->width() - FixedWidth(),
-                                 [this](int c) { return GetColWidth(c); });
-    const int maxTop = MaxFirst(FixedRows, FRowCount, viewport()->height() - FixedHeight(),
-                                [this](int r) { return GetRowHeight(r); });
+    const int maxLeft = MaxLeftCol(), maxTop = MaxTopRow();
     FLeftCol = std::clamp(FLeftCol, FixedCols, maxLeft);
     FTopRow = std::clamp(FTopRow, FixedRows, maxTop);
     const QSignalBlocker h(horizontalScrollBar()), v(verticalScrollBar());
-    horizontalScrollBar()->setRange(0, maxLeft - FixedCols);
-    horizontalScrollBar()->setValue(FLeftCol - FixedCols);
-    verticalScrollBar()->setRange(0, maxTop - FixedRows);
-    verticalScrollBar()->setValue(FTopRow - FixedRows);
+    horizontalScrollBar()->setRange(0, maxLeft > FixedCols ? ScrollRange : 0);
+    horizontalScrollBar()->setValue(ToScrollPosition(FLeftCol, FixedCols, maxLeft));
+    verticalScrollBar()->setRange(0, maxTop > FixedRows ? ScrollRange : 0);
+    verticalScrollBar()->setValue(ToScrollPosition(FTopRow, FixedRows, maxTop));
 }
 
 void TKXGridEx::SetTopLeft(int col, int row) {
@@ -419,7 +443,8 @@ void TKXGridEx::SetTopLeft(int col, int row) {
 }
 
 void TKXGridEx::scrollContentsBy(int, int) {
-    SetTopLeft(horizontalScrollBar()->value() + FixedCols, verticalScrollBar()->value() + FixedRows);
+    SetTopLeft(FromScrollPosition(horizontalScrollBar()->value(), FixedCols, MaxLeftCol()),
+               FromScrollPosition(verticalScrollBar()->value(), FixedRows, MaxTopRow()));
 }
 
 void TKXGridEx::ScrollIntoView(int col, int row) {
@@ -764,12 +789,8 @@ void TKXGridEx::KeyNavigate(QKeyEvent* event) {
         return;
     }
     if (mods == Qt::ShiftModifier) FState = kxgsSelecting;
-    const int maxLeft = MaxFirst(FixedCols, FColCount, viewport()->width() - FixedWidth(),
-                                 [this](int c) { return GetColWidth(c); });
-    const int maxTop = MaxFirst(FixedRows, FRowCount, viewport()->height() - FixedHeight(),
-                                [this](int r) { return GetRowHeight(r); });
-    left = std::clamp(left, FixedCols, maxLeft);
-    top = std::clamp(top, FixedRows, maxTop);
+    left = std::clamp(left, FixedCols, MaxLeftCol());
+    top = std::clamp(top, FixedRows, MaxTopRow());
     if (left != FLeftCol || top != FTopRow) SetTopLeft(left, top);
     col = std::clamp(col, FixedCols, FColCount - 1);
     row = std::clamp(row, FixedRows, FRowCount - 1);

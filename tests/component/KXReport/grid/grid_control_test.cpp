@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 
 namespace {
 
@@ -254,6 +255,38 @@ TEST_F(GridPainting, DrawViewsShowsTheObjectsInsteadOfTheirText) {
         for (int y = range.top() + 2; y < range.bottom() - 2 && !dark; ++y)
             dark = views.pixelColor(x, y).lightness() < 80;
     EXPECT_TRUE(dark);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GridControl, MovingPastTheWindowScrollsAndTheScrollBarFollows) {
+    grid.SetRowCount(40);
+    Click(1, 1);
+    for (int i = 0; i < 12; ++i)
+        Key(Qt::Key_Down);
+    EXPECT_EQ(Current(), std::make_pair(1, 13));
+    EXPECT_GT(grid.TopRow(), 1);
+    EXPECT_LE(grid.GetCellRect(1, 13).bottom(), grid.viewport()->height());
+    EXPECT_GT(grid.verticalScrollBar()->value(), 0);
+    grid.verticalScrollBar()->setValue(grid.verticalScrollBar()->maximum());
+    EXPECT_EQ(grid.GetCellRect(1, 39).bottom() < grid.viewport()->height(), true);
+    grid.verticalScrollBar()->setValue(0);
+    EXPECT_EQ(grid.TopRow(), 1);
+}
+
+TEST_F(GridControl, TheWheelMovesTheCurrentRow) {
+    Click(5, 3);
+    QWheelEvent down(QPointF(50, 50), grid.mapToGlobal(QPoint(50, 50)), {}, QPoint(0, -120), Qt::NoButton, {},
+                     Qt::NoScrollPhase, false);
+    QApplication::sendEvent(grid.viewport(), &down);
+    EXPECT_EQ(Current(), std::make_pair(5, 4));
+    Click(5, 1);
+    QWheelEvent up(QPointF(50, 50), grid.mapToGlobal(QPoint(50, 50)), {}, QPoint(0, 120), Qt::NoButton, {},
+                   Qt::NoScrollPhase, false);
+    QApplication::sendEvent(grid.viewport(), &up);
+    EXPECT_EQ(Current(), std::make_pair(5, 1));
 }
 
 } // namespace
