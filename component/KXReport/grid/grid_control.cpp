@@ -114,22 +114,40 @@ class TKXGridPainter {
         const bool selected = !fixed && G.IsSelected(cell);
         const bool focused = G.hasFocus() && cell.StartCol == G.FCurCol && cell.StartRow == G.FCurRow;
         const bool highlight = selected && (!focused || (G.Options & kxgoDrawFocusSelected));
-        TColor fill = cell.GetFillColor();
-        if (highlight)
-            fill = SelectionColor;
-        else if (fill == clNone)
-            fill = fixed ? G.FixedColor : G.Color;
-        C.Brush().SetColor(fill);
-        C.FillRect(rect);
-        if (fixed && G.FPressedCol == cell.StartCol && G.FPressedRow == cell.StartRow) {
-            C.Brush().SetColor(0x808080);
-            C.FrameRect(rect);
+        if (G.DefaultDrawing) {
+            TColor fill = cell.GetFillColor();
+            if (highlight)
+                fill = SelectionColor;
+            else if (fill == clNone)
+                fill = fixed ? G.FixedColor : G.Color;
+            C.Brush().SetColor(fill);
+            C.FillRect(rect);
         }
+        if (fixed && (vert || horz)) DrawFixedEdge(cell, rect);
         TRegion inner(TRect{std::max(rect.Left, area.Left), std::max(rect.Top, area.Top),
                             std::min(rect.Right, area.Right), std::min(rect.Bottom, area.Bottom)});
         C.SelectClipRgn(&inner);
         DrawCell(cell, rect, area, highlight);
         C.SelectClipRgn(nullptr);
+    }
+
+    // A raised inner edge, or the cell inverted while the mouse holds it down.
+    void DrawFixedEdge(const TKXCellInfo& cell, const TRect& rect) {
+        if (G.FPressedCol == cell.StartCol && G.FPressedRow == cell.StartRow) {
+            if (QPainter* painter = C.Painter()) {
+                painter->setCompositionMode(QPainter::RasterOp_NotDestination);
+                painter->fillRect(QRect(rect.Left, rect.Top, rect.Right - rect.Left, rect.Bottom - rect.Top),
+                                  Qt::black);
+                painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+            }
+            return;
+        }
+        C.Brush().SetColor(TColor(0xFF000014)); // button highlight
+        C.FillRect({rect.Left, rect.Top, rect.Right, rect.Top + 1});
+        C.FillRect({rect.Left, rect.Top, rect.Left + 1, rect.Bottom});
+        C.Brush().SetColor(TColor(0xFF000010)); // button shadow
+        C.FillRect({rect.Left, rect.Bottom - 1, rect.Right, rect.Bottom});
+        C.FillRect({rect.Right - 1, rect.Top, rect.Right, rect.Bottom});
     }
 
     void DrawCell(const TKXCellInfo& cell, const TRect& rect, const TRect& area, bool selected) {
@@ -828,5 +846,7 @@ void TKXGridEx::keyReleaseEvent(QKeyEvent* event) {
 
 void TKXGridEx::focusOutEvent(QFocusEvent* event) {
     QAbstractScrollArea::focusOutEvent(event);
+    // Losing the focus cancels a drag, as a cancel-mode message did.
+    if (FState != kxgsNormal && event->reason() != Qt::OtherFocusReason) FState = kxgsNormal;
     Repaint();
 }

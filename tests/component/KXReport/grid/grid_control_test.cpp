@@ -290,3 +290,18 @@ TEST_F(GridControl, TheWheelMovesTheCurrentRow) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GridPainting, APressedHeaderShowsInvertedUntilRelease) {
+    const QPoint header = Centre(0, 5) + QPoint(8, 0);
+    const QColor normal = grid.Render(520, 260).pixelColor(header);
+    QTest::mousePress(grid.viewport(), Qt::LeftButton, {}, header);
+    const QImage pressed = grid.Render(520, 260);
+    pressed.save(PicturePath("pressed"));
+    EXPECT_EQ(pressed.pixelColor(header), QColor(255 - normal.red(), 255 - normal.green(), 255 - normal.blue()));
+    QTest::mouseRelease(grid.viewport(), Qt::LeftButton, {}, header);
+    EXPECT_EQ(grid.Render(520, 260).pixelColor(header), normal);
+}
+
+} // namespace
