@@ -5,6 +5,7 @@
 #include "platform/graphics/colors.h"
 #include "platform/graphics/measure.h"
 #include "platform/rtl/codepage.h"
+#include "platform/rtl/message_loop.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -220,11 +221,16 @@ class TDBGrid::Model : public QAbstractTableModel {
         TField* field = column ? column->Field() : nullptr;
         if (role != Qt::EditRole || !field || FGrid.FReadOnly) return false;
         TDataSet* data = FGrid.DataSet();
-        data->SetRecNo(index.row() + 1);
-        data->Edit();
-        field->SetAsString(cp936::FromUnicode(value.toString()));
-        data->Post();
-        return true;
+        bool posted = false;
+        CallGuarded([&] {
+            data->SetRecNo(index.row() + 1);
+            data->Edit();
+            field->SetAsString(cp936::FromUnicode(value.toString()));
+            data->Post();
+            posted = true;
+        });
+        if (!posted && data->State() != dsBrowse) data->Cancel();
+        return posted;
     }
 
   private:
@@ -345,12 +351,7 @@ void TDBGrid::currentChanged(const QModelIndex& current, const QModelIndex& prev
     if (FFollowing || !data || !data->Active() || !current.isValid() || current.row() + 1 == data->RecNo())
         return;
     FFollowing = true;
-    try {
-        data->SetRecNo(current.row() + 1);
-    } catch (...) {
-        FFollowing = false;
-        throw;
-    }
+    CallGuarded([&] { data->SetRecNo(current.row() + 1); });
     FFollowing = false;
 }
 

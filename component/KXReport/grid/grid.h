@@ -50,6 +50,7 @@ class TKXInplaceEdit : public QPlainTextEdit {
     const AnsiString& OriginalText() const { return FOriginal; }
 
   protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
@@ -172,6 +173,9 @@ class TKXGridEx : public QAbstractScrollArea {
     std::function<void(TKXGridEx&)> OnClick, OnDblClick, OnRowHeaderDblClick;
 
   protected:
+    // Every event enters the engine guarded: an exception ends in the error box.
+    bool event(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;

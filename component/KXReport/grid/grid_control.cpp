@@ -8,6 +8,7 @@
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/colors.h"
 #include "platform/rtl/codepage.h"
+#include "platform/rtl/message_loop.h"
 #include "platform/rtl/number_format.h"
 
 #include <QKeyEvent>
@@ -509,6 +510,18 @@ void TKXGridEx::InvalidateCell(int, int) {
 void TKXGridEx::InvalidateGrid() {
     DropDownCol = DropDownRow = -1;
     Repaint();
+}
+
+bool TKXGridEx::event(QEvent* event) {
+    bool handled = false;
+    CallGuarded([&] { handled = QAbstractScrollArea::event(event); });
+    return handled;
+}
+
+bool TKXGridEx::viewportEvent(QEvent* event) {
+    bool handled = false;
+    CallGuarded([&] { handled = QAbstractScrollArea::viewportEvent(event); });
+    return handled;
 }
 
 void TKXGridEx::resizeEvent(QResizeEvent* event) {

@@ -3,6 +3,7 @@
 #include "grid/grid.h"
 #include "platform/graphics/text_output.h"
 #include "platform/rtl/codepage.h"
+#include "platform/rtl/message_loop.h"
 
 #include <QKeyEvent>
 #include <QTextBlock>
@@ -39,6 +40,12 @@ TKXInplaceEdit::TKXInplaceEdit(TKXGridEx& grid) : QPlainTextEdit(grid.viewport()
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setViewportMargins(2, 2, 2, 2);
     hide();
+}
+
+bool TKXInplaceEdit::event(QEvent* event) {
+    bool handled = false;
+    CallGuarded([&] { handled = QPlainTextEdit::event(event); });
+    return handled;
 }
 
 void TKXInplaceEdit::UpdateContents(TKXCellInfo& cell) {

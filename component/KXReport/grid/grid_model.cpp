@@ -34,7 +34,12 @@ TKXGridEx::TKXGridEx(QWidget* parent) : QAbstractScrollArea(parent), FFont(std::
     SetRowCount(6);
 }
 
-TKXGridEx::~TKXGridEx() = default;
+TKXGridEx::~TKXGridEx() {
+    // The editor goes first, while it can still reach the whole grid; nothing is written back.
+    FEditorMode = false;
+    delete FEditor;
+    FEditor = nullptr;
+}
 
 std::unique_ptr<TKXCellInfo> TKXGridEx::NewCell(int col, int row) {
     auto cell = std::make_unique<TKXCellInfo>();

@@ -1,5 +1,6 @@
 #include "core/objects/shape_view.h"
 #include "grid_support.h"
+#include "platform/rtl/message_loop.h"
 
 #include <QDir>
 #include <QScrollBar>
@@ -299,9 +300,28 @@ TEST_F(GridPainting, APressedHeaderShowsInvertedUntilRelease) {
     QTest::mousePress(grid.viewport(), Qt::LeftButton, {}, header);
     const QImage pressed = grid.Render(520, 260);
     pressed.save(PicturePath("pressed"));
-    EXPECT_EQ(pressed.pixelColor(header), QColor(255 - normal.red(), 255 - normal.green(), 255 - normal.blue()));
+    EXPECT_EQ(pressed.pixelColor(header),
+              QColor(255 - normal.red(), 255 - normal.green(), 255 - normal.blue()));
     QTest::mouseRelease(grid.viewport(), Qt::LeftButton, {}, header);
     EXPECT_EQ(grid.Render(520, 260).pixelColor(header), normal);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GridControl, AnExceptionFromAHookEndsInTheErrorHandler) {
+    std::vector<std::string> errors;
+    const TExceptionHandler previous =
+        SetExceptionHandler([&](const std::exception& e) { errors.push_back(e.what()); });
+    grid.OnCellTextHook = [](TKXGridEx&, TKXCellInfo&) { throw EListError("stopped"); };
+    Click(4, 2);
+    Key(Qt::Key_Return);
+    QTest::keyClicks(grid.Editor(), "z");
+    Key(Qt::Key_Return);
+    SetExceptionHandler(previous);
+    EXPECT_EQ(errors, std::vector<std::string>{"stopped"});
+    EXPECT_EQ(cp936::ToUtf8(grid.Cells(4, 2)->GetText()), "右");
 }
 
 } // namespace
