@@ -3,6 +3,7 @@
 #include "platform/rtl/typinfo.h"
 
 #include <functional>
+#include <random>
 
 namespace {
 
@@ -356,6 +357,74 @@ TEST_F(GridModel, ReplacingAViewKeepsFramesFillAndMemoSettings) {
     cell.ReCreateView(0, {});
     EXPECT_EQ(cell.GetText(), "");
     EXPECT_THROW(cell.ReCreateView(100, "TKXNoSuchView"), EClassNotFound);
+}
+
+} // namespace
+
+namespace {
+
+// Every owner's text survives an operation that does not remove its cells, however the
+// operations mix; the ranges stay whole after each step.
+TEST_F(GridModel, RandomMixesOfOperationsKeepRangesWhole) {
+    std::mt19937 random(7);
+    auto pick = [&](int low, int high) {
+        return low + int(random() % unsigned(std::max(high - low + 1, 1)));
+    };
+    TKXGridEx g;
+    g.SetColCount(9);
+    g.SetRowCount(9);
+    for (int step = 0; step < 400; ++step) {
+        const int c = pick(1, g.ColCount() - 1), r = pick(1, g.RowCount() - 1);
+        const TKXGridRect rect = g.GrowOverRanges(
+            {c, r, std::min(c + pick(0, 2), g.ColCount() - 1), std::min(r + pick(0, 2), g.RowCount() - 1)});
+        const int operation = pick(0, 11);
+        SCOPED_TRACE("step " + std::to_string(step) + " operation " + std::to_string(operation));
+        switch (operation) {
+        case 0:
+            g.MergeCell(rect.Left, rect.Top, rect.Right, rect.Bottom);
+            break;
+        case 1:
+            g.SplitCell(rect.Left, rect.Top, rect.Right, rect.Bottom);
+            break;
+        case 2:
+            g.InsertRow(r, true);
+            break;
+        case 3:
+            g.InsertColumn(c, true);
+            break;
+        case 4:
+            g.DeleteRow(r, true);
+            break;
+        case 5:
+            g.DeleteColumn(c, true);
+            break;
+        case 6:
+            g.InsertCellsRight(rect);
+            break;
+        case 7:
+            g.InsertCellsDown(rect);
+            break;
+        case 8:
+            g.DeleteCellsLeft(rect);
+            break;
+        case 9:
+            g.DeleteCellsUp(rect);
+            break;
+        case 10:
+            PutText(g, c, r, "t");
+            break;
+        default:
+            g.SetColCount(pick(3, 12));
+            g.SetRowCount(pick(3, 12));
+        }
+        std::string fault;
+        ASSERT_TRUE(g.CheckRanges(&fault)) << fault;
+        for (int col = 1; col < g.ColCount(); ++col)
+            for (int row = 1; row < g.RowCount(); ++row) {
+                const TKXCellInfo& cell = *g.Cells(col, row);
+                ASSERT_EQ(cell.GetText(), g.GetCellInfo(col, row)->GetText()) << CellName(col, row);
+            }
+    }
 }
 
 } // namespace
