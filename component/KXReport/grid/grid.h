@@ -34,6 +34,8 @@ enum TKXGridOption : uint16_t {
 };
 using TKXGridOptions = uint16_t;
 
+enum TBorderStyle { bsNone, bsSingle };
+
 enum TKXGridState { kxgsNormal, kxgsSelecting, kxgsRowSizing, kxgsColSizing, kxgsRowHeaderDblClick };
 
 // The clipboard format of cell blocks.
@@ -154,6 +156,8 @@ class TKXGridEx : public QAbstractScrollArea {
     void MouseToCell(int x, int y, int& col, int& row) const;
     void InvalidateCell(int col, int row);
     void InvalidateGrid();
+    TBorderStyle BorderStyle() const { return FBorderStyle; }
+    void SetBorderStyle(TBorderStyle value);
     void ShowEditor();
     void HideEditor();
     bool EditorMode() const { return FEditorMode; }
@@ -204,6 +208,7 @@ class TKXGridEx : public QAbstractScrollArea {
     // Control state.
     int FLeftCol = 1, FTopRow = 1, FCurCol = 1, FCurRow = 1, FAnchorCol = 1, FAnchorRow = 1;
     TKXGridState FState = kxgsNormal;
+    TBorderStyle FBorderStyle = bsSingle;
     int FSizingIndex = -1, FSizingPos = 0, FSizingStart = 0;
     TKXInplaceEdit* FEditor = nullptr;
     bool FEditorMode = false;

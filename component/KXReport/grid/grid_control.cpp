@@ -524,6 +524,12 @@ bool TKXGridEx::viewportEvent(QEvent* event) {
     return handled;
 }
 
+void TKXGridEx::SetBorderStyle(TBorderStyle value) {
+    FBorderStyle = value;
+    // A single border is the sunken client edge; none leaves a plain frame-less control.
+    setFrameStyle(value == bsSingle ? QFrame::StyledPanel | QFrame::Sunken : QFrame::NoFrame);
+}
+
 void TKXGridEx::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     UpdateScrollBars();
