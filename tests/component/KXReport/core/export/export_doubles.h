@@ -131,6 +131,7 @@ inline void BuildShowcase(ExportReportDouble& report) {
         picture.SetPicture(QuarterPicture(80, 60).get());
         TKXShapeView& shape = page.Place<TKXShapeView>("Ring" + n, 500, 60, 60, 60);
         shape.Shape = kxskEllipse;
-        shape.FillColor = 0x00FF80;
+        shape.Brush().SetStyle(bsSolid);
+        shape.Brush().SetColor(0x00FF80);
     }
 }
