@@ -150,3 +150,10 @@ bool FakePrintSystem::PropertiesDialog(const AnsiString& /*device*/, TDeviceMode
     mode.dmPaperSize = int16_t(*PropertiesDialogPaper);
     return true;
 }
+
+std::optional<TPrinterStatus> FakePrintSystem::PrinterStatus(const AnsiString& device) {
+    if (!Find(device)) return std::nullopt;
+    auto found = Statuses.find(device);
+    if (found != Statuses.end()) return found->second;
+    return TPrinterStatus{"Fake driver", "FAKE:", {}, 0, 0};
+}

@@ -4,6 +4,7 @@
 #include "platform/printing/print_system.h"
 
 #include <QPicture>
+#include <map>
 
 struct FakePrinter {
     AnsiString Name;
@@ -48,6 +49,9 @@ class FakePrintSystem : public PrintSystem {
     bool EnumerationFails = false;
     // What the properties dialog does: confirm with this paper id, or cancel when nothing.
     std::optional<int> PropertiesDialogPaper;
+    // What the spooler tells about each printer; a printer without an entry reports an idle
+    // "Fake driver" on port "FAKE:", a name that is no printer nothing.
+    std::map<AnsiString, TPrinterStatus> Statuses;
     std::vector<std::unique_ptr<FakePrintJob>> Jobs;
     int DeviceContextsCreated = 0;
 
@@ -59,6 +63,7 @@ class FakePrintSystem : public PrintSystem {
     std::unique_ptr<PrinterDeviceContext> CreateDC(const AnsiString& device, const TDeviceMode* mode,
                                                    bool informationOnly) override;
     bool PropertiesDialog(const AnsiString& device, TDeviceMode& mode) override;
+    std::optional<TPrinterStatus> PrinterStatus(const AnsiString& device) override;
 
     const FakePrinter* Find(const AnsiString& device) const;
 };

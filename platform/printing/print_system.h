@@ -99,6 +99,16 @@ class PrinterDeviceContext {
     virtual AnsiString ErrorText() const { return {}; }
 };
 
+// What the spooler tells about one printer: its driver, port (where it prints) and comment, its
+// status as the PRINTER_STATUS_* bits the engine shows, and the number of queued jobs.
+struct TPrinterStatus {
+    AnsiString DriverName;
+    AnsiString PortName;
+    AnsiString Comment;
+    uint32_t Status = 0;
+    int Jobs = 0;
+};
+
 class PrintSystem {
   public:
     virtual ~PrintSystem() = default;
@@ -117,6 +127,9 @@ class PrintSystem {
                                                            bool informationOnly) = 0;
     // The driver's settings dialog on `mode`; true (and `mode` changed) when confirmed.
     virtual bool PropertiesDialog(const AnsiString& device, TDeviceMode& mode) = 0;
+    // The spooler's description of the printer; nothing when it cannot be read (the printer
+    // is gone, or the system keeps no such information).
+    virtual std::optional<TPrinterStatus> PrinterStatus(const AnsiString& /*device*/) { return std::nullopt; }
 };
 
 // The process-wide print system, the Qt one unless another was set.

@@ -267,3 +267,27 @@ bool QtPrintSystem::PropertiesDialog(const AnsiString& device, TDeviceMode& mode
     }
     return true;
 }
+
+std::optional<TPrinterStatus> QtPrintSystem::PrinterStatus(const AnsiString& device) {
+    if (IsPdfPrinter(device)) return TPrinterStatus{"PDF", "FILE:", {}, 0, 0};
+    const QPrinterInfo info = QPrinterInfo::printerInfo(cp936::ToUnicode(device));
+    if (info.isNull()) return std::nullopt;
+    constexpr uint32_t StatusError = 0x2;
+    constexpr uint32_t StatusPrinting = 0x400;
+    TPrinterStatus status;
+    status.DriverName = cp936::FromUnicode(info.makeAndModel());
+    status.PortName = cp936::FromUnicode(info.location());
+    status.Comment = cp936::FromUnicode(info.description());
+    switch (info.state()) {
+    case QPrinter::Active:
+        status.Status = StatusPrinting;
+        break;
+    case QPrinter::Aborted:
+    case QPrinter::Error:
+        status.Status = StatusError;
+        break;
+    default:
+        break;
+    }
+    return status;
+}

@@ -23,4 +23,7 @@ class QtPrintSystem : public PrintSystem {
     std::unique_ptr<PrinterDeviceContext> CreateDC(const AnsiString& device, const TDeviceMode* mode,
                                                    bool informationOnly) override;
     bool PropertiesDialog(const AnsiString& device, TDeviceMode& mode) override;
+    // CUPS tells the make and model, the location and the description, and whether the queue
+    // is idle, printing or stopped; Qt gives no job count. The PDF printer prints to "FILE:".
+    std::optional<TPrinterStatus> PrinterStatus(const AnsiString& device) override;
 };

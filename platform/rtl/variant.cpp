@@ -491,6 +491,10 @@ TDateTime Variant::AsDate() const {
     return ToDate(*this);
 }
 
+AnsiString* Variant::MutableText() {
+    return FType == varString ? std::get_if<AnsiString>(&FValue) : nullptr;
+}
+
 AnsiString Variant::AsString() const {
     switch (FType) {
     case varEmpty:

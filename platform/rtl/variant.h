@@ -95,6 +95,7 @@ class Variant {
     std::u16string AsWideString() const;
     TObject* AsObject() const;           // raises unless an object Variant
     uint32_t AsSet() const;              // a set's mask, an ordinal's value, or an array of member numbers
+    AnsiString* MutableText();           // a String Variant's text, to append to in place; else null
     Variant AsType(TVarType type) const; // VarAsType
 
     // Arrays.

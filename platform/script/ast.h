@@ -3,6 +3,7 @@
 // of its first token in its unit's source, so run-time errors point where they arose.
 #include "platform/rtl/variant.h"
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -10,6 +11,9 @@ namespace script {
 
 struct Expr;
 struct Stmt;
+struct Slot;
+struct UnitState;
+struct RoutineDecl;
 struct TypeNode;
 using ExprPtr = std::unique_ptr<Expr>;
 using StmtPtr = std::unique_ptr<Stmt>;
@@ -34,10 +38,17 @@ constexpr int opShl = 201;
 constexpr int opShr = 202;
 // A parenthesised list initialising a typed array constant: Kind SetBuilder with this Op.
 constexpr int opArrayInit = 203;
+// "inherited Name(...)" or a bare "inherited": Kind Name with this Op (Name empty when bare).
+constexpr int opInherited = 204;
 
 enum class ArgsStyle { None, Parens, Brackets };
 
 struct Expr {
+    Expr() = default;
+    Expr(const Expr&) = delete;
+    Expr& operator=(const Expr&) = delete;
+    ~Expr();
+
     ExprKind Kind;
     int Pos = 0;
     Variant Value;
@@ -47,7 +58,37 @@ struct Expr {
     ExprPtr Right;
     ExprList Args;
     ArgsStyle Style = ArgsStyle::None;
+
+    // A name's meaning, fixed when the unit is compiled wherever no "with" or except handler
+    // can change it: a slot of the routine's frame, a unit variable, or a script routine.
+    // Names left unbound are resolved when they run.
+    int LocalSlot = -1;
+    Slot* GlobalSlot = nullptr;
+    // A whole-number literal's value, read once when compiled (Kind Literal only).
+    enum class Whole : uint8_t { No, Integer, Int64 } WholeKind = Whole::No;
+    int64_t WholeValue = 0;
+    const RoutineDecl* BoundRoutine = nullptr;
+    UnitState* BoundUnit = nullptr;
 };
+
+// A long chain (a + b + c ..., a.b.c ...) nests deeper than the native stack could follow
+// with recursive destructors, so the children are taken apart in a loop.
+inline Expr::~Expr() {
+    if (!Left && !Right && Args.empty()) return;
+    std::vector<ExprPtr> pending;
+    auto takeChildren = [&pending](Expr& expr) {
+        if (expr.Left) pending.push_back(std::move(expr.Left));
+        if (expr.Right) pending.push_back(std::move(expr.Right));
+        for (ExprPtr& arg : expr.Args)
+            if (arg) pending.push_back(std::move(arg));
+    };
+    takeChildren(*this);
+    while (!pending.empty()) {
+        ExprPtr expr = std::move(pending.back());
+        pending.pop_back();
+        takeChildren(*expr);
+    }
+}
 
 enum class StmtKind {
     Empty,
@@ -96,6 +137,9 @@ struct Stmt {
     ExprList Withs;
     std::vector<CaseBranch> Branches;
     std::vector<ExceptHandler> Handlers;
+    // "s := s + t" where nothing in t can reach s: set when the unit is compiled, so that the
+    // text grows where it lives instead of being copied whole on every append.
+    bool AppendsInPlace = false;
 };
 
 // Types are only names plus the shapes that need storage: static arrays and records.
@@ -104,8 +148,12 @@ struct FieldNode {
     TypeNodePtr Type;
 };
 
+// Storage is allocated whole when a variable comes to life; no variable may hold more cells.
+constexpr int64_t kMaxTypeCells = 10'000'000;
+
 struct TypeNode {
-    enum Kind { Named, Array, OpenArray, Record } TypeKind = Named;
+    enum Kind { Named, Array, OpenArray, Record, Set } TypeKind = Named;
+    int Pos = 0;
     AnsiString Name;                         // Named: the type name as written
     std::vector<std::pair<int, int>> Bounds; // Array: one pair per dimension
     TypeNodePtr Element;                     // Array, OpenArray
@@ -126,20 +174,45 @@ struct ParamDecl {
     bool IsConst = false;
     bool IsArray = false; // "array of T"
     AnsiString TypeName;
+    int SlotIndex = 0; // in the routine's frame, set when the unit is compiled
 };
 
 struct RoutineDecl {
     AnsiString Name;
-    AnsiString ClassName; // "TFoo" in "procedure TFoo.Bar"; such methods are not callable
+    AnsiString ClassName; // "TFoo" in "procedure TFoo.Bar": a method of script class TFoo
+    bool IsConstructor = false;
+    bool IsDestructor = false;
     bool IsFunction = false;
     bool IsExternal = false;
     bool HasBody = false;
+    bool IsForward = false; // "forward": the body follows later in the same section
     bool InInterface = false;
     std::vector<ParamDecl> Params;
     TypeNodePtr ResultType;
     std::vector<VarDecl> Locals;
     std::vector<VarDecl> Consts;
     StmtPtr Body;
+    int Pos = 0;
+
+    // The frame's layout, set when the unit is compiled: one slot per parameter, constant,
+    // local variable and Result, with the value and stored type each starts with.
+    std::map<AnsiString, int> SlotIndex; // by upper-cased name
+    std::vector<Variant> SlotDefaults;
+    std::vector<TVarType> SlotCoerce;
+    std::vector<int> ConstSlots;
+    std::vector<int> LocalSlots;
+    int ResultSlot = -1;
+    int SelfSlot = -1; // methods of script classes
+    bool HasVarParams = false;
+};
+
+// A script class: fields and the names of its methods; the method bodies are routines with
+// the class's name.
+struct ClassDecl {
+    AnsiString Name;
+    AnsiString ParentName; // empty for TObject
+    std::vector<FieldNode> Fields;
+    std::vector<AnsiString> Methods;
     int Pos = 0;
 };
 
@@ -150,6 +223,7 @@ struct UnitAst {
     std::vector<VarDecl> Consts;
     std::vector<std::pair<AnsiString, TypeNodePtr>> Types;
     std::vector<std::unique_ptr<RoutineDecl>> Routines;
+    std::vector<ClassDecl> Classes;
     StmtPtr Init;  // program block, unit initialization or begin..end section
     StmtPtr Final; // unit finalization
 };

@@ -6,8 +6,9 @@ namespace script {
 
 namespace {
 
-// Deep enough for any report script, shallow enough that the native stack never runs out.
-constexpr int kMaxCallDepth = 200;
+// Deep enough for any report script; the native stack check stops deeper recursion sooner
+// where frames are large.
+constexpr int kMaxCallDepth = 10000;
 
 class CallDepth {
   public:
@@ -20,6 +21,14 @@ class CallDepth {
     int& FDepth;
 };
 
+// An open array parameter sees its argument 0-based, whatever the bounds of the array passed.
+Variant OpenArrayOf(const Variant& value) {
+    if (!value.IsArray() || IsRecordValue(value) || value.ArrayLowBound() == 0 ||
+        value.VarType() != (varArray | varVariant))
+        return value;
+    return Variant::FromArray(value.Elements(), 0);
+}
+
 } // namespace
 
 void Interpreter::CheckCount(int count, ArgCount expected, int pos) const {
@@ -27,74 +36,130 @@ void Interpreter::CheckCount(int count, ArgCount expected, int pos) const {
     if (count > expected.Max) Fail(ecTooManyParams, "Too many actual parameters", pos);
 }
 
-Variant Interpreter::CallScript(UnitState& unit, const RoutineDecl& routine, EvaluatedArgs& args, int pos) {
+// Var parameters are passed by reference: the callee's slot aliases the caller's variable,
+// so a write through the parameter and a write to the variable by name are one write.
+Variant Interpreter::CallScript(UnitState& unit, const RoutineDecl& routine, EvaluatedArgs& args, int pos,
+                                ScriptObject* self) {
     const size_t count = std::min(routine.Params.size(), args.Values.size());
     for (size_t i = 0; i < count; ++i)
         if (routine.Params[i].IsVar && !args.Refs[i]) Fail(ecNotAssignable, "Variable required", pos);
-    std::vector<Variant> values = args.Values;
-    auto writeBack = [&] {
-        for (size_t i = 0; i < count; ++i)
-            if (routine.Params[i].IsVar) Write(*args.Refs[i], values[i]);
-    };
-    Variant result;
-    try {
-        result = RunRoutine(unit, routine, values, pos);
-    } catch (...) {
-        writeBack();
-        throw;
-    }
-    writeBack();
-    return result;
+    return RunRoutine(unit, routine, args.Values, pos, &args.Refs, self);
 }
 
-// Runs a routine in a new frame. Var parameters end up in `args`, also when the routine
-// raises, as they would through a reference.
+// Runs a routine in a new frame. Without `refs` (calls from the report), var parameters live
+// in the frame and end up in `args`, also when the routine raises.
 Variant Interpreter::RunRoutine(UnitState& unit, const RoutineDecl& routine, std::vector<Variant>& args,
-                                int pos) {
-    if (routine.IsExternal) Fail(ecExternal, "External routines are not supported", pos);
-    CheckCount(int(args.size()), ArgCount(int(routine.Params.size())), pos);
-    if (FCallDepth >= kMaxCallDepth) Fail(ecStackOverflow, "Stack overflow", pos);
+                                int pos, const std::vector<std::optional<LValue>>* refs, ScriptObject* self) {
+    CheckCallable(routine, args.size(), pos);
     CheckStack(pos);
-    CallDepth depth(FCallDepth);
+    CheckCancel(pos);
     Frame frame;
     frame.Unit = &unit;
     frame.Routine = &routine;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const ParamDecl& param = routine.Params[i];
-        Slot& slot = frame.Locals[NameKey(param.Name)];
-        slot.Coerce = param.IsVar || param.IsArray ? varEmpty : SimpleTypeOf(param.TypeName);
-        slot.Value = CoerceTo(args[i], slot.Coerce);
-    }
+    frame.Self = self;
+    Pooled<Slot> pooled(FSlotPool, frame.Slots);
+    // A script's own call hands over its argument values; the report's keep theirs.
+    FillSlots(
+        frame, args.size(), [&](size_t i) { return refs ? std::move(args[i]) : args[i]; }, refs);
+    return RunFrame(frame, refs ? nullptr : &args);
+}
+
+// A call bound when compiled to a routine without var parameters: the arguments are evaluated
+// straight into the new frame's slots.
+Variant Interpreter::CallBound(const Expr& expr, Frame& caller) {
+    const RoutineDecl& routine = *expr.BoundRoutine;
+    CheckCallable(routine, expr.Args.size(), expr.Pos);
+    CheckStack(expr.Pos);
+    CheckCancel(expr.Pos);
+    Frame frame;
+    frame.Unit = expr.BoundUnit;
+    frame.Routine = &routine;
+    Pooled<Slot> pooled(FSlotPool, frame.Slots);
+    FillSlots(
+        frame, expr.Args.size(), [&](size_t i) { return Eval(*expr.Args[i], caller); }, nullptr);
+    return RunFrame(frame, nullptr);
+}
+
+// Runs the body in a frame whose slots are filled; a call from the report gets its var
+// parameters back in `copyBack`.
+Variant Interpreter::RunFrame(Frame& frame, std::vector<Variant>* copyBack) {
+    const RoutineDecl& routine = *frame.Routine;
+    CallDepth depth(FCallDepth);
     FrameScope scope(FFrame, frame);
-    for (const VarDecl& decl : routine.Consts) {
-        Slot& slot = frame.Locals[NameKey(decl.Name)];
-        TVarType coerce = varEmpty;
-        DefaultValue(decl.Type, unit, coerce);
-        slot.Value = decl.Init->Op == opArrayInit ? ArrayInitValue(*decl.Init, decl.Type, frame)
-                                                  : CoerceTo(Eval(*decl.Init, frame), coerce);
-        slot.ReadOnly = true;
-    }
-    for (const VarDecl& decl : routine.Locals) {
-        Slot& slot = frame.Locals[NameKey(decl.Name)];
-        slot.Value = DefaultValue(decl.Type, unit, slot.Coerce);
-        if (decl.Init) slot.Value = CoerceTo(Eval(*decl.Init, frame), slot.Coerce);
-    }
-    if (routine.IsFunction) {
-        Slot& result = frame.Locals["RESULT"];
-        result.Value = DefaultValue(routine.ResultType, unit, result.Coerce);
-    }
-    auto copyBack = [&] {
-        for (size_t i = 0; i < args.size(); ++i)
-            if (routine.Params[i].IsVar) args[i] = frame.Locals[NameKey(routine.Params[i].Name)].Value;
-    };
+    if (!routine.Consts.empty() || !routine.Locals.empty()) InitializeLocals(frame);
     try {
         Exec(*routine.Body, frame);
     } catch (...) {
-        copyBack();
+        if (copyBack) CopyBack(frame, *copyBack);
         throw;
     }
-    copyBack();
-    return routine.IsFunction ? frame.Locals["RESULT"].Value : Variant();
+    if (copyBack) CopyBack(frame, *copyBack);
+    return routine.IsFunction ? std::move(frame.Result()->Value) : Variant();
+}
+
+// Constants and initialised locals, evaluated in the new frame.
+void Interpreter::InitializeLocals(Frame& frame) {
+    const RoutineDecl& routine = *frame.Routine;
+    for (size_t i = 0; i < routine.Consts.size(); ++i) {
+        const VarDecl& decl = routine.Consts[i];
+        Slot& slot = frame.Slots[size_t(routine.ConstSlots[i])];
+        slot.Value = decl.Init->Op == opArrayInit ? ArrayInitValue(*decl.Init, decl.Type, frame)
+                                                  : CoerceTo(Eval(*decl.Init, frame), slot.Coerce);
+        slot.ReadOnly = true;
+    }
+    for (size_t i = 0; i < routine.Locals.size(); ++i) {
+        Slot& slot = frame.Slots[size_t(routine.LocalSlots[i])];
+        if (routine.Locals[i].Init) slot.Value = CoerceTo(Eval(*routine.Locals[i].Init, frame), slot.Coerce);
+    }
+}
+
+// A call from the report: its var parameters come back in `args`.
+void Interpreter::CopyBack(Frame& frame, std::vector<Variant>& args) {
+    const RoutineDecl& routine = *frame.Routine;
+    for (size_t i = 0; i < args.size(); ++i)
+        if (routine.Params[i].IsVar) args[i] = frame.Slots[size_t(routine.Params[i].SlotIndex)].Value;
+}
+
+void Interpreter::CheckCallable(const RoutineDecl& routine, size_t argCount, int pos) const {
+    if (routine.IsExternal) Fail(ecExternal, "External routines are not supported", pos);
+    if (!routine.Body)
+        Fail(ecExpected, "Unsatisfied forward or external declaration: '" + routine.Name + "'", pos);
+    CheckCount(int(argCount), ArgCount(int(routine.Params.size())), pos);
+    if (FCallDepth >= kMaxCallDepth) Fail(ecStackOverflow, "Stack overflow", pos);
+}
+
+// The frame's slots from the layout: parameters from `argAt(i)` (each asked once), the
+// defaults, Self. A value parameter's slot takes the argument without a copy where no
+// conversion is needed.
+template <class ArgAt>
+void Interpreter::FillSlots(Frame& frame, size_t count, ArgAt&& argAt,
+                            const std::vector<std::optional<LValue>>* refs) {
+    const RoutineDecl& routine = *frame.Routine;
+    auto valueFor = [&](size_t i, TVarType coerce) {
+        Variant value = argAt(i);
+        if (routine.Params[i].IsArray) return OpenArrayOf(value);
+        return coerce == varEmpty || coerce == value.VarType() ? std::move(value) : CoerceTo(value, coerce);
+    };
+    uint64_t filled = 0; // parameters placed in the first pass
+    for (size_t i = 0; i < routine.SlotDefaults.size(); ++i) {
+        const TVarType coerce = routine.SlotCoerce[i];
+        if (i < count && i < 64 && routine.Params[i].SlotIndex == int(i) && !routine.Params[i].IsVar) {
+            filled |= uint64_t(1) << i;
+            frame.Slots.emplace_back(valueFor(i, coerce), coerce, false, nullptr);
+        } else {
+            frame.Slots.emplace_back(routine.SlotDefaults[i], coerce, false, nullptr);
+        }
+    }
+    for (size_t i = 0; i < count; ++i) {
+        if (i < 64 && (filled >> i) & 1) continue;
+        const ParamDecl& param = routine.Params[i];
+        Slot& slot = frame.Slots[size_t(param.SlotIndex)];
+        if (param.IsVar && refs)
+            slot.Alias = std::make_shared<const LValue>(*(*refs)[i]);
+        else
+            slot.Value = valueFor(i, slot.Coerce);
+    }
+    if (routine.SelfSlot >= 0) frame.Slots[size_t(routine.SelfSlot)].Value = Variant::FromObject(frame.Self);
 }
 
 ScriptArgs Interpreter::MakeArgs(const EvaluatedArgs& args, const Variant& obj, ObjKind kind) const {
@@ -115,9 +180,23 @@ void Interpreter::WriteBack(const EvaluatedArgs& args, const ScriptArgs& result)
             Write(*args.Refs[i], result.Values[i]);
 }
 
+// Library code trusts the objects it is handed; one the script has freed must stop here.
+void Interpreter::CheckAlive(const Variant& value, int pos) const {
+    if (value.IsObject() && value.AsObject()) LiveObject(value, pos);
+    if (value.IsArray() && value.VarType() == (varArray | varVariant))
+        for (const Variant& element : value.Elements())
+            if (element.IsObject() && element.AsObject()) LiveObject(element, pos);
+}
+
+void Interpreter::CheckArgsAlive(const EvaluatedArgs& args, int pos) const {
+    for (const Variant& value : args.Values)
+        CheckAlive(value, pos);
+}
+
 Variant Interpreter::CallAdapter(const AdapterFunction& fn, EvaluatedArgs& args, const Variant& obj,
                                  ObjKind kind, int pos) {
     CheckCount(int(args.Values.size()), fn.Count, pos);
+    CheckArgsAlive(args, pos);
     ScriptArgs call = MakeArgs(args, obj, kind);
     for (int i = 0; i < call.Count(); ++i) {
         const ArgKind argKind = fn.KindOf(i);
@@ -135,6 +214,8 @@ Variant Interpreter::CallAdapter(const AdapterFunction& fn, EvaluatedArgs& args,
 void Interpreter::CallAdapterSetter(const AdapterFunction& fn, EvaluatedArgs& args, const Variant& value,
                                     const Variant& obj, int pos) {
     CheckCount(int(args.Values.size()), fn.Count, pos);
+    CheckArgsAlive(args, pos);
+    CheckAlive(value, pos);
     ScriptArgs call = MakeArgs(args, obj, ObjKind::Object);
     for (size_t i = 0; i < call.IsRef.size(); ++i)
         call.IsRef[i] = false;
@@ -145,6 +226,7 @@ void Interpreter::CallAdapterSetter(const AdapterFunction& fn, EvaluatedArgs& ar
 bool Interpreter::CallHostGet(std::string_view name, EvaluatedArgs& args, const Variant& obj, ObjKind kind,
                               Variant& value) {
     if (!FProgram.OnGetValue) return false;
+    CheckArgsAlive(args, FPos);
     ScriptArgs call = MakeArgs(args, obj, kind);
     bool done = false;
     value = Variant();
@@ -156,6 +238,8 @@ bool Interpreter::CallHostGet(std::string_view name, EvaluatedArgs& args, const 
 bool Interpreter::CallHostSet(std::string_view name, EvaluatedArgs& args, const Variant& obj, ObjKind kind,
                               const Variant& value) {
     if (!FProgram.OnSetValue) return false;
+    CheckArgsAlive(args, FPos);
+    CheckAlive(value, FPos);
     ScriptArgs call = MakeArgs(args, obj, kind);
     bool done = false;
     FProgram.OnSetValue(FProgram, name, value, call, done);

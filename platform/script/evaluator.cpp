@@ -1,6 +1,7 @@
 // Statements and expressions.
 #include "platform/script/exception_object.h"
 #include "platform/script/interpreter.h"
+#include "platform/script/sets.h"
 #include "platform/script/tokenizer.h"
 
 namespace script {
@@ -26,6 +27,48 @@ bool IsNilOrEmpty(const Variant& value) {
     return value.IsEmptyOrNull() || (value.IsObject() && value.AsObject() == nullptr);
 }
 
+// Two Integers, the common case, without the Variant's general conversions; the results are
+// the ones the Variant operators give (an Integer while it fits, else an Int64).
+bool IntegerBinary(int op, int64_t a, int64_t b, Variant& value) {
+    auto whole = [](int64_t n) { return n >= INT32_MIN && n <= INT32_MAX ? Variant(int(n)) : Variant(n); };
+    switch (op) {
+    case tkPlus:
+        value = whole(a + b);
+        return true;
+    case tkMinus:
+        value = whole(a - b);
+        return true;
+    case tkMul:
+        value = whole(a * b);
+        return true;
+    case tkEqual:
+        value = Variant(a == b);
+        return true;
+    case tkNotEqual:
+        value = Variant(a != b);
+        return true;
+    case tkLess:
+        value = Variant(a < b);
+        return true;
+    case tkGreater:
+        value = Variant(a > b);
+        return true;
+    case tkLessEqual:
+        value = Variant(a <= b);
+        return true;
+    case tkGreaterEqual:
+        value = Variant(a >= b);
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Pascal orders False before True; as a Variant number True is -1, which would turn it round.
+Variant BooleanAsOrdinal(const Variant& value) {
+    return value.VarType() == varBoolean ? Variant(value.AsBoolean() ? 1 : 0) : value;
+}
+
 } // namespace
 
 // --- statements --------------------------------------------------------------------------------
@@ -47,20 +90,24 @@ Flow Interpreter::Exec(const Stmt& stmt, Frame& frame) {
     case StmtKind::Compound:
         return ExecList(stmt.Body, frame);
     case StmtKind::Assign:
-        Assign(*stmt.Target, *stmt.Value, frame);
+        if (stmt.AppendsInPlace)
+            AppendInPlace(stmt, frame);
+        else if (!TryAssignWhole(*stmt.Target, *stmt.Value, frame) && !TryAssignBound(stmt, frame))
+            Assign(*stmt.Target, *stmt.Value, frame);
         return Flow::Normal;
     case StmtKind::Call:
         Eval(*stmt.Value, frame);
         return Flow::Normal;
     case StmtKind::If: {
-        const StmtPtr& branch = Eval(*stmt.Cond, frame).AsBoolean() ? stmt.Then : stmt.Else;
+        const StmtPtr& branch = Condition(*stmt.Cond, frame) ? stmt.Then : stmt.Else;
         return branch ? Exec(*branch, frame) : Flow::Normal;
     }
     case StmtKind::While:
-        while (Eval(*stmt.Cond, frame).AsBoolean()) {
+        while (Condition(*stmt.Cond, frame)) {
             const Flow flow = Exec(*stmt.Then, frame);
             if (flow == Flow::Break) break;
             if (flow == Flow::Exit) return flow;
+            CheckCancel(stmt.Pos);
         }
         return Flow::Normal;
     case StmtKind::Repeat:
@@ -68,7 +115,8 @@ Flow Interpreter::Exec(const Stmt& stmt, Frame& frame) {
             const Flow flow = ExecList(stmt.Body, frame);
             if (flow == Flow::Break) break;
             if (flow == Flow::Exit) return flow;
-            if (Eval(*stmt.Cond, frame).AsBoolean()) break;
+            if (Condition(*stmt.Cond, frame)) break;
+            CheckCancel(stmt.Pos);
         }
         return Flow::Normal;
     case StmtKind::For:
@@ -89,30 +137,46 @@ Flow Interpreter::Exec(const Stmt& stmt, Frame& frame) {
         return Flow::Continue;
     case StmtKind::Exit:
         if (stmt.Value) {
-            const auto result = frame.Locals.find("RESULT");
-            if (result == frame.Locals.end())
+            Slot* result = frame.Result();
+            if (!result)
                 Fail(ecIncompatibleTypes, "Incompatible types: Exit with a value outside a function",
                      stmt.Pos);
-            Write(LValue{&result->second, {}, 0}, Eval(*stmt.Value, frame));
+            Write(LValue{result, {}, 0}, Eval(*stmt.Value, frame));
         }
         return Flow::Exit;
     }
     return Flow::Normal;
 }
 
-// The bounds are evaluated once, before the first pass.
+// The bounds are evaluated once, before the first pass. A loop over characters ('a' to 'z')
+// runs over their codes and gives the counter one-character texts.
 Flow Interpreter::ExecFor(const Stmt& stmt, Frame& frame) {
     std::optional<LValue> counter;
     EvalRef(*stmt.Target, frame, counter);
     if (!counter) Fail(ecNotAssignable, "Variable required", stmt.Target->Pos);
-    const int64_t first = Eval(*stmt.Value, frame).AsInt64();
-    const int64_t last = Eval(*stmt.Limit, frame).AsInt64();
+    const Variant low = Eval(*stmt.Value, frame);
+    const Variant high = Eval(*stmt.Limit, frame);
+    const bool chars = IsCharValue(low) && IsCharValue(high);
+    const int64_t first = OrdinalOf(low);
+    const int64_t last = OrdinalOf(high);
     const int64_t step = stmt.Downto ? -1 : 1;
+    const Stmt& body = *stmt.Then;
+    const bool assignment = body.Kind == StmtKind::Assign && !body.AppendsInPlace;
     for (int64_t i = first; stmt.Downto ? i >= last : i <= last; i += step) {
-        Write(*counter, WholeNumber(i));
-        const Flow flow = Exec(*stmt.Then, frame);
+        Slot& root = *counter->Root;
+        const bool plain = counter->Path.empty() && counter->CharIndex == 0 && !root.ReadOnly && !chars &&
+                           (root.Coerce == varInteger || root.Coerce == varEmpty) && i >= INT32_MIN &&
+                           i <= INT32_MAX;
+        if (plain)
+            StoreCounter(root, i);
+        else
+            Write(*counter, chars ? Variant(AnsiString(1, char(i))) : WholeNumber(i));
+        // A whole-number assignment as the body needs none of a statement's other steps.
+        const Flow flow =
+            assignment && TryAssignWhole(*body.Target, *body.Value, frame) ? Flow::Normal : Exec(body, frame);
         if (flow == Flow::Break) break;
         if (flow == Flow::Exit) return flow;
+        CheckCancel(stmt.Pos);
     }
     return Flow::Normal;
 }
@@ -155,6 +219,18 @@ Flow Interpreter::ExecTryFinally(const Stmt& stmt, Frame& frame) {
     Flow flow = Flow::Normal;
     try {
         flow = ExecList(stmt.Body, frame);
+    } catch (const ScriptRaise& raised) {
+        // An exception raised in the finally part replaces the one in flight, which is freed.
+        try {
+            ExecList(stmt.FinallyBody, frame);
+        } catch (const ScriptRaise& replacing) {
+            if (replacing.Object != raised.Object) ReleaseException(raised);
+            throw;
+        } catch (...) {
+            ReleaseException(raised);
+            throw;
+        }
+        throw;
     } catch (...) {
         ExecList(stmt.FinallyBody, frame);
         throw;
@@ -169,14 +245,24 @@ Flow Interpreter::ExecTryExcept(const Stmt& stmt, Frame& frame) {
         return ExecList(stmt.Body, frame);
     } catch (const ScriptRaise& raised) {
         caught = raised;
+    } catch (const EScriptError& error) {
+        if (error.Code() == ecCancelled) throw;
+        caught = NativeRaise(error, std::current_exception());
     } catch (const Exception& error) {
-        // Native exceptions, EScriptError among them, reach the script as objects of their class.
-        auto* object = new ExceptionObject(ExceptionClass(error.ClassName()), error.Message());
-        FCreated.insert(object);
-        FFreed.erase(object);
-        caught = {object, std::current_exception(), FPos, FPosUnit ? FPosUnit->Name : AnsiString()};
+        caught = NativeRaise(error, std::current_exception());
+    } catch (const std::bad_alloc&) {
+        const EScriptError error = OutOfMemory();
+        caught = NativeRaise(error, std::make_exception_ptr(error));
     }
     return HandleException(stmt, frame, caught);
+}
+
+// Native exceptions, EScriptError among them, reach the script as objects of their class.
+ScriptRaise Interpreter::NativeRaise(const Exception& error, std::exception_ptr native) {
+    auto* object = new ExceptionObject(ExceptionClass(error.ClassName()), error.Message());
+    FCreated.insert(object);
+    FFreed.erase(object);
+    return {object, std::move(native), FPos, FPosUnit ? FPosUnit->Name : AnsiString()};
 }
 
 Flow Interpreter::HandleException(const Stmt& stmt, Frame& frame, ScriptRaise caught) {
@@ -198,17 +284,17 @@ Flow Interpreter::HandleException(const Stmt& stmt, Frame& frame, ScriptRaise ca
             Self.FHandling.pop_back();
             if (Key.empty()) return;
             if (Shadowed)
-                Where.Locals[Key] = *Shadowed;
+                Where.Handlers[Key] = *Shadowed;
             else
-                Where.Locals.erase(Key);
+                Where.Handlers.erase(Key);
         }
     } handling{*this, frame, {}, {}};
     FHandling.push_back(caught);
     if (handler && !handler->VarName.empty()) {
         handling.Key = NameKey(handler->VarName);
-        if (const auto old = frame.Locals.find(handling.Key); old != frame.Locals.end())
+        if (const auto old = frame.Handlers.find(handling.Key); old != frame.Handlers.end())
             handling.Shadowed = old->second;
-        frame.Locals[handling.Key] = Slot{Variant::FromObject(caught.Object), varEmpty, false};
+        frame.Handlers[handling.Key] = Slot{Variant::FromObject(caught.Object), varEmpty, false, nullptr};
     }
     Flow flow = Flow::Normal;
     try {
@@ -234,7 +320,52 @@ void Interpreter::ExecRaise(const Stmt& stmt, Frame& frame) {
     const Variant value = Eval(*stmt.Value, frame);
     if (!value.IsObject() || !value.AsObject())
         Fail(ecIncompatibleTypes, "Incompatible types: raise needs an exception object", stmt.Pos);
-    throw ScriptRaise{value.AsObject(), nullptr, stmt.Pos, frame.Unit->Name};
+    TObject* object = LiveObject(value, stmt.Pos); // raised once already, or freed by the script
+    throw ScriptRaise{object, nullptr, stmt.Pos, frame.Unit->Name};
+}
+
+// Texts stop far beyond any report's needs and well before the machine's memory runs out,
+// where the system might end the program instead of failing the allocation.
+void Interpreter::CheckTextGrowth(size_t length, size_t added) const {
+    constexpr size_t kMaxTextBytes = size_t(1) << 30;
+    if (length + added > kMaxTextBytes) throw OutOfMemory();
+}
+
+// "s := s + t": a text grows where it lives, so building one piece by piece stays linear.
+// Any other kind of value takes the ordinary way.
+void Interpreter::AppendInPlace(const Stmt& stmt, Frame& frame) {
+    Slot& slot = *BoundSlot(*stmt.Target, frame);
+    if (slot.Alias || slot.ReadOnly || !slot.Value.MutableText()) {
+        if (!TryAssignWhole(*stmt.Target, *stmt.Value, frame)) Assign(*stmt.Target, *stmt.Value, frame);
+        return;
+    }
+    Variant right = Eval(*stmt.Value->Right, frame);
+    At(stmt.Value->Pos);
+    AnsiString* text = slot.Value.MutableText();
+    if (text && right.IsString()) {
+        const AnsiString* tail = right.MutableText();
+        const AnsiString converted = tail ? AnsiString() : right.AsString();
+        if (!tail) tail = &converted;
+        CheckTextGrowth(text->size(), tail->size());
+        text->append(*tail);
+        return;
+    }
+    Write(LValue{&slot, {}, 0}, ApplyBinary(tkPlus, slot.Value, right, stmt.Value->Pos));
+}
+
+// x := value into a variable bound when compiled: the value moves into its slot.
+bool Interpreter::TryAssignBound(const Stmt& stmt, Frame& frame) {
+    const Expr& target = *stmt.Target;
+    if (target.Kind != ExprKind::Name || target.Style != ArgsStyle::None) return false;
+    Slot* slot = BoundSlot(target, frame);
+    if (!slot || slot->Alias || slot->ReadOnly) return false;
+    Variant value = Eval(*stmt.Value, frame);
+    At(target.Pos);
+    if (slot->Coerce == varEmpty || slot->Coerce == value.VarType())
+        slot->Value = std::move(value);
+    else
+        slot->Value = CoerceTo(value, slot->Coerce);
+    return true;
 }
 
 void Interpreter::Assign(const Expr& target, const Expr& valueExpr, Frame& frame) {
@@ -302,9 +433,22 @@ Variant Interpreter::EvalBinary(const Expr& expr, Frame& frame) {
     }
     const Variant right = Eval(*expr.Right, frame);
     At(expr.Pos);
-    switch (expr.Op) {
-    case tkPlus:
-        return left + right;
+    return ApplyBinary(expr.Op, left, right, expr.Pos);
+}
+
+// Kept apart from EvalBinary, whose frame is on the way of every recursion.
+Variant Interpreter::ApplyBinary(int op, const Variant& left, const Variant& right, int pos) {
+    if (left.VarType() == varInteger && right.VarType() == varInteger) {
+        Variant value;
+        if (IntegerBinary(op, left.AsInteger(), right.AsInteger(), value)) return value;
+    }
+    if (IsSetValue(left) && IsSetValue(right)) return SetBinary(op, left, right, pos);
+    switch (op) {
+    case tkPlus: {
+        Variant sum = left + right;
+        if (const AnsiString* text = sum.MutableText()) CheckTextGrowth(text->size(), 0);
+        return sum;
+    }
     case tkMinus:
         return left - right;
     case tkMul:
@@ -328,11 +472,33 @@ Variant Interpreter::EvalBinary(const Expr& expr, Frame& frame) {
     case tkIn:
         return Variant(InSet(left, right));
     default:
-        return Variant(Compare(expr.Op, left, right, expr.Pos));
+        return Variant(Compare(op, left, right, pos));
     }
 }
 
 // Objects compare by identity only (an unassigned value counts as nil); Null equals only Null.
+// Sets combine with + - *, compare for equality and contain one another with <= and >=.
+Variant Interpreter::SetBinary(int op, const Variant& a, const Variant& b, int pos) const {
+    switch (op) {
+    case tkPlus:
+        return SetUnion(a, b);
+    case tkMinus:
+        return SetDifference(a, b);
+    case tkMul:
+        return SetIntersection(a, b);
+    case tkEqual:
+        return Variant(SetEquals(a, b));
+    case tkNotEqual:
+        return Variant(!SetEquals(a, b));
+    case tkLessEqual:
+        return Variant(SetContains(b, a));
+    case tkGreaterEqual:
+        return Variant(SetContains(a, b));
+    default:
+        Fail(ecIncompatibleTypes, "Incompatible types: operator not applicable to sets", pos);
+    }
+}
+
 bool Interpreter::Compare(int op, const Variant& a, const Variant& b, int pos) const {
     if (a.IsObject() || b.IsObject()) {
         if (op != tkEqual && op != tkNotEqual)
@@ -343,7 +509,9 @@ bool Interpreter::Compare(int op, const Variant& a, const Variant& b, int pos) c
     }
     if (IsRecordValue(a) || IsRecordValue(b) || a.IsArray() || b.IsArray())
         Fail(ecIncompatibleTypes, "Incompatible types: records and arrays do not compare", pos);
-    const TVariantRelationship relation = VarCompareValue(a, b);
+    const bool booleans = a.VarType() == varBoolean && b.VarType() == varBoolean;
+    const TVariantRelationship relation =
+        booleans ? VarCompareValue(BooleanAsOrdinal(a), BooleanAsOrdinal(b)) : VarCompareValue(a, b);
     switch (op) {
     case tkEqual:
         return relation == vrEqual;
@@ -428,13 +596,14 @@ Variant Interpreter::ApplyIndexes(Variant value, std::optional<LValue>& ref, con
 
 Variant Interpreter::IndexOnce(const Variant& value, std::optional<LValue>& ref, const Variant& index,
                                int pos) {
-    const int i = index.AsInteger();
     if (value.IsArray() && !IsRecordValue(value)) {
+        const int64_t i = OrdinalOf(index); // array['a'..'z'] is indexed by characters
         if (i < value.ArrayLowBound() || i > value.ArrayHighBound())
             Fail(ecIndexOutOfRange, "Index out of range", pos);
-        if (ref) ref->Path.push_back(i);
-        return value.Element(i);
+        if (ref) ref->Path.push_back(int(i));
+        return value.Element(int(i));
     }
+    const int i = index.AsInteger();
     if (value.IsString()) {
         const AnsiString text = value.AsString();
         if (i < 1 || size_t(i) > text.size()) Fail(ecIndexOutOfRange, "Index out of range", pos);

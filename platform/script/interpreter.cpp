@@ -4,7 +4,13 @@
 #include "platform/script/parser.h"
 #include "platform/script/reflection.h"
 
+#include "platform/rtl/message_loop.h"
+
+#include <pthread.h>
+
 #include <algorithm>
+#include <chrono>
+#include <functional>
 
 namespace script {
 
@@ -37,6 +43,25 @@ bool IsLibraryUnit(std::string_view name) {
                        [&](const char* unit) { return SameText(unit, name); });
 }
 
+// The lowest address the interpreter lets this thread's stack reach: its end, less a margin
+// for the native code below the last check (library calls, the error's unwinding).
+const char* NativeStackLimit() {
+    constexpr size_t kMargin = 1 << 20;
+    constexpr size_t kAssumedSize = 8 << 20; // when the thread cannot tell its own stack
+    const char* here = static_cast<const char*>(__builtin_frame_address(0));
+    pthread_attr_t attr;
+    void* low = nullptr;
+    size_t size = 0;
+    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+        pthread_attr_getstack(&attr, &low, &size);
+        pthread_attr_destroy(&attr);
+    }
+    const char* bottom = static_cast<const char*>(low);
+    if (!low || here <= bottom || size_t(here - bottom) > (size_t(1) << 30)) bottom = here - kAssumedSize;
+    const size_t room = size_t(here - bottom);
+    return room > 2 * kMargin ? bottom + kMargin : here - room / 2;
+}
+
 } // namespace
 
 TVarType SimpleTypeOf(std::string_view name) {
@@ -45,9 +70,38 @@ TVarType SimpleTypeOf(std::string_view name) {
     return varEmpty;
 }
 
+bool IsCharValue(const Variant& value) {
+    return value.IsString() && value.AsString().size() == 1;
+}
+
+int64_t OrdinalOf(const Variant& value) {
+    if (IsCharValue(value)) return static_cast<unsigned char>(value.AsString()[0]);
+    if (value.VarType() == varBoolean) return value.AsBoolean() ? 1 : 0;
+    return value.AsInt64();
+}
+
 Variant CoerceTo(const Variant& value, TVarType type) {
     if (type == varEmpty || value.VarType() == type || value.IsArray() || value.IsObject()) return value;
     return VarAsType(value, type);
+}
+
+CheckCancelEvent PumpingCancelCheck(std::function<bool()> cancelled, int intervalMs) {
+    using Clock = std::chrono::steady_clock;
+    constexpr unsigned kChecksPerClockRead = 1024; // reading the clock costs more than a statement
+    struct State {
+        unsigned Count = 0;
+        Clock::time_point Next = Clock::now();
+    };
+    auto state = std::make_shared<State>();
+    const auto interval = std::chrono::milliseconds(intervalMs);
+    return [state, interval, cancelled = std::move(cancelled)] {
+        if (++state->Count % kChecksPerClockRead != 0) return false;
+        const Clock::time_point now = Clock::now();
+        if (now < state->Next) return false;
+        state->Next = now + interval;
+        ProcessMessages();
+        return cancelled && cancelled();
+    };
 }
 
 // --- program -----------------------------------------------------------------------------------
@@ -121,7 +175,24 @@ bool EventHandler::RoutineIsFunction() const {
 
 Interpreter::Interpreter(Program& program, Adapter& adapter) : FProgram(program), FAdapter(adapter) {}
 
-Interpreter::~Interpreter() = default;
+Interpreter::~Interpreter() {
+    FreeScriptOnlyObjects();
+}
+
+// Objects of script classes and exception objects belong to nothing but the script: they go
+// when the script is compiled again or the program goes. Library objects a script made may
+// have been handed to the report, which then owns them, so they stay.
+void Interpreter::FreeScriptOnlyObjects() {
+    std::vector<const TObject*> scriptOnly;
+    for (const TObject* object : FCreated)
+        if (dynamic_cast<const ScriptObject*>(object) || dynamic_cast<const ExceptionObject*>(object))
+            scriptOnly.push_back(object);
+    for (const TObject* object : scriptOnly) {
+        FCreated.erase(object);
+        FFreed.insert(object);
+        delete object;
+    }
+}
 
 // Every call from outside goes through here. A script exception that nobody caught leaves as
 // EScriptError; the outermost call keeps the last error, and native exceptions leave unchanged.
@@ -129,7 +200,7 @@ template <class Body> auto Interpreter::Entry(Body&& body) -> decltype(body()) {
     const bool outermost = FEntryDepth == 0;
     if (outermost) {
         FLastError = {};
-        FStackBase = static_cast<const char*>(__builtin_frame_address(0));
+        FStackLimit = NativeStackLimit();
     }
     struct Depth {
         int& Count;
@@ -149,7 +220,17 @@ template <class Body> auto Interpreter::Entry(Body&& body) -> decltype(body()) {
         if (outermost)
             FLastError = {ecNative, error.Message(), FPos, FPosUnit ? FPosUnit->Name : AnsiString()};
         throw;
+    } catch (const std::bad_alloc&) {
+        // Past here nobody expects bad_alloc: the report's handlers know only the engine's
+        // exceptions, so running out of memory ends the script with an error like any other.
+        const EScriptError error = OutOfMemory();
+        if (outermost) FLastError = {error.Code(), error.Message(), error.Position(), error.UnitName()};
+        throw error;
     }
+}
+
+EScriptError Interpreter::OutOfMemory() const {
+    return EScriptError(ecOutOfMemory, "Out of memory", FPos, FPosUnit ? FPosUnit->Name : AnsiString());
 }
 
 void Interpreter::LeaveWithRaise(const ScriptRaise& raised) {
@@ -173,11 +254,37 @@ void Interpreter::Compile() {
         FPos = -1;
         FPosUnit = nullptr;
         FAssignedHandlers.clear();
+        FreeScriptOnlyObjects();
+        // The host may still hold a class's name value: the class stays, without its methods.
+        for (auto& [key, unit] : FUnits)
+            for (auto& [name, cls] : unit->Classes) {
+                cls->Current = false;
+                FRetiredClasses.push_back(std::move(cls));
+            }
+        FClassesByInfo.clear();
         FUnits.clear();
         FRecordLayouts.clear();
         FMain = LoadUnit("Report", FSource);
         for (auto& [key, unit] : FUnits)
+            CheckTypes(*unit);
+        std::set<UnitState*> built;
+        std::function<void(UnitState&)> build = [&](UnitState& unit) {
+            if (!built.insert(&unit).second) return;
+            for (UnitState* used : unit.Uses)
+                build(*used);
+            BuildClasses(unit);
+        };
+        for (auto& [key, unit] : FUnits)
+            build(*unit);
+        for (auto& [key, unit] : FUnits)
+            for (const auto& routine : unit->Ast->Routines)
+                LayOutRoutine(*routine, *unit);
+        for (auto& [key, unit] : FUnits)
             InitializeGlobals(*unit);
+        for (auto& [key, unit] : FUnits) {
+            CheckCallCounts(*unit);
+            BindNames(*unit);
+        }
         FCompiled = true;
     });
 }
@@ -187,6 +294,10 @@ UnitState* Interpreter::LoadUnit(const AnsiString& name, const AnsiString& sourc
     unit->Name = name;
     unit->Source = source;
     unit->Ast = Parser(source, name).ParseUnit();
+    for (const auto& routine : unit->Ast->Routines)
+        if (routine->ClassName.empty()) unit->Routines[NameKey(routine->Name)] = routine.get();
+    for (const auto& [typeName, type] : unit->Ast->Types)
+        unit->Types[NameKey(typeName)] = type;
     UnitState* loaded = unit.get();
     FUnits[NameKey(name)] = std::move(unit);
     LoadUses(*loaded);
@@ -221,6 +332,70 @@ const RoutineDecl* Interpreter::FindUnitRoutine(const UnitState& unit, std::stri
     return found == unit.Routines.end() ? nullptr : found->second;
 }
 
+void Interpreter::FailCompile(const UnitState& unit, int code, const AnsiString& detail, int pos) const {
+    throw EScriptError(code, CompileErrorMessage(unit.Name, LineOfOffset(unit.Source, pos), detail), pos,
+                       unit.Name);
+}
+
+// Before any storage is made: a type must not contain itself, and no variable may need more
+// cells than can be allocated (the product over nested arrays and records, not per bracket).
+void Interpreter::CheckTypes(const UnitState& unit) const {
+    std::vector<TypeNodePtr> types;
+    for (const auto& [name, type] : unit.Ast->Types)
+        types.push_back(type);
+    for (const auto* decls : {&unit.Ast->Vars, &unit.Ast->Consts})
+        for (const VarDecl& decl : *decls)
+            types.push_back(decl.Type);
+    for (const ClassDecl& cls : unit.Ast->Classes)
+        for (const FieldNode& field : cls.Fields)
+            types.push_back(field.Type);
+    for (const auto& routine : unit.Ast->Routines) {
+        types.push_back(routine->ResultType);
+        for (const auto* decls : {&routine->Locals, &routine->Consts})
+            for (const VarDecl& decl : *decls)
+                types.push_back(decl.Type);
+    }
+    for (const TypeNodePtr& type : types) {
+        std::vector<const TypeNode*> resolving;
+        if (type && TypeCells(type, unit, resolving) > kMaxTypeCells)
+            FailCompile(unit, ecArrayRange, "Invalid array range", type->Pos);
+    }
+}
+
+int64_t Interpreter::TypeCells(const TypeNodePtr& type, const UnitState& unit,
+                               std::vector<const TypeNode*>& resolving) const {
+    if (!type) return 1;
+    switch (type->TypeKind) {
+    case TypeNode::OpenArray:
+    case TypeNode::Set:
+        return 1;
+    case TypeNode::Array: {
+        int64_t cells = TypeCells(type->Element, unit, resolving);
+        for (const auto& [low, high] : type->Bounds)
+            cells = std::min(cells * (int64_t(high) - low + 1), kMaxTypeCells + 1);
+        return cells;
+    }
+    case TypeNode::Record: {
+        int64_t cells = 1;
+        for (const FieldNode& field : type->Fields)
+            cells = std::min(cells + TypeCells(field.Type, unit, resolving), kMaxTypeCells + 1);
+        return cells;
+    }
+    case TypeNode::Named:
+        break;
+    }
+    if (SimpleTypeOf(type->Name) != varEmpty) return 1;
+    const TypeNodePtr declared = FindType(unit, type->Name);
+    if (!declared) return 1;
+    if (std::find(resolving.begin(), resolving.end(), declared.get()) != resolving.end())
+        FailCompile(unit, ecIncompatibleTypes, "Type '" + type->Name + "' is not yet completely defined",
+                    type->Pos);
+    resolving.push_back(declared.get());
+    const int64_t cells = TypeCells(declared, unit, resolving);
+    resolving.pop_back();
+    return cells;
+}
+
 void Interpreter::InitializeGlobals(UnitState& unit) {
     Frame frame;
     frame.Unit = &unit;
@@ -234,10 +409,11 @@ void Interpreter::InitializeGlobals(UnitState& unit) {
                                pos, unit.Name);
         return unit.Globals[key];
     };
-    for (const auto& routine : unit.Ast->Routines)
-        if (routine->ClassName.empty()) unit.Routines[NameKey(routine->Name)] = routine.get();
-    for (const auto& [name, type] : unit.Ast->Types)
-        unit.Types[NameKey(name)] = type;
+    for (const ClassDecl& decl : unit.Ast->Classes) {
+        Slot& slot = declare(decl.Name, decl.Pos);
+        slot.Value = Variant::FromObject(&unit.Classes.at(NameKey(decl.Name))->Reference);
+        slot.ReadOnly = true;
+    }
     for (const VarDecl& decl : unit.Ast->Consts) {
         Slot& slot = declare(decl.Name, decl.Pos);
         TVarType coerce = varEmpty;
@@ -339,6 +515,7 @@ Variant Interpreter::DefaultValue(const TypeNodePtr& type, const UnitState& unit
     TVarType ignored = varEmpty;
     switch (type->TypeKind) {
     case TypeNode::OpenArray:
+    case TypeNode::Set:
         return Variant::FromArray({});
     case TypeNode::Array: {
         Variant element = DefaultValue(type->Element, unit, ignored);
@@ -366,7 +543,8 @@ Variant Interpreter::DefaultValue(const TypeNodePtr& type, const UnitState& unit
     if (const AdapterRecord* record = FAdapter.FindRecord(type->Name))
         return MakeRecordValue(record->Name, std::vector<Variant>(record->Fields.size(), Variant(0)));
     const Adapter::Global* global = FAdapter.FindGlobal(type->Name);
-    if (SameText(type->Name, "TObject") || (global && global->EntryKind == Adapter::Global::gkClass))
+    if (SameText(type->Name, "TObject") || (global && global->EntryKind == Adapter::Global::gkClass) ||
+        FindScriptClass(unit, type->Name))
         return Variant::FromObject(nullptr);
     return {};
 }
@@ -416,6 +594,11 @@ Variant Interpreter::Read(const LValue& ref) const {
 
 void Interpreter::Write(const LValue& ref, const Variant& value) {
     if (ref.Root->ReadOnly) Fail(ecNotAssignable, "Cannot assign to a constant", FPos);
+    const TVarType coerce = ref.Root->Coerce;
+    if (ref.Path.empty() && ref.CharIndex == 0 && (coerce == varEmpty || coerce == value.VarType())) {
+        ref.Root->Value = value; // the common case, without a converted copy
+        return;
+    }
     Variant* target = &ref.Root->Value;
     for (int index : ref.Path)
         target = &target->Element(index);
@@ -442,7 +625,9 @@ bool Interpreter::IsAlive(const TObject* object) const {
 // Only objects the script made itself are deleted: anything else belongs to the report or the
 // host, which free it themselves.
 void Interpreter::FreeObject(TObject* object) {
-    if (!FCreated.erase(object)) return;
+    if (!FCreated.count(object)) return;
+    if (auto* scriptObject = dynamic_cast<ScriptObject*>(object)) RunDestructor(*scriptObject);
+    FCreated.erase(object);
     FFreed.insert(object);
     delete object;
 }
@@ -455,17 +640,14 @@ void Interpreter::Fail(int code, const AnsiString& message, int pos) const {
     throw EScriptError(code, message, pos, FFrame ? FFrame->Unit->Name : AnsiString("Report"));
 }
 
-// Deep recursion inside deeply nested expressions could exhaust the native stack before the
-// call-depth limit is reached; this budget turns that into a script error too.
-void Interpreter::CheckStack(int pos) const {
-    constexpr ptrdiff_t kMaxStackBytes = 3 << 20;
-    const char* here = static_cast<const char*>(__builtin_frame_address(0));
-    if (FStackBase && FStackBase - here > kMaxStackBytes) Fail(ecStackOverflow, "Stack overflow", pos);
+void Interpreter::StackOverflow(int pos) const {
+    Fail(ecStackOverflow, "Stack overflow", pos);
 }
 
-void Interpreter::At(int pos) {
-    FPos = pos;
-    FPosUnit = FFrame ? FFrame->Unit : nullptr;
+// A script that never ends must not freeze the program: the host's check runs at every loop
+// back-edge and call, and a cancel ends the script however many except blocks it is in.
+void Interpreter::AskCancel(int pos) {
+    if (FProgram.OnCheckCancel()) Fail(ecCancelled, "Script cancelled by the user", pos);
 }
 
 } // namespace script

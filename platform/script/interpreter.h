@@ -3,6 +3,7 @@
 // the program and its library units include this header.
 #include "platform/script/ast.h"
 #include "platform/script/program.h"
+#include "platform/script/script_classes.h"
 #include "platform/script/script_error.h"
 
 #include <exception>
@@ -12,17 +13,22 @@
 
 namespace script {
 
+struct LValue;
+
 // Storage of one variable or constant. `Coerce` is the simple type values are converted to
-// when stored (varEmpty: kept as they come).
+// when stored (varEmpty: kept as they come). A var parameter's slot holds no value of its
+// own: `Alias` names the caller's variable, which reads and writes reach directly.
 struct Slot {
     Variant Value;
     TVarType Coerce = varEmpty;
     bool ReadOnly = false;
+    std::shared_ptr<const LValue> Alias;
 };
 using SlotMap = std::map<AnsiString, Slot>; // by upper-cased name
 
 struct UnitState {
     AnsiString Name;
+    std::map<AnsiString, std::shared_ptr<ScriptClass>> Classes; // by upper-cased name
     AnsiString Source;
     std::unique_ptr<UnitAst> Ast;
     SlotMap Globals;
@@ -40,16 +46,63 @@ struct LValue {
     int CharIndex = 0;
 };
 
+// The place a slot's name stands for: the slot itself, or the caller's variable for a var
+// parameter.
+inline LValue PlaceOf(Slot& slot) {
+    return slot.Alias ? *slot.Alias : LValue{&slot, {}, 0};
+}
+
 struct WithScope {
     Variant Value;             // an object or a record
     std::optional<LValue> Ref; // where a record lives, so that fields can be written
 };
 
+// A routine's frame keeps its slots in the order the routine's layout gives; an except
+// handler's "E" lives beside them for the handler's time.
 struct Frame {
     UnitState* Unit = nullptr;
     const RoutineDecl* Routine = nullptr;
-    SlotMap Locals;
+    std::vector<Slot> Slots;
+    ScriptObject* Self = nullptr; // in a method of a script class
+    SlotMap Handlers;
     std::vector<WithScope> Withs;
+
+    Slot* Find(const AnsiString& key) {
+        if (!Handlers.empty())
+            if (const auto found = Handlers.find(key); found != Handlers.end()) return &found->second;
+        if (!Routine) return nullptr;
+        const auto found = Routine->SlotIndex.find(key);
+        return found == Routine->SlotIndex.end() ? nullptr : &Slots[size_t(found->second)];
+    }
+    Slot* Result() {
+        return Routine && Routine->ResultSlot >= 0 ? &Slots[size_t(Routine->ResultSlot)] : nullptr;
+    }
+};
+
+// A buffer from a pool of vectors that keep their capacity, so that calls allocate nothing once
+// the pool is warm; it goes back emptied on every path out.
+template <class T> class Pooled {
+  public:
+    explicit Pooled(std::vector<std::vector<T>>& pool) : Pooled(pool, FBuffer) {}
+    // Lends the buffer to `target` (which must outlive this) until this goes.
+    Pooled(std::vector<std::vector<T>>& pool, std::vector<T>& target) : FPool(pool), FTarget(target) {
+        if (pool.empty()) return;
+        target = std::move(pool.back());
+        pool.pop_back();
+    }
+    ~Pooled() {
+        FTarget.clear();
+        FPool.push_back(std::move(FTarget));
+    }
+    Pooled(const Pooled&) = delete;
+    Pooled& operator=(const Pooled&) = delete;
+    std::vector<T>& operator*() { return FTarget; }
+    std::vector<T>* operator->() { return &FTarget; }
+
+  private:
+    std::vector<std::vector<T>>& FPool;
+    std::vector<T> FBuffer;
+    std::vector<T>& FTarget;
 };
 
 // Makes a frame the current one for its own lifetime, on every path out.
@@ -116,6 +169,8 @@ class Interpreter : public std::enable_shared_from_this<Interpreter> {
     UnitState* FMain = nullptr;
     std::map<AnsiString, std::vector<AnsiString>> FRecordLayouts; // record key -> field names
     std::vector<std::shared_ptr<EventHandler>> FAssignedHandlers;
+    std::map<const TClassInfo*, const ScriptClass*> FClassesByInfo; // this compile's script classes
+    std::vector<std::shared_ptr<ScriptClass>> FRetiredClasses;      // earlier compiles' classes
     std::set<const TObject*> FCreated;  // made by script constructors: Free may delete them
     std::set<const TObject*> FFreed;    // freed through the script
     std::vector<ScriptRaise> FHandling; // exceptions whose except blocks are running
@@ -125,7 +180,9 @@ class Interpreter : public std::enable_shared_from_this<Interpreter> {
     int FPos = -1; // the node being executed, for errors raised by native code
     const UnitState* FPosUnit = nullptr;
     Frame* FFrame = nullptr;
-    const char* FStackBase = nullptr; // the outermost entry's frame
+    std::vector<std::vector<Slot>> FSlotPool;     // frames' slot buffers, reused
+    std::vector<std::vector<Variant>> FValuePool; // calls' argument buffers, reused
+    const char* FStackLimit = nullptr;            // deeper than this the native stack is nearly spent
 
     // --- entries (interpreter.cpp)
     template <class Body> auto Entry(Body&& body) -> decltype(body());
@@ -137,8 +194,25 @@ class Interpreter : public std::enable_shared_from_this<Interpreter> {
     UnitState* FindUnit(std::string_view name) const;
     const RoutineDecl* FindUnitRoutine(const UnitState& unit, std::string_view name) const;
 
+    // --- compile steps (compile_steps.cpp)
+    void LayOutRoutine(RoutineDecl& routine, const UnitState& unit);
+    void BindNames(UnitState& unit);
+    void BindNames(UnitState& unit, const RoutineDecl* routine, Stmt& body,
+                   const std::set<AnsiString>& members);
+    void CheckCallCounts(const UnitState& unit) const;
+    void CheckCallCounts(const UnitState& unit, Stmt& body, const std::set<AnsiString>& shadowing) const;
+    const RoutineDecl* StaticRoutine(const UnitState& unit, std::string_view name) const;
+    // The slot a name was bound to when compiled, or null.
+    static Slot* BoundSlot(const Expr& expr, Frame& frame) {
+        return expr.LocalSlot >= 0 ? &frame.Slots[size_t(expr.LocalSlot)] : expr.GlobalSlot;
+    }
+
     // --- values and types (interpreter.cpp)
     Variant DefaultValue(const TypeNodePtr& type, const UnitState& unit, TVarType& coerce);
+    void CheckTypes(const UnitState& unit) const;
+    int64_t TypeCells(const TypeNodePtr& type, const UnitState& unit,
+                      std::vector<const TypeNode*>& resolving) const;
+    [[noreturn]] void FailCompile(const UnitState& unit, int code, const AnsiString& detail, int pos) const;
     TypeNodePtr FindType(const UnitState& unit, std::string_view name) const;
     Variant ArrayInitValue(const Expr& list, const TypeNodePtr& type, Frame& frame);
     int RecordFieldIndex(const Variant& record, std::string_view field) const;
@@ -146,10 +220,23 @@ class Interpreter : public std::enable_shared_from_this<Interpreter> {
     void Write(const LValue& ref, const Variant& value);
     bool IsAlive(const TObject* object) const;
     void FreeObject(TObject* object);
+    void FreeScriptOnlyObjects();
     void ReleaseException(const ScriptRaise& raised);
     [[noreturn]] void Fail(int code, const AnsiString& message, int pos) const;
-    void At(int pos);
-    void CheckStack(int pos) const;
+    void At(int pos) { // inline: it runs for every statement and name
+        FPos = pos;
+        FPosUnit = FFrame ? FFrame->Unit : nullptr;
+    }
+    // Deep recursion (script routines calling themselves, deeply nested expressions) ends with
+    // a script error while the native stack still has room for the error's way out.
+    void CheckStack(int pos) const {
+        if (static_cast<const char*>(__builtin_frame_address(0)) < FStackLimit) StackOverflow(pos);
+    }
+    void CheckCancel(int pos) {
+        if (FProgram.OnCheckCancel) AskCancel(pos);
+    }
+    [[noreturn]] void StackOverflow(int pos) const;
+    void AskCancel(int pos);
 
     // --- statements (evaluator.cpp)
     Flow Exec(const Stmt& stmt, Frame& frame);
@@ -160,16 +247,35 @@ class Interpreter : public std::enable_shared_from_this<Interpreter> {
     Flow ExecTryFinally(const Stmt& stmt, Frame& frame);
     Flow ExecTryExcept(const Stmt& stmt, Frame& frame);
     Flow HandleException(const Stmt& stmt, Frame& frame, ScriptRaise caught);
+    ScriptRaise NativeRaise(const Exception& error, std::exception_ptr native);
+    EScriptError OutOfMemory() const;
+    void CheckTextGrowth(size_t length, size_t added) const;
     [[noreturn]] void ExecRaise(const Stmt& stmt, Frame& frame);
     void Assign(const Expr& target, const Expr& valueExpr, Frame& frame);
     void Assign(const Expr& target, const Variant& value, Frame& frame);
+    void AppendInPlace(const Stmt& stmt, Frame& frame);
+    bool TryAssignBound(const Stmt& stmt, Frame& frame);
+
+    // --- whole-number fast paths (fast_paths.cpp)
+    struct FastWhole {
+        int64_t Value = 0;
+        bool Wide = false; // an Int64 to the general operators
+    };
+    bool TryEvalWhole(const Expr& expr, Frame& frame, FastWhole& out, int depth) const;
+    static bool WholeOf(const Variant& value, FastWhole& out);
+    static bool TryLeafWhole(const Expr& expr, Frame& frame, FastWhole& out);
+    bool TryAssignWhole(const Expr& target, const Expr& valueExpr, Frame& frame);
+    bool Condition(const Expr& expr, Frame& frame);
+    static void StoreCounter(Slot& slot, int64_t value); // a whole number that fits an Integer
 
     // --- expressions (evaluator.cpp)
     Variant Eval(const Expr& expr, Frame& frame);
     Variant EvalRef(const Expr& expr, Frame& frame, std::optional<LValue>& ref);
     Variant EvalBinary(const Expr& expr, Frame& frame);
+    [[gnu::noinline]] Variant ApplyBinary(int op, const Variant& left, const Variant& right, int pos);
     Variant EvalSetBuilder(const Expr& expr, Frame& frame);
     bool Compare(int op, const Variant& a, const Variant& b, int pos) const;
+    Variant SetBinary(int op, const Variant& a, const Variant& b, int pos) const;
     bool InSet(const Variant& item, const Variant& set) const;
     EvaluatedArgs EvalArgs(const Expr& expr, Frame& frame);
     Variant ApplyIndexes(Variant value, std::optional<LValue>& ref, const EvaluatedArgs& args, int pos);
@@ -177,6 +283,9 @@ class Interpreter : public std::enable_shared_from_this<Interpreter> {
 
     // --- names (name_lookup.cpp)
     Variant ReadName(const Expr& expr, Frame& frame, std::optional<LValue>& ref);
+    Variant CallBound(const Expr& expr, Frame& frame);
+    [[gnu::noinline]] Variant ReadOtherName(const Expr& expr, Frame& frame, std::optional<LValue>& ref,
+                                            Slot* bound);
     struct MemberBase {
         Variant Value;
         std::optional<LValue> Ref;
@@ -195,6 +304,7 @@ class Interpreter : public std::enable_shared_from_this<Interpreter> {
         Slot* Variable = nullptr;
         UnitState* Unit = nullptr;
         const RoutineDecl* Routine = nullptr;
+        ScriptObject* Self = nullptr; // a method of the running method's object
     };
     ScriptName FindScriptName(Frame& frame, std::string_view name);
     UnitState* QualifyingUnit(const Expr& expr, Frame& frame);
@@ -204,6 +314,7 @@ class Interpreter : public std::enable_shared_from_this<Interpreter> {
     bool TryQualified(const Expr& expr, Frame& frame, Variant& value, std::optional<LValue>& ref);
     bool TryAdapterGlobal(const Adapter::Global& global, const Expr& expr, EvaluatedArgs& args,
                           Variant& value);
+    bool TryScriptTypecast(const Variant& classValue, const EvaluatedArgs& args, Variant& value, int pos);
     bool TryTypecast(std::string_view name, const EvaluatedArgs& args, Variant& value, int pos);
     TObject* LiveObject(const Variant& value, int pos) const;
     void AssignName(const Expr& target, const Variant& value, Frame& frame);
@@ -215,8 +326,30 @@ class Interpreter : public std::enable_shared_from_this<Interpreter> {
     void WriteIndexed(const LValue& base, const EvaluatedArgs& args, const Variant& value, int pos);
 
     // --- calls (calls.cpp)
-    Variant CallScript(UnitState& unit, const RoutineDecl& routine, EvaluatedArgs& args, int pos);
-    Variant RunRoutine(UnitState& unit, const RoutineDecl& routine, std::vector<Variant>& args, int pos);
+    Variant CallScript(UnitState& unit, const RoutineDecl& routine, EvaluatedArgs& args, int pos,
+                       ScriptObject* self = nullptr);
+    Variant RunRoutine(UnitState& unit, const RoutineDecl& routine, std::vector<Variant>& args, int pos,
+                       const std::vector<std::optional<LValue>>* refs = nullptr,
+                       ScriptObject* self = nullptr);
+
+    template <class ArgAt>
+    void FillSlots(Frame& frame, size_t count, ArgAt&& argAt, const std::vector<std::optional<LValue>>* refs);
+    Variant RunFrame(Frame& frame, std::vector<Variant>* copyBack);
+    [[gnu::noinline]] void InitializeLocals(Frame& frame);
+    [[gnu::noinline]] void CheckCallable(const RoutineDecl& routine, size_t argCount, int pos) const;
+    void CopyBack(Frame& frame, std::vector<Variant>& args);
+
+    // --- script classes (script_classes.cpp)
+    void BuildClasses(UnitState& unit);
+    std::shared_ptr<const ScriptClass> FindScriptClass(const UnitState& unit, std::string_view name) const;
+    const ScriptClass* ScriptClassOf(const TClassInfo& info) const;
+    ScriptObject* CurrentScriptObject(TObject* object, int pos) const;
+    Variant ConstructScriptObject(const ScriptClass& cls, std::string_view name, EvaluatedArgs& args,
+                                  int pos);
+    bool TryScriptMember(ScriptObject& object, std::string_view name, EvaluatedArgs& args, int pos,
+                         Variant& value, std::optional<LValue>& ref);
+    void RunDestructor(ScriptObject& object);
+    [[gnu::noinline]] Variant CallInherited(const Expr& expr, Frame& frame);
     Variant CallAdapter(const AdapterFunction& fn, EvaluatedArgs& args, const Variant& obj, ObjKind kind,
                         int pos);
     void CallAdapterSetter(const AdapterFunction& fn, EvaluatedArgs& args, const Variant& value,
@@ -228,6 +361,8 @@ class Interpreter : public std::enable_shared_from_this<Interpreter> {
     ScriptArgs MakeArgs(const EvaluatedArgs& args, const Variant& obj, ObjKind kind) const;
     void WriteBack(const EvaluatedArgs& args, const ScriptArgs& result);
     void CheckCount(int count, ArgCount expected, int pos) const;
+    void CheckAlive(const Variant& value, int pos) const;
+    void CheckArgsAlive(const EvaluatedArgs& args, int pos) const;
     Variant Construct(const ClassReference& reference, const AdapterFunction* fn, EvaluatedArgs& args,
                       int pos);
 
@@ -238,6 +373,11 @@ class Interpreter : public std::enable_shared_from_this<Interpreter> {
 TVarType SimpleTypeOf(std::string_view name);
 // `value` converted to `type` (varEmpty: unchanged); objects and arrays are never converted.
 Variant CoerceTo(const Variant& value, TVarType type);
+
+// A one-character text, which counts as an ordinal (its byte code) in loops and indexes.
+bool IsCharValue(const Variant& value);
+// The ordinal of a number, a Boolean (0 or 1) or a one-character text.
+int64_t OrdinalOf(const Variant& value);
 
 // Case-insensitive keys of every name table.
 inline AnsiString NameKey(std::string_view name) {

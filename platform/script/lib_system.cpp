@@ -5,6 +5,7 @@
 #include "platform/rtl/number_format.h"
 #include "platform/script/exception_object.h"
 #include "platform/script/library_units.h"
+#include "platform/script/sets.h"
 
 #include <chrono>
 #include <cmath>
@@ -96,8 +97,23 @@ void RegisterNumberRoutines(Adapter& a) {
                  args.Values[0] = args.Arg(0) - (args.Count() > 1 ? args.Arg(1) : Variant(1));
              },
              {ArgKind::ByRef});
-    Fun(a, "System", "Trunc", 1,
-        [](const ScriptArgs& args) { return WholeNumber(int64_t(std::trunc(args.Arg(0).AsDouble()))); });
+    a.AddFun("System", "Include", 2,
+             [](Variant&, ScriptArgs& args) {
+                 args.Values[0] = SetUnion(args.Arg(0), Variant::FromArray({args.Arg(1)}));
+             },
+             {ArgKind::ByRef});
+    a.AddFun("System", "Exclude", 2,
+             [](Variant&, ScriptArgs& args) {
+                 args.Values[0] = SetDifference(args.Arg(0), Variant::FromArray({args.Arg(1)}));
+             },
+             {ArgKind::ByRef});
+    Fun(a, "System", "Trunc", 1, [](const ScriptArgs& args) {
+        const double x = std::trunc(args.Arg(0).AsDouble());
+        // 2^63 is exact as a double; anything from there on (or NaN) has no Int64.
+        if (!(x >= -9223372036854775808.0 && x < 9223372036854775808.0))
+            throw ERangeError("Range check error");
+        return WholeNumber(int64_t(x));
+    });
     // The Variant conversion: to nearest, ties to even, as the report's own Round answers.
     Fun(a, "System", "Round", 1,
         [](const ScriptArgs& args) { return WholeNumber(Variant(args.Arg(0).AsDouble()).AsInt64()); });
@@ -109,7 +125,10 @@ void RegisterNumberRoutines(Adapter& a) {
     });
     Fun(a, "System", "Abs", 1, [](const ScriptArgs& args) {
         const Variant& v = args.Arg(0);
-        return v.IsOrdinal() ? WholeNumber(std::abs(v.AsInt64())) : Variant(std::fabs(v.AsDouble()));
+        if (!v.IsOrdinal()) return Variant(std::fabs(v.AsDouble()));
+        const int64_t n = v.AsInt64();
+        if (n == INT64_MIN) throw ERangeError("Range check error"); // its opposite has no Int64
+        return WholeNumber(n < 0 ? -n : n);
     });
     Fun(a, "System", "Sqrt", 1,
         [](const ScriptArgs& args) { return Variant(std::sqrt(args.Arg(0).AsDouble())); });
@@ -155,10 +174,11 @@ void RegisterConversions(Adapter& a) {
         [](const ScriptArgs& args) { return Variant(FormatFloat(args.Text(0), args.Arg(1).AsDouble())); });
     Fun(a, "SysUtils", "Format", 2,
         [](const ScriptArgs& args) { return Variant(FormatArray(args.Text(0), args.Arg(1))); });
+    // Double-byte aware: a trail byte with the code of a letter belongs to a Chinese character.
     Fun(a, "SysUtils", "UpperCase", 1,
-        [](const ScriptArgs& args) { return Variant(UpperCase(args.Text(0))); });
+        [](const ScriptArgs& args) { return Variant(AnsiUpperCase(args.Text(0))); });
     Fun(a, "SysUtils", "LowerCase", 1,
-        [](const ScriptArgs& args) { return Variant(LowerCase(args.Text(0))); });
+        [](const ScriptArgs& args) { return Variant(AnsiLowerCase(args.Text(0))); });
     Fun(a, "SysUtils", "Trim", 1, [](const ScriptArgs& args) { return Variant(Trim(args.Text(0))); });
     Fun(a, "SysUtils", "TrimLeft", 1, [](const ScriptArgs& args) { return Variant(TrimLeft(args.Text(0))); });
     Fun(a, "SysUtils", "TrimRight", 1,
@@ -166,9 +186,9 @@ void RegisterConversions(Adapter& a) {
     Fun(a, "SysUtils", "QuotedStr", 1,
         [](const ScriptArgs& args) { return Variant(QuotedStr(args.Text(0))); });
     Fun(a, "SysUtils", "CompareText", 2,
-        [](const ScriptArgs& args) { return Variant(CompareText(args.Text(0), args.Text(1))); });
+        [](const ScriptArgs& args) { return Variant(AnsiCompareText(args.Text(0), args.Text(1))); });
     Fun(a, "SysUtils", "SameText", 2,
-        [](const ScriptArgs& args) { return Variant(SameText(args.Text(0), args.Text(1))); });
+        [](const ScriptArgs& args) { return Variant(AnsiSameText(args.Text(0), args.Text(1))); });
     Fun(a, "SysUtils", "FileExists", 1,
         [](const ScriptArgs& args) { return Variant(FileExists(args.Text(0))); });
     Fun(a, "SysUtils", "ExtractFilePath", 1,

@@ -16,8 +16,15 @@ bool HasNoArgs(const Expr& expr) {
 
 Interpreter::ScriptName Interpreter::FindScriptName(Frame& frame, std::string_view name) {
     const AnsiString key = NameKey(name);
-    if (const auto local = frame.Locals.find(key); local != frame.Locals.end())
-        return {&local->second, frame.Unit, nullptr};
+    if (Slot* local = frame.Find(key)) return {local, frame.Unit, nullptr};
+    if (frame.Self) { // inside a method: the object's fields and methods come next
+        const ScriptClass& cls = frame.Self->Class();
+        if (const int field = cls.FieldIndex(name); field >= 0)
+            return {&frame.Self->Field(field), frame.Unit};
+        const ScriptClass* owner = nullptr;
+        if (const RoutineDecl* method = cls.FindMethod(name, &owner); method && !method->IsDestructor)
+            return {nullptr, owner->Unit, method, frame.Self};
+    }
     std::vector<UnitState*> units{frame.Unit};
     units.insert(units.end(), frame.Unit->Uses.begin(), frame.Unit->Uses.end());
     for (UnitState* unit : units) {
@@ -32,17 +39,33 @@ Interpreter::ScriptName Interpreter::FindScriptName(Frame& frame, std::string_vi
 
 Variant Interpreter::ReadName(const Expr& expr, Frame& frame, std::optional<LValue>& ref) {
     At(expr.Pos);
+    if (expr.Op == opInherited) return CallInherited(expr, frame);
+    Slot* bound = BoundSlot(expr, frame);
+    if (bound && expr.Style == ArgsStyle::None && !bound->Alias) {
+        ref = LValue{bound, {}, 0};
+        return bound->Value;
+    }
+    if (expr.BoundRoutine && !expr.BoundRoutine->HasVarParams && expr.Style != ArgsStyle::Brackets)
+        return CallBound(expr, frame);
+    return ReadOtherName(expr, frame, ref, bound);
+}
+
+Variant Interpreter::ReadOtherName(const Expr& expr, Frame& frame, std::optional<LValue>& ref, Slot* bound) {
     EvaluatedArgs args = EvalArgs(expr, frame);
+    if (expr.BoundRoutine) return CallScript(*expr.BoundUnit, *expr.BoundRoutine, args, expr.Pos);
     Variant value;
-    if (TryReadWithScopes(expr, frame, args, value, ref)) return value;
-    const ScriptName found = FindScriptName(frame, expr.Name);
+    if (!bound && TryReadWithScopes(expr, frame, args, value, ref)) return value;
+    const ScriptName found =
+        bound ? ScriptName{bound, frame.Unit, nullptr} : FindScriptName(frame, expr.Name);
     if (found.Variable) {
-        ref = LValue{found.Variable, {}, 0};
+        ref = PlaceOf(*found.Variable);
+        if (args.Style == ArgsStyle::Parens && TryScriptTypecast(Read(*ref), args, value, expr.Pos))
+            return value;
         if (args.Style == ArgsStyle::Parens)
             Fail(ecIncompatibleTypes, "Incompatible types: '" + expr.Name + "' is not a routine", expr.Pos);
-        return ApplyIndexes(found.Variable->Value, ref, args, expr.Pos);
+        return ApplyIndexes(Read(*ref), ref, args, expr.Pos);
     }
-    if (found.Routine) return CallScript(*found.Unit, *found.Routine, args, expr.Pos);
+    if (found.Routine) return CallScript(*found.Unit, *found.Routine, args, expr.Pos, found.Self);
     if (const Adapter::Global* global = FAdapter.FindGlobal(expr.Name))
         if (TryAdapterGlobal(*global, expr, args, value)) return value;
     if (TryTypecast(expr.Name, args, value, expr.Pos)) return value;
@@ -110,6 +133,33 @@ bool Interpreter::TryAdapterGlobal(const Adapter::Global& global, const Expr& ex
     return false;
 }
 
+namespace {
+
+struct OrdinalWidth {
+    const char* Name;
+    int Bits;
+    bool Signed;
+};
+
+// A cast to an ordinal type keeps the low bits, as a cast of a wider value does in Pascal.
+constexpr OrdinalWidth kOrdinalWidths[] = {
+    {"Byte", 8, false},      {"ShortInt", 8, true},   {"Word", 16, false},   {"SmallInt", 16, true},
+    {"Cardinal", 32, false}, {"LongWord", 32, false}, {"Integer", 32, true}, {"LongInt", 32, true},
+};
+
+bool WrapOrdinal(std::string_view type, const Variant& source, Variant& value) {
+    for (const OrdinalWidth& width : kOrdinalWidths) {
+        if (!SameText(width.Name, type) || !source.IsOrdinal()) continue;
+        const uint64_t bits = uint64_t(OrdinalOf(source)) & ((uint64_t(1) << width.Bits) - 1);
+        const bool negative = width.Signed && (bits >> (width.Bits - 1)) != 0;
+        value = WholeNumber(negative ? int64_t(bits) - (int64_t(1) << width.Bits) : int64_t(bits));
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
 // Integer(x), string(x), Boolean(x), Double(x) and the other simple types convert.
 bool Interpreter::TryTypecast(std::string_view name, const EvaluatedArgs& args, Variant& value, int pos) {
     const TVarType type = SimpleTypeOf(name);
@@ -122,8 +172,22 @@ bool Interpreter::TryTypecast(std::string_view name, const EvaluatedArgs& args, 
         value = Variant(AnsiString(1, char(source.AsInteger())));
     else if (type == varInteger && source.IsString() && source.AsString().size() == 1)
         value = Variant(int(static_cast<unsigned char>(source.AsString()[0]))); // Integer('A') = 65
-    else
+    else if (!WrapOrdinal(name, source, value))
         value = CoerceTo(source, type);
+    return true;
+}
+
+// TFoo(Sender) with a script class: the object unchanged when it is of that class.
+bool Interpreter::TryScriptTypecast(const Variant& classValue, const EvaluatedArgs& args, Variant& value,
+                                    int pos) {
+    const ClassReference* reference = ClassReferenceOf(classValue);
+    const ScriptClass* cls = reference ? ScriptClassOf(reference->Class()) : nullptr;
+    if (!cls || args.Values.size() != 1) return false;
+    const Variant& object = args.Values.front();
+    if (object.IsObject() && object.AsObject() && !LiveObject(object, pos)->InheritsFrom(cls->Info))
+        Fail(ecInvalidTypecast, "Invalid typecast", pos);
+    if (!object.IsObject() && !object.IsEmptyOrNull()) Fail(ecInvalidTypecast, "Invalid typecast", pos);
+    value = object.IsObject() ? object : Variant::FromObject(nullptr);
     return true;
 }
 
@@ -187,6 +251,8 @@ Variant Interpreter::ReadMember(const Expr& expr, Frame& frame, std::optional<LV
     TObject* object = LiveObject(base.Value, expr.Pos);
     if (const ClassReference* reference = ClassReferenceOf(base.Value))
         return ReadClassMember(*reference, expr.Name, base.Args, expr.Pos);
+    if (ScriptObject* scriptObject = CurrentScriptObject(object, expr.Pos))
+        if (TryScriptMember(*scriptObject, expr.Name, base.Args, expr.Pos, value, ref)) return value;
     if (!TryReadMember(object, expr.Name, base.Args, expr.Pos, value))
         Fail(ecUnknownMember, "Unknown member: " + expr.Name, expr.Pos);
     return value;
@@ -202,6 +268,10 @@ Variant Interpreter::ReadIndex(const Expr& expr, Frame& frame, std::optional<LVa
 // has, the host, then published properties.
 bool Interpreter::TryReadMember(TObject* object, std::string_view name, EvaluatedArgs& args, int pos,
                                 Variant& value) {
+    if (ScriptObject* scriptObject = CurrentScriptObject(object, pos)) {
+        std::optional<LValue> ref;
+        if (TryScriptMember(*scriptObject, name, args, pos, value, ref)) return true;
+    }
     const TClassInfo& info = object->ClassInfo();
     const bool indexed = args.Style == ArgsStyle::Brackets;
     const AdapterFunction* fn =
@@ -227,8 +297,14 @@ bool Interpreter::TryReadMember(TObject* object, std::string_view name, Evaluate
 
 Variant Interpreter::ReadClassMember(const ClassReference& reference, std::string_view name,
                                      EvaluatedArgs& args, int pos) {
+    if (const ScriptClass* cls = ScriptClassOf(reference.Class())) {
+        if (args.Values.empty() && SameText(name, "ClassName")) return Variant(cls->Name);
+        return ConstructScriptObject(*cls, name, args, pos);
+    }
     const AdapterFunction* fn = FAdapter.FindMember(reference.Class(), MemberKind::ClassMethod, name);
-    if (SameText(name, "Create")) return Construct(reference, fn, args, pos);
+    // CreateFmt and the like are constructors too: what they make belongs to the script.
+    if (SameText(name, "Create") || (fn && name.size() > 6 && SameText(name.substr(0, 6), "Create")))
+        return Construct(reference, fn, args, pos);
     const Variant classValue = Variant::FromObject(const_cast<ClassReference*>(&reference));
     if (fn) return CallAdapter(*fn, args, classValue, ObjKind::Class, pos);
     if (args.Values.empty() && SameText(name, "ClassName"))
@@ -255,6 +331,11 @@ Variant Interpreter::ReadDefaultIndexed(TObject* object, EvaluatedArgs& args, in
 
 void Interpreter::AssignName(const Expr& target, const Variant& value, Frame& frame) {
     At(target.Pos);
+    if (Slot* bound = BoundSlot(target, frame); bound && target.Style == ArgsStyle::None) {
+        if (bound->ReadOnly) Fail(ecNotAssignable, "Cannot assign to a constant", target.Pos);
+        Write(PlaceOf(*bound), value);
+        return;
+    }
     EvaluatedArgs args = EvalArgs(target, frame);
     // Inside "with", a name the object answers is the object's; a local of the same name is
     // written only when the object has no such member.
@@ -282,13 +363,13 @@ void Interpreter::AssignName(const Expr& target, const Variant& value, Frame& fr
     }
     // The function's own name stands for its result.
     if (frame.Routine && frame.Routine->IsFunction && SameText(target.Name, frame.Routine->Name)) {
-        WriteIndexed(LValue{&frame.Locals.at("RESULT"), {}, 0}, args, value, target.Pos);
+        WriteIndexed(LValue{frame.Result(), {}, 0}, args, value, target.Pos);
         return;
     }
     const ScriptName found = FindScriptName(frame, target.Name);
     if (found.Variable) {
         if (found.Variable->ReadOnly) Fail(ecNotAssignable, "Cannot assign to a constant", target.Pos);
-        WriteIndexed(LValue{found.Variable, {}, 0}, args, value, target.Pos);
+        WriteIndexed(PlaceOf(*found.Variable), args, value, target.Pos);
         return;
     }
     if (found.Routine) Fail(ecNotAssignable, "Variable required", target.Pos);
@@ -362,6 +443,13 @@ void Interpreter::WriteDefaultIndexed(TObject* object, EvaluatedArgs& args, cons
 
 bool Interpreter::TryWriteMember(TObject* object, std::string_view name, EvaluatedArgs& args,
                                  const Variant& value, int pos) {
+    if (ScriptObject* scriptObject = CurrentScriptObject(object, pos)) {
+        const int field = scriptObject->Class().FieldIndex(name);
+        if (field >= 0) {
+            WriteIndexed(LValue{&scriptObject->Field(field), {}, 0}, args, value, pos);
+            return true;
+        }
+    }
     const TClassInfo& info = object->ClassInfo();
     const bool indexed = args.Style == ArgsStyle::Brackets;
     const AdapterFunction* fn =
@@ -371,6 +459,7 @@ bool Interpreter::TryWriteMember(TObject* object, std::string_view name, Evaluat
         CallAdapterSetter(*fn, args, value, Variant::FromObject(object), pos);
         return true;
     }
+    CheckAlive(value, pos);
     if (CallHostSet(name, args, Variant::FromObject(object), ObjKind::Object, value)) return true;
     ScriptReflection* reflection = FAdapter.Reflection();
     return args.Values.empty() && reflection && reflection->SetProperty(object, name, value);

@@ -12,7 +12,6 @@ namespace {
 
 constexpr int kMaxNesting = 512; // deeper source nesting would exhaust the native stack
 constexpr int kMaxDimensions = 32;
-constexpr int64_t kMaxElements = 10'000'000;
 
 AnsiString KindText(int kind) {
     switch (kind) {
@@ -111,6 +110,8 @@ AnsiString Parser::ExpectIdentifier() {
 void Parser::Fail(std::string_view expected) const {
     if (FToken.Kind == tkUnknown && !FToken.Text.empty() && FToken.Text[0] == '\'')
         FailAt(ecExpected, "Unterminated string", FToken.Start);
+    if (FToken.Kind == tkUnknown && FToken.Text.size() > 1 && FToken.Text[0] == '$')
+        FailAt(ecExpected, "Integer constant too large", FToken.Start);
     const AnsiString found = FToken.Text.empty() ? AnsiString("End of File") : "'" + FToken.Text + "'";
     FailAt(ecExpected, AnsiString(expected) + " expected but " + found + " found", FToken.Start);
 }
@@ -217,7 +218,8 @@ void Parser::ParseVarSection(std::vector<VarDecl>& vars) {
 }
 
 void Parser::ParseConstSection(std::vector<VarDecl>& consts) {
-    while (Is(tkIdentifier) && !IsWord("initialization") && !IsWord("finalization")) {
+    while (Is(tkIdentifier) && !IsWord("initialization") && !IsWord("finalization") &&
+           !IsWord("constructor") && !IsWord("destructor")) {
         VarDecl decl;
         decl.Pos = FToken.Start;
         decl.Name = ExpectIdentifier();
@@ -231,11 +233,12 @@ void Parser::ParseConstSection(std::vector<VarDecl>& consts) {
 }
 
 void Parser::ParseTypeSection() {
-    while (Is(tkIdentifier) && !IsWord("initialization") && !IsWord("finalization")) {
+    while (Is(tkIdentifier) && !IsWord("initialization") && !IsWord("finalization") &&
+           !IsWord("constructor") && !IsWord("destructor")) {
         const AnsiString name = ExpectIdentifier();
         Expect(tkEqual, "'='");
         if (Is(tkClass)) {
-            SkipClassDeclaration();
+            ParseClassType(name);
         } else if (Is(tkLParen)) {
             ParseEnumeration();
         } else {
@@ -245,31 +248,70 @@ void Parser::ParseTypeSection() {
     }
 }
 
-// Script classes are not supported; their declarations are passed over so that the rest of
-// such a script still compiles.
-void Parser::SkipClassDeclaration() {
+// "class(TParent) fields and method headers end". Visibility words are accepted and ignored,
+// and properties are passed over; "class of T" and the forward "TFoo = class;" declare
+// nothing.
+void Parser::ParseClassType(const AnsiString& name) {
+    ClassDecl decl;
+    decl.Name = name;
+    decl.Pos = FToken.Start;
     Advance();
-    if (Is(tkOf)) { // "class of TFoo"
-        Advance();
+    if (Accept(tkOf)) {
         ExpectIdentifier();
         return;
     }
     if (Accept(tkLParen)) {
-        while (!Is(tkRParen) && !Is(tkEnd))
-            Advance();
+        decl.ParentName = ExpectIdentifier();
+        while (Accept(tkComma)) // interfaces
+            ExpectIdentifier();
         Expect(tkRParen, "')'");
     }
-    if (Is(tkSemicolon)) // forward declaration "TFoo = class;"
-        return;
-    int depth = 1;
-    while (depth > 0) {
-        if (Is(tkEnd)) Fail("'end'");
-        if (Is(tkRecord) || Is(tkCase))
-            ++depth;
-        else if (Is(tkEndKw))
-            --depth;
-        Advance();
+    if (Is(tkSemicolon)) return;
+    while (!Is(tkEndKw)) {
+        if (Is(tkPublic) || Is(tkPrivate) || Is(tkProtected) || Is(tkPublished)) {
+            Advance();
+        } else if (Is(tkProcedure) || Is(tkFunction) || IsWord("constructor") || IsWord("destructor")) {
+            ParseMethodHeader(decl);
+        } else if (Is(tkProperty)) {
+            while (!Is(tkSemicolon) && !Is(tkEnd))
+                Advance();
+            Expect(tkSemicolon, "';'");
+        } else if (Is(tkIdentifier)) {
+            ParseClassFields(decl);
+        } else {
+            Fail("'end'");
+        }
     }
+    Advance();
+    if (SameText(decl.ParentName, "TObject")) decl.ParentName.clear();
+    FUnit->Classes.push_back(std::move(decl));
+}
+
+void Parser::ParseClassFields(ClassDecl& decl) {
+    std::vector<AnsiString> names;
+    do {
+        names.push_back(ExpectIdentifier());
+    } while (Accept(tkComma));
+    Expect(tkColon, "':'");
+    TypeNodePtr type = ParseType();
+    Expect(tkSemicolon, "';'");
+    for (AnsiString& field : names)
+        decl.Fields.push_back({std::move(field), type});
+}
+
+// The header inside the class; the body comes later as "procedure TFoo.Bar".
+void Parser::ParseMethodHeader(ClassDecl& decl) {
+    RoutineDecl header;
+    const bool isFunction = Is(tkFunction);
+    Advance();
+    decl.Methods.push_back(ExpectIdentifier());
+    if (Is(tkLParen)) ParseParams(header);
+    if (isFunction) {
+        Expect(tkColon, "':'");
+        ParseType();
+    }
+    Expect(tkSemicolon, "';'");
+    ParseDirectives(header);
 }
 
 // "(a, b, c)": the names become integer constants 0, 1, 2.
@@ -292,6 +334,8 @@ void Parser::ParseRoutine(bool interfacePart) {
     auto routine = std::make_unique<RoutineDecl>();
     routine->Pos = FToken.Start;
     routine->IsFunction = Is(tkFunction);
+    routine->IsConstructor = IsWord("constructor");
+    routine->IsDestructor = IsWord("destructor");
     Advance();
     routine->Name = ExpectIdentifier();
     if (Accept(tkDot)) {
@@ -305,7 +349,7 @@ void Parser::ParseRoutine(bool interfacePart) {
     }
     Expect(tkSemicolon, "';'");
     ParseDirectives(*routine);
-    const bool bodyless = interfacePart || routine->IsExternal || routine->HasBody;
+    const bool bodyless = interfacePart || routine->IsExternal || routine->IsForward;
     if (!bodyless) {
         const int savedLoops = std::exchange(FLoopDepth, 0);
         const auto savedConsts = FIntConsts;
@@ -330,7 +374,6 @@ void Parser::ParseRoutine(bool interfacePart) {
     AddRoutine(std::move(routine), interfacePart);
 }
 
-// HasBody is set here only by "forward", which announces a body that follows later.
 void Parser::ParseDirectives(RoutineDecl& routine) {
     for (;;) {
         if (Is(tkExternal)) {
@@ -339,7 +382,7 @@ void Parser::ParseDirectives(RoutineDecl& routine) {
                 Advance();
             Expect(tkSemicolon, "';'");
         } else if (Is(tkIdentifier) && IsDirective(FToken.Text)) {
-            if (IsWord("forward")) routine.HasBody = true;
+            if (IsWord("forward")) routine.IsForward = true;
             Advance();
             Expect(tkSemicolon, "';'");
         } else {
@@ -413,9 +456,21 @@ void Parser::CheckRoutineBodies() const {
 
 // --- types and constants ---------------------------------------------------------------------
 
+// Types nest through themselves (arrays of arrays, records in records), so they take part in
+// the nesting guard as expressions do.
 TypeNodePtr Parser::ParseType(const AnsiString& declaredName) {
+    Enter();
+    const int pos = FToken.Start;
+    TypeNodePtr type = ParseTypeShape(declaredName);
+    std::const_pointer_cast<TypeNode>(type)->Pos = pos;
+    Leave();
+    return type;
+}
+
+TypeNodePtr Parser::ParseTypeShape(const AnsiString& declaredName) {
     if (Is(tkArray)) return ParseArrayType();
     if (Is(tkRecord)) return ParseRecordType(declaredName);
+    if (IsWord("set")) return ParseSetType();
     auto type = std::make_shared<TypeNode>();
     type->Name = ExpectIdentifier();
     while (Accept(tkDot)) // "Unit.Type"
@@ -438,8 +493,6 @@ TypeNodePtr Parser::ParseArrayType() {
     }
     type->TypeKind = TypeNode::Array;
     Expect(tkLBracket, "'['");
-    const int start = FToken.Start;
-    int64_t elements = 1;
     do {
         const int pos = FToken.Start;
         const int low = ParseBound();
@@ -447,14 +500,28 @@ TypeNodePtr Parser::ParseArrayType() {
         const int high = ParseBound();
         if (type->Bounds.size() == kMaxDimensions) FailAt(ecArrayDimension, "Invalid array dimension", pos);
         if (high < low) FailAt(ecArrayRange, "Invalid array range", pos);
-        elements = std::min(elements * (int64_t(high) - low + 1), kMaxElements + 1);
         type->Bounds.emplace_back(low, high);
     } while (Accept(tkComma));
-    if (elements > kMaxElements) // storage is allocated whole when the variable comes to life
-        FailAt(ecArrayRange, "Invalid array range", start);
     Expect(tkRBracket, "']'");
     Expect(tkOf, "'of'");
     type->Element = ParseType();
+    return type;
+}
+
+// "set of Byte", "set of Char", "set of 0..31": members are numbers whatever the base type,
+// so only the shape is kept.
+TypeNodePtr Parser::ParseSetType() {
+    Advance();
+    Expect(tkOf, "'of'");
+    auto type = std::make_shared<TypeNode>();
+    type->TypeKind = TypeNode::Set;
+    if (Is(tkIdentifier) && !IsWord("set")) {
+        type->Element = ParseType();
+    } else {
+        ParseSimpleExpression();
+        Expect(tkDotDot, "'..'");
+        ParseSimpleExpression();
+    }
     return type;
 }
 
@@ -492,7 +559,8 @@ int Parser::ParseBound() {
     return int(value);
 }
 
-bool Parser::FoldInt(const Expr& expr, int64_t& value) const {
+bool Parser::FoldInt(const Expr& expr, int64_t& value, int depth) const {
+    if (depth > kMaxNesting) return false; // a long chain is no bound anyone writes
     switch (expr.Kind) {
     case ExprKind::Literal:
         if (!expr.Value.IsOrdinal() || expr.Value.VarType() == varBoolean) return false;
@@ -505,26 +573,25 @@ bool Parser::FoldInt(const Expr& expr, int64_t& value) const {
         return true;
     }
     case ExprKind::Unary:
-        if (!FoldInt(*expr.Left, value)) return false;
+        if (!FoldInt(*expr.Left, value, depth + 1)) return false;
+        if (expr.Op == tkMinus && value == INT64_MIN) return false;
         value = expr.Op == tkMinus ? -value : value;
         return expr.Op == tkMinus || expr.Op == tkPlus;
     case ExprKind::Binary: {
         int64_t a = 0;
         int64_t b = 0;
-        if (!FoldInt(*expr.Left, a) || !FoldInt(*expr.Right, b)) return false;
+        if (!FoldInt(*expr.Left, a, depth + 1) || !FoldInt(*expr.Right, b, depth + 1)) return false;
         switch (expr.Op) {
         case tkPlus:
-            value = a + b;
-            return true;
+            return !__builtin_add_overflow(a, b, &value);
         case tkMinus:
-            value = a - b;
-            return true;
+            return !__builtin_sub_overflow(a, b, &value);
         case tkMul:
-            value = a * b;
-            return true;
+            return !__builtin_mul_overflow(a, b, &value);
         case tkDiv:
-            value = b ? a / b : 0;
-            return b != 0;
+            if (b == 0 || (a == INT64_MIN && b == -1)) return false;
+            value = a / b;
+            return true;
         default:
             return false;
         }
@@ -947,6 +1014,17 @@ ExprPtr Parser::ParseSetBuilder() {
 }
 
 ExprPtr Parser::ParseDesignator() {
+    if (IsWord("inherited")) { // "inherited Name(args)", or bare: the running method's own name
+        auto call = MakeExpr(ExprKind::Name, FToken.Start);
+        call->Op = opInherited;
+        Advance();
+        if (Is(tkIdentifier)) call->Name = ExpectIdentifier();
+        if (Is(tkLParen) && !call->Name.empty()) {
+            call->Style = ArgsStyle::Parens;
+            ParseArgs(*call, tkRParen);
+        }
+        return call;
+    }
     auto name = MakeExpr(ExprKind::Name, FToken.Start);
     name->Name = ExpectIdentifier();
     return ParseSuffixes(std::move(name));

@@ -50,18 +50,22 @@ class Parser {
     void ParseDirectives(RoutineDecl& routine);
     void AddRoutine(std::unique_ptr<RoutineDecl> routine, bool interfacePart);
     void CheckRoutineBodies() const;
-    void SkipClassDeclaration();
+    void ParseClassType(const AnsiString& name);
+    void ParseClassFields(ClassDecl& decl);
+    void ParseMethodHeader(ClassDecl& decl);
 
     // --- types and constants
     TypeNodePtr ParseType(const AnsiString& declaredName = {});
+    TypeNodePtr ParseTypeShape(const AnsiString& declaredName);
     TypeNodePtr ParseArrayType();
+    TypeNodePtr ParseSetType();
     TypeNodePtr ParseRecordType(const AnsiString& declaredName);
     void ParseEnumeration();
     int ParseBound();
     ExprPtr ParseInitializer(const TypeNodePtr& type);
     ExprPtr ParseListInitializer(const TypeNodePtr& type);
     void RememberIntConst(const VarDecl& decl);
-    bool FoldInt(const Expr& expr, int64_t& value) const;
+    bool FoldInt(const Expr& expr, int64_t& value, int depth = 0) const;
 
     // --- statements
     StmtPtr ParseStatement();

@@ -22,6 +22,15 @@ using SetValueEvent = std::function<void(Program& sender, std::string_view ident
 // The text of a script unit named in a uses clause; an empty text is an empty unit.
 using GetUnitSourceEvent = std::function<void(std::string_view unitName, AnsiString& source, bool& done)>;
 
+// Asked at every loop back-edge and routine call; answering true stops the script with the
+// error "Script cancelled by the user", which no except block of the script can catch.
+using CheckCancelEvent = std::function<bool()>;
+
+// A cancel check for long work on the user-interface thread: at most once per `interval` it
+// pumps the pending events (so the windows stay alive and a Cancel button can be pressed) and
+// asks `cancelled`; in between it answers false at the cost of a counter.
+CheckCancelEvent PumpingCancelCheck(std::function<bool()> cancelled, int intervalMs = 50);
+
 // The error that last left the program: code 0 when the last outermost call succeeded.
 struct ScriptLastError {
     int Code = 0;
@@ -101,6 +110,7 @@ class Program {
     GetValueEvent OnGetValue;
     SetValueEvent OnSetValue;
     GetUnitSourceEvent OnGetUnitSource;
+    CheckCancelEvent OnCheckCancel;
 
   private:
     std::shared_ptr<Interpreter> FInterpreter;

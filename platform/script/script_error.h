@@ -22,6 +22,8 @@ enum ScriptErrorCode {
     ecStackOverflow = 29,
     ecExternal = 30,
     ecInvalidTypecast = 31,
+    ecCancelled = 32,   // the host's cancel check stopped the script
+    ecOutOfMemory = 33, // a value outgrew the memory
     ecRedeclared = 102,
     ecExpected = 103,
     ecBreakOutsideLoop = 104,

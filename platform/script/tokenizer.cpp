@@ -182,8 +182,15 @@ Token Tokenizer::ReadHexNumber(size_t start) {
     while (end < FSource.size() && std::isxdigit(static_cast<unsigned char>(FSource[end])))
         ++end;
     if (end == start + 1) return Make(tkUnknown, start, end);
-    return Make(tkInteger, start, end,
-                IntegerValue(std::string_view(FSource).substr(start + 1, end - start - 1), 16));
+    // Up to 64 bits a hex constant is the Int64 with those bits ($FFFFFFFFFFFFFFFF is -1);
+    // more digits give an unknown token, which the parser reports as too large.
+    std::string_view digits = std::string_view(FSource).substr(start + 1, end - start - 1);
+    while (digits.size() > 1 && digits.front() == '0')
+        digits.remove_prefix(1);
+    if (digits.size() > 16) return Make(tkUnknown, start, end);
+    const uint64_t bits = std::strtoull(AnsiString(digits).c_str(), nullptr, 16);
+    if (bits > uint64_t(INT32_MAX)) return Make(tkInteger, start, end, Variant(int64_t(bits)));
+    return Make(tkInteger, start, end, Variant(int(bits)));
 }
 
 // A run of quoted parts and #nn codes is one string: 'a'#13#10'b'.

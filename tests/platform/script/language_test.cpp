@@ -198,7 +198,148 @@ TEST(ScriptLanguage, Exceptions) {
         {"script errors are exceptions too",
          "try Emit(Undefined) except on E: Exception do Emit(E.Message) end",
          "Unknown identifier: Undefined"},
+        {"raised in finally replaces the exception in flight",
+         "try try raise Exception.Create('first') finally raise Exception.Create('second') end except "
+         "on E: Exception do Emit(E.Message) end",
+         "second"},
     });
+}
+
+TEST(ScriptLanguage, VarParametersAreReferences) {
+    RunCases({
+        {"the variable and the parameter are one",
+         "program P; var G: Integer; procedure AddTen(var x: Integer); begin G := G + 10; x := x + 1 end; "
+         "begin G := 1; AddTen(G); Emit(G) end.",
+         "12"},
+        {"one variable passed twice",
+         "program P; var G: Integer; procedure Two(var a, b: Integer); begin a := a + 1; b := b + 10 end; "
+         "begin G := 1; Two(G, G); Emit(G) end.",
+         "12"},
+        {"element and field",
+         "program P; type R = record n: Integer; end; var a: array[1..2] of Integer; r: R; "
+         "procedure Inc2(var x: Integer); begin x := x + 2 end; "
+         "begin Inc2(a[2]); Inc2(r.n); Inc2(r.n); Emit(a[2]); Emit(r.n) end.",
+         "2|4"},
+        {"through two calls",
+         "program P; var G: Integer; procedure B(var y: Integer); begin y := 5 end; "
+         "procedure A(var x: Integer); begin B(x); Emit(G) end; begin A(G) end.",
+         "5"},
+        {"open arrays are 0-based",
+         "program P; var v: array[1..3] of Integer; "
+         "procedure Show(a: array of Integer); begin Emit(Low(a)); Emit(High(a)); Emit(a[0]) end; "
+         "begin v[1] := 7; Show(v) end.",
+         "0|2|7"},
+    });
+}
+
+TEST(ScriptLanguage, OrdinalsAndCasts) {
+    RunCases({
+        {"for over characters", "program P; var c: Char; begin for c := 'a' to 'c' do Emit(c) end.", "a|b|c"},
+        {"downto over characters", "program P; var c: Char; begin for c := 'c' downto 'b' do Emit(c) end.",
+         "c|b"},
+        {"array indexed by characters",
+         "program P; var a: array['a'..'c'] of Integer; begin a['b'] := 5; Emit(a['b']); Emit(Low(a)) end.",
+         "5|97"},
+        {"booleans order False before True", "Emit(True > False); Emit(False < True); Emit(True <= False)",
+         "True|True|False"},
+        {"casts to smaller ordinals wrap",
+         "Emit(Byte(300)); Emit(ShortInt(200)); Emit(Word(-1)); Emit(SmallInt(40000)); Emit(Cardinal(-1)); "
+         "Emit(Byte(True))",
+         "44|-56|65535|-25536|4294967295|1"},
+        {"64-bit hex constants",
+         "Emit($FFFFFFFFFFFFFFFF); Emit($7FFFFFFFFFFFFFFF); Emit($0000000000000000FF)",
+         "-1|9223372036854775807|255"},
+        {"value parameters convert to their types",
+         "program P; procedure Show(n: Integer; s: string; v: Variant); begin Emit(n); Emit(s + '!'); "
+         "Emit(v) end; "
+         "begin Show(2.5, 7, 'x'); Show(3, 'a', 1.5) end.",
+         "2|7!|x|3|a!|1.5"},
+        {"forward then body",
+         "program P; procedure A; forward; procedure B; begin A end; procedure A; begin Emit('a') end; "
+         "begin B end.",
+         "a"},
+    });
+}
+
+TEST(ScriptLanguage, WholeNumbersKeepTheirRules) {
+    // Loops take a shorter way for Integer arithmetic; its results must be the general ones.
+    RunCases({
+        {"Integer widens to Int64 in a Variant",
+         "program P; var v: Variant; begin v := 2147483647; v := v + 1; Emit(v); v := v - 1; Emit(v + 0.5) "
+         "end.",
+         "2147483648|2147483647.5"},
+        {"Int64 overflow becomes a Double",
+         "program P; var v: Variant; begin v := 9223372036854775807; v := v + v; Emit(v > 1e18) end.",
+         "True"},
+        {"an Integer variable that overflows raises",
+         "program P; var i: Integer; begin i := 2147483647; try i := i + 1 except on E: Exception do "
+         "Emit(E.ClassName) end; Emit(i) end.",
+         "EVariantError|2147483647"},
+        {"Int64 variables",
+         "program P; var w: Int64; begin w := 5000000000; w := w - 1; Emit(w); w := 2 * 3; Emit(w) end.",
+         "4999999999|6"},
+        {"comparisons",
+         "program P; var i: Integer; begin i := 3; if 3000000000 > i then Emit('wide'); "
+         "while i > 0 do i := i - 1; Emit(i); if i = 0.0 then Emit('float') end.",
+         "wide|0|float"},
+    });
+}
+
+TEST(ScriptLanguage, Sets) {
+    RunCases({
+        {"operators",
+         "Emit(([1, 2] + [3]) = [1..3]); Emit(([1..5] - [2]) = [1, 3..5]); Emit(([1..3] * [2..4]) = [2, 3])",
+         "True|True|True"},
+        {"comparisons",
+         "Emit([1] <= [1, 2]); Emit([1, 3] <= [1, 2]); Emit([1, 2] >= [2]); Emit([2, 1] <> [1, 2])",
+         "True|False|True|False"},
+        {"characters", "Emit('b' in (['a'] + ['b'])); Emit('a' in (['a'..'c'] - ['a']))", "True|False"},
+        {"set of Byte beyond 32 members",
+         "program P; var s: set of Byte; begin Include(s, 200); Include(s, 3); Exclude(s, 3); Emit(200 in "
+         "s); "
+         "Emit(3 in s); s := s + [255]; Emit(255 in s) end.",
+         "True|False|True"},
+        {"mask and constructor",
+         "program P; var m: TShiftState; begin m := [ssShift]; Include(m, ssCtrl); "
+         "Emit(ssCtrl in m); Emit(ssAlt in m) end.",
+         "True|False"},
+    });
+}
+
+TEST(ScriptLanguage, TextAppends) {
+    // Appends grow the text in place; each case checks a way the right side could see or
+    // change the text while it is appended to.
+    RunCases({
+        {"local",
+         "program P; procedure F; var s: string; i: Integer; begin for i := 1 to 3 do s := s + IntToStr(i); "
+         "Emit(s) end; begin F end.",
+         "123"},
+        {"global with a call that changes it",
+         "program P; var s: string; function Side: string; begin s := 'x'; Result := 'y' end; "
+         "begin s := 'a'; s := s + Side; Emit(s) end.",
+         "ay"},
+        {"itself", "program P; var s: string; begin s := 'ab'; s := s + s; Emit(s) end.", "abab"},
+        {"a number text and a number", "program P; var s: Variant; begin s := '5'; s := s + 1; Emit(s) end.",
+         "6"},
+        {"through a var parameter",
+         "program P; var g: string; procedure Add(var t: string); begin t := t + '!' end; begin g := 'hi'; "
+         "Add(g); Add(g); Emit(g) end.",
+         "hi!!"},
+        {"a var argument of itself",
+         "program P; function Twice(var t: string): string; begin t := t + t; Result := '-' end; "
+         "procedure F; var s: string; begin s := 'a'; s := s + Twice(s); Emit(s) end; begin F end.",
+         "a-"},
+    });
+}
+
+TEST(ScriptLanguage, CaseOfDoubleByteText) {
+    // #$AA#$61 is one Chinese character whose trail byte has the code of 'a'.
+    ScriptTestHost host;
+    EXPECT_EQ(
+        host.Run("begin Emit(UpperCase('a'#$AA#$61'b') = 'A'#$AA#$61'B'); "
+                 "Emit(LowerCase('A'#$AA#$41) = 'a'#$AA#$41); Emit(SameText('a'#$AA#$61, 'A'#$AA#$41)); "
+                 "Emit(SameText('ab', 'AB')); Emit(CompareText('x'#$AA#$61, 'X'#$AA#$41) <> 0) end."),
+        "True|True|False|True|True");
 }
 
 } // namespace

@@ -63,6 +63,12 @@ TEST(ScriptLibraryObjects, FontsPensAndBrushes) {
              "Emit(fsBold in F.Style); Emit(fsItalic in F.Style); F.Style := 2; Emit(fsItalic in F.Style); "
              "F.Style := []; Emit(fsBold in F.Style); F.Free",
              "True|False|True|False"},
+            {"style changed by set operators",
+             "var F: TFont; begin F := TFont.Create; F.Style := [fsItalic]; F.Style := F.Style + [fsBold]; "
+             "Emit(F.Style = [fsBold, fsItalic]); F.Style := F.Style - [fsItalic]; Emit(fsItalic in "
+             "F.Style); "
+             "F.Style := F.Style * [fsBold, fsUnderline]; Emit(F.Style = [fsBold]); F.Free",
+             "True|False|True"},
             {"colour and character set",
              "var F: TFont; begin F := TFont.Create; F.Color := clRed; Emit(F.Color = clRed); "
              "Emit(F.Color = clBlue); F.Charset := 134; Emit(F.Charset); F.Free",

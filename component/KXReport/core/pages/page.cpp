@@ -21,6 +21,9 @@
 namespace {
 
 constexpr uint16_t ReportPageVersion = 4;
+// The largest paper side a stored page may have, in tenths of a millimetre (100 m, far beyond any
+// roll): larger sides are damage, and would overflow the printer's paper arithmetic.
+constexpr int32_t MaxPaperSide = 1000000;
 constexpr int CustomPaper = 256;
 
 int Nearest(double value) {
@@ -352,6 +355,8 @@ void TKXReportPage::LoadFromStream(TStream& stream) {
     for (int32_t* value :
          {&PageSize, &PageWidth, &PageHeight, &MarginLeft, &MarginTop, &MarginRight, &MarginBottom})
         *value = KXReadInteger(stream);
+    for (int32_t side : {PageWidth, PageHeight})
+        if (side < 0 || side > MaxPaperSide) throw EReadError("Stream read error");
     PageOrientation = KXReadByte(stream);
     PrintToPrevPage = KXReadBoolean(stream);
     PageBin = KXReadInteger(stream);

@@ -5,8 +5,6 @@
 
 #include <QColorDialog>
 #include <QScreen>
-// Mouse events go through the window system, so that a pop-up sees clicks outside it.
-#define QTEST_QPA_MOUSE_HANDLING
 #include <QTest>
 #include <gtest/gtest.h>
 

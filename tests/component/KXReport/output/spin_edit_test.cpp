@@ -3,8 +3,6 @@
 #include "key_input.h"
 #include <QDialog>
 #include <QPushButton>
-// Mouse events go through the window system, so a click lands on the arrow under it.
-#define QTEST_QPA_MOUSE_HANDLING
 #include <QTest>
 #include <gtest/gtest.h>
 

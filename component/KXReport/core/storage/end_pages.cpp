@@ -1,0 +1,414 @@
+#include "core/storage/end_pages.h"
+
+#include "core/base/object_factory.h"
+#include "core/base/persistent.h"
+#include "core/base/stream_io.h"
+#include "core/base/units.h"
+#include "core/objects/report_view.h"
+#include "platform/graphics/canvas.h"
+#include "platform/graphics/picture.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+int Nearest(double value) {
+    return int(std::nearbyint(value));
+}
+
+int Pixels(int32_t length) {
+    return Nearest(KXToUnits(length, kxutScreenPixels));
+}
+
+// A fresh stream holding exactly the bytes of `source`: a page keeps no spare capacity.
+std::unique_ptr<TMemoryStream> CompactCopy(TMemoryStream& source) {
+    auto copy = std::make_unique<TMemoryStream>();
+    copy->LoadFromStream(source);
+    return copy;
+}
+
+// Restores the report's current page when drawing ends, also on an exception.
+class CurrentPageScope {
+  public:
+    CurrentPageScope(TKXPreparedReport& report, TKXViewPage* page)
+        : FReport(report), FPrevious(report.CurrentPage()) {
+        report.SetCurrentPage(page);
+    }
+    ~CurrentPageScope() { FReport.SetCurrentPage(FPrevious); }
+    CurrentPageScope(const CurrentPageScope&) = delete;
+    CurrentPageScope& operator=(const CurrentPageScope&) = delete;
+
+  private:
+    TKXPreparedReport& FReport;
+    TKXViewPage* FPrevious;
+};
+
+} // namespace
+
+// --- the decoded page ----------------------------------------------------------------------------
+
+TKXPreparedPage::~TKXPreparedPage() {
+    FScriptEventList.clear();
+    // Each object takes itself off the list when it leaves the page.
+    while (!FObjects.empty()) {
+        TKXView* view = FObjects.back();
+        view->SetParentPage(nullptr);
+        delete view;
+    }
+}
+
+int TKXPreparedPage::LeftMarginPixels() const {
+    return Pixels(MarginLeft);
+}
+
+int TKXPreparedPage::RightMarginPixels() const {
+    return Pixels(MarginRight);
+}
+
+// --- background pictures -------------------------------------------------------------------------
+
+TKXBkPicture::TKXBkPicture(int32_t left, int32_t top, int32_t width, int32_t height, const TPicture* picture)
+    : Left(left), Top(top), Width(width), Height(height), FPicture(std::make_unique<TPicture>()) {
+    if (picture) FPicture->Assign(picture);
+}
+
+TKXBkPicture::~TKXBkPicture() = default;
+
+// --- a prepared page -----------------------------------------------------------------------------
+
+TKXEndPage::TKXEndPage(TKXEndPages& owner) : FOwner(owner), FStream(std::make_unique<TMemoryStream>()) {}
+
+TKXEndPage::~TKXEndPage() {
+    WaitForCompression();
+}
+
+TKXPreparedReport& TKXEndPage::Report() const {
+    return FOwner.Report();
+}
+
+TMemoryStream& TKXEndPage::Stream() {
+    WaitForCompression();
+    return *FStream;
+}
+
+void TKXEndPage::InitFromPage(const TKXDesignPagePaper& page, uint8_t backgroundIndex) {
+    WaitForCompression();
+    FStream = std::make_unique<TMemoryStream>();
+    FStreamCompressed = false;
+    PageSize = page.PageSize;
+    PageOrientation = page.PageOrientation;
+    PageBin = page.PageBin;
+    PageInfo = page.PageInfo;
+    MarginLeft = page.MarginLeft;
+    MarginTop = page.MarginTop;
+    MarginRight = page.MarginRight;
+    MarginBottom = page.MarginBottom;
+    DesignPagePosition = page.Position;
+    PageWidth = page.PageWidth;
+    PageHeight = page.PageHeight;
+    Duplex = page.Duplex;
+    NewPrintJob = page.NewPrintJob;
+    BackgroundIndex = page.ShowBackPicture ? backgroundIndex : 0;
+}
+
+void TKXEndPage::InitFromEndPage(const TKXEndPage& page) {
+    TKXDesignPagePaper paper;
+    paper.PageSize = page.PageSize;
+    paper.PageWidth = page.PageWidth;
+    paper.PageHeight = page.PageHeight;
+    paper.PageOrientation = page.PageOrientation;
+    paper.PageBin = page.PageBin;
+    paper.PageInfo = page.PageInfo;
+    paper.MarginLeft = page.MarginLeft;
+    paper.MarginTop = page.MarginTop;
+    paper.MarginRight = page.MarginRight;
+    paper.MarginBottom = page.MarginBottom;
+    paper.Position = page.DesignPagePosition;
+    paper.Duplex = page.Duplex;
+    paper.NewPrintJob = page.NewPrintJob;
+    InitFromPage(paper, page.BackgroundIndex);
+}
+
+void TKXEndPage::SetStoredStream(std::unique_ptr<TMemoryStream> stream, bool compressed) {
+    WaitForCompression();
+    FDecoded.reset();
+    FStream = std::move(stream);
+    FStreamCompressed = compressed;
+}
+
+int TKXEndPage::GetspMargin(int index) const {
+    switch (index) {
+    case 0:
+        return Pixels(MarginLeft);
+    case 1:
+        return Pixels(MarginTop);
+    case 2:
+        return Pixels(MarginRight);
+    case 3:
+        return Pixels(MarginBottom);
+    default:
+        return 0;
+    }
+}
+
+// --- compression ---------------------------------------------------------------------------------
+
+// Waits for the thread itself rather than pumping the event loop: nothing else runs meanwhile,
+// and it does not matter whether the report still has its compression thread switched on (the
+// file writer switches it off while pages may still be compressing).
+void TKXEndPage::WaitForCompression() {
+    if (FCompressionDone) return;
+    FThread->WaitFor();
+    // The end notification still queued now only frees the thread.
+    FThread->SetOnTerminate({});
+    TakeCompressedOutput();
+}
+
+void TKXEndPage::TakeCompressedOutput() {
+    const bool failed = FThread->FatalException() != nullptr;
+    FThread = nullptr;
+    FCompressionDone = true;
+    const std::unique_ptr<TMemoryStream> output = std::move(FPendingOutput);
+    // A compression that failed, or whose bytes find no room, leaves the page uncompressed.
+    FStreamCompressed = false;
+    if (failed) return;
+    try {
+        FStream = CompactCopy(*output);
+        FStreamCompressed = true;
+    } catch (const Exception&) {
+    }
+}
+
+void TKXEndPage::Compress() {
+    if (!FOwner.Compressed || FStreamCompressed) return;
+    WaitForCompression();
+    if (Report().CompressThread()) {
+        StartCompressThread();
+        return;
+    }
+    TMemoryStream output;
+    KXCompressStream(*FStream, output, Report().CompressLevel());
+    FStream = CompactCopy(output);
+    FStreamCompressed = true;
+}
+
+// The stream counts as compressed from the start, so that nobody compresses it twice.
+void TKXEndPage::StartCompressThread() {
+    auto output = std::make_unique<TMemoryStream>();
+    auto thread = std::make_unique<TKXCompressThread>(*FStream, Report().CompressLevel(), *output);
+    thread->SetFreeOnTerminate(true);
+    thread->SetPriority(tpHigher);
+    thread->SetOnTerminate([this](TObject*) { TakeCompressedOutput(); });
+    FPendingOutput = std::move(output);
+    FThread = thread.release(); // frees itself when it has ended
+    FStreamCompressed = true;
+    FCompressionDone = false;
+    FThread->Start();
+}
+
+// --- decoding and encoding -------------------------------------------------------------------------
+
+void TKXEndPage::StreamToObjects(bool bindEvents) {
+    WaitForCompression();
+    FDecoded.reset();
+    auto page = std::make_unique<TKXPreparedPage>(Report().ViewReport());
+    page->PageSize = PageSize;
+    page->PageWidth = PageWidth;
+    page->PageHeight = PageHeight;
+    page->PageBin = PageBin;
+    page->PageOrientation = PageOrientation;
+    page->MarginLeft = MarginLeft;
+    page->MarginTop = MarginTop;
+    page->MarginRight = MarginRight;
+    page->MarginBottom = MarginBottom;
+    page->ScreenWidth = PageInfo.ScreenWidth;
+    FDecoded = std::move(page);
+    try {
+        if (FOwner.Compressed && FStreamCompressed) {
+            TMemoryStream raw;
+            KXDecompressStream(*FStream, raw);
+            raw.SetPosition(0);
+            ReadObjects(raw);
+        } else {
+            FStream->SetPosition(0);
+            ReadObjects(*FStream);
+        }
+    } catch (...) {
+        FDecoded.reset();
+        throw;
+    }
+    TKXScriptEventSource* program = Report().ScriptProgram();
+    if (!bindEvents || !program) return;
+    for (TKXView* view : FDecoded->ViewObjects())
+        view->BindScriptEvents(FDecoded->ScriptEventList(), *program);
+}
+
+// Each entry: the type code, the class name for add-in objects, then the object's record in its
+// prepared form. A type code above that of add-ins ends the stream.
+void TKXEndPage::ReadObjects(TStream& stream) {
+    while (stream.Position() < stream.Size()) {
+        const uint8_t typeCode = KXReadByte(stream);
+        if (typeCode > kxtcAddIn) break;
+        const AnsiString className = typeCode == kxtcAddIn ? KXReadString(stream) : AnsiString();
+        std::unique_ptr<TKXCustomView> object = KXCreateObject(typeCode, className);
+        auto* view = dynamic_cast<TKXView*>(object.get());
+        // Without a class for the code the record's length is unknown: the rest cannot be read.
+        if (!view) throw EReadError("Stream read error");
+        object.release();
+        view->AutoName = false;
+        view->PreparedForm = true;
+        view->SetParentPage(FDecoded.get());
+        view->LoadFromStream(stream);
+        view->PreparedForm = false;
+    }
+}
+
+void TKXEndPage::ObjectsToStream() {
+    if (!FDecoded) return;
+    WaitForCompression();
+    FStreamCompressed = false;
+    FStream = std::make_unique<TMemoryStream>();
+    for (TKXView* view : FDecoded->ViewObjects()) {
+        view->PreparedForm = true;
+        KXWriteByte(*FStream, view->TypeCode);
+        if (view->TypeCode == kxtcAddIn) KXWriteString(*FStream, view->ClassName());
+        view->ExpandedLines().Assign(&view->Memo());
+        view->SaveToStream(*FStream);
+    }
+    Compress();
+}
+
+void TKXEndPage::FreeObjects() {
+    WaitForCompression();
+    FDecoded.reset();
+}
+
+void TKXEndPage::ExportPage() {
+    WaitForCompression();
+    FDecoded.reset();
+    StreamToObjects(false);
+    try {
+        Report().ExportPageContent(*FDecoded);
+    } catch (...) {
+        FDecoded.reset();
+        throw;
+    }
+    FDecoded.reset();
+}
+
+// --- drawing -------------------------------------------------------------------------------------
+
+void TKXEndPage::Draw(TCanvas& canvas, const TRect& rect) {
+    WaitForCompression();
+    TKXPrinter& printer = Report().Printer();
+    const bool printing = printer.Printing && &canvas == &printer.GetCanvas();
+    Report().SetReportState(printing && Report().PrintsAtFullScale() ? 1 : 2);
+    if (!FDecoded) StreamToObjects(!printing);
+    CurrentPageScope current(Report(), FDecoded.get());
+    DrawObjects(canvas, rect, printing);
+}
+
+void TKXEndPage::DrawObjects(TCanvas& canvas, const TRect& rect, bool printing) {
+    // A page read without its paper's metrics falls back on the paper's own size.
+    const int screenWidth = PageInfo.ScreenWidth > 0 ? PageInfo.ScreenWidth : Pixels(PageWidth * 100);
+    const int screenHeight = PageInfo.ScreenHeight > 0 ? PageInfo.ScreenHeight : Pixels(PageHeight * 100);
+    if (screenWidth <= 0 || screenHeight <= 0) return;
+    const double scaleX = double(rect.Right - rect.Left) / screenWidth;
+    const double scaleY = double(rect.Bottom - rect.Top) / screenHeight;
+    int originX = Nearest(GetspMargin(0) * scaleX), originY = Nearest(GetspMargin(1) * scaleY);
+    if (printing) {
+        originX += Nearest(Pixels(Report().PrintOffsetLeft()) * scaleX);
+        originY += Nearest(Pixels(Report().PrintOffsetTop()) * scaleY);
+    }
+    const int offsetX = rect.Left + originX, offsetY = rect.Top + originY;
+    TKXViewReport* viewReport = Report().ViewReport();
+    const bool printableOnly = printing && viewReport && !viewReport->PrintAllObjects();
+    for (TKXView* view : FDecoded->ViewObjects()) {
+        if (printing) {
+            auto* reportView = dynamic_cast<TKXReportView*>(view);
+            if (printableOnly && reportView && !reportView->GetPrintable()) continue;
+        } else {
+            const TRect area{Nearest(view->GetspCoord(kxciLeft) * scaleX) + offsetX - 10,
+                             Nearest(view->GetspCoord(kxciTop) * scaleY) + offsetY - 10,
+                             Nearest(view->GetspCoord(kxciRight) * scaleX) + offsetX + 10,
+                             Nearest(view->GetspCoord(kxciBottom) * scaleY) + offsetY + 10};
+            if (!canvas.RectVisible(area)) continue;
+        }
+        view->PrinterOutput = printing;
+        view->ScaleX = scaleX;
+        view->ScaleY = scaleY;
+        view->OffsetX = offsetX;
+        view->OffsetY = offsetY;
+        view->Draw(canvas);
+        view->PrinterOutput = false;
+    }
+}
+
+// --- the list of prepared pages --------------------------------------------------------------------
+
+TKXEndPages::TKXEndPages(TKXPreparedReport& report) : FReport(report) {
+    ReservedByte = report.ReservedByte();
+}
+
+// Frees the pages without the clear hook or the preview: the report is going away itself and
+// has released its preview before.
+TKXEndPages::~TKXEndPages() {
+    FPages.clear();
+    FBkPictures.clear();
+}
+
+void TKXEndPages::Clear() {
+    if (OnClear) {
+        OnClear(this);
+        return;
+    }
+    FPages.clear();
+    FBkPictures.clear();
+    Outline.Clear();
+    FReport.ForgetPreview();
+}
+
+TKXEndPage* TKXEndPages::Pages(int index) const {
+    return index >= 0 && index < Count() ? FPages[size_t(index)].get() : nullptr;
+}
+
+void TKXEndPages::Delete(int index) {
+    if (index >= 0 && index < Count()) FPages.erase(FPages.begin() + index);
+}
+
+TKXEndPage* TKXEndPages::Insert(int index, std::unique_ptr<TKXEndPage> page) {
+    TKXEndPage* result = page.get();
+    if (index < 0 || index >= Count())
+        FPages.push_back(std::move(page));
+    else
+        FPages.insert(FPages.begin() + index, std::move(page));
+    return result;
+}
+
+TKXEndPage* TKXEndPages::InsertFromPage(int index, const TKXDesignPagePaper& page) {
+    auto endPage = std::make_unique<TKXEndPage>(*this);
+    endPage->InitFromPage(page, uint8_t(std::max(0, BkPictureCount() - 1)));
+    return Insert(index, std::move(endPage));
+}
+
+TKXEndPage* TKXEndPages::InsertFromEndPage(int index, const TKXEndPage& page) {
+    auto endPage = std::make_unique<TKXEndPage>(*this);
+    endPage->InitFromEndPage(page);
+    return Insert(index, std::move(endPage));
+}
+
+TKXEndPage* TKXEndPages::AddFromPage(const TKXDesignPagePaper& page) {
+    if (Count() > 0) FPages.back()->Compress();
+    FReport.BeginPage();
+    return InsertFromPage(Count(), page);
+}
+
+void TKXEndPages::AddBackPicture(int32_t left, int32_t top, int32_t width, int32_t height,
+                                 const TPicture* picture) {
+    FBkPictures.push_back(std::make_unique<TKXBkPicture>(left, top, width, height, picture));
+}
+
+TKXBkPicture* TKXEndPages::BkPictures(int index) const {
+    return index >= 0 && index < BkPictureCount() ? FBkPictures[size_t(index)].get() : nullptr;
+}

@@ -1,0 +1,241 @@
+#pragma once
+// Prepared pages: what a build produces and what the preview, printing and the exports read.
+// Every sheet of output is one TKXEndPage holding its paper, margins and its objects as a
+// compact object stream (zlib-compressed when the report asks for it), decoded into objects
+// only while the page is drawn, exported or edited. TKXEndPages keeps the pages in order with
+// the background pictures of the design pages and the outline lines, and reads and writes the
+// prepared-report file.
+#include "core/objects/view.h"
+#include "core/printer/printer.h"
+#include "core/storage/page_compression.h"
+#include "platform/rtl/streams.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TKXEndPage;
+class TKXEndPages;
+class TKXScriptEventSource;
+class TPicture;
+
+// The report's descriptive texts, stored in the prepared-report file.
+struct TKXReportInfo {
+    AnsiString Title, Author, Company, CopyRight, Comment;
+};
+
+// What a prepared page takes from the design page that produced it.
+struct TKXDesignPagePaper {
+    uint16_t PageSize = 9;
+    int32_t PageWidth = 2100, PageHeight = 2970; // tenths of a millimetre
+    uint8_t PageOrientation = 0;
+    int32_t PageBin = 0xFFFF;
+    TKXPageInfo PageInfo;
+    int32_t MarginLeft = 0, MarginTop = 0, MarginRight = 0, MarginBottom = 0; // thousandths of a mm
+    uint8_t Position = 1; // 1-based position of the design page
+    uint8_t Duplex = 0;
+    bool NewPrintJob = false;
+    bool ShowBackPicture = true;
+};
+
+// The objects of one prepared page, decoded from its stream. Owns the objects on it.
+class TKXPreparedPage : public TKXViewPage {
+  public:
+    explicit TKXPreparedPage(TKXViewReport* report) : FReport(report) {}
+    ~TKXPreparedPage() override;
+    TKXPreparedPage(const TKXPreparedPage&) = delete;
+    TKXPreparedPage& operator=(const TKXPreparedPage&) = delete;
+
+    int32_t PageSize = 0;
+    int32_t PageWidth = 0, PageHeight = 0;
+    int32_t PageBin = 0xFFFF;
+    uint8_t PageOrientation = 0;
+    int32_t MarginLeft = 0, MarginTop = 0, MarginRight = 0, MarginBottom = 0;
+    int32_t ScreenWidth = 0; // the paper's width in screen pixels
+
+    int Count() const { return int(FObjects.size()); }
+    TKXView* Objects(int index) const { return FObjects[size_t(index)]; }
+    TKXScriptHandlerList& ScriptEventList() { return FScriptEventList; }
+
+    std::vector<TKXView*>& ViewObjects() override { return FObjects; }
+    TKXViewReport* ViewReport() const override { return FReport; }
+    TObject* PageObject() override { return nullptr; }
+    int PagePixelWidth() const override { return ScreenWidth; }
+    int LeftMarginPixels() const override;
+    int RightMarginPixels() const override;
+
+  private:
+    TKXViewReport* FReport;
+    std::vector<TKXView*> FObjects;
+    TKXScriptHandlerList FScriptEventList;
+};
+
+// What prepared pages ask of the report that owns them.
+class TKXPreparedReport {
+  public:
+    virtual ~TKXPreparedReport() = default;
+    // The report as its objects see it.
+    virtual TKXViewReport* ViewReport() = 0;
+    virtual TKXPrinter& Printer() = 0;
+    virtual AnsiString PrinterName() = 0;
+    virtual void SelectPrinter(const AnsiString& name) = 0;
+    virtual TKXCompressLevel CompressLevel() const = 0;
+    virtual bool CompressThread() const = 0;
+    virtual void SetCompressThread(bool value) = 0;
+    // Always 1; stored in the file and otherwise unused.
+    virtual uint8_t ReservedByte() const { return 1; }
+    // The prepared pages were made by this report's build (false after loading a file).
+    virtual bool Built() const = 0;
+    virtual void SetBuilt(bool value) = 0;
+    virtual TKXReportInfo& ReportInfo() = 0;
+    virtual TStrings& Script() = 0;
+    // Compiles the script program; raises on a compile error.
+    virtual void CompileScript() = 0;
+    // The program decoded objects bind their events to; null without one.
+    virtual TKXScriptEventSource* ScriptProgram() = 0;
+    // Fires the report's OnBeginPage and its current design page's with the page counter.
+    virtual void BeginPage() = 0;
+    // The preview showing the report forgets it.
+    virtual void ForgetPreview() {}
+    // Hands a decoded page to the report's current export filter.
+    virtual void ExportPageContent(TKXPreparedPage& page) = 0;
+    // Printing at print scale 100 on the page's own paper (no fit paper).
+    virtual bool PrintsAtFullScale() const = 0;
+    virtual void SetReportState(int state) = 0;
+    // The user's print offsets, thousandths of a millimetre.
+    virtual int32_t PrintOffsetLeft() const { return 0; }
+    virtual int32_t PrintOffsetTop() const { return 0; }
+    // The page whose objects are being drawn.
+    virtual TKXViewPage* CurrentPage() const = 0;
+    virtual void SetCurrentPage(TKXViewPage* page) = 0;
+};
+
+class TKXBkPicture {
+  public:
+    // Takes a copy of the picture (none for null).
+    TKXBkPicture(int32_t left, int32_t top, int32_t width, int32_t height, const TPicture* picture);
+    ~TKXBkPicture();
+
+    int32_t Left, Top, Width, Height; // screen pixels
+    TPicture& Picture() const { return *FPicture; }
+
+  private:
+    std::unique_ptr<TPicture> FPicture;
+};
+
+class TKXEndPage {
+  public:
+    explicit TKXEndPage(TKXEndPages& owner);
+    // Waits for a running compression first.
+    ~TKXEndPage();
+    TKXEndPage(const TKXEndPage&) = delete;
+    TKXEndPage& operator=(const TKXEndPage&) = delete;
+
+    int32_t PageWidth = 0, PageHeight = 0; // tenths of a millimetre
+    TRect PageRect;                        // kept by the preview
+    uint16_t PageSize = 0;
+    uint8_t PageOrientation = 0;
+    int32_t PageBin = 0xFFFF;
+    bool PageVisible = false; // kept by the preview
+    uint8_t Duplex = 0;
+    uint8_t BackgroundIndex = 0;
+    bool NewPrintJob = false;
+    uint8_t DesignPagePosition = 0;                                           // 1-based
+    int32_t MarginLeft = 0, MarginTop = 0, MarginRight = 0, MarginBottom = 0; // thousandths of a mm
+    TKXPageInfo PageInfo;
+
+    TKXEndPages& Owner() const { return FOwner; }
+    // The object stream; page formation writes placed objects straight into it. Waits for a
+    // running compression first.
+    TMemoryStream& Stream();
+    bool StreamCompressed() const { return FStreamCompressed; }
+    bool CompressionDone() const { return FCompressionDone; }
+    TKXPreparedPage* DecodedPage() const { return FDecoded.get(); }
+
+    // The background index is used only when the design page shows its background picture.
+    void InitFromPage(const TKXDesignPagePaper& page, uint8_t backgroundIndex);
+    void InitFromEndPage(const TKXEndPage& page);
+    // Decodes the object stream into a new decoded page; events are bound to the report's
+    // script when asked.
+    void StreamToObjects(bool bindEvents);
+    // Encodes the decoded page back into the object stream, then compresses it.
+    void ObjectsToStream();
+    void Compress();
+    void FreeObjects();
+    void Draw(TCanvas& canvas, const TRect& rect);
+    void ExportPage();
+    // Margin 0 left, 1 top, 2 right, 3 bottom in whole screen pixels; 0 for other indexes.
+    int GetspMargin(int index) const;
+    void WaitForCompression();
+
+    // For the file reader: the stream as read and whether it holds zlib bytes.
+    void SetStoredStream(std::unique_ptr<TMemoryStream> stream, bool compressed);
+
+  private:
+    TKXEndPages& FOwner;
+    std::unique_ptr<TMemoryStream> FStream;
+    TKXCompressThread* FThread = nullptr; // frees itself when it ends
+    std::unique_ptr<TMemoryStream> FPendingOutput;
+    std::unique_ptr<TKXPreparedPage> FDecoded;
+    bool FCompressionDone = true;
+    bool FStreamCompressed = false;
+
+    TKXPreparedReport& Report() const;
+    void StartCompressThread();
+    void TakeCompressedOutput();
+    void ReadObjects(TStream& stream);
+    void DrawObjects(TCanvas& canvas, const TRect& rect, bool printing);
+};
+
+// Called instead of clearing when assigned.
+using TKXClearHook = std::function<void(TKXEndPages* sender)>;
+
+class TKXEndPages {
+  public:
+    explicit TKXEndPages(TKXPreparedReport& report);
+    ~TKXEndPages();
+    TKXEndPages(const TKXEndPages&) = delete;
+    TKXEndPages& operator=(const TKXEndPages&) = delete;
+
+    int32_t CurPage = 0; // kept by the preview
+    TStringList Outline;
+    bool Compressed = false;
+    uint8_t ReservedByte = 1;
+    TKXClearHook OnClear;
+
+    TKXPreparedReport& Report() const { return FReport; }
+    void Clear();
+    int Count() const { return int(FPages.size()); }
+    // Null outside 0..Count-1.
+    TKXEndPage* Pages(int index) const;
+    void Delete(int index);
+    // A new page of the design page's paper inserted at the index (appended when the index is
+    // not below Count), with the last background picture's index.
+    TKXEndPage* InsertFromPage(int index, const TKXDesignPagePaper& page);
+    TKXEndPage* InsertFromEndPage(int index, const TKXEndPage& page);
+    // Compresses the last page, fires the begin-page events, appends a page of that paper.
+    TKXEndPage* AddFromPage(const TKXDesignPagePaper& page);
+    void AddBackPicture(int32_t left, int32_t top, int32_t width, int32_t height, const TPicture* picture);
+    int BkPictureCount() const { return int(FBkPictures.size()); }
+    // Null outside the list.
+    TKXBkPicture* BkPictures(int index) const;
+
+    // The prepared-report file.
+    void SaveToStream(TStream& stream);
+    void ReadFromStream(TStream& stream);
+    void LoadFromStream(TStream& stream);
+    void AppendFromStream(TStream& stream);
+
+  private:
+    TKXPreparedReport& FReport;
+    std::vector<std::unique_ptr<TKXEndPage>> FPages;
+    std::vector<std::unique_ptr<TKXBkPicture>> FBkPictures;
+
+    TKXEndPage* Insert(int index, std::unique_ptr<TKXEndPage> page);
+    void WritePage(TStream& stream, TKXEndPage& page);
+};
+
+// The report's file entry points: write the prepared pages to a file; read them from one (a
+// missing file does nothing).
+void KXSavePreparedReport(TKXEndPages& pages, const AnsiString& fileName);
+void KXLoadPreparedReport(TKXEndPages& pages, const AnsiString& fileName);

@@ -1,0 +1,112 @@
+#include "core/storage/page_compression.h"
+
+#include "platform/rtl/streams.h"
+
+#include <vector>
+#include <zlib.h>
+
+namespace {
+
+constexpr size_t ChunkSize = 64 * 1024;
+
+AnsiString ZlibMessage(const z_stream& z, int code) {
+    return z.msg ? AnsiString(z.msg) : AnsiString(zError(code));
+}
+
+// The whole source, from its start, as one block: zlib wants contiguous input.
+std::vector<uint8_t> ReadAll(TStream& source) {
+    source.SetPosition(0);
+    std::vector<uint8_t> bytes(size_t(source.Size()));
+    if (!bytes.empty()) source.ReadBuffer(bytes.data(), int64_t(bytes.size()));
+    return bytes;
+}
+
+struct Deflater {
+    z_stream z{};
+    explicit Deflater(int level) {
+        const int code = deflateInit(&z, level);
+        if (code != Z_OK) throw ECompressionError(ZlibMessage(z, code));
+    }
+    ~Deflater() { deflateEnd(&z); }
+};
+
+struct Inflater {
+    z_stream z{};
+    Inflater() {
+        const int code = inflateInit(&z);
+        if (code != Z_OK) throw EDecompressionError(ZlibMessage(z, code));
+    }
+    ~Inflater() { inflateEnd(&z); }
+};
+
+} // namespace
+
+int KXZlibLevel(TKXCompressLevel level) {
+    switch (level) {
+    case kxzcNone:
+        return Z_NO_COMPRESSION;
+    case kxzcFastest:
+        return Z_BEST_SPEED;
+    case kxzcMax:
+        return Z_BEST_COMPRESSION;
+    default:
+        return Z_DEFAULT_COMPRESSION;
+    }
+}
+
+void KXCompressStream(TStream& source, TStream& destination, TKXCompressLevel level) {
+    std::vector<uint8_t> input = ReadAll(source);
+    Deflater deflater(KXZlibLevel(level));
+    z_stream& z = deflater.z;
+    z.next_in = input.data();
+    z.avail_in = uInt(input.size());
+    std::vector<uint8_t> chunk(ChunkSize);
+    int code = Z_OK;
+    while (code != Z_STREAM_END) {
+        z.next_out = chunk.data();
+        z.avail_out = uInt(chunk.size());
+        code = deflate(&z, Z_FINISH);
+        if (code != Z_OK && code != Z_STREAM_END && code != Z_BUF_ERROR)
+            throw ECompressionError(ZlibMessage(z, code));
+        destination.WriteBuffer(chunk.data(), int64_t(chunk.size() - z.avail_out));
+    }
+}
+
+void KXDecompressStream(TStream& source, TMemoryStream& destination) {
+    std::vector<uint8_t> input = ReadAll(source);
+    Inflater inflater;
+    z_stream& z = inflater.z;
+    z.next_in = input.data();
+    z.avail_in = uInt(input.size());
+    std::vector<uint8_t> chunk(ChunkSize);
+    int64_t total = 0;
+    int code = Z_OK;
+    while (code != Z_STREAM_END) {
+        z.next_out = chunk.data();
+        z.avail_out = uInt(chunk.size());
+        code = inflate(&z, Z_NO_FLUSH);
+        if (code == Z_NEED_DICT) code = Z_DATA_ERROR;
+        if (code != Z_OK && code != Z_STREAM_END) throw EDecompressionError(ZlibMessage(z, code));
+        const int64_t produced = int64_t(chunk.size() - z.avail_out);
+        // No progress with input left over cannot happen; without input the stream is cut.
+        if (code == Z_OK && produced == 0 && z.avail_in == 0) throw EDecompressionError(zError(Z_BUF_ERROR));
+        total += produced;
+        if (total > KXMaxPageStreamSize) throw EDecompressionError("Prepared page too large");
+        destination.WriteBuffer(chunk.data(), produced);
+    }
+}
+
+// --- the compression thread ----------------------------------------------------------------------
+
+KX_DEFINE_CLASS(TKXCompressThread, TThread)
+
+TKXCompressThread::TKXCompressThread(TStream& source, TKXCompressLevel level, TStream& output)
+    : FSource(source), FLevel(level), FOutput(output) {}
+
+TKXCompressThread::~TKXCompressThread() {
+    WaitFor();
+}
+
+void TKXCompressThread::Execute() {
+    KXCompressStream(FSource, FOutput, FLevel);
+}

@@ -1,0 +1,153 @@
+#pragma once
+// TKXReport, the report component: it owns the design pages, the dictionary, the text styles and
+// the script, and stores them all in one format, the report stream, which serves the report
+// file, database blob fields, the component's "ReportData" property, templates (the page data
+// alone) and the in-memory copies of a layout taken around a build or a designer session.
+//
+// This class holds what storing a layout needs; building, previewing and printing add their
+// state and operations to it. Pages reach it as TKXPageReport, the page factory as
+// TKXReportHooks, and report objects through the view side that ViewReport() hands out.
+#include "core/base/persistent.h"
+#include "core/base/report_hooks.h"
+#include "core/pages/page.h"
+#include "core/storage/page_list.h"
+
+#include <memory>
+
+class TBitmap;
+class TBlobField;
+class TKXDictionary;
+class TKXTextStyles;
+class TMemoryStream;
+class TStringList;
+
+struct TKXReportInfo {
+    AnsiString Title, Author, Company, CopyRight, Comment;
+};
+
+enum TKXPageMode : uint8_t { kxReportPerReport, kxPagePerPage };
+
+class TKXReport : public TKXCustomReport, public TKXReportHooks, public TKXPageReport {
+    KX_CLASS(TKXReport)
+  public:
+    explicit TKXReport(TComponent* AOwner = nullptr);
+    ~TKXReport() override;
+
+    // --- stored in the stream header ---
+    TKXReportInfo ReportInfo;
+    bool ColorPrint = true;
+    int32_t mmPrintOffsetTop = 0, mmPrintOffsetLeft = 0; // thousandths of a millimetre
+    TKXPageMode PageMode = kxReportPerReport;
+    bool Taoda = false;
+    bool DoublePass = false;
+    AnsiString PrinterName;
+    uint16_t OptionWord = 0; // bit 0 AutoPageLength, bit 1 a second option
+
+    // --- not stored ---
+    AnsiString FileName; // the file last read; "Untitled" for a new report
+    bool ErrorFlag = false;
+    AnsiString ErrorText;
+    bool StoreInDFM = false;
+    uint8_t State = 0; // 0 designing or idle
+    AnsiString DefaultExtension = ".kxf";
+
+    TKXPages& Pages() const { return *FPages; }
+    TKXDictionary& Dictionary() const { return *FDictionary; }
+    TKXTextStyles& TextStyles() const { return *FTextStyles; }
+    TStringList& Script() const { return *FScript; }
+    void SetScript(const TStrings& lines);
+    // Index 0 AutoPageLength, 1 the second option bit; other indexes read false and write nothing.
+    bool GetOption(int index) const;
+    void SetOption(int index, bool value);
+
+    // Empties the design pages, the dictionary, the script and the text styles; no two passes.
+    void Clear();
+    // "Default Printer" selects printer list entry 0, "Virtual Printer" entry 1, another name the
+    // entry of that name (entry 0 when there is none); an empty name does nothing.
+    void SelectPrinter(const AnsiString& name);
+
+    // --- the report stream ---
+    virtual void LoadFromStream(TStream& stream);
+    // Writes at the stream's position, which every caller leaves at 0.
+    virtual void SaveToStream(TStream& stream);
+    // False (and an empty report) when the file does not exist.
+    bool LoadFromFile(const AnsiString& fileName);
+    void SaveToFile(const AnsiString& fileName);
+    void LoadFromBlobField(TBlobField& field);
+    void SaveToBlobField(TBlobField& field);
+    // Replaces only the pages, objects, dictionary and text styles. The description lines and
+    // bitmap read are handed back whenever the caller passes somewhere to put them.
+    void LoadTemplate(const AnsiString& fileName, TStrings* description, TBitmap* bitmap);
+    void SaveTemplate(const AnsiString& fileName, const TStrings& description, const TBitmap* bitmap);
+    // A copy of the layout in memory, and reading one back.
+    std::unique_ptr<TMemoryStream> SaveLayout();
+    void RestoreLayout(TMemoryStream& layout);
+
+    // --- the "ReportData" form property: a u32 byte count and that many stream bytes ---
+    void WriteReportData(TStream& stream);
+    void ReadReportData(TStream& stream);
+    bool HasHeldLayout() const { return FHeldLayout != nullptr; }
+
+    // --- TKXReportHooks ---
+    std::unique_ptr<TKXPersistent> CreatePageByClassName(const AnsiString&) override { return nullptr; }
+    int ReportKind() const override { return 1; }
+    AnsiString ReportKindName() const override { return "Report"; }
+    AnsiString MagicText() const override { return KXReportMagicText; }
+    TKXPrinter& ReportPrinter() override;
+
+    // --- TKXPageReport ---
+    TKXViewReport* ViewReport() override;
+    int PageCount() const override { return FPages->Count(); }
+    TKXCustomPage* GetPage(int index) const override { return FPages->Pages(index); }
+    TKXPrinter* DrivingPrinter() override { return &ReportPrinter(); }
+    TKXScriptEventSource* ScriptProgram() override { return nullptr; }
+    bool TwoPassBuild() const override { return false; }
+    bool FinalPass() const override { return true; }
+    bool Stopped() const override { return Terminated; }
+    void SetCurrentPage(TKXCustomPage* page) override { FCurrentPage = page; }
+    TKXCustomPage* CurrentPage() const { return FCurrentPage; }
+    QWidget* ProgressWindow() override { return nullptr; }
+    void RequestStop() override { Terminated = true; }
+    int CurrentPageNo() const override { return 0; }
+    int TotalPages() const override { return 0; }
+    TKXView* CurrentObject() const override { return FCurrentObject; }
+    std::vector<TKXView*> HookList() const override { return {}; }
+
+    // The first object of any page with that name, ignoring case; null when none.
+    TKXView* FindObject(const AnsiString& name) const;
+    void SetCurrentObject(TKXView* view) { FCurrentObject = view; }
+
+  protected:
+    // After the component was read from its form: reads the held "ReportData" layout.
+    void Loaded() override;
+    // Run after every stream read; the report's saved print settings apply here.
+    virtual void LoadReportSetting() {}
+
+  private:
+    class ViewSide;
+
+    std::unique_ptr<TKXPages> FPages;
+    std::unique_ptr<TKXDictionary> FDictionary;
+    std::unique_ptr<TKXTextStyles> FTextStyles;
+    std::unique_ptr<TStringList> FScript;
+    std::unique_ptr<ViewSide> FViewSide;
+    std::unique_ptr<TMemoryStream> FHeldLayout;
+    TKXCustomPage* FCurrentPage = nullptr;
+    TKXView* FCurrentObject = nullptr;
+
+    void BeginStreamRead();
+    void ReadHeader(TStream& stream, uint16_t version);
+    void WriteHeader(TStream& stream);
+    void ReadPageData(TStream& stream, uint16_t version);
+    void ShowWrongMagic();
+    // The engine's error box with the caption "错误".
+    static void ShowErrorBox(const AnsiString& text);
+    // The magic text of a stream or template; empty when its stored length runs past the end.
+    static AnsiString ReadMagic(TStream& stream);
+};
+
+// The report that last loaded, saved or built; null when none or when it was destroyed.
+extern TKXReport* KXCurrentReport;
+
+// The messages of a stream read.
+AnsiString KXMissingClassesMessage(const AnsiString& names);

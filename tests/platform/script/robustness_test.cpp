@@ -1,0 +1,169 @@
+// Input that once crashed the interpreter or escaped its handlers ends in a script error with
+// a position instead.
+#include "script_test_host.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace script;
+
+int Offset(const AnsiString& source, std::string_view what) {
+    return int(source.find(what));
+}
+
+TEST(ScriptRobustness, RunTimeFaultsBecomeScriptErrors) {
+    struct Case {
+        const char* Name;
+        AnsiString Source;
+        int Code;
+        const char* Message;
+        const char* At;
+    };
+    const Case cases[] = {
+        {"raise a freed exception",
+         "var E: Exception; begin E := Exception.Create('x'); E.Free; raise E end.", ecNilObject,
+         "Object has been freed", "raise E"},
+        {"raise a freed CreateFmt exception",
+         "var E: Exception; begin E := Exception.CreateFmt('%d', [1]); E.Free; raise E end.", ecNilObject,
+         "Object has been freed", "raise E"},
+        {"raise the same object twice",
+         "var E: Exception; begin E := Exception.Create('x'); try raise E except end; raise E end.",
+         ecNilObject, "Object has been freed", "raise E end"},
+        {"freed object into a library function",
+         "var M: TStringList; begin M := TStringList.Create; M.Free; Emit(Assigned(M)) end.", ecNilObject,
+         "Object has been freed", "Assigned"},
+        {"freed object into a property setter",
+         "var P: TPicture; B: TBitmap; begin P := TPicture.Create; B := TBitmap.Create; B.Free; "
+         "try P.Graphic := B finally P.Free end end.",
+         ecNilObject, "Object has been freed", "Graphic := B"},
+        {"freed object to the host",
+         "var L: TStringList; begin L := TStringList.Create; L.Free; Emit(L) end.", ecNilObject,
+         "Object has been freed", "L) end"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ScriptTestHost host;
+        const EScriptError e = RunForError(host, c.Source);
+        EXPECT_EQ(e.Code(), c.Code);
+        EXPECT_EQ(e.Message(), c.Message);
+        EXPECT_EQ(e.Position(), Offset(c.Source, c.At));
+    }
+}
+
+TEST(ScriptRobustness, RangeErrorsOfTheLibrary) {
+    const char* sources[] = {"begin Emit(Abs($8000000000000000)) end.", "begin Emit(Trunc(1e300)) end.",
+                             "begin Emit(Trunc(-1e19)) end."};
+    for (const char* source : sources) {
+        SCOPED_TRACE(source);
+        ScriptTestHost host;
+        host.Program.SetSource(source);
+        EXPECT_THROW(host.Program.RunMain(), ERangeError);
+        EXPECT_EQ(host.Program.LastError().Message, "Range check error");
+        EXPECT_EQ(host.Program.LastError().Position, Offset(source, "Emit") + 5);
+    }
+    ScriptTestHost host;
+    EXPECT_EQ(host.Run("begin Emit(Abs(-$7FFFFFFFFFFFFFFF)); Emit(Trunc(-2.5)) end."),
+              "9223372036854775807|-2");
+}
+
+TEST(ScriptRobustness, DeepTypesAreACompileError) {
+    AnsiString arrays = "var a: ";
+    AnsiString records = "type R = ";
+    for (int i = 0; i < 10000; ++i) {
+        arrays += "array of ";
+        records += "record f: ";
+    }
+    arrays += "Integer;";
+    records += "Integer";
+    for (int i = 0; i < 10000; ++i)
+        records += "; end";
+    records += ";";
+    for (const AnsiString& source : {arrays, records}) {
+        ScriptTestHost host;
+        host.Program.SetSource(source);
+        try {
+            host.Program.Compile();
+            ADD_FAILURE() << "compiled";
+        } catch (const EScriptError& e) {
+            EXPECT_EQ(e.Code(), ecStackOverflow);
+            EXPECT_GT(e.Position(), 0);
+        }
+    }
+}
+
+TEST(ScriptRobustness, LongChainsAreFreedWithoutRecursion) {
+    AnsiString sum = "begin Emit(0";
+    for (int i = 0; i < 100000; ++i)
+        sum += "+1";
+    sum += ") end.";
+    AnsiString chain = "begin Emit(a";
+    for (int i = 0; i < 200000; ++i)
+        chain += ".b";
+    chain += ") end.";
+    for (const AnsiString& source : {sum, chain}) {
+        ScriptTestHost host;
+        const EScriptError e = RunForError(host, source); // evaluating it overflows; freeing it must not
+        EXPECT_EQ(e.Code(), ecStackOverflow);
+        host.Program.SetSource("begin end.");
+        host.Program.Compile(); // drops the old tree
+    }
+}
+
+TEST(ScriptRobustness, OutOfMemoryIsAScriptError) {
+    ScriptTestHost host;
+    host.Registry.AddFun("Test", "Grow", 0, [](Variant&, ScriptArgs&) { throw std::bad_alloc(); });
+    const AnsiString source = "begin Emit(1); Grow end.";
+    const EScriptError e = RunForError(host, source);
+    EXPECT_EQ(e.Code(), ecOutOfMemory);
+    EXPECT_EQ(e.Message(), "Out of memory");
+    EXPECT_EQ(e.Position(), Offset(source, "Grow"));
+    EXPECT_EQ(host.Program.LastError().Code, ecOutOfMemory);
+    // A script's own handler sees it like any other error.
+    EXPECT_EQ(host.Run("begin try Grow except on E: Exception do Emit(E.Message) end end."),
+              "1|Out of memory");
+}
+
+TEST(ScriptRobustness, RecursionGoesThousandsDeep) {
+    // The depth a sanitizer build reaches in its 8 MB stack; an optimised build goes further.
+    ScriptTestHost host;
+    EXPECT_EQ(
+        host.Run(
+            "function F(n: Integer): Integer; begin if n = 0 then Result := 0 else Result := F(n - 1) + 1 "
+            "end; begin Emit(F(1000)) end."),
+        "1000");
+}
+
+TEST(ScriptRobustness, CancelCheckStopsEndlessScripts) {
+    const char* sources[] = {
+        "begin while True do ; end.",
+        "begin repeat until False end.",
+        "var i: Integer; begin for i := 1 to 2147483647 do ; end.",
+        "procedure P; begin P end; begin P end.",
+        "begin while True do try while True do ; except Emit('caught') end end.",
+    };
+    for (const char* source : sources) {
+        SCOPED_TRACE(source);
+        ScriptTestHost host;
+        int checks = 0;
+        host.Program.OnCheckCancel = [&checks] { return ++checks == 1000; };
+        const EScriptError e = RunForError(host, source);
+        EXPECT_EQ(e.Code(), ecCancelled);
+        EXPECT_EQ(e.Message(), "Script cancelled by the user");
+        EXPECT_GE(e.Position(), 0);
+        EXPECT_EQ(checks, 1000);
+        EXPECT_EQ(host.Joined(), "");
+    }
+}
+
+TEST(ScriptRobustness, PumpingCancelCheckAsksAtABoundedRate) {
+    int asked = 0;
+    const CheckCancelEvent check = PumpingCancelCheck([&asked] { return ++asked == 2; }, 0);
+    int calls = 0;
+    while (!check())
+        ++calls;
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(calls, 2 * 1024 - 1); // the clock is read once per 1024 checks
+}
+
+} // namespace
