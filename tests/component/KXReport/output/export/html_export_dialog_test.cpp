@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -22,6 +23,13 @@ namespace {
 // On the box's indicator: the middle of a wide box lies past its caption.
 void Click(QAbstractButton* button) {
     QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
+}
+
+// A real click on the tab, so that the page's controls can be clicked.
+void ShowTab(TKXHTMLExportForm& form, int index) {
+    QTabBar* bar = form.Pages->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+    ASSERT_EQ(form.Pages->currentIndex(), index);
 }
 
 // Shows the filter's dialog, lets `act` work on it, and answers what the dialog returned.
@@ -59,6 +67,7 @@ TEST(HtmlExportDialog, SingleFileAndMhtDisableTheirDependents) {
     TKXHTMExport filter;
     filter.ShowDialog = true;
     RunDialog(filter, [](TKXHTMLExportForm& form) {
+        ShowTab(form, 1);
         EXPECT_TRUE(form.chkShowNavigator->isEnabled());
         EXPECT_TRUE(form.edFirst->isEnabled());
         Click(form.chkSingleFile);
@@ -67,12 +76,13 @@ TEST(HtmlExportDialog, SingleFileAndMhtDisableTheirDependents) {
         EXPECT_FALSE(form.rbtnUseGraphicLinks->isEnabled());
         Click(form.chkSingleFile);
         EXPECT_TRUE(form.edFirst->isEnabled());
+        Click(form.rbtnUseGraphicLinks);
+        EXPECT_EQ(form.pcShowNavigator->currentIndex(), 1);
+        ShowTab(form, 0);
         EXPECT_TRUE(form.edImageDirectory->isEnabled());
         Click(form.chkCreateMHTFile);
         EXPECT_FALSE(form.edImageDirectory->isEnabled());
         EXPECT_FALSE(form.btnImages->isEnabled());
-        Click(form.rbtnUseGraphicLinks);
-        EXPECT_EQ(form.pcShowNavigator->currentIndex(), 1);
     });
 }
 
@@ -87,6 +97,7 @@ TEST(HtmlExportDialog, OkWritesTheSettingsBack) {
         QTest::keyClicks(form.edJPEGQuality, "7a5");
         EXPECT_EQ(form.edJPEGQuality->text(), "75") << "digits only";
         Click(form.chkCreateMHTFile);
+        ShowTab(form, 1);
         Click(form.rbtnUseGraphicLinks);
         form.edNext->setText(QString::fromUtf8("后页"));
         QTest::mouseClick(form.btnOK, Qt::LeftButton);
