@@ -1,12 +1,15 @@
 #include "core/export/export_filter.h"
 
 #include "core/base/resource_manager.h"
+#include "core/objects/subreport_view.h"
+#include "core/pages/band_view.h"
 #include "platform/rtl/message_loop.h"
 #include "platform/rtl/number_format.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/string_list.h"
 
 #include <algorithm>
+#include <cmath>
 
 KX_DEFINE_CLASS(TKXExportFilter, TKXCustomExportFilter)
 
@@ -80,6 +83,14 @@ void TKXExportFilter::StepProgress() {
 
 void TKXExportFilter::WriteString(TStream& stream, const AnsiString& text) {
     if (!text.empty()) stream.WriteBuffer(text.data(), int64_t(text.size()));
+}
+
+bool KXIsExportedObject(const TKXView* view) {
+    return !dynamic_cast<const TKXCustomBandView*>(view) && !dynamic_cast<const TKXSubReportView*>(view);
+}
+
+int KXRoundEven(double value) {
+    return int(std::nearbyint(value)); // the default rounding mode sends halves to the even side
 }
 
 // --- the driver ------------------------------------------------------------------------------------

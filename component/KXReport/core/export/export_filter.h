@@ -106,5 +106,10 @@ class TKXExportFilter : public TKXCustomExportFilter {
     std::unique_ptr<TStringList> FPageList;
 };
 
+// Band and sub-report objects hand nothing to the filters: their contents lie on the page.
+bool KXIsExportedObject(const TKXView* view);
+// Halves to the even neighbour, as the filters round pixel positions.
+int KXRoundEven(double value);
+
 // Exports the report's prepared pages through the filter into `fileName`.
 void KXExportTo(TKXExportReport& report, TKXExportFilter& filter, const AnsiString& fileName);

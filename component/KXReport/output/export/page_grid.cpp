@@ -3,8 +3,6 @@
 #include "core/base/styles.h"
 #include "core/base/ui_helpers.h"
 #include "core/objects/memo_view.h"
-#include "core/objects/subreport_view.h"
-#include "core/pages/band_view.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/gdi_objects.h"
 #include "platform/graphics/jpeg.h"
@@ -12,10 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-
-int KXRoundEven(double value) {
-    return int(std::nearbyint(value));
-}
 
 const char* KXImageFormatText(TKXEFImageFormat format) {
     static constexpr const char* texts[] = {"GIF", "JPG", "BMP"};
@@ -143,10 +137,6 @@ std::unique_ptr<TGraphic> AsJPEG(const TBitmap& bitmap, int quality) {
     if (quality > 0) jpeg->SetCompressionQuality(quality);
     jpeg->Assign(&bitmap);
     return jpeg;
-}
-
-bool SkippedObject(const TKXView* view) {
-    return dynamic_cast<const TKXCustomBandView*>(view) || dynamic_cast<const TKXSubReportView*>(view);
 }
 
 } // namespace
@@ -356,7 +346,7 @@ void TKXMainExportFilter::ExportPageContent(TKXExportPage& page) {
     PageHeight = KXRoundEven(page.ScreenHeight() * ScaleY);
     for (TKXView* object : page.ExportObjects()) {
         auto* view = dynamic_cast<TKXReportView*>(object);
-        if (!view || SkippedObject(view)) continue;
+        if (!view || !KXIsExportedObject(view)) continue;
         auto data = std::make_unique<TKXIEMData>();
         data->View = view;
         data->NameIndex = ObjectNames->IndexOf(view->Name());

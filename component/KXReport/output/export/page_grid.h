@@ -153,6 +153,3 @@ class TKXMainExportFilter : public TKXExportFilter {
     void CollectText(TKXIEMData& data, TKXReportView& view);
     void RenderPicture(TKXIEMData& data, TKXReportView& view);
 };
-
-// Halves to the even neighbour, as the exports round pixel positions.
-int KXRoundEven(double value);

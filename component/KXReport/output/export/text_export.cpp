@@ -4,8 +4,6 @@
 #include "core/base/text_helpers.h"
 #include "core/base/ui_helpers.h"
 #include "core/objects/memo_view.h"
-#include "core/objects/subreport_view.h"
-#include "core/pages/band_view.h"
 #include "platform/forms/modal_dialogs.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/number_format.h"
@@ -18,17 +16,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include <cmath>
-
 KX_DEFINE_CLASS(TKXTextExport, TKXExportFilter)
 
 namespace {
 
 constexpr int kTextFilterText = 47212; // "ASCII Text 文件"
-
-int RoundEven(double value) {
-    return int(std::nearbyint(value)); // the default rounding mode sends halves to the even side
-}
 
 // The character of a frame code (a mask of the directions a line leaves the cell: 1 up,
 // 2 right, 4 down, 8 left), plain or as the OEM box-drawing byte; 0 for other bytes.
@@ -44,10 +36,6 @@ char FrameChar(unsigned char code, bool pseudographic) {
     for (const Entry& entry : table)
         if (entry.Code == code) return pseudographic ? char(entry.Oem) : entry.Plain;
     return 0;
-}
-
-bool SkippedObject(const TKXView* view) {
-    return dynamic_cast<const TKXCustomBandView*>(view) || dynamic_cast<const TKXSubReportView*>(view);
 }
 
 } // namespace
@@ -77,7 +65,7 @@ void TKXTextExport::BeginExportPage() {
 void TKXTextExport::ExportPageContent(TKXExportPage& page) {
     for (TKXView* view : page.ExportObjects()) {
         auto* object = dynamic_cast<TKXReportView*>(view);
-        if (!object || SkippedObject(view)) continue;
+        if (!object || !KXIsExportedObject(view)) continue;
         FCurrentView = view;
         FLastRow = -1;
         const int offsetX = view->OffsetX, offsetY = view->OffsetY;
@@ -102,9 +90,9 @@ void TKXTextExport::ExportTextLine(const TRect&, int, int y, const AnsiString& t
     int row;
     if (FLastRow < 0) {
         FFirstY = y;
-        row = RoundEven(FCurrentView->GetspCoord(kxciTop) / FRows.RowHeight);
+        row = KXRoundEven(FCurrentView->GetspCoord(kxciTop) / FRows.RowHeight);
     } else {
-        row = RoundEven((FCurrentView->GetspCoord(kxciTop) + y - FFirstY) / FRows.RowHeight);
+        row = KXRoundEven((FCurrentView->GetspCoord(kxciTop) + y - FFirstY) / FRows.RowHeight);
         row = std::max(row, FLastRow + 1);
     }
     FLastRow = row;
@@ -122,7 +110,7 @@ void TKXTextExport::WritePage(TKXExportPage&, TKXExportLines& rows) {
         if (KillEmptyLines && row.Runs.empty()) continue;
         AnsiString line;
         for (const TKXExportViewInfo& run : row.Runs) {
-            int col = RoundEven(run.View->GetspCoord(kxciLeft) / (6.5 / ScaleX));
+            int col = KXRoundEven(run.View->GetspCoord(kxciLeft) / (6.5 / ScaleX));
             auto* memo = dynamic_cast<TKXCustomMemoView*>(run.View);
             if (memo && memo->HAlign() == kxhRight) col -= int(run.Text.size());
             if (int(line.size()) < col) line.append(size_t(col) - line.size(), ' ');
