@@ -7,11 +7,25 @@
 #include "platform/rtl/number_format.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/string_list.h"
+#include "platform/rtl/typinfo.h"
 
 #include <algorithm>
 #include <cmath>
 
-KX_DEFINE_CLASS(TKXExportFilter, TKXCustomExportFilter)
+namespace {
+
+const TPropTable& ExportFilterProperties() {
+    static const TPropTable table = PropertyTableBuilder<TKXExportFilter>()
+                                        .Property("ShowDialog", TypeInfo::Boolean(),
+                                                  &TKXExportFilter::ShowDialog, &TKXExportFilter::ShowDialog)
+                                        .Default(true)
+                                        .Build();
+    return table;
+}
+
+} // namespace
+
+KX_DEFINE_CLASS(TKXExportFilter, TKXCustomExportFilter, ExportFilterProperties)
 
 TKXExportFilter::TKXExportFilter(TComponent* owner) : TKXCustomExportFilter(owner) {}
 

@@ -11,12 +11,62 @@
 #include "platform/rtl/message_loop.h"
 #include "platform/rtl/number_format.h"
 #include "platform/rtl/streams.h"
+#include "platform/rtl/typinfo.h"
 
 #include <QByteArray>
 
 #include <cmath>
 
-KX_DEFINE_CLASS(TKXHTMExport, TKXMainExportFilter)
+namespace {
+
+const TTypeInfo& PixelFormatType() {
+    static const TTypeInfo info =
+        EnumTypeInfo("TPixelFormat", {"pfDevice", "pf1bit", "pf4bit", "pf8bit", "pf15bit", "pf16bit",
+                                      "pf24bit", "pf32bit", "pfCustom"});
+    return info;
+}
+
+const TPropTable& HTMExportProperties() {
+    using T = TKXHTMExport;
+    static const TPropTable table =
+        PropertyTableBuilder<T>()
+            .Property("PixelFormat", PixelFormatType(), &T::PixelFormat, &T::PixelFormat)
+            .Default(pf24bit)
+            .Property("ImageDir", TypeInfo::String(), &T::ImageDir, &T::ImageDir)
+            .Property("LinkTextFirst", TypeInfo::String(), &T::LinkTextFirst, &T::LinkTextFirst)
+            .Property("LinkTextPrev", TypeInfo::String(), &T::LinkTextPrev, &T::LinkTextPrev)
+            .Property("LinkTextNext", TypeInfo::String(), &T::LinkTextNext, &T::LinkTextNext)
+            .Property("LinkTextLast", TypeInfo::String(), &T::LinkTextLast, &T::LinkTextLast)
+            .Object("LinkFont", &T::GetLinkFont, &T::SetLinkFont)
+            .Property("LinkBackColor", TypeInfo::TColor(), &T::LinkBackColor, &T::LinkBackColor)
+            .Property("LinkHoverForeColor", TypeInfo::TColor(), &T::LinkHoverForeColor,
+                      &T::LinkHoverForeColor)
+            .Property("LinkHoverBackColor", TypeInfo::TColor(), &T::LinkHoverBackColor,
+                      &T::LinkHoverBackColor)
+            .Property("LinkImgSRCFirst", TypeInfo::String(), &T::LinkImgSRCFirst, &T::LinkImgSRCFirst)
+            .Property("LinkImgSRCNext", TypeInfo::String(), &T::LinkImgSRCNext, &T::LinkImgSRCNext)
+            .Property("LinkImgSRCPrev", TypeInfo::String(), &T::LinkImgSRCPrev, &T::LinkImgSRCPrev)
+            .Property("LinkImgSRCLast", TypeInfo::String(), &T::LinkImgSRCLast, &T::LinkImgSRCLast)
+            .Property("SeparateFilePerPage", TypeInfo::Boolean(), &T::SeparateFilePerPage,
+                      &T::SeparateFilePerPage)
+            .Default(true)
+            .Property("ShowNavigator", TypeInfo::Boolean(), &T::ShowNavigator, &T::ShowNavigator)
+            .Default(true)
+            .Property("UseTextLinks", TypeInfo::Boolean(), &T::UseTextLinks, &T::UseTextLinks)
+            .Default(true)
+            .Property("OptimizeForIE", TypeInfo::Boolean(), &T::OptimizeForIE, &T::OptimizeForIE)
+            .Default(true)
+            .Property("SingleFile", TypeInfo::Boolean(), &T::SingleFile, &T::SingleFile)
+            .Default(false)
+            .Property("CreateMHTFile", TypeInfo::Boolean(), &T::CreateMHTFile, &T::CreateMHTFile)
+            .Default(false)
+            .Build();
+    return table;
+}
+
+} // namespace
+
+KX_DEFINE_CLASS(TKXHTMExport, TKXMainExportFilter, HTMExportProperties)
 
 namespace {
 
@@ -131,6 +181,10 @@ TKXHTMExport::TKXHTMExport(TComponent* owner)
 }
 
 TKXHTMExport::~TKXHTMExport() = default;
+
+void TKXHTMExport::SetLinkFont(TFont* font) {
+    LinkFont->Assign(font);
+}
 
 int TKXHTMExport::ShowExportDialog() {
     int result = 1;

@@ -37,6 +37,9 @@ class TKXHTMExport : public TKXMainExportFilter {
     TBeforeSaveGraphicEvent BeforeSaveGraphic;
     TAfterSaveGraphicEvent AfterSaveGraphic;
 
+    TFont* GetLinkFont() const { return LinkFont.get(); }
+    void SetLinkFont(TFont* font);
+
     int ShowExportDialog() override;
     void BeginExport() override;
     void PageContentReady(TKXExportPage& page) override;

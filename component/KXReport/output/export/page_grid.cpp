@@ -7,6 +7,7 @@
 #include "platform/graphics/gdi_objects.h"
 #include "platform/graphics/jpeg.h"
 #include "platform/rtl/string_list.h"
+#include "platform/rtl/typinfo.h"
 
 #include <algorithm>
 #include <cmath>
@@ -293,7 +294,34 @@ int TKXIEMList::PageEnd(int i) const {
 
 // --- TKXMainExportFilter -----------------------------------------------------------------------------
 
-KX_DEFINE_CLASS(TKXMainExportFilter, TKXExportFilter)
+namespace {
+
+const TTypeInfo& ImageFormatType() {
+    static const TTypeInfo info = EnumTypeInfo("TKXEFImageFormat", {"ifGIF", "ifJPG", "ifBMP"});
+    return info;
+}
+
+const TPropTable& MainExportFilterProperties() {
+    using T = TKXMainExportFilter;
+    static const TPropTable table =
+        PropertyTableBuilder<T>()
+            .Property("ScaleX", TypeInfo::Double(), &T::ScaleX, &T::ScaleX)
+            .Property("ScaleY", TypeInfo::Double(), &T::ScaleY, &T::ScaleY)
+            .Property("ExportFrames", TypeInfo::Boolean(), &T::ExportFrames, &T::ExportFrames)
+            .Default(true)
+            .Property("ExportImages", TypeInfo::Boolean(), &T::ExportImages, &T::ExportImages)
+            .Default(true)
+            .Property("JPEGQuality", TypeInfo::Integer(), &T::JPEGQuality, &T::JPEGQuality)
+            .Default(100)
+            .Property("ExportImageFormat", ImageFormatType(), &T::ExportImageFormat, &T::ExportImageFormat)
+            .Default(ifJPG)
+            .Build();
+    return table;
+}
+
+} // namespace
+
+KX_DEFINE_CLASS(TKXMainExportFilter, TKXExportFilter, MainExportFilterProperties)
 
 TKXMainExportFilter::TKXMainExportFilter(TComponent* owner) : TKXExportFilter(owner) {
     ShowDialog = true;

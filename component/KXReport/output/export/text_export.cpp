@@ -8,6 +8,7 @@
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/number_format.h"
 #include "platform/rtl/streams.h"
+#include "platform/rtl/typinfo.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -16,7 +17,31 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-KX_DEFINE_CLASS(TKXTextExport, TKXExportFilter)
+namespace {
+
+const TPropTable& TextExportProperties() {
+    using T = TKXTextExport;
+    static const TPropTable table =
+        PropertyTableBuilder<T>()
+            .Property("ScaleX", TypeInfo::Double(), &T::ScaleX, &T::ScaleX)
+            .Property("ScaleY", TypeInfo::Double(), &T::ScaleY, &T::ScaleY)
+            .Property("KillEmptyLines", TypeInfo::Boolean(), &T::KillEmptyLines, &T::KillEmptyLines)
+            .Default(true)
+            .Property("ConvertToOEM", TypeInfo::Boolean(), &T::ConvertToOEM, &T::ConvertToOEM)
+            .Default(false)
+            .Property("ExportFrames", TypeInfo::Boolean(), &T::ExportFrames, &T::ExportFrames)
+            .Default(false)
+            .Property("UsePseudographic", TypeInfo::Boolean(), &T::UsePseudographic, &T::UsePseudographic)
+            .Default(false)
+            .Property("PageBreaks", TypeInfo::Boolean(), &T::PageBreaks, &T::PageBreaks)
+            .Default(true)
+            .Build();
+    return table;
+}
+
+} // namespace
+
+KX_DEFINE_CLASS(TKXTextExport, TKXExportFilter, TextExportProperties)
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include "../../../../platform/storage/external_reader.h"
 #include "component/KXReport/core/export/export_doubles.h"
+#include "core/base/prop_access.h"
 #include "core/base/registries.h"
 #include "platform/graphics/canvas.h"
 
@@ -229,6 +230,40 @@ TEST_F(HtmlRun, MhtWithoutPicturesEndsWithTheBoundaryAndTheCloseDelimiter) {
     EXPECT_EQ(mht.substr(mht.size() - 63),
               "</HTML>\r\n--===Test MHT by Velk===\r\n--===Test MHT by Velk===--\r\n");
     EXPECT_TRUE(filter.SingleFile) << "an MHT export switches SingleFile on";
+}
+
+} // namespace
+
+namespace {
+
+TEST(ExportFilterProperties, PublishedByName) {
+    TKXHTMExport html;
+    struct Case {
+        const char* Name;
+        Variant Value;
+        const char* Back; // enumerations read back as their ordinal
+    };
+    const Case cases[] = {
+        {"ExportImageFormat", Variant("ifBMP"), "2"},
+        {"JPEGQuality", Variant(50), "50"},
+        {"ScaleX", Variant(1.5), "1.5"},
+        {"PixelFormat", Variant("pf8bit"), "3"},
+        {"LinkTextNext", Variant("next"), "next"},
+        {"LinkBackColor", Variant(0x123456), "1193046"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_TRUE(KXSetPropValue(&html, c.Name, c.Value));
+        Variant back;
+        ASSERT_TRUE(KXGetPropValue(&html, c.Name, back));
+        EXPECT_EQ(back.AsString(), c.Back);
+    }
+    for (const char* name : {"ShowDialog", "CreateMHTFile"})
+        ASSERT_TRUE(KXSetPropValue(&html, name, Variant(true)));
+    EXPECT_TRUE(html.ShowDialog);
+    EXPECT_TRUE(html.CreateMHTFile);
+    EXPECT_EQ(html.ExportImageFormat, ifBMP);
+    EXPECT_EQ(html.PixelFormat, pf8bit);
 }
 
 } // namespace

@@ -105,6 +105,14 @@ TEST(TextExport, FrameCodesAndPageBreaks) {
     EXPECT_EQ(ExportText(report, oem), "\xDA\xC0\xC2\xBF|\xB3\xC5\xC1\xD9\xC3\r\np2\r\n");
 }
 
+// The ANSI and the OEM code page of the desktops these reports come from are both 936.
+TEST(TextExport, OemConversionKeepsChineseTextBeforeFrameCodes) {
+    TKXTextExport filter;
+    filter.ConvertToOEM = true;
+    filter.PageBreaks = false;
+    EXPECT_EQ(ExportPlaced({{0, 0, "中文\x05"}}, filter), cp936::FromUtf8("中文|\r\n"));
+}
+
 TEST(TextExport, RegistersItselfAndSkipsCancelledDialog) {
     const int before = std::max(0, KXExportFilterCount());
     {
