@@ -52,3 +52,75 @@ bool AskSaveFileName(const AnsiString& caption, const AnsiString& filter, const 
     fileName = cp936::FromUnicode(chosen.constFirst());
     return true;
 }
+
+namespace {
+
+constexpr int MB_TYPEMASK = 0x0F;
+constexpr int MB_ICONMASK = 0xF0;
+
+QMessageBox::StandardButtons ButtonsOf(int flags) {
+    using B = QMessageBox;
+    switch (flags & MB_TYPEMASK) {
+    case 1:
+        return B::Ok | B::Cancel; // MB_OKCANCEL
+    case 2:
+        return B::Abort | B::Retry | B::Ignore; // MB_ABORTRETRYIGNORE
+    case 3:
+        return B::Yes | B::No | B::Cancel; // MB_YESNOCANCEL
+    case 4:
+        return B::Yes | B::No; // MB_YESNO
+    case 5:
+        return B::Retry | B::Cancel; // MB_RETRYCANCEL
+    default:
+        return B::Ok; // MB_OK and anything unknown
+    }
+}
+
+QMessageBox::Icon IconOf(int flags) {
+    switch (flags & MB_ICONMASK) {
+    case 0x10:
+        return QMessageBox::Critical;
+    case 0x20:
+        return QMessageBox::Question;
+    case 0x30:
+        return QMessageBox::Warning;
+    case 0x40:
+        return QMessageBox::Information;
+    default:
+        return QMessageBox::NoIcon;
+    }
+}
+
+// The ID... code of a message box's button; the codes equal the modal results of the same
+// names (IDOK = mrOk ... IDNO = mrNo).
+int ButtonCode(QMessageBox::StandardButton button) {
+    switch (button) {
+    case QMessageBox::Ok:
+        return mrOk;
+    case QMessageBox::Cancel:
+        return mrCancel;
+    case QMessageBox::Abort:
+        return mrAbort;
+    case QMessageBox::Retry:
+        return mrRetry;
+    case QMessageBox::Ignore:
+        return mrIgnore;
+    case QMessageBox::Yes:
+        return mrYes;
+    case QMessageBox::No:
+        return mrNo;
+    default:
+        return mrNone;
+    }
+}
+
+} // namespace
+
+// A box ends either by a pressed button, or with a modal result set on it directly (a test's
+// answer, or SetModalResult).
+int ShowMessageBox(const AnsiString& text, const AnsiString& caption, int flags) {
+    QMessageBox box(IconOf(flags), cp936::ToUnicode(caption), cp936::ToUnicode(text), ButtonsOf(flags));
+    const TModalResult result = ShowModalDialog(box);
+    if (QAbstractButton* pressed = box.clickedButton()) return ButtonCode(box.standardButton(pressed));
+    return result <= mrYesToAll ? result : ButtonCode(QMessageBox::StandardButton(result));
+}

@@ -14,3 +14,8 @@ bool AskYesNo(const AnsiString& caption, const AnsiString& text);
 // ("PDF (*.pdf)"). It does not ask about replacing a file: callers ask in their own words.
 bool AskSaveFileName(const AnsiString& caption, const AnsiString& filter, const AnsiString& extension,
                      AnsiString& fileName);
+
+// A message box as the Windows call shows one: `flags` holds the button set in its low four bits
+// (0 OK ... 5 Retry and Cancel) and the icon in the next four (0x10 stop ... 0x40 information).
+// The answer is the ID code of the pressed button, which equals the modal result of its name.
+int ShowMessageBox(const AnsiString& text, const AnsiString& caption, int flags);

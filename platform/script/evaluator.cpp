@@ -64,11 +64,6 @@ bool IntegerBinary(int op, int64_t a, int64_t b, Variant& value) {
     }
 }
 
-// Pascal orders False before True; as a Variant number True is -1, which would turn it round.
-Variant BooleanAsOrdinal(const Variant& value) {
-    return value.VarType() == varBoolean ? Variant(value.AsBoolean() ? 1 : 0) : value;
-}
-
 } // namespace
 
 // --- statements --------------------------------------------------------------------------------
@@ -509,22 +504,20 @@ bool Interpreter::Compare(int op, const Variant& a, const Variant& b, int pos) c
     }
     if (IsRecordValue(a) || IsRecordValue(b) || a.IsArray() || b.IsArray())
         Fail(ecIncompatibleTypes, "Incompatible types: records and arrays do not compare", pos);
-    const bool booleans = a.VarType() == varBoolean && b.VarType() == varBoolean;
-    const TVariantRelationship relation =
-        booleans ? VarCompareValue(BooleanAsOrdinal(a), BooleanAsOrdinal(b)) : VarCompareValue(a, b);
+    // The Variant rules hold: Null orders below every value, False before True.
     switch (op) {
     case tkEqual:
-        return relation == vrEqual;
+        return VarCompare(a, b, vcEqual);
     case tkNotEqual:
-        return relation != vrEqual;
+        return VarCompare(a, b, vcNotEqual);
     case tkLess:
-        return relation == vrLessThan;
+        return VarCompare(a, b, vcLess);
     case tkGreater:
-        return relation == vrGreaterThan;
+        return VarCompare(a, b, vcGreater);
     case tkLessEqual:
-        return relation == vrLessThan || relation == vrEqual;
+        return VarCompare(a, b, vcLessOrEqual);
     case tkGreaterEqual:
-        return relation == vrGreaterThan || relation == vrEqual;
+        return VarCompare(a, b, vcGreaterOrEqual);
     default:
         Fail(ecInternal, "Internal error", pos);
     }

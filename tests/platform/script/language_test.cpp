@@ -47,9 +47,10 @@ TEST(ScriptLanguage, Expressions) {
          "if (o = nil) or (o.X = 1) then Emit('ok') end.",
          "ok"},
         {"nil and assigned", "Emit(nil = nil); Emit(Assigned(nil))", "True|False"},
-        {"null",
-         "Emit(VarIsNull(Null + 1)); Emit(Null = Null); Emit(Null = 1); Emit(Null < 1); Emit(VarToStr(Null))",
-         "True|True|False|False|"},
+        {"null orders below every value",
+         "Emit(VarIsNull(Null + 1)); Emit(Null = Null); Emit(Null = 1); Emit(Null < 1); Emit(1 > Null); "
+         "Emit(Null >= 'a'); Emit(Null <= Null); Emit(VarToStr(Null))",
+         "True|True|False|True|True|False|True|"},
         {"typecasts",
          "Emit(Integer('A')); Emit(Integer(2.5)); Emit(string(12) + 'x'); Emit(Boolean(0)); "
          "Emit(Char(66))",

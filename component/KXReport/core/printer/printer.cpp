@@ -11,6 +11,7 @@
 #include "platform/rtl/number_format.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 
@@ -26,8 +27,10 @@ bool ConfirmReplace(const AnsiString& fileName) {
                     Format(KX_ANSI("文件 \"%s\" 已存在。\n要替换它吗?"), {fileName}));
 }
 
+// Rounds to nearest; values beyond int's range (paper sizes read from damaged files) clamp
+// instead of overflowing.
 int Nearest(long double value) {
-    return int(std::nearbyintl(value));
+    return int(std::clamp(std::nearbyintl(value), (long double)INT_MIN, (long double)INT_MAX));
 }
 
 int TenthsToPrinterPixels(int tenths, int pixelsPerInch) {
@@ -474,7 +477,7 @@ void TKXPrinter::SetPrinterInfo(int paperSize, int width, int height, int bin,
         int paperWidth = info->GetPaperWidth(index);
         int paperHeight = info->GetPaperHeight(index);
         if (orientation == kxpoLandscape) std::swap(paperWidth, paperHeight);
-        if (std::abs(paperWidth - width) > 1 || std::abs(paperHeight - height) > 1) {
+        if (std::llabs(int64_t(paperWidth) - width) > 1 || std::llabs(int64_t(paperHeight) - height) > 1) {
             index = info->CustomPaperIndex();
             corrected = true;
         }

@@ -8,6 +8,7 @@
 #include "platform/rtl/number_format.h"
 #include "platform/rtl/streams.h"
 #include "support/expect_raises.h"
+#include "support/stream_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -22,20 +23,7 @@ AnsiString A(const char* utf8) {
 }
 
 std::string ReadFixture(const char* name) {
-    std::ifstream file(std::string(KX_TEST_FIXTURES) + "/calc_memo/" + name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), {}};
-}
-
-void Fill(TMemoryStream& stream, const std::string& bytes) {
-    stream.WriteBuffer(bytes.data(), int64_t(bytes.size()));
-    stream.SetPosition(0);
-}
-
-std::string Bytes(TMemoryStream& stream) {
-    std::string bytes(size_t(stream.Size()), '\0');
-    stream.SetPosition(0);
-    stream.ReadBuffer(bytes.data(), stream.Size());
-    return bytes;
+    return ReadFixtureBytes(std::string("calc_memo/") + name);
 }
 
 // A memo report that also makes two passes on request, records the values the memo hands it
@@ -149,7 +137,7 @@ TEST(CalcMemoRecord, FixturesLoadAndWriteBackUnchanged) {
         const std::string bytes = ReadFixture(c.File);
         ASSERT_FALSE(bytes.empty());
         TMemoryStream in;
-        Fill(in, bytes);
+        FillStream(in, bytes);
         TKXCalcMemoView memo;
         memo.PreparedForm = c.Prepared;
         memo.LoadFromStream(in);
@@ -175,7 +163,7 @@ TEST(CalcMemoRecord, FixturesLoadAndWriteBackUnchanged) {
         if (c.Prepared) memo.ExpandedLines().Assign(&memo.Memo());
         TMemoryStream out;
         memo.SaveToStream(out);
-        EXPECT_EQ(Bytes(out), bytes);
+        EXPECT_EQ(StreamBytes(out), bytes);
     }
 }
 
@@ -195,7 +183,7 @@ TEST(CalcMemoRecord, FilterIsTrimmedWhenWritten) {
 TEST(CalcMemoRecord, CutRecordRaises) {
     const std::string bytes = ReadFixture("calc_design_v2.bin");
     TMemoryStream whole;
-    Fill(whole, bytes);
+    FillStream(whole, bytes);
     TKXMemoView memoPart;
     memoPart.LoadFromStream(whole);
     const size_t calcStart = size_t(whole.Position());
@@ -203,7 +191,7 @@ TEST(CalcMemoRecord, CutRecordRaises) {
     for (size_t cut = calcStart; cut < bytes.size(); ++cut) {
         SCOPED_TRACE(cut);
         TMemoryStream in;
-        Fill(in, bytes.substr(0, cut));
+        FillStream(in, bytes.substr(0, cut));
         TKXCalcMemoView memo;
         ExpectRaises<EReadError>([&] { memo.LoadFromStream(in); }, "Stream read error");
     }

@@ -9,6 +9,7 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/streams.h"
 #include "support/expect_raises.h"
+#include "support/stream_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -23,20 +24,7 @@ AnsiString A(const char* utf8) {
 }
 
 std::string ReadFixture(const char* name) {
-    std::ifstream file(std::string(KX_TEST_FIXTURES) + "/memo/" + name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), {}};
-}
-
-void Fill(TMemoryStream& stream, const std::string& bytes) {
-    stream.WriteBuffer(bytes.data(), int64_t(bytes.size()));
-    stream.SetPosition(0);
-}
-
-std::string Bytes(TMemoryStream& stream) {
-    std::string bytes(size_t(stream.Size()), '\0');
-    stream.SetPosition(0);
-    stream.ReadBuffer(bytes.data(), stream.Size());
-    return bytes;
+    return ReadFixtureBytes(std::string("memo/") + name);
 }
 
 struct MemoFixture : ::testing::Test {
@@ -92,7 +80,7 @@ TEST(MemoRecord, FixturesLoadAndWriteBackUnchanged) {
         const std::string bytes = ReadFixture(c.File);
         ASSERT_FALSE(bytes.empty());
         TMemoryStream in;
-        Fill(in, bytes);
+        FillStream(in, bytes);
         TKXMemoView memo;
         memo.PreparedForm = c.Prepared;
         memo.LoadFromStream(in);
@@ -126,7 +114,7 @@ TEST(MemoRecord, FixturesLoadAndWriteBackUnchanged) {
         if (c.Prepared) memo.ExpandedLines().Assign(&memo.Memo());
         TMemoryStream out;
         memo.SaveToStream(out);
-        EXPECT_EQ(Bytes(out), bytes);
+        EXPECT_EQ(StreamBytes(out), bytes);
     }
 }
 
@@ -134,14 +122,14 @@ TEST(MemoRecord, FixturesLoadAndWriteBackUnchanged) {
 TEST(MemoRecord, CutRecordRaises) {
     const std::string bytes = ReadFixture("memo_design_v5.bin");
     TMemoryStream whole;
-    Fill(whole, bytes);
+    FillStream(whole, bytes);
     TestView common;
     common.LoadFromStream(whole);
     const size_t memoStart = size_t(whole.Position());
     for (size_t cut = memoStart; cut < bytes.size(); ++cut) {
         SCOPED_TRACE(cut);
         TMemoryStream in;
-        Fill(in, bytes.substr(0, cut));
+        FillStream(in, bytes.substr(0, cut));
         TKXMemoView memo;
         ExpectRaises<EReadError>([&] { memo.LoadFromStream(in); }, "Stream read error");
     }
@@ -149,7 +137,7 @@ TEST(MemoRecord, CutRecordRaises) {
     std::string prepared = ReadFixture("memo_prepared_v0.bin");
     prepared[prepared.size() - 16] = '\x7F';
     TMemoryStream in;
-    Fill(in, prepared);
+    FillStream(in, prepared);
     TKXMemoView memo;
     memo.PreparedForm = true;
     ExpectRaises<EReadError>([&] { memo.LoadFromStream(in); }, "Stream read error");
@@ -166,7 +154,7 @@ TEST(MemoRecord, DamagedRecordsFailCleanly) {
             for (int i = 0; i < 4; ++i)
                 damaged[next() % damaged.size()] = char(next() >> 16);
             TMemoryStream in;
-            Fill(in, damaged.substr(0, damaged.size() - next() % 8));
+            FillStream(in, damaged.substr(0, damaged.size() - next() % 8));
             TKXMemoView memo;
             memo.PreparedForm = std::string(name).find("prepared") != std::string::npos;
             try {

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTemporaryDir>
+#include <climits>
 #include <gtest/gtest.h>
 
 namespace {
@@ -111,6 +112,19 @@ TEST_F(PrinterTest, ChangingPrinterKeepsThePaperSizeWhenItExists) {
     EXPECT_EQ(printer.PaperSize, KXCustomPaperId);
     printer.SetPrinterIndex(9);
     EXPECT_EQ(printer.PrinterIndex, 4);
+}
+
+// Sizes from damaged files reach the printer unchecked: they pick the custom paper and their
+// pixel sizes clamp, with no arithmetic overflow on the way (the sanitizers watch).
+TEST_F(PrinterTest, AbsurdPaperSizesGoCustomWithoutOverflow) {
+    Install({Office()});
+    for (int side : {INT_MIN, -1, INT_MAX}) {
+        SCOPED_TRACE(side);
+        TKXPrinter printer;
+        printer.SetPrinterIndex(OfficeIndex);
+        printer.SetPrinterInfo(9, side, side, KXDefaultBin, kxpoPortrait, true);
+        EXPECT_EQ(printer.PaperSize, 256);
+    }
 }
 
 TEST_F(PrinterTest, SetPrinterInfoChoosesPaperAndWritesTheSettingsRecord) {
