@@ -1,7 +1,7 @@
 #pragma once
 // The process-wide values the engine, the designers and the front end share: the application
 // object with the global variables, the hidden form that parents dialog-page controls, and the
-// engine-wide options. They exist from KXClassStartup to KXClassShutdown.
+// engine-wide options. They exist from KXClassStartup to KXClassShutdown (core/build/startup.h).
 #include "core/base/unit_type.h"
 
 #include "platform/rtl/component.h"
@@ -60,9 +60,3 @@ extern TKXUnitType KXDesignerUnits;
 extern TKXApplication* KXApplicationInstance;
 extern TKXVariables* KXGlobalVariables;
 extern TKXDialogForm* KXDialogForm;
-
-// Creates the values above; needs the QApplication. Safe to call again: only the first call
-// after a shutdown acts.
-void KXClassStartup();
-// Frees them in the reverse order of their creation, and the resource manager.
-void KXClassShutdown();

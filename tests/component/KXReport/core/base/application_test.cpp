@@ -1,4 +1,5 @@
 #include "core/base/application.h"
+#include "core/build/startup.h"
 
 #include "core/base/styles.h"
 #include "core/base/variables.h"

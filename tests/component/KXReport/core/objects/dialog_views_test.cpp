@@ -1,6 +1,7 @@
 #include "core/objects/dialog_views.h"
 
 #include "core/base/application.h"
+#include "core/build/startup.h"
 #include "core/base/stream_io.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/colors.h"
