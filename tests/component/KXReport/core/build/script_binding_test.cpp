@@ -4,6 +4,7 @@
 #include "core/base/prop_access.h"
 #include "core/build/startup.h"
 #include "core/datasource/dataset.h"
+#include "core/datasource/dictionary.h"
 #include "core/objects/calc_memo_view.h"
 #include "core/objects/memo_view.h"
 #include "core/objects/picture_view.h"
@@ -221,6 +222,29 @@ TEST_F(ScriptBinding, PicturesLoadFromFilesOrClear) {
     Run("Page1.LoadFromFile(''); Picture1.LoadFromFile('" + file + ".missing')");
     EXPECT_EQ(Page->BackPicture().Graphic(), nullptr);
     EXPECT_EQ(picture->Picture().Graphic(), nullptr);
+}
+
+// A picture loads once from a field the dictionary knows, and keeps its own data field.
+TEST_F(ScriptBinding, PicturesLoadFromANamedField) {
+    QTemporaryDir dir;
+    const AnsiString file = WriteBitmap(dir, 4, 3780);
+    auto* picture = static_cast<TKXPictureView*>(Object("Picture1"));
+    picture->Picture().LoadFromFile(file);
+    Report->Dictionary().AddFieldCache("Photo", &Data, "Pic");
+    AnsiString askedField;
+    Data.NullTestHook = [&](const AnsiString& field, bool& isNull) {
+        askedField = picture->DataFieldName;
+        isNull = field == "Pic";
+    };
+
+    Run("Picture1.AssignBlobFieldName('Unknown')");
+    EXPECT_NE(picture->Picture().Graphic(), nullptr); // nothing found, nothing happens
+
+    Run("Picture1.AssignBlobFieldName('Photo')"); // a null field empties the picture
+    EXPECT_EQ(picture->Picture().Graphic(), nullptr);
+    EXPECT_EQ(askedField, "Pic");
+    EXPECT_EQ(picture->DataFieldDataset, nullptr);
+    EXPECT_TRUE(picture->DataFieldName.empty());
 }
 
 // Events bound from the objects' tables run the script routines and hand back what the routines
