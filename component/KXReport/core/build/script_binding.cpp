@@ -220,11 +220,9 @@ void RegisterClasses(Adapter& a) {
 
 // --- script members -------------------------------------------------------------------------
 
-// The band's data source, which the build binds; a band without one has nothing to move.
-TKXDataset& BandDataset(const ScriptArgs& args) {
-    TKXDataset* dataset = Self<TKXBand>(args).Dataset;
-    if (!dataset) throw EInvalidOperation("The band has no data source");
-    return *dataset;
+// Moves the band's data source, which the build binds; a band without one has nothing to move.
+void MoveBandDataset(const ScriptArgs& args, void (TKXDataset::*move)()) {
+    if (TKXDataset* dataset = Self<TKXBand>(args).Dataset) (dataset->*move)();
 }
 
 // The band publishes its objects as a list through its script property "OBJECTS".
@@ -238,9 +236,9 @@ TObject* BandObject(TKXBand& band, int index) {
 
 void RegisterBandMembers(Adapter& a) {
     const TClassInfo& band = TKXBand::StaticClassInfo();
-    a.AddGet(band, "Next", 0, [](Variant&, ScriptArgs& args) { BandDataset(args).Next(); });
-    a.AddGet(band, "Prior", 0, [](Variant&, ScriptArgs& args) { BandDataset(args).Prior(); });
-    a.AddGet(band, "First", 0, [](Variant&, ScriptArgs& args) { BandDataset(args).First(); });
+    a.AddGet(band, "Next", 0, [](Variant&, ScriptArgs& args) { MoveBandDataset(args, &TKXDataset::Next); });
+    a.AddGet(band, "Prior", 0, [](Variant&, ScriptArgs& args) { MoveBandDataset(args, &TKXDataset::Prior); });
+    a.AddGet(band, "First", 0, [](Variant&, ScriptArgs& args) { MoveBandDataset(args, &TKXDataset::First); });
     a.AddIGet(band, "Objects", 1, [](Variant& result, ScriptArgs& args) {
         result = Variant::FromObject(BandObject(Self<TKXBand>(args), args.Arg(0).AsInteger()));
     });
@@ -286,9 +284,10 @@ void RegisterPictureMembers(Adapter& a) {
             target.Assign(nullptr);
     });
     a.AddGet(picture, "Assign", 1, [](Variant&, ScriptArgs& args) {
-        const Variant& source = args.Arg(0);
-        auto* persistent = source.IsObject() ? dynamic_cast<TPersistent*>(source.AsObject()) : nullptr;
-        if (!persistent) throw EConvertError("Cannot assign to a TPicture");
+        TObject* source = args.Arg(0).AsObject();
+        auto* persistent = dynamic_cast<TPersistent*>(source);
+        if (source && !persistent)
+            throw EConvertError("Cannot assign a " + source->ClassName() + " to a TPicture");
         Self<TKXPictureView>(args).Picture().Assign(persistent);
     });
     a.AddGet(picture, "AssignBlobFieldName", 1, [](Variant&, ScriptArgs& args) {

@@ -180,7 +180,7 @@ TEST_F(ScriptBinding, MembersCallTheObjects) {
               "30");
     Run("Page1.ChangePaper(9, 2100, 2970, 15, kxpoLandscape)");
     EXPECT_EQ(Page->PageOrientation, 1);
-    EXPECT_NO_THROW(Run("Dialog1.Close; Calc1.Reset"));
+    EXPECT_NO_THROW(Run("Dialog1.Close; Calc1.Reset; Child1.Next")); // the child band has no data source
 }
 
 // A 24-bit bitmap `width` pixels wide and one high, stored with `pixelsPerMetre`.
@@ -218,6 +218,10 @@ TEST_F(ScriptBinding, PicturesLoadFromFilesOrClear) {
     EXPECT_EQ(Page->BackPictureWidth, 192);
     auto* picture = static_cast<TKXPictureView*>(Object("Picture1"));
     EXPECT_EQ(picture->Picture().Width(), 400);
+
+    Run("Picture1.Assign(Page1.BackPicture)"); // a copy of another picture
+    EXPECT_EQ(picture->Picture().Width(), 400);
+    EXPECT_NE(picture->Picture().Graphic(), Page->BackPicture().Graphic());
 
     Run("Page1.LoadFromFile(''); Picture1.LoadFromFile('" + file + ".missing')");
     EXPECT_EQ(Page->BackPicture().Graphic(), nullptr);
@@ -300,6 +304,8 @@ TEST_F(ScriptBinding, BadScriptsEndInErrorsWithTheirPosition) {
         {"Page1.FindObject('none').spLeft := 1", script::ecNilObject},
         {"Emit(Master1.Objects[0])", script::ecNative},
         {"Data.FieldValue", script::ecNotEnoughParams},
+        {"Picture1.Assign(Data)", script::ecNative},
+        {"Picture1.Assign(3)", script::ecNative},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Body);
@@ -324,26 +330,15 @@ TEST_F(ScriptBinding, EndlessRecursionIsAScriptError) {
 
 // A script global still holding a report object after the report freed it gets an error.
 TEST_F(ScriptBinding, AFreedObjectIsAScriptError) {
-    auto loose = std::make_unique<TKXMemoView>();
-    Program->OnGetValue = [&, previous = Program->OnGetValue](script::Program& p, std::string_view name,
-                                                              Variant& value, script::ScriptArgs& args,
-                                                              bool& done) {
-        if (SameText(name, "Loose") && loose) {
-            value = Variant::FromObject(loose.get());
-            done = true;
-            return;
-        }
-        previous(p, name, value, args, done);
-    };
     Program->SetSource("var Kept: TObject;\r\n"
-                       "procedure Keep; begin Kept := Loose end;\r\n"
+                       "procedure Keep; begin Kept := Memo1 end;\r\n"
                        "procedure Use; begin Emit(Kept.spLeft) end;\r\n"
                        "begin end.\r\n");
     Program->Compile();
     std::vector<Variant> none;
     Program->CallRoutine("Report", "Keep", none);
     Program->CallRoutine("Report", "Use", none);
-    loose.reset();
+    Report->Pages().Clear();
     try {
         Program->CallRoutine("Report", "Use", none);
         FAIL() << "no error";
