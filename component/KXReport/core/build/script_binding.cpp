@@ -244,8 +244,18 @@ void RegisterBandMembers(Adapter& a) {
     });
 }
 
-// Points the picture's data source and field at the named field for one load, restoring them
-// afterwards, also when the load fails.
+// Puts a view's data source and field back when it goes, also when a load fails.
+struct SavedDataField {
+    TKXView& View;
+    TObject* Dataset;
+    AnsiString Field;
+    ~SavedDataField() {
+        View.DataFieldDataset = Dataset;
+        View.DataFieldName = Field;
+    }
+};
+
+// Points the picture's data source and field at the named field for one load.
 void AssignBlobFieldName(TKXPictureView& picture, const AnsiString& name) {
     TKXReport* report = ReportOfView(picture);
     if (!report) return;
@@ -258,19 +268,10 @@ void AssignBlobFieldName(TKXPictureView& picture, const AnsiString& name) {
         KXGetDatasetAndField(*lookup, name, dataset, field);
     }
     if (!dataset || field.empty()) return;
-    TObject* const savedDataset = picture.DataFieldDataset;
-    const AnsiString savedField = picture.DataFieldName;
+    const SavedDataField saved{picture, picture.DataFieldDataset, picture.DataFieldName};
     picture.DataFieldDataset = dataset;
     picture.DataFieldName = field;
-    try {
-        picture.LoadFieldContents();
-    } catch (...) {
-        picture.DataFieldDataset = savedDataset;
-        picture.DataFieldName = savedField;
-        throw;
-    }
-    picture.DataFieldDataset = savedDataset;
-    picture.DataFieldName = savedField;
+    picture.LoadFieldContents();
 }
 
 void RegisterPictureMembers(Adapter& a) {

@@ -249,6 +249,13 @@ TEST_F(ScriptBinding, PicturesLoadFromANamedField) {
     EXPECT_EQ(askedField, "Pic");
     EXPECT_EQ(picture->DataFieldDataset, nullptr);
     EXPECT_TRUE(picture->DataFieldName.empty());
+
+    // A failing load reaches the script and still gives the picture its own field back.
+    Data.NullTestHook = [](const AnsiString&, bool&) { throw EDatabaseError("Field 'Pic' not found"); };
+    EXPECT_THROW(Run("Picture1.AssignBlobFieldName('Photo')"), EDatabaseError);
+    EXPECT_EQ(Program->LastError().Message, "Field 'Pic' not found");
+    EXPECT_EQ(picture->DataFieldDataset, nullptr);
+    EXPECT_TRUE(picture->DataFieldName.empty());
 }
 
 // Events bound from the objects' tables run the script routines and hand back what the routines
