@@ -297,6 +297,48 @@ TEST_F(ScriptBinding, EventsWriteTheirArgumentsBack) {
     EXPECT_EQ(Log, (std::vector<AnsiString>{"4", "5"}));
 }
 
+// What layouts do in their handlers, fired here as the page engine fires them: the memo's text
+// and font set before it prints, a band hidden by a field's value, a sum kept in a script
+// variable and shown by the summary, and the margins changed before the page is formed.
+TEST_F(ScriptBinding, HandlersChangeObjectsBeforeTheyPrint) {
+    Program->SetSource("var Total: Integer;\r\n"
+                       "procedure Page1Activate(Sender: TObject);\r\n"
+                       "begin Page1.spMarginLeft := 40; Total := 0 end;\r\n"
+                       "procedure Memo1BeforePrint(Sender: TObject);\r\n"
+                       "begin\r\n"
+                       "  Memo1.Memo := 'Qty ' + IntToStr(Data.FieldValue('Qty'));\r\n"
+                       "  Memo1.Font.Size := 14; Memo1.Font.Style := [fsBold];\r\n"
+                       "  Master1.Visible := Data.FieldValue('Qty') < 25;\r\n"
+                       "  Total := Total + Data.FieldValue('Qty')\r\n"
+                       "end;\r\n"
+                       "procedure Sum1BeforePrint(Sender: TObject);\r\n"
+                       "begin Calc1.Memo := 'Total ' + IntToStr(Total) end;\r\n"
+                       "begin end.\r\n");
+    Program->Compile();
+    auto* summary = static_cast<TKXCustomMemoView*>(Object("Calc1"));
+    Page->GetScriptEvents().SetValue("OnActivate", Variant("Page1Activate"));
+    Memo->GetScriptEvents().SetValue("OnBeforePrint", Variant("Memo1BeforePrint"));
+    summary->GetScriptEvents().SetValue("OnBeforePrint", Variant("Sum1BeforePrint"));
+    TKXScriptHandlerList handlers;
+    for (TKXPersistent* object : std::initializer_list<TKXPersistent*>{Page, Memo, summary})
+        object->BindScriptEvents(handlers, *Program);
+    ASSERT_EQ(handlers.size(), 3u);
+
+    Page->OnActivate(Page);
+    EXPECT_EQ(Page->GetspValue(kxpmMarginLeft), 40);
+    std::vector<bool> shown;
+    for (Data.First(); !Data.Eof(); Data.Next()) {
+        Memo->OnBeforePrint(Memo);
+        shown.push_back(Master->Visible);
+    }
+    EXPECT_EQ(shown, (std::vector<bool>{true, true, false}));
+    EXPECT_EQ(Memo->Memo().Text(), "Qty 30\r\n");
+    EXPECT_EQ(Memo->Font().Size(), 14);
+    EXPECT_TRUE(Memo->Font().Style().Contains(fsBold));
+    summary->OnBeforePrint(summary);
+    EXPECT_EQ(summary->Memo().Text(), "Total 60\r\n");
+}
+
 // Bad scripts end in an error that names the place, never in a crash; the objects stay usable.
 TEST_F(ScriptBinding, BadScriptsEndInErrorsWithTheirPosition) {
     struct Case {
