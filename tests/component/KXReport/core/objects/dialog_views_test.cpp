@@ -1,8 +1,8 @@
 #include "core/objects/dialog_views.h"
 
 #include "core/base/application.h"
-#include "core/build/startup.h"
 #include "core/base/stream_io.h"
+#include "core/build/startup.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/colors.h"
 #include "platform/rtl/streams.h"
