@@ -1,5 +1,4 @@
 #include "core/base/application.h"
-#include "core/build/startup.h"
 
 #include "core/base/styles.h"
 #include "core/base/variables.h"

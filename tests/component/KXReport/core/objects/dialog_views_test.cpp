@@ -2,7 +2,6 @@
 
 #include "core/base/application.h"
 #include "core/base/stream_io.h"
-#include "core/build/startup.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/colors.h"
 #include "platform/rtl/streams.h"
