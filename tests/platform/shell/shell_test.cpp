@@ -62,9 +62,10 @@ TEST_F(ShellTest, MailGoesToTheMailProgramAsArguments) {
     TKXMailMessage message{KX_ANSI("销售单 $(touch pwned) `id`"), "Asubject", Ansi("报表 1.xls"), "K01",
                            "sales@example.com"};
     EXPECT_EQ(KXSendMail(message), 0);
-    EXPECT_EQ(Args("mail"), QString::fromUtf8("--utf8\n--subject\n销售单 $(touch pwned) `id`\n--body\nAsubject\n"
-                                              "--attach\n%1\nsales@example.com\n")
-                                .arg(Path("报表 1.xls")));
+    EXPECT_EQ(Args("mail"),
+              QString::fromUtf8("--utf8\n--subject\n销售单 $(touch pwned) `id`\n--body\nAsubject\n"
+                                "--attach\n%1\nsales@example.com\n")
+                  .arg(Path("报表 1.xls")));
     EXPECT_FALSE(QFile::exists(QDir::current().filePath("pwned")));
     EXPECT_FALSE(QFile::exists(Path("pwned")));
 }

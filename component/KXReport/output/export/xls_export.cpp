@@ -18,6 +18,7 @@
 #include "platform/rtl/string_list.h"
 #include "platform/rtl/typinfo.h"
 #include "platform/shell/shell.h"
+#include "platform/storage/compound_file.h"
 
 #include <QFileInfo>
 
@@ -320,10 +321,17 @@ void TKXXLSExport::PictureCell(TvynXLSWorksheet& sheet, TKXIEMData& data) {
 void TKXXLSExport::WriteWorkbookFile(const AnsiString& fileName) {
     if (FWorkbook) {
         std::unique_ptr<TvynXLSWorkbook> workbook = std::move(FWorkbook);
-        if (IsXLSName(fileName))
-            TvynExcelWriter().Save(*workbook, fileName);
-        else
+        if (!IsXLSName(fileName)) {
             TvynHTMLWriter().Save(*workbook, fileName);
+        } else {
+            // The storage error says what failed but not where.
+            try {
+                TvynExcelWriter().Save(*workbook, fileName);
+            } catch (EOleSysError& error) {
+                error.SetMessage("Cannot create file \"" + fileName + "\". " + error.Message());
+                throw;
+            }
+        }
     }
     if (CompressFile && IsXLSName(fileName) && FileExists(fileName)) KXResaveWorkbook(fileName);
 }
