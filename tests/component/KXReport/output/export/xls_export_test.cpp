@@ -510,3 +510,67 @@ TEST_F(XlsExportTest, DialogFillsFromTheFilterAndEnablesJpegQuality) {
     EXPECT_EQ(filter.ShowExportDialog(), 2);
     EXPECT_EQ(filter.ExportPrecision, 10) << "cancel changes nothing";
 }
+
+// A picture lies over its cells from the top left of the first to the corner after the last; it
+// makes no range. Without pictures the object leaves an empty cell.
+TEST_F(XlsExportTest, PicturesAnchorAtTheirCells) {
+    for (bool images : {true, false}) {
+        SCOPED_TRACE(images);
+        ExportPageDouble& page = report.AddPage();
+        page.Memo("Head", 0, 0, 100, 20, "x");
+        TKXPictureView& logo = page.Place<TKXPictureView>("Logo", 100, 20, 80, 60);
+        logo.SetPicture(QuarterPicture(80, 60).get());
+        logo.SetFrameVisible(true);
+        filter.ExportImages = images;
+        filter.Report = &report;
+        filter.BeginExport();
+        filter.BeginExportPage();
+        filter.ExportPageContent(page);
+        const TvynXLSWorksheet& sheet = *filter.Workbook()->Sheets(0);
+        if (images) {
+            ASSERT_EQ(sheet.Images().Count(), 1);
+            const TvynImage& image = *sheet.Images().Items(0);
+            EXPECT_EQ(std::vector<int>({image.Left, image.Top, image.Right, image.Bottom}),
+                      std::vector<int>({1, 1, 2, 2}));
+            EXPECT_TRUE(image.OwnsPicture());
+            ASSERT_NE(image.Picture()->Graphic(), nullptr);
+            EXPECT_EQ(image.Picture()->Graphic()->Width(), 81);
+            EXPECT_EQ(sheet.RangeCount(), 1) << "only the memo's";
+        } else {
+            EXPECT_EQ(sheet.Images().Count(), 0);
+            ASSERT_EQ(sheet.RangeCount(), 2);
+            const TvynXLSRange& cell = *sheet.Ranges(1);
+            EXPECT_EQ(std::vector<int>({cell.Left, cell.Top, cell.Right, cell.Bottom}),
+                      std::vector<int>({1, 1, 1, 1}));
+            EXPECT_EQ(VarToStr(cell.Value()), " ");
+            EXPECT_EQ(cell.Borders().Items(vynbLeft).LineStyle, 1);
+        }
+        filter.OnAfterExport = {};
+        report.Pages.clear();
+    }
+}
+
+namespace {
+
+// A report whose progress window is cancelled after a number of steps.
+class StoppingReport : public ExportReportDouble {
+  public:
+    int Steps = 0, StopAfter = 0;
+    void StepProgressBar() override { ++Steps; }
+    bool Terminated() const override { return Steps >= StopAfter; }
+};
+
+} // namespace
+
+// Cancelling stops the sheet where it is; what was written so far is still saved.
+TEST_F(XlsExportTest, CancellingKeepsWhatWasWritten) {
+    StoppingReport stopping;
+    for (int p = 1; p <= 2; ++p)
+        stopping.AddPage().Memo("M", 10, 20, 200, 20, "Page " + IntToStr(p));
+    // Two rows and two columns are sized; the cells stop before the memo's.
+    stopping.StopAfter = 6;
+    KXExportTo(stopping, filter, AnsiPath("stopped.xls"));
+    const QJsonArray sheets = Dump(Path("stopped.xls"));
+    ASSERT_EQ(sheets.size(), 1) << "the second page is not exported";
+    EXPECT_EQ(Compact(sheets[0].toObject()["cells"]), "{}");
+}
