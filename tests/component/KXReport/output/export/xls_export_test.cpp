@@ -280,7 +280,11 @@ TEST_F(XlsExportTest, TheNameChoosesTheWriter) {
     EXPECT_TRUE(ReadFile(Path("upper.XLS")).startsWith("\xD0\xCF\x11\xE0")) << "a compound file";
     EXPECT_NE(Args("spreadsheet"), "") << "re-saved";
     QFile::remove(Path("spreadsheet.args"));
-    Export("report.html");
+    filter.ShowDialog = true;
+    PushModalAnswer(CancelDialog()); // stays unused: the direct export shows no dialog
+    KXExportToExcel(report, filter, AnsiPath("report.html"));
+    EXPECT_EQ(PendingModalAnswers(), 1);
+    EXPECT_TRUE(filter.ShowDialog);
     const QByteArray html = ReadFile(Path("report.html"));
     EXPECT_TRUE(html.toLower().contains("<html")) << html.left(200).toStdString();
     EXPECT_TRUE(QDir(Path("report_files")).exists());
