@@ -314,6 +314,20 @@ TEST_F(XlsExportTest, LibreOfficeReadsAndResavesTheWorkbook) {
     EXPECT_TRUE(text.contains(QString::fromUtf8("面积 12㎡"))) << text.toStdString();
 }
 
+// gnumeric reads the same workbook without reporting damage.
+TEST_F(XlsExportTest, GnumericReadsTheWorkbook) {
+    const QString ssconvert = RequireProgram("ssconvert", "gnumeric");
+    if (ssconvert.isEmpty()) return;
+    BuildCells(report.AddPage());
+    Export("gnumeric.xls");
+    const ReaderResult result = RunReader(ssconvert, {Path("gnumeric.xls"), Path("gnumeric.csv")});
+    EXPECT_EQ(result.ExitCode, 0);
+    EXPECT_EQ(result.Err.toStdString(), "");
+    const QString text = QString::fromUtf8(ReadFile(Path("gnumeric.csv")));
+    EXPECT_TRUE(text.startsWith("12.5,12.50,\"12,50\"\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromUtf8("合计 金额"))) << text.toStdString();
+}
+
 // What goes wrong outside the export is reported with a message and leaves no half file.
 TEST_F(XlsExportTest, FilesThatCannotBeWritten) {
     Pages(1);
