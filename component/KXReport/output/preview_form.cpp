@@ -95,7 +95,8 @@ void TKXPreview::SetShowToolbar(bool show) {
             [this](const QPoint& at) { FPopup->popup(DrawPanel()->mapToGlobal(at)); });
 }
 
-QToolButton* TKXPreview::AddButton(TKXPreviewTool tool, int hint, const QString& text, std::function<void()> command) {
+QToolButton* TKXPreview::AddButton(TKXPreviewTool tool, int hint, const QString& text,
+                                   std::function<void()> command) {
     auto* button = new QToolButton(FToolbar);
     button->setText(hint ? Text(hint) : text);
     button->setToolTip(hint ? Text(hint) : text);
@@ -119,7 +120,8 @@ void TKXPreview::BuildToolbar() {
         FZoomBox->addItem(text);
     for (int number : {46857, 46858, 46859})
         FZoomBox->addItem(Text(number));
-    connect(FZoomBox, &QComboBox::activated, this, [this](int index) { CallGuarded([&] { ZoomBoxChosen(index); }); });
+    connect(FZoomBox, &QComboBox::activated, this,
+            [this](int index) { CallGuarded([&] { ZoomBoxChosen(index); }); });
     connect(FZoomBox->lineEdit(), &QLineEdit::returnPressed, this, [this] {
         CallGuarded([&] {
             SetZoom(StrToIntDef(cp936::FromUnicode(FZoomBox->currentText()).c_str(), 100));
@@ -139,8 +141,10 @@ void TKXPreview::BuildToolbar() {
     connect(FPageEdit, &QLineEdit::returnPressed, this, [this] {
         CallGuarded([&] {
             const int n = StrToIntDef(cp936::FromUnicode(FPageEdit->text()).c_str(), -1);
-            if (n == -1) PageChanged();
-            else GotoPage(n);
+            if (n == -1)
+                PageChanged();
+            else
+                GotoPage(n);
         });
     });
     FToolbar->addWidget(FPageEdit);
@@ -160,7 +164,9 @@ void TKXPreview::BuildToolbar() {
         if (CommandAllowed(ptPrint, pbPrint)) Print();
     });
     AddButton(ptPageSetup, 45024, {}, [this] { PageSetup(); });
-    AddButton(ptOutline, 46871, {}, [this] { ShowOutline(Button(ptOutline)->isChecked()); })->setCheckable(true);
+    AddButton(ptOutline, 46871, {}, [this] {
+        ShowOutline(Button(ptOutline)->isChecked());
+    })->setCheckable(true);
     FSeparators.push_back(FToolbar->addSeparator());
     AddButton(ptDesign, 45010, {}, [this] {
         if (CommandAllowed(ptDesign, pbDesign)) OpenDesigner();
@@ -179,27 +185,31 @@ void TKXPreview::BuildPopupMenu() {
     auto* group = new QActionGroup(FPopup);
     const int tags[] = {200, 150, 100, 75, 50, 25, 10, 1, 2, 3};
     const QString texts[] = {ZoomTexts[0], ZoomTexts[1], ZoomTexts[2], ZoomTexts[3], ZoomTexts[4],
-                             ZoomTexts[5], ZoomTexts[6], Text(45020), Text(45021), Text(45022)};
+                             ZoomTexts[5], ZoomTexts[6], Text(45020),  Text(45021),  Text(45022)};
     for (int i = 0; i < 10; ++i) {
         QAction* item = FPopup->addAction(texts[i]);
         item->setCheckable(true);
         item->setChecked(tags[i] == 100);
         group->addAction(item);
-        connect(item, &QAction::triggered, this, [this, tag = tags[i]] { CallGuarded([&] { ZoomMenuChosen(tag); }); });
+        connect(item, &QAction::triggered, this,
+                [this, tag = tags[i]] { CallGuarded([&] { ZoomMenuChosen(tag); }); });
         FZoomItems.push_back(item);
     }
     FPopup->addSeparator();
     FPrintItem = FPopup->addAction(Text(46866), this, [this] { CallGuarded([&] { Print(); }); });
-    FPrintPageItem = FPopup->addAction(Text(45376), this, [this] { CallGuarded([&] { PrintCurrentPage(); }); });
+    FPrintPageItem =
+        FPopup->addAction(Text(45376), this, [this] { CallGuarded([&] { PrintCurrentPage(); }); });
     FPageItemsSeparator = FPopup->addSeparator();
     QMenu* add = FPopup->addMenu(Text(45030));
     add->addAction(Text(46867), this, [this] { CallGuarded([&] { InsertPageBefore(); }); });
-    add->addAction(Text(46868), this, [this] { CallGuarded([&] { InsertPageAfter(), GotoPage(CurrentPage + 1); }); });
+    add->addAction(Text(46868), this,
+                   [this] { CallGuarded([&] { InsertPageAfter(), GotoPage(CurrentPage + 1); }); });
     add->addSeparator();
     add->addAction(Text(46869), this, [this] { CallGuarded([&] { AppendPage(), LastPage(); }); });
-    FPageItems = {add->menuAction(),
-                  FPopup->addAction(Text(45031), this, [this] { CallGuarded([&] { DeletePage(CurrentPage - 1); }); }),
-                  FPopup->addAction(Text(45029), this, [this] { CallGuarded([&] { EditPage(CurrentPage - 1); }); })};
+    FPageItems = {
+        add->menuAction(),
+        FPopup->addAction(Text(45031), this, [this] { CallGuarded([&] { DeletePage(CurrentPage - 1); }); }),
+        FPopup->addAction(Text(45029), this, [this] { CallGuarded([&] { EditPage(CurrentPage - 1); }); })};
 }
 
 void TKXPreview::SetVisibleTool(TKXPreviewTool tool, bool visible) {
@@ -264,10 +274,14 @@ void TKXPreview::RefreshToolbar() {
 // The zoom box shows the button's or mode's item, else the zoom as a percentage.
 void TKXPreview::ShowZoomInBox() {
     int index = -1;
-    if (Button(ptPageWidth)->isChecked()) index = 7;
-    else if (Button(ptOnePage)->isChecked()) index = 8;
-    else if (Button(ptZoom100)->isChecked()) index = 2;
-    else if (ZoomMode == pzTwoPages) index = 9;
+    if (Button(ptPageWidth)->isChecked())
+        index = 7;
+    else if (Button(ptOnePage)->isChecked())
+        index = 8;
+    else if (Button(ptZoom100)->isChecked())
+        index = 2;
+    else if (ZoomMode == pzTwoPages)
+        index = 9;
     FZoomBox->setCurrentIndex(index);
     if (index < 0) FZoomBox->setEditText(QString::number(std::lround(GetZoom())) + "%");
 }
@@ -279,10 +293,14 @@ void TKXPreview::ZoomStateChanged() {
     Button(ptOnePage)->setChecked(ZoomMode == pzOnePage);
     Button(ptZoom100)->setChecked(ZoomMode != pzPageWidth && ZoomMode != pzOnePage && zoom == 100);
     int index = -1;
-    if (ZoomMode == pzPageWidth) index = 7;
-    else if (ZoomMode == pzOnePage) index = 8;
-    else if (ZoomMode == pzTwoPages) index = 9;
-    else index = FZoomBox->findText(QString::number(zoom) + "%", Qt::MatchExactly);
+    if (ZoomMode == pzPageWidth)
+        index = 7;
+    else if (ZoomMode == pzOnePage)
+        index = 8;
+    else if (ZoomMode == pzTwoPages)
+        index = 9;
+    else
+        index = FZoomBox->findText(QString::number(zoom) + "%", Qt::MatchExactly);
     FZoomBox->setCurrentIndex(index);
     if (index < 0) FZoomBox->setEditText(QString::number(zoom) + "%");
     FZoomItems[size_t(index >= 0 ? index : 2)]->setChecked(true);
@@ -307,10 +325,14 @@ void TKXPreview::ZoomBoxChosen(int index) {
 }
 
 void TKXPreview::ZoomMenuChosen(int tag) {
-    if (tag == 1) ZoomPageWidth();
-    else if (tag == 2) ZoomOnePage();
-    else if (tag == 3) ZoomTwoPages();
-    else SetZoom(tag);
+    if (tag == 1)
+        ZoomPageWidth();
+    else if (tag == 2)
+        ZoomOnePage();
+    else if (tag == 3)
+        ZoomTwoPages();
+    else
+        SetZoom(tag);
     ShowZoomInBox();
     RememberZoom();
 }
@@ -324,14 +346,16 @@ void TKXPreview::RememberZoom() {
 
 void TKXPreview::OpenClick() {
     if (!CommandAllowed(ptOpen, pbLoad)) return;
-    const QString name = QFileDialog::getOpenFileName(this, {}, cp936::ToUnicode(LastOpenDir), PreparedFilter());
+    const QString name =
+        QFileDialog::getOpenFileName(this, {}, cp936::ToUnicode(LastOpenDir), PreparedFilter());
     if (name.isEmpty()) return;
     const AnsiString fileName = cp936::FromUnicode(name);
     LastOpenDir = ExtractFilePath(fileName);
     LoadFromFiles({fileName});
     if (QWidget* window = this->window(); window != this) {
         const AnsiString title = EndPages()->Report().ReportInfo().Title;
-        window->setWindowTitle(Text(47207) + " - " + cp936::ToUnicode(title.empty() ? ExtractFileName(fileName) : title));
+        window->setWindowTitle(Text(47207) + " - " +
+                               cp936::ToUnicode(title.empty() ? ExtractFileName(fileName) : title));
     }
     Button(ptOutline)->setChecked(OutlineVisible());
     SetVisibleTool(ptOutline, OutlineTree()->topLevelItemCount() > 0);
@@ -392,10 +416,18 @@ bool TKXPreview::KeyDown(int key, Qt::KeyboardModifiers modifiers) {
         if (Button(tool)->isEnabled()) Button(tool)->click();
     };
     switch (key) {
-    case Qt::Key_Up: vert.SetPosition(vert.Position() - vert.SmallChange); return true;
-    case Qt::Key_Down: vert.SetPosition(vert.Position() + vert.SmallChange); return true;
-    case Qt::Key_Left: horz.SetPosition(horz.Position() - horz.SmallChange); return true;
-    case Qt::Key_Right: horz.SetPosition(horz.Position() + horz.SmallChange); return true;
+    case Qt::Key_Up:
+        vert.SetPosition(vert.Position() - vert.SmallChange);
+        return true;
+    case Qt::Key_Down:
+        vert.SetPosition(vert.Position() + vert.SmallChange);
+        return true;
+    case Qt::Key_Left:
+        horz.SetPosition(horz.Position() - horz.SmallChange);
+        return true;
+    case Qt::Key_Right:
+        horz.SetPosition(horz.Position() + horz.SmallChange);
+        return true;
     case Qt::Key_PageUp:
         ctrl ? press(ptPrior) : vert.SetPosition(vert.Position() - vert.LargeChange);
         return true;
@@ -408,7 +440,9 @@ bool TKXPreview::KeyDown(int key, Qt::KeyboardModifiers modifiers) {
     case Qt::Key_End:
         if (ctrl) press(ptLast);
         return ctrl;
-    case Qt::Key_Escape: press(ptClose); return true;
+    case Qt::Key_Escape:
+        press(ptClose);
+        return true;
     case Qt::Key_F3:
         if (ctrl) return true;
         if (!SearchText.empty()) {
@@ -419,7 +453,8 @@ bool TKXPreview::KeyDown(int key, Qt::KeyboardModifiers modifiers) {
             FindNext();
         }
         return true;
-    default: break;
+    default:
+        break;
     }
     if (!ctrl) return false;
     if (key == Qt::Key_P && (modifiers & Qt::AltModifier)) {

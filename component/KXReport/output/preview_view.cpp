@@ -111,7 +111,9 @@ void TKXDrawPanel::PaintPages(TCanvas& canvas, const QRegion& exposed) {
         if (!page.PageVisible) continue;
         VisiblePages.push_back(i);
     }
-    if (VisiblePages.empty() && view.CurrentPage >= 1) VisiblePages.push_back(view.CurrentPage - 1);
+    const int current = view.CurrentPage - 1;
+    if (VisiblePages.empty() && current >= 0 && current < std::min(view.PageCount, pages.Count()))
+        VisiblePages.push_back(current);
     for (int i : VisiblePages) {
         const TRect r = Moved(pages.Pages(i)->PageRect, view.OffsetX, view.OffsetY);
         canvas.ExcludeClipRect(r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1);
@@ -182,11 +184,13 @@ void TKXDrawPanel::PaintPageFrame(TCanvas& canvas, TKXEndPage& page, const TRect
         canvas.Rectangle(m.Left - grow, m.Top - grow, m.Right + 1 + grow, m.Bottom + 1 + grow);
         canvas.Brush().SetStyle(bsSolid);
     }
-    TKXBkPicture* background = page.BackgroundIndex > 0 ? view.EndPages()->BkPictures(page.BackgroundIndex - 1) : nullptr;
+    TKXBkPicture* background =
+        page.BackgroundIndex > 0 ? view.EndPages()->BkPictures(page.BackgroundIndex - 1) : nullptr;
     if (background && background->Picture().Graphic()) {
         const TRegion saved(canvas.ClipRect());
         canvas.IntersectClipRect(r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1);
-        const TRect place{r.Left + Nearest(background->Left * scale), r.Top + Nearest(background->Top * scale),
+        const TRect place{r.Left + Nearest(background->Left * scale),
+                          r.Top + Nearest(background->Top * scale),
                           r.Left + Nearest((background->Left + background->Width) * scale),
                           r.Top + Nearest((background->Top + background->Height) * scale)};
         canvas.StretchDraw(place, background->Picture().Graphic());
@@ -422,7 +426,8 @@ void TKXVirtualPreview::Connect(TKXCustomReport* report) {
 }
 
 void TKXVirtualPreview::HookWheel() {
-    QWidget* form = OwnerForm ? OwnerForm : (parentWidget() && parentWidget()->isWindow() ? parentWidget() : nullptr);
+    QWidget* form =
+        OwnerForm ? OwnerForm : (parentWidget() && parentWidget()->isWindow() ? parentWidget() : nullptr);
     if (form == FWheelSource) return;
     if (FWheelSource) FWheelSource->removeEventFilter(this);
     FWheelSource = form;
@@ -656,7 +661,8 @@ void TKXVirtualPreview::UpdateStatus() {
         return;
     }
     if (OnPageChanged) OnPageChanged(this);
-    SetStatusText(0, cp936::ToUnicode(KXLoadText(47004) + " " + IntToStr(CurrentPage) + "/" + IntToStr(PageCount)));
+    SetStatusText(
+        0, cp936::ToUnicode(KXLoadText(47004) + " " + IntToStr(CurrentPage) + "/" + IntToStr(PageCount)));
     FPreviewReport->EndPages().CurPage = CurrentPage;
 }
 
@@ -731,7 +737,8 @@ bool TKXVirtualPreview::ObjectClick(Qt::MouseButton button, Qt::KeyboardModifier
                 } catch (const Exception&) {
                 }
             }
-        } else if (auto* reportView = dynamic_cast<TKXReportView*>(view); reportView && reportView->OnPreviewClickUrl) {
+        } else if (auto* reportView = dynamic_cast<TKXReportView*>(view);
+                   reportView && reportView->OnPreviewClickUrl) {
             reportView->OnPreviewClickUrl(reportView);
             handled = true;
         } else {
@@ -747,7 +754,8 @@ bool TKXVirtualPreview::ObjectClick(Qt::MouseButton button, Qt::KeyboardModifier
         reportView->OnPreviewClick(reportView, mouseButton, shiftState, modified);
         handled = true;
     }
-    if (TKXPreviewClickEvent click = FPreviewReport ? FPreviewReport->ObjectClickEvent() : TKXPreviewClickEvent{}) {
+    if (TKXPreviewClickEvent click =
+            FPreviewReport ? FPreviewReport->ObjectClickEvent() : TKXPreviewClickEvent{}) {
         click(view, mouseButton, shiftState, modified);
         handled = true;
     }

@@ -40,7 +40,7 @@ struct TKXPreviewPrintSettings {
     bool Taoda = false;
     bool ColorPrint = true;
     int32_t mmPrintOffsetTop = 0, mmPrintOffsetLeft = 0; // thousandths of a millimetre
-    int PrintScale = 100;                                  // percent
+    int PrintScale = 100;                                // percent
     int FitPaperSize = -1, FitPaperWidth = 0, FitPaperHeight = 0;
     bool PrintAllObjects = true;
 };
