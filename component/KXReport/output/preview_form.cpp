@@ -122,12 +122,9 @@ void TKXPreview::BuildToolbar() {
         FZoomBox->addItem(Text(number));
     connect(FZoomBox, &QComboBox::activated, this,
             [this](int index) { CallGuarded([&] { ZoomBoxChosen(index); }); });
-    connect(FZoomBox->lineEdit(), &QLineEdit::returnPressed, this, [this] {
-        CallGuarded([&] {
-            SetZoom(StrToIntDef(cp936::FromUnicode(FZoomBox->currentText()).c_str(), 100));
-            ScrollBox()->setFocus();
-        });
-    });
+    FZoomBox->setInsertPolicy(QComboBox::NoInsert);
+    // Enter is taken before the combo box sees it, which would select a matching item instead.
+    FZoomBox->lineEdit()->installEventFilter(this);
     FZoomBoxAction = FToolbar->addWidget(FZoomBox);
     FSeparators.push_back(FToolbar->addSeparator());
     AddButton(ptOnePage, 46858, {}, [this] { ZoomOnePage(), RememberZoom(); })->setCheckable(true);
@@ -398,6 +395,15 @@ void TKXPreview::CloseClick() {
 // --- keys ---
 
 bool TKXPreview::eventFilter(QObject* watched, QEvent* event) {
+    if (FZoomBox && watched == FZoomBox->lineEdit() && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+        CallGuarded([&] {
+            SetZoom(StrToIntDef(cp936::FromUnicode(FZoomBox->lineEdit()->text()).c_str(), 100));
+            ScrollBox()->setFocus();
+        });
+        return true;
+    }
     if (watched == ScrollBox() && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         bool consumed = false;

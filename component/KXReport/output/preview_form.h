@@ -49,6 +49,8 @@ class TKXPreview : public TKXVirtualPreview {
 
     QToolBar* Toolbar() const { return FToolbar; }
     QToolButton* Button(TKXPreviewTool tool) const;
+    // The button is shown on the toolbar (it may still sit in the toolbar's overflow).
+    bool ToolVisible(TKXPreviewTool tool) const { return FButtonActions.at(tool)->isVisible(); }
     QComboBox* ZoomBox() const { return FZoomBox; }
     QLineEdit* PageEdit() const { return FPageEdit; }
     QMenu* PopupMenu() const { return FPopup; }

@@ -604,6 +604,12 @@ void TKXVirtualPreview::LayoutPages() {
         if (ZoomMode == pzOnePage) Scale = (H - 20) / ph;
         if (ZoomMode == pzTwoPages) Scale = (W - 30) / (2 * pw);
     }
+    // Decoded objects keep text laid out for the scale they were last drawn at.
+    if (Scale != FDecodedScale) {
+        for (int i = 0; i < pages->Count(); ++i)
+            pages->Pages(i)->FreeObjects();
+        FDecodedScale = Scale;
+    }
     Columns = CountColumns(W);
     PlacePages(W);
     LayoutValid = true;

@@ -180,6 +180,7 @@ class TKXVirtualPreview : public TKXCustomPreview {
     QTreeWidget* FOutline = nullptr;
     QSplitter* FSplitter = nullptr;
     QWidget* FWheelSource = nullptr;
+    double FDecodedScale = 1.0;
 
     void SetZoomMode(TKXPreviewZoom mode);
     void ScrollToCurrentPage();
