@@ -33,6 +33,7 @@ void BM_FirstPageWhileBuilding(benchmark::State& state) {
         TKXVirtualPreview view;
         view.resize(1000, 800);
         view.show();
+        QCoreApplication::processEvents();
         view.Connect(&report);
         FakeBuild build(report, view, BuildPages, 0);
         QElapsedTimer clock;
@@ -44,6 +45,7 @@ void BM_FirstPageWhileBuilding(benchmark::State& state) {
         build.Start();
         while (firstPage < 0)
             QCoreApplication::processEvents();
+        if (view.DrawPanel()->VisiblePages.empty()) state.SkipWithError("the first page was not painted");
         state.SetIterationTime(double(firstPage) / 1e9);
         state.counters["first_page_ms"] = double(firstPage) / 1e6;
         report.Terminated = true;
