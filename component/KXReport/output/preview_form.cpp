@@ -3,13 +3,16 @@
 #include "core/base/designer_contract.h"
 #include "core/base/registries.h"
 #include "core/base/resource_manager.h"
+#include "core/base/ui_helpers.h"
 #include "core/printer/paper.h"
 #include "core/printer/printer.h"
+#include "output/popup_window.h"
 #include "platform/forms/modal_dialogs.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/file_utils.h"
 #include "platform/rtl/message_loop.h"
 #include "platform/rtl/number_format.h"
+#include "platform/rtl/settings.h"
 
 #include <QActionGroup>
 #include <QCloseEvent>
@@ -34,6 +37,8 @@ AnsiString LastOpenDir, LastSaveDir;
 QString Text(int number) {
     return cp936::ToUnicode(KXLoadText(number));
 }
+
+constexpr const char* PreviewSection = "DefaultPreviewForm";
 
 const char* const ZoomTexts[] = {"200%", "150%", "100%", "75%", "50%", "25%", "10%"};
 constexpr int ZoomPercents[] = {200, 150, 100, 75, 50, 25, 10};
@@ -78,6 +83,10 @@ void TKXPreview::SetShowToolbar(bool show) {
         delete FPopup;
         FToolbar = nullptr;
         FPopup = nullptr;
+        FZoomBox = nullptr;
+        FZoomBoxAction = nullptr;
+        FPageEdit = nullptr;
+        FColorPicker = nullptr;
         FButtons.clear();
         FButtonActions.clear();
         FSeparators.clear();
@@ -154,6 +163,7 @@ void TKXPreview::BuildToolbar() {
     FSeparators.push_back(FToolbar->addSeparator());
     AddButton(ptOpen, 45025, {}, [this] { OpenClick(); });
     AddButton(ptSave, 45026, {}, [this] { SaveClick(); });
+    BuildExportMenu();
     AddButton(ptSpreadsheet, 45009, {}, [this] {
         if (CommandAllowed(ptSpreadsheet, pbSaveToXLS)) ExportToSpreadsheet();
     });
@@ -173,8 +183,40 @@ void TKXPreview::BuildToolbar() {
         Options()->DrawBorder = Button(ptBorder)->isChecked();
         Redraw(false);
     })->setCheckable(true);
+    FColorPicker = new TKXColorPickerButton(FToolbar);
+    FColorPicker->SetColorType(kxptLine);
+    FColorPicker->OnColorChange = [this](QObject*) {
+        Options()->BorderPen()->SetColor(FColorPicker->CurrentColor());
+        Redraw(false);
+    };
+    FToolbar->addWidget(FColorPicker);
     FSeparators.push_back(FToolbar->addSeparator());
     AddButton(ptClose, 45023, {}, [this] { CloseClick(); })->setMinimumWidth(40);
+}
+
+// The save button's drop-down: one item per registered export filter, in registry order.
+void TKXPreview::BuildExportMenu() {
+    QToolButton* save = Button(ptSave);
+    auto* menu = new QMenu(save);
+    for (int i = 0; i < KXExportFilterCount(); ++i) {
+        const TKXExportFilterInfo& info = KXGetExportFilterInfo(i);
+        menu->addAction(cp936::ToUnicode(info.FilterDesc), this,
+                        [this, i] { CallGuarded([&] { ExportClick(i); }); });
+    }
+    save->setMenu(menu);
+    save->setPopupMode(QToolButton::MenuButtonPopup);
+}
+
+void TKXPreview::ExportClick(int index) {
+    if (!CommandAllowed(ptSave, pbSave) || index >= KXExportFilterCount()) return;
+    const TKXExportFilterInfo& info = KXGetExportFilterInfo(index);
+    const QString name = QFileDialog::getSaveFileName(this, {}, cp936::ToUnicode(LastSaveDir),
+                                                      cp936::ToUnicode(info.FilterDesc) + " (" +
+                                                          cp936::ToUnicode(info.FilterExt) + ")");
+    if (name.isEmpty()) return;
+    const AnsiString fileName = cp936::FromUnicode(name);
+    LastSaveDir = ExtractFilePath(fileName);
+    SavePages(fileName, index + 2);
 }
 
 void TKXPreview::BuildPopupMenu() {
@@ -224,6 +266,7 @@ void TKXPreview::RefreshToolbar() {
     close->setText(Building ? Text(47001) : Text(45023));
     FToolbar->show();
     Button(ptBorder)->setChecked(Options()->DrawBorder);
+    FColorPicker->SetCurrentColor(Options()->BorderPen()->Color());
     const bool designer = KXDesignerClass != nullptr;
     FPageItemsSeparator->setVisible(designer);
     for (QAction* item : FPageItems) {
@@ -513,6 +556,15 @@ void TKXPreviewForm::keyPressEvent(QKeyEvent* event) {
 
 void TKXPreviewForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    TRegIniFile settings(KXRegistryRoot());
+    TKXPreviewOptions& options = *FPreview->Options();
+    options.DrawBorder = settings.ReadBool(PreviewSection, "DrawBorder", options.DrawBorder);
+    options.BorderPen()->SetColor(
+        settings.ReadInteger(PreviewSection, "DrawPenColor", options.BorderPen()->Color()));
+    FPreview->OutlineTree()->resize(settings.ReadInteger(PreviewSection, "OutlineWidth", 200),
+                                    FPreview->OutlineTree()->height());
+    KXRestoreFormPosition("", *this);
+    FPreview->RefreshToolbar();
     FPreview->ScrollBox()->setFocus();
 }
 
@@ -521,6 +573,12 @@ void TKXPreviewForm::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    TRegIniFile settings(KXRegistryRoot());
+    const TKXPreviewOptions& options = *FPreview->Options();
+    settings.WriteBool(PreviewSection, "DrawBorder", options.DrawBorder);
+    settings.WriteInteger(PreviewSection, "DrawPenColor", options.BorderPen()->Color());
+    settings.WriteInteger(PreviewSection, "OutlineWidth", FPreview->OutlineTree()->width());
+    KXSaveFormPosition("", *this);
     QDialog::closeEvent(event);
 }
 

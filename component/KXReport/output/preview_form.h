@@ -14,6 +14,7 @@ class QLineEdit;
 class QMenu;
 class QToolBar;
 class QToolButton;
+class TKXColorPickerButton;
 
 // The toolbar's buttons, by what they do.
 enum TKXPreviewTool {
@@ -72,6 +73,7 @@ class TKXPreview : public TKXVirtualPreview {
     std::vector<QAction*> FSeparators; // after zoom box, zoom, pages, find, files, design, border
     QAction* FZoomBoxAction = nullptr;
     QComboBox* FZoomBox = nullptr;
+    TKXColorPickerButton* FColorPicker = nullptr;
     QLineEdit* FPageEdit = nullptr;
     QMenu* FPopup = nullptr;
     std::vector<QAction*> FZoomItems;
@@ -82,6 +84,9 @@ class TKXPreview : public TKXVirtualPreview {
 
     void BuildToolbar();
     void BuildPopupMenu();
+    void BuildExportMenu();
+    // An item of the save button's drop-down: saves through that export filter.
+    void ExportClick(int index);
     QToolButton* AddButton(TKXPreviewTool tool, int hint, const QString& text, std::function<void()> command);
     bool CommandAllowed(TKXPreviewTool tool, TKXPreviewButton bit) const;
     void ZoomStateChanged();

@@ -55,9 +55,8 @@ TEST_F(PreviewCommandsTest, NothingPrintsWithoutAnInstalledPrinter) {
     EXPECT_TRUE(Report.Calls.empty());
     EXPECT_FALSE(View.Button(ptPrint)->isEnabled());
     const auto actions = View.PopupMenu()->actions();
-    const auto print = std::find_if(actions.begin(), actions.end(), [](QAction* a) {
-        return a->text() == QString::fromUtf8("打印...");
-    });
+    const auto print = std::find_if(actions.begin(), actions.end(),
+                                    [](QAction* a) { return a->text() == QString::fromUtf8("打印..."); });
     ASSERT_NE(print, actions.end());
     EXPECT_FALSE((*print)->isEnabled());
 }

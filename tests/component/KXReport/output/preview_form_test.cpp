@@ -1,6 +1,7 @@
 #include "output/preview_form.h"
 #include "preview_doubles.h"
 
+#include "core/base/registries.h"
 #include "platform/forms/modal_dialogs.h"
 #include "platform/graphics/canvas.h"
 #include "platform/rtl/file_utils.h"
@@ -323,6 +324,33 @@ TEST(PreviewPages, InsertAppendAndDelete) {
     preview.DeletePage(0); // refused: the last page stays, no question asked
     EXPECT_EQ(preview.PageCount, 1);
     EXPECT_EQ(PendingModalAnswers(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(PreviewWindow, TheBorderSwitchIsKeptForTheNextWindow) {
+    for (bool border : {true, false}) {
+        SCOPED_TRACE(border);
+        {
+            PreviewWindow window(1);
+            if (window.Preview().Options()->DrawBorder != border) window.Click(ptBorder);
+            EXPECT_EQ(window.Preview().Options()->DrawBorder, border);
+            window.form->close();
+            QTRY_VERIFY(!window.alive);
+        }
+        PreviewWindow next(1);
+        EXPECT_EQ(next.Preview().Options()->DrawBorder, border);
+        EXPECT_EQ(next.Preview().Button(ptBorder)->isChecked(), border);
+    }
+}
+
+TEST(PreviewWindow, TheSaveDropDownListsTheExportFilters) {
+    PreviewWindow window(1);
+    QMenu* menu = window.Preview().Button(ptSave)->menu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->actions().size(), std::max(0, KXExportFilterCount()));
 }
 
 } // namespace
