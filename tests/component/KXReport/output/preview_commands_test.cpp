@@ -1,5 +1,7 @@
 #include "dialog_fixture.h"
+#include "output/page_setup.h"
 #include "output/preview_form.h"
+#include "output/spin_edit.h"
 #include "preview_doubles.h"
 
 #include "core/base/registries.h"
@@ -7,8 +9,10 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 class PreviewHtmlFilter : public TKXCustomExportFilter {
@@ -94,6 +98,50 @@ TEST_F(PreviewCommandsTest, CommandsWaitForTheBuild) {
     View.AppendPage();
     EXPECT_EQ(Report.Pages.Count(), 3);
     EXPECT_FALSE(Report.Modified); // appending leaves the modified flag alone
+}
+
+TEST_F(PreviewCommandsTest, PageSetupChangesTheFirstPageAndRebuildsOnlyBuiltPages) {
+    InstallOfficeAndDraft();
+    Show(2);
+    for (bool built : {false, true}) {
+        SCOPED_TRACE(built);
+        Report.IsBuilt = built;
+        Report.Calls.clear();
+        PushModalAnswer([](QDialog& dialog) {
+            auto& form = static_cast<TKXPageSetupForm&>(dialog);
+            Retype(form.LeftEdit, "2.5");
+            Retype(form.edtTitle, "Setup");
+            QTest::mouseClick(form.btnOK, Qt::LeftButton);
+            return mrOk;
+        });
+        View.PageSetup();
+        EXPECT_EQ(Report.Pages.Pages(0)->MarginLeft, 25000);
+        EXPECT_EQ(Report.Pages.Pages(1)->MarginLeft, 10000);
+        EXPECT_EQ(Report.Info.Title, "Setup");
+        EXPECT_EQ(Report.Calls.size(), built ? 1u : 0u);
+    }
+    // Cancelled: nothing changes.
+    Report.Pages.Pages(0)->MarginLeft = 10000;
+    PushModalAnswer(CancelDialog());
+    View.PageSetup();
+    EXPECT_EQ(Report.Pages.Pages(0)->MarginLeft, 10000);
+}
+
+TEST_F(PreviewCommandsTest, DraggingAndTheWheelScroll) {
+    Install({}, "");
+    Show(3);
+    View.SetZoom(100);
+    QCoreApplication::processEvents();
+    TKXScrollBar& vert = View.ScrollBox()->VertScrollBar();
+    const QPoint from(300, 400);
+    QTest::mousePress(View.DrawPanel(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(View.DrawPanel(), from - QPoint(0, 150));
+    QTest::mouseRelease(View.DrawPanel(), Qt::LeftButton, {}, from - QPoint(0, 150));
+    EXPECT_EQ(vert.Position(), 150);
+    QWheelEvent wheel(QPointF(300, 300), View.DrawPanel()->mapToGlobal(QPointF(300, 300)), {},
+                      QPoint(0, -120), Qt::NoButton, {}, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(View.DrawPanel(), &wheel);
+    EXPECT_EQ(vert.Position(), 170);
 }
 
 } // namespace
