@@ -149,7 +149,7 @@ void TKXVirtualPreview::PageSetup() {
     print.ColorPrint = setting.ColorPrint;
     FPreviewReport->PageSetupApplied(setting, oldPrinter, newPrinter);
     FPreviewReport->SaveReportSetting();
-    if (OnPageSetting) OnPageSetting(&setting);
+    if (OnPageSetting) OnPageSetting(setting);
     ReattachView reattach(*this, true, pages->Report().Built());
     if (pages->Report().Built()) FPreviewReport->PrepareReport();
 }
@@ -215,9 +215,7 @@ bool TKXVirtualPreview::CanExportToSpreadsheet() const {
     return false;
 }
 
-void TKXVirtualPreview::ExportToSpreadsheet() {
-    if (!FPreviewReport || Building || !CanExportToSpreadsheet()) return;
-}
+void TKXVirtualPreview::ExportToSpreadsheet() {}
 
 void TKXVirtualPreview::AppendPage() {
     TKXEndPages* pages = EndPages();
@@ -262,8 +260,7 @@ void TKXVirtualPreview::DeletePage(int index) {
 
 // Editing a prepared page and opening the designer need the designer, which no build of the
 // engine registers yet: without it both commands are unavailable.
-bool TKXVirtualPreview::EditPage(int index) {
-    if (!FPreviewReport || Building || !CanModifyPages() || index < 0 || index >= PageCount) return false;
+bool TKXVirtualPreview::EditPage(int) {
     return false;
 }
 

@@ -444,10 +444,6 @@ bool TKXVirtualPreview::eventFilter(QObject* watched, QEvent* event) {
     return TKXCustomPreview::eventFilter(watched, event);
 }
 
-void TKXVirtualPreview::resizeEvent(QResizeEvent* event) {
-    TKXCustomPreview::resizeEvent(event);
-}
-
 void TKXVirtualPreview::WheelUp() {
     TKXScrollBar& bar = FScrollBox->VertScrollBar();
     bar.SetPosition(bar.Position() - bar.SmallChange);

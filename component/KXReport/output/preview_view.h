@@ -21,7 +21,7 @@ class TKXDesignerRuler;
 class TKXVirtualPreview;
 
 using TKXBeforeShowReport = std::function<void(TObject* aReport)>;
-using TKXPageSettingEvent = std::function<void(void* setting)>;
+using TKXPageSettingEvent = std::function<void(TKXPageSetting& setting)>;
 
 class TKXDrawPanel : public QWidget {
   public:
@@ -159,7 +159,6 @@ class TKXVirtualPreview : public TKXCustomPreview {
     bool ObjectClick(Qt::MouseButton button, Qt::KeyboardModifiers shift, int& targetPage);
 
   protected:
-    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void SetStatusText(int panel, const QString& text);
     void BuildOutline();

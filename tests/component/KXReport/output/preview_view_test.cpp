@@ -168,10 +168,9 @@ TEST(PreviewBuild, FirstPageIsShownWhileTheBuildGoesOnAndTheEndLaysOutAll) {
     FakeBuild build(report, view, 6);
     bool sawFirst = false;
     build.OnPage = [&] {
-        if (report.Pages.Count() == 1) {
-            sawFirst = view.PageCount == 1 && view.Building;
-            view.GotoPage(1);
-        }
+        if (report.Pages.Count() == 1)
+            sawFirst =
+                view.PageCount == 1 && view.Building && view.DrawPanel()->VisiblePages == std::vector<int>{0};
     };
     build.Start();
     EXPECT_TRUE(view.Building);
