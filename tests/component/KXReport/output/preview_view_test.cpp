@@ -5,6 +5,7 @@
 #include "platform/forms/modal_dialogs.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QStatusBar>
@@ -350,10 +351,12 @@ TEST(PreviewSearch, TheHitIsHighlightedWhereTheTextIsDrawn) {
     SearchPreview preview;
     TKXVirtualPreview& view = preview.view;
     view.SetZoom(50);
-    FindThroughDialog(view, "alpha", true, true); // page 3, second column at 50 %
+    FindThroughDialog(view, "beta", false, true); // page 2, in the second column at 50 %
     ASSERT_TRUE(view.Found);
-    const TRect r = preview.report.Pages.Pages(2)->PageRect;
+    ASSERT_EQ(view.Columns, 2);
+    const TRect r = preview.report.Pages.Pages(1)->PageRect;
     const QImage image = view.DrawPanel()->grab().toImage();
+    image.save(QDir::temp().filePath("kx-preview-found.png"));
     const int x = r.Left + view.OffsetX + int(std::lround(view.FoundRect.Left * 0.5)) + 1;
     const int y = r.Top + view.OffsetY + int(std::lround(view.FoundRect.Top * 0.5)) + 1;
     ASSERT_TRUE(image.rect().contains(x, y));
