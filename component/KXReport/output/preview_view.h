@@ -5,6 +5,7 @@
 // the uncovered strip. The commands that print, save, load or edit the pages live in
 // preview_commands.cpp; the toolbar and window around the view in preview_form.
 #include "core/export/preview_base.h"
+#include "core/storage/end_pages.h"
 #include "output/scroll_box.h"
 
 #include <QWidget>

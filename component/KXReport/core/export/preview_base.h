@@ -3,7 +3,6 @@
 // The preview control implements the panel; the engine only calls its virtual operations.
 #include "core/base/unit_type.h"
 #include "core/objects/report_view.h"
-#include "core/storage/end_pages.h"
 #include "platform/graphics/gdi_objects.h"
 
 #include <QWidget>
@@ -12,6 +11,7 @@
 
 class TKXCustomExportFilter;
 class TKXCustomReport;
+class TKXEndPages;
 class TKXPageSetting;
 
 // How the preview chooses its zoom.

@@ -6,6 +6,7 @@
 #include "core/export/preview_base.h"
 #include "core/objects/memo_view.h"
 #include "core/printer/paper.h"
+#include "core/storage/end_pages.h"
 #include "platform/graphics/measure.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/string_list.h"
