@@ -353,25 +353,35 @@ int TKXXLSExport::SendMail(const AnsiString& subject, const AnsiString& body, co
     return result;
 }
 
-bool KXExportToSpreadsheet(TKXExportReport& report) {
-    TKXExportFilter* filter = nullptr;
-    for (int i = 0; i < KXExportFilterCount() && !filter; ++i) {
-        auto* candidate = dynamic_cast<TKXExportFilter*>(KXGetExportFilterInfo(i).Filter);
-        if (candidate && candidate->SubclassFlag) filter = candidate;
+TKXExportFilter* KXSpreadsheetExportFilter() {
+    for (int i = 0; i < KXExportFilterCount(); ++i) {
+        auto* filter = dynamic_cast<TKXExportFilter*>(KXGetExportFilterInfo(i).Filter);
+        if (filter && filter->SubclassFlag) return filter;
     }
+    return nullptr;
+}
+
+bool KXExportToSpreadsheet(const TKXExportThrough& exportTo) {
+    TKXExportFilter* filter = KXSpreadsheetExportFilter();
     if (!filter) return false;
-    const bool showDialog = filter->ShowDialog;
     struct Restore {
         TKXExportFilter& Filter;
         bool ShowDialog;
         ~Restore() { Filter.ShowDialog = ShowDialog; }
-    } restore{*filter, showDialog};
-    filter->Report = &report;
+    } restore{*filter, filter->ShowDialog};
+    // The report of an earlier export may be gone; the export sets the current one.
+    filter->Report = nullptr;
     if (filter->ShowExportDialog() == 1) {
         filter->ShowDialog = false;
-        KXExportTo(report, *filter, filter->FileName);
+        exportTo(*filter, filter->FileName);
     }
     return true;
+}
+
+bool KXExportToSpreadsheet(TKXExportReport& report) {
+    return KXExportToSpreadsheet([&report](TKXExportFilter& filter, const AnsiString& fileName) {
+        KXExportTo(report, filter, fileName);
+    });
 }
 
 void KXExportToExcel(TKXExportReport& report, TKXXLSExport& filter, const AnsiString& fileName) {

@@ -5,6 +5,7 @@
 // spreadsheet program, opened, or mailed to the customer or supplier of the printed document.
 #include "output/export/page_grid.h"
 
+#include <functional>
 #include <memory>
 
 class TvynXLSWorkbook;
@@ -65,10 +66,15 @@ class TKXXLSExport : public TKXExportFilter {
     int FPaperSize = 9;
 };
 
-// The preview's one-step spreadsheet export: the first registered export filter marked as the
-// spreadsheet export shows its options dialog and, when confirmed, exports the report's
-// prepared pages to the file chosen there without asking again. Answers false when no such
-// filter is registered.
+// The first registered export filter marked as the spreadsheet export; null when none.
+TKXExportFilter* KXSpreadsheetExportFilter();
+// The preview's one-step spreadsheet export: that filter shows its options dialog and, when it is
+// confirmed, `exportTo` exports through the filter to the file chosen there while the filter
+// asks nothing more. The filter's ShowDialog is restored in every case. Answers false when no
+// spreadsheet export is registered.
+using TKXExportThrough = std::function<void(TKXExportFilter& filter, const AnsiString& fileName)>;
+bool KXExportToSpreadsheet(const TKXExportThrough& exportTo);
+// The same over an export report's prepared pages.
 bool KXExportToSpreadsheet(TKXExportReport& report);
 // Exports the prepared pages to `fileName` through a spreadsheet export without any dialog.
 void KXExportToExcel(TKXExportReport& report, TKXXLSExport& filter, const AnsiString& fileName);

@@ -478,6 +478,11 @@ TEST_F(XlsExportTest, AMissingMailProgramIsReported) {
 // The preview's spreadsheet command: the dialog chooses the file and the pages; the export
 // itself asks nothing more and exports every page.
 TEST_F(XlsExportTest, OneStepExportThroughTheDialog) {
+    {
+        ExportReportDouble earlier; // gone before the one-step export asks for the current page
+        earlier.AddPage().Memo("M", 10, 20, 200, 20, "earlier");
+        KXExportTo(earlier, filter, AnsiPath("earlier.xls"));
+    }
     Pages(3);
     filter.ShowDialog = true;
     report.PreviewPage = 2;
