@@ -597,3 +597,118 @@ TEST_F(XlsExportTest, CancellingKeepsWhatWasWritten) {
     ASSERT_EQ(sheets.size(), 1) << "the second page is not exported";
     EXPECT_EQ(Compact(sheets[0].toObject()["cells"]), "{}");
 }
+
+namespace {
+
+// Orders of six customers in an SQLite file, laid out as a grouped list the way a band report
+// prints one: a framed header per customer over three columns, one line per order with the
+// amount kept as a number, and a subtotal line; thirty lines a page.
+void BuildGroupedList(const QString& dbFile, ExportReportDouble& report, double& total) {
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "xls_grouped_setup");
+        db.setDatabaseName(dbFile);
+        ASSERT_TRUE(db.open());
+        QSqlQuery query(db);
+        ASSERT_TRUE(query.exec("CREATE TABLE orders (customer TEXT, item TEXT, qty INTEGER, amount REAL)"));
+        const char* customers[] = {"北京商行", "上海工厂", "广州贸易", "深圳电子", "天津物流", "重庆食品"};
+        for (int c = 0; c < 6; ++c)
+            for (int i = 0; i < 15; ++i)
+                ASSERT_TRUE(query.exec(QString("INSERT INTO orders VALUES ('%1', '货品 %2', %3, %4)")
+                                           .arg(QString::fromUtf8(customers[c]))
+                                           .arg(c * 100 + i)
+                                           .arg(i + 1)
+                                           .arg((c * 15 + i) * 1.25 + 0.5)));
+    }
+    QSqlDatabase::removeDatabase("xls_grouped_setup");
+    TADOConnection connection;
+    connection.SetConnectionString("Provider=SQLite;Data Source=" + cp936::FromUnicode(dbFile));
+    TADOQuery orders;
+    orders.SetConnection(&connection);
+    orders.SQL().SetText("SELECT customer, item, qty, amount FROM orders ORDER BY customer, item");
+    orders.Open();
+    ExportPageDouble* page = nullptr;
+    int line = 30;
+    auto place = [&](const AnsiString& name, int left, int width, const AnsiString& text) -> TKXMemoView& {
+        if (line == 30) page = &report.AddPage(), line = 0;
+        TKXMemoView& memo = page->Memo(name, left, 40 + line * 20, width, 20, text);
+        memo.SetFrameVisible(true);
+        return memo;
+    };
+    auto amount = [&](double value) {
+        TKXMemoView& memo = place("Amount", 320, 120, FormatFloat("0.00", value));
+        memo.SetExportAsNumber(true);
+        memo.SetHAlign(kxhRight);
+        ++line;
+    };
+    total = 0;
+    AnsiString customer;
+    double subtotal = 0;
+    auto footer = [&] {
+        place("Footer", 40, 280, Ansi("小计")).FillColor = 0xE0E0E0;
+        amount(subtotal);
+    };
+    for (orders.First(); !orders.Eof(); orders.Next()) {
+        const AnsiString name = orders.FieldByName("customer")->AsString();
+        if (name != customer) {
+            if (!customer.empty()) footer();
+            customer = name, subtotal = 0;
+            place("Header", 40, 400, name).Font().SetStyle({fsBold});
+            ++line;
+        }
+        place("Item", 40, 200, orders.FieldByName("item")->AsString());
+        place("Qty", 240, 80, orders.FieldByName("qty")->AsString());
+        const double value = orders.FieldByName("amount")->AsFloat();
+        subtotal += value, total += value;
+        amount(value);
+    }
+    footer();
+}
+
+} // namespace
+
+TEST_F(XlsExportTest, GroupedListFromAnSQLiteFile) {
+    double total = 0;
+    BuildGroupedList(Path("orders.db"), report, total);
+    ASSERT_EQ(report.Pages.size(), 4u); // 6 headers, 90 orders and 6 subtotals
+    const QStringList customers =
+        QString::fromUtf8("北京商行 上海工厂 广州贸易 深圳电子 天津物流 重庆食品").split(' ');
+    struct Case {
+        int PagesOfSheet;
+        int Sheets;
+    };
+    for (const Case c : {Case{1, 4}, Case{3, 2}}) {
+        SCOPED_TRACE(c.PagesOfSheet);
+        filter.PagesOfSheet = c.PagesOfSheet;
+        Export("orders.xls");
+        const QJsonArray sheets = Dump(Path("orders.xls"));
+        ASSERT_EQ(sheets.size(), c.Sheets);
+        double amounts = 0;
+        int headers = 0, subtotals = 0;
+        for (const QJsonValue& sheet : sheets) {
+            const QJsonObject cells = sheet["cells"].toObject();
+            const QString merged = QString::fromStdString(Compact(sheet["merged"]));
+            for (auto cell = cells.begin(); cell != cells.end(); ++cell) {
+                const QJsonObject value = cell.value().toObject();
+                const QStringList at = cell.key().split(',');
+                if (value["type"].toInt() == 6) continue; // covered by a merge
+                if (at[1] == "3") {
+                    EXPECT_EQ(value["type"].toInt(), 2) << cell.key().toStdString() << " is a number";
+                    amounts += value["value"].toDouble();
+                }
+                if (customers.contains(value["value"].toString())) {
+                    ++headers;
+                    EXPECT_EQ(at[1], "1");
+                    EXPECT_TRUE(merged.contains(QString("[%1,%2,1,4]").arg(at[0]).arg(at[0].toInt() + 1)))
+                        << merged.toStdString();
+                }
+                if (value["value"].toString() == QString::fromUtf8("小计")) {
+                    ++subtotals;
+                    EXPECT_EQ(Compact(value["fill"]), "[1,[224,224,224]]");
+                }
+            }
+        }
+        EXPECT_NEAR(amounts, 2 * total, 1e-6) << "every order and every subtotal";
+        EXPECT_EQ(headers, 6);
+        EXPECT_EQ(subtotals, 6);
+    }
+}
