@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+KX_DEFINE_CLASS(TFrmAutoPrintList, TComponent)
+
 TFrmAutoPrintList::TFrmAutoPrintList(QWidget* ownerForm) : FForm(std::make_unique<QDialog>(ownerForm)) {
     SetName("FrmAutoPrintList");
     FTable = new TZNAdoQuery(this);
@@ -23,14 +25,14 @@ TFrmAutoPrintList::TFrmAutoPrintList(QWidget* ownerForm) : FForm(std::make_uniqu
 
     QDialog& form = *FForm;
     form.setObjectName("FrmAutoPrintList");
-    form.setWindowTitle(cp936::ToUnicode("自动打印列表维护"));
+    form.setWindowTitle(QString::fromUtf8(("自动打印列表维护")));
     form.resize(417, 318);
     KXSetDialogFont(form, 9);
-    FGrid = new TKXLayoutGrid(*FDataSource, {{"groupcode", "模块关键字名称", 366, true}}, &form);
+    FGrid = new TKXLayoutGrid(*FDataSource, {{"groupcode", KX_ANSI("模块关键字名称"), 366, true}}, &form);
     FGrid->setObjectName("DBGrid1");
-    auto* remove = new QPushButton(cp936::ToUnicode("选定行去除自动打印"));
+    auto* remove = new QPushButton(QString::fromUtf8(("选定行去除自动打印")));
     remove->setObjectName("BtnRemove");
-    auto* close = new QPushButton(cp936::ToUnicode("退出"));
+    auto* close = new QPushButton(QString::fromUtf8(("退出")));
     close->setObjectName("BtnClose");
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(remove);
@@ -39,7 +41,8 @@ TFrmAutoPrintList::TFrmAutoPrintList(QWidget* ownerForm) : FForm(std::make_uniqu
     auto* layout = new QVBoxLayout(&form);
     layout->addWidget(FGrid);
     layout->addLayout(buttons);
-    QObject::connect(remove, &QPushButton::clicked, &form, [this] { CallGuarded([this] { RemoveSelected(); }); });
+    QObject::connect(remove, &QPushButton::clicked, &form,
+                     [this] { CallGuarded([this] { RemoveSelected(); }); });
     QObject::connect(close, &QPushButton::clicked, &form, [this] {
         FTable->Close();
         FForm->reject();
@@ -65,7 +68,8 @@ void TFrmAutoPrintList::Show() {
 
 void TFrmAutoPrintList::RemoveSelected() {
     if (!FTable->IsEmpty() &&
-        !KXConfirmDelete("确定要去除" + FTable->FieldByName("groupcode")->AsString() + "该报表模板自动打印吗？"))
+        !KXConfirmDelete(KX_ANSI("确定要去除") + FTable->FieldByName("groupcode")->AsString() +
+                         KX_ANSI("该报表模板自动打印吗？")))
         return;
     FTable->Delete();
 }

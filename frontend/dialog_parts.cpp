@@ -44,14 +44,15 @@ QWidget* KXMakeButtonPanel(QDialog& dialog, QHBoxLayout*& layout) {
 }
 
 void KXSetDialogFont(QWidget& widget, int points) {
-    QFont font(cp936::ToUnicode("宋体"));
+    QFont font(QString::fromUtf8(("宋体")));
     font.setPointSize(points);
     widget.setFont(font);
 }
 
 void KXCentreOnHost(QDialog& dialog) {
-    QRect area = GHostMainForm ? GHostMainForm->frameGeometry()
-                               : (QApplication::primaryScreen() ? QApplication::primaryScreen()->geometry() : QRect());
+    QRect area = GHostMainForm
+                     ? GHostMainForm->frameGeometry()
+                     : (QApplication::primaryScreen() ? QApplication::primaryScreen()->geometry() : QRect());
     if (!area.isValid()) return;
     QRect frame = dialog.frameGeometry();
     frame.moveCenter(area.center());
@@ -101,7 +102,7 @@ bool KXAskPassword(const AnsiString& caption, AnsiString& answer) {
 }
 
 bool KXConfirmDelete(const AnsiString& text) {
-    QMessageBox box(QMessageBox::Warning, cp936::ToUnicode("删除信息"), cp936::ToUnicode(text),
+    QMessageBox box(QMessageBox::Warning, QString::fromUtf8(("删除信息")), cp936::ToUnicode(text),
                     QMessageBox::Ok | QMessageBox::Cancel, QApplication::activeWindow());
     box.setDefaultButton(QMessageBox::Cancel);
     const TModalResult result = ShowModalDialog(box);

@@ -57,8 +57,9 @@ std::unique_ptr<TFrmKXPrintdlg> OpenDialog(QObject* hostScreen, const char* grou
 extern "C" {
 
 __attribute__((visibility("default"))) bool PrintForReturn(QObject* hostScreen, const char* groupCode,
-                                                           TDataSet* master, TDataSet* detail1, TDataSet* detail2,
-                                                           TDataSet* detail3, TDataSet* printInfo) {
+                                                           TDataSet* master, TDataSet* detail1,
+                                                           TDataSet* detail2, TDataSet* detail3,
+                                                           TDataSet* printInfo) {
     std::unique_ptr<TFrmKXPrintdlg> dialog =
         OpenDialog(hostScreen, groupCode, master, detail1, detail2, detail3, printInfo);
     dialog->ShowForGroup();
@@ -67,8 +68,9 @@ __attribute__((visibility("default"))) bool PrintForReturn(QObject* hostScreen, 
 
 __attribute__((visibility("default"))) bool AutoPrintByName(QObject* hostScreen, const char* groupCode,
                                                             const char* reportName, TDataSet* master,
-                                                            TDataSet* detail1, TDataSet* detail2, TDataSet* detail3,
-                                                            TDataSet* printInfo, bool previewOnly) {
+                                                            TDataSet* detail1, TDataSet* detail2,
+                                                            TDataSet* detail3, TDataSet* printInfo,
+                                                            bool previewOnly) {
     const AnsiString name = TextOf(reportName);
     std::unique_ptr<TFrmKXPrintdlg> dialog =
         OpenDialog(hostScreen, groupCode, master, detail1, detail2, detail3, printInfo);

@@ -14,7 +14,8 @@ extern "C" {
 bool PrintForReturn(QObject* hostScreen, const char* groupCode, TDataSet* master, TDataSet* detail1,
                     TDataSet* detail2, TDataSet* detail3, TDataSet* printInfo);
 bool AutoPrintByName(QObject* hostScreen, const char* groupCode, const char* reportName, TDataSet* master,
-                     TDataSet* detail1, TDataSet* detail2, TDataSet* detail3, TDataSet* printInfo, bool previewOnly);
+                     TDataSet* detail1, TDataSet* detail2, TDataSet* detail3, TDataSet* printInfo,
+                     bool previewOnly);
 }
 
 // The function types a host looks up with dlsym.

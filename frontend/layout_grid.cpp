@@ -17,11 +17,16 @@ class TKXLayoutGrid::Model : public QAbstractTableModel {
     const std::vector<TKXGridColumn>& Columns() const { return FColumns; }
     bool ReadOnly = true;
 
-    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : int(FRows.size()); }
-    int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : int(FColumns.size()); }
+    int rowCount(const QModelIndex& parent) const override {
+        return parent.isValid() ? 0 : int(FRows.size());
+    }
+    int columnCount(const QModelIndex& parent) const override {
+        return parent.isValid() ? 0 : int(FColumns.size());
+    }
 
     QVariant data(const QModelIndex& index, int role) const override {
-        if (role == Qt::TextAlignmentRole && FColumns[size_t(index.column())].Centered) return int(Qt::AlignCenter);
+        if (role == Qt::TextAlignmentRole && FColumns[size_t(index.column())].Centered)
+            return int(Qt::AlignCenter);
         if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
         return cp936::ToUnicode(FRows[size_t(index.row())][size_t(index.column())]);
     }
@@ -51,10 +56,13 @@ class TKXLayoutGrid::Model : public QAbstractTableModel {
 
     // The row the dataset stands on, -1 for none.
     int Reload() {
+        const TDataSetState state = FDataSet.State();
+        if (state == dsInsert || state == dsEdit) return ReloadEditedRow(state);
         beginResetModel();
+        FRows.clear();
+        FInserting = false;
         int current = -1;
-        if (FDataSet.State() == dsBrowse) {
-            FRows.clear();
+        if (state == dsBrowse) {
             const int recNo = FDataSet.RecNo();
             FDataSet.DisableControls();
             for (FDataSet.First(); !FDataSet.Eof(); FDataSet.Next())
@@ -62,20 +70,28 @@ class TKXLayoutGrid::Model : public QAbstractTableModel {
             if (recNo > 0) FDataSet.SetRecNo(recNo);
             FDataSet.EnableControls(); // the grid ignores the change it causes itself
             current = recNo - 1;
-        } else if (FDataSet.State() == dsInsert || FDataSet.State() == dsEdit) {
-            // Moving would post the row, so only the row being edited is read again.
-            if (FDataSet.State() == dsInsert && !FInserting) FRows.push_back({});
-            current = FDataSet.State() == dsInsert ? int(FRows.size()) - 1 : FDataSet.RecNo() - 1;
-            if (current >= 0) FRows[size_t(current)] = CurrentValues();
-        } else {
-            FRows.clear();
         }
-        FInserting = FDataSet.State() == dsInsert;
         endResetModel();
         return current;
     }
 
   private:
+    // Moving would post the row, so only the row being edited is read again; an open cell
+    // editor stays open.
+    int ReloadEditedRow(TDataSetState state) {
+        if (state == dsInsert && !FInserting) {
+            beginInsertRows({}, int(FRows.size()), int(FRows.size()));
+            FRows.emplace_back(FColumns.size());
+            endInsertRows();
+        }
+        FInserting = state == dsInsert;
+        const int current = FInserting ? int(FRows.size()) - 1 : FDataSet.RecNo() - 1;
+        if (current < 0) return current;
+        FRows[size_t(current)] = CurrentValues();
+        emit dataChanged(index(current, 0), index(current, int(FColumns.size()) - 1));
+        return current;
+    }
+
     std::vector<AnsiString> CurrentValues() const {
         std::vector<AnsiString> values;
         for (const TKXGridColumn& column : FColumns) {
@@ -129,16 +145,19 @@ TKXLayoutGrid::TKXLayoutGrid(TDataSource& source, std::vector<TKXGridColumn> col
     const auto& shown = FModel->Columns();
     for (size_t i = 0; i < shown.size(); ++i) {
         setColumnWidth(int(i), shown[i].Width);
-        if (!shown[i].PickList.empty()) setItemDelegateForColumn(int(i), new PickListDelegate(shown[i].PickList, this));
+        if (!shown[i].PickList.empty())
+            setItemDelegateForColumn(int(i), new PickListDelegate(shown[i].PickList, this));
     }
-    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this, &source](const QModelIndex& index) {
-        if (FSyncing || !index.isValid()) return;
-        TDataSet& dataSet = *source.DataSet();
-        CallGuarded([&] {
-            if (dataSet.Active() && index.row() < dataSet.RecordCount() && index.row() + 1 != dataSet.RecNo())
-                dataSet.SetRecNo(index.row() + 1);
-        });
-    });
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this, &source](const QModelIndex& index) {
+                if (FSyncing || !index.isValid()) return;
+                TDataSet& dataSet = *source.DataSet();
+                CallGuarded([&] {
+                    if (dataSet.Active() && index.row() < dataSet.RecordCount() &&
+                        index.row() + 1 != dataSet.RecNo())
+                        dataSet.SetRecNo(index.row() + 1);
+                });
+            });
 }
 
 TKXLayoutGrid::~TKXLayoutGrid() {

@@ -36,7 +36,8 @@ class TKXLayoutRunner {
 
 // Makes the runner of a kind; the reports it creates belong to `owner` (the dialog), under the
 // names stored layouts know ("KXReport1", "KXGridReport1").
-using TKXLayoutRunnerFactory = std::function<std::unique_ptr<TKXLayoutRunner>(TKXLayoutKind, TComponent* owner)>;
+using TKXLayoutRunnerFactory =
+    std::function<std::unique_ptr<TKXLayoutRunner>(TKXLayoutKind, TComponent* owner)>;
 
 // Replaces the factory; an empty one restores the built-in runners. Returns the previous one.
 TKXLayoutRunnerFactory KXSetLayoutRunnerFactory(TKXLayoutRunnerFactory factory);

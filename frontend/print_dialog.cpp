@@ -20,14 +20,18 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+KX_DEFINE_CLASS(TFrmKXPrintdlg, TComponent)
+
 TFrmKXPrintdlg* FrmKXPrintdlg = nullptr;
 
 namespace {
 
-const char* const BandKind = "标准式";
+AnsiString BandKind() {
+    return KX_ANSI("标准式");
+}
 const char* const SettingsKey = "Software\\YXO SoftWare\\Kalvex Itronia";
 
-// The report datasets with the aliases their datasets get in a new layout's dictionary.
+// The report datasets with the aliases (UTF-8) their datasets get in a new layout's dictionary.
 struct ReportDataSet {
     const char* Name;
     const char* Alias;
@@ -56,7 +60,8 @@ TBlobField& ReportData(TDataSet& table) {
 }
 
 void OnClick(QToolButton* button, std::function<void()> handler) {
-    QObject::connect(button, &QToolButton::clicked, button, [handler = std::move(handler)] { CallGuarded(handler); });
+    QObject::connect(button, &QToolButton::clicked, button,
+                     [handler = std::move(handler)] { CallGuarded(handler); });
 }
 
 } // namespace
@@ -71,7 +76,8 @@ void KXSetDesignPassword(const AnsiString& password) {
     settings.WriteString("PrintFormat", "DesignPassword", password);
 }
 
-TFrmKXPrintdlg::TFrmKXPrintdlg(QWidget* ownerForm) : TComponent(nullptr), FForm(std::make_unique<QDialog>(ownerForm)) {
+TFrmKXPrintdlg::TFrmKXPrintdlg(QWidget* ownerForm)
+    : TComponent(nullptr), FForm(std::make_unique<QDialog>(ownerForm)) {
     SetName("FrmKXPrintdlg");
     AddGlobalForm(this);
     CreateComponents();
@@ -108,31 +114,36 @@ void TFrmKXPrintdlg::CreateComponents() {
 void TFrmKXPrintdlg::CreateControls() {
     QDialog& form = *FForm;
     form.setObjectName("FrmKXPrintdlg");
-    form.setWindowTitle(cp936::ToUnicode("打印格式选择"));
-    form.setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    form.setWindowTitle(QString::fromUtf8(("打印格式选择")));
+    form.setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                        Qt::WindowCloseButtonHint);
     form.resize(615, 429);
     KXSetDialogFont(form, 9);
     QHBoxLayout* buttons = nullptr;
     QWidget* panel = KXMakeButtonPanel(form, buttons);
-    FNew = KXAddPanelButton(*buttons, "SpeedButton2", "新增F2", false);
-    FDelete = KXAddPanelButton(*buttons, "SpeedButton3", "删除F3", false);
-    FUnlock = KXAddPanelButton(*buttons, "SpeedButton7", "编辑F9", true);
-    FSave = KXAddPanelButton(*buttons, "btnSave", "保存F10", false);
-    FCancel = KXAddPanelButton(*buttons, "btnCancel", "取消F6", false);
-    FDesign = KXAddPanelButton(*buttons, "SpeedButton4", "设计F5", false);
-    FPreview = KXAddPanelButton(*buttons, "BtnPrew", "预览F7", true);
-    FPrint = KXAddPanelButton(*buttons, "BtnPrint", "打印F8", true);
-    FAutoPrint = KXAddPanelButton(*buttons, "btnAutoprint", "自动打印", false);
-    FAutoPrintList = KXAddPanelButton(*buttons, "BtnAutoPrintList", "自动打印列表维护", false);
-    FClose = KXAddPanelButton(*buttons, "SpeedButton1", "退出", true);
+    FNew = KXAddPanelButton(*buttons, "SpeedButton2", KX_ANSI("新增F2"), false);
+    FDelete = KXAddPanelButton(*buttons, "SpeedButton3", KX_ANSI("删除F3"), false);
+    FUnlock = KXAddPanelButton(*buttons, "SpeedButton7", KX_ANSI("编辑F9"), true);
+    FSave = KXAddPanelButton(*buttons, "btnSave", KX_ANSI("保存F10"), false);
+    FCancel = KXAddPanelButton(*buttons, "btnCancel", KX_ANSI("取消F6"), false);
+    FDesign = KXAddPanelButton(*buttons, "SpeedButton4", KX_ANSI("设计F5"), false);
+    FPreview = KXAddPanelButton(*buttons, "BtnPrew", KX_ANSI("预览F7"), true);
+    FPrint = KXAddPanelButton(*buttons, "BtnPrint", KX_ANSI("打印F8"), true);
+    FAutoPrint = KXAddPanelButton(*buttons, "btnAutoprint", KX_ANSI("自动打印"), false);
+    FAutoPrintList = KXAddPanelButton(*buttons, "BtnAutoPrintList", KX_ANSI("自动打印列表维护"), false);
+    FClose = KXAddPanelButton(*buttons, "SpeedButton1", KX_ANSI("退出"), true);
     buttons->addStretch();
 
-    FGrid = new TKXLayoutGrid(*FDataSource,
-                              {{"xh", "序号", 34}, {"report_name", "报表名称", 381, true}, {"rpttype", "类型", 155, false, {"标准式", "网格式"}}},
-                              &form);
+    FGrid =
+        new TKXLayoutGrid(*FDataSource,
+                          {{"xh", KX_ANSI("序号"), 34},
+                           {"report_name", KX_ANSI("报表名称"), 381, true},
+                           {"rpttype", KX_ANSI("类型"), 155, false, {KX_ANSI("标准式"), KX_ANSI("网格式")}}},
+                          &form);
     FGrid->setObjectName("DBGrid1");
     KXSetDialogFont(*FGrid, 12);
-    FGrid->horizontalHeader()->setStyleSheet("QHeaderView::section { color: white; background-color: palette(highlight); }");
+    FGrid->horizontalHeader()->setStyleSheet(
+        "QHeaderView::section { color: white; background-color: palette(highlight); }");
     auto* layout = new QVBoxLayout(&form);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -142,18 +153,27 @@ void TFrmKXPrintdlg::CreateControls() {
     OnClick(FNew, [this] { NewLayout(); });
     OnClick(FDelete, [this] { DeleteLayout(); });
     OnClick(FUnlock, [this] { Unlock(); });
-    OnClick(FSave, [this] { if (FTable->State() == dsEdit || FTable->State() == dsInsert) FTable->Post(); });
-    OnClick(FCancel, [this] { if (FTable->State() == dsEdit || FTable->State() == dsInsert) FTable->Cancel(); });
+    OnClick(FSave, [this] {
+        if (FTable->State() == dsEdit || FTable->State() == dsInsert) FTable->Post();
+    });
+    OnClick(FCancel, [this] {
+        if (FTable->State() == dsEdit || FTable->State() == dsInsert) FTable->Cancel();
+    });
     OnClick(FDesign, [this] { DesignOrPreview(true); });
     OnClick(FPreview, [this] { DesignOrPreview(false); });
     OnClick(FPrint, [this] { BtnPrintClick(); });
     OnClick(FAutoPrint, [this] { AddToAutoPrint(); });
     OnClick(FAutoPrintList, [this] { ShowAutoPrintList(); });
     OnClick(FClose, [this] { FForm->reject(); });
-    FKeys = std::make_unique<TKXKeyPreview>(
-        form, std::map<int, QToolButton*>{{Qt::Key_Escape, FClose}, {Qt::Key_F2, FNew}, {Qt::Key_F3, FDelete},
-                                          {Qt::Key_F5, FDesign}, {Qt::Key_F6, FCancel}, {Qt::Key_F7, FPreview},
-                                          {Qt::Key_F8, FPrint}, {Qt::Key_F9, FUnlock}, {Qt::Key_F10, FSave}});
+    FKeys = std::make_unique<TKXKeyPreview>(form, std::map<int, QToolButton*>{{Qt::Key_Escape, FClose},
+                                                                              {Qt::Key_F2, FNew},
+                                                                              {Qt::Key_F3, FDelete},
+                                                                              {Qt::Key_F5, FDesign},
+                                                                              {Qt::Key_F6, FCancel},
+                                                                              {Qt::Key_F7, FPreview},
+                                                                              {Qt::Key_F8, FPrint},
+                                                                              {Qt::Key_F9, FUnlock},
+                                                                              {Qt::Key_F10, FSave}});
     FDataSource->OnStateChange = [this](TObject*) { DataSourceStateChange(); };
     FDataSource->OnDataChange = [this](TObject*, TField*) { FGrid->Refresh(); };
 }
@@ -191,13 +211,15 @@ void TFrmKXPrintdlg::ShowForGroup() {
 }
 
 bool TFrmKXPrintdlg::PrintByName(const AnsiString& name, bool preview) {
-    SetStatement(*FTable, "SELECT * FROM report_module_kx WHERE group_code = :group_code AND report_name = :report_name");
+    SetStatement(
+        *FTable,
+        "SELECT * FROM report_module_kx WHERE group_code = :group_code AND report_name = :report_name");
     FTable->Parameters().ParamByName("group_code").Value = Variant(GroupCode);
     FTable->Parameters().ParamByName("report_name").Value = Variant(name);
     FTable->SetSort("xh ASC ");
     FTable->Open();
     if (FTable->IsEmpty()) {
-        ZNMsginfo(name + " 报表模板不存在!", "", 0);
+        ZNMsginfo(name + KX_ANSI(" 报表模板不存在!"), "", 0);
         return false;
     }
     if (preview)
@@ -208,8 +230,8 @@ bool TFrmKXPrintdlg::PrintByName(const AnsiString& name, bool preview) {
 }
 
 TKXLayoutRunner& TFrmKXPrintdlg::CurrentReport() {
-    TField* kind = FTable->FieldByName("rpttype");
-    return !FTable->IsEmpty() && kind->AsString() == BandKind ? *FBandReport : *FGridReport;
+    const bool hasRow = !FTable->IsEmpty() || FTable->State() == dsInsert;
+    return hasRow && FTable->FieldByName("rpttype")->AsString() == BandKind() ? *FBandReport : *FGridReport;
 }
 
 void TFrmKXPrintdlg::LoadCurrentLayout(TKXLayoutRunner& report) {
@@ -232,20 +254,23 @@ void TFrmKXPrintdlg::DesignOrPreview(bool design) {
     if (!design) return report.ShowReport();
     report.DesignReport();
     FTable->Edit();
-    if (FTable->State() == dsInsert) AddFieldAliases();
+    if (FTable->State() == dsInsert) AddFieldAliases(report);
     report.SaveToBlobField(ReportData(*FTable));
     FTable->Post();
 }
 
 void TFrmKXPrintdlg::AddFieldAliases() {
-    TKXLayoutRunner& report = FTable->FieldByName("rpttype")->AsString() == BandKind ? *FBandReport : *FGridReport;
+    AddFieldAliases(CurrentReport());
+}
+
+void TFrmKXPrintdlg::AddFieldAliases(TKXLayoutRunner& report) {
     TKXVariables* aliases = report.FieldAliases();
     if (!aliases) return;
     for (int i = 0; i < 5; ++i) {
         TDataSet* host = FReportDataSets[i]->DataSet();
         if (!host || host->FieldCount() == 0) continue;
         const AnsiString name = ReportDataSets[i].Name;
-        aliases->SetValue(name, Variant(AnsiString(ReportDataSets[i].Alias)));
+        aliases->SetValue(name, Variant(cp936::FromUtf8(ReportDataSets[i].Alias)));
         for (int f = 0; f < host->FieldCount(); ++f) {
             TField* field = host->Fields(f);
             aliases->SetValue(name + ".\"" + field->FieldName() + "\"", Variant(field->DisplayLabel()));
@@ -256,7 +281,7 @@ void TFrmKXPrintdlg::AddFieldAliases() {
 void TFrmKXPrintdlg::TableNewRecord(TDataSet* dataSet) {
     dataSet->FieldByName("group_code")->SetAsString(GroupCode);
     dataSet->FieldByName("xh")->SetAsVariant(Variant(dataSet->RecordCount() + 1));
-    if (TField* kind = dataSet->FindField("rpttype")) kind->SetAsString(BandKind);
+    if (TField* kind = dataSet->FindField("rpttype")) kind->SetAsString(BandKind());
 }
 
 void TFrmKXPrintdlg::DataSourceStateChange() {
@@ -268,10 +293,10 @@ void TFrmKXPrintdlg::DataSourceStateChange() {
 
 void TFrmKXPrintdlg::Unlock() {
     AnsiString answer;
-    if (!KXAskPassword("请输入设计密码", answer)) return;
+    if (!KXAskPassword(KX_ANSI("请输入设计密码"), answer)) return;
     const AnsiString password = KXDesignPassword();
     if (password.empty() || answer != password) {
-        ShowMessageBox("请输入正确的密码!!", "", 0);
+        ShowMessageBox(KX_ANSI("请输入正确的密码!!"), "", 0);
         return;
     }
     for (QToolButton* button : {FNew, FDelete, FDesign, FAutoPrint, FAutoPrintList})
@@ -286,14 +311,16 @@ void TFrmKXPrintdlg::NewLayout() {
 
 void TFrmKXPrintdlg::DeleteLayout() {
     if (!FTable->IsEmpty() &&
-        !KXConfirmDelete("确定要删除" + FTable->FieldByName("report_name")->AsString() + "该报表模板吗？"))
+        !KXConfirmDelete(KX_ANSI("确定要删除") + FTable->FieldByName("report_name")->AsString() +
+                         KX_ANSI("该报表模板吗？")))
         return;
     FTable->Delete();
 }
 
 void TFrmKXPrintdlg::AddToAutoPrint() {
-    SetStatement(*FQryautoprint, "INSERT INTO tautoprintlist (groupcode) SELECT CAST(:k1 AS VARCHAR(100)) WHERE NOT EXISTS "
-                                 "(SELECT 1 FROM tautoprintlist WHERE groupcode = :k2)");
+    SetStatement(*FQryautoprint,
+                 "INSERT INTO tautoprintlist (groupcode) SELECT CAST(:k1 AS VARCHAR(100)) WHERE NOT EXISTS "
+                 "(SELECT 1 FROM tautoprintlist WHERE groupcode = :k2)");
     FQryautoprint->Parameters().ParamByName("k1").Value = Variant(GroupCode);
     FQryautoprint->Parameters().ParamByName("k2").Value = Variant(GroupCode);
     FQryautoprint->ExecSQL();

@@ -70,6 +70,7 @@ class TFrmKXPrintdlg : public TComponent {
     void CreateComponents();
     void CreateControls();
     TKXLayoutRunner& CurrentReport();
+    void AddFieldAliases(TKXLayoutRunner& report);
     void LoadCurrentLayout(TKXLayoutRunner& report);
     void TableNewRecord(TDataSet* dataSet);
     void DataSourceStateChange();

@@ -1,7 +1,7 @@
 #include "platform/hostlib/host_services.h"
 
-#include "platform/forms/common_dialogs.h"
 #include "platform/db/sql_values.h"
+#include "platform/forms/common_dialogs.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/exceptions.h"
 
@@ -9,6 +9,8 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+
+KX_DEFINE_CLASS(TZNAdoQuery, TADOQuery)
 
 TADOConnection* GConnect_SYS = nullptr;
 TADOConnection* GConnect_data = nullptr;
@@ -18,7 +20,7 @@ QWidget* GHostMainForm = nullptr;
 int ZNMsginfo(const AnsiString& text, const AnsiString& detail, int kind) {
     static constexpr int icons[] = {0x40, 0x30, 0x10};
     AnsiString shown = detail.empty() ? text : text + "\n" + detail;
-    return ShowMessageBox(shown, "提示", icons[kind >= 0 && kind <= 2 ? kind : 0]);
+    return ShowMessageBox(shown, KX_ANSI("提示"), icons[kind >= 0 && kind <= 2 ? kind : 0]);
 }
 
 namespace {
@@ -47,10 +49,11 @@ TZNAdoQuery::TZNAdoQuery(TComponent* AOwner) : TADOQuery(AOwner) {}
 
 void TZNAdoQuery::SetSort(const AnsiString& value) {
     // The sort text becomes part of the statement, so it may only name columns and directions.
-    static const QRegularExpression shape(
-        R"(^\s*(\w+(\s+(ASC|DESC))?\s*(,\s*\w+(\s+(ASC|DESC))?\s*)*)?$)",
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
-    if (!shape.match(cp936::ToUnicode(value)).hasMatch()) throw EDatabaseError("Invalid sort order: " + value);
+    static const QRegularExpression shape(R"(^\s*(\w+(\s+(ASC|DESC))?\s*(,\s*\w+(\s+(ASC|DESC))?\s*)*)?$)",
+                                          QRegularExpression::CaseInsensitiveOption |
+                                              QRegularExpression::UseUnicodePropertiesOption);
+    if (!shape.match(cp936::ToUnicode(value)).hasMatch())
+        throw EDatabaseError("Invalid sort order: " + value);
     FSort = value;
     if (Active()) {
         Close();
@@ -82,38 +85,44 @@ int TZNAdoQuery::KeyIndex() const {
 
 void TZNAdoQuery::InternalPost(const std::vector<Variant>& values, bool inserting) {
     const int key = KeyIndex();
-    QSqlQuery query(Connection()->Database());
+    QSqlDatabase db = Connection()->Database();
+    QSqlQuery query(db);
     const QString table = Quoted(UpdateTable());
-    if (inserting && values[size_t(key)].IsNull()) {
-        Run(query, "SELECT COALESCE(MAX(id), 0) + 1 FROM " + table, {});
-        query.next();
-        // The new id belongs in the row the dataset is about to keep, which is this buffer.
-        const_cast<std::vector<Variant>&>(values)[size_t(key)] = Variant(static_cast<int64_t>(query.value(0).toLongLong()));
-    }
+    // A new row without an id gets the database's next one.
+    const bool newKey = inserting && values[size_t(key)].IsNull();
     QStringList columns, marks;
     QVariantList bound;
     for (int i = 0; i < FieldCount(); ++i) {
+        if (newKey && i == key) continue;
         columns << Quoted(Fields(i)->FieldName());
         marks << "?";
         bound << ToDriverValue(values[size_t(i)], Fields(i)->DataType(), true);
     }
-    if (inserting) {
-        Run(query, "INSERT INTO " + table + " (" + columns.join(", ") + ") VALUES (" + marks.join(", ") + ")",
-            bound);
+    if (!inserting) {
+        QStringList assignments;
+        for (const QString& column : columns)
+            assignments << column + " = ?";
+        bound << ToDriverValue(values[size_t(key)], ftLargeint, true);
+        Run(query, "UPDATE " + table + " SET " + assignments.join(", ") + " WHERE id = ?", bound);
         return;
     }
-    QStringList assignments;
-    for (const QString& column : columns)
-        assignments << column + " = ?";
-    bound << ToDriverValue(values[size_t(key)], ftLargeint, true);
-    Run(query, "UPDATE " + table + " SET " + assignments.join(", ") + " WHERE id = ?", bound);
+    const bool postgres = db.driverName() == "QPSQL";
+    Run(query,
+        "INSERT INTO " + table + " (" + columns.join(", ") + ") VALUES (" + marks.join(", ") + ")" +
+            (newKey && postgres ? " RETURNING id" : ""),
+        bound);
+    if (!newKey) return;
+    const QVariant id = postgres && query.next() ? query.value(0) : query.lastInsertId();
+    // The id belongs in the row the dataset is about to keep, which is this buffer.
+    const_cast<std::vector<Variant>&>(values)[size_t(key)] = Variant(static_cast<int64_t>(id.toLongLong()));
 }
 
 void TZNAdoQuery::InternalDelete(const std::vector<Variant>& values) {
     QSqlQuery query(Connection()->Database());
     const QString table = Quoted(UpdateTable());
     if (FindField("id")) {
-        Run(query, "DELETE FROM " + table + " WHERE id = ?", {ToDriverValue(values[size_t(KeyIndex())], ftLargeint, true)});
+        Run(query, "DELETE FROM " + table + " WHERE id = ?",
+            {ToDriverValue(values[size_t(KeyIndex())], ftLargeint, true)});
         return;
     }
     // A table without an id (a site's own list of keys) names the row by all its plain values.
