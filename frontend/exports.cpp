@@ -1,5 +1,6 @@
 #include "frontend/exports.h"
 
+#include "frontend/grid_print_dialog.h"
 #include "frontend/print_dialog.h"
 
 #include "core/base/application.h"
@@ -76,6 +77,20 @@ __attribute__((visibility("default"))) bool AutoPrintByName(QObject* hostScreen,
         OpenDialog(hostScreen, groupCode, master, detail1, detail2, detail3, printInfo);
     if (!previewOnly && curruser && curruser->PrintWithoutDialog) dialog->SetShowPrintDialog(false);
     dialog->PrintByName(name, previewOnly);
+    return dialog->Printed;
+}
+
+__attribute__((visibility("default"))) bool PrintForGrid(QObject* hostScreen, const char* groupCode,
+                                                         const char* condition, TCustomDBGrid* grid,
+                                                         TDataSet* printInfo, bool directGridPrint) {
+    StartLibrary();
+    const AnsiString conditionText = TextOf(condition);
+    auto dialog = std::make_unique<TFrmKXPrintdlgForGrid>(GHostMainForm);
+    dialog->GroupCode = TextOf(groupCode);
+    dialog->SetGrid(grid, conditionText, curruser ? curruser->Name : AnsiString());
+    KXScreen = hostScreen;
+    dialog->BindDataSets(printInfo);
+    dialog->Run(directGridPrint);
     return dialog->Printed;
 }
 

@@ -8,6 +8,7 @@
 // exists, else on the first call, and stops it when it is unloaded.
 #include <QObject>
 
+class TCustomDBGrid;
 class TDataSet;
 
 extern "C" {
@@ -16,8 +17,11 @@ bool PrintForReturn(QObject* hostScreen, const char* groupCode, TDataSet* master
 bool AutoPrintByName(QObject* hostScreen, const char* groupCode, const char* reportName, TDataSet* master,
                      TDataSet* detail1, TDataSet* detail2, TDataSet* detail3, TDataSet* printInfo,
                      bool previewOnly);
+bool PrintForGrid(QObject* hostScreen, const char* groupCode, const char* condition, TCustomDBGrid* grid,
+                  TDataSet* printInfo, bool directGridPrint);
 }
 
 // The function types a host looks up with dlsym.
 using TPrintForReturn = decltype(&PrintForReturn);
 using TAutoPrintByName = decltype(&AutoPrintByName);
+using TPrintForGrid = decltype(&PrintForGrid);

@@ -7,6 +7,8 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/streams.h"
 
+#include <utility>
+
 const char* const KXPreviewNotAvailable = "Previewing a layout is not available in this build of the library";
 const char* const KXPrintNotAvailable = "Printing a layout is not available in this build of the library";
 

@@ -50,6 +50,7 @@ class RecordingRunner : public TKXLayoutRunner {
         return true;
     }
     void SetShowPrintDialog(bool value) override { FLog.ShowPrintDialog = value; }
+    void SetLayout(std::string layout) { FLayout = std::move(layout); }
     TKXVariables* FieldAliases() override { return nullptr; }
 
   private:
@@ -57,6 +58,31 @@ class RecordingRunner : public TKXLayoutRunner {
     std::string FKind;
     RunnerLog& FLog;
     std::string FLayout;
+};
+
+class RecordingGridPrinter : public TKXGridPrinter {
+  public:
+    explicit RecordingGridPrinter(RunnerLog& log) : FLog(log), FEngine(TKXLayoutKind::Grid, log) {
+        log.HostVariables = std::make_unique<TKXVariables>();
+        log.EngineVariables = std::make_unique<TKXVariables>();
+    }
+    void SetDBGrid(TCustomDBGrid*) override {}
+    TDataSet* GridDataSet() override { return FLog.GridData; }
+    AnsiString GridFormCaption() override { return FLog.GridCaption; }
+    void SetTitleRow(const AnsiString& text) override { FLog.Title = text; }
+    void SetFooterRow(const AnsiString& text) override { FLog.Footer = text; }
+    TKXVariables& PlusZnKXVar() override { return *FLog.HostVariables; }
+    TKXLayoutRunner& EngineReport() override { return FEngine; }
+    TKXVariables* EngineVariables() override { return FLog.EngineVariables.get(); }
+    void ShowReport() override { FLog.Calls.push_back("preview from grid:" + std::string(FLog.Title)); }
+    void DesignReport() override {
+        FLog.Calls.push_back("design from grid:" + std::string(FLog.Title));
+        FEngine.SetLayout("built from grid");
+    }
+
+  private:
+    RunnerLog& FLog;
+    RecordingRunner FEngine;
 };
 
 int FreePort() {
@@ -79,10 +105,14 @@ RecordingRunners::RecordingRunners(RunnerLog& log) {
     KXSetLayoutRunnerFactory([&log](TKXLayoutKind kind, TComponent*) -> std::unique_ptr<TKXLayoutRunner> {
         return std::make_unique<RecordingRunner>(kind, log);
     });
+    KXSetGridPrinterFactory([&log](TComponent*) -> std::unique_ptr<TKXGridPrinter> {
+        return std::make_unique<RecordingGridPrinter>(log);
+    });
 }
 
 RecordingRunners::~RecordingRunners() {
     KXSetLayoutRunnerFactory({});
+    KXSetGridPrinterFactory({});
 }
 
 // As root the server programs run as the "postgres" user, since they refuse to run as root.
@@ -162,6 +192,7 @@ TestHost::TestHost(TemporaryServer* server) {
     if (!FLibrary) throw Exception(dlerror());
     PrintForReturn = reinterpret_cast<TPrintForReturn>(dlsym(FLibrary, "PrintForReturn"));
     AutoPrintByName = reinterpret_cast<TAutoPrintByName>(dlsym(FLibrary, "AutoPrintByName"));
+    PrintForGrid = reinterpret_cast<TPrintForGrid>(dlsym(FLibrary, "PrintForGrid"));
 }
 
 TestHost::~TestHost() {
@@ -204,6 +235,12 @@ void TestHost::AddLayout(const AnsiString& key, int xh, const AnsiString& name, 
     Exec("INSERT INTO report_module_kx (group_code, xh, report_name, rpttype, report_data) "
          "VALUES (:key, :xh, :name, :kind, :data)",
          {Variant(key), Variant(xh), Variant(name), Variant(kind), Variant(AnsiString(data))});
+}
+
+void TestHost::AddGridLayout(const AnsiString& key, int xh, const AnsiString& name, const std::string& data) {
+    Exec("INSERT INTO report_print_kx (group_code, xh, report_name, report_data) VALUES (:key, :xh, :name, "
+         ":data)",
+         {Variant(key), Variant(xh), Variant(name), Variant(AnsiString(data))});
 }
 
 std::string TestHost::LayoutData(const AnsiString& key, const AnsiString& name) {

@@ -4,7 +4,10 @@
 // a temporary settings folder, the library's exports looked up with dlopen, and a recording
 // stand-in for the report operations.
 #include "frontend/exports.h"
+#include "frontend/grid_printer.h"
 #include "frontend/layout_runner.h"
+
+#include "core/base/variables.h"
 
 #include "platform/db/ado.h"
 #include "platform/hostlib/host_services.h"
@@ -22,10 +25,14 @@ struct RunnerLog {
     std::vector<std::string> Calls;
     bool ShowPrintDialog = true;
     std::function<void()> OnPrint; // runs inside PrintReport, e.g. to raise
+    // The grid printer's side: what it answers and what it was given.
+    TDataSet* GridData = nullptr;
+    AnsiString GridCaption, Title, Footer;
+    std::unique_ptr<TKXVariables> HostVariables, EngineVariables;
 };
 
-// Installs a factory whose runners record into `log`; the built-in runners come back when the
-// object goes.
+// Installs factories whose runners and grid printers record into `log`; the built-in ones come
+// back when the object goes.
 class RecordingRunners {
   public:
     explicit RecordingRunners(RunnerLog& log);
@@ -60,12 +67,14 @@ class TestHost {
     TZNUser User;
     TPrintForReturn PrintForReturn = nullptr;
     TAutoPrintByName AutoPrintByName = nullptr;
+    TPrintForGrid PrintForGrid = nullptr;
 
     void Exec(const AnsiString& sql, std::vector<Variant> values = {});
     // The rows of a query as "a|b|c" texts, blobs as their bytes.
     std::vector<std::string> Rows(const AnsiString& sql, std::vector<Variant> values = {});
     void AddLayout(const AnsiString& key, int xh, const AnsiString& name, const AnsiString& kind,
                    const std::string& data);
+    void AddGridLayout(const AnsiString& key, int xh, const AnsiString& name, const std::string& data);
     std::string LayoutData(const AnsiString& key, const AnsiString& name);
 
   private:
