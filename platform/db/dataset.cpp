@@ -313,6 +313,13 @@ Variant TDataSet::FieldValue(int index) const {
     return (*row)[size_t(index)];
 }
 
+Variant TDataSet::RowFieldValue(int recNo, int index) const {
+    if (recNo < 1 || recNo > static_cast<int>(FView.size())) return Variant::Null();
+    const std::vector<Variant>& row = FRows[FView[size_t(recNo - 1)]].Values;
+    if (index < 0 || index >= static_cast<int>(row.size())) return Variant::Null();
+    return row[size_t(index)];
+}
+
 void TDataSet::SetFieldValue(int index, const Variant& value) {
     if (FState != dsEdit && FState != dsInsert) throw EDatabaseError("Dataset not in edit or insert mode");
     FEditBuffer.at(size_t(index)) = value;
@@ -496,6 +503,8 @@ void TDataSet::DataChanged() {
 TDataSource::TDataSource(TComponent* AOwner) : TComponent(AOwner) {}
 
 TDataSource::~TDataSource() {
+    for (TDataLink* link : std::vector<TDataLink*>(FLinks))
+        link->SetDataSource(nullptr);
     SetDataSet(nullptr);
     for (TDataSet* detail : std::vector<TDataSet*>(FDetails)) {
         detail->FMasterSource = nullptr;
@@ -517,7 +526,11 @@ void TDataSource::SetDataSet(TDataSet* value) {
 
 void TDataSource::Notification(TComponent* AComponent, TOperation Operation) {
     if (Operation == opRemove) {
-        if (AComponent == FDataSet) FDataSet = nullptr;
+        if (AComponent == FDataSet) {
+            FDataSet = nullptr;
+            for (TDataLink* link : std::vector<TDataLink*>(FLinks))
+                link->StateChanged();
+        }
         std::erase_if(FDetails, [&](TDataSet* detail) { return detail == AComponent; });
     }
     TComponent::Notification(AComponent, Operation);
@@ -525,10 +538,28 @@ void TDataSource::Notification(TComponent* AComponent, TOperation Operation) {
 
 void TDataSource::DataChanged() {
     if (OnDataChange) OnDataChange(this, nullptr);
+    for (TDataLink* link : std::vector<TDataLink*>(FLinks))
+        link->DataChanged();
     for (TDataSet* detail : std::vector<TDataSet*>(FDetails))
         detail->MasterChanged();
 }
 
 void TDataSource::StateChanged() {
     if (OnStateChange) OnStateChange(this);
+    for (TDataLink* link : std::vector<TDataLink*>(FLinks))
+        link->StateChanged();
+}
+
+// --- TDataLink -------------------------------------------------------------------------------
+
+TDataLink::~TDataLink() {
+    SetDataSource(nullptr);
+}
+
+void TDataLink::SetDataSource(TDataSource* value) {
+    if (FDataSource == value) return;
+    if (FDataSource) std::erase(FDataSource->FLinks, this);
+    FDataSource = value;
+    if (value) value->FLinks.push_back(this);
+    StateChanged();
 }

@@ -120,6 +120,9 @@ class TDataSet : public TComponent {
 
     // Used by the fields: the current value of a column, and a write to it.
     Variant FieldValue(int index) const;
+    // The value of a column in the row at a 1-based position of the rows the filter lets
+    // through, without moving the cursor (for controls that show many rows); Null outside.
+    Variant RowFieldValue(int recNo, int index) const;
     void SetFieldValue(int index, const Variant& value);
 
   protected:
@@ -176,6 +179,22 @@ class TDataSet : public TComponent {
     std::vector<TDataSource*> FDataSources; // the sources over this dataset
 };
 
+// What a data-aware control hears from its data source besides the source's own events.
+class TDataLink {
+  public:
+    virtual ~TDataLink();
+    TDataSource* DataSource() const { return FDataSource; }
+    void SetDataSource(TDataSource* value);
+    // The record, the rows or the dataset changed.
+    virtual void DataChanged() {}
+    // The dataset opened, closed, changed state or was replaced.
+    virtual void StateChanged() {}
+
+  private:
+    friend class TDataSource;
+    TDataSource* FDataSource = nullptr;
+};
+
 class TDataSource : public TComponent {
     KX_CLASS(TDataSource)
   public:
@@ -194,9 +213,11 @@ class TDataSource : public TComponent {
 
   private:
     friend class TDataSet;
+    friend class TDataLink;
     void DataChanged();
     void StateChanged();
 
     TDataSet* FDataSet = nullptr;
     std::vector<TDataSet*> FDetails;
+    std::vector<TDataLink*> FLinks;
 };

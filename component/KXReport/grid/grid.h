@@ -1,0 +1,259 @@
+#pragma once
+// TKXGridEx, the grid of a grid layout: a spreadsheet of cells that each own a report object,
+// with merged ranges, structural edits that keep the ranges whole, the grid block and the cell
+// blocks of the clipboard; and the window control that shows it in the grid designer with
+// fixed header row and column, scrolling, sizing, selection over merged ranges and an in-place
+// editor for memo cells.
+#include "grid/grid_cell.h"
+
+#include <QAbstractScrollArea>
+#include <QPlainTextEdit>
+
+#include <functional>
+#include <optional>
+
+class TStream;
+class TKXGridEx;
+
+enum TKXGridOption : uint16_t {
+    kxgoFixedVertLine = 0x1,
+    kxgoFixedHorzLine = 0x2,
+    kxgoVertLine = 0x4,
+    kxgoHorzLine = 0x8,
+    kxgoRangeSelect = 0x10,
+    kxgoDrawFocusSelected = 0x20,
+    kxgoRowSizing = 0x40,
+    kxgoColSizing = 0x80,
+    kxgoRowMoving = 0x100,
+    kxgoColMoving = 0x200,
+    kxgoEditing = 0x400,
+    kxgoTabs = 0x800,
+    kxgoRowSelect = 0x1000,
+    kxgoAlwaysShowEditor = 0x2000,
+    kxgoThumbTracking = 0x4000,
+};
+using TKXGridOptions = uint16_t;
+
+enum TBorderStyle { bsNone, bsSingle };
+
+enum TKXGridState { kxgsNormal, kxgsSelecting, kxgsRowSizing, kxgsColSizing, kxgsRowHeaderDblClick };
+
+// The clipboard format of cell blocks.
+extern const char* const KXGridCopyFormat;
+
+// The multi-line edit laid over the current memo cell.
+class TKXInplaceEdit : public QPlainTextEdit {
+    Q_OBJECT
+  public:
+    explicit TKXInplaceEdit(TKXGridEx& grid);
+    // Fills the edit with the cell's text and font and remembers the text.
+    void UpdateContents(TKXCellInfo& cell);
+    AnsiString EditText() const;
+    const AnsiString& OriginalText() const { return FOriginal; }
+
+  protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+  private:
+    TKXGridEx& FGrid;
+    AnsiString FOriginal;
+    // Keys that the grid handles instead of the edit.
+    bool PassToGrid(QKeyEvent* event);
+};
+
+class TKXGridEx : public QAbstractScrollArea {
+    Q_OBJECT
+  public:
+    explicit TKXGridEx(QWidget* parent = nullptr);
+    ~TKXGridEx() override;
+
+    // --- geometry ---
+    int ColCount() const { return FColCount; }
+    int RowCount() const { return FRowCount; }
+    void SetColCount(int value);
+    void SetRowCount(int value);
+    int FixedCols = 1, FixedRows = 1;
+    int DefaultColWidth() const { return FDefaultColWidth; }
+    int DefaultRowHeight() const { return FDefaultRowHeight; }
+    void SetDefaultColWidth(int value);
+    void SetDefaultRowHeight(int value);
+    int GetColWidth(int index) const;
+    int GetRowHeight(int index) const;
+    void SetColWidth(int index, int value);
+    void SetRowHeight(int index, int value);
+
+    // --- cells ---
+    // Null outside the grid.
+    TKXCellInfo* Cells(int col, int row) const;
+    // The owner of the range that holds the position; null outside the grid.
+    TKXCellInfo* GetCellInfo(int col, int row) const;
+    bool IsMergedCell(int col, int row) const;
+    void InitCell(TKXCellInfo& cell, int col, int row);
+    void MergeCell(int startCol, int startRow, int endCol, int endRow);
+    void MergeSelection();
+    void SplitCell(int startCol, int startRow, int endCol, int endRow);
+    void InsertRow(int index, bool refresh);
+    void InsertColumn(int index, bool refresh);
+    virtual void DeleteRow(int index, bool refresh);
+    virtual void DeleteColumn(int index, bool refresh);
+    void InsertCellsRight(const TKXGridRect& rect);
+    void InsertCellsDown(const TKXGridRect& rect);
+    void DeleteCellsLeft(const TKXGridRect& rect);
+    void DeleteCellsUp(const TKXGridRect& rect);
+    void ClearCells(const TKXGridRect& rect);
+    void CreateViewsName();
+    void SetParentReport(TKXViewReport* report);
+    TKXViewReport* ParentReport() const { return FReport; }
+    void ResetGrid();
+    void Assign(const TKXGridEx& source);
+    bool AutoName = true;
+    int NameCounter() const { return FNameCounter; }
+    // Every data cell belongs to exactly one rectangular range whose cells all agree on it,
+    // and no range touches the fixed row or column; for tests and debugging.
+    bool CheckRanges(std::string* fault = nullptr) const;
+
+    // --- streams and clipboard ---
+    void SaveToStream(TStream& stream);
+    void LoadFromStream(TStream& stream);
+    void SaveCellToStream(TStream& stream, TKXCellInfo& cell);
+    void LoadCellFromStream(TStream& stream, int col, int row, int colOffset, int rowOffset);
+    void SaveCellsToStream(TStream& stream, TKXGridRect rect);
+    void LoadCellsFromStream(TStream& stream, TKXGridRect rect);
+    bool CanCut() const { return true; }
+    bool CanCopy() const { return true; }
+    bool CanPaste() const;
+    void CopyToClipboard(const TKXGridRect& rect);
+    void CutToClipboard(const TKXGridRect& rect);
+    void PasteFromClipboard(const TKXGridRect& rect);
+
+    // --- selection ---
+    int GetCol() const { return FCurCol; }
+    int GetRow() const { return FCurRow; }
+    TKXGridRect GetSelection();
+    void SetSelection(const TKXGridRect& rect);
+    // The merge-closed rectangle that holds `rect`.
+    TKXGridRect GrowOverRanges(TKXGridRect rect) const;
+    void MoveCurrent(int col, int row, bool moveAnchor, bool show);
+    void FocusCell(int col, int row, bool moveAnchor);
+    virtual bool SelectCell(int col, int row);
+
+    // --- control ---
+    TKXGridOptions Options = 0x4FF;
+    bool DefaultDrawing = true;
+    bool DrawViews = false;
+    TColor Color = TColor(0xFF000005);
+    TColor FixedColor = TColor(0xFF00000F);
+    TFont& Font() const { return *FFont; }
+    int DropDownCol = -1, DropDownRow = -1;
+    TKXGridState State() const { return FState; }
+    int LeftCol() const { return FLeftCol; }
+    int TopRow() const { return FTopRow; }
+    void SetTopLeft(int col, int row);
+    // Pixel rectangle of the whole range holding the cell, in viewport coordinates.
+    QRect GetCellRect(int col, int row) const;
+    void MouseToCell(int x, int y, int& col, int& row) const;
+    void InvalidateCell(int col, int row);
+    void InvalidateGrid();
+    TBorderStyle BorderStyle() const { return FBorderStyle; }
+    void SetBorderStyle(TBorderStyle value);
+    void ShowEditor();
+    void HideEditor();
+    bool EditorMode() const { return FEditorMode; }
+    TKXInplaceEdit* Editor() const { return FEditor; }
+    virtual bool CanEditShow() const;
+    void UpdateEdit();
+    // Renders the whole grid area at its current scroll position.
+    QImage Render(int width, int height);
+
+    std::function<void(TKXGridEx&, int)> OnInsertRowHook, OnDeleteRowHook;
+    std::function<void(TKXGridEx&, int, int)> OnRowCountHook;
+    std::function<void(TKXGridEx&)> OnBeginSizingHook;
+    std::function<void(TKXGridEx&, TKXCellInfo&)> OnCellTextHook;
+    std::function<void(int, int)> OnMouseOverCellHook;
+    std::function<void(int, int, int)> OnMouseDownHook;
+    std::function<void(TKXGridEx&, int, int, bool&)> OnSelectCell;
+    std::function<void(TKXGridEx&)> OnClick, OnDblClick, OnRowHeaderDblClick;
+
+  protected:
+    // Every event enters the engine guarded: an exception ends in the error box.
+    bool event(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+
+  private:
+    friend class TKXInplaceEdit;
+    friend class TKXGridPainter;
+    TKXCells FCells;
+    int FColCount = 0, FRowCount = 0;
+    int FDefaultColWidth = 64, FDefaultRowHeight = 24;
+    std::optional<std::vector<int>> FColWidths, FRowHeights;
+    TKXViewReport* FReport = nullptr;
+    std::unique_ptr<TFont> FFont;
+    int FNameCounter = 1;
+    bool FLoading = false;
+    bool FDrawingEnabled = true;
+    // Control state.
+    int FLeftCol = 1, FTopRow = 1, FCurCol = 1, FCurRow = 1, FAnchorCol = 1, FAnchorRow = 1;
+    TKXGridState FState = kxgsNormal;
+    TBorderStyle FBorderStyle = bsSingle;
+    int FSizingIndex = -1, FSizingPos = 0, FSizingStart = 0;
+    TKXInplaceEdit* FEditor = nullptr;
+    bool FEditorMode = false;
+    int FEditCol = -1, FEditRow = -1;
+    int FPressedCol = -1, FPressedRow = -1;
+    bool FColHeaderRightClicked = false, FRowHeaderRightClicked = false, FFixedCellClicked = false;
+
+    TKXCellInfo& At(int col, int row) const { return *FCells[size_t(row)][size_t(col)]; }
+    std::unique_ptr<TKXCellInfo> NewCell(int col, int row);
+    void SizeChanged();
+    void Repaint();
+    void ResizeColumns(int count);
+    void ResizeRows(int count);
+    void CheckGridSize(int count) const;
+    void ShiftBlock(const TKXGridRect& source, int targetCol, int targetRow);
+    void SplitCrossing(int fromCol, int toCol, int fromRow, int toRow, bool horizontal,
+                       const TKXGridRect& rect);
+    bool HasContents(int fromCol, int toCol, int fromRow, int toRow) const;
+    // Structural helpers.
+    void RotateRowDown(int index);
+    void RotateColumnRight(int index);
+    void CloseRangesAcrossRow(int index);
+    void CloseRangesAcrossColumn(int index);
+    void ShrinkRangesForColumn(int index);
+    void ShrinkRangesForRow(int index);
+    void RotateRowUp(int index);
+    void RotateColumnLeft(int index);
+    void CollectNames(std::vector<AnsiString>& names) const;
+    // Control helpers.
+    int ColumnX(int col) const;
+    int RowY(int row) const;
+    int FixedWidth() const;
+    int FixedHeight() const;
+    void UpdateScrollBars();
+    // The largest first scrollable column (row) from which the rest still fills the window.
+    int MaxLeftCol() const;
+    int MaxTopRow() const;
+    void ScrollIntoView(int col, int row);
+    void ClampCurrent();
+    bool SizingGrab(int x, int y, TKXGridState& state, int& index, int& start) const;
+    void MoveAnchor(int col, int row);
+    void SelectHeader(int col, int row);
+    void KeyNavigate(QKeyEvent* event);
+    void SetEditText(const AnsiString& text);
+    int PageWidth() const;
+    int PageHeight() const;
+    bool IsSelected(const TKXCellInfo& cell) const;
+};
