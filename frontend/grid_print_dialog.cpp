@@ -1,5 +1,6 @@
 #include "frontend/grid_print_dialog.h"
 
+#include "frontend/dialog_components.h"
 #include "frontend/dialog_parts.h"
 #include "frontend/layout_grid.h"
 
@@ -76,6 +77,7 @@ TFrmKXPrintdlgForGrid::TFrmKXPrintdlgForGrid(QWidget* ownerForm)
     FMaster->SetName("KxdsMaster");
     FPrintInfo = new TKXDBDataSet(this);
     FPrintInfo->SetName("KXdsprintinfo");
+    KXCreateDialogComponents(*this);
     FPrinter = KXCreateGridPrinter(this);
     CreateControls();
 }

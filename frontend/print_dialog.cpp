@@ -1,6 +1,7 @@
 #include "frontend/print_dialog.h"
 
 #include "frontend/auto_print_list.h"
+#include "frontend/dialog_components.h"
 #include "frontend/dialog_parts.h"
 #include "frontend/layout_grid.h"
 
@@ -107,6 +108,7 @@ void TFrmKXPrintdlg::CreateComponents() {
         FReportDataSets[i] = new TKXDBDataSet(this);
         FReportDataSets[i]->SetName(ReportDataSets[i].Name);
     }
+    KXCreateDialogComponents(*this);
     FBandReport = KXCreateLayoutRunner(TKXLayoutKind::Band, this);
     FGridReport = KXCreateLayoutRunner(TKXLayoutKind::Grid, this);
 }

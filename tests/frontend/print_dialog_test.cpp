@@ -363,6 +363,9 @@ TEST_P(PrintDialogTest, StoredLayoutsFindTheDialogAndItsDataSetsByName) {
         EXPECT_EQ(master->DataSet(), &books);
         EXPECT_EQ(dynamic_cast<TKXDBDataSet*>(dialog->FindComponent("KXdsprintinfo"))->DataSet(), nullptr);
         EXPECT_EQ(FrmKXPrintdlg->Qrytemp().Connection(), &FHost->Business);
+        // The export filters live with the dialog, so that the preview offers their formats.
+        for (const char* name : {"KXTextExport1", "KXHTMExport1", "KXDataDictionary1"})
+            EXPECT_NE(dialog->FindComponent(name), nullptr) << name;
     };
     EXPECT_TRUE(
         FHost->AutoPrintByName(nullptr, "books", "list", &books, nullptr, nullptr, nullptr, nullptr, false));
