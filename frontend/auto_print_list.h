@@ -18,7 +18,6 @@ class TFrmAutoPrintList : public TComponent {
     ~TFrmAutoPrintList() override;
     // Opens the list on the host's system database and shows the form modally.
     void Show();
-    QDialog& Form() const { return *FForm; }
 
   private:
     std::unique_ptr<QDialog> FForm;

@@ -40,9 +40,6 @@ class TFrmKXPrintdlgForGrid : public TComponent {
     void BtnDefaultPrintClick();
     void SpeedButton7Click();
 
-    QDialog& Form() const { return *FForm; }
-    TKXGridPrinter& KXPrintDBGrid() const { return *FPrinter; }
-
   private:
     std::unique_ptr<QDialog> FForm;
     std::unique_ptr<TKXGridPrinter> FPrinter;

@@ -48,11 +48,11 @@ class TFrmKXPrintdlg : public TComponent {
     void BtnPrintClick();
     void AddFieldAliases();
 
-    QDialog& Form() const { return *FForm; }
+    // What the spreadsheet export's e-mail step reads while the dialog runs: the current row's
+    // layout name, the master dataset and the query on the business database.
     TZNAdoQuery& Table() const { return *FTable; }
-    TZNAdoQuery& Qryautoprint() const { return *FQryautoprint; }
-    TZNAdoQuery& Qrytemp() const { return *FQrytemp; }
     TKXDBDataSet& KxdsMaster() const { return *FReportDataSets[0]; }
+    TZNAdoQuery& Qrytemp() const { return *FQrytemp; }
 
   private:
     std::unique_ptr<QDialog> FForm;

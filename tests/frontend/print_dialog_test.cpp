@@ -160,6 +160,9 @@ TEST_P(PrintDialogTest, AutoPrintByNameFindsTheLayoutByItsExactName) {
     PushModalAnswer(Reply(mrOk, &message));
     EXPECT_FALSE(AutoPrintByName("books", "List", false));
     EXPECT_EQ(message, "List 报表模板不存在!");
+    PushModalAnswer(Reply(mrOk, &message));
+    EXPECT_FALSE(AutoPrintByName("books", "x' OR '1'='1", false));
+    EXPECT_EQ(message, "x' OR '1'='1 报表模板不存在!");
     FHost->User.PrintWithoutDialog = true;
     EXPECT_FALSE(AutoPrintByName("books", "cards", true));
     EXPECT_TRUE(FLog.ShowPrintDialog);
