@@ -4,6 +4,7 @@
 #include "frontend/print_dialog.h"
 
 #include "core/base/application.h"
+#include "core/build/startup.h"
 
 #include "platform/hostlib/host_services.h"
 
@@ -11,15 +12,16 @@
 
 namespace {
 
-// Started once per load: registries, the hidden form and the global values need the
-// application object, so the start waits for it.
+// Started once per load, unless the host started the engine itself: the registries, the hidden
+// form and the global values need the application object, so the start waits for it. The stop
+// at unloading undoes only the library's own start.
 bool& Started() {
     static bool started = false;
     return started;
 }
 
 void StartLibrary() {
-    if (Started() || !QApplication::instance()) return;
+    if (Started() || KXClassStarted() || !QApplication::instance()) return;
     KXClassStartup();
     Started() = true;
 }
