@@ -9,9 +9,11 @@
 
 #include <QAbstractTableModel>
 #include <QFile>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -129,8 +131,8 @@ QWidget* MainWindow::AddScreen(const char* key, const QString& caption, const ch
     // The exports let errors through to the host; the host shows them as its other errors.
     connect(print, &QPushButton::clicked, this, [this, shown] {
         CallGuarded([&] {
-            FExports.PrintForReturn(this, shown->Key.c_str(), shown->Rows.get(), nullptr, nullptr, nullptr,
-                                    nullptr);
+            FExports.PrintForReturn(QGuiApplication::primaryScreen(), shown->Key.c_str(), shown->Rows.get(),
+                                    nullptr, nullptr, nullptr, nullptr);
         });
     });
     connect(quick, &QPushButton::clicked, this, [this, shown] {
@@ -142,12 +144,15 @@ QWidget* MainWindow::AddScreen(const char* key, const QString& caption, const ch
             first.Parameters().ParamByName("key").Value = Variant(shown->Key);
             first.Open();
             const AnsiString name = first.IsEmpty() ? AnsiString() : first.Fields(0)->AsString();
-            FExports.AutoPrintByName(this, shown->Key.c_str(), name.c_str(), shown->Rows.get(), nullptr,
-                                     nullptr, nullptr, nullptr, true);
+            FExports.AutoPrintByName(QGuiApplication::primaryScreen(), shown->Key.c_str(), name.c_str(),
+                                     shown->Rows.get(), nullptr, nullptr, nullptr, nullptr, true);
         });
     });
     connect(gridPrint, &QPushButton::clicked, this, [this, shown] {
-        CallGuarded([&] { FExports.PrintForGrid(this, shown->Key.c_str(), "", nullptr, nullptr, false); });
+        CallGuarded([&] {
+            FExports.PrintForGrid(QGuiApplication::primaryScreen(), shown->Key.c_str(), "", nullptr, nullptr,
+                                  false);
+        });
     });
     FScreens.push_back(std::move(screen));
     return page;
