@@ -15,7 +15,6 @@ namespace {
 
 // Long enough for a spreadsheet program's first start with a fresh profile on a slow machine.
 constexpr int kResaveTimeoutMs = 180000;
-constexpr int kMailTimeoutMs = 60000;
 
 // The program's path, or empty when it is not there.
 QString FindProgram(const AnsiString& name) {
@@ -77,10 +76,17 @@ int KXSendMail(const TKXMailMessage& message) {
         args << "--attach" << QFileInfo(cp936::ToUnicode(message.Attachment)).absoluteFilePath();
     const AnsiString address = KXPlainMailAddress(message.RecipientAddress);
     if (!address.empty()) args << cp936::ToUnicode(address);
-    QProcess process;
-    if (!RunToEnd(process, program, args, kMailTimeoutMs)) return KXMailProgramFailed;
-    if (process.exitStatus() != QProcess::NormalExit) return KXMailProgramFailed;
-    return process.exitCode();
+    // Some mail clients keep the handler running until their compose window closes. Such a
+    // client has the message; it is left running, and its process object goes when it ends.
+    auto* process = new QProcess;
+    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    process->start(program, args);
+    if (!process->waitForStarted()) {
+        delete process;
+        return KXMailProgramFailed;
+    }
+    if (!process->waitForFinished(KXShellPrograms().MailWaitMs)) return 0;
+    return process->exitStatus() == QProcess::NormalExit ? process->exitCode() : KXMailProgramFailed;
 }
 
 void KXResaveWorkbook(const AnsiString& fileName) {

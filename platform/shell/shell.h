@@ -15,6 +15,8 @@ struct TKXShellPrograms {
     AnsiString Open = "xdg-open";
     AnsiString Mail = "xdg-email";
     AnsiString Spreadsheet = "soffice";
+    // How long the mail program has to hand the message on before it counts as taken.
+    int MailWaitMs = 15000;
 };
 TKXShellPrograms& KXShellPrograms();
 
@@ -30,10 +32,11 @@ struct TKXMailMessage {
 
 // The results of KXSendMail besides the mail program's own exit status.
 constexpr int KXMailProgramMissing = -1;
-constexpr int KXMailProgramFailed = 1; // crashed, or did not come back in time
+constexpr int KXMailProgramFailed = 1; // did not start, or crashed
 
 // Opens the mail client's compose window with the message. Answers 0 when the mail program took
-// it, KXMailProgramMissing without one, otherwise its non-zero exit status. An address that is
+// it (or is still showing it after a while), KXMailProgramMissing without one, otherwise its
+// non-zero exit status. An address that is
 // not a plain mail address (one that looks like an option or a URI with fields of its own) is
 // left out, so the user types the recipient instead.
 int KXSendMail(const TKXMailMessage& message);

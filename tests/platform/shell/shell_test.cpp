@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -106,6 +107,18 @@ TEST_F(ShellTest, MailResults) {
     EXPECT_EQ(KXSendMail({"s"}), 3);
     KXShellPrograms().Mail = StandIn("crashing", 0, "kill -9 $$");
     EXPECT_EQ(KXSendMail({"s"}), KXMailProgramFailed);
+}
+
+// A mail client that keeps its handler running while the user writes has the message: it is
+// neither waited for nor stopped.
+TEST_F(ShellTest, AMailProgramStillComposingIsLeftRunning) {
+    KXShellPrograms().Mail = StandIn("composing", 0, "sleep 1; touch '" + Path("sent") + "'");
+    KXShellPrograms().MailWaitMs = 100;
+    EXPECT_EQ(KXSendMail({"s"}), 0);
+    EXPECT_FALSE(QFile::exists(Path("sent")));
+    for (int i = 0; i < 150 && !QFile::exists(Path("sent")); ++i)
+        QTest::qWait(20);
+    EXPECT_TRUE(QFile::exists(Path("sent")));
 }
 
 TEST_F(ShellTest, OpeningStartsTheOpenProgram) {
