@@ -712,3 +712,30 @@ TEST_F(XlsExportTest, GroupedListFromAnSQLiteFile) {
         EXPECT_EQ(subtotals, 6);
     }
 }
+
+// Pages per sheet up to 32767 are taken although the label speaks of 100; the picture choices
+// are taken only while pictures are exported.
+TEST_F(XlsExportTest, DialogStoresItsChoices) {
+    filter.FileName = "a.xls";
+    filter.ExportImageFormat = ifBMP;
+    filter.JPEGQuality = 100;
+    PushModalAnswer([&](QDialog& dialog) {
+        auto& form = static_cast<TKXXLSExportForm&>(dialog);
+        form.edPages->selectAll();
+        QTest::keyClicks(form.edPages, "32767x");
+        QTest::mouseClick(form.chkExportImages, Qt::LeftButton);
+        form.cmbImageFormat->setCurrentIndex(0);
+        QTest::mouseClick(form.rbdPrintPages, Qt::LeftButton);
+        QTest::keyClicks(form.edtPages, "2-3");
+        QTest::mouseClick(form.btnOK, Qt::LeftButton);
+        return mrOk;
+    });
+    filter.ShowDialog = true;
+    EXPECT_EQ(filter.ShowExportDialog(), 1);
+    EXPECT_EQ(filter.PagesOfSheet, 32767);
+    EXPECT_FALSE(filter.ExportImages);
+    EXPECT_EQ(filter.ExportImageFormat, ifBMP);
+    EXPECT_EQ(filter.ExportPrecision, 1);
+    EXPECT_EQ(filter.PageList().Text(), "2\r\n3\r\n");
+    EXPECT_FALSE(KXXLSSendByMail);
+}
