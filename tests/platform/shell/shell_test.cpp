@@ -3,6 +3,7 @@
 #include "platform/shell/shell.h"
 
 #include "platform/rtl/codepage.h"
+#include "platform/shell/stand_in_program.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,23 +25,11 @@ class ShellTest : public ::testing::Test {
     QString Path(const QString& name) const { return FDir.filePath(name); }
     AnsiString Ansi(const QString& name) const { return cp936::FromUnicode(Path(name)); }
 
-    // A program that writes its arguments, one a line, to `record`, runs `body` and exits with
-    // `code`.
     AnsiString StandIn(const QString& name, int code, const QString& body = {}) {
-        QFile file(Path(name));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QString("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '%1'\n%2\nexit %3\n")
-                       .arg(Path(name + ".args"), body)
-                       .arg(code)
-                       .toUtf8());
-        file.close();
-        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        WriteStandInProgram(Path(name), code, body);
         return Ansi(name);
     }
-    QString Args(const QString& name) const {
-        QFile file(Path(name + ".args"));
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    }
+    QString Args(const QString& name) const { return StandInArguments(Path(name)); }
     void Write(const QString& name, const QByteArray& bytes) {
         QFile file(Path(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));

@@ -11,6 +11,7 @@
 #include "platform/db/ado.h"
 #include "platform/forms/modal_dialogs.h"
 #include "platform/shell/shell.h"
+#include "platform/shell/stand_in_program.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -110,17 +111,10 @@ class XlsExportTest : public ::testing::Test {
     void Export(const QString& name) { KXExportTo(report, filter, AnsiPath(name)); }
 
     AnsiString StandIn(const QString& name, int code) {
-        QFile file(Path(name));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QString("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '%1'\nexit %2\n")
-                       .arg(Path(name + ".args"))
-                       .arg(code)
-                       .toUtf8());
-        file.close();
-        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        WriteStandInProgram(Path(name), code);
         return AnsiPath(name);
     }
-    QString Args(const QString& name) const { return QString::fromUtf8(ReadFile(Path(name + ".args"))); }
+    QString Args(const QString& name) const { return StandInArguments(Path(name)); }
 
     // One memo per page, 20 pixels high, at the top of a 40-pixel page.
     void Pages(int count) {
