@@ -1,0 +1,135 @@
+#pragma once
+// The page engine: turns one report page into prepared pages. Before a pass it links the
+// page's objects to the bands they lie on and the bands to one another (band lists by type,
+// data headers and footers, groups, master and detail levels, aggregate slots); while the
+// page forms it walks the bands in their fixed order over the datasets of the data bands,
+// prints each band (fit tests, keep rules, stretching, splitting over pages, columns) and
+// writes the placed objects into the report's prepared pages.
+//
+// Lengths are thousandths of a millimetre; positions are inside the page margins.
+#include "core/pages/band_view.h"
+#include "core/pages/page.h"
+#include "core/storage/report.h"
+
+#include <array>
+#include <memory>
+#include <vector>
+
+class TKXCalcMemoView;
+class TMemoryStream;
+
+// One list per band type (kxbtReportTitle to kxbtChild) and one for the band of free objects.
+constexpr int KXBandListCount = 18;
+constexpr int KXFreeObjectsList = 17;
+// Pages started one after the other with nothing printed on them before the build gives up:
+// a band that can never fit must not fill the disk with empty pages.
+constexpr int KXMaxEmptyPages = 3;
+
+class TKXPageEngine {
+  public:
+    TKXPageEngine(TKXReport& report, TKXReportPage& page);
+    ~TKXPageEngine();
+    TKXPageEngine(const TKXPageEngine&) = delete;
+    TKXPageEngine& operator=(const TKXPageEngine&) = delete;
+
+    // --- preparation and linking (band_linking.cpp) ---
+    void PrepareObjects();
+    void PrepareCalcMemos();
+    void UnprepareObjects();
+
+    // --- page formation (page_formation.cpp) ---
+    void FormPage();
+    void NewPage();
+    void NewColumn(TKXBand* band);
+    void EndPage(bool last);
+    // Lengths of the page: usable height down to the page footer, usable width.
+    int32_t PageBottomLimit() const;
+    int32_t UsableWidth() const;
+
+    // --- printing one band (band_printing.cpp) ---
+    void ShowBandIfAllowed(TKXBand* band);
+    void ShowBand(TKXBand& band);
+    bool NeedsNewPage(TKXBand& band, int32_t top, int32_t height, bool allowColumnSwitch);
+    void BreakBand(TKXBand& band);
+
+    // --- build state ---
+    const std::vector<TKXBand*>& BandList(int type) const { return FBands[size_t(type)]; }
+    TKXBand* FirstBandOfType(int type) const;
+    int32_t CurX = 0, CurY = 0, OriginX = 0;
+    int32_t BottomLimit = 0, ColumnTop = 0;
+    int32_t PageColumn = 0, PageColumnWidth = 0;
+    int32_t LevelCount = 0, RecordNo = 1, CrossColumnNo = 1;
+    TKXBand* LastBand = nullptr;
+    bool NestedBand = false, EndPhase = false, InBreak = false, JustStarted = false;
+    bool HeaderOverflow = false;
+    int StartPageIndex = 0;
+
+  private:
+    TKXReport& R;
+    TKXReportPage& P;
+    std::array<std::vector<TKXBand*>, KXBandListCount> FBands;
+    std::unique_ptr<TKXBand> FFreeBand;
+    std::vector<std::unique_ptr<TKXBand>> FHiddenFooters;
+    std::vector<TKXCalcMemoView*> FCalcMemos;
+    std::vector<TKXBand*> FPending;
+    int FEmptyPages = 0;
+    bool FPlaced = false; // a band printed on the page outside its break
+    // Keep regions.
+    int FKeepLevel = 0;
+    int FKeepPage = -1;
+    int64_t FKeepPosition = 0;
+    int32_t FKeepOriginY = 0;
+    std::unique_ptr<TMemoryStream> FKept;
+
+    // Linking steps.
+    void LinkObjects();
+    void TakeObjects(TKXBand& band);
+    void LinkHeadersAndFooters();
+    void LinkGroups();
+    void LinkDataLevels();
+    void RegisterAggregates();
+    void CollectAggregates(TKXBand& source, TKXBand& band);
+    void BindFields();
+
+    // Band printing steps.
+    void DrawBand(TKXBand& band);
+    void PrintChild(TKXBand& band);
+    bool ApplyKeepRules(TKXBand& band);
+    int32_t ChainHeight(TKXBand* band) const;
+    int32_t GroupKeepHeight(TKXBand* group) const;
+    void AlignToBottom(TKXBand& band);
+    int32_t StretchHeight(TKXBand& band);
+    void SetStretchedHeights(TKXBand& band);
+    void PlaceObjects(TKXBand& band, bool onlyThisPart);
+    void PlaceObject(TKXBand& band, TKXView& view);
+    void SplitBand(TKXBand& band, bool breakFirst);
+    void NextBandColumn(TKXBand& band);
+    void ReprintColumnHeaders(TKXBand& band);
+    void Accumulate(TKXBand& band);
+    void ResetAggregates(TKXBand& band);
+    bool PlacesObjects(const TKXBand& band) const;
+    void ClearRepeatedValues();
+    int32_t Reserve() const;
+
+    // Page formation steps.
+    void ShowDataLevel(TKXBand* master, TKXBandType type, int level);
+    void PrintRecords(TKXBand& band, int level);
+    void StartGroups(TKXBand& band, TKXBand* from);
+    bool CheckGroupChange(TKXBand& band);
+    void AppendBlankRows(TKXBand& band, int32_t reserve, bool fillTest);
+    bool BlankCopyFits(TKXBand& band, int32_t reserve, int startPage) const;
+    void FlushPending();
+    void ReprintDataHeaders(TKXBand& band);
+    void PrintColumnFooter(bool last);
+    void AddPreparedPage();
+    void ShowTitleBands();
+    int32_t FooterHeight(TKXBand* band) const;
+    TKXBand* Band(int type) const { return FirstBandOfType(type); }
+
+    // Keep regions.
+    void BeginKeep();
+    void EndKeep();
+    void CutKept();
+    void PasteKept(bool moveDown);
+    TMemoryStream& PageStream();
+};
