@@ -266,6 +266,10 @@ void TKXPageEngine::BindFields() {
         if (point == AnsiString::npos) continue;
         TKXDataset* dataset = R.FindDataset(inner.substr(0, point));
         if (!dataset) continue;
+        // Only a text that is exactly one known field binds; "[A.B] and [C]" stays a text.
+        TStringList fields;
+        dataset->GetFieldsList(fields);
+        if (fields.IndexOf(inner.substr(point + 1)) < 0) continue;
         view->DataFieldDataset = dataset;
         view->DataFieldName = inner.substr(point + 1);
         view->BlobField = dataset->IsBlobField(view->DataFieldName);

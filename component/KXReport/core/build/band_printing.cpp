@@ -369,9 +369,11 @@ void TKXPageEngine::SplitBand(TKXBand& band, bool breakFirst) {
     std::vector<Part> parts;
     for (TKXView* view : band.Objects) {
         if (view->ParentBand != &band) continue;
+        // Filled whole once, and laid out, so that each part knows its lines' height; a
+        // stretched band measured its objects already.
         if (auto* stretchable = dynamic_cast<TKXStretcheableView*>(view); stretchable && !band.GetStretched()) {
             R.SetCurrentObject(view);
-            stretchable->EvaluateContents();
+            stretchable->CalcHeight();
         }
         parts.push_back({view, view->mmTop, view->mmHeight, view->mmTop, false});
     }
@@ -410,9 +412,15 @@ void TKXPageEngine::SplitBand(TKXBand& band, bool breakFirst) {
             }
         }
         PlaceObjects(band, true);
+        // A memo whose lines all printed is finished, whatever height it had left.
+        remaining = false;
         for (Part& part : parts) {
             auto* stretchable = dynamic_cast<TKXStretcheableView*>(part.View);
-            if (!part.Done && part.View->Selected && stretchable) part.View->mmHeight = stretchable->RemainHeight();
+            if (!part.Done && part.View->Selected && stretchable) {
+                part.View->mmHeight = stretchable->RemainHeight();
+                part.Done = part.View->mmHeight <= 0;
+            }
+            remaining = remaining || !part.Done;
         }
         if (!remaining) break;
         if (band.AdvanceY) CurY += band.MaxObjectBottom;

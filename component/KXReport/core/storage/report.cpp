@@ -228,7 +228,7 @@ Variant TKXReport::Calc(const AnsiString& expression) {
 }
 
 // Minimal until the report's name resolution is complete: "Dataset.Field" (with or without
-// its brackets), the report's variables and the page counters.
+// its brackets), the report's variables, the page counters and the current band's line.
 bool TKXReport::LookupName(const AnsiString& name, Variant& value) {
     AnsiString text = Trim(name);
     if (text.size() > 1 && text.front() == '[' && text.back() == ']') text = text.substr(1, text.size() - 2);
@@ -242,6 +242,10 @@ bool TKXReport::LookupName(const AnsiString& name, Variant& value) {
     const AnsiString upper = AnsiUpperCase(text);
     if (upper == "PAGE#") {
         value = Variant(CurPageNo + 1);
+        return true;
+    }
+    if (upper == "LINE#") {
+        value = Variant(CurBand ? CurBand->LineNo : 0);
         return true;
     }
     if (upper == "TOTALPAGES") {

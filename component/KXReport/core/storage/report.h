@@ -130,7 +130,7 @@ class TKXReport : public TKXCustomReport,
     TKXBand* AggregateBandRef = nullptr;
     std::vector<TKXView*> Hooks;
     // Name lookup of the build, kept minimal until name resolution is completed: dataset
-    // fields "[Dataset.Field]", report variables and the page number "PAGE#" ("TOTALPAGES").
+    // fields "[Dataset.Field]", report variables, "PAGE#", "TOTALPAGES" and "LINE#".
     std::vector<TKXDataset*> Datasets;
     TKXVariables Variables;
 

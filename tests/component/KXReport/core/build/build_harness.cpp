@@ -5,6 +5,7 @@
 #include "core/objects/calc_memo_view.h"
 #include "platform/rtl/codepage.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -19,8 +20,19 @@ void RegisterOnce() {
     functions = true;
 }
 
+// Control characters (the memo's wrap mark) are written as \xNN.
 std::string Text(const AnsiString& text) {
-    return cp936::ToUnicode(text).toStdString();
+    std::string out;
+    for (char c : cp936::ToUnicode(text).toStdString()) {
+        if (static_cast<unsigned char>(c) >= 0x20) {
+            out += c;
+            continue;
+        }
+        char code[8];
+        std::snprintf(code, sizeof code, "\\x%02X", static_cast<unsigned char>(c));
+        out += code;
+    }
+    return out;
 }
 
 } // namespace
@@ -79,6 +91,28 @@ TKXDataset* BuildTest::AddTable(const AnsiString& name, const std::vector<std::s
     source->SetDataSet(table.get());
     Report->Datasets.push_back(source.get());
     Tables.push_back(std::move(table));
+    Sources.push_back(std::move(source));
+    return Sources.back().get();
+}
+
+TKXDataset* BuildTest::AddUserTable(const AnsiString& name, const std::vector<std::string>& fields,
+                                    std::function<std::vector<std::vector<Variant>>()> rows) {
+    auto source = std::make_unique<TKXUserDataset>();
+    auto current = std::make_shared<std::vector<std::vector<Variant>>>();
+    TKXUserDataset* self = source.get();
+    source->SetName(name);
+    source->OnFirst = [current, rows](TObject*) { *current = rows(); };
+    source->OnCheckEOF = [current, self](TObject*, bool& eof) { eof = self->RecordCounter() >= int(current->size()); };
+    source->OnGetFieldValue = [current, fields](TKXDataset* dataset, const AnsiString& field, Variant& value) {
+        const int row = dataset->RecordCounter();
+        if (row < 0 || row >= int(current->size())) {
+            value = Variant("row " + std::to_string(row + 1));
+            return;
+        }
+        for (size_t i = 0; i < fields.size(); ++i)
+            if (AnsiSameText(fields[i], field)) value = (*current)[size_t(row)][i];
+    };
+    Report->Datasets.push_back(source.get());
     Sources.push_back(std::move(source));
     return Sources.back().get();
 }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +39,11 @@ class BuildTest : public ::testing::Test {
     // A data source named `name` over rows of the given columns (all strings or numbers).
     TKXDataset* AddTable(const AnsiString& name, const std::vector<std::string>& fields,
                          const std::vector<std::vector<Variant>>& rows);
+    // A user data source whose rows are asked for at every First, so that a detail can follow
+    // its master's record. Reading past the last row gives the row number as text, as a
+    // counting source would.
+    TKXDataset* AddUserTable(const AnsiString& name, const std::vector<std::string>& fields,
+                             std::function<std::vector<std::vector<Variant>>()> rows);
     // PrepareObjects, FormPage and UnprepareObjects for the page, as one final pass.
     void Build();
     // Per page its paper, per object its class, position and size and its text lines.

@@ -38,3 +38,345 @@ TEST_F(BuildTest, PlainListRunsOverThreePages) {
     Build();
     ExpectGolden("plain_list");
 }
+
+namespace {
+
+const std::vector<std::vector<Variant>> SalesRows = {
+    {Variant("East"), Variant("Ames"), Variant(1.0)},  {Variant("East"), Variant("Ames"), Variant(2.0)},
+    {Variant("East"), Variant("Bath"), Variant(4.0)},  {Variant("West"), Variant("Cork"), Variant(8.0)},
+    {Variant("West"), Variant("Cork"), Variant(16.0)}, {Variant("West"), Variant("Dent"), Variant(32.0)},
+};
+
+} // namespace
+
+// Master and detail: each customer prints its orders below it with the detail's header and
+// footer; a customer without orders prints nothing (not PrintIfSubsetEmpty), its header with it.
+TEST_F(BuildTest, MasterAndDetail) {
+    AddTable("Customers", {"Name", "Id"},
+             {{Variant("Ann"), Variant(1.0)}, {Variant("Bob"), Variant(2.0)}, {Variant("Cy"), Variant(3.0)}});
+    TKXDataset* customers = Report->FindDataset("Customers");
+    AddUserTable("Orders", {"Item"}, [customers] {
+        Variant id;
+        customers->GetFieldValue("Id", false, id);
+        std::vector<std::vector<Variant>> rows;
+        if (id.AsInteger() == 1) rows = {{Variant("Tea")}, {Variant("Jam")}};
+        if (id.AsInteger() == 3) rows = {{Variant("Oil")}};
+        return rows;
+    });
+    AddBand<TKXBandMasterData>("Master", 0, H)->SetDataSetName("Customers");
+    AddMemo("Customer", 0, 0, W, H, "Customer [Customers.Name]");
+    AddBand<TKXBandHeader>("OrdersHeader", 10000, H);
+    AddMemo("OrdersTitle", 10000, 10000, W, H, "Orders of [Customers.Name]");
+    auto* detail = AddBand<TKXBandDetailData>("Detail", 20000, H);
+    detail->SetDataSetName("Orders");
+    AddMemo("Item", 10000, 20000, W, H, "[Orders.Item] [Line#]");
+    AddBand<TKXBandFooter>("OrdersFooter", 30000, H);
+    AddMemo("OrdersEnd", 10000, 30000, W, H, "end of [Customers.Name]");
+    Build();
+    ExpectGolden("master_detail");
+}
+
+// Two group levels, each with header and footer; the footers show the sum of their group and
+// the summary the sum of the whole report. After a group change the dataset steps back, so the
+// footers show the finished group's values.
+TEST_F(BuildTest, TwoGroupLevelsWithSums) {
+    AddTable("Sales", {"Region", "City", "Amount"}, SalesRows);
+    auto* region = AddBand<TKXBandGroupHeader>("RegionHeader", 0, H);
+    region->SetPrintCondition("[Sales.Region]");
+    AddMemo("RegionName", 0, 0, W, H, "Region [Sales.Region]");
+    auto* city = AddBand<TKXBandGroupHeader>("CityHeader", 10000, H);
+    city->SetPrintCondition("[Sales.City]");
+    AddMemo("CityName", 5000, 10000, W, H, "City [Sales.City]");
+    AddBand<TKXBandMasterData>("Data", 20000, H)->SetDataSetName("Sales");
+    AddMemo("Amount", 10000, 20000, W, H, "[Sales.Amount]");
+    AddBand<TKXBandGroupFooter>("CityFooter", 30000, H);
+    AddMemo("CitySum", 5000, 30000, W, H, "[Sales.City] total [SUM([Sales.Amount])]");
+    AddBand<TKXBandGroupFooter>("RegionFooter", 40000, H);
+    AddMemo("RegionSum", 0, 40000, W, H, "[Sales.Region] total [SUM([Sales.Amount])]");
+    AddBand<TKXBandReportSummary>("Summary", 60000, H);
+    AddMemo("GrandSum", 0, 60000, W, H, "Grand total [SUM([Sales.Amount])] of [COUNT(Data)]");
+    Build();
+    ExpectGolden("groups_with_sums");
+}
+
+// A group header with ReprintOnNewPage prints again at the top of the next page when its group
+// runs over the page break, below the page header.
+TEST_F(BuildTest, GroupHeaderReprintedOnNewPage) {
+    std::vector<std::vector<Variant>> rows;
+    for (int i = 1; i <= 9; ++i)
+        rows.push_back({Variant(i <= 7 ? "A" : "B"), Variant(double(i))});
+    AddTable("T", {"G", "N"}, rows);
+    AddBand<TKXBandPageHeader>("PageHeader1", 0, H);
+    AddMemo("Head", 0, 0, W, H, "Page [Page#]");
+    auto* group = AddBand<TKXBandGroupHeader>("GroupHeader1", 10000, H);
+    group->SetPrintCondition("[T.G]");
+    group->SetBandFlag(kxflReprintOnNewPage, true);
+    AddMemo("GroupName", 0, 10000, W, H, "Group [T.G]");
+    AddBand<TKXBandMasterData>("Data", 20000, H)->SetDataSetName("T");
+    AddMemo("N", 0, 20000, W, H, "[T.N]");
+    Build();
+    ExpectGolden("group_reprint");
+}
+
+// A group header with KeepTogether keeps its whole group on one sheet: the group that would
+// cross the bottom is cut from the first sheet and pasted on the next, below the page header.
+TEST_F(BuildTest, KeepTogetherMovesTheGroup) {
+    std::vector<std::vector<Variant>> rows;
+    for (int i = 1; i <= 7; ++i)
+        rows.push_back({Variant(i <= 3 ? "A" : "B"), Variant(double(i))});
+    AddTable("T", {"G", "N"}, rows);
+    AddBand<TKXBandPageHeader>("PageHeader1", 0, H);
+    AddMemo("Head", 0, 0, W, H, "Page [Page#]");
+    auto* group = AddBand<TKXBandGroupHeader>("GroupHeader1", 10000, H);
+    group->SetPrintCondition("[T.G]");
+    group->SetFlag3(kxfl3KeepTogether, true);
+    AddMemo("GroupName", 0, 10000, W, H, "Group [T.G]");
+    AddBand<TKXBandMasterData>("Data", 20000, H)->SetDataSetName("T");
+    AddMemo("N", 0, 20000, W, H, "[T.N]");
+    AddBand<TKXBandGroupFooter>("GroupFooter1", 30000, H);
+    AddMemo("GroupEnd", 0, 30000, W, H, "end [T.G]");
+    Build();
+    ExpectGolden("keep_together");
+}
+
+// The report title prints once at the top of the first page, the summary once after the last
+// record; a child band follows its band wherever it prints, and a child of the child too.
+TEST_F(BuildTest, TitleSummaryAndChildBands) {
+    AddTable("Items", {"Name", "Qty"}, NumberedRows(2));
+    AddBand<TKXBandReportTitle>("Title", 0, H);
+    AddMemo("TitleText", 0, 0, W, H, "Title");
+    auto* data = AddBand<TKXBandMasterData>("Data", 10000, H);
+    data->SetDataSetName("Items");
+    data->SetChildBand("Child1");
+    AddMemo("Name", 0, 10000, W, H, "[Items.Name]");
+    auto* child = AddBand<TKXBandChild>("Child1", 20000, 5000);
+    child->SetChildBand("Child2");
+    AddMemo("ChildText", 0, 20000, W, 5000, "child of [Items.Name]");
+    AddBand<TKXBandChild>("Child2", 25000, 5000);
+    AddMemo("GrandChild", 0, 25000, W, 5000, "grandchild");
+    auto* summary = AddBand<TKXBandReportSummary>("Summary", 40000, H);
+    summary->SetChildBand("Child3");
+    AddMemo("SummaryText", 0, 40000, W, H, "Summary");
+    AddBand<TKXBandChild>("Child3", 50000, H);
+    AddMemo("SummaryChild", 0, 50000, W, H, "after summary");
+    Build();
+    ExpectGolden("title_summary_child");
+}
+
+// A stretched band grows to its word-wrapped memo; a band with AllowSplit that does not fit
+// above the bottom prints the memo lines that fit there and the rest at the top of the next
+// page. (A summary would first move to a new page: it prints in the end phase.)
+TEST_F(BuildTest, StretchedAndSplitBands) {
+    AddTable("T", {"Text"}, {{Variant("one two three four five six seven eight nine ten eleven twelve")}});
+    auto* stretched = AddBand<TKXBandMasterData>("Stretched", 0, H);
+    stretched->SetDataSetName("T");
+    stretched->SetStretched(true);
+    auto* memo = AddMemo("Long", 0, 0, 20000, 5000, "[T.Text]");
+    memo->SetWordWrap(true);
+    memo->SetStretched(true);
+    auto* split = AddBand<TKXBandMasterData>("Split", 20000, 150000);
+    split->SetDataSetName("1"); // one record
+    split->SetBandFlag(kxflAllowSplit, true);
+    std::string lines;
+    for (int i = 1; i <= 30; ++i)
+        lines += (i > 1 ? "|line " : "line ") + std::to_string(i);
+    auto* tall = AddMemo("Tall", 0, 20000, W, 150000, lines);
+    tall->SetStretched(true);
+    Build();
+    ExpectGolden("stretch_and_split");
+}
+
+// Band columns down then across (PrintColumnFirst off): column 1 fills to the bottom, then
+// column 2 starts again at the column top; after the last column a new page starts.
+TEST_F(BuildTest, TwoBandColumnsDownThenAcross) {
+    AddTable("Items", {"Name", "Qty"}, NumberedRows(21));
+    AddBand<TKXBandPageHeader>("PageHeader1", 0, H);
+    AddMemo("Head", 0, 0, W, H, "Page [Page#]");
+    auto* data = AddBand<TKXBandMasterData>("Data", 10000, H);
+    data->SetDataSetName("Items");
+    data->Columns = 2;
+    data->SetBandFlag(kxflPrintColumnFirst, false);
+    data->mmColumnWidth = 60000;
+    data->mmColumnGap = 5000;
+    AddMemo("Name", 0, 10000, W, H, "[Items.Name]");
+    Build();
+    ExpectGolden("band_columns_down_across");
+}
+
+// Three page columns: the page header prints once per sheet, the column header at the top of
+// every column; columns are (203200 - 2 x 1600) / 3 = 66666 wide plus the 1600 gap.
+TEST_F(BuildTest, ThreePageColumns) {
+    AddTable("Items", {"Name", "Qty"}, NumberedRows(20));
+    Page->SetColumnCount(3);
+    Page->ColumnGap = 1600;
+    AddBand<TKXBandPageHeader>("PageHeader1", 0, H);
+    AddMemo("Head", 0, 0, W, H, "Page [Page#]");
+    AddBand<TKXBandColumnHeader>("ColumnHeader1", 10000, H);
+    AddMemo("ColumnHead", 0, 10000, 30000, H, "Names");
+    AddBand<TKXBandMasterData>("Data", 20000, 20000)->SetDataSetName("Items");
+    AddMemo("Name", 0, 20000, 30000, 20000, "[Items.Name]");
+    Build();
+    ExpectGolden("page_columns");
+}
+
+// Blank rows fill the page after the last record down to the footer's reserve: the page holds
+// (101600 - 10000 footer) / 10000 = 9 rows of 10000 in all, 3 with data and 6 blank.
+TEST_F(BuildTest, BlankRowsFillThePage) {
+    AddTable("Items", {"Name", "Qty"}, NumberedRows(3));
+    auto* data = AddBand<TKXBandMasterData>("Data", 0, H);
+    data->SetDataSetName("Items");
+    data->SetBandFlag(kxflAutoAppendBlank, true);
+    AddMemo("Name", 0, 0, W, H, "[Items.Name]");
+    auto* shown = AddMemo("Line", W, 0, W, H, "#[Line#]");
+    shown->SetShowAtAppendBlank(true);
+    AddBand<TKXBandFooter>("Footer", 20000, H);
+    AddMemo("End", 0, 20000, W, H, "end");
+    Build();
+    ExpectGolden("blank_rows");
+}
+
+// NewPageCondition is tested on the record about to print: "[T.N] = 3" breaks before record 3.
+// NewPageAfter on a group header starts each following group on a new sheet, after the
+// finished group's footer; the last group starts no empty sheet.
+TEST_F(BuildTest, NewPageOnConditionAndAfterGroup) {
+    std::vector<std::vector<Variant>> rows;
+    for (int i = 1; i <= 6; ++i)
+        rows.push_back({Variant(i <= 4 ? "A" : "B"), Variant(double(i))});
+    AddTable("T", {"G", "N"}, rows);
+    auto* group = AddBand<TKXBandGroupHeader>("GroupHeader1", 0, H);
+    group->SetPrintCondition("[T.G]");
+    group->SetBandFlag(kxflNewPageAfter, true);
+    AddMemo("GroupName", 0, 0, W, H, "Group [T.G]");
+    auto* data = AddBand<TKXBandMasterData>("Data", 10000, H);
+    data->SetDataSetName("T");
+    data->SetNewPageCondition("[T.N] = 3");
+    AddMemo("N", 0, 10000, W, H, "[T.N]");
+    AddBand<TKXBandGroupFooter>("GroupFooter1", 20000, H);
+    AddMemo("GroupEnd", 0, 20000, W, H, "end [T.G]");
+    Build();
+    ExpectGolden("new_page_on_condition");
+}
+
+// An empty dataset prints its band's header and footer only with PrintIfEmpty.
+TEST_F(BuildTest, EmptyDatasets) {
+    AddTable("None1", {"Name"}, {});
+    AddTable("None2", {"Name"}, {});
+    AddBand<TKXBandHeader>("Header1", 0, H);
+    AddMemo("Head1", 0, 0, W, H, "silent header");
+    AddBand<TKXBandMasterData>("Data1", 10000, H)->SetDataSetName("None1");
+    AddMemo("Name1", 0, 10000, W, H, "[None1.Name]");
+    AddBand<TKXBandFooter>("Footer1", 20000, H);
+    AddMemo("End1", 0, 20000, W, H, "silent footer");
+    AddBand<TKXBandHeader>("Header2", 30000, H);
+    AddMemo("Head2", 0, 30000, W, H, "header when empty");
+    auto* shown = AddBand<TKXBandMasterData>("Data2", 40000, H);
+    shown->SetDataSetName("None2");
+    shown->SetBandFlag(kxflPrintIfEmpty, true);
+    AddMemo("Name2", 0, 40000, W, H, "[None2.Name]");
+    AddBand<TKXBandFooter>("Footer2", 50000, H);
+    AddMemo("End2", 0, 50000, W, H, "footer when empty");
+    Build();
+    ExpectGolden("empty_datasets");
+}
+
+// A dataset that raises while it is read ends the build with its message: the records read
+// before stay, and nothing prints once the report stopped (not even the page footer).
+TEST_F(BuildTest, DatasetRaisingWhileRead) {
+    TKXDataset* data = AddUserTable("U", {"N"}, [] {
+        return std::vector<std::vector<Variant>>{{Variant(1.0)}, {Variant(2.0)}, {Variant(3.0)}};
+    });
+    data->OnNext = [data](TObject*) {
+        if (data->RecordCounter() == 2) throw Exception("connection lost");
+    };
+    AddBand<TKXBandMasterData>("Data", 0, H)->SetDataSetName("U");
+    AddMemo("N", 0, 0, W, H, "[U.N]");
+    AddBand<TKXBandPageFooter>("PageFooter1", 80000, H);
+    AddMemo("Foot", 0, 80000, W, H, "footer");
+    Build();
+    ExpectGolden("dataset_raises");
+}
+
+// A band taller than a page prints in parts even without AllowSplit; a band that can never
+// get any room (the page header fills the page) stops the build with an error instead of
+// making empty pages without end.
+TEST_F(BuildTest, BandsThatDoNotFitAPage) {
+    AddTable("Items", {"Name", "Qty"}, NumberedRows(1));
+    auto* data = AddBand<TKXBandMasterData>("Data", 0, 150000);
+    data->SetDataSetName("Items");
+    AddMemo("Top", 0, 0, W, H, "top [Items.Name]");
+    AddMemo("Middle", 0, 95000, W, H, "across the bottom");
+    AddMemo("Bottom", 0, 140000, W, H, "bottom");
+    Build();
+    ExpectGolden("band_taller_than_page");
+}
+
+TEST_F(BuildTest, NoEndlessEmptyPages) {
+    AddTable("Items", {"Name", "Qty"}, NumberedRows(1));
+    AddBand<TKXBandPageHeader>("PageHeader1", 0, PageHeightMM);
+    AddMemo("Head", 0, 0, W, H, "full page header");
+    auto* data = AddBand<TKXBandMasterData>("Data", PageHeightMM, H);
+    data->SetDataSetName("Items");
+    data->SetBandFlag(kxflAllowSplit, true);
+    AddMemo("Name", 0, PageHeightMM, W, H, "[Items.Name]");
+    Build();
+    EXPECT_TRUE(Report->ErrorFlag);
+    EXPECT_LE(Report->EndPages().Count(), KXMaxEmptyPages + 1);
+    ExpectGolden("no_endless_pages");
+}
+
+// The footers after the last record read the last record of their group, also from a data
+// source whose record counter runs past its last record at the end.
+TEST_F(BuildTest, GroupFooterAfterLastRecordSeesItsLastRecord) {
+    AddUserTable("U", {"G", "N"}, [] {
+        return std::vector<std::vector<Variant>>{
+            {Variant("A"), Variant(1.0)}, {Variant("A"), Variant(2.0)}, {Variant("B"), Variant(3.0)}};
+    });
+    auto* group = AddBand<TKXBandGroupHeader>("GroupHeader1", 0, H);
+    group->SetPrintCondition("[U.G]");
+    AddMemo("GroupName", 0, 0, W, H, "Group [U.G]");
+    AddBand<TKXBandMasterData>("Data", 10000, H)->SetDataSetName("U");
+    AddMemo("N", 0, 10000, W, H, "[U.N]");
+    AddBand<TKXBandGroupFooter>("GroupFooter1", 20000, H);
+    AddMemo("GroupEnd", 0, 20000, W, H, "end [U.G] at [U.N]");
+    Build();
+    ExpectGolden("group_footer_last_record");
+}
+
+// A one-pass build never shows the total of an earlier build: the total starts at 0.
+TEST_F(BuildTest, OnePassBuildHasNoStaleTotal) {
+    AddTable("Items", {"Name", "Qty"}, NumberedRows(1));
+    AddBand<TKXBandMasterData>("Data", 0, H)->SetDataSetName("Items");
+    AddMemo("PageOf", 0, 0, W, H, "[Page#] of [TotalPages]");
+    Report->TotalPagesCount = 9; // what an earlier two-pass build left
+    Build();
+    ExpectGolden("total_pages_reset");
+}
+
+// A master, a detail and a sub-detail: three levels, each record of a level running the level
+// below it; the level count is 3 although there is one master band.
+TEST_F(BuildTest, MasterDetailAndSubDetail) {
+    AddTable("A", {"Name"}, {{Variant("a1")}, {Variant("a2")}});
+    TKXDataset* a = Report->FindDataset("A");
+    TKXDataset* b = AddUserTable("B", {"Name"}, [a] {
+        Variant name;
+        a->GetFieldValue("Name", false, name);
+        return std::vector<std::vector<Variant>>{{Variant(name.AsString() + ".b1")}, {Variant(name.AsString() + ".b2")}};
+    });
+    AddUserTable("C", {"Name"}, [b] {
+        Variant name;
+        b->GetFieldValue("Name", false, name);
+        return std::vector<std::vector<Variant>>{{Variant(name.AsString() + ".c1")}};
+    });
+    AddBand<TKXBandMasterData>("MasterA", 0, H)->SetDataSetName("A");
+    AddMemo("NameA", 0, 0, W, H, "[A.Name]");
+    auto* detail = AddBand<TKXBandDetailData>("DetailB", 10000, H);
+    detail->SetDataSetName("B");
+    detail->SetMasterBandName("MasterA");
+    AddMemo("NameB", 10000, 10000, W, H, "[B.Name]");
+    auto* sub = AddBand<TKXBandDetailData>("DetailC", 20000, H);
+    sub->SetDataSetName("C");
+    sub->SetMasterBandName("DetailB");
+    AddMemo("NameC", 20000, 20000, W, H, "[C.Name]");
+    Build();
+    ExpectGolden("three_levels");
+}
