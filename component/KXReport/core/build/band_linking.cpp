@@ -79,6 +79,7 @@ void TKXPageEngine::LinkObjects() {
         view->Selected = !view->BandMark;
         if (auto* band = dynamic_cast<TKXBand*>(view)) band->ResetLinks();
     }
+    LinkCrossBands();
     for (TKXView* view : P.AllObjects()) {
         auto* band = dynamic_cast<TKXBand*>(view);
         if (!band || band->IsCrossBand()) continue;
@@ -99,9 +100,11 @@ void TKXPageEngine::LinkObjects() {
             }
         }
         TakeObjects(*band);
+        TakeCrossObjects(*band);
     }
     for (TKXView* view : P.AllObjects()) {
-        if (!view->Selected || dynamic_cast<TKXSubReportView*>(view)) continue;
+        const bool onCrossBand = view->ParentBand && static_cast<TKXBand*>(view->ParentBand)->IsCrossBand();
+        if (!view->Selected || onCrossBand || dynamic_cast<TKXSubReportView*>(view)) continue;
         if (!FFreeBand) {
             FFreeBand = std::make_unique<TKXBand>();
             FFreeBand->BandType = kxbtNone;
@@ -123,6 +126,7 @@ void TKXPageEngine::LinkObjects() {
     LinkHeadersAndFooters();
     LinkGroups();
     LinkDataLevels();
+    BindCrossDatasets();
     R.CollectingAggregatesFlag = false;
 }
 

@@ -148,6 +148,7 @@ void TKXPageEngine::DrawBand(TKXBand& band) {
     } else {
         if (!IsFixedTopBand(band)) band.mmTop = CurY;
         PlaceObjects(band, false);
+        if (band.Columns <= 1 && HasCrossObjects(band)) PrintCrossColumns(band);
         if (band.AdvanceY) CurY += height;
         if (!InBreak) FPlaced = true;
     }

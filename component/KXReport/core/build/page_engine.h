@@ -74,6 +74,9 @@ class TKXPageEngine {
     std::vector<TKXBand*> FPending;
     int FEmptyPages = 0;
     bool FPlaced = false; // a band printed on the page outside its break
+    bool CrossNewSheet = false;
+    int FCrossStartPage = 0;
+    std::vector<std::unique_ptr<TKXDataset>> FCountDatasets;
     // Keep regions.
     int FKeepLevel = 0;
     int FKeepPage = -1;
@@ -110,6 +113,17 @@ class TKXPageEngine {
     bool PlacesObjects(const TKXBand& band) const;
     void ClearRepeatedValues();
     int32_t Reserve() const;
+
+    // Cross-tab columns (cross_tab.cpp).
+    void LinkCrossBands();
+    void TakeCrossObjects(TKXBand& band);
+    void BindCrossDatasets();
+    bool HasCrossObjects(const TKXBand& band) const;
+    void PrintCrossColumns(TKXBand& band);
+    void PrintCrossData(TKXBand& band, TKXBand& data, int32_t& x);
+    void PrintCrossIntersection(TKXBand& cross, TKXBand& band, int32_t x);
+    bool CrossOverflow(TKXBand& band, int32_t width, bool move, int32_t& x);
+    void StartCrossSheet(TKXBand& band);
 
     // Page formation steps.
     void ShowDataLevel(TKXBand* master, TKXBandType type, int level);

@@ -380,3 +380,29 @@ TEST_F(BuildTest, MasterDetailAndSubDetail) {
     Build();
     ExpectGolden("three_levels");
 }
+
+// A cross-tab over six columns of 40000 beside a row-title strip of 40000: the sheet's 203200
+// hold the strip and four columns (up to 200000); columns 5 and 6 continue on a second sheet at
+// the same height, after the row titles again (the cross header has ReprintOnNewPage). The
+// title row and each record do the same; the page header prints on the second sheet too.
+TEST_F(BuildTest, CrossTabOverflowsOntoASecondSheet) {
+    AddTable("Rows", {"Name"}, {{Variant("r1")}, {Variant("r2")}});
+    AddTable("Cols", {"Name"},
+             {{Variant("c1")}, {Variant("c2")}, {Variant("c3")}, {Variant("c4")}, {Variant("c5")}, {Variant("c6")}});
+    AddBand<TKXBandPageHeader>("PageHeader1", 0, H);
+    AddMemo("Head", 150000, 0, 50000, H, "sheet [Page#]");
+    auto* crossHeader = static_cast<TKXBandCrossHeader*>(
+        Adopt(std::make_unique<TKXBandCrossHeader>(), "CrossHeader1", 0, 0, 40000, PageHeightMM));
+    crossHeader->SetBandFlag(kxflReprintOnNewPage, true);
+    static_cast<TKXBandCrossData*>(
+        Adopt(std::make_unique<TKXBandCrossData>(), "CrossData1", 40000, 0, 40000, PageHeightMM))
+        ->SetDataSetName("Cols");
+    AddBand<TKXBandHeader>("Titles", 10000, H);
+    AddMemo("Corner", 0, 10000, 40000, H, "rows");
+    AddMemo("ColName", 40000, 10000, 40000, H, "[Cols.Name]");
+    AddBand<TKXBandMasterData>("Data", 20000, H)->SetDataSetName("Rows");
+    AddMemo("RowName", 0, 20000, 40000, H, "[Rows.Name]");
+    AddMemo("Cell", 40000, 20000, 40000, H, "[Rows.Name][Cols.Name]");
+    Build();
+    ExpectGolden("cross_tab_overflow");
+}
