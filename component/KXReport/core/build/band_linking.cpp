@@ -63,6 +63,7 @@ void TKXPageEngine::PrepareObjects() {
     FHiddenFooters.clear();
     P.ObjectOffsetX = P.ObjectOffsetY = 0;
     LinkObjects();
+    PrepareSubReports(FDepth);
     RecordNo = 1;
     CrossColumnNo = 1;
     P.SetColumnCount(P.ColumnCount());
@@ -136,11 +137,12 @@ void TKXPageEngine::TakeObjects(TKXBand& band) {
         auto* reportView = dynamic_cast<TKXReportView*>(view);
         if (reportView && !band.GetStretched()) reportView->SetStretched(false);
         auto* sub = dynamic_cast<TKXSubReportView*>(view);
-        if (sub) continue;
+        if (sub && (sub->SubReportType == kxstFixed || !sub->GetPage())) continue;
         view->mmTop -= band.mmTop;
         view->ParentBand = &band;
         view->Selected = false;
         band.Objects.push_back(view);
+        if (sub) band.SubReports.push_back(view);
     }
 }
 
@@ -344,6 +346,9 @@ void TKXPageEngine::UnprepareObjects() {
         view->Selected = false;
         if (!view->BandMark) view->Unprepare();
     }
+    for (auto& entry : FSubEngines)
+        entry.second->UnprepareObjects();
+    FSubEngines.clear();
     for (auto& list : FBands)
         list.clear();
     FHiddenFooters.clear();

@@ -79,11 +79,20 @@ void TKXPageEngine::ShowBand(TKXBand& band) {
         }
         DrawBand(band);
         PrintChild(band);
-        if (band.RestoreObjects)
+        if (band.RestoreObjects) {
+            // Objects read back from stretcheable sub-reports lived for this printing only.
+            while (int32_t(band.Objects.size()) > band.ObjectCountBefore) {
+                TKXView* added = band.Objects.back();
+                band.Objects.pop_back();
+                const auto& all = P.AllObjects();
+                const auto it = std::find(all.begin(), all.end(), added);
+                if (it != all.end()) P.Delete(int(it - all.begin()));
+            }
             for (const SavedGeometry& geometry : saved) {
                 geometry.View->mmTop = geometry.Top;
                 geometry.View->mmHeight = geometry.Height;
             }
+        }
         JustStarted = false;
         if (band.GetBandFlag(kxflNewPageAfter) && !band.IsDataBand() && band.BandType != kxbtGroupHeader)
             NewPage();
@@ -179,7 +188,7 @@ void TKXPageEngine::NextBandColumn(TKXBand& band) {
 }
 
 bool TKXPageEngine::NeedsNewPage(TKXBand& band, int32_t top, int32_t height, bool allowColumnSwitch) {
-    if (IsFixedTopBand(band) || band.BandType == kxbtColumnFooter) return false;
+    if (IsFixedTopBand(band) || band.BandType == kxbtColumnFooter || NestedStream) return false;
     bool linesFull = false;
     if (band.LinesPerPage > 0)
         linesFull = band.GetBandFlag(kxflPrintColumnFirst) && band.Columns > 1
@@ -287,7 +296,7 @@ int32_t TKXPageEngine::StretchHeight(TKXBand& band) {
         const int32_t needed = stretchable->CalcHeight();
         if (stretchable->GetStretched()) height = std::max(height, view->mmTop + needed);
     }
-    return height;
+    return std::max(height, BuildStretcheableSubReports(band));
 }
 
 void TKXPageEngine::SetStretchedHeights(TKXBand& band) {
@@ -314,6 +323,7 @@ void TKXPageEngine::PlaceObjects(TKXBand& band, bool onlyThisPart) {
             continue;
         PlaceObject(band, *view);
     }
+    if (!band.SubReports.empty() && !onlyThisPart) PrintChildSubReports(band);
 }
 
 void TKXPageEngine::PlaceObject(TKXBand& band, TKXView& view) {

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class TKXCalcMemoView;
@@ -63,6 +64,10 @@ class TKXPageEngine {
     bool NestedBand = false, EndPhase = false, InBreak = false, JustStarted = false;
     bool HeaderOverflow = false;
     int StartPageIndex = 0;
+    // Sub-report pages: the engine of the page holding the sub-report object, and for a
+    // stretcheable sub-report the stream its output goes to instead of a prepared page.
+    TKXPageEngine* Host = nullptr;
+    TMemoryStream* NestedStream = nullptr;
 
   private:
     TKXReport& R;
@@ -76,7 +81,8 @@ class TKXPageEngine {
     bool FPlaced = false; // a band printed on the page outside its break
     bool CrossNewSheet = false;
     int FCrossStartPage = 0;
-    std::vector<std::unique_ptr<TKXDataset>> FCountDatasets;
+    std::vector<std::pair<TKXView*, std::unique_ptr<TKXPageEngine>>> FSubEngines;
+    int FDepth = 0;
     // Keep regions.
     int FKeepLevel = 0;
     int FKeepPage = -1;
@@ -124,6 +130,14 @@ class TKXPageEngine {
     void PrintCrossIntersection(TKXBand& cross, TKXBand& band, int32_t x);
     bool CrossOverflow(TKXBand& band, int32_t width, bool move, int32_t& x);
     void StartCrossSheet(TKXBand& band);
+
+    // Sub-reports inside bands (subreports.cpp).
+    void PrepareSubReports(int depth);
+    TKXPageEngine* SubEngine(TKXView* subReport) const;
+    void TakeOnPageSize(TKXReportPage& page) const;
+    int32_t BuildStretcheableSubReports(TKXBand& band);
+    void PrintChildSubReports(TKXBand& band);
+    void NewSubReportPage();
 
     // Page formation steps.
     void ShowDataLevel(TKXBand* master, TKXBandType type, int level);

@@ -61,6 +61,7 @@ int32_t TKXPageEngine::UsableWidth() const {
 }
 
 TMemoryStream& TKXPageEngine::PageStream() {
+    if (NestedStream) return *NestedStream;
     return R.EndPages().Pages(R.CurPageNo)->Stream();
 }
 
@@ -83,10 +84,16 @@ void TKXPageEngine::FormPage() {
     PageColumn = 0;
     if (P.OnActivate) P.OnActivate(&P);
     NestedBand = false;
-    CurX = 0;
-    BottomLimit = PageBottomLimit();
-    AddPreparedPage();
-    CurY = 0;
+    if (Host) {
+        // Child and stretcheable sub-report pages start where their band put them; a child
+        // stops where its host page stops.
+        BottomLimit = NestedStream ? PageBottomLimit() : Host->BottomLimit;
+    } else {
+        CurX = 0;
+        BottomLimit = PageBottomLimit();
+        AddPreparedPage();
+        CurY = 0;
+    }
     FPlaced = false;
     FEmptyPages = 0;
     ShowBandIfAllowed(Band(kxbtOverlay));
@@ -110,12 +117,17 @@ void TKXPageEngine::FormPage() {
         ShowBandIfAllowed(Band(kxbtReportSummary));
     }
     EndPhase = false;
-    CurX = 0;
     const int pageNo = R.CurPageNo;
     PageColumn = 0;
-    EndPage(true);
-    if (P.OnEndPage) P.OnEndPage(R.CurPageNo);
-    R.CurPageNo = pageNo + 1;
+    if (Host) {
+        // The host page prints its own page footer when its sheet ends.
+        CurX = OriginX;
+    } else {
+        CurX = 0;
+        EndPage(true);
+        if (P.OnEndPage) P.OnEndPage(R.CurPageNo);
+        R.CurPageNo = pageNo + 1;
+    }
     LastBand = nullptr;
     FKeepLevel = 0;
     if (FKept) FKept->Clear();
@@ -391,6 +403,10 @@ void TKXPageEngine::NewColumn(TKXBand* band) {
 }
 
 void TKXPageEngine::NewPage() {
+    if (Host) {
+        NewSubReportPage();
+        return;
+    }
     if (!FPlaced && ++FEmptyPages >= KXMaxEmptyPages) {
         R.SetBuildError("Nothing fits on a new page: the build stopped after " + IntToStr(FEmptyPages) +
                         " empty pages");

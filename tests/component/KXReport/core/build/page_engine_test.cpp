@@ -5,6 +5,7 @@
 #include "build_harness.h"
 
 #include "core/objects/calc_memo_view.h"
+#include "core/objects/subreport_view.h"
 
 namespace {
 
@@ -405,4 +406,60 @@ TEST_F(BuildTest, CrossTabOverflowsOntoASecondSheet) {
     AddMemo("Cell", 40000, 20000, 40000, H, "[Rows.Name][Cols.Name]");
     Build();
     ExpectGolden("cross_tab_overflow");
+}
+
+namespace {
+
+// A second report page with one data band of `rows` records of 10000, its memo at the page's
+// left edge; the sub-report object lies on the host band at (60000, 0), 50000 x 10000.
+class SubReportTest : public BuildTest {
+  protected:
+    void AddSubReport(TKXBand& host, TKXSubReportType type, int rows) {
+        auto* sub = static_cast<TKXSubReportView*>(
+            Adopt(std::make_unique<TKXSubReportView>(), "SubReport1", 60000, host.mmTop, W, H));
+        sub->SubPage = 1;
+        sub->SubReportType = type;
+        TKXReportPage* hostPage = Page;
+        Page = Report->Pages().AddReportPage();
+        Page->SetName("Page2");
+        std::vector<std::vector<Variant>> lines;
+        for (int i = 1; i <= rows; ++i)
+            lines.push_back({Variant("line" + std::to_string(i))});
+        AddTable("Lines", {"Text"}, lines);
+        AddBand<TKXBandMasterData>("SubData", 0, H)->SetDataSetName("Lines");
+        AddMemo("SubText", 0, 0, W, H, "[Lines.Text]");
+        Page = hostPage;
+    }
+};
+
+} // namespace
+
+// A child sub-report continues the build on the report's pages: its records start beside the
+// host band's top (x 60000) and, after 10 records, run onto the next sheet; the host goes on
+// below the sub-report's last output there.
+TEST_F(SubReportTest, ChildSubReportRunsOverTheSheet) {
+    AddTable("Items", {"Name", "Qty"}, NumberedRows(1));
+    auto* data = AddBand<TKXBandMasterData>("Data", 0, H);
+    data->SetDataSetName("Items");
+    AddMemo("Host", 0, 0, W, H, "host [Items.Name]");
+    AddSubReport(*data, kxstChild, 12);
+    AddBand<TKXBandReportSummary>("Summary", 20000, H);
+    AddMemo("After", 0, 20000, W, H, "after");
+    Build();
+    ExpectGolden("child_subreport");
+}
+
+// A stretcheable sub-report becomes part of its band: the band grows to the sub-report's three
+// rows (30000) and the next record prints below them with its own copy.
+TEST_F(SubReportTest, StretcheableSubReportGrowsTheBand) {
+    AddTable("Items", {"Name", "Qty"}, NumberedRows(2));
+    auto* data = AddBand<TKXBandMasterData>("Data", 0, H);
+    data->SetDataSetName("Items");
+    data->SetStretched(true);
+    AddMemo("Host", 0, 0, W, H, "host [Items.Name]");
+    AddSubReport(*data, kxstStretcheable, 3);
+    AddBand<TKXBandReportSummary>("Summary", 20000, H);
+    AddMemo("After", 0, 20000, W, H, "after");
+    Build();
+    ExpectGolden("stretcheable_subreport");
 }
