@@ -412,7 +412,7 @@ namespace {
 
 // A second report page with one data band of `rows` records of 10000, its memo at the page's
 // left edge; the sub-report object lies on the host band at (60000, 0), 50000 x 10000.
-class SubReportTest : public BuildTest {
+class SubReportBuildTest : public BuildTest {
   protected:
     void AddSubReport(TKXBand& host, TKXSubReportType type, int rows) {
         auto* sub = static_cast<TKXSubReportView*>(
@@ -437,7 +437,7 @@ class SubReportTest : public BuildTest {
 // A child sub-report continues the build on the report's pages: its records start beside the
 // host band's top (x 60000) and, after 10 records, run onto the next sheet; the host goes on
 // below the sub-report's last output there.
-TEST_F(SubReportTest, ChildSubReportRunsOverTheSheet) {
+TEST_F(SubReportBuildTest, ChildSubReportRunsOverTheSheet) {
     AddTable("Items", {"Name", "Qty"}, NumberedRows(1));
     auto* data = AddBand<TKXBandMasterData>("Data", 0, H);
     data->SetDataSetName("Items");
@@ -451,7 +451,7 @@ TEST_F(SubReportTest, ChildSubReportRunsOverTheSheet) {
 
 // A stretcheable sub-report becomes part of its band: the band grows to the sub-report's three
 // rows (30000) and the next record prints below them with its own copy.
-TEST_F(SubReportTest, StretcheableSubReportGrowsTheBand) {
+TEST_F(SubReportBuildTest, StretcheableSubReportGrowsTheBand) {
     AddTable("Items", {"Name", "Qty"}, NumberedRows(2));
     auto* data = AddBand<TKXBandMasterData>("Data", 0, H);
     data->SetDataSetName("Items");
