@@ -349,6 +349,9 @@ void TKXPageEngine::UnprepareObjects() {
     for (auto& entry : FSubEngines)
         entry.second->UnprepareObjects();
     FSubEngines.clear();
+    for (auto& entry : FFixed)
+        entry.second->UnprepareObjects();
+    FFixed.clear();
     for (auto& list : FBands)
         list.clear();
     FHiddenFooters.clear();

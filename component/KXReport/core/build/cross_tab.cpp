@@ -183,7 +183,7 @@ bool TKXPageEngine::CrossOverflow(TKXBand& band, int32_t width, bool move, int32
 // when it does not exist yet.
 void TKXPageEngine::StartCrossSheet(TKXBand& band) {
     ++R.CurPageNo;
-    if (R.EndPages().Pages(R.CurPageNo)) return;
+    if (TargetPages().Pages(R.CurPageNo)) return;
     AddPreparedPage();
     ClearRepeatedValues();
     const int32_t y = CurY;

@@ -68,6 +68,8 @@ class TKXPageEngine {
     // stretcheable sub-report the stream its output goes to instead of a prepared page.
     TKXPageEngine* Host = nullptr;
     TMemoryStream* NestedStream = nullptr;
+    // Where the page's output goes: the report's prepared pages, or a fixed sub-report's own.
+    TKXEndPages& TargetPages() const { return FOwnPages ? *FOwnPages : R.EndPages(); }
 
   private:
     TKXReport& R;
@@ -83,6 +85,8 @@ class TKXPageEngine {
     int FCrossStartPage = 0;
     std::vector<std::pair<TKXView*, std::unique_ptr<TKXPageEngine>>> FSubEngines;
     int FDepth = 0;
+    std::vector<std::pair<TKXView*, std::unique_ptr<TKXPageEngine>>> FFixed;
+    std::unique_ptr<TKXEndPages> FOwnPages;
     // Keep regions.
     int FKeepLevel = 0;
     int FKeepPage = -1;
@@ -138,6 +142,10 @@ class TKXPageEngine {
     int32_t BuildStretcheableSubReports(TKXBand& band);
     void PrintChildSubReports(TKXBand& band);
     void NewSubReportPage();
+    void BuildFixedSubReports();
+    // Puts the fixed sub-reports' pages for prepared page `index` onto it.
+    void MergeFixedSubReports(int index);
+    bool FixedSubReportHasPage(int index) const;
 
     // Page formation steps.
     void ShowDataLevel(TKXBand* master, TKXBandType type, int level);

@@ -62,12 +62,12 @@ int32_t TKXPageEngine::UsableWidth() const {
 
 TMemoryStream& TKXPageEngine::PageStream() {
     if (NestedStream) return *NestedStream;
-    return R.EndPages().Pages(R.CurPageNo)->Stream();
+    return TargetPages().Pages(R.CurPageNo)->Stream();
 }
 
 void TKXPageEngine::AddPreparedPage() {
-    R.EndPages().AddFromPage(PaperOf(P, P.PageIndex));
-    R.CurPageNo = R.EndPages().Count() - 1;
+    TargetPages().AddFromPage(PaperOf(P, P.PageIndex));
+    R.CurPageNo = TargetPages().Count() - 1;
 }
 
 void TKXPageEngine::FormPage() {
@@ -80,6 +80,7 @@ void TKXPageEngine::FormPage() {
     JustStarted = true;
     FKeepLevel = 0;
     EndPhase = false;
+    BuildFixedSubReports();
     StartPageIndex = R.CurPageNo;
     PageColumn = 0;
     if (P.OnActivate) P.OnActivate(&P);
@@ -125,8 +126,14 @@ void TKXPageEngine::FormPage() {
     } else {
         CurX = 0;
         EndPage(true);
+        MergeFixedSubReports(R.CurPageNo);
+        // The page lasts as long as its longest fixed sub-report.
+        while (FixedSubReportHasPage(R.CurPageNo + 1 - StartPageIndex) && !R.Terminated) {
+            AddPreparedPage();
+            MergeFixedSubReports(R.CurPageNo);
+        }
         if (P.OnEndPage) P.OnEndPage(R.CurPageNo);
-        R.CurPageNo = pageNo + 1;
+        R.CurPageNo = std::max(pageNo, R.CurPageNo) + 1;
     }
     LastBand = nullptr;
     FKeepLevel = 0;
@@ -417,8 +424,9 @@ void TKXPageEngine::NewPage() {
     CutKept();
     if (!EndPhase) PrintColumnFooter(false);
     EndPage(false);
+    MergeFixedSubReports(R.CurPageNo);
     ++R.CurPageNo;
-    if (!R.EndPages().Pages(R.CurPageNo)) AddPreparedPage();
+    if (!TargetPages().Pages(R.CurPageNo)) AddPreparedPage();
     if (LastBand && LastBand->CurrentColumn > 1) CurX = LastBand->ColumnOriginX;
     LastBand = nullptr;
     BottomLimit = PageBottomLimit();
@@ -449,7 +457,7 @@ void TKXPageEngine::EndPage(bool last) {
         if (P.OnEndPage) P.OnEndPage(R.CurPageNo);
         ShowBandIfAllowed(footer);
     }
-    R.CurPageNo = R.EndPages().Count() - 1;
+    R.CurPageNo = TargetPages().Count() - 1;
 }
 
 void TKXPageEngine::PrintColumnFooter(bool) {
@@ -476,7 +484,7 @@ void TKXPageEngine::EndKeep() {
 
 void TKXPageEngine::CutKept() {
     if (FKeepLevel == 0) return;
-    TKXEndPage* page = R.EndPages().Pages(FKeepPage);
+    TKXEndPage* page = TargetPages().Pages(FKeepPage);
     TMemoryStream& stream = page->Stream();
     if (stream.Size() <= FKeepPosition) {
         FKeepLevel = 0;

@@ -20,16 +20,23 @@ constexpr int MaxSubReportDepth = 16;
 
 void TKXPageEngine::PrepareSubReports(int depth) {
     FSubEngines.clear();
+    FFixed.clear();
     if (depth >= MaxSubReportDepth) return;
     for (TKXView* view : P.AllObjects()) {
         auto* sub = dynamic_cast<TKXSubReportView*>(view);
         if (!sub) continue;
         sub->Prepare();
         auto* page = dynamic_cast<TKXReportPage*>(sub->GetPage());
-        if (!page || page == &P || sub->SubReportType == kxstFixed) continue;
+        if (!page || page == &P) continue;
         auto engine = std::make_unique<TKXPageEngine>(R, *page);
-        engine->Host = this;
         engine->FDepth = depth + 1;
+        if (sub->SubReportType == kxstFixed) {
+            engine->FOwnPages = std::make_unique<TKXEndPages>(R.EndPages().Report());
+            engine->PrepareObjects();
+            FFixed.emplace_back(view, std::move(engine));
+            continue;
+        }
+        engine->Host = this;
         engine->PrepareObjects();
         FSubEngines.emplace_back(view, std::move(engine));
     }
@@ -156,4 +163,54 @@ void TKXPageEngine::NewSubReportPage() {
     ClearRepeatedValues();
     JustStarted = true;
     PasteKept(true);
+}
+
+// Fixed sub-reports are built first, each into its own pages, as pages of their own size.
+void TKXPageEngine::BuildFixedSubReports() {
+    for (auto& [view, engine] : FFixed) {
+        if (!view->Visible || R.Terminated) continue;
+        const int before = R.CurPageNo;
+        engine->FOwnPages->Clear();
+        R.CurPageNo = 0;
+        R.SetCurrentPage(&engine->P);
+        engine->P.IsSubReportPage = false;
+        engine->FormPage();
+        engine->P.IsSubReportPage = true;
+        R.CurPageNo = before;
+        R.SetCurrentPage(&P);
+    }
+}
+
+bool TKXPageEngine::FixedSubReportHasPage(int index) const {
+    for (const auto& [view, engine] : FFixed)
+        if (view->Visible && index >= 0 && index < engine->FOwnPages->Count()) return true;
+    return false;
+}
+
+void TKXPageEngine::MergeFixedSubReports(int index) {
+    const int relative = index - StartPageIndex;
+    TKXEndPage* target = TargetPages().Pages(index);
+    if (!target || FFixed.empty()) return;
+    bool merged = false;
+    for (auto& [view, engine] : FFixed) {
+        auto* sub = dynamic_cast<TKXSubReportView*>(view);
+        const int count = engine->FOwnPages->Count();
+        int source = relative < count ? relative : (sub && sub->GetReprintLastPage() ? count - 1 : -1);
+        if (!view->Visible || source < 0) continue;
+        if (!merged) target->StreamToObjects(false);
+        merged = true;
+        TKXEndPage& own = *engine->FOwnPages->Pages(source);
+        own.StreamToObjects(false);
+        std::vector<TKXView*> objects = own.DecodedPage()->ViewObjects();
+        for (TKXView* object : objects) {
+            if (object->TypeCode == kxtcOutline) continue;
+            object->mmLeft += engine->P.PlaceOffsetX;
+            object->mmTop += engine->P.PlaceOffsetY;
+            object->SetParentPage(target->DecodedPage());
+        }
+        own.FreeObjects();
+    }
+    if (!merged) return;
+    target->ObjectsToStream();
+    target->FreeObjects();
 }

@@ -463,3 +463,29 @@ TEST_F(SubReportBuildTest, StretcheableSubReportGrowsTheBand) {
     Build();
     ExpectGolden("stretcheable_subreport");
 }
+
+// A fixed sub-report at (60000, 0), 31000 high, is built first into pages of its own size:
+// 117 screen pixels hold three rows of 10000. Its 7 rows make three pages, merged onto the
+// host's pages at the object's place; the host's 12 rows end on its second page, so a third
+// page is added for the sub-report's last page.
+TEST_F(SubReportBuildTest, FixedSubReportPagesAreMerged) {
+    AddTable("Items", {"Name", "Qty"}, NumberedRows(12));
+    AddBand<TKXBandMasterData>("Data", 0, H)->SetDataSetName("Items");
+    AddMemo("Host", 0, 0, W, H, "[Items.Name]");
+    auto* sub = static_cast<TKXSubReportView*>(
+        Adopt(std::make_unique<TKXSubReportView>(), "Fixed1", 60000, 0, W, 31000));
+    sub->SubPage = 1;
+    sub->SubReportType = kxstFixed;
+    TKXReportPage* hostPage = Page;
+    Page = Report->Pages().AddReportPage();
+    Page->SetName("Page2");
+    std::vector<std::vector<Variant>> lines;
+    for (int i = 1; i <= 7; ++i)
+        lines.push_back({Variant("line" + std::to_string(i))});
+    AddTable("Lines", {"Text"}, lines);
+    AddBand<TKXBandMasterData>("SubData", 0, H)->SetDataSetName("Lines");
+    AddMemo("SubText", 0, 0, W, H, "[Lines.Text]");
+    Page = hostPage;
+    Build();
+    ExpectGolden("fixed_subreport");
+}
