@@ -6,6 +6,8 @@
 #include "core/objects/calc_memo_view.h"
 #include "core/objects/memo_view.h"
 #include "core/objects/subreport_view.h"
+#include "core/base/units.h"
+#include "platform/rtl/number_format.h"
 #include "platform/rtl/streams.h"
 
 #include <algorithm>
@@ -156,6 +158,8 @@ void TKXPageEngine::DrawBand(TKXBand& band) {
         SplitBand(band, !band.GetBandFlag(kxflAllowSplit) || EndPhase || moved);
     } else {
         if (!IsFixedTopBand(band)) band.mmTop = CurY;
+        WriteOutline(band.OutlineText(), band.mmTop,
+                     OutlineLevel + (band.BandType == kxbtGroupHeader ? band.Level : 0));
         PlaceObjects(band, false);
         if (band.Columns <= 1 && HasCrossObjects(band)) PrintCrossColumns(band);
         if (band.AdvanceY) CurY += height;
@@ -372,6 +376,7 @@ void TKXPageEngine::SplitBand(TKXBand& band, bool breakFirst) {
         }
     }
     band.Splitting = true;
+    WriteOutline(band.OutlineText(), band.mmTop, OutlineLevel + (band.BandType == kxbtGroupHeader ? band.Level : 0));
     struct Part {
         TKXView* View;
         int32_t Top, Height, NextTop;
@@ -527,4 +532,17 @@ void TKXPageEngine::ClearRepeatedValues() {
         for (TKXBand* band : FBands[size_t(type)])
             for (TKXView* view : band->Objects)
                 if (auto* memo = dynamic_cast<TKXCustomMemoView*>(view)) memo->LastText.clear();
+}
+
+// --- outline entries -------------------------------------------------------------------------------
+
+// One line of the prepared pages' outline: text, page, top in screen pixels and level,
+// separated by chr(1).
+void TKXPageEngine::WriteOutline(const AnsiString& text, int32_t top, int level) {
+    if (text.empty()) return;
+    const Variant value = R.Calc(text);
+    const AnsiString shown = value.IsNull() ? AnsiString("[None]") : value.AsString();
+    const char separator = Separator;
+    TargetPages().Outline.Add(shown + separator + IntToStr(R.CurPageNo) + separator +
+                              IntToStr(KXUnitsToPixels(kxutMMThousandths, top)) + separator + IntToStr(level));
 }

@@ -43,6 +43,9 @@ class TKXPageEngine {
     void NewPage();
     void NewColumn(TKXBand* band);
     void EndPage(bool last);
+    // Centres the objects of prepared page `index` between the margins (AutoHCenter,
+    // AutoVCenter); the build driver centres the last page after the build.
+    void Centre(int index);
     // Lengths of the page: usable height down to the page footer, usable width.
     int32_t PageBottomLimit() const;
     int32_t UsableWidth() const;
@@ -60,6 +63,7 @@ class TKXPageEngine {
     int32_t BottomLimit = 0, ColumnTop = 0;
     int32_t PageColumn = 0, PageColumnWidth = 0;
     int32_t LevelCount = 0, RecordNo = 1, CrossColumnNo = 1;
+    int32_t OutlineBase = 0, OutlineLevel = 0;
     TKXBand* LastBand = nullptr;
     bool NestedBand = false, EndPhase = false, InBreak = false, JustStarted = false;
     bool HeaderOverflow = false;
@@ -122,6 +126,7 @@ class TKXPageEngine {
     void ResetAggregates(TKXBand& band);
     bool PlacesObjects(const TKXBand& band) const;
     void ClearRepeatedValues();
+    void WriteOutline(const AnsiString& text, int32_t top, int level);
     int32_t Reserve() const;
 
     // Cross-tab columns (cross_tab.cpp).

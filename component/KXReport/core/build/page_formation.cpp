@@ -97,6 +97,9 @@ void TKXPageEngine::FormPage() {
     }
     FPlaced = false;
     FEmptyPages = 0;
+    OutlineBase = 0;
+    WriteOutline(P.OutlineText(), CurY, 0);
+    if (!P.OutlineText().empty()) OutlineBase = 1;
     ShowBandIfAllowed(Band(kxbtOverlay));
     ShowBandIfAllowed(Band(KXFreeObjectsList));
     try {
@@ -151,6 +154,7 @@ void TKXPageEngine::ShowTitleBands() {
 // --- data levels ---------------------------------------------------------------------------------
 
 void TKXPageEngine::ShowDataLevel(TKXBand* master, TKXBandType type, int level) {
+    OutlineLevel = OutlineBase + level - 1;
     bool first = true;
     for (TKXBand* band : FBands[size_t(type)]) {
         if (R.Terminated || R.ErrorFlag) break;
@@ -238,6 +242,7 @@ void TKXPageEngine::PrintRecords(TKXBand& band, int level) {
                 }
             }
             if (keep) EndKeep();
+            OutlineLevel = OutlineBase + level - 1;
         } else {
             FlushPending();
         }
@@ -425,6 +430,7 @@ void TKXPageEngine::NewPage() {
     if (!EndPhase) PrintColumnFooter(false);
     EndPage(false);
     MergeFixedSubReports(R.CurPageNo);
+    if (P.AutoHCenter || P.AutoVCenter) Centre(R.CurPageNo);
     ++R.CurPageNo;
     if (!TargetPages().Pages(R.CurPageNo)) AddPreparedPage();
     if (LastBand && LastBand->CurrentColumn > 1) CurX = LastBand->ColumnOriginX;
@@ -530,4 +536,29 @@ void TKXPageEngine::PasteKept(bool moveDown) {
     FKeepPosition = 0;
     FKept->Clear();
     if (moveDown) CurY = bottom;
+}
+
+// --- centring ------------------------------------------------------------------------------------
+
+void TKXPageEngine::Centre(int index) {
+    TKXEndPage* page = TargetPages().Pages(index);
+    if (!page || !R.FinalPass()) return;
+    page->StreamToObjects(false);
+    std::vector<TKXView*>& objects = page->DecodedPage()->ViewObjects();
+    int left = 999999, top = 999999, right = 0, bottom = 0;
+    for (const TKXView* view : objects) {
+        left = std::min(left, view->GetspCoord(kxciLeft));
+        top = std::min(top, view->GetspCoord(kxciTop));
+        right = std::max(right, view->GetspCoord(kxciRight));
+        bottom = std::max(bottom, view->GetspCoord(kxciBottom));
+    }
+    const TRect margins = P.GetspMargins();
+    const int freeWidth = P.PageInfo.ScreenWidth - margins.Left - margins.Right - (right - left);
+    const int freeHeight = P.PageInfo.ScreenHeight - margins.Top - margins.Bottom - (bottom - top);
+    for (TKXView* view : objects) {
+        if (P.AutoHCenter) view->SetspCoord(kxciLeft, view->GetspCoord(kxciLeft) - left + freeWidth / 2);
+        if (P.AutoVCenter) view->SetspCoord(kxciTop, view->GetspCoord(kxciTop) - top + freeHeight / 2);
+    }
+    page->ObjectsToStream();
+    page->FreeObjects();
 }

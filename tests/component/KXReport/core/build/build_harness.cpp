@@ -124,6 +124,8 @@ void BuildTest::Build() {
     engine.PrepareObjects();
     engine.PrepareCalcMemos();
     engine.FormPage();
+    // As the build driver does after the build: the last page is centred too.
+    if (Page->AutoHCenter || Page->AutoVCenter) engine.Centre(Report->EndPages().Count() - 1);
     engine.UnprepareObjects();
     Report->State = 0;
 }
@@ -147,6 +149,8 @@ std::string BuildTest::Dump() const {
         }
         page.FreeObjects();
     }
+    for (int i = 0; i < pages.Outline.Count(); ++i)
+        out << "outline " << Text(pages.Outline.Strings(i)) << "\n";
     if (Report->ErrorFlag) out << "error " << Text(Report->ErrorText) << "\n";
     return out.str();
 }

@@ -489,3 +489,32 @@ TEST_F(SubReportBuildTest, FixedSubReportPagesAreMerged) {
     Build();
     ExpectGolden("fixed_subreport");
 }
+
+// Outline entries: the page's own at level 0, then each group header's at the data level (1
+// below the page's entry) plus its group index; the top is in screen pixels (10000 is 38).
+TEST_F(BuildTest, OutlineEntries) {
+    AddTable("Sales", {"Region", "City", "Amount"}, SalesRows);
+    Page->SetOutlineText("'Sales'");
+    auto* region = AddBand<TKXBandGroupHeader>("RegionHeader", 0, H);
+    region->SetPrintCondition("[Sales.Region]");
+    region->SetOutlineText("[Sales.Region]");
+    auto* city = AddBand<TKXBandGroupHeader>("CityHeader", 10000, H);
+    city->SetPrintCondition("[Sales.City]");
+    city->SetOutlineText("[Sales.City]");
+    AddBand<TKXBandMasterData>("Data", 20000, 5000)->SetDataSetName("Sales");
+    AddMemo("Amount", 0, 20000, W, 5000, "[Sales.Amount]");
+    Build();
+    ExpectGolden("outline");
+}
+
+// AutoHCenter and AutoVCenter move a page's objects as a block into the middle of the space
+// between the margins, on every page: here 189 pixels of width in 768 and rows of 38 pixels.
+TEST_F(BuildTest, PagesAreCentred) {
+    AddTable("Items", {"Name", "Qty"}, NumberedRows(12));
+    Page->AutoHCenter = true;
+    Page->AutoVCenter = true;
+    AddBand<TKXBandMasterData>("Data", 0, H)->SetDataSetName("Items");
+    AddMemo("Name", 0, 0, W, H, "[Items.Name]");
+    Build();
+    ExpectGolden("centred");
+}
