@@ -3,10 +3,10 @@
 // its child band and the accumulation and reset of its aggregates.
 #include "core/build/page_engine.h"
 
+#include "core/base/units.h"
 #include "core/objects/calc_memo_view.h"
 #include "core/objects/memo_view.h"
 #include "core/objects/subreport_view.h"
-#include "core/base/units.h"
 #include "platform/rtl/number_format.h"
 #include "platform/rtl/streams.h"
 
@@ -138,7 +138,8 @@ void TKXPageEngine::DrawBand(TKXBand& band) {
     band.AdvanceY = true;
     band.Splitting = false;
     if (!NestedBand) {
-        if (LastBand && LastBand != &band && ColumnByColumn(*LastBand)) CurY = std::max(CurY, LastBand->RowMaxY);
+        if (LastBand && LastBand != &band && ColumnByColumn(*LastBand))
+            CurY = std::max(CurY, LastBand->RowMaxY);
         if (LastBand != &band) band.BandStartY = CurY;
     }
     if (LastBand != &band) {
@@ -165,8 +166,7 @@ void TKXPageEngine::DrawBand(TKXBand& band) {
         if (band.AdvanceY) CurY += height;
         if (!InBreak) FPlaced = true;
     }
-    if (ColumnByColumn(band))
-        band.RowMaxY = band.CurrentColumn > 1 ? std::max(band.RowMaxY, CurY) : CurY;
+    if (ColumnByColumn(band)) band.RowMaxY = band.CurrentColumn > 1 ? std::max(band.RowMaxY, CurY) : CurY;
     if (!NestedBand) LastBand = &band;
     band.mmTop = ownTop;
     band.LastPrintPage = R.CurPageNo;
@@ -200,7 +200,8 @@ bool TKXPageEngine::NeedsNewPage(TKXBand& band, int32_t top, int32_t height, boo
                         : band.RowNo >= band.LinesPerPage;
     int32_t limit = BottomLimit;
     TKXBand* pageFooter = Band(kxbtPageFooter);
-    if (EndPhase && pageFooter && !pageFooter->GetBandFlag(kxflPrintOnLastPage)) limit += pageFooter->mmHeight;
+    if (EndPhase && pageFooter && !pageFooter->GetBandFlag(kxflPrintOnLastPage))
+        limit += pageFooter->mmHeight;
     const int32_t reserve = band.BandType == kxbtReportSummary ? 0 : Reserve();
     if (!linesFull && top + height + reserve <= limit) return false;
     if (!allowColumnSwitch || !ColumnByColumn(band)) return true;
@@ -233,7 +234,8 @@ void TKXPageEngine::ReprintColumnHeaders(TKXBand& band) {
     for (TKXBand* group = band.FirstGroup; group; group = group->NextGroup)
         headers.push_back(group);
     for (TKXBand* header : headers) {
-        if (!header || !header->GetBandFlag(kxflReprintOnNewColumn) || header->CurrentColumn >= band.Columns) continue;
+        if (!header || !header->GetBandFlag(kxflReprintOnNewColumn) || header->CurrentColumn >= band.Columns)
+            continue;
         const bool headerType = header->BandType == kxbtPageHeader || header->BandType == kxbtColumnHeader;
         if (header->LastPrintPage != R.CurPageNo && !headerType && !header->GetBandFlag(kxflReprintOnNewPage))
             continue;
@@ -274,10 +276,12 @@ bool TKXPageEngine::ApplyKeepRules(TKXBand& band) {
     int32_t height = 0;
     if (band.GetFlag3(kxfl3KeepChild) && band.ChildBandRef && band.ChildBandRef->Visible) {
         height = ChainHeight(&band);
-    } else if (band.IsDataBand() && band.FooterBand && band.FooterBand->Visible && band.FooterBand->GetFlag3(kxfl3KeepFooter)) {
+    } else if (band.IsDataBand() && band.FooterBand && band.FooterBand->Visible &&
+               band.FooterBand->GetFlag3(kxfl3KeepFooter)) {
         height = ChainHeight(&band) + ChainHeight(band.FooterBand);
     } else if (band.IsDataBand() && band.RestartedGroup && band.RestartedGroup->FooterBand &&
-               band.RestartedGroup->FooterBand->Visible && band.RestartedGroup->FooterBand->GetFlag3(kxfl3KeepFooter)) {
+               band.RestartedGroup->FooterBand->Visible &&
+               band.RestartedGroup->FooterBand->GetFlag3(kxfl3KeepFooter)) {
         height = ChainHeight(&band) + GroupKeepHeight(band.RestartedGroup);
     } else if (band.BandType == kxbtGroupHeader && band.GetFlag3(kxfl3KeepFooter) && band.OwnerBand) {
         height = ChainHeight(band.OwnerBand) + GroupKeepHeight(&band);
@@ -306,7 +310,8 @@ int32_t TKXPageEngine::StretchHeight(TKXBand& band) {
 void TKXPageEngine::SetStretchedHeights(TKXBand& band) {
     for (TKXView* view : band.Objects) {
         auto* stretchable = dynamic_cast<TKXStretcheableView*>(view);
-        if (!stretchable || !stretchable->GetStretched() || view->mmHeight <= 0 || stretchable->FilledCopy) continue;
+        if (!stretchable || !stretchable->GetStretched() || view->mmHeight <= 0 || stretchable->FilledCopy)
+            continue;
         view->mmHeight = band.CalcHeight - view->mmTop;
     }
 }
@@ -323,7 +328,8 @@ void TKXPageEngine::PlaceObjects(TKXBand& band, bool onlyThisPart) {
         if (R.Terminated) break;
         if (dynamic_cast<TKXSubReportView*>(view)) continue;
         if (onlyThisPart && !view->Selected) continue;
-        if (band.CurrentColumn > 1 && band.mmColumnOffset > 0 && view->mmLeft + view->mmWidth <= band.mmColumnOffset)
+        if (band.CurrentColumn > 1 && band.mmColumnOffset > 0 &&
+            view->mmLeft + view->mmWidth <= band.mmColumnOffset)
             continue;
         PlaceObject(band, *view);
     }
@@ -343,7 +349,8 @@ void TKXPageEngine::PlaceObject(TKXBand& band, TKXView& view) {
             view.mmLeft = CurX + P.ObjectOffsetX + left;
             view.mmTop = band.mmTop + P.ObjectOffsetY + top;
             auto* memo = dynamic_cast<TKXCustomMemoView*>(&view);
-            const bool inLaterColumn = (band.Columns > 1 && band.CurrentColumn > 1) || (P.ColumnCount() > 1 && PageColumn > 0);
+            const bool inLaterColumn =
+                (band.Columns > 1 && band.CurrentColumn > 1) || (P.ColumnCount() > 1 && PageColumn > 0);
             if (!(memo && !memo->GetShowAtNewColumn() && inLaterColumn)) {
                 R.SetCurrentObject(&view);
                 auto* reportView = dynamic_cast<TKXReportView*>(&view);
@@ -376,7 +383,8 @@ void TKXPageEngine::SplitBand(TKXBand& band, bool breakFirst) {
         }
     }
     band.Splitting = true;
-    WriteOutline(band.OutlineText(), band.mmTop, OutlineLevel + (band.BandType == kxbtGroupHeader ? band.Level : 0));
+    WriteOutline(band.OutlineText(), band.mmTop,
+                 OutlineLevel + (band.BandType == kxbtGroupHeader ? band.Level : 0));
     struct Part {
         TKXView* View;
         int32_t Top, Height, NextTop;
@@ -387,7 +395,8 @@ void TKXPageEngine::SplitBand(TKXBand& band, bool breakFirst) {
         if (view->ParentBand != &band) continue;
         // Filled whole once, and laid out, so that each part knows its lines' height; a
         // stretched band measured its objects already.
-        if (auto* stretchable = dynamic_cast<TKXStretcheableView*>(view); stretchable && !band.GetStretched()) {
+        if (auto* stretchable = dynamic_cast<TKXStretcheableView*>(view);
+            stretchable && !band.GetStretched()) {
             R.SetCurrentObject(view);
             stretchable->CalcHeight();
         }
@@ -544,5 +553,6 @@ void TKXPageEngine::WriteOutline(const AnsiString& text, int32_t top, int level)
     const AnsiString shown = value.IsNull() ? AnsiString("[None]") : value.AsString();
     const char separator = Separator;
     TargetPages().Outline.Add(shown + separator + IntToStr(R.CurPageNo) + separator +
-                              IntToStr(KXUnitsToPixels(kxutMMThousandths, top)) + separator + IntToStr(level));
+                              IntToStr(KXUnitsToPixels(kxutMMThousandths, top)) + separator +
+                              IntToStr(level));
 }

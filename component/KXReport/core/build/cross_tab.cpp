@@ -38,7 +38,8 @@ void TKXPageEngine::LinkCrossBands() {
         if (!cross) continue;
         for (TKXView* view : P.AllObjects()) {
             auto* sub = dynamic_cast<TKXSubReportView*>(view);
-            if (!view->Selected || view->ParentBand || (sub && sub->SubReportType == kxstFixed) || !LiesAcross(*view, *cross))
+            if (!view->Selected || view->ParentBand || (sub && sub->SubReportType == kxstFixed) ||
+                !LiesAcross(*view, *cross))
                 continue;
             view->mmLeft -= cross->mmLeft;
             view->ParentBand = cross;
@@ -65,7 +66,8 @@ void TKXPageEngine::BindCrossDatasets() {
     if (!FirstBandOfType(kxbtCrossData)) return;
     for (int type = kxbtHeader; type <= kxbtChild; ++type)
         for (TKXBand* band : FBands[size_t(type)])
-            band->CrossDataset = band->CrossDataSetName().empty() ? nullptr : R.FindDataset(band->CrossDataSetName());
+            band->CrossDataset =
+                band->CrossDataSetName().empty() ? nullptr : R.FindDataset(band->CrossDataSetName());
 }
 
 bool TKXPageEngine::HasCrossObjects(const TKXBand& band) const {
@@ -154,7 +156,8 @@ void TKXPageEngine::PrintCrossIntersection(TKXBand& cross, TKXBand& band, int32_
             view->mmLeft = x + P.ObjectOffsetX + left;
             view->mmTop = band.mmTop + P.ObjectOffsetY + top;
             R.SetCurrentObject(view);
-            if (auto* reportView = dynamic_cast<TKXReportView*>(view)) reportView->PlaceOnEndPage(PageStream());
+            if (auto* reportView = dynamic_cast<TKXReportView*>(view))
+                reportView->PlaceOnEndPage(PageStream());
         } catch (const std::exception& e) {
             R.SetBuildError(e.what());
         }

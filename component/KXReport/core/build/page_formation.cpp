@@ -49,14 +49,15 @@ bool StepsBackAtEnd(TKXDataset& dataset) {
 } // namespace
 
 int32_t TKXPageEngine::PageBottomLimit() const {
-    const int32_t height =
-        P.PageInfo.ScreenHeight > 0 ? KXFromUnits(kxutScreenPixels, P.PageInfo.ScreenHeight) : P.PageHeight * 100;
+    const int32_t height = P.PageInfo.ScreenHeight > 0
+                               ? KXFromUnits(kxutScreenPixels, P.PageInfo.ScreenHeight)
+                               : P.PageHeight * 100;
     return height - P.MarginTop - P.MarginBottom - FooterHeight(Band(kxbtPageFooter));
 }
 
 int32_t TKXPageEngine::UsableWidth() const {
-    const int32_t width =
-        P.PageInfo.ScreenWidth > 0 ? KXFromUnits(kxutScreenPixels, P.PageInfo.ScreenWidth) : P.PageWidth * 100;
+    const int32_t width = P.PageInfo.ScreenWidth > 0 ? KXFromUnits(kxutScreenPixels, P.PageInfo.ScreenWidth)
+                                                     : P.PageWidth * 100;
     return width - P.MarginLeft - P.MarginRight;
 }
 
@@ -171,8 +172,8 @@ void TKXPageEngine::ShowDataLevel(TKXBand* master, TKXBandType type, int level) 
         }
         if (band->Dataset->Eof() && !band->GetBandFlag(kxflPrintIfEmpty)) continue;
         band->KeepStarted = false;
-        if ((level > 1 || !firstOfLevel) && band->GetFlag3(kxfl3KeepTogether) && !band->GetBandFlag(kxflNewPageAfter) &&
-            !JustStarted) {
+        if ((level > 1 || !firstOfLevel) && band->GetFlag3(kxfl3KeepTogether) &&
+            !band->GetBandFlag(kxflNewPageAfter) && !JustStarted) {
             BeginKeep();
             band->KeepStarted = true;
         }
@@ -291,7 +292,8 @@ void TKXPageEngine::PrintRecords(TKXBand& band, int level) {
 }
 
 void TKXPageEngine::ReprintDataHeaders(TKXBand& band) {
-    if (band.HeaderBand && band.HeaderBand->GetBandFlag(kxflReprintOnNewPage) && band.HeaderBand->LastPrintPage != R.CurPageNo) {
+    if (band.HeaderBand && band.HeaderBand->GetBandFlag(kxflReprintOnNewPage) &&
+        band.HeaderBand->LastPrintPage != R.CurPageNo) {
         band.HeaderBand->Reprinting = true;
         ShowBand(*band.HeaderBand);
     }
@@ -302,7 +304,8 @@ bool TKXPageEngine::CheckGroupChange(TKXBand& band) {
     TKXBand* changed = nullptr;
     for (TKXBand* group = band.FirstGroup; group && !changed; group = group->NextGroup) {
         R.CurBand = group;
-        if (data.Eof() || group->LastGroupValue.IsEmpty() || !VarSameValue(R.Calc(group->PrintCondition()), group->LastGroupValue))
+        if (data.Eof() || group->LastGroupValue.IsEmpty() ||
+            !VarSameValue(R.Calc(group->PrintCondition()), group->LastGroupValue))
             changed = group;
     }
     if (!changed) return false;

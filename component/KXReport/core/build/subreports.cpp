@@ -133,7 +133,8 @@ void TKXPageEngine::PrintChildSubReports(TKXBand& band) {
             moved = true;
             bottom = engine->CurY;
         } else if (done == reached) {
-            const int32_t used = band.Splitting ? band.MaxObjectBottom : std::max(band.CalcHeight, band.mmHeight);
+            const int32_t used =
+                band.Splitting ? band.MaxObjectBottom : std::max(band.CalcHeight, band.mmHeight);
             bottom = std::max({bottom, engine->CurY, band.mmTop + used});
         }
         reached = std::max(reached, done);

@@ -271,7 +271,8 @@ void TKXBand::SetAggregateValue(const AnsiString& descriptor, const Variant& val
 Variant TKXBand::GetAggregateValue(const AnsiString& descriptor) {
     const Variant value = FAggregates->GetValue(descriptor);
     const size_t kind = descriptor.find('\x01');
-    const bool average = kind != AnsiString::npos && kind + 1 < descriptor.size() && descriptor[kind + 1] == 10;
+    const bool average =
+        kind != AnsiString::npos && kind + 1 < descriptor.size() && descriptor[kind + 1] == 10;
     if (!average) return value;
     return AggregateCount == 0 ? Variant(0) : Variant(value.AsDouble() / AggregateCount);
 }

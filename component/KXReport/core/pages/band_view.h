@@ -195,7 +195,9 @@ class TKXBand : public TKXCustomBandView, public TKXAggregateBand {
     bool IsCrossData() const override { return BandType == kxbtCrossData; }
     bool HasCrossObjects() const override;
     TKXAggregateBand* AggregateSource() const override { return AggregateSourceBand; }
-    void SetAggregateSource(TKXAggregateBand* band) override { AggregateSourceBand = dynamic_cast<TKXBand*>(band); }
+    void SetAggregateSource(TKXAggregateBand* band) override {
+        AggregateSourceBand = dynamic_cast<TKXBand*>(band);
+    }
     void SetAggregateValue(const AnsiString& descriptor, const Variant& value) override;
     // AVG slots (kind character 10) divide by AggregateCount, 0 when nothing counted.
     Variant GetAggregateValue(const AnsiString& descriptor) override;

@@ -8,9 +8,9 @@
 #include "core/datasource/dictionary.h"
 #include "core/expr/amount_words.h"
 #include "core/pages/band_view.h"
-#include "platform/graphics/measure.h"
 #include "core/printer/paper.h"
 #include "platform/forms/modal_dialogs.h"
+#include "platform/graphics/measure.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/string_list.h"
 #include "platform/rtl/typinfo.h"
@@ -57,7 +57,9 @@ class TKXReport::ViewSide : public TKXViewReport, public TKXMemoReport, public T
 
     // --- TKXMemoReport ---
     TCanvas& MeasureCanvas() override { return ScreenMeasureCanvas(); }
-    AnsiString ToPostfix(const AnsiString& expression) override { return FReport.Parser().ToPostfix(expression); }
+    AnsiString ToPostfix(const AnsiString& expression) override {
+        return FReport.Parser().ToPostfix(expression);
+    }
     Variant EvalPostfix(const AnsiString& postfix) override { return FReport.Parser().EvalPostfix(postfix); }
     void CalculationError(const AnsiString& message) override { FReport.SetBuildError(message); }
     bool FinalPass() const override { return true; }
@@ -142,7 +144,8 @@ TKXReport::TKXReport(TComponent* AOwner)
       FEndPages(std::make_unique<TKXEndPages>(*FPreparedSide)), FParser(std::make_unique<TKXParser>()) {
     FParser->Report = this;
     FParser->OnGetValue = [this](const AnsiString& name, Variant& value) { LookupName(name, value); };
-    FParser->OnFunction = [this](const AnsiString& name, std::span<const Variant> args, Variant& value, bool& found) {
+    FParser->OnFunction = [this](const AnsiString& name, std::span<const Variant> args, Variant& value,
+                                 bool& found) {
         found = KXCallFunctionLibraries(FParser.get(), name, args, value);
     };
 }
@@ -218,7 +221,8 @@ AnsiString TKXReport::ReadMagic(TStream& stream) {
 
 TKXDataset* TKXReport::FindDataset(const AnsiString& name) const {
     for (TKXDataset* dataset : Datasets)
-        if (AnsiSameText(dataset->Name(), name) || (!dataset->AliasName().empty() && AnsiSameText(dataset->AliasName(), name)))
+        if (AnsiSameText(dataset->Name(), name) ||
+            (!dataset->AliasName().empty() && AnsiSameText(dataset->AliasName(), name)))
             return dataset;
     return nullptr;
 }

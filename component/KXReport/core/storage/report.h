@@ -9,10 +9,10 @@
 // TKXReportHooks, and report objects through the view side that ViewReport() hands out.
 #include "core/base/persistent.h"
 #include "core/base/report_hooks.h"
-#include "core/pages/page.h"
 #include "core/expr/parser.h"
 #include "core/expr/standard_functions.h"
 #include "core/objects/calc_memo_view.h"
+#include "core/pages/page.h"
 #include "core/storage/end_pages.h"
 #include "core/storage/page_list.h"
 

@@ -65,9 +65,10 @@ TKXView* BuildTest::Adopt(std::unique_ptr<TKXCustomView> created, const AnsiStri
     return view;
 }
 
-TKXMemoView* BuildTest::AddMemo(const AnsiString& name, int32_t left, int32_t top, int32_t width, int32_t height,
-                                const std::string& text) {
-    auto* memo = static_cast<TKXMemoView*>(Adopt(std::make_unique<TKXMemoView>(), name, left, top, width, height));
+TKXMemoView* BuildTest::AddMemo(const AnsiString& name, int32_t left, int32_t top, int32_t width,
+                                int32_t height, const std::string& text) {
+    auto* memo =
+        static_cast<TKXMemoView*>(Adopt(std::make_unique<TKXMemoView>(), name, left, top, width, height));
     std::stringstream lines(text);
     for (std::string line; std::getline(lines, line, '|');)
         memo->Memo().Add(line);
@@ -102,8 +103,11 @@ TKXDataset* BuildTest::AddUserTable(const AnsiString& name, const std::vector<st
     TKXUserDataset* self = source.get();
     source->SetName(name);
     source->OnFirst = [current, rows](TObject*) { *current = rows(); };
-    source->OnCheckEOF = [current, self](TObject*, bool& eof) { eof = self->RecordCounter() >= int(current->size()); };
-    source->OnGetFieldValue = [current, fields](TKXDataset* dataset, const AnsiString& field, Variant& value) {
+    source->OnCheckEOF = [current, self](TObject*, bool& eof) {
+        eof = self->RecordCounter() >= int(current->size());
+    };
+    source->OnGetFieldValue = [current, fields](TKXDataset* dataset, const AnsiString& field,
+                                                Variant& value) {
         const int row = dataset->RecordCounter();
         if (row < 0 || row >= int(current->size())) {
             value = Variant("row " + std::to_string(row + 1));
@@ -136,13 +140,14 @@ std::string BuildTest::Dump() const {
     for (int i = 0; i < pages.Count(); ++i) {
         TKXEndPage& page = *pages.Pages(i);
         out << "page " << i + 1 << " paper " << page.PageWidth << "x" << page.PageHeight << " margins "
-            << page.MarginLeft << "," << page.MarginTop << "," << page.MarginRight << "," << page.MarginBottom << "\n";
+            << page.MarginLeft << "," << page.MarginTop << "," << page.MarginRight << "," << page.MarginBottom
+            << "\n";
         page.StreamToObjects(false);
         TKXPreparedPage& decoded = *page.DecodedPage();
         for (int j = 0; j < decoded.Count(); ++j) {
             const TKXView& view = *decoded.Objects(j);
-            out << "  " << view.ClassName() << " " << view.mmLeft << "," << view.mmTop << " " << view.mmWidth << "x"
-                << view.mmHeight;
+            out << "  " << view.ClassName() << " " << view.mmLeft << "," << view.mmTop << " " << view.mmWidth
+                << "x" << view.mmHeight;
             for (int k = 0; k < view.Memo().Count(); ++k)
                 out << (k == 0 ? " " : "|") << Text(view.Memo().Strings(k));
             out << "\n";

@@ -361,7 +361,8 @@ TEST_F(BuildTest, MasterDetailAndSubDetail) {
     TKXDataset* b = AddUserTable("B", {"Name"}, [a] {
         Variant name;
         a->GetFieldValue("Name", false, name);
-        return std::vector<std::vector<Variant>>{{Variant(name.AsString() + ".b1")}, {Variant(name.AsString() + ".b2")}};
+        return std::vector<std::vector<Variant>>{{Variant(name.AsString() + ".b1")},
+                                                 {Variant(name.AsString() + ".b2")}};
     });
     AddUserTable("C", {"Name"}, [b] {
         Variant name;
@@ -389,7 +390,12 @@ TEST_F(BuildTest, MasterDetailAndSubDetail) {
 TEST_F(BuildTest, CrossTabOverflowsOntoASecondSheet) {
     AddTable("Rows", {"Name"}, {{Variant("r1")}, {Variant("r2")}});
     AddTable("Cols", {"Name"},
-             {{Variant("c1")}, {Variant("c2")}, {Variant("c3")}, {Variant("c4")}, {Variant("c5")}, {Variant("c6")}});
+             {{Variant("c1")},
+              {Variant("c2")},
+              {Variant("c3")},
+              {Variant("c4")},
+              {Variant("c5")},
+              {Variant("c6")}});
     AddBand<TKXBandPageHeader>("PageHeader1", 0, H);
     AddMemo("Head", 150000, 0, 50000, H, "sheet [Page#]");
     auto* crossHeader = static_cast<TKXBandCrossHeader*>(
