@@ -24,9 +24,15 @@ bool LiesWithin(const TKXView& view, const TKXView& band) {
            view.GetspCoord(kxciBottom) <= band.GetspCoord(kxciBottom);
 }
 
-bool LiesAcross(const TKXView& view, const TKXView& band) {
-    return view.GetspCoord(kxciLeft) >= band.GetspCoord(kxciLeft) &&
-           view.GetspCoord(kxciRight) <= band.GetspCoord(kxciRight);
+// The kind field (the character 13 for MIN) follows the band name, which a cross-tab key
+// precedes with a column field.
+bool MinSlot(const AnsiString& key) {
+    const size_t first = key.find('\x01');
+    if (first == AnsiString::npos || first + 1 >= key.size()) return false;
+    if (key[first + 1] == 13 && key.size() > first + 2 && key[first + 2] == '\x01') return true;
+    const size_t second = key.find('\x01', first + 1);
+    return second != AnsiString::npos && second + 2 < key.size() && key[second + 1] == 13 &&
+           key[second + 2] == '\x01';
 }
 
 } // namespace
@@ -309,6 +315,14 @@ void TKXPageEngine::RegisterAggregates() {
     } catch (const std::exception&) {
         // A layout whose aggregate cannot be read builds without the remaining slots.
     }
+    // Slots start as a reset leaves them: a MIN of the first group must not read the 0 the
+    // slot was made with.
+    for (int dataType : {kxbtMasterData, kxbtDetailData})
+        for (TKXBand* data : FBands[size_t(dataType)])
+            for (int i = 0; i < data->Aggregates().Count(); ++i) {
+                const AnsiString key = data->Aggregates().NameAt(i);
+                if (MinSlot(key)) data->Aggregates().SetValueAt(i, Variant(1E300));
+            }
 }
 
 void TKXPageEngine::CollectAggregates(TKXBand&, TKXBand& band) {

@@ -79,7 +79,8 @@ TEST_F(BuildTest, MasterAndDetail) {
 
 // Two group levels, each with header and footer; the footers show the sum of their group and
 // the summary the sum of the whole report. After a group change the dataset steps back, so the
-// footers show the finished group's values.
+// footers show the finished group's values. The first group's MIN is its smallest value too:
+// slots start as a reset leaves them.
 TEST_F(BuildTest, TwoGroupLevelsWithSums) {
     AddTable("Sales", {"Region", "City", "Amount"}, SalesRows);
     auto* region = AddBand<TKXBandGroupHeader>("RegionHeader", 0, H);
@@ -91,7 +92,7 @@ TEST_F(BuildTest, TwoGroupLevelsWithSums) {
     AddBand<TKXBandMasterData>("Data", 20000, H)->SetDataSetName("Sales");
     AddMemo("Amount", 10000, 20000, W, H, "[Sales.Amount]");
     AddBand<TKXBandGroupFooter>("CityFooter", 30000, H);
-    AddMemo("CitySum", 5000, 30000, W, H, "[Sales.City] total [SUM([Sales.Amount])]");
+    AddMemo("CitySum", 5000, 30000, W, H, "[Sales.City] total [SUM([Sales.Amount])] min [MIN([Sales.Amount])]");
     AddBand<TKXBandGroupFooter>("RegionFooter", 40000, H);
     AddMemo("RegionSum", 0, 40000, W, H, "[Sales.Region] total [SUM([Sales.Amount])]");
     AddBand<TKXBandReportSummary>("Summary", 60000, H);
