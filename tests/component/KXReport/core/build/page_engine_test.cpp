@@ -92,7 +92,8 @@ TEST_F(BuildTest, TwoGroupLevelsWithSums) {
     AddBand<TKXBandMasterData>("Data", 20000, H)->SetDataSetName("Sales");
     AddMemo("Amount", 10000, 20000, W, H, "[Sales.Amount]");
     AddBand<TKXBandGroupFooter>("CityFooter", 30000, H);
-    AddMemo("CitySum", 5000, 30000, W, H, "[Sales.City] total [SUM([Sales.Amount])] min [MIN([Sales.Amount])]");
+    AddMemo("CitySum", 5000, 30000, W, H,
+            "[Sales.City] total [SUM([Sales.Amount])] min [MIN([Sales.Amount])]");
     AddBand<TKXBandGroupFooter>("RegionFooter", 40000, H);
     AddMemo("RegionSum", 0, 40000, W, H, "[Sales.Region] total [SUM([Sales.Amount])]");
     AddBand<TKXBandReportSummary>("Summary", 60000, H);
@@ -524,4 +525,62 @@ TEST_F(BuildTest, PagesAreCentred) {
     AddMemo("Name", 0, 0, W, H, "[Items.Name]");
     Build();
     ExpectGolden("centred");
+}
+
+// LinesPerPage 3 breaks after every third record, before the page is full.
+TEST_F(BuildTest, LinesPerPageBreaksEarly) {
+    AddTable("Items", {"Name", "Qty"}, NumberedRows(7));
+    auto* data = AddBand<TKXBandMasterData>("Data", 0, H);
+    data->SetDataSetName("Items");
+    data->LinesPerPage = 3;
+    AddMemo("Name", 0, 0, W, H, "[Items.Name]");
+    Build();
+    ExpectGolden("lines_per_page");
+}
+
+// A master record whose detail prints nothing still prints with PrintIfSubsetEmpty (without
+// it the record goes, as Bob does in MasterAndDetail).
+TEST_F(BuildTest, PrintIfSubsetEmpty) {
+    AddTable("M", {"Name"}, {{Variant("full")}, {Variant("empty")}});
+    TKXDataset* master = Report->FindDataset("M");
+    AddUserTable("D", {"Name"}, [master] {
+        Variant name;
+        master->GetFieldValue("Name", false, name);
+        std::vector<std::vector<Variant>> rows;
+        if (name.AsString() == "full") rows.push_back({Variant("detail")});
+        return rows;
+    });
+    auto* data = AddBand<TKXBandMasterData>("Master", 0, H);
+    data->SetDataSetName("M");
+    data->SetBandFlag(kxflPrintIfSubsetEmpty, true);
+    AddMemo("Name", 0, 0, W, H, "[M.Name]");
+    auto* detail = AddBand<TKXBandDetailData>("Detail", 10000, H);
+    detail->SetDataSetName("D");
+    AddMemo("DetailName", 10000, 10000, W, H, "[D.Name]");
+    Build();
+    ExpectGolden("print_if_subset_empty");
+}
+
+// Calc memos accumulate over the records of their band: a group footer's sum starts again
+// after each printing, a summary's without ResetAfterPrint runs over the report.
+TEST_F(BuildTest, CalcMemosAccumulate) {
+    AddTable("Sales", {"Region", "City", "Amount"}, SalesRows);
+    auto* region = AddBand<TKXBandGroupHeader>("RegionHeader", 0, H);
+    region->SetPrintCondition("[Sales.Region]");
+    AddMemo("RegionName", 0, 0, W, H, "Region [Sales.Region]");
+    AddBand<TKXBandMasterData>("Data", 10000, H)->SetDataSetName("Sales");
+    AddMemo("Amount", 10000, 10000, W, H, "[Sales.Amount]");
+    AddBand<TKXBandGroupFooter>("RegionFooter", 20000, H);
+    auto addCalc = [&](const AnsiString& name, int32_t top, bool reset) {
+        auto* calc =
+            static_cast<TKXCalcMemoView*>(Adopt(std::make_unique<TKXCalcMemoView>(), name, 0, top, W, H));
+        calc->Memo().Add("[Sales.Amount]");
+        calc->CalcOptions().AggrBandName = "Data";
+        calc->CalcOptions().ResetAfterPrint = reset;
+    };
+    addCalc("GroupSum", 20000, true);
+    AddBand<TKXBandReportSummary>("Summary", 40000, H);
+    addCalc("TotalSum", 40000, false);
+    Build();
+    ExpectGolden("calc_memos");
 }
