@@ -26,6 +26,11 @@ constexpr int KXFreeObjectsList = 17;
 // a band that can never fit must not fill the disk with empty pages.
 constexpr int KXMaxEmptyPages = 3;
 
+// Reads the placed-object records of a nested or kept stream from its start (a type byte, the
+// class name after 100, the record; a byte above 100 ends them) as prepared objects on `page`;
+// hands back the objects read, in order.
+std::vector<TKXView*> KXReadPlacedObjects(TStream& stream, TKXViewPage& page);
+
 class TKXPageEngine {
   public:
     TKXPageEngine(TKXReport& report, TKXReportPage& page);

@@ -473,9 +473,32 @@ void TKXPageEngine::PrintColumnFooter(bool) {
     ShowBandIfAllowed(Band(kxbtColumnFooter));
 }
 
-// --- keep regions --------------------------------------------------------------------------------
+// --- keep regions ---
 
-void TKXPageEngine::BeginKeep() {
+std::vector<TKXView*> KXReadPlacedObjects(TStream& stream, TKXViewPage& page) {
+    std::vector<TKXView*> objects;
+    stream.SetPosition(0);
+    while (stream.Position() < stream.Size()) {
+        const uint8_t typeCode = KXReadByte(stream);
+        if (typeCode > kxtcAddIn) break;
+        const AnsiString className = typeCode == kxtcAddIn ? KXReadString(stream) : AnsiString();
+        std::unique_ptr<TKXCustomView> created = KXCreateObject(typeCode, className);
+        auto* view = dynamic_cast<TKXView*>(created.get());
+        if (!view) break;
+        created.release();
+        view->AutoName = false;
+        view->PreparedForm = true;
+        view->SetParentPage(&page);
+        view->LoadFromStream(stream);
+        objects.push_back(view);
+    }
+    return objects;
+}
+-- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -
+
+                                                                                                                  void
+                                                                                                                  TKXPageEngine::
+                                                                                                                      BeginKeep() {
     if (FKeepLevel == 0) {
         FKeepPage = R.CurPageNo;
         FKeepPosition = PageStream().Size();
@@ -509,20 +532,7 @@ void TKXPageEngine::CutKept() {
 void TKXPageEngine::PasteKept(bool moveDown) {
     if (FKeepLevel == 0 || !FKept || FKept->Size() == 0) return;
     TKXPreparedPage holder(R.ViewReport());
-    FKept->SetPosition(0);
-    while (FKept->Position() < FKept->Size()) {
-        const uint8_t typeCode = KXReadByte(*FKept);
-        if (typeCode > kxtcAddIn) break;
-        const AnsiString className = typeCode == kxtcAddIn ? KXReadString(*FKept) : AnsiString();
-        std::unique_ptr<TKXCustomView> object = KXCreateObject(typeCode, className);
-        auto* view = dynamic_cast<TKXView*>(object.get());
-        if (!view) break;
-        object.release();
-        view->AutoName = false;
-        view->PreparedForm = true;
-        view->SetParentPage(&holder);
-        view->LoadFromStream(*FKept);
-    }
+    KXReadPlacedObjects(*FKept, holder);
     TMemoryStream& target = PageStream();
     target.SetPosition(target.Size());
     int32_t bottom = CurY;

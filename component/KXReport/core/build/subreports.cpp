@@ -80,19 +80,7 @@ int32_t TKXPageEngine::BuildStretcheableSubReports(TKXBand& band) {
         engine->FormPage();
         engine->NestedStream = nullptr;
         R.SetCurrentPage(&P);
-        stream.SetPosition(0);
-        while (stream.Position() < stream.Size()) {
-            const uint8_t typeCode = KXReadByte(stream);
-            if (typeCode > kxtcAddIn) break;
-            const AnsiString className = typeCode == kxtcAddIn ? KXReadString(stream) : AnsiString();
-            std::unique_ptr<TKXCustomView> created = KXCreateObject(typeCode, className);
-            auto* copy = dynamic_cast<TKXView*>(created.get());
-            if (!copy) break;
-            created.release();
-            copy->AutoName = false;
-            copy->PreparedForm = true;
-            copy->SetParentPage(&P);
-            copy->LoadFromStream(stream);
+        for (TKXView* copy : KXReadPlacedObjects(stream, P)) {
             auto* reportView = dynamic_cast<TKXReportView*>(copy);
             if (reportView) reportView->FilledCopy = true;
             if (auto* stretchable = dynamic_cast<TKXStretcheableView*>(copy)) {
