@@ -494,11 +494,8 @@ std::vector<TKXView*> KXReadPlacedObjects(TStream& stream, TKXViewPage& page) {
     }
     return objects;
 }
--- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -
 
-                                                                                                                  void
-                                                                                                                  TKXPageEngine::
-                                                                                                                      BeginKeep() {
+void TKXPageEngine::BeginKeep() {
     if (FKeepLevel == 0) {
         FKeepPage = R.CurPageNo;
         FKeepPosition = PageStream().Size();
