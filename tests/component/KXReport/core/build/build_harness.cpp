@@ -127,6 +127,7 @@ void BuildTest::Build() {
     TKXPageEngine engine(*Report, *Page);
     engine.PrepareObjects();
     engine.PrepareCalcMemos();
+    if (OnEngine) OnEngine(engine);
     engine.FormPage();
     // As the build driver does after the build: the last page is centred too.
     if (Page->AutoHCenter || Page->AutoVCenter) engine.Centre(Report->EndPages().Count() - 1);

@@ -44,6 +44,8 @@ class BuildTest : public ::testing::Test {
     // counting source would.
     TKXDataset* AddUserTable(const AnsiString& name, const std::vector<std::string>& fields,
                              std::function<std::vector<std::vector<Variant>>()> rows);
+    // Called with the engine before the page forms, for events that drive it as a script does.
+    std::function<void(TKXPageEngine&)> OnEngine;
     // PrepareObjects, FormPage and UnprepareObjects for the page, as one final pass.
     void Build();
     // Per page its paper, per object its class, position and size and its text lines.

@@ -584,3 +584,24 @@ TEST_F(BuildTest, CalcMemosAccumulate) {
     Build();
     ExpectGolden("calc_memos");
 }
+
+// A new column on a condition, as the script's NEWCOLUMN does from a band's OnBeforePrint: on a
+// page of two columns, record 3 starts the second column (x 101600 + 0 gap) at the column top,
+// below the page header; record 6 asks again in the last column and gets a new page.
+TEST_F(BuildTest, NewColumnOnCondition) {
+    AddTable("Items", {"Name", "Qty"}, NumberedRows(7));
+    Page->SetColumnCount(2);
+    AddBand<TKXBandPageHeader>("PageHeader1", 0, H);
+    AddMemo("Head", 0, 0, W, H, "Page [Page#]");
+    auto* data = AddBand<TKXBandMasterData>("Data", 10000, H);
+    data->SetDataSetName("Items");
+    AddMemo("Name", 0, 10000, W, H, "[Items.Name]");
+    OnEngine = [this, data](TKXPageEngine& engine) {
+        data->OnBeforePrint = [this, data, &engine](TObject*) {
+            const int n = Report->Calc("[Items.Qty]").AsInteger();
+            if (n == 3 || n == 6) engine.NewColumn(data);
+        };
+    };
+    Build();
+    ExpectGolden("new_column_on_condition");
+}
