@@ -45,7 +45,20 @@ bool ColumnByColumn(const TKXBand& band) {
 } // namespace
 
 void TKXPageEngine::ShowBandIfAllowed(TKXBand* band) {
-    if (band) ShowBand(*band);
+    if (!band) return;
+    bool print = true;
+    if (R.OnBeforePrintBand) R.OnBeforePrintBand(band, print);
+    if (print) ShowBand(*band);
+}
+
+TKXBand* TKXPageEngine::ShowBandByName(const AnsiString& name) {
+    for (const auto& list : FBands)
+        for (TKXBand* band : list)
+            if (AnsiSameText(band->Name(), name)) {
+                ShowBand(*band);
+                return band;
+            }
+    return nullptr;
 }
 
 void TKXPageEngine::ShowBand(TKXBand& band) {
@@ -53,6 +66,7 @@ void TKXPageEngine::ShowBand(TKXBand& band) {
     R.SetCurrentObject(&band);
     R.CurBand = &band;
     band.RestoreObjects = false;
+    if (R.OnBeginBand) R.OnBeginBand(&band);
     if (!NestedBand && LastBand && LastBand != &band && LastBand->CurrentColumn > 1)
         CurX = LastBand->ColumnOriginX;
     if (!band.Reprinting && band.OnBeforePrint) band.OnBeforePrint(&band);
@@ -104,6 +118,7 @@ void TKXPageEngine::ShowBand(TKXBand& band) {
     }
     ResetAggregates(band);
     if (!band.Reprinting && band.OnAfterPrint) band.OnAfterPrint(&band);
+    if (R.OnEndBand) R.OnEndBand(&band);
 }
 
 void TKXPageEngine::PrintChild(TKXBand& band) {

@@ -57,6 +57,9 @@ class TKXPageEngine {
 
     // --- printing one band (band_printing.cpp) ---
     void ShowBandIfAllowed(TKXBand* band);
+    // The first band of that name, ignoring case, searching the lists in type order; printed
+    // without asking OnBeforePrintBand. Null when there is none.
+    TKXBand* ShowBandByName(const AnsiString& name);
     void ShowBand(TKXBand& band);
     bool NeedsNewPage(TKXBand& band, int32_t top, int32_t height, bool allowColumnSwitch);
     void BreakBand(TKXBand& band);

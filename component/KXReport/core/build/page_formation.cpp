@@ -104,8 +104,12 @@ void TKXPageEngine::FormPage() {
     ShowBandIfAllowed(Band(kxbtOverlay));
     ShowBandIfAllowed(Band(KXFreeObjectsList));
     try {
-        ShowTitleBands();
-        ShowDataLevel(nullptr, kxbtMasterData, 1);
+        if (R.OnManualBuild) {
+            R.OnManualBuild(&P);
+        } else {
+            ShowTitleBands();
+            ShowDataLevel(nullptr, kxbtMasterData, 1);
+        }
     } catch (const std::exception& e) {
         // A data source that fails while it is read ends the build with its message; the page
         // still closes with its footers.
@@ -114,7 +118,9 @@ void TKXPageEngine::FormPage() {
     EndPhase = true;
     LastBand = nullptr;
     TKXBand* columnFooter = Band(kxbtColumnFooter);
-    if (columnFooter && columnFooter->GetBandFlag(kxflPrintBeforeSummaryBand)) {
+    if (R.OnManualBuild) {
+        // The handler printed what it wanted; the page only closes.
+    } else if (columnFooter && columnFooter->GetBandFlag(kxflPrintBeforeSummaryBand)) {
         ShowBandIfAllowed(Band(kxbtReportSummary));
         PrintColumnFooter(true);
     } else {
@@ -129,7 +135,7 @@ void TKXPageEngine::FormPage() {
         CurX = OriginX;
     } else {
         CurX = 0;
-        EndPage(true);
+        if (!R.OnManualBuild) EndPage(true);
         MergeFixedSubReports(R.CurPageNo);
         // The page lasts as long as its longest fixed sub-report.
         while (FixedSubReportHasPage(R.CurPageNo + 1 - StartPageIndex) && !R.Terminated) {

@@ -16,6 +16,7 @@
 #include "core/storage/end_pages.h"
 #include "core/storage/page_list.h"
 
+#include <functional>
 #include <memory>
 
 class TBitmap;
@@ -136,6 +137,11 @@ class TKXReport : public TKXCustomReport,
 
     // The prepared pages of the build; they reach the report through its prepared side.
     TKXEndPages& EndPages() const { return *FEndPages; }
+    // The build's events: around each band, the permission to print one, and a page formed by
+    // the handler itself (with the script's band functions) instead of the engine.
+    std::function<void(TKXBand*band)> OnBeginBand, OnEndBand;
+    std::function<void(TKXBand* band, bool& print)> OnBeforePrintBand;
+    std::function<void(TKXReportPage* page)> OnManualBuild;
     TKXParser& Parser() const { return *FParser; }
     // The data source of that name (component name or alias), ignoring case; null when none.
     TKXDataset* FindDataset(const AnsiString& name) const;

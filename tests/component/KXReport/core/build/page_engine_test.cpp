@@ -605,3 +605,28 @@ TEST_F(BuildTest, NewColumnOnCondition) {
     Build();
     ExpectGolden("new_column_on_condition");
 }
+
+// A report with OnManualBuild forms the page itself: the engine prints neither bands nor the
+// closing page footer, and the handler prints bands by name (as the script's SHOWBAND does).
+// OnBeforePrintBand can refuse a band the engine prints (the overlay at the page's start), not
+// one printed by name; an overlay keeps its own top wherever it is printed.
+TEST_F(BuildTest, ManualBuildAndBandPermission) {
+    AddBand<TKXBandReportTitle>("Title", 0, H);
+    AddMemo("TitleText", 0, 0, W, H, "title");
+    AddBand<TKXBandOverlay>("Overlay1", 60000, H);
+    AddMemo("Stamp", 100000, 60000, W, H, "stamp");
+    AddBand<TKXBandChild>("Line", 20000, H);
+    AddMemo("LineText", 0, 20000, W, H, "line");
+    AddBand<TKXBandPageFooter>("PageFooter1", 80000, H);
+    AddMemo("Foot", 0, 80000, W, H, "footer");
+    TKXPageEngine* current = nullptr;
+    OnEngine = [&current](TKXPageEngine& engine) { current = &engine; };
+    Report->OnBeforePrintBand = [](TKXBand* band, bool& print) { print = band->Name() != "Overlay1"; };
+    Report->OnManualBuild = [&current](TKXReportPage*) {
+        current->ShowBandByName("line");
+        current->ShowBandByName("TITLE");
+        current->ShowBandByName("overlay1");
+    };
+    Build();
+    ExpectGolden("manual_build");
+}
