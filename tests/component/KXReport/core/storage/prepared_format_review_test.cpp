@@ -1,0 +1,52 @@
+// The prepared-report file's leading bytes, checked against a file laid out by hand rather than
+// by our own writer.
+#include "platform/forms/modal_dialogs.h"
+#include "prepared_doubles.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::string StoredMagic("\x23\x00Kalvexitronia Prepared Report File\x1A", 37);
+
+// Version 64, uncompressed, no pictures, printer "P", empty texts, script and outline, and one
+// A4 page of 210 x 297 mm with an empty object stream.
+std::string HandMadeFile() {
+    std::string bytes = StoredMagic;
+    bytes += std::string("\x40\x00\x01", 3);             // version, not compressed, reserved
+    bytes += std::string(4, '\0');                       // no pictures
+    bytes += std::string("\x01\x00P", 3);                // printer
+    bytes += std::string(5 * 2, '\0');                   // five empty report texts
+    bytes += std::string(4 + 4 + 4, '\0');               // reserved, script, outline
+    bytes += std::string("\x01\x00\x00\x00", 4);         // one page
+    const size_t end = bytes.size() + 4 + 2 + 4 + 4 + 1 + 4 + 16 + 1 + 1 + 4;
+    bytes += std::string{char(end), char(end >> 8), 0, 0};
+    bytes += std::string("\x09\x00", 2);                 // A4
+    bytes += std::string("\x34\x08\x00\x00", 4);         // 2100
+    bytes += std::string("\x9a\x0b\x00\x00", 4);         // 2970
+    bytes += std::string(1, '\0');                       // portrait
+    bytes += std::string("\xff\xff\x00\x00", 4);         // default bin
+    bytes += std::string(16, '\0');                      // margins
+    bytes += std::string(1 + 1 + 4, '\0');               // duplex, new print job, background index
+    return bytes;
+}
+
+TEST(PreparedFileFormat, MagicIsAStoredStringWithItsLengthWord) {
+    RegisterTestBox();
+    PreparedReport report;
+    report.Level = kxzcNone;
+    TKXEndPages pages(report);
+    TStringStream in(HandMadeFile());
+    pages.LoadFromStream(in);
+    EXPECT_EQ(PendingModalAnswers(), 0);
+    ASSERT_EQ(pages.Count(), 1);
+    EXPECT_EQ(pages.Pages(0)->PageWidth, 2100);
+    EXPECT_EQ(pages.Pages(0)->PageHeight, 2970);
+    EXPECT_EQ(report.SelectedPrinter, "P");
+
+    TStringStream out;
+    pages.SaveToStream(out);
+    EXPECT_EQ(out.DataString().substr(0, StoredMagic.size()), StoredMagic);
+}
+
+} // namespace
