@@ -4,6 +4,7 @@
 #include "core/base/persistent.h"
 #include "core/base/stream_io.h"
 #include "core/base/units.h"
+#include "core/objects/memo_view.h"
 #include "core/objects/report_view.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/picture.h"
@@ -274,6 +275,7 @@ void TKXEndPage::ObjectsToStream() {
         KXWriteByte(*FStream, view->TypeCode);
         if (view->TypeCode == kxtcAddIn) KXWriteString(*FStream, view->ClassName());
         view->ExpandedLines().Assign(&view->Memo());
+        if (auto* memo = dynamic_cast<TKXCustomMemoView*>(view)) memo->TrimLines();
         view->SaveToStream(*FStream);
     }
     Compress();
