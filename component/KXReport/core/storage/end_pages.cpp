@@ -245,6 +245,17 @@ void TKXEndPage::StreamToObjects(bool bindEvents) {
         view->BindScriptEvents(FDecoded->ScriptEventList(), *program);
 }
 
+namespace {
+
+// A memo that takes its width from its text gets it on the canvas the report measures on.
+void FitMemoWidth(TKXView& view, TKXViewReport* report) {
+    auto* memo = dynamic_cast<TKXCustomMemoView*>(&view);
+    auto* measuring = dynamic_cast<TKXMemoReport*>(report);
+    if (memo && measuring && memo->GetAutoWidth()) memo->FitWidth(measuring->MeasureCanvas());
+}
+
+} // namespace
+
 // Each entry: the type code, the class name for add-in objects, then the object's record in its
 // prepared form. A type code above that of add-ins ends the stream.
 void TKXEndPage::ReadObjects(TStream& stream) {
@@ -262,6 +273,7 @@ void TKXEndPage::ReadObjects(TStream& stream) {
         view->SetParentPage(FDecoded.get());
         view->LoadFromStream(stream);
         view->PreparedForm = false;
+        FitMemoWidth(*view, Report().ViewReport());
     }
 }
 

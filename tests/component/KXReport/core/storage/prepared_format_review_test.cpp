@@ -4,6 +4,7 @@
 #include "core/base/stream_io.h"
 #include "core/objects/memo_view.h"
 #include "platform/forms/modal_dialogs.h"
+#include "platform/graphics/measure.h"
 #include "prepared_doubles.h"
 
 #include <gtest/gtest.h>
@@ -76,6 +77,52 @@ TEST(PreparedFileFormat, StoringADecodedPageTrimsWrappedMemoLines) {
     ASSERT_EQ(objects.size(), 2u);
     EXPECT_EQ(objects[0]->Memo().Strings(0), "ab");
     EXPECT_EQ(objects[1]->Memo().Strings(0), "ab  ");
+}
+
+// A prepared report whose memos measure on the screen canvas.
+class MeasuringReport : public PreparedReport, public TKXMemoReport {
+  public:
+    TCanvas& MeasureCanvas() override { return ScreenMeasureCanvas(); }
+    AnsiString ToPostfix(const AnsiString& expression) override { return expression; }
+    Variant EvalPostfix(const AnsiString&) override { return Variant(); }
+    void CalculationError(const AnsiString&) override {}
+    bool FinalPass() const override { return true; }
+    int CurrentPageNo() const override { return 0; }
+    bool HookListEmpty() const override { return true; }
+    void SetAppendingBlank(bool) override {}
+    bool HasBeforePrint() const override { return false; }
+    AnsiString FieldContents(TKXCustomMemoView&) override { return {}; }
+    void AssignBlobTo(TKXCustomMemoView&, TStrings&) override {}
+    void ExportTextLine(const TRect&, int, TKXView*, const AnsiString&, int) override {}
+    TKXTextStyles* TextStyles() override { return nullptr; }
+};
+
+TEST(PreparedFileFormat, DecodingFitsTheWidthOfAutoWidthMemos) {
+    KXRegisterMemoView();
+    MeasuringReport report;
+    report.Level = kxzcNone;
+    TKXEndPages pages(report);
+    TKXEndPage& page = *pages.AddFromPage(TKXDesignPagePaper());
+    for (bool autoWidth : {true, false}) {
+        TKXMemoView memo;
+        memo.SetspBounds(0, 0, 300, 20);
+        memo.SetAutoWidth(autoWidth);
+        memo.Memo().Add("ABC");
+        memo.ExpandedLines().Add("ABC");
+        memo.PreparedForm = true;
+        KXWriteByte(page.Stream(), kxtcMemo);
+        memo.SaveToStream(page.Stream());
+    }
+    TKXMemoView fitted;
+    fitted.SetspBounds(0, 0, 300, 20);
+    fitted.Memo().Add("ABC");
+    fitted.FitWidth(ScreenMeasureCanvas());
+    page.StreamToObjects(false);
+    const std::vector<TKXView*>& objects = page.DecodedPage()->ViewObjects();
+    ASSERT_EQ(objects.size(), 2u);
+    ASSERT_LT(fitted.GetspCoord(kxciWidth), 300);
+    EXPECT_EQ(objects[0]->GetspCoord(kxciWidth), fitted.GetspCoord(kxciWidth));
+    EXPECT_EQ(objects[1]->GetspCoord(kxciWidth), 300);
 }
 
 } // namespace
