@@ -202,7 +202,6 @@ void TKXPageEngine::StartGroups(TKXBand& band, TKXBand* from) {
 void TKXPageEngine::PrintRecords(TKXBand& band, int level) {
     TKXDataset& data = *band.Dataset;
     bool groupChanged = false, nothingPrinted = true;
-    const size_t base = FPending.size();
     StartGroups(band, band.FirstGroup);
     if (band.HeaderBand) {
         band.HeaderBand->CurrentColumn = 1;
@@ -283,7 +282,7 @@ void TKXPageEngine::PrintRecords(TKXBand& band, int level) {
             }
         }
     }
-    if (FPending.size() <= base || nothingPrinted) {
+    if (FPending.empty() || nothingPrinted) {
         FlushPending();
         if (band.GetBandFlag(kxflAutoAppendBlank) && (band.GetFlag3(kxfl3AppendBlankOnce) || !groupChanged)) {
             int32_t reserve = FooterHeight(band.FooterBand);

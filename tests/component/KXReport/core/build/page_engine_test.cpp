@@ -630,3 +630,35 @@ TEST_F(BuildTest, ManualBuildAndBandPermission) {
     Build();
     ExpectGolden("manual_build");
 }
+
+// Over three levels a record prints only when something prints below it: b2 has no
+// sub-detail and goes; a2's only detail b3 has none either, so a2 goes too.
+TEST_F(BuildTest, RecordsWithoutOutputBelowAreDropped) {
+    AddTable("A", {"Name"}, {{Variant("a1")}, {Variant("a2")}});
+    TKXDataset* a = Report->FindDataset("A");
+    TKXDataset* b = AddUserTable("B", {"Name"}, [a] {
+        Variant name;
+        a->GetFieldValue("Name", false, name);
+        if (name.AsString() == "a1") return std::vector<std::vector<Variant>>{{Variant("b1")}, {Variant("b2")}};
+        return std::vector<std::vector<Variant>>{{Variant("b3")}};
+    });
+    AddUserTable("C", {"Name"}, [b] {
+        Variant name;
+        b->GetFieldValue("Name", false, name);
+        std::vector<std::vector<Variant>> rows;
+        if (name.AsString() == "b1") rows.push_back({Variant("c1")});
+        return rows;
+    });
+    AddBand<TKXBandMasterData>("MasterA", 0, H)->SetDataSetName("A");
+    AddMemo("NameA", 0, 0, W, H, "[A.Name]");
+    auto* detail = AddBand<TKXBandDetailData>("DetailB", 10000, H);
+    detail->SetDataSetName("B");
+    detail->SetMasterBandName("MasterA");
+    AddMemo("NameB", 10000, 10000, W, H, "[B.Name]");
+    auto* sub = AddBand<TKXBandDetailData>("DetailC", 20000, H);
+    sub->SetDataSetName("C");
+    sub->SetMasterBandName("DetailB");
+    AddMemo("NameC", 20000, 20000, W, H, "[C.Name]");
+    Build();
+    ExpectGolden("records_without_output_below");
+}
