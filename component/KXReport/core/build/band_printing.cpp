@@ -484,48 +484,68 @@ void TKXPageEngine::SplitBand(TKXBand& band, bool breakFirst) {
 
 // --- aggregates ----------------------------------------------------------------------------------
 
+// A record counts into the band's slots (for a band with cross-tab objects, into each
+// column's while its columns print), its record count and the page's calc memos.
 void TKXPageEngine::Accumulate(TKXBand& band) {
-    R.AggregateBandRef = &band;
-    if (!R.AppendingBlankFlag) {
-        TKXVariables& aggregates = band.Aggregates();
-        AnsiString lastExpression;
-        Variant lastValue;
-        bool haveLast = false;
-        for (int i = 0; i < aggregates.Count(); ++i) {
-            const std::vector<AnsiString> fields = SplitKey(aggregates.NameAt(i));
-            if (fields.size() < 5) continue;
-            const char kind = fields[1].empty() ? 0 : fields[1][0];
-            const AnsiString& expression = fields[2];
-            const int flags = std::atoi(fields[3].c_str());
-            const AnsiString& condition = fields[4];
-            if ((flags & 1) && !band.Visible) continue;
-            if (!condition.empty()) {
-                const Variant test = R.Parser().EvalPostfix(condition);
-                if (!test.IsNull() && !test.AsBoolean()) continue;
-            }
-            Variant value(0);
-            if (kind != KindCount) {
-                if (!haveLast || expression != lastExpression) {
-                    lastValue = R.Calc(expression);
-                    lastExpression = expression;
-                    haveLast = true;
-                }
-                value = lastValue.IsNull() || lastValue.IsEmpty() ? Variant(0) : lastValue;
-            }
-            const Variant current = aggregates.ValueAt(i);
-            if (kind == KindCount)
-                aggregates.SetValueAt(i, Variant(current.AsDouble() + 1));
-            else if (kind == KindMax)
-                aggregates.SetValueAt(i, Variant(std::max(current.AsDouble(), value.AsDouble())));
-            else if (kind == KindMin)
-                aggregates.SetValueAt(i, Variant(std::min(current.AsDouble(), value.AsDouble())));
-            else
-                aggregates.SetValueAt(i, Variant(current.AsDouble() + value.AsDouble()));
-        }
-    }
+    if (!HasCrossObjects(band)) AccumulateSlots(band);
     ++band.AggregateCount;
     for (TKXCalcMemoView* memo : FCalcMemos)
         memo->Accumulate(band);
+}
+
+void TKXPageEngine::AccumulateSlots(TKXBand& band) {
+    R.AggregateBandRef = &band;
+    if (R.AppendingBlankFlag) return;
+    TKXVariables& aggregates = band.Aggregates();
+    const bool cross = HasCrossObjects(band);
+    const AnsiString column = IntToStr(CrossColumnNo);
+    if (cross) {
+        // Each column gets live copies of the slots registered for column "0".
+        for (int i = 0, count = aggregates.Count(); i < count; ++i) {
+            const AnsiString key = aggregates.NameAt(i);
+            const std::vector<AnsiString> fields = SplitKey(key);
+            const AnsiString live = column + key.substr(1);
+            if (fields.size() == 6 && fields[0] == "0" && aggregates.IndexOf(live) < 0)
+                aggregates.SetValue(live,
+                                    Variant(!fields[2].empty() && fields[2][0] == KindMin ? MinStart : 0.0));
+        }
+    }
+    AnsiString lastExpression;
+    Variant lastValue;
+    bool haveLast = false;
+    for (int i = 0; i < aggregates.Count(); ++i) {
+        std::vector<AnsiString> fields = SplitKey(aggregates.NameAt(i));
+        if (cross && (fields.size() != 6 || fields[0] != column)) continue;
+        if (fields.size() == 6) fields.erase(fields.begin());
+        if (fields.size() != 5) continue;
+        const char kind = fields[1].empty() ? 0 : fields[1][0];
+        const AnsiString& expression = fields[2];
+        const int flags = std::atoi(fields[3].c_str());
+        const AnsiString& condition = fields[4];
+        if ((flags & 1) && !band.Visible) continue;
+        if (!condition.empty()) {
+            const Variant test = R.Parser().EvalPostfix(condition);
+            if (!test.IsNull() && !test.AsBoolean()) continue;
+        }
+        Variant value(0);
+        if (kind != KindCount) {
+            if (!haveLast || expression != lastExpression) {
+                lastValue = R.Calc(expression);
+                lastExpression = expression;
+                haveLast = true;
+            }
+            value = lastValue.IsNull() || lastValue.IsEmpty() ? Variant(0) : lastValue;
+        }
+        const double current = aggregates.ValueAt(i).AsDouble();
+        if (kind == KindCount)
+            aggregates.SetValueAt(i, Variant(current + 1));
+        else if (kind == KindMax)
+            aggregates.SetValueAt(i, Variant(std::max(current, value.AsDouble())));
+        else if (kind == KindMin)
+            aggregates.SetValueAt(i, Variant(std::min(current, value.AsDouble())));
+        else
+            aggregates.SetValueAt(i, Variant(current + value.AsDouble()));
+    }
 }
 
 void TKXPageEngine::ResetAggregates(TKXBand& band) {
@@ -543,8 +563,9 @@ void TKXPageEngine::ResetAggregates(TKXBand& band) {
     if (!source || band.BandType == kxbtReportSummary) return;
     TKXVariables& aggregates = source->Aggregates();
     for (int i = 0; i < aggregates.Count(); ++i) {
-        const std::vector<AnsiString> fields = SplitKey(aggregates.NameAt(i));
-        if (fields.size() < 5 || !AnsiSameText(fields[0], band.Name())) continue;
+        std::vector<AnsiString> fields = SplitKey(aggregates.NameAt(i));
+        if (fields.size() == 6) fields.erase(fields.begin());
+        if (fields.size() != 5 || !AnsiSameText(fields[0], band.Name())) continue;
         if (std::atoi(fields[3].c_str()) & 2) continue;
         aggregates.SetValueAt(i, Variant(!fields[1].empty() && fields[1][0] == KindMin ? MinStart : 0.0));
     }

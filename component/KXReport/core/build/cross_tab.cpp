@@ -121,6 +121,7 @@ void TKXPageEngine::PrintCrossData(TKXBand& band, TKXBand& data, int32_t& x) {
         if (data.OnBeforePrint) data.OnBeforePrint(&data);
         CrossOverflow(band, data.mmWidth, true, x);
         PrintCrossIntersection(data, band, x);
+        if (band.IsDataBand()) AccumulateSlots(band);
         x += data.mmWidth;
         ++CrossColumnNo;
         ++count;
@@ -145,6 +146,7 @@ void TKXPageEngine::PrintCrossData(TKXBand& band, TKXBand& data, int32_t& x) {
 void TKXPageEngine::PrintCrossIntersection(TKXBand& cross, TKXBand& band, int32_t x) {
     R.SetCurrentPage(&P);
     R.CurBand = &cross;
+    R.CrossColumn = CrossColumnNo;
     cross.LineNo = band.LineNo;
     cross.LineThroughNo = band.LineThroughNo;
     if (cross.BandType == kxbtCrossData) cross.AggregateSourceBand = &band;

@@ -131,6 +131,7 @@ class TKXPageEngine {
     void NextBandColumn(TKXBand& band);
     void ReprintColumnHeaders(TKXBand& band);
     void Accumulate(TKXBand& band);
+    void AccumulateSlots(TKXBand& band);
     void ResetAggregates(TKXBand& band);
     bool PlacesObjects(const TKXBand& band) const;
     void ClearRepeatedValues();

@@ -127,6 +127,7 @@ class TKXReport : public TKXCustomReport,
     bool AppendingBlankFlag = false;
     bool CollectingAggregatesFlag = false;
     bool PlaceEveryPass = false;
+    int CrossColumn = 1; // the cross-tab column being printed, for its aggregates
     TKXBand* CurBand = nullptr;
     TKXBand* AggregateBandRef = nullptr;
     std::vector<TKXView*> Hooks;
@@ -162,7 +163,7 @@ class TKXReport : public TKXCustomReport,
     bool CollectingAggregates() const override { return CollectingAggregatesFlag; }
     TKXAggregateBand* AggregateBand() override;
     TKXAggregateBand* CurrentBand() override;
-    int CurrentColumnNumber() const override { return 1; }
+    int CurrentColumnNumber() const override { return CrossColumn; }
 
     // The first object of any page with that name, ignoring case; null when none.
     TKXView* FindObject(const AnsiString& name) const;

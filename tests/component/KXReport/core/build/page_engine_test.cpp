@@ -639,7 +639,8 @@ TEST_F(BuildTest, RecordsWithoutOutputBelowAreDropped) {
     TKXDataset* b = AddUserTable("B", {"Name"}, [a] {
         Variant name;
         a->GetFieldValue("Name", false, name);
-        if (name.AsString() == "a1") return std::vector<std::vector<Variant>>{{Variant("b1")}, {Variant("b2")}};
+        if (name.AsString() == "a1")
+            return std::vector<std::vector<Variant>>{{Variant("b1")}, {Variant("b2")}};
         return std::vector<std::vector<Variant>>{{Variant("b3")}};
     });
     AddUserTable("C", {"Name"}, [b] {
@@ -661,4 +662,28 @@ TEST_F(BuildTest, RecordsWithoutOutputBelowAreDropped) {
     AddMemo("NameC", 20000, 20000, W, H, "[C.Name]");
     Build();
     ExpectGolden("records_without_output_below");
+}
+
+// Totals per cross-tab column: each column of the data footer row sums its own column over the
+// records (rows r1 and r2 give 2 x N), also on the second sheet, after the repeated label.
+TEST_F(BuildTest, CrossTabColumnTotals) {
+    AddTable("Rows", {"Name"}, {{Variant("r1")}, {Variant("r2")}});
+    std::vector<std::vector<Variant>> columns;
+    for (int i = 1; i <= 6; ++i)
+        columns.push_back({Variant("c" + std::to_string(i)), Variant(double(i))});
+    AddTable("Cols", {"Name", "N"}, columns);
+    static_cast<TKXBandCrossHeader*>(
+        Adopt(std::make_unique<TKXBandCrossHeader>(), "CrossHeader1", 0, 0, 40000, PageHeightMM))
+        ->SetBandFlag(kxflReprintOnNewPage, true);
+    static_cast<TKXBandCrossData*>(
+        Adopt(std::make_unique<TKXBandCrossData>(), "CrossData1", 40000, 0, 40000, PageHeightMM))
+        ->SetDataSetName("Cols");
+    AddBand<TKXBandMasterData>("Data", 0, H)->SetDataSetName("Rows");
+    AddMemo("RowName", 0, 0, 40000, H, "[Rows.Name]");
+    AddMemo("Cell", 40000, 0, 40000, H, "[Cols.N]");
+    AddBand<TKXBandFooter>("Totals", 20000, H);
+    AddMemo("Label", 0, 20000, 40000, H, "total");
+    AddMemo("ColumnSum", 40000, 20000, 40000, H, "sum [SUM([Cols.N])]");
+    Build();
+    ExpectGolden("cross_tab_totals");
 }
