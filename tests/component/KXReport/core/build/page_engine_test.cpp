@@ -687,3 +687,18 @@ TEST_F(BuildTest, CrossTabColumnTotals) {
     Build();
     ExpectGolden("cross_tab_totals");
 }
+
+// KeepFooter on a data footer keeps it with the last record: the ninth record would fit at
+// 80000 but its footer not, so both go to the next page. A summary with AlignToBottom is
+// placed at the bottom of its page.
+TEST_F(BuildTest, FooterKeptWithLastRecordAndSummaryAtTheBottom) {
+    AddTable("Items", {"Name", "Qty"}, NumberedRows(9));
+    AddBand<TKXBandMasterData>("Data", 0, H)->SetDataSetName("Items");
+    AddMemo("Name", 0, 0, W, H, "[Items.Name]");
+    AddBand<TKXBandFooter>("Footer1", 10000, 15000)->SetFlag3(kxfl3KeepFooter, true);
+    AddMemo("End", 0, 10000, W, 15000, "end");
+    AddBand<TKXBandReportSummary>("Summary", 40000, H)->SetBandFlag(kxflAlignToBottom, true);
+    AddMemo("SummaryText", 0, 40000, W, H, "at the bottom");
+    Build();
+    ExpectGolden("keep_footer_align_bottom");
+}
