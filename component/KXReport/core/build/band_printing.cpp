@@ -311,6 +311,7 @@ bool TKXPageEngine::ApplyKeepRules(TKXBand& band) {
 // --- stretching ----------------------------------------------------------------------------------
 
 int32_t TKXPageEngine::StretchHeight(TKXBand& band) {
+    if (band.BandType != kxbtPageFooter && HasCrossObjects(band)) return MeasureCrossHeight(band);
     int32_t height = band.mmHeight;
     for (TKXView* view : band.Objects) {
         auto* stretchable = dynamic_cast<TKXStretcheableView*>(view);
@@ -320,6 +321,34 @@ int32_t TKXPageEngine::StretchHeight(TKXBand& band) {
         if (stretchable->GetStretched()) height = std::max(height, view->mmTop + needed);
     }
     return std::max(height, BuildStretcheableSubReports(band));
+}
+
+// The tallest the band gets over all its cross-tab columns.
+int32_t TKXPageEngine::MeasureCrossHeight(TKXBand& band) {
+    int32_t height = band.mmHeight;
+    CrossColumnNo = 1;
+    TKXBand* data = FirstBandOfType(kxbtCrossData);
+    TKXDataset* dataset = data && data->Dataset ? data->Dataset : band.CrossDataset;
+    if (!dataset) return height;
+    dataset->First();
+    while (!dataset->Eof() && !R.Terminated) {
+        R.CrossColumn = CrossColumnNo;
+        for (TKXView* view : band.Objects) {
+            auto* stretchable = dynamic_cast<TKXStretcheableView*>(view);
+            if (!stretchable) continue;
+            R.SetCurrentObject(view);
+            const int32_t needed = stretchable->CalcHeight();
+            if (stretchable->GetStretched()) height = std::max(height, view->mmTop + needed);
+        }
+        ++CrossColumnNo;
+        dataset->Next();
+    }
+    // The cells were filled for measuring only: each column fills its own again when placed.
+    for (TKXView* view : band.Objects)
+        if (auto* stretchable = dynamic_cast<TKXStretcheableView*>(view);
+            stretchable && view->ParentBand != &band)
+            stretchable->SplitMode = 0;
+    return height;
 }
 
 void TKXPageEngine::SetStretchedHeights(TKXBand& band) {

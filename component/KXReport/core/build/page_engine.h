@@ -124,6 +124,7 @@ class TKXPageEngine {
     int32_t GroupKeepHeight(TKXBand* group) const;
     void AlignToBottom(TKXBand& band);
     int32_t StretchHeight(TKXBand& band);
+    int32_t MeasureCrossHeight(TKXBand& band);
     void SetStretchedHeights(TKXBand& band);
     void PlaceObjects(TKXBand& band, bool onlyThisPart);
     void PlaceObject(TKXBand& band, TKXView& view);

@@ -702,3 +702,25 @@ TEST_F(BuildTest, FooterKeptWithLastRecordAndSummaryAtTheBottom) {
     Build();
     ExpectGolden("keep_footer_align_bottom");
 }
+
+// A stretched band with cross-tab cells is as tall as its tallest cell over all columns: the
+// wrapped text of column c2 makes the whole row grow, and every stretched cell takes the
+// row's height.
+TEST_F(BuildTest, StretchedCrossTabRow) {
+    AddTable("Rows", {"Name"}, {{Variant("r1")}});
+    AddTable("Cols", {"Text"},
+             {{Variant("short")}, {Variant("a much longer text that wraps over several lines of the cell")}});
+    static_cast<TKXBandCrossData*>(
+        Adopt(std::make_unique<TKXBandCrossData>(), "CrossData1", 0, 0, 30000, PageHeightMM))
+        ->SetDataSetName("Cols");
+    auto* data = AddBand<TKXBandMasterData>("Data", 0, H);
+    data->SetDataSetName("Rows");
+    data->SetStretched(true);
+    auto* cell = AddMemo("Cell", 0, 0, 30000, H, "[Cols.Text]");
+    cell->SetWordWrap(true);
+    cell->SetStretched(true);
+    AddBand<TKXBandReportSummary>("Summary", 20000, H);
+    AddMemo("After", 40000, 20000, W, H, "below the row");
+    Build();
+    ExpectGolden("cross_tab_stretched_row");
+}
