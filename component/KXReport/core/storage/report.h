@@ -128,6 +128,10 @@ class TKXReport : public TKXCustomReport,
     bool CollectingAggregatesFlag = false;
     bool PlaceEveryPass = false;
     int CrossColumn = 1; // the cross-tab column being printed, for its aggregates
+    // A report page that prints on to the previous one's last sheet (PrintToPrevPage), and
+    // where that page stopped.
+    bool ContinueOnPrevPage = false;
+    int32_t PrevPageY = 0, PrevPageBottom = 0;
     TKXBand* CurBand = nullptr;
     TKXBand* AggregateBandRef = nullptr;
     std::vector<TKXView*> Hooks;

@@ -724,3 +724,42 @@ TEST_F(BuildTest, StretchedCrossTabRow) {
     Build();
     ExpectGolden("cross_tab_stretched_row");
 }
+
+// A second report page with PrintToPrevPage continues on the first page's last sheet below its
+// last band (3 rows end at 30000); a band that does not fit there moves to a new sheet (10 rows
+// of 10000 leave 1600, too little for the title); a sheet filled exactly to its bottom limit
+// (10 rows of 10160) is not continued at all.
+TEST_F(BuildTest, PageContinuesOnThePreviousSheet) {
+    struct Case {
+        int Rows;
+        int32_t Height;
+        std::string Golden;
+    };
+    for (const Case& c : {Case{3, H, "continue_on_previous_sheet"}, Case{10, H, "continue_moves_on"},
+                          Case{10, 10160, "continue_after_full_sheet"}}) {
+        SCOPED_TRACE(c.Golden);
+        SetUp();
+        AddTable("Items", {"Name", "Qty"}, NumberedRows(c.Rows));
+        AddBand<TKXBandMasterData>("Data", 0, c.Height)->SetDataSetName("Items");
+        AddMemo("Name", 0, 0, W, c.Height, "[Items.Name]");
+        TKXReportPage* first = Page;
+        Page = Report->Pages().AddReportPage();
+        Page->SetName("Page2");
+        Page->PageInfo = first->PageInfo;
+        Page->MarginLeft = Page->MarginTop = Page->MarginRight = Page->MarginBottom = 0;
+        Page->PrintToPrevPage = true;
+        AddBand<TKXBandReportTitle>("Title2", 0, H);
+        AddMemo("Second", 0, 0, W, H, "second page");
+        Report->BeginBuild();
+        Report->State = 2;
+        for (TKXReportPage* page : {first, Page}) {
+            Report->ContinueOnPrevPage = page->PrintToPrevPage;
+            TKXPageEngine engine(*Report, *page);
+            engine.PrepareObjects();
+            engine.FormPage();
+            engine.UnprepareObjects();
+        }
+        Report->State = 0;
+        ExpectGolden(c.Golden);
+    }
+}
