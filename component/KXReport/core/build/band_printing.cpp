@@ -402,6 +402,8 @@ void TKXPageEngine::PlaceObject(TKXBand& band, TKXView& view) {
                 if (reportView) reportView->PlaceOnEndPage(PageStream());
                 if (memo && !split && !R.Hooks.empty()) P.NotifyHooks();
             }
+        } else {
+            FillWithoutPlacing(view);
         }
     } catch (const std::exception& e) {
         R.SetBuildError(e.what());
@@ -409,6 +411,21 @@ void TKXPageEngine::PlaceObject(TKXBand& band, TKXView& view) {
     view.mmLeft = left;
     view.mmTop = top;
     view.mmHeight = height;
+}
+
+// A first pass that does not place objects still runs their events, and calc memos keep
+// the values their placing would show.
+void TKXPageEngine::FillWithoutPlacing(TKXView& view) {
+    R.SetCurrentObject(&view);
+    auto* reportView = dynamic_cast<TKXReportView*>(&view);
+    auto* memo = dynamic_cast<TKXCustomMemoView*>(&view);
+    const bool filledCopy = reportView && reportView->FilledCopy;
+    if (reportView && !(memo && memo->SplitMode == 2) && !filledCopy && reportView->OnBeforePrint)
+        reportView->OnBeforePrint(reportView);
+    auto* calc = dynamic_cast<TKXCalcMemoView*>(&view);
+    if (!calc || filledCopy) return;
+    if (calc->CalcOptions().ResetAfterPrint) calc->Reset();
+    calc->StoreValue(false);
 }
 
 // --- splitting -----------------------------------------------------------------------------------

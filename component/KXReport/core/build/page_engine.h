@@ -128,6 +128,7 @@ class TKXPageEngine {
     void SetStretchedHeights(TKXBand& band);
     void PlaceObjects(TKXBand& band, bool onlyThisPart);
     void PlaceObject(TKXBand& band, TKXView& view);
+    void FillWithoutPlacing(TKXView& view);
     void SplitBand(TKXBand& band, bool breakFirst);
     void NextBandColumn(TKXBand& band);
     void ReprintColumnHeaders(TKXBand& band);

@@ -763,3 +763,31 @@ TEST_F(BuildTest, PageContinuesOnThePreviousSheet) {
         ExpectGolden(c.Golden);
     }
 }
+
+namespace {
+
+// The first pass of a two-pass build, as the build driver will run it.
+class FirstPassReport : public TKXReport {
+  public:
+    bool TwoPassBuild() const override { return true; }
+    bool FinalPass() const override { return false; }
+};
+
+} // namespace
+
+// The first pass of a two-pass build forms the same pages but places no object on them; the
+// objects' events still fire, once per printing.
+TEST_F(BuildTest, FirstPassPlacesNothing) {
+    Report = std::make_unique<FirstPassReport>();
+    Page = Report->Pages().AddReportPage();
+    Page->PageInfo.ScreenWidth = 768;
+    Page->PageInfo.ScreenHeight = 384;
+    Page->MarginLeft = Page->MarginTop = Page->MarginRight = Page->MarginBottom = 0;
+    AddTable("Items", {"Name", "Qty"}, NumberedRows(12));
+    AddBand<TKXBandMasterData>("Data", 0, H)->SetDataSetName("Items");
+    int fired = 0;
+    AddMemo("Name", 0, 0, W, H, "[Items.Name]")->OnBeforePrint = [&fired](TObject*) { ++fired; };
+    Build();
+    EXPECT_EQ(fired, 12);
+    ExpectGolden("first_pass");
+}
