@@ -31,7 +31,7 @@ void TKXPageEngine::LinkCrossBands() {
         band->Prepare();
         AnsiString name = band->DataSetName();
         if (auto* data = dynamic_cast<TKXBandCrossData*>(band); data && name.empty()) name = data->DataSource;
-        band->Dataset = name.empty() ? nullptr : R.FindDataset(name);
+        BindDataset(*band, name);
     }
     for (int type : {kxbtCrossHeader, kxbtCrossData, kxbtCrossFooter}) {
         TKXBand* cross = FirstBandOfType(type);

@@ -108,6 +108,7 @@ class TKXPageEngine {
 
     // Linking steps.
     void LinkObjects();
+    void BindDataset(TKXBand& band, const AnsiString& name);
     void TakeObjects(TKXBand& band);
     void LinkHeadersAndFooters();
     void LinkGroups();

@@ -791,3 +791,25 @@ TEST_F(BuildTest, FirstPassPlacesNothing) {
     EXPECT_EQ(fired, 12);
     ExpectGolden("first_pass");
 }
+
+// A band's RangeEnd by count reads the first 3 of 5 records; the group footer after the last
+// of them shows that record, although the database cursor has moved past it.
+TEST_F(BuildTest, BandRangeByCountAndItsLastFooter) {
+    std::vector<std::vector<Variant>> rows;
+    for (int i = 1; i <= 5; ++i)
+        rows.push_back({Variant("A"), Variant(double(i))});
+    AddTable("T", {"G", "N"}, rows);
+    auto* group = AddBand<TKXBandGroupHeader>("GroupHeader1", 0, H);
+    group->SetPrintCondition("[T.G]");
+    AddMemo("GroupName", 0, 0, W, H, "Group [T.G]");
+    auto* data = AddBand<TKXBandMasterData>("Data", 10000, H);
+    data->SetDataSetName("T");
+    data->RangeEnd = kxreCount;
+    data->SetRangeEndCount(3);
+    AddMemo("N", 0, 10000, W, H, "[T.N]");
+    AddBand<TKXBandGroupFooter>("GroupFooter1", 20000, H);
+    AddMemo("GroupEnd", 0, 20000, W, H, "end at [T.N]");
+    Build();
+    EXPECT_EQ(Report->FindDataset("T")->RangeEnd(), kxreLast); // restored after the build
+    ExpectGolden("range_by_count");
+}
