@@ -177,7 +177,7 @@ void TKXPageEngine::DrawBand(TKXBand& band) {
         WriteOutline(band.OutlineText(), band.mmTop,
                      OutlineLevel + (band.BandType == kxbtGroupHeader ? band.Level : 0));
         PlaceObjects(band, false);
-        if (band.Columns <= 1 && HasCrossObjects(band)) PrintCrossColumns(band);
+        if (band.Columns <= 1 && band.HasCrossObjects()) PrintCrossColumns(band);
         if (band.AdvanceY) CurY += height;
         if (!InBreak) FPlaced = true;
     }
@@ -311,7 +311,7 @@ bool TKXPageEngine::ApplyKeepRules(TKXBand& band) {
 // --- stretching ----------------------------------------------------------------------------------
 
 int32_t TKXPageEngine::StretchHeight(TKXBand& band) {
-    if (band.BandType != kxbtPageFooter && HasCrossObjects(band)) return MeasureCrossHeight(band);
+    if (band.BandType != kxbtPageFooter && band.HasCrossObjects()) return MeasureCrossHeight(band);
     int32_t height = band.mmHeight;
     for (TKXView* view : band.Objects) {
         auto* stretchable = dynamic_cast<TKXStretcheableView*>(view);
@@ -533,7 +533,7 @@ void TKXPageEngine::SplitBand(TKXBand& band, bool breakFirst) {
 // A record counts into the band's slots (for a band with cross-tab objects, into each
 // column's while its columns print), its record count and the page's calc memos.
 void TKXPageEngine::Accumulate(TKXBand& band) {
-    if (!HasCrossObjects(band)) AccumulateSlots(band);
+    if (!band.HasCrossObjects()) AccumulateSlots(band);
     ++band.AggregateCount;
     for (TKXCalcMemoView* memo : FCalcMemos)
         memo->Accumulate(band);
@@ -543,7 +543,7 @@ void TKXPageEngine::AccumulateSlots(TKXBand& band) {
     R.AggregateBandRef = &band;
     if (R.AppendingBlankFlag) return;
     TKXVariables& aggregates = band.Aggregates();
-    const bool cross = HasCrossObjects(band);
+    const bool cross = band.HasCrossObjects();
     const AnsiString column = IntToStr(CrossColumnNo);
     if (cross) {
         // Each column gets live copies of the slots registered for column "0".

@@ -70,11 +70,6 @@ void TKXPageEngine::BindCrossDatasets() {
                 band->CrossDataSetName().empty() ? nullptr : R.FindDataset(band->CrossDataSetName());
 }
 
-bool TKXPageEngine::HasCrossObjects(const TKXBand& band) const {
-    return std::any_of(band.Objects.begin(), band.Objects.end(),
-                       [&](const TKXView* view) { return view->ParentBand != &band; });
-}
-
 void TKXPageEngine::PrintCrossColumns(TKXBand& band) {
     if (band.BandType == kxbtPageFooter) return;
     CrossColumnNo = 1;

@@ -145,7 +145,6 @@ class TKXPageEngine {
     void LinkCrossBands();
     void TakeCrossObjects(TKXBand& band);
     void BindCrossDatasets();
-    bool HasCrossObjects(const TKXBand& band) const;
     void PrintCrossColumns(TKXBand& band);
     void PrintCrossData(TKXBand& band, TKXBand& data, int32_t& x);
     void PrintCrossIntersection(TKXBand& cross, TKXBand& band, int32_t x);
