@@ -87,15 +87,17 @@ void TKXPageEngine::LinkObjects() {
         if (auto* band = dynamic_cast<TKXBand*>(view)) band->ResetLinks();
     }
     LinkCrossBands();
-    for (TKXView* view : P.AllObjects()) {
-        auto* band = dynamic_cast<TKXBand*>(view);
-        if (!band || band->IsCrossBand()) continue;
-        FBands[band->BandType].push_back(band);
-        band->Prepare();
-        if (!R.Terminated) BindDataset(*band, band->DataSetName());
-        TakeObjects(*band);
-        TakeCrossObjects(*band);
-    }
+    // Band types in order: where bands overlap, the band of the lower type takes the objects.
+    for (int type = kxbtReportTitle; type <= kxbtChild; ++type)
+        for (TKXView* view : P.AllObjects()) {
+            auto* band = dynamic_cast<TKXBand*>(view);
+            if (!band || band->IsCrossBand() || band->BandType != type) continue;
+            FBands[band->BandType].push_back(band);
+            band->Prepare();
+            if (!R.Terminated) BindDataset(*band, band->DataSetName());
+            TakeObjects(*band);
+            TakeCrossObjects(*band);
+        }
     for (TKXView* view : P.AllObjects()) {
         const bool onCrossBand = view->ParentBand && static_cast<TKXBand*>(view->ParentBand)->IsCrossBand();
         if (!view->Selected || onCrossBand || dynamic_cast<TKXSubReportView*>(view)) continue;
