@@ -813,3 +813,36 @@ TEST_F(BuildTest, BandRangeByCountAndItsLastFooter) {
     EXPECT_EQ(Report->FindDataset("T")->RangeEnd(), kxreLast); // restored after the build
     ExpectGolden("range_by_count");
 }
+
+// Linking: an object across two bands belongs to none and prints with the free objects, at its
+// place on the page; a data footer above its data band is not linked by position; a detail
+// naming itself as master takes the first master band; an object on a band that is not
+// stretched loses its Stretched. (The master record itself does not print: its detail, bound
+// to no data, prints nothing.)
+TEST_F(BuildTest, LinkingEdgeCases) {
+    AddTable("Items", {"Name", "Qty"}, NumberedRows(1));
+    auto* footer = AddBand<TKXBandFooter>("FooterAbove", 0, H);
+    auto* master = AddBand<TKXBandMasterData>("Master", 20000, H);
+    master->SetDataSetName("Items");
+    auto* detail = AddBand<TKXBandDetailData>("Detail", 30000, H);
+    detail->SetMasterBandName("Detail");
+    auto* across = AddMemo("Across", 0, 25000, W, H, "free");
+    auto* onMaster = AddMemo("OnMaster", 0, 20000, W, H, "[Items.Name]");
+    onMaster->SetStretched(true);
+    TKXPageEngine engine(*Report, *Page);
+    Report->State = 2;
+    engine.PrepareObjects();
+    EXPECT_EQ(footer->OwnerBand, nullptr);
+    EXPECT_EQ(detail->MasterBand, master);
+    EXPECT_EQ(detail->Level, 2);
+    EXPECT_EQ(engine.LevelCount, 2);
+    ASSERT_EQ(engine.BandList(KXFreeObjectsList).size(), 1u);
+    EXPECT_EQ(across->ParentBand, engine.BandList(KXFreeObjectsList).front());
+    EXPECT_EQ(onMaster->ParentBand, master);
+    EXPECT_EQ(onMaster->mmTop, 0);
+    EXPECT_FALSE(onMaster->GetStretched());
+    engine.FormPage();
+    engine.UnprepareObjects();
+    Report->State = 0;
+    ExpectGolden("linking_edge_cases");
+}
