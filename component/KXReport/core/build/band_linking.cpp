@@ -105,7 +105,7 @@ void TKXPageEngine::LinkObjects() {
             FFreeBand = std::make_unique<TKXBand>();
             FFreeBand->BandType = kxbtNone;
             FFreeBand->mmTop = 0;
-            FFreeBand->SetParentPage(&P);
+            // Not one of the page's objects: the engine owns it for the pass.
             FFreeBand->ResetLinks();
         }
         FFreeBand->Objects.push_back(view);
