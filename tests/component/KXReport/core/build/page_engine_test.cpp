@@ -846,3 +846,21 @@ TEST_F(BuildTest, LinkingEdgeCases) {
     Report->State = 0;
     ExpectGolden("linking_edge_cases");
 }
+
+// Three band columns row by row (PrintColumnFirst): each record takes the next column of the
+// row, the fourth starts a new row; the data header marked ReprintOnNewColumn prints again at
+// the top of columns 2 and 3, at the Y where it first printed.
+TEST_F(BuildTest, ThreeBandColumnsAcrossWithHeaderPerColumn) {
+    AddTable("Items", {"Name", "Qty"}, NumberedRows(5));
+    auto* header = AddBand<TKXBandHeader>("Titles", 0, H);
+    header->SetBandFlag(kxflReprintOnNewColumn, true);
+    AddMemo("Title", 0, 0, 40000, H, "Name");
+    auto* data = AddBand<TKXBandMasterData>("Data", 10000, H);
+    data->SetDataSetName("Items");
+    data->Columns = 3;
+    data->mmColumnWidth = 60000;
+    data->mmColumnGap = 5000;
+    AddMemo("Name", 0, 10000, 40000, H, "[Items.Name]");
+    Build();
+    ExpectGolden("band_columns_across");
+}
