@@ -145,8 +145,8 @@ TEST_F(GridReportTest, OlderRecordsReadByVersion) {
         uint16_t version;
         bool useHeaderFooter, autoCreateName, autoDelete;
     };
-    for (const Case& c : {Case{0, false, true, false}, Case{1, true, true, false}, Case{2, true, false, false},
-                          Case{3, true, false, true}}) {
+    for (const Case& c : {Case{0, false, true, false}, Case{1, true, true, false},
+                          Case{2, true, false, false}, Case{3, true, false, true}}) {
         SCOPED_TRACE(c.version);
         TKXGridReportPage loaded(&report, 9, 2100, 2970, 0xFFFF, 0);
         TMemoryStream stream;
@@ -196,6 +196,24 @@ TEST_F(GridReportTest, ReportFileRoundTripsAndResolvesRowBands) {
     TMemoryStream second;
     loaded.SaveToStream(second);
     EXPECT_TRUE(StreamBytes(second) == StreamBytes(first));
+}
+
+TEST_F(GridReportTest, StoredFileLoadsAndWritesBackTheSameBytes) {
+    std::ifstream file(std::string(KX_TEST_FIXTURES) + "/grid_report/four_rows.kxf", std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(file), {}};
+    ASSERT_FALSE(bytes.empty());
+    TKXGridReport loaded;
+    TMemoryStream stream;
+    FillStream(stream, bytes);
+    loaded.LoadFromStream(stream);
+    auto& gridPage = dynamic_cast<TKXGridReportPage&>(*loaded.Pages().Pages(0));
+    EXPECT_EQ(Ranges(gridPage.Grid()), (Lines{"A1:C1=标题 [Date]", "A2=名称", "A3=[Items.\"name\"]",
+                                              "B2=数量", "B3=[Items.\"qty\"]", "B4=[Sum([Items.\"qty\"])]"}));
+    for (int r = 1; r <= 4; ++r)
+        EXPECT_NE(gridPage.GetRowBandView(r), nullptr) << r;
+    TMemoryStream written;
+    loaded.SaveToStream(written);
+    EXPECT_TRUE(StreamBytes(written) == bytes);
 }
 
 TEST_F(GridReportTest, BandReportStreamIsRefusedByTheGridReport) {
@@ -289,9 +307,10 @@ TEST_F(GridReportTest, HeaderMessagesMakeOnePageHeaderBand) {
     const std::string size = "x" + std::to_string(h);
     const Lines all = Dump(page, false);
     ASSERT_GE(all.size(), 4u);
-    EXPECT_EQ(Lines(all.begin(), all.begin() + 4), (Lines{"TKXBandPageHeader type 2 0,0 " + std::to_string(w) + size,
-                                 "TKXMemoView 0,0 0" + size, "TKXMemoView 0,0 " + std::to_string(w) + size + " Centre",
-                                 "TKXMemoView " + std::to_string(w) + ",0 0" + size}));
+    EXPECT_EQ(Lines(all.begin(), all.begin() + 4),
+              (Lines{"TKXBandPageHeader type 2 0,0 " + std::to_string(w) + size, "TKXMemoView 0,0 0" + size,
+                     "TKXMemoView 0,0 " + std::to_string(w) + size + " Centre",
+                     "TKXMemoView " + std::to_string(w) + ",0 0" + size}));
 }
 
 TEST_F(GridReportTest, TitleAloneMakesTheHeaderBand) {
