@@ -1,0 +1,167 @@
+#include "core/export/export_filter.h"
+
+#include "core/base/resource_manager.h"
+#include "core/objects/subreport_view.h"
+#include "core/pages/band_view.h"
+#include "platform/rtl/message_loop.h"
+#include "platform/rtl/number_format.h"
+#include "platform/rtl/streams.h"
+#include "platform/rtl/string_list.h"
+#include "platform/rtl/typinfo.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const TPropTable& ExportFilterProperties() {
+    static const TPropTable table = PropertyTableBuilder<TKXExportFilter>()
+                                        .Property("ShowDialog", TypeInfo::Boolean(),
+                                                  &TKXExportFilter::ShowDialog, &TKXExportFilter::ShowDialog)
+                                        .Default(true)
+                                        .Build();
+    return table;
+}
+
+} // namespace
+
+KX_DEFINE_CLASS(TKXExportFilter, TKXCustomExportFilter, ExportFilterProperties)
+
+TKXExportFilter::TKXExportFilter(TComponent* owner) : TKXCustomExportFilter(owner) {}
+
+TKXExportFilter::~TKXExportFilter() = default;
+
+void TKXExportFilter::EndExport() {
+    FPageList.reset();
+}
+
+TStringList& TKXExportFilter::PageList() {
+    if (!FPageList) FPageList = std::make_unique<TStringList>();
+    return *FPageList;
+}
+
+bool TKXExportFilter::HasPages() const {
+    return FPageList && FPageList->Count() > 0;
+}
+
+namespace {
+
+// Adds the numbers of a page text to `pages`, as the print routine reads page lists.
+void AddPageNumbers(AnsiString text, int lastPage, TStringList& pages) {
+    text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+    if (text.empty()) return;
+    if (text.back() == '-') text += IntToStr(lastPage);
+    text += ',';
+    size_t start = 0;
+    for (size_t comma = text.find(','); comma != AnsiString::npos; comma = text.find(',', start)) {
+        const AnsiString part = text.substr(start, comma - start);
+        start = comma + 1;
+        if (part.empty()) continue;
+        const size_t dash = part.find('-');
+        if (dash == AnsiString::npos) {
+            pages.Add(IntToStr(StrToInt(part)));
+            continue;
+        }
+        const int first = StrToInt(part.substr(0, dash)), last = StrToInt(part.substr(dash + 1));
+        for (int page = first; page <= last; ++page)
+            pages.Add(IntToStr(page));
+    }
+}
+
+} // namespace
+
+void TKXExportFilter::SetPageRange(int kind, const AnsiString& text) {
+    switch (kind) {
+    case 1:
+        PageList().Clear();
+        break;
+    case 2:
+        PageList().Add(IntToStr(Report ? Report->CurPage() : 1));
+        break;
+    case 3:
+        AddPageNumbers(text, Report ? Report->PreparedPageCount() : 0, PageList());
+        break;
+    default:
+        break;
+    }
+}
+
+void TKXExportFilter::StartProgress(int maximum, const AnsiString& caption) {
+    if (Report) Report->ProgressBar(maximum, caption);
+}
+
+void TKXExportFilter::StepProgress() {
+    if (Report) Report->StepProgressBar();
+    ProcessMessages();
+}
+
+void TKXExportFilter::WriteString(TStream& stream, const AnsiString& text) {
+    if (!text.empty()) stream.WriteBuffer(text.data(), int64_t(text.size()));
+}
+
+bool KXIsExportedObject(const TKXView* view) {
+    return !dynamic_cast<const TKXCustomBandView*>(view) && !dynamic_cast<const TKXSubReportView*>(view);
+}
+
+int KXRoundEven(double value) {
+    return int(std::nearbyint(value)); // the default rounding mode sends halves to the even side
+}
+
+// --- the driver ------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr int kPreparingReportText = 47203; // "正在准备报表"
+constexpr int kProcessingPageText = 47205;  // "正在处理页:"
+
+void ExportPages(TKXExportReport& report, TKXExportFilter& filter) {
+    for (int i = 0; i < report.PreparedPageCount() && !report.Terminated(); ++i) {
+        ProcessMessages();
+        if (filter.HasPages() && filter.PageList().IndexOf(IntToStr(i + 1)) < 0) continue;
+        report.ReportProgress(i + 1);
+        filter.BeginExportPage();
+        report.ExportPreparedPage(i, filter);
+        filter.EndExportPage();
+    }
+}
+
+// Ends the document, closes the file and tells the caller; runs after an error as well.
+void FinishExport(TKXExportReport& report, TKXExportFilter& filter) {
+    filter.EndExport();
+    if (filter.CreateFile) filter.Stream.reset();
+    if (filter.OnAfterExport) {
+        ProcessMessages();
+        filter.OnAfterExport(filter.FileName);
+    }
+    report.SetCurrentExportFilter(nullptr);
+    report.FreeExportProgress();
+}
+
+void RunExport(TKXExportReport& report, TKXExportFilter& filter) {
+    filter.PageCount = report.PreparedPageCount();
+    report.SetTotalPages(filter.PageCount);
+    AnsiString caption = KXLoadText(kPreparingReportText);
+    if (!report.Title().empty()) caption += " - " + report.Title();
+    report.StartExportProgress(caption, KXLoadText(kProcessingPageText));
+    try {
+        if (filter.CreateFile) filter.Stream = std::make_unique<TFileStream>(filter.FileName, fmCreate);
+        filter.BeginExport();
+        ExportPages(report, filter);
+    } catch (...) {
+        FinishExport(report, filter);
+        throw;
+    }
+    FinishExport(report, filter);
+}
+
+} // namespace
+
+void KXExportTo(TKXExportReport& report, TKXExportFilter& filter, const AnsiString& fileName) {
+    report.SetCurrentExportFilter(&filter);
+    filter.FileName = fileName;
+    filter.Report = &report;
+    bool go = true;
+    if (filter.OnBeforeExport) filter.OnBeforeExport(filter.FileName, go);
+    if (go && report.PreparedPageCount() > 0 && filter.ShowExportDialog() == 1) RunExport(report, filter);
+    report.SetCurrentExportFilter(nullptr);
+}

@@ -1,0 +1,82 @@
+#pragma once
+// The options dialog of the HTML export: the filter's settings on two tab pages, options and
+// navigator, written back to the filter when OK is pressed.
+#include "platform/graphics/types.h"
+
+#include <QDialog>
+#include <QFrame>
+
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QStackedWidget;
+class QTabWidget;
+class TFont;
+class TKXHTMExport;
+
+// A colour swatch: pressing and releasing the left button at one point opens the colour dialog.
+class TKXColorSwatch : public QFrame {
+  public:
+    explicit TKXColorSwatch(QWidget* parent = nullptr);
+    TColor Color() const { return FColor; }
+    void SetColor(TColor color);
+
+  protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+  private:
+    TColor FColor = 0xFFFFFF;
+    QPoint FPressedAt{-1, -1};
+};
+
+class TKXHTMLExportForm : public QDialog {
+  public:
+    explicit TKXHTMLExportForm(TKXHTMExport& filter, QWidget* parent = nullptr);
+    ~TKXHTMLExportForm() override;
+
+    // Fills the controls from the filter and shows the dialog; OK writes the settings back.
+    int Edit();
+
+    QTabWidget* Pages;
+    QCheckBox *chkExportFrames, *chkExportImages, *chkCreateMHTFile;
+    QGroupBox* gbExportImages;
+    QLabel *lblExportImageFormat, *lblJPEGQuality;
+    QComboBox *cmbImageFormat, *cmbPixelFormat;
+    QLineEdit* edJPEGQuality;
+    QSpinBox* UpDown1;
+    QLineEdit* edImageDirectory;
+    QPushButton* btnImages;
+    QCheckBox *chkSingleFile, *chkSepFilePerPage, *chkShowNavigator;
+    QGroupBox* gbShowNavigator;
+    TKXColorSwatch *shpBackgroundColor, *shpHoverForeColor, *shpHoverBackColor;
+    QRadioButton *rbtnUseTextLinks, *rbtnUseGraphicLinks;
+    QStackedWidget* pcShowNavigator;
+    QPushButton* btnSetFont;
+    QLineEdit *edFirst, *edPrevious, *edNext, *edLast;
+    QLineEdit *edUseGraphicLinksFirst, *edUseGraphicLinksPrevious, *edUseGraphicLinksNext,
+        *edUseGraphicLinksLast;
+    QPushButton *btnOK, *btnCancel;
+
+  private:
+    TKXHTMExport& FFilter;
+    std::unique_ptr<TFont> FLinkFont; // the font dialog's font
+
+    QWidget* BuildOptions();
+    QWidget* BuildNavigator();
+    void Fill();
+    void Store();
+    void ImageRule();
+    void QualityRule();
+    void SingleFileRule();
+    void ShowLinkFont();
+    void ChooseFont();
+    void ChooseImageFolder();
+};

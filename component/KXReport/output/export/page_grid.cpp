@@ -1,0 +1,433 @@
+#include "output/export/page_grid.h"
+
+#include "core/base/styles.h"
+#include "core/base/ui_helpers.h"
+#include "core/objects/memo_view.h"
+#include "platform/graphics/canvas.h"
+#include "platform/graphics/gdi_objects.h"
+#include "platform/graphics/jpeg.h"
+#include "platform/rtl/string_list.h"
+#include "platform/rtl/typinfo.h"
+
+#include <algorithm>
+#include <cmath>
+
+const char* KXImageFormatText(TKXEFImageFormat format) {
+    static constexpr const char* texts[] = {"GIF", "JPG", "BMP"};
+    return texts[format];
+}
+
+// --- TKXIEMData --------------------------------------------------------------------------------------
+
+TKXIEMData::TKXIEMData() = default;
+TKXIEMData::~TKXIEMData() = default;
+
+std::vector<TKXEFTextRec>& TKXIEMData::GetTextRuns() {
+    if (!FTextRuns) FTextRuns = std::make_unique<std::vector<TKXEFTextRec>>();
+    return *FTextRuns;
+}
+
+void TKXIEMData::ClearTextRuns() {
+    if (FTextRuns) FTextRuns->clear();
+}
+
+TStringList& TKXIEMData::GetLines() {
+    if (!FLines) FLines = std::make_unique<TStringList>();
+    return *FLines;
+}
+
+void TKXIEMData::SetPicture(std::unique_ptr<TGraphic> picture) {
+    FPicture = std::move(picture);
+}
+
+// --- TKXIEMCellStyle ---------------------------------------------------------------------------------
+
+TKXIEMCellStyle::TKXIEMCellStyle()
+    : Font(std::make_unique<TFont>()), LeftFrame(std::make_unique<TKXFrameLine>()),
+      TopFrame(std::make_unique<TKXFrameLine>()), RightFrame(std::make_unique<TKXFrameLine>()),
+      BottomFrame(std::make_unique<TKXFrameLine>()) {}
+
+TKXIEMCellStyle::~TKXIEMCellStyle() = default;
+
+namespace {
+
+bool SameFont(const TFont& a, const TFont& b) {
+    return a.Name() == b.Name() && a.Size() == b.Size() && a.Color() == b.Color() &&
+           a.Charset() == b.Charset() && a.Style() == b.Style();
+}
+
+bool SameFormat(const TKXDisplayFormat& a, const TKXDisplayFormat& b) {
+    return a.Kind == b.Kind && a.Preset == b.Preset && a.Decimals == b.Decimals &&
+           a.DecimalSeparator == b.DecimalSeparator;
+}
+
+} // namespace
+
+bool TKXIEMCellStyle::IsEqual(const TKXIEMCellStyle& other) const {
+    return HAlign == other.HAlign && VAlign == other.VAlign && FillColor == other.FillColor &&
+           SameFont(*Font, *other.Font) && LeftFrame->IsEqual(*other.LeftFrame) &&
+           TopFrame->IsEqual(*other.TopFrame) && RightFrame->IsEqual(*other.RightFrame) &&
+           BottomFrame->IsEqual(*other.BottomFrame) && SameFormat(Format, other.Format);
+}
+
+// --- TKXIEMList --------------------------------------------------------------------------------------
+
+namespace {
+
+void AddEdge(std::vector<TKXIEMValue>& edges, int32_t value) {
+    for (const TKXIEMValue& edge : edges)
+        if (edge.Value == value) return;
+    edges.push_back({value});
+}
+
+// Sorts the edges, moves them right of 0 when some lie left of it, drops a first edge at 0 and
+// merges edges closer than the precision into the later one.
+void FitEdges(std::vector<TKXIEMValue>& edges, int precision) {
+    if (edges.empty()) return;
+    std::sort(edges.begin(), edges.end(), [](TKXIEMValue a, TKXIEMValue b) { return a.Value < b.Value; });
+    const int32_t lowest = std::min(edges.front().Value, 0);
+    if (lowest < 0)
+        for (TKXIEMValue& edge : edges)
+            edge.Value -= lowest;
+    if (edges.front().Value == 0) edges.erase(edges.begin());
+    for (int k = int(edges.size()) - 2; k >= 0; --k)
+        if (edges[size_t(k) + 1].Value - edges[size_t(k)].Value <= precision) edges.erase(edges.begin() + k);
+}
+
+// The 1-based first and last cells of the extent [start, start + size), or -1 and -1.
+void CellRange(const std::vector<TKXIEMValue>& edges, int32_t start, int32_t size, int32_t& first,
+               int32_t& last) {
+    first = last = -1;
+    auto it = std::find_if(edges.begin(), edges.end(), [&](TKXIEMValue edge) { return edge.Value > start; });
+    if (it == edges.end()) return;
+    const int c = int(it - edges.begin());
+    first = last = c + 1;
+    for (int i = c; i < int(edges.size()); ++i)
+        if (edges[size_t(i)].Value >= start + size) {
+            last = i + 1;
+            break;
+        }
+}
+
+// Draws the view on a new bitmap of its size plus one pixel, at (0, 0) and without offsets.
+std::unique_ptr<TBitmap> RenderView(TKXReportView& view, int width, int height, TPixelFormat format,
+                                    bool setFormat) {
+    auto bitmap = std::make_unique<TBitmap>();
+    if (setFormat) bitmap->SetPixelFormat(format);
+    bitmap->SetWidth(width + 1);
+    bitmap->SetHeight(height + 1);
+    const int offsetX = view.OffsetX, offsetY = view.OffsetY;
+    const int left = view.GetspCoord(kxciLeft), top = view.GetspCoord(kxciTop);
+    const int oldWidth = view.GetspCoord(kxciWidth), oldHeight = view.GetspCoord(kxciHeight);
+    view.OffsetX = view.OffsetY = 0;
+    view.SetspBounds(0, 0, width, height);
+    struct Restore {
+        TKXReportView& View;
+        int X, Y, L, T, W, H;
+        ~Restore() {
+            View.OffsetX = X, View.OffsetY = Y;
+            View.SetspBounds(L, T, W, H);
+        }
+    } restore{view, offsetX, offsetY, left, top, oldWidth, oldHeight};
+    view.Draw(*bitmap->Canvas());
+    return bitmap;
+}
+
+std::unique_ptr<TGraphic> AsJPEG(const TBitmap& bitmap, int quality) {
+    auto jpeg = std::make_unique<TJPEGImage>();
+    if (quality > 0) jpeg->SetCompressionQuality(quality);
+    jpeg->Assign(&bitmap);
+    return jpeg;
+}
+
+} // namespace
+
+TKXIEMList::TKXIEMList(TKXExportFilter* exporter) : Exporter(exporter) {}
+
+TKXIEMList::~TKXIEMList() {
+    Clear(true);
+}
+
+void TKXIEMList::Clear(bool freeStyles) {
+    PageOffset = PageBottom = 0;
+    CellMap.clear();
+    PageEnds.clear();
+    ColEdges.clear();
+    RowEdges.clear();
+    Objects.clear();
+    if (freeStyles) Styles.clear();
+}
+
+int TKXIEMList::FindOrAddStyle(TKXReportView& view, bool text) {
+    auto style = std::make_unique<TKXIEMCellStyle>();
+    style->LeftFrame->Assign(&view.LeftFrame());
+    style->TopFrame->Assign(&view.TopFrame());
+    style->RightFrame->Assign(&view.RightFrame());
+    style->BottomFrame->Assign(&view.BottomFrame());
+    style->FillColor = view.FillColor;
+    if (auto* memo = dynamic_cast<TKXCustomMemoView*>(&view); memo && text) {
+        style->HAlign = memo->HAlign();
+        style->VAlign = memo->VAlign();
+        style->Font->Assign(&memo->Font());
+        style->Format = memo->FormatRecord;
+    }
+    for (size_t i = 0; i < Styles.size(); ++i)
+        if (Styles[i]->IsEqual(*style)) return int(i);
+    Styles.push_back(std::move(style));
+    return int(Styles.size()) - 1;
+}
+
+void TKXIEMList::AddObject(TKXReportView* view) {
+    auto data = std::make_unique<TKXIEMData>();
+    data->Left = view->GetspCoord(kxciLeft);
+    data->Top = view->GetspCoord(kxciTop) + PageOffset;
+    data->Width = view->GetspCoord(kxciWidth);
+    data->Height = view->GetspCoord(kxciHeight);
+    data->View = view;
+    const int mode = view->GetExportMode();
+    data->StyleIndex = FindOrAddStyle(*view, mode == 0);
+    if (mode == 0) {
+        auto* memo = dynamic_cast<TKXCustomMemoView*>(view);
+        data->GetLines().Assign(&view->Memo());
+        if (memo) {
+            data->ExportAsNumber = memo->GetExportAsNumber();
+            if (memo->GetWordWrap()) KXRemoveLineMarks(data->GetLines());
+        }
+    } else if (mode == 1 || ExportImages) {
+        auto bitmap = RenderView(*view, data->Width, data->Height, pfDevice, false);
+        data->SetPicture(AsJPEG(*bitmap, 0));
+        data->Kind = 2;
+    }
+    PageBottom = std::max(PageBottom, data->Top + data->Height);
+    AddEdge(ColEdges, data->Left);
+    AddEdge(ColEdges, data->Left + data->Width);
+    AddEdge(RowEdges, data->Top);
+    AddEdge(RowEdges, data->Top + data->Height);
+    Objects.push_back(std::move(data));
+}
+
+void TKXIEMList::NewPage() {
+    PageEnds.push_back(PageBottom);
+    PageOffset = PageBottom;
+    PageBottom = 0;
+}
+
+void TKXIEMList::Prepare() {
+    FitEdges(ColEdges, Precision);
+    FitEdges(RowEdges, Precision);
+    for (auto& data : Objects) {
+        CellRange(ColEdges, data->Left, data->Width, data->FirstCol, data->LastCol);
+        CellRange(RowEdges, data->Top, data->Height, data->FirstRow, data->LastRow);
+    }
+    CellMap.assign(size_t(RowCount()), std::vector<int32_t>(size_t(ColCount()), -1));
+    for (size_t i = 0; i < Objects.size(); ++i) {
+        const TKXIEMData& data = *Objects[i];
+        if (data.FirstCol <= 0 || data.FirstRow <= 0 || data.LastCol > ColCount() ||
+            data.LastRow > RowCount() || data.LastCol < data.FirstCol)
+            continue;
+        for (int r = data.FirstRow - 1; r < data.LastRow; ++r)
+            for (int c = data.FirstCol - 1; c < data.LastCol; ++c)
+                CellMap[size_t(r)][size_t(c)] = int32_t(i);
+    }
+    FitSpans();
+}
+
+void TKXIEMList::FitSpans() {
+    for (int r = 0; r < RowCount(); ++r)
+        for (int c = 0; c < ColCount(); ++c) {
+            const int index = CellMap[size_t(r)][size_t(c)];
+            if (index < 0 || Objects[size_t(index)]->Visited) continue;
+            ShrinkSpan(*Objects[size_t(index)], index, c, r);
+            Objects[size_t(index)]->Visited = 1;
+        }
+    for (auto& data : Objects)
+        data->Visited = 0;
+}
+
+// Cuts the span back at the first cell of another object on its first row, then on its
+// first column.
+void TKXIEMList::ShrinkSpan(TKXIEMData& data, int index, int col, int row) {
+    auto foreign = [&](int c, int r) {
+        const int held = CellMap[size_t(r)][size_t(c)];
+        return held >= 0 && held != index;
+    };
+    for (int c = col + 1; c <= data.LastCol - 1; ++c)
+        if (foreign(c, row)) {
+            data.LastCol = c;
+            data.Width = 0;
+            for (int i = data.FirstCol - 1; i < data.LastCol; ++i)
+                data.Width += ColWidth(i);
+            break;
+        }
+    for (int r = row + 1; r <= data.LastRow - 1; ++r)
+        if (foreign(col, r)) {
+            data.LastRow = r;
+            data.Height = 0;
+            for (int i = data.FirstRow - 1; i < data.LastRow; ++i)
+                data.Height += RowHeight(i);
+            break;
+        }
+}
+
+int TKXIEMList::RowHeight(int i) const {
+    return i == 0 ? RowEdges[0].Value : RowEdges[size_t(i)].Value - RowEdges[size_t(i) - 1].Value;
+}
+
+int TKXIEMList::ColWidth(int i) const {
+    return i == 0 ? ColEdges[0].Value : ColEdges[size_t(i)].Value - ColEdges[size_t(i) - 1].Value;
+}
+
+TKXIEMData* TKXIEMList::CellAt(int col, int row) const {
+    if (row < 0 || row >= int(CellMap.size()) || col < 0 || col >= int(CellMap[size_t(row)].size()))
+        return nullptr;
+    const int index = CellMap[size_t(row)][size_t(col)];
+    return index < 0 ? nullptr : Objects[size_t(index)].get();
+}
+
+TKXIEMCellStyle* TKXIEMList::StyleOf(const TKXIEMData& data) const {
+    return data.StyleIndex < 0 ? nullptr : Styles[size_t(data.StyleIndex)].get();
+}
+
+int TKXIEMList::PageEnd(int i) const {
+    return i >= 0 && i < int(PageEnds.size()) ? PageEnds[size_t(i)] : 0xFFFFFF;
+}
+
+// --- TKXMainExportFilter -----------------------------------------------------------------------------
+
+namespace {
+
+const TTypeInfo& ImageFormatType() {
+    static const TTypeInfo info = EnumTypeInfo("TKXEFImageFormat", {"ifGIF", "ifJPG", "ifBMP"});
+    return info;
+}
+
+const TPropTable& MainExportFilterProperties() {
+    using T = TKXMainExportFilter;
+    static const TPropTable table =
+        PropertyTableBuilder<T>()
+            .Property("ScaleX", TypeInfo::Double(), &T::ScaleX, &T::ScaleX)
+            .Property("ScaleY", TypeInfo::Double(), &T::ScaleY, &T::ScaleY)
+            .Property("ExportFrames", TypeInfo::Boolean(), &T::ExportFrames, &T::ExportFrames)
+            .Default(true)
+            .Property("ExportImages", TypeInfo::Boolean(), &T::ExportImages, &T::ExportImages)
+            .Default(true)
+            .Property("JPEGQuality", TypeInfo::Integer(), &T::JPEGQuality, &T::JPEGQuality)
+            .Default(100)
+            .Property("ExportImageFormat", ImageFormatType(), &T::ExportImageFormat, &T::ExportImageFormat)
+            .Default(ifJPG)
+            .Build();
+    return table;
+}
+
+} // namespace
+
+KX_DEFINE_CLASS(TKXMainExportFilter, TKXExportFilter, MainExportFilterProperties)
+
+TKXMainExportFilter::TKXMainExportFilter(TComponent* owner) : TKXExportFilter(owner) {
+    ShowDialog = true;
+}
+
+TKXMainExportFilter::~TKXMainExportFilter() {
+    KXUnregisterExportFilter(this);
+}
+
+void TKXMainExportFilter::BeginExport() {
+    Objects.clear();
+    ObjectNames = std::make_unique<TStringList>();
+    PageNo = 0;
+    int32_t width = 0, height = 0;
+    if (Report && Report->PreparedPageCount() > 0) Report->PreparedPaperSize(0, width, height);
+    PageWidth = width, PageHeight = height;
+}
+
+void TKXMainExportFilter::EndExport() {
+    ClearObjects();
+    ObjectNames.reset();
+    TKXExportFilter::EndExport();
+}
+
+void TKXMainExportFilter::BeginExportPage() {
+    ClearObjects();
+}
+
+void TKXMainExportFilter::EndExportPage() {
+    ++PageNo;
+}
+
+void TKXMainExportFilter::ClearObjects() {
+    Objects.clear();
+    CurrentObject = nullptr;
+}
+
+namespace {
+
+bool TakenAsText(const TKXReportView& view) {
+    const auto* memo = dynamic_cast<const TKXCustomMemoView*>(&view);
+    return memo && (view.ClassName() == "TKXMemoView" || view.ClassName() == "TKXCalcMemoView") &&
+           memo->RotationType == kxrtNone;
+}
+
+} // namespace
+
+void TKXMainExportFilter::ExportPageContent(TKXExportPage& page) {
+    PageWidth = KXRoundEven(page.ScreenWidth() * ScaleX);
+    PageHeight = KXRoundEven(page.ScreenHeight() * ScaleY);
+    for (TKXView* object : page.ExportObjects()) {
+        auto* view = dynamic_cast<TKXReportView*>(object);
+        if (!view || !KXIsExportedObject(view)) continue;
+        auto data = std::make_unique<TKXIEMData>();
+        data->View = view;
+        data->NameIndex = ObjectNames->IndexOf(view->Name());
+        if (data->NameIndex < 0) data->NameIndex = ObjectNames->Add(view->Name());
+        data->Left = KXRoundEven(view->GetspCoord(kxciLeft) * ScaleX);
+        data->Top = KXRoundEven(view->GetspCoord(kxciTop) * ScaleY);
+        data->Width = KXRoundEven(view->GetspCoord(kxciWidth) * ScaleX);
+        data->Height = KXRoundEven(view->GetspCoord(kxciHeight) * ScaleY);
+        if (TakenAsText(*view))
+            CollectText(*data, *view);
+        else
+            RenderPicture(*data, *view);
+        Objects.push_back(std::move(data));
+    }
+    CurrentObject = nullptr;
+    PageContentReady(page);
+}
+
+void TKXMainExportFilter::CollectText(TKXIEMData& data, TKXReportView& view) {
+    auto& memo = static_cast<TKXCustomMemoView&>(view);
+    data.Width += 1;
+    data.TextWidth = KXTextWidth(view.Memo().Text(), memo.Font());
+    const int offsetX = view.OffsetX, offsetY = view.OffsetY;
+    view.OffsetX = view.OffsetY = 0;
+    CurrentObject = &data;
+    struct Restore {
+        TKXReportView& View;
+        int X, Y;
+        ~Restore() { View.OffsetX = X, View.OffsetY = Y; }
+    } restore{view, offsetX, offsetY};
+    view.ExportTextLines();
+}
+
+void TKXMainExportFilter::RenderPicture(TKXIEMData& data, TKXReportView& view) {
+    data.Kind = 2;
+    if (!ExportImages) return;
+    const int width = KXRoundEven(view.GetspCoord(kxciWidth) * ScaleX + 1);
+    const int height = KXRoundEven(view.GetspCoord(kxciHeight) * ScaleY + 1);
+    data.SetPicture(RenderView(view, width - 1, height - 1, PixelFormat, true));
+}
+
+void TKXMainExportFilter::ExportTextLine(const TRect&, int x, int y, const AnsiString& text, TKXView*) {
+    if (!CurrentObject) return;
+    const TFont& font = static_cast<TKXCustomMemoView*>(CurrentObject->View)->Font();
+    CurrentObject->GetTextRuns().push_back({x, y, text, KXTextWidth(text, font), KXTextHeight(text, font)});
+}
+
+std::unique_ptr<TGraphic> TKXMainExportFilter::ConvertBitmap(TBitmap& bitmap, TKXEFImageFormat format) const {
+    bitmap.SetPixelFormat(PixelFormat);
+    if (format == ifBMP) {
+        auto copy = std::make_unique<TBitmap>();
+        copy->Assign(&bitmap);
+        return copy;
+    }
+    return AsJPEG(bitmap, format == ifJPG ? JPEGQuality : 0);
+}

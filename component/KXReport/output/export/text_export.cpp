@@ -1,0 +1,233 @@
+#include "output/export/text_export.h"
+
+#include "core/base/resource_manager.h"
+#include "core/base/text_helpers.h"
+#include "core/base/ui_helpers.h"
+#include "core/objects/memo_view.h"
+#include "platform/forms/modal_dialogs.h"
+#include "platform/rtl/codepage.h"
+#include "platform/rtl/number_format.h"
+#include "platform/rtl/streams.h"
+#include "platform/rtl/typinfo.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+const TPropTable& TextExportProperties() {
+    using T = TKXTextExport;
+    static const TPropTable table =
+        PropertyTableBuilder<T>()
+            .Property("ScaleX", TypeInfo::Double(), &T::ScaleX, &T::ScaleX)
+            .Property("ScaleY", TypeInfo::Double(), &T::ScaleY, &T::ScaleY)
+            .Property("KillEmptyLines", TypeInfo::Boolean(), &T::KillEmptyLines, &T::KillEmptyLines)
+            .Default(true)
+            .Property("ConvertToOEM", TypeInfo::Boolean(), &T::ConvertToOEM, &T::ConvertToOEM)
+            .Default(false)
+            .Property("ExportFrames", TypeInfo::Boolean(), &T::ExportFrames, &T::ExportFrames)
+            .Default(false)
+            .Property("UsePseudographic", TypeInfo::Boolean(), &T::UsePseudographic, &T::UsePseudographic)
+            .Default(false)
+            .Property("PageBreaks", TypeInfo::Boolean(), &T::PageBreaks, &T::PageBreaks)
+            .Default(true)
+            .Build();
+    return table;
+}
+
+} // namespace
+
+KX_DEFINE_CLASS(TKXTextExport, TKXExportFilter, TextExportProperties)
+
+namespace {
+
+constexpr int kTextFilterText = 47212; // "ASCII Text 文件"
+
+// The character of a frame code (a mask of the directions a line leaves the cell: 1 up,
+// 2 right, 4 down, 8 left), plain or as the OEM box-drawing byte; 0 for other bytes.
+char FrameChar(unsigned char code, bool pseudographic) {
+    struct Entry {
+        unsigned char Code;
+        char Plain;
+        unsigned char Oem;
+    };
+    static constexpr Entry table[] = {{5, '|', 0xB3},  {10, '-', 0xC4}, {6, '+', 0xDA},  {12, '+', 0xBF},
+                                      {3, '+', 0xC0},  {9, '+', 0xD9},  {11, '+', 0xC1}, {7, '+', 0xC3},
+                                      {14, '+', 0xC2}, {13, '+', 0xB4}, {15, '+', 0xC5}};
+    for (const Entry& entry : table)
+        if (entry.Code == code) return pseudographic ? char(entry.Oem) : entry.Plain;
+    return 0;
+}
+
+} // namespace
+
+void KXCharToOem(AnsiString&) {
+    // The system's ANSI and OEM code pages are both 936 on the desktops these reports come
+    // from, where the conversion leaves every byte as it is.
+}
+
+TKXTextExport::TKXTextExport(TComponent* owner) : TKXExportFilter(owner) {
+    ShowDialog = true;
+    CreateFile = 1;
+    if (SameText(ClassName(), "TKXTextExport"))
+        KXRegisterExportFilter(this, KXLoadText(kTextFilterText) + " (*.txt)", "*.txt");
+}
+
+TKXTextExport::~TKXTextExport() {
+    KXUnregisterExportFilter(this);
+}
+
+void TKXTextExport::BeginExportPage() {
+    TKXExportFilter::BeginExportPage();
+    FRows.Rows.clear();
+    FRows.RowHeight = 14 / ScaleY;
+}
+
+void TKXTextExport::ExportPageContent(TKXExportPage& page) {
+    for (TKXView* view : page.ExportObjects()) {
+        auto* object = dynamic_cast<TKXReportView*>(view);
+        if (!object || !KXIsExportedObject(view)) continue;
+        FCurrentView = view;
+        FLastRow = -1;
+        const int offsetX = view->OffsetX, offsetY = view->OffsetY;
+        view->OffsetX = view->OffsetY = 0;
+        try {
+            object->ExportTextLines();
+        } catch (...) {
+            view->OffsetX = offsetX, view->OffsetY = offsetY;
+            throw;
+        }
+        view->OffsetX = offsetX, view->OffsetY = offsetY;
+    }
+    FCurrentView = nullptr;
+    WritePage(page, FRows);
+}
+
+// The object's first line goes to the row of its top edge. Later lines keep their distance
+// from the first line in rows, but never share a row with the line before them, so that every
+// drawn line stays one line of output.
+void TKXTextExport::ExportTextLine(const TRect&, int, int y, const AnsiString& text, TKXView*) {
+    if (!FCurrentView) return;
+    int row;
+    if (FLastRow < 0) {
+        FFirstY = y;
+        row = KXRoundEven(FCurrentView->GetspCoord(kxciTop) / FRows.RowHeight);
+    } else {
+        row = KXRoundEven((FCurrentView->GetspCoord(kxciTop) + y - FFirstY) / FRows.RowHeight);
+        row = std::max(row, FLastRow + 1);
+    }
+    FLastRow = row;
+    if (int(FRows.Rows.size()) <= row) FRows.Rows.resize(size_t(row) + 1);
+    std::vector<TKXExportViewInfo>& runs = FRows.Rows[size_t(row)].Runs;
+    const int left = FCurrentView->GetspCoord(kxciLeft);
+    auto at = runs.end();
+    while (at != runs.begin() && (at - 1)->View->GetspCoord(kxciLeft) >= left)
+        --at;
+    runs.insert(at, TKXExportViewInfo{text, FCurrentView});
+}
+
+void TKXTextExport::WritePage(TKXExportPage&, TKXExportLines& rows) {
+    for (const TKXExportOneLine& row : rows.Rows) {
+        if (KillEmptyLines && row.Runs.empty()) continue;
+        AnsiString line;
+        for (const TKXExportViewInfo& run : row.Runs) {
+            int col = KXRoundEven(run.View->GetspCoord(kxciLeft) / (6.5 / ScaleX));
+            auto* memo = dynamic_cast<TKXCustomMemoView*>(run.View);
+            if (memo && memo->HAlign() == kxhRight) col -= int(run.Text.size());
+            if (int(line.size()) < col) line.append(size_t(col) - line.size(), ' ');
+            line += run.Text;
+        }
+        if (ConvertToOEM) KXCharToOem(line);
+        for (char& c : line)
+            if (char frame = FrameChar(static_cast<unsigned char>(c), UsePseudographic)) c = frame;
+        WriteString(*Stream, line + "\r\n");
+    }
+    if (PageBreaks) WriteString(*Stream, "\f");
+}
+
+int TKXTextExport::ShowExportDialog() {
+    if (!ShowDialog) return 1;
+    TKXTXTExportForm form;
+    return form.Edit(*this);
+}
+
+// --- the options dialog --------------------------------------------------------------------------
+
+namespace {
+
+QCheckBox* Box(QWidget* parent, int text) {
+    auto* box = new QCheckBox(parent);
+    KXSetTextProperty(box, "Caption", text);
+    return box;
+}
+
+AnsiString ScaleText(double value) {
+    return FloatToStr(value);
+}
+
+// A text that is no number gives 1.0; so does zero or less, which would leave the grid
+// without columns or rows.
+double ScaleFrom(const QLineEdit* edit) {
+    const double value = KXStrToFloat(cp936::FromUnicode(edit->text()));
+    return value > 0 ? value : 1.0;
+}
+
+} // namespace
+
+TKXTXTExportForm::TKXTXTExportForm(QWidget* parent) : QDialog(parent) {
+    setObjectName("TKXTXTExportForm");
+    SetDialogFont(*this, KXLoadText);
+    KXSetTextProperty(this, "Caption", 46800);
+    CB1 = Box(this, 46801);
+    CB2 = Box(this, 46802);
+    CB3 = Box(this, 46803);
+    CB4 = Box(this, 46804);
+    CB5 = Box(this, 46805);
+    auto* label = new QLabel(this);
+    KXSetTextProperty(label, "Caption", 46806);
+    E1 = new QLineEdit(this);
+    E2 = new QLineEdit(this);
+    auto* ok = new QPushButton(this);
+    auto* cancel = new QPushButton(this);
+    ok->setObjectName("btnOK");
+    cancel->setObjectName("btnCancel");
+    KXSetTextProperty(ok, "Caption", 47000);
+    KXSetTextProperty(cancel, "Caption", 47001);
+    auto* grid = new QGridLayout(this);
+    int row = 0;
+    for (QCheckBox* box : {CB1, CB2, CB3, CB4, CB5})
+        grid->addWidget(box, row++, 0, 1, 3);
+    grid->addWidget(label, row, 0);
+    grid->addWidget(E1, row, 1);
+    grid->addWidget(E2, row++, 2);
+    grid->addWidget(ok, row, 1);
+    grid->addWidget(cancel, row, 2);
+    connect(CB3, &QCheckBox::clicked, this, [this] { CB4->setEnabled(CB3->isChecked()); });
+    connect(ok, &QPushButton::clicked, this, [this] { SetModalResult(*this, mrOk); });
+    connect(cancel, &QPushButton::clicked, this, [this] { SetModalResult(*this, mrCancel); });
+}
+
+int TKXTXTExportForm::Edit(TKXTextExport& filter) {
+    CB1->setChecked(filter.KillEmptyLines);
+    CB2->setChecked(filter.ConvertToOEM);
+    CB3->setChecked(filter.ExportFrames);
+    CB4->setChecked(filter.UsePseudographic);
+    CB5->setChecked(filter.PageBreaks);
+    E1->setText(cp936::ToUnicode(ScaleText(filter.ScaleX)));
+    E2->setText(cp936::ToUnicode(ScaleText(filter.ScaleY)));
+    CB4->setEnabled(CB3->isChecked());
+    const int result = ShowModalDialog(*this);
+    // OK or Cancel, the settings are read back.
+    filter.ScaleX = ScaleFrom(E1);
+    filter.ScaleY = ScaleFrom(E2);
+    filter.KillEmptyLines = CB1->isChecked();
+    filter.ConvertToOEM = CB2->isChecked();
+    filter.ExportFrames = CB3->isChecked();
+    filter.UsePseudographic = CB4->isChecked();
+    filter.PageBreaks = CB5->isChecked();
+    return result;
+}

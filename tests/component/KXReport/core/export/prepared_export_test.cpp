@@ -1,0 +1,90 @@
+#include "core/export/prepared_export.h"
+
+#include "../storage/prepared_doubles.h"
+#include "core/base/stream_io.h"
+#include "core/objects/memo_view.h"
+#include "core/storage/end_pages.h"
+#include "platform/graphics/measure.h"
+#include "platform/rtl/codepage.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A report whose prepared pages go to an export in progress and whose memos hand their drawn
+// lines to that export's filter.
+class ExportingReport : public PreparedReport, public TKXMemoReport {
+  public:
+    TKXEndPagesExport* Export = nullptr;
+    void ExportPageContent(TKXPreparedPage& page) override {
+        if (Export) Export->PageDecoded(page);
+    }
+    TCanvas& MeasureCanvas() override { return ScreenMeasureCanvas(); }
+    AnsiString ToPostfix(const AnsiString& expression) override { return expression; }
+    Variant EvalPostfix(const AnsiString&) override { return Variant(); }
+    void CalculationError(const AnsiString&) override {}
+    bool FinalPass() const override { return true; }
+    int CurrentPageNo() const override { return 0; }
+    bool HookListEmpty() const override { return true; }
+    void SetAppendingBlank(bool) override {}
+    bool HasBeforePrint() const override { return false; }
+    AnsiString FieldContents(TKXCustomMemoView&) override { return {}; }
+    void AssignBlobTo(TKXCustomMemoView&, TStrings&) override {}
+    void ExportTextLine(const TRect& rect, int x, TKXView* memo, const AnsiString& line, int y) override {
+        if (Export && Export->CurrentExportFilter())
+            Export->CurrentExportFilter()->ExportTextLine(rect, x, y, line, memo);
+    }
+    TKXTextStyles* TextStyles() override { return nullptr; }
+};
+
+// Writes a memo into the page's object stream, as page formation leaves it.
+void PlaceMemo(TKXEndPage& page, const AnsiString& name, int left, int top, const AnsiString& text) {
+    TKXMemoView memo;
+    memo.AutoName = false;
+    memo.SetName(name);
+    memo.SetspBounds(left, top, 200, 20);
+    memo.Memo().SetText(text);
+    memo.ExpandedLines().Assign(&memo.Memo());
+    memo.PreparedForm = true;
+    KXWriteByte(page.Stream(), memo.TypeCode);
+    memo.SaveToStream(page.Stream());
+}
+
+class Recorder : public TKXExportFilter {
+  public:
+    std::vector<std::string> Seen;
+    void ExportPageContent(TKXExportPage& page) override {
+        Seen.push_back("page " + std::to_string(page.ScreenWidth()) + "x" +
+                       std::to_string(page.ScreenHeight()) + " margin " +
+                       std::to_string(page.GetspMargin(0)) + " paper " + std::to_string(page.PaperWidth()));
+        for (TKXView* view : page.ExportObjects())
+            static_cast<TKXReportView*>(view)->ExportTextLines();
+    }
+    void ExportTextLine(const TRect&, int, int y, const AnsiString& text, TKXView* view) override {
+        Seen.push_back(view->Name() + " " + std::to_string(y) + " " + cp936::ToUtf8(text));
+    }
+};
+
+TEST(PreparedExport, DrivesTheFilterOverDecodedPreparedPages) {
+    KXRegisterMemoView();
+    ExportingReport report;
+    TKXEndPages pages{report};
+    TKXDesignPagePaper paper;
+    paper.PageInfo.ScreenWidth = 794;
+    paper.PageInfo.ScreenHeight = 1123;
+    paper.MarginLeft = paper.MarginTop = 10000;
+    for (int p = 1; p <= 3; ++p)
+        PlaceMemo(*pages.AddFromPage(paper), "M" + std::to_string(p), 10, 10 * p,
+                  cp936::FromUtf8("第") + std::to_string(p) + cp936::FromUtf8("页"));
+    TKXEndPagesExport driver(pages, "t");
+    report.Export = &driver;
+    Recorder filter;
+    filter.PageList().Add("1");
+    filter.PageList().Add("3");
+    KXExportTo(driver, filter, "x");
+    EXPECT_EQ(filter.Seen, (std::vector<std::string>{"page 794x1123 margin 38 paper 2100", "M1 12 第1页",
+                                                     "page 794x1123 margin 38 paper 2100", "M3 32 第3页"}));
+    EXPECT_EQ(pages.Pages(0)->DecodedPage(), nullptr) << "the decoded objects are freed again";
+}
+
+} // namespace

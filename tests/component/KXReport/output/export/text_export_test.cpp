@@ -1,0 +1,175 @@
+#include "output/export/text_export.h"
+
+#include "component/KXReport/core/export/export_doubles.h"
+#include "core/base/registries.h"
+#include "platform/forms/modal_dialogs.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Exports the report without the dialog and answers the file's bytes.
+std::string ExportText(ExportReportDouble& report, TKXTextExport& filter) {
+    QTemporaryDir dir;
+    filter.ShowDialog = false;
+    const QString path = dir.filePath("out.txt");
+    KXExportTo(report, filter, cp936::FromUnicode(path));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return file.readAll().toStdString();
+}
+
+struct Placed {
+    int Left, Top;
+    const char* Text;
+};
+
+std::string ExportPlaced(std::initializer_list<Placed> objects, TKXTextExport& filter) {
+    ExportReportDouble report;
+    ExportPageDouble& page = report.AddPage();
+    int n = 0;
+    for (const Placed& object : objects)
+        page.Memo("M" + IntToStr(++n), object.Left, object.Top, 200, 14, Ansi(object.Text));
+    filter.PageBreaks = false;
+    return ExportText(report, filter);
+}
+
+TEST(TextExport, PlacesRunsOnTheCharacterGrid) {
+    struct Case {
+        const char* Name;
+        std::initializer_list<Placed> Objects;
+        double ScaleX;
+        bool KillEmptyLines;
+        std::string Expected;
+    };
+    const Case cases[] = {
+        {"7 of 14 pixels rounds to row 0", {{0, 0, "a"}, {13, 7, "b"}}, 1, true, "a b\r\n"},
+        {"8 pixels go to row 1", {{0, 0, "a"}, {0, 8, "b"}}, 1, true, "a\r\nb\r\n"},
+        {"1.5 rows round to 2, empty row dropped", {{0, 0, "a"}, {0, 21, "b"}}, 1, true, "a\r\nb\r\n"},
+        {"empty row kept", {{0, 0, "a"}, {0, 21, "b"}}, 1, false, "a\r\n\r\nb\r\n"},
+        {"65 pixels is column 10", {{65, 0, "x"}}, 1, true, "          x\r\n"},
+        {"at scale 2 column 20", {{65, 0, "x"}}, 2, true, "                    x\r\n"},
+        {"ordered by left edge", {{65, 0, "right"}, {0, 0, "left"}}, 1, true, "left      right\r\n"},
+        {"overlapping run appended without blanks",
+         {{0, 0, "long text"}, {13, 0, "!"}},
+         1,
+         true,
+         "long text!\r\n"},
+        {"Chinese text keeps its bytes", {{0, 0, "中文 abc"}}, 1, true, cp936::FromUtf8("中文 abc\r\n")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TKXTextExport filter;
+        filter.ScaleX = c.ScaleX;
+        filter.KillEmptyLines = c.KillEmptyLines;
+        EXPECT_EQ(ExportPlaced(c.Objects, filter), c.Expected);
+    }
+}
+
+TEST(TextExport, RightAlignedRunEndsAtItsColumn) {
+    ExportReportDouble report;
+    ExportPageDouble& page = report.AddPage();
+    page.Memo("R", 65, 0, 60, 14, "123").SetHAlign(kxhRight);
+    page.Memo("L", 0, 14, 60, 14, "x");
+    page.Memo("Long", 13, 14, 20, 14, "abcdef").SetHAlign(kxhRight); // wider than its column
+    TKXTextExport filter;
+    filter.PageBreaks = false;
+    EXPECT_EQ(ExportText(report, filter), "       123\r\nxabcdef\r\n");
+}
+
+TEST(TextExport, LinesOfOneObjectTakeConsecutiveRows) {
+    ExportReportDouble report;
+    ExportPageDouble& page = report.AddPage();
+    page.Memo("Three", 0, 0, 100, 60, "one\r\ntwo\r\nthree");
+    page.Memo("Side", 130, 14, 100, 20, "side");
+    TKXTextExport filter;
+    filter.PageBreaks = false;
+    EXPECT_EQ(ExportText(report, filter), "one\r\ntwo                 side\r\nthree\r\n");
+}
+
+TEST(TextExport, FrameCodesAndPageBreaks) {
+    ExportReportDouble report;
+    // Line feeds and carriage returns end a memo's line; the other codes pass through.
+    report.AddPage().Memo("F", 0, 0, 200, 14, AnsiString("\x06\x03\x0e\x0c") + "|" + "\x05\x0f\x0b\x09\x07");
+    report.AddPage().Memo("G", 0, 0, 200, 14, "p2");
+    TKXTextExport plain;
+    EXPECT_EQ(ExportText(report, plain), "++++||++++\r\n\fp2\r\n\f");
+    TKXTextExport oem;
+    oem.UsePseudographic = true;
+    oem.PageBreaks = false;
+    EXPECT_EQ(ExportText(report, oem), "\xDA\xC0\xC2\xBF|\xB3\xC5\xC1\xD9\xC3\r\np2\r\n");
+}
+
+// The ANSI and the OEM code page of the desktops these reports come from are both 936.
+TEST(TextExport, OemConversionKeepsChineseTextBeforeFrameCodes) {
+    TKXTextExport filter;
+    filter.ConvertToOEM = true;
+    filter.PageBreaks = false;
+    EXPECT_EQ(ExportPlaced({{0, 0, "中文\x05"}}, filter), cp936::FromUtf8("中文|\r\n"));
+}
+
+TEST(TextExport, RegistersItselfAndSkipsCancelledDialog) {
+    const int before = std::max(0, KXExportFilterCount());
+    {
+        TKXTextExport filter;
+        ASSERT_EQ(KXExportFilterCount(), before + 1);
+        EXPECT_EQ(KXGetExportFilterInfo(before).FilterDesc, Ansi("ASCII Text 文件 (*.txt)"));
+        EXPECT_EQ(KXGetExportFilterInfo(before).FilterExt, "*.txt");
+        ExportReportDouble report;
+        report.AddPage().Memo("M", 0, 0, 100, 14, "x");
+        QTemporaryDir dir;
+        PushModalAnswer(CancelDialog());
+        KXExportTo(report, filter, cp936::FromUnicode(dir.filePath("c.txt")));
+        EXPECT_FALSE(QFile::exists(dir.filePath("c.txt")));
+    }
+    EXPECT_EQ(KXExportFilterCount(), before);
+}
+
+// On the box's indicator: the middle of a wide box lies past its caption.
+void ClickBox(QCheckBox* box) {
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+}
+
+TEST(TextExportDialog, FillsAndReadsBackTheSettings) {
+    TKXTextExport filter;
+    filter.ScaleX = 1.5;
+    PushModalAnswer([](QDialog& dialog) {
+        auto& form = static_cast<TKXTXTExportForm&>(dialog);
+        EXPECT_EQ(form.E1->text(), "1.5");
+        EXPECT_TRUE(form.CB1->isChecked());
+        EXPECT_FALSE(form.CB4->isEnabled()) << "pseudographics only with frames";
+        ClickBox(form.CB3);
+        EXPECT_TRUE(form.CB4->isEnabled());
+        ClickBox(form.CB4);
+        form.E1->setText("abc");
+        form.E2->setText("2");
+        return mrCancel; // the settings are read back on Cancel too
+    });
+    EXPECT_EQ(filter.ShowExportDialog(), mrCancel);
+    EXPECT_EQ(filter.ScaleX, 1.0) << "a text that is no number gives 1.0";
+    EXPECT_EQ(filter.ScaleY, 2.0);
+    EXPECT_TRUE(filter.ExportFrames);
+    EXPECT_TRUE(filter.UsePseudographic);
+}
+
+TEST(TextExport, ShowcaseMatchesItsGoldenFile) {
+    ExportReportDouble report;
+    BuildShowcase(report);
+    TKXTextExport filter;
+    const std::string text = ExportText(report, filter);
+    QFile golden(KX_TEST_FIXTURES "/export/showcase.txt");
+    if (qEnvironmentVariableIsSet("KX_UPDATE_GOLDEN")) {
+        ASSERT_TRUE(golden.open(QIODevice::WriteOnly));
+        golden.write(text.data(), qint64(text.size()));
+        return;
+    }
+    ASSERT_TRUE(golden.open(QIODevice::ReadOnly)) << "missing golden file";
+    EXPECT_EQ(text, golden.readAll().toStdString());
+}
+
+} // namespace
