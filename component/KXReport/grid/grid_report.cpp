@@ -8,6 +8,7 @@
 #include "core/objects/subreport_view.h"
 #include "core/pages/band_view.h"
 #include "platform/rtl/streams.h"
+#include "platform/script/adapter.h"
 
 #include <algorithm>
 
@@ -176,6 +177,15 @@ void TKXGridReportPage::AfterLoad() {
     for (size_t i = 0; i < FPendingBandNames.size(); ++i)
         if (!FPendingBandNames[i].empty()) SetRowBandView(int(i) + 1, FindObject(FPendingBandNames[i]));
     FPendingBandNames.clear();
+}
+
+bool TKXGridReportPage::GetPropValue(TObject* object, const AnsiString& name, const script::ScriptArgs& args,
+                                     Variant& value) {
+    if (name == "GRID" || name == "GRIDEX") {
+        value = Variant::FromObject(FGrid.get());
+        return true;
+    }
+    return TKXReportPage::GetPropValue(object, name, args, value);
 }
 
 // --- stream ----------------------------------------------------------------------------------
@@ -412,4 +422,104 @@ TKXGridReportPage* TKXGridReport::AddGridPage() {
     auto* gridPage = static_cast<TKXGridReportPage*>(page.release());
     Pages().Append(std::unique_ptr<TKXCustomPage>(gridPage));
     return gridPage;
+}
+
+// --- script ----------------------------------------------------------------------------------
+
+namespace {
+
+using script::ScriptArgs;
+
+template <typename T> T& Self(const ScriptArgs& args) {
+    auto* object = dynamic_cast<T*>(args.Object());
+    if (!object) throw Exception("Invalid object");
+    return *object;
+}
+
+int IntArg(const ScriptArgs& args, int index) {
+    return args.Arg(index).AsInteger();
+}
+
+void RegisterGridMethods(script::Adapter& a) {
+    const TClassInfo& grid = TKXGridEx::StaticClassInfo();
+    auto cell = [](Variant& result, ScriptArgs& args) {
+        result = Variant::FromObject(Self<TKXGridEx>(args).Cells(IntArg(args, 0), IntArg(args, 1)));
+    };
+    a.AddIGet(grid, "Cells", 2, cell);
+    a.AddISet(grid, "Cells", 2, [](const Variant&, ScriptArgs&) {});
+    a.AddIDGet(grid, 2, cell);
+    a.AddIDSet(grid, 2, [](const Variant&, ScriptArgs&) {});
+    a.AddIGet(grid, "ColWidths", 1, [](Variant& result, ScriptArgs& args) {
+        result = Self<TKXGridEx>(args).GetColWidth(IntArg(args, 0));
+    });
+    a.AddISet(grid, "ColWidths", 1, [](const Variant& value, ScriptArgs& args) {
+        Self<TKXGridEx>(args).SetColWidth(IntArg(args, 0), value.AsInteger());
+    });
+    a.AddIGet(grid, "RowHeights", 1, [](Variant& result, ScriptArgs& args) {
+        result = Self<TKXGridEx>(args).GetRowHeight(IntArg(args, 0));
+    });
+    a.AddISet(grid, "RowHeights", 1, [](const Variant& value, ScriptArgs& args) {
+        Self<TKXGridEx>(args).SetRowHeight(IntArg(args, 0), value.AsInteger());
+    });
+    a.AddGet(grid, "CreateViewsName", 0,
+             [](Variant&, ScriptArgs& args) { Self<TKXGridEx>(args).CreateViewsName(); });
+    a.AddGet(grid, "GetCellInfo", 2, [](Variant& result, ScriptArgs& args) {
+        result = Variant::FromObject(Self<TKXGridEx>(args).GetCellInfo(IntArg(args, 0), IntArg(args, 1)));
+    });
+    using Range = void (TKXGridEx::*)(int, int, int, int);
+    for (auto [name, method] : {std::pair<const char*, Range>{"MergeCell", &TKXGridEx::MergeCell},
+                                std::pair<const char*, Range>{"SplitCell", &TKXGridEx::SplitCell}})
+        a.AddGet(grid, name, 4, [method](Variant&, ScriptArgs& args) {
+            (Self<TKXGridEx>(args).*method)(IntArg(args, 0), IntArg(args, 1), IntArg(args, 2),
+                                            IntArg(args, 3));
+        });
+    a.AddGet(grid, "GetCellRect", 1, [](Variant& result, ScriptArgs& args) {
+        auto* info = dynamic_cast<TKXCellInfo*>(args.Arg(0).AsObject());
+        if (!info) throw Exception("Invalid object");
+        const QRect rect = Self<TKXGridEx>(args).GetCellRect(info->StartCol, info->StartRow);
+        result = script::MakeRecordValue("TRect", {Variant(rect.left()), Variant(rect.top()),
+                                                   Variant(rect.right() + 1), Variant(rect.bottom() + 1)});
+    });
+    using Structural = void (TKXGridEx::*)(int, bool);
+    for (auto [name, method] : {std::pair<const char*, Structural>{"InsertColumn", &TKXGridEx::InsertColumn},
+                                std::pair<const char*, Structural>{"InsertRow", &TKXGridEx::InsertRow},
+                                std::pair<const char*, Structural>{"DeleteColumn", &TKXGridEx::DeleteColumn},
+                                std::pair<const char*, Structural>{"DeleteRow", &TKXGridEx::DeleteRow}})
+        a.AddGet(grid, name, 2, [method](Variant&, ScriptArgs& args) {
+            (Self<TKXGridEx>(args).*method)(IntArg(args, 0), args.Arg(1).AsBoolean());
+        });
+}
+
+void RegisterGridPageMembers(script::Adapter& a) {
+    const TClassInfo& page = TKXGridReportPage::StaticClassInfo();
+    a.AddIGet(page, "RowBandViews", 1, [](Variant& result, ScriptArgs& args) {
+        result = Variant::FromObject(Self<TKXGridReportPage>(args).GetRowBandView(IntArg(args, 0)));
+    });
+    a.AddISet(page, "RowBandViews", 1, [](const Variant& value, ScriptArgs& args) {
+        Self<TKXGridReportPage>(args).SetRowBandView(IntArg(args, 0),
+                                                     dynamic_cast<TKXView*>(value.AsObject()));
+    });
+    a.AddGet(page, "PageHeaderMsg", 0, [](Variant& result, ScriptArgs& args) {
+        result = Variant::FromObject(&Self<TKXGridReportPage>(args).PageHeaderMsg());
+    });
+    a.AddGet(page, "PageFooterMsg", 0, [](Variant& result, ScriptArgs& args) {
+        result = Variant::FromObject(&Self<TKXGridReportPage>(args).PageFooterMsg());
+    });
+    a.AddGet(page, "PageCaptionMsg", 0, [](Variant& result, ScriptArgs& args) {
+        result = Variant::FromObject(&Self<TKXGridReportPage>(args).PageCaptionMsg());
+    });
+}
+
+} // namespace
+
+void KXRegisterGridReportScript() {
+    script::Adapter& a = script::GlobalAdapter();
+    for (const TClassInfo* info : {&TKXGridEx::StaticClassInfo(), &TKXGridReportPage::StaticClassInfo(),
+                                   &TKXGridReport::StaticClassInfo(), &TKXBandMsg::StaticClassInfo(),
+                                   &TKXPageCaptionMsg::StaticClassInfo()})
+        a.AddClass("KX_Grid", *info);
+    RegisterGridMethods(a);
+    a.AddClass("KX_GridReport", TKXGridReportPage::StaticClassInfo());
+    RegisterGridPageMembers(a);
+    a.AddClass("KX_GridReport", TKXGridReport::StaticClassInfo());
 }

@@ -37,6 +37,10 @@ class TKXGridReportPage : public TKXReportPage {
     void SetRowBandView(int row, TKXView* band);
     int RowBandCount() const { return int(FRowBands.size()); }
 
+    // "GRID" and "GRIDEX" give the grid; other names are the report page's.
+    bool GetPropValue(TObject* object, const AnsiString& name, const script::ScriptArgs& args,
+                      Variant& value) override;
+
     // --- page contract ---
     void CollectObjectNames(TStrings& list, bool namedOnly) override;
     void CreateObjects() override;
@@ -87,3 +91,6 @@ class TKXGridReport : public TKXReport {
     AnsiString ReportKindName() const override { return "GridReport"; }
     AnsiString MagicText() const override { return KXGridReportMagicText; }
 };
+
+// Registers the grid classes with the script interpreter: units "KX_Grid" and "KX_GridReport".
+void KXRegisterGridReportScript();

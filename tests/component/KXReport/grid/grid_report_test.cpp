@@ -6,6 +6,8 @@
 #include "grid/grid_report.h"
 #include "grid_support.h"
 #include "platform/forms/modal_dialogs.h"
+#include "platform/script/library_units.h"
+#include "platform/script/program.h"
 
 #include <cstring>
 #include <sstream>
@@ -332,6 +334,40 @@ TEST_F(GridReportTest, FindObjectAndAllObjectsReachTheCellViews) {
     AddBand(kxbtMasterData);
     EXPECT_EQ(page.FindObject("TOTAL"), grid.Cells(2, 1)->View());
     EXPECT_EQ(page.AllObjects().size(), 3u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GridReportTest, ScriptsReachTheGridAndThePageMessages) {
+    script::RegisterLibraryUnits(script::GlobalAdapter());
+    KXRegisterGridReportScript();
+    // The page answers "Grid" by name, as every persistent object answers its script properties.
+    Variant value;
+    ASSERT_TRUE(page.GetPropValue(&page, "GRID", {}, value));
+    EXPECT_EQ(value.AsObject(), &grid);
+    script::Program program;
+    program.SetSource("function Probe(P: TKXGridReportPage; G: TKXGridEx): Integer;\r\n"
+                      "begin\r\n"
+                      "  G.ColWidths[2] := 77;\r\n"
+                      "  G.MergeCell(1, 1, 2, 1);\r\n"
+                      "  P.RowBandViews[1] := P.RowBandViews[2];\r\n"
+                      "  if P.PageCaptionMsg = nil then Result := 0\r\n"
+                      "  else Result := G.ColWidths[2] + G.GetCellRect(G.GetCellInfo(2, 1)).Left;\r\n"
+                      "end;\r\n"
+                      "begin end.\r\n");
+    program.Compile();
+    grid.SetColCount(4);
+    grid.SetRowCount(3);
+    grid.SetColWidth(1, 50);
+    page.SetRowBandView(2, AddBand(kxbtMasterData));
+    std::vector<Variant> args{Variant::FromObject(&page), value};
+    const int left = grid.GetCellRect(1, 1).left();
+    EXPECT_EQ(program.CallRoutine("", "Probe", args).AsInteger(), 77 + left);
+    EXPECT_EQ(grid.GetColWidth(2), 77);
+    EXPECT_EQ(grid.GetCellInfo(2, 1)->StartCol, 1);
+    EXPECT_EQ(page.GetRowBandView(1), page.GetRowBandView(2));
 }
 
 } // namespace
