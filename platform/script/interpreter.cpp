@@ -616,8 +616,9 @@ void Interpreter::Write(const LValue& ref, const Variant& value) {
 
 bool Interpreter::IsAlive(const TObject* object) const {
     if (FFreed.count(object)) return false;
-    if (FCreated.count(object) || ClassReferenceOf(Variant::FromObject(const_cast<TObject*>(object))))
-        return true;
+    if (FCreated.count(object)) return true;
+    // Only the object model may say whether an object is freed: asking the object itself (its
+    // class, say) would read freed memory. Class references live as long as the registry.
     ScriptReflection* reflection = FAdapter.Reflection();
     return !reflection || reflection->IsAlive(object);
 }

@@ -1,14 +1,10 @@
 #include "core/base/application.h"
 
-#include "core/base/resource_manager.h"
 #include "core/base/styles.h"
 #include "core/base/variables.h"
 
-#include "platform/rtl/file_utils.h"
 #include "platform/rtl/typinfo.h"
 
-#include <QGuiApplication>
-#include <QScreen>
 #include <QWidget>
 
 QObject* KXScreen = nullptr;
@@ -78,25 +74,4 @@ TKXDialogForm::TKXDialogForm() : TComponent(nullptr), FWidget(std::make_unique<Q
 TKXDialogForm::~TKXDialogForm() {
     RemoveGlobalForm(this);
     DestroyComponents(); // owned platform components go while the widget still exists
-}
-
-void KXClassStartup() {
-    if (KXApplicationInstance) return;
-    KXScreen = QGuiApplication::primaryScreen();
-    KXApplicationInstance = new TKXApplication();
-    KXExtendFormPath = ApplicationFolder();
-    KXLocalizedPropertyNames = false;
-    KXShowDropDownField = true;
-    KXDesignerUnits = kxutScreenPixels;
-    KXGlobalVariables = new TKXVariables();
-    KXDialogForm = new TKXDialogForm();
-}
-
-void KXClassShutdown() {
-    delete std::exchange(KXApplicationInstance, nullptr);
-    delete std::exchange(KXGlobalVariables, nullptr);
-    delete std::exchange(KXDialogForm, nullptr);
-    KXFreeResourceManager();
-    KXExtendFormPath.clear();
-    KXScreen = nullptr;
 }

@@ -61,8 +61,8 @@ extern TKXApplication* KXApplicationInstance;
 extern TKXVariables* KXGlobalVariables;
 extern TKXDialogForm* KXDialogForm;
 
-// Creates the values above; needs the QApplication. Safe to call again: only the first call
-// after a shutdown acts.
+// The engine's start and stop, which create and free the values above among the rest of the
+// start-up; declared here for everything that starts the engine, defined with the start-up
+// order in core/build/startup.cpp.
 void KXClassStartup();
-// Frees them in the reverse order of their creation, and the resource manager.
 void KXClassShutdown();

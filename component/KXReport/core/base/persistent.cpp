@@ -4,9 +4,31 @@
 #include "core/base/stream_io.h"
 #include "platform/rtl/typinfo.h"
 
+#include <unordered_set>
+
 namespace {
 
 const char* const ScriptUnitName = "Report";
+
+// Made on first use; emptied of nothing but what the objects themselves add and remove.
+struct ObjectAddresses {
+    std::unordered_set<const TObject*> Live, Freed;
+};
+
+ObjectAddresses& Addresses() {
+    static ObjectAddresses addresses;
+    return addresses;
+}
+
+void ObjectMade(const TObject* object) {
+    Addresses().Live.insert(object);
+    Addresses().Freed.erase(object);
+}
+
+void ObjectGone(const TObject* object) {
+    Addresses().Live.erase(object);
+    Addresses().Freed.insert(object);
+}
 
 } // namespace
 
@@ -24,8 +46,18 @@ script::BoundEventHandler TKXProgramEventSource::CreateEventHandler(std::string_
 
 KX_DEFINE_CLASS(TKXPersistent, TPersistent)
 
-TKXPersistent::TKXPersistent() = default;
-TKXPersistent::~TKXPersistent() = default;
+TKXPersistent::TKXPersistent() {
+    ObjectMade(this);
+}
+
+TKXPersistent::~TKXPersistent() {
+    ObjectGone(this);
+}
+
+TKXObjectState KXObjectState(const TObject* object) {
+    if (Addresses().Live.count(object)) return kxosLive;
+    return Addresses().Freed.count(object) ? kxosFreed : kxosUnknown;
+}
 
 void TKXPersistent::SetName(const AnsiString& name) {
     FName = name;
@@ -104,6 +136,14 @@ void TKXCustomView::GetDefaultSize(int& width, int& height) const {
 }
 
 KX_DEFINE_CLASS(TKXComponent, TComponent)
+
+TKXComponent::TKXComponent(TComponent* AOwner) : TComponent(AOwner) {
+    ObjectMade(this);
+}
+
+TKXComponent::~TKXComponent() {
+    ObjectGone(this);
+}
 
 bool TKXComponent::GetPropValue(const AnsiString&, const script::ScriptArgs&, Variant&) {
     return false;

@@ -91,7 +91,8 @@ class TKXCustomView : public TKXPersistent {
 class TKXComponent : public TComponent {
     KX_CLASS(TKXComponent)
   public:
-    explicit TKXComponent(TComponent* AOwner = nullptr) : TComponent(AOwner) {}
+    explicit TKXComponent(TComponent* AOwner = nullptr);
+    ~TKXComponent() override;
     // Script properties by upper-case name; the base handles none.
     virtual bool GetPropValue(const AnsiString& name, const script::ScriptArgs& args, Variant& value);
     virtual bool SetPropValue(const AnsiString& name, const Variant& value);
@@ -104,3 +105,10 @@ class TKXCustomReport : public TKXComponent {
     bool Terminated = false;   // a stop was requested
     bool ConvertNulls = false; // data sources hand out empty values instead of Null
 };
+
+// Report objects, pages, the report and data sources are known while they exist. A script may
+// keep a reference to one after the report freed it, and must then get an error instead of
+// touching freed memory: an address seen freed and not reused since answers kxosFreed, one never
+// seen (fonts, string lists, ...) kxosUnknown.
+enum TKXObjectState { kxosUnknown, kxosLive, kxosFreed };
+TKXObjectState KXObjectState(const TObject* object);

@@ -1,0 +1,422 @@
+#include "core/build/script_binding.h"
+
+#include "core/base/object_factory.h"
+#include "core/base/prop_access.h"
+#include "core/build/startup.h"
+#include "core/datasource/dataset.h"
+#include "core/datasource/dictionary.h"
+#include "core/objects/calc_memo_view.h"
+#include "core/objects/memo_view.h"
+#include "core/objects/picture_view.h"
+#include "core/pages/band_view.h"
+#include "core/pages/dialog_page.h"
+#include "core/pages/page.h"
+#include "core/storage/report.h"
+#include "platform/graphics/picture.h"
+#include "platform/script/program.h"
+#include "platform/script/script_error.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A report with one object of each bound kind, a data source, and a script program whose value
+// and assignment handlers answer report objects by name as the report's handlers do.
+class ScriptBinding : public ::testing::Test {
+  protected:
+    std::unique_ptr<TKXReport> Report;
+    std::unique_ptr<script::Program> Program;
+    TKXUserDataset Data;
+    TKXReportPage* Page = nullptr;
+    TKXMemoView* Memo = nullptr;
+    TKXBand* Master = nullptr;
+    std::vector<AnsiString> Log;
+
+    void SetUp() override {
+        KXClassStartup();
+        Report = std::make_unique<TKXReport>();
+        Page = Report->Pages().AddReportPage();
+        Page->SetName("Page1");
+        Report->Pages().AddDialogPage()->SetName("Dialog1");
+        Memo = static_cast<TKXMemoView*>(Place(KXCreateObject(kxtcMemo, {}), "Memo1"));
+        Place(KXCreateObject(kxtcCalcMemo, {}), "Calc1");
+        Place(KXCreateObject(kxtcPicture, {}), "Picture1");
+        Place(KXCreateObject(kxtcShape, {}), "Shape1");
+        Place(KXCreateObject(kxtcSubReport, {}), "Sub1");
+        Master = static_cast<TKXBand*>(Place(KXCreateBand(kxbtMasterData), "Master1"));
+        Place(KXCreateBand(kxbtDetailData), "Detail1");
+        Place(KXCreateBand(kxbtChild), "Child1");
+        Data.SetRangeEnd(kxreCount);
+        Data.SetRangeEndCount(3);
+        Data.OnGetFieldValue = [](TKXDataset* d, const AnsiString& field, Variant& value) {
+            value = field == "Qty" ? Variant(10 * (d->RecordCounter() + 1)) : Variant::Null();
+        };
+        Master->Dataset = &Data;
+        Connect();
+    }
+
+    void TearDown() override {
+        Program.reset();
+        Report.reset();
+        KXClassShutdown();
+    }
+
+    TKXView* Place(std::unique_ptr<TKXCustomView> created, const AnsiString& name) {
+        auto* view = static_cast<TKXView*>(created.release());
+        view->SetParentPage(Page);
+        view->SetName(name);
+        return view;
+    }
+
+    void Connect() {
+        Program = std::make_unique<script::Program>();
+        Program->OnGetValue = [this](script::Program&, std::string_view name, Variant& value,
+                                     script::ScriptArgs& args, bool& done) {
+            if (args.ObjectKind == script::ObjKind::Object) {
+                done = KXScriptGetMember(name, args, value);
+            } else if (SameText(name, "Emit")) {
+                Log.push_back(VarToStr(args.Arg(0)));
+                done = true;
+            } else if (SameText(name, "Data")) {
+                value = Variant::FromObject(&Data);
+                done = true;
+            } else {
+                done = KXScriptObjectByName(*Report, name, value);
+            }
+        };
+        Program->OnSetValue = [](script::Program&, std::string_view name, const Variant& value,
+                                 script::ScriptArgs& args,
+                                 bool& done) { done = KXScriptSetMember(name, value, args); };
+    }
+
+    // Runs `body` as the main block, after the declarations `declarations`.
+    AnsiString Run(const AnsiString& body, const AnsiString& declarations = {}) {
+        Log.clear();
+        Program->SetSource(declarations + "begin\r\n" + body + "\r\nend.\r\n");
+        Program->Compile();
+        Program->RunMain();
+        AnsiString text;
+        for (const AnsiString& line : Log)
+            text += (text.empty() ? "" : "|") + line;
+        return text;
+    }
+
+    TObject* Object(const AnsiString& name) {
+        Variant value;
+        EXPECT_TRUE(KXScriptObjectByName(*Report, name, value)) << name;
+        return value.IsObject() ? value.AsObject() : nullptr;
+    }
+};
+
+TEST_F(ScriptBinding, ConstantsAndClassesAreKnownToScripts) {
+    EXPECT_EQ(Run("Emit(clNone); Emit(clTransparent); Emit(clRed); Emit(kxgtBand); Emit(gtShape);"
+                  "Emit(kxhTop); Emit(kxstChild); Emit(kxutMMThousandths); Emit(kxbtChild); Emit(kxbtNone);"
+                  "Emit(kxreCount); Emit(SW_MAXIMIZE); Emit(kxVertLine)"),
+              "536870911|536870911|255|5|6|3|1|3|16|17|2|3|12");
+    // A band child is known like every other band class: a typecast to it passes.
+    EXPECT_EQ(Run("Emit(TKXBandChild(Child1).spTop = Child1.spTop)"), "True");
+    for (const char* name :
+         {"TKXView", "TKXMemoView", "TKXDialogComponent", "TKXDialogControl", "TKXReportView",
+          "TKXStretcheableView", "TKXCalcMemoView", "TKXPictureView", "TKXShapeView", "TKXSubReportView",
+          "TKXCustomBandView", "TKXBand", "TKXBandCrossData", "TKXBandChild", "TKXCustomPage",
+          "TKXDialogPage", "TKXReportPage", "TKXReport", "TKXDataset"}) {
+        const script::Adapter::Global* global = script::GlobalAdapter().FindGlobal(name);
+        ASSERT_NE(global, nullptr) << name;
+        EXPECT_EQ(global->EntryKind, script::Adapter::Global::gkClass) << name;
+    }
+}
+
+// A property written and read back by a script equals the property read through the type
+// information, for each bound class that publishes properties.
+TEST_F(ScriptBinding, ScriptPropertiesMatchTheTypeInformation) {
+    struct Case {
+        const char* Object;
+        const char* Property;
+        const char* Value; // script literal
+        const char* Expected;
+    };
+    const Case cases[] = {
+        {"Memo1", "LineSpacing", "7", "7"},
+        {"Calc1", "IsCurrency", "True", "1"},
+        {"Picture1", "PrintFrame", "False", "0"},
+        {"Shape1", "Shape", "kxskEllipse", "2"},
+        {"Sub1", "ReprintLastPage", "True", "1"},
+        {"Master1", "LinesPerPage", "12", "12"},
+        {"Child1", "OutlineText", "'Next'", "Next"},
+        {"Detail1", "Columns", "2", "2"},
+        {"Page1", "OutlineText", "'Part one'", "Part one"},
+        {"Dialog1", "Caption", "'Ask'", "Ask"},
+        {"CurReport", "StoreInDFM", "True", "1"},
+        {"Data", "AliasName", "'Orders'", "Orders"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Object);
+        const AnsiString member = AnsiString(c.Object) + "." + c.Property;
+        EXPECT_EQ(Run(member + " := " + c.Value + "; Emit(" + member + ")"), c.Expected);
+        TObject* object = SameText(c.Object, "Data") ? &Data : Object(c.Object);
+        Variant typed;
+        ASSERT_TRUE(KXGetPropValue(object, c.Property, typed));
+        EXPECT_EQ(VarToStr(typed), c.Expected);
+    }
+    // The coordinates are script properties of every view, in whole screen pixels.
+    EXPECT_EQ(Run("Memo1.spLeft := 40; Memo1.spHeight := 21; Emit(Memo1.spLeft); Emit(Memo1.spHeight)"),
+              "40|21");
+    EXPECT_EQ(Memo->GetspCoord(kxciLeft), 40);
+    EXPECT_EQ(Memo->GetspCoord(kxciHeight), 21);
+}
+
+TEST_F(ScriptBinding, MembersCallTheObjects) {
+    EXPECT_EQ(Run("Emit(Page1.FindObject('memo1') = Memo1); Emit(Page1.FindObject('none') = nil)"),
+              "True|True");
+    EXPECT_EQ(
+        Run("Master1.Next; Master1.Next; Emit(Data.RecordNo); Master1.Prior; Emit(Data.FieldValue('Qty'));"
+            "Master1.First; Emit(Data.RecordNo); Emit(Data.Eof); Data.Last; Emit(Data.Active);"
+            "Emit(Data.FieldIsNull('Qty')); Emit(Data.IsBlobField('Qty'))"),
+        "2|20|0|False|True|False|False");
+    EXPECT_EQ(Run("Data.Next; Data.Next; Data.Next; Emit(Data.Eof)"), "True");
+    EXPECT_EQ(Run("m := TKXMemoView.Create; m.spWidth := 30; Emit(m.spWidth); m.Free", "var m: TObject;\r\n"),
+              "30");
+    Run("Page1.ChangePaper(9, 2100, 2970, 15, kxpoLandscape)");
+    EXPECT_EQ(Page->PageOrientation, 1);
+    EXPECT_NO_THROW(Run("Dialog1.Close; Calc1.Reset; Child1.Next")); // the child band has no data source
+}
+
+// A 24-bit bitmap `width` pixels wide and one high, stored with `pixelsPerMetre`.
+AnsiString WriteBitmap(const QTemporaryDir& dir, int width, int pixelsPerMetre) {
+    const int row = (width * 3 + 3) / 4 * 4;
+    QByteArray bytes(54 + row, '\0');
+    auto put = [&](int at, uint32_t value, int size) {
+        for (int i = 0; i < size; ++i)
+            bytes[at + i] = char((value >> (8 * i)) & 0xFF);
+    };
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    put(2, uint32_t(bytes.size()), 4);
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, uint32_t(width), 4);
+    put(22, 1, 4);
+    put(26, 1, 2);
+    put(28, 24, 2);
+    put(34, uint32_t(row), 4);
+    put(38, uint32_t(pixelsPerMetre), 4);
+    put(42, uint32_t(pixelsPerMetre), 4);
+    const QString path = dir.filePath("wide.bmp");
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return path.toStdString();
+}
+
+TEST_F(ScriptBinding, PicturesLoadFromFilesOrClear) {
+    QTemporaryDir dir;
+    const AnsiString file = WriteBitmap(dir, 400, 7800); // 200 dpi
+    Run("Page1.LoadFromFile('" + file + "'); Picture1.LoadFromFile('" + file + "')");
+    EXPECT_EQ(Page->BackPicture().Width(), 400);
+    EXPECT_EQ(Page->BackPictureWidth, 192);
+    auto* picture = static_cast<TKXPictureView*>(Object("Picture1"));
+    EXPECT_EQ(picture->Picture().Width(), 400);
+
+    Run("Picture1.Assign(Page1.BackPicture)"); // a copy of another picture
+    EXPECT_EQ(picture->Picture().Width(), 400);
+    EXPECT_NE(picture->Picture().Graphic(), Page->BackPicture().Graphic());
+
+    Run("Page1.LoadFromFile(''); Picture1.LoadFromFile('" + file + ".missing')");
+    EXPECT_EQ(Page->BackPicture().Graphic(), nullptr);
+    EXPECT_EQ(picture->Picture().Graphic(), nullptr);
+}
+
+// A picture loads once from a field the dictionary knows, and keeps its own data field.
+TEST_F(ScriptBinding, PicturesLoadFromANamedField) {
+    QTemporaryDir dir;
+    const AnsiString file = WriteBitmap(dir, 4, 3780);
+    auto* picture = static_cast<TKXPictureView*>(Object("Picture1"));
+    picture->Picture().LoadFromFile(file);
+    Report->Dictionary().AddFieldCache("Photo", &Data, "Pic");
+    AnsiString askedField;
+    Data.NullTestHook = [&](const AnsiString& field, bool& isNull) {
+        askedField = picture->DataFieldName;
+        isNull = field == "Pic";
+    };
+
+    Run("Picture1.AssignBlobFieldName('Unknown')");
+    EXPECT_NE(picture->Picture().Graphic(), nullptr); // nothing found, nothing happens
+
+    Run("Picture1.AssignBlobFieldName('Photo')"); // a null field empties the picture
+    EXPECT_EQ(picture->Picture().Graphic(), nullptr);
+    EXPECT_EQ(askedField, "Pic");
+    EXPECT_EQ(picture->DataFieldDataset, nullptr);
+    EXPECT_TRUE(picture->DataFieldName.empty());
+
+    // A failing load reaches the script and still gives the picture its own field back.
+    Data.NullTestHook = [](const AnsiString&, bool&) { throw EDatabaseError("Field 'Pic' not found"); };
+    EXPECT_THROW(Run("Picture1.AssignBlobFieldName('Photo')"), EDatabaseError);
+    EXPECT_EQ(Program->LastError().Message, "Field 'Pic' not found");
+    EXPECT_EQ(picture->DataFieldDataset, nullptr);
+    EXPECT_TRUE(picture->DataFieldName.empty());
+}
+
+// Events bound from the objects' tables run the script routines and hand back what the routines
+// set or return.
+TEST_F(ScriptBinding, EventsWriteTheirArgumentsBack) {
+    Program->SetSource("function MasterRec(var aRePrintCount: Integer): Integer;\r\n"
+                       "begin Result := 2 end;\r\n"
+                       "procedure DetailRec(var aRePrintCount: Integer);\r\n"
+                       "begin aRePrintCount := aRePrintCount + 3 end;\r\n"
+                       "procedure PictureClick(Sender: TObject; Button: TMouseButton; Shift: TShiftState; "
+                       "var Modified: Boolean);\r\n"
+                       "begin Modified := Sender = Picture1 end;\r\n"
+                       "procedure PageStart(PageNo: Integer);\r\n"
+                       "begin Emit(PageNo) end;\r\n"
+                       "begin end.\r\n");
+    Program->Compile();
+    auto* detail = static_cast<TKXBand*>(Object("Detail1"));
+    auto* picture = static_cast<TKXPictureView*>(Object("Picture1"));
+    Master->GetScriptEvents().SetValue("OnBeforePrintRecord", Variant("MasterRec"));
+    detail->GetScriptEvents().SetValue("OnBeforePrintRecord", Variant("DetailRec"));
+    picture->GetScriptEvents().SetValue("OnPreviewClick", Variant("PictureClick"));
+    Page->GetScriptEvents().SetValue("OnBeginPage", Variant("PageStart"));
+    Page->GetScriptEvents().SetValue("OnEndPage", Variant("PageStart"));
+    TKXScriptHandlerList handlers;
+    for (TKXPersistent* object : std::initializer_list<TKXPersistent*>{Master, detail, picture, Page})
+        object->BindScriptEvents(handlers, *Program);
+    ASSERT_EQ(handlers.size(), 5u);
+
+    int count = 1;
+    Master->OnBeforePrintRecord(Master, count);
+    EXPECT_EQ(count, 2);
+    detail->OnBeforePrintRecord(detail, count);
+    EXPECT_EQ(count, 5);
+    bool modified = false;
+    picture->OnPreviewClick(picture, 0, 0, modified);
+    EXPECT_TRUE(modified);
+    Page->OnBeginPage(4);
+    Page->OnEndPage(5);
+    EXPECT_EQ(Log, (std::vector<AnsiString>{"4", "5"}));
+}
+
+// What layouts do in their handlers, fired here as the page engine fires them: the memo's text
+// and font set before it prints, a band hidden by a field's value, a sum kept in a script
+// variable and shown by the summary, and the margins changed before the page is formed.
+TEST_F(ScriptBinding, HandlersChangeObjectsBeforeTheyPrint) {
+    Program->SetSource("var Total: Integer;\r\n"
+                       "procedure Page1Activate(Sender: TObject);\r\n"
+                       "begin Page1.spMarginLeft := 40; Total := 0 end;\r\n"
+                       "procedure Memo1BeforePrint(Sender: TObject);\r\n"
+                       "begin\r\n"
+                       "  Memo1.Memo := 'Qty ' + IntToStr(Data.FieldValue('Qty'));\r\n"
+                       "  Memo1.Font.Size := 14; Memo1.Font.Style := [fsBold];\r\n"
+                       "  Master1.Visible := Data.FieldValue('Qty') < 25;\r\n"
+                       "  Total := Total + Data.FieldValue('Qty')\r\n"
+                       "end;\r\n"
+                       "procedure Sum1BeforePrint(Sender: TObject);\r\n"
+                       "begin Calc1.Memo := 'Total ' + IntToStr(Total) end;\r\n"
+                       "begin end.\r\n");
+    Program->Compile();
+    auto* summary = static_cast<TKXCustomMemoView*>(Object("Calc1"));
+    Page->GetScriptEvents().SetValue("OnActivate", Variant("Page1Activate"));
+    Memo->GetScriptEvents().SetValue("OnBeforePrint", Variant("Memo1BeforePrint"));
+    summary->GetScriptEvents().SetValue("OnBeforePrint", Variant("Sum1BeforePrint"));
+    TKXScriptHandlerList handlers;
+    for (TKXPersistent* object : std::initializer_list<TKXPersistent*>{Page, Memo, summary})
+        object->BindScriptEvents(handlers, *Program);
+    ASSERT_EQ(handlers.size(), 3u);
+
+    Page->OnActivate(Page);
+    EXPECT_EQ(Page->GetspValue(kxpmMarginLeft), 40);
+    std::vector<bool> shown;
+    for (Data.First(); !Data.Eof(); Data.Next()) {
+        Memo->OnBeforePrint(Memo);
+        shown.push_back(Master->Visible);
+    }
+    EXPECT_EQ(shown, (std::vector<bool>{true, true, false}));
+    EXPECT_EQ(Memo->Memo().Text(), "Qty 30\r\n");
+    EXPECT_EQ(Memo->Font().Size(), 14);
+    EXPECT_TRUE(Memo->Font().Style().Contains(fsBold));
+    summary->OnBeforePrint(summary);
+    EXPECT_EQ(summary->Memo().Text(), "Total 60\r\n");
+}
+
+// Bad scripts end in an error that names the place, never in a crash; the objects stay usable.
+TEST_F(ScriptBinding, BadScriptsEndInErrorsWithTheirPosition) {
+    struct Case {
+        const char* Body;
+        int Code; // of the script error, or of the last error for a native one
+    };
+    const Case cases[] = {
+        {"Page1.ChangePaper(1, 2)", script::ecNotEnoughParams},
+        {"Emit(Page1.FindObject('a', 'b'))", script::ecTooManyParams},
+        {"Memo1.spLeft := 'wide'", script::ecNative},
+        {"Master1.LinesPerPage := 'many'", script::ecNative},
+        {"Page1.FindObject('none').spLeft := 1", script::ecNilObject},
+        {"Emit(Master1.Objects[0])", script::ecNative},
+        {"Data.FieldValue", script::ecNotEnoughParams},
+        {"Picture1.Assign(Data)", script::ecNative},
+        {"Picture1.Assign(3)", script::ecNative},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Body);
+        EXPECT_THROW(Run(c.Body), Exception);
+        EXPECT_EQ(Program->LastError().Code, c.Code);
+        EXPECT_GE(Program->LastError().Position, 6); // after "begin\r\n"
+    }
+    EXPECT_EQ(Run("Emit(Memo1.spLeft)"), "0");
+}
+
+TEST_F(ScriptBinding, EndlessRecursionIsAScriptError) {
+    Program->SetSource("procedure Again(n: Integer); begin Again(n + 1) end;\r\nbegin Again(0) end.\r\n");
+    Program->Compile();
+    try {
+        Program->RunMain();
+        FAIL() << "no error";
+    } catch (const script::EScriptError& error) {
+        EXPECT_EQ(error.Code(), script::ecStackOverflow);
+        EXPECT_GE(error.Position(), 0);
+    }
+}
+
+// A script global still holding a report object after the report freed it gets an error.
+TEST_F(ScriptBinding, AFreedObjectIsAScriptError) {
+    Program->SetSource("var Kept: TObject;\r\n"
+                       "procedure Keep; begin Kept := Memo1 end;\r\n"
+                       "procedure Use; begin Emit(Kept.spLeft) end;\r\n"
+                       "begin end.\r\n");
+    Program->Compile();
+    std::vector<Variant> none;
+    Program->CallRoutine("Report", "Keep", none);
+    Program->CallRoutine("Report", "Use", none);
+    Report->Pages().Clear();
+    try {
+        Program->CallRoutine("Report", "Use", none);
+        FAIL() << "no error";
+    } catch (const script::EScriptError& error) {
+        EXPECT_EQ(error.Code(), script::ecNilObject);
+        EXPECT_EQ(error.Message(), "Object has been freed");
+        EXPECT_GT(error.Position(), 0);
+    }
+    EXPECT_EQ(Log, std::vector<AnsiString>{"0"});
+}
+
+TEST_F(ScriptBinding, MemberAccessReachesComponentsAndNamesResolveToTheReport) {
+    EXPECT_EQ(Object("self"), Report.get());
+    EXPECT_EQ(Object("KXCurReport"), Report.get());
+    EXPECT_EQ(Object("dialog1"), Report->Pages().Pages(1));
+    Variant value;
+    EXPECT_FALSE(KXScriptObjectByName(*Report, "Nothing", value));
+    // A plain value is no object: the report does not answer member access on it.
+    script::ScriptArgs args;
+    args.Obj = Variant(5);
+    EXPECT_FALSE(KXScriptGetMember("Text", args, value));
+    // Another component answers with its owned component of that name.
+    TComponent owner;
+    auto* part = new TComponent(&owner);
+    part->SetName("Part");
+    args.Obj = Variant::FromObject(&owner);
+    args.ObjectKind = script::ObjKind::Object;
+    ASSERT_TRUE(KXScriptGetMember("part", args, value));
+    EXPECT_EQ(value.AsObject(), part);
+}
+
+} // namespace
