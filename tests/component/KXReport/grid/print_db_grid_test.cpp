@@ -6,8 +6,16 @@
 #include "grid/grid_report.h"
 #include "grid/print_db_grid.h"
 #include "grid_support.h"
+#include "platform/db/ado.h"
 #include "platform/db/fields.h"
 #include "platform/db/memory_dataset.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -158,6 +166,76 @@ TEST_F(PrintDBGridTest, DisplayFormatsFollowTheFieldTypes) {
         EXPECT_EQ(memo.FormatRecord.Kind, c.kind);
         EXPECT_EQ(memo.DisplayFormat, c.pattern);
     }
+}
+
+} // namespace
+
+namespace {
+
+// A data grid over a table of an SQLite file, printed into a layout and turned into its band
+// page: the objects as "class left,top widthxheight text", compared with a golden file.
+struct SqliteGridTest : GridTest {
+    static void SetUpTestSuite() {
+        GridTest::SetUpTestSuite();
+        KXClassStartup();
+    }
+    QTemporaryDir dir;
+    TADOConnection connection;
+    TADOTable table;
+    TDataSource source;
+    TDBGrid grid;
+    TKXPrintDBGrid printer;
+
+    SqliteGridTest() {
+        const QString file = dir.filePath("stock.db");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "grid_report_setup");
+            db.setDatabaseName(file);
+            db.open();
+            QSqlQuery query(db);
+            query.exec("CREATE TABLE stock (name VARCHAR(20), qty INTEGER, price REAL)");
+            query.exec(QString::fromUtf8("INSERT INTO stock VALUES ('螺丝', 120, 0.5), ('螺母', 80, 0.3), "
+                                         "('垫片', 300, 0.1)"));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase("grid_report_setup");
+        connection.SetConnectionString("Provider=SQLite;Data Source=" + cp936::FromUnicode(file));
+        table.SetConnection(&connection);
+        table.SetTableName("stock");
+        table.Open();
+        source.SetDataSet(&table);
+        grid.SetDataSource(&source);
+        grid.Columns().Items(0)->Title().SetCaption(KX_ANSI("名称"));
+        grid.Columns().Items(1)->Title().SetCaption(KX_ANSI("数量"));
+        grid.Columns().Items(2)->Title().SetCaption(KX_ANSI("单价"));
+        printer.SetDBGrid(&grid);
+    }
+};
+
+std::string LayoutDump(TKXCustomPage& page) {
+    std::ostringstream out;
+    for (int i = 0; i < page.Count(); ++i) {
+        TKXView& view = *page.Objects(i);
+        out << view.ClassName() << " " << view.GetspCoord(kxciLeft) << "," << view.GetspCoord(kxciTop) << " "
+            << view.GetspCoord(kxciWidth) << "x" << view.GetspCoord(kxciHeight);
+        if (view.Memo().Count() > 0) out << " " << cp936::ToUtf8(view.Memo().Strings(0));
+        out << "\n";
+    }
+    return out.str();
+}
+
+TEST_F(SqliteGridTest, BandPageOfTheLayoutMatchesTheGoldenDump) {
+    printer.ReportOptions |= kxgoGridNumber;
+    printer.PrintInfo_FooterRow = KX_ANSI("制表：仓库");
+    printer.BuildReport();
+    auto& page = dynamic_cast<TKXGridReportPage&>(*printer.GetReport().Pages().Pages(0));
+    EXPECT_EQ(page.Grid().GetColWidth(2), grid.Columns().Items(0)->Width() + 1);
+    page.CreateObjects();
+    const std::string dump = LayoutDump(page);
+    std::ifstream golden(std::string(KX_TEST_FIXTURES) + "/grid_report/stock_layout.txt");
+    const std::string expected{std::istreambuf_iterator<char>(golden), {}};
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(dump, expected);
 }
 
 } // namespace
