@@ -218,6 +218,36 @@ TEST_F(GridReportTest, StoredFileLoadsAndWritesBackTheSameBytes) {
     EXPECT_TRUE(StreamBytes(written) == bytes);
 }
 
+// A sample of cut and damaged copies of a stored grid report (the fuzz target tries the rest) load or fail
+// with the runtime's errors; what loads builds its band page.
+TEST_F(GridReportTest, DamagedFilesFailCleanly) {
+    std::ifstream file(std::string(KX_TEST_FIXTURES) + "/grid_report/four_rows.kxf", std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(file), {}};
+    std::vector<std::string> inputs;
+    for (size_t size = 0; size < bytes.size(); size += 41)
+        inputs.push_back(bytes.substr(0, size));
+    for (size_t pos = 0; pos < bytes.size(); pos += 29) {
+        inputs.push_back(bytes);
+        inputs.back()[pos] = char(inputs.back()[pos] ^ 0xA5);
+    }
+    for (const std::string& input : inputs) {
+        TKXGridReport damaged;
+        TMemoryStream stream;
+        FillStream(stream, input);
+        for (int i = 0; i < 4; ++i)
+            PushModalAnswer(CancelDialog());
+        try {
+            damaged.LoadFromStream(stream);
+            for (int i = 0; i < damaged.Pages().Count(); ++i)
+                if (auto* gridPage = dynamic_cast<TKXGridReportPage*>(damaged.Pages().Pages(i)))
+                    if (int64_t(gridPage->Grid().ColCount()) * gridPage->Grid().RowCount() < 20000)
+                        gridPage->CreateObjects();
+        } catch (const Exception&) {
+        }
+        ClearModalAnswers();
+    }
+}
+
 TEST_F(GridReportTest, BandReportStreamIsRefusedByTheGridReport) {
     TKXGridReport fresh;
     TKXReport band;
@@ -297,6 +327,22 @@ TEST_F(GridReportTest, BuildPlacesBandsOverTheirRowsAndViewsOverTheirCells) {
     const int total = page.FindObjectIndex(grid.GetCellInfo(3, 4)->View()->Name());
     ASSERT_GE(total, 0);
     EXPECT_EQ(page.Objects(total)->FillColor, clRed);
+}
+
+TEST_F(GridReportTest, ARunsObjectsGoWithTheReloadedLayout) {
+    grid.SetColCount(3);
+    grid.SetRowCount(3);
+    page.SetRowBandView(1, AddBand(kxbtMasterData));
+    const AnsiString unused = AddBand(kxbtColumnHeader)->Name();
+    const std::unique_ptr<TMemoryStream> layout = report.SaveLayout();
+    page.CreateObjects();
+    EXPECT_EQ(page.FindObjectIndex(unused), -1);
+    EXPECT_EQ(page.Count(), 1 + 4);
+    report.RestoreLayout(*layout);
+    auto& restored = dynamic_cast<TKXGridReportPage&>(*report.Pages().Pages(0));
+    EXPECT_EQ(restored.Count(), 2);
+    EXPECT_GE(restored.FindObjectIndex(unused), 0);
+    EXPECT_NE(restored.GetRowBandView(1), nullptr);
 }
 
 TEST_F(GridReportTest, HeaderMessagesMakeOnePageHeaderBand) {
