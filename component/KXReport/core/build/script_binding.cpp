@@ -408,10 +408,6 @@ void RegisterEventTypes(Adapter& a) {
                    {{"Sender", false, false, false, "TObject"}});
     const EventParam rePrintCount{"aRePrintCount", true, false, false, "Integer"};
     a.AddEventType(ClassUnit, "TKXBandBeforePrintRecordEvent", MakeBeforePrintRecordEvent, {rePrintCount});
-    // Bands and report pages publish these events under the C++ type names, by which binding
-    // looks the factory up; without these two the events could never be bound.
-    a.AddEventType(ClassUnit, "TKXBeforePrintRecordEvent", MakeBeforePrintRecordEvent, {rePrintCount});
-    a.AddEventType(ClassUnit, "TKXPageEvent", MakePageEvent, {pageNo});
 }
 
 // The show command has no meaning for the desktop's opener; the operation neither.

@@ -2,13 +2,82 @@
 // The preview panel as the engine sees it while it builds pages, and the preview's options.
 // The preview control implements the panel; the engine only calls its virtual operations.
 #include "core/base/unit_type.h"
+#include "core/objects/report_view.h"
 #include "platform/graphics/gdi_objects.h"
 
 #include <QWidget>
 
 #include <memory>
 
+class TKXCustomExportFilter;
 class TKXCustomReport;
+class TKXEndPages;
+class TKXPageSetting;
+
+// How the preview chooses its zoom.
+enum TKXPreviewZoom : uint8_t { pzDefault, pzPageWidth, pzOnePage, pzTwoPages };
+
+// The bits of a report's PreviewButtons: which toolbar commands the preview window offers.
+enum TKXPreviewButton : uint8_t {
+    pbZoom,
+    pbLoad,
+    pbSave,
+    pbPrint,
+    pbFind,
+    pbPageSetup,
+    pbExit,
+    pbDesign,
+    pbSaveToXLS,
+};
+using TKXPreviewButtons = uint16_t;
+constexpr TKXPreviewButtons KXAllPreviewButtons = 0x1FF;
+
+// The report's print settings that the preview's print commands read and change.
+struct TKXPreviewPrintSettings {
+    int DefaultCopies = 1;
+    bool DefaultCollate = true;
+    bool ShowPrintDialog = true;
+    bool Taoda = false;
+    bool ColorPrint = true;
+    int32_t mmPrintOffsetTop = 0, mmPrintOffsetLeft = 0; // thousandths of a millimetre
+    int PrintScale = 100;                                // percent
+    int FitPaperSize = -1, FitPaperWidth = 0, FitPaperHeight = 0;
+    bool PrintAllObjects = true;
+};
+
+// What the preview asks of the report it shows. The report reaches the preview as a
+// TKXCustomReport; the preview finds this side of it by a cast.
+class TKXPreviewReport {
+  public:
+    virtual ~TKXPreviewReport() = default;
+    virtual TKXEndPages& EndPages() = 0;
+    virtual TKXPreviewZoom InitialZoom() const { return pzDefault; }
+    virtual TKXPreviewButtons PreviewButtons() const { return KXAllPreviewButtons; }
+    virtual bool ModalPreview() const { return true; }
+    virtual bool MDIPreview() const { return false; }
+    virtual bool ModifyPrepared() const { return false; }
+    virtual AnsiString PreviewInitialDir() const { return {}; }
+    // The build runs in two passes and the final one has not begun.
+    virtual bool InFirstPass() const { return false; }
+    // The last page is cut to its content (option bit 0).
+    virtual bool AutoPageLength() const { return false; }
+    virtual void SetModified(bool) {}
+    virtual TKXPreviewPrintSettings& PrintSettings() = 0;
+    // Prints the prepared pages listed by `pages` (empty: all); pageSet 0 all, 1 odd, 2 even.
+    virtual void PrintPreparedReport(const AnsiString& pages, int copies, bool collate, int pageSet) = 0;
+    virtual void SaveReportSetting() {}
+    virtual void ExportTo(TKXCustomExportFilter* filter, const AnsiString& fileName) = 0;
+    // A confirmed page setup of the prepared pages: the report takes the setting's title,
+    // two-pass, overlay and colour switches, changes printer when the index changed, and gives
+    // its design pages the setting's margins and paper.
+    virtual void PageSetupApplied(const TKXPageSetting& setting, int oldPrinter, int newPrinter) = 0;
+    // Builds the prepared pages again.
+    virtual void PrepareReport() {}
+    // The report's object-click handler; empty when none.
+    virtual TKXPreviewClickEvent ObjectClickEvent() const { return {}; }
+    // The save hook that replaces the windowed preview's Save dialog; empty when none.
+    virtual std::function<void(TObject* report)> PreviewSaveEvent() const { return {}; }
+};
 
 class TKXPreviewOptions : public TPersistent {
     KX_CLASS(TKXPreviewOptions)
@@ -50,6 +119,9 @@ class TKXCustomPreview : public QWidget, public TObject {
     // Binds the preview to a report; null releases it.
     virtual void Connect(TKXCustomReport* report) = 0;
     virtual void Print() = 0;
+
+    // Set by the build driver when pages already shown were changed afterwards.
+    bool NeedRepaint = false;
 
   private:
     std::unique_ptr<TKXPreviewOptions> FOptions;

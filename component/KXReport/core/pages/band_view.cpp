@@ -48,7 +48,7 @@ const TTypeInfo& DatasetPropertyType(const char* name) {
 
 const TTypeInfo& BeforePrintRecordType() {
     static const TTypeInfo info =
-        MethodTypeInfo("TKXBeforePrintRecordEvent", {{SetMember(pfVar), "aRePrintCount", "Integer"}});
+        MethodTypeInfo("TKXBandBeforePrintRecordEvent", {{SetMember(pfVar), "aRePrintCount", "Integer"}});
     return info;
 }
 

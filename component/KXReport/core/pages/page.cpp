@@ -150,8 +150,14 @@ void TKXCustomPage::NotifyHooks() {
 
 namespace {
 
-const TTypeInfo& PageEventType() {
-    static const TTypeInfo info = MethodTypeInfo("TKXPageEvent", {{0, "PageNo", "Integer"}});
+// The type names are the ones the script binding registers its event factories under.
+const TTypeInfo& BeginPageEventType() {
+    static const TTypeInfo info = MethodTypeInfo("TKXBeginPageEvent", {{0, "PageNo", "Integer"}});
+    return info;
+}
+
+const TTypeInfo& EndPageEventType() {
+    static const TTypeInfo info = MethodTypeInfo("TKXEndPageEvent", {{0, "PageNo", "Integer"}});
     return info;
 }
 
@@ -178,8 +184,8 @@ const TPropTable& ReportPageProperties() {
                 "BackPicture", [](const P& p) { return &p.BackPicture(); },
                 [](P& p, TPicture* picture) { p.SetBackPicture(picture); })
             .Event("OnActivate", TypeInfo::TNotifyEvent(), &P::OnActivate, &P::OnActivate)
-            .Event("OnBeginPage", PageEventType(), &P::OnBeginPage, &P::OnBeginPage)
-            .Event("OnEndPage", PageEventType(), &P::OnEndPage, &P::OnEndPage);
+            .Event("OnBeginPage", BeginPageEventType(), &P::OnBeginPage, &P::OnBeginPage)
+            .Event("OnEndPage", EndPageEventType(), &P::OnEndPage, &P::OnEndPage);
         UnitMeasure(b, "BackPictureLeft", kxpmBackPictureLeft);
         UnitMeasure(b, "BackPictureTop", kxpmBackPictureTop);
         UnitMeasure(b, "ColumnGap", kxpmColumnGap);

@@ -1,0 +1,180 @@
+#pragma once
+// A report that a preview can show: prepared pages made directly from memos placed on them
+// through their prepared-form writer, print and export calls recorded, and a fake background
+// build that adds pages on a timer and tells the preview as the build driver does.
+#include "core/base/persistent.h"
+#include "core/export/preview_base.h"
+#include "core/objects/memo_view.h"
+#include "core/printer/paper.h"
+#include "core/storage/end_pages.h"
+#include "platform/graphics/measure.h"
+#include "platform/rtl/codepage.h"
+#include "platform/rtl/string_list.h"
+
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Code page 936 bytes of a UTF-8 literal.
+inline AnsiString Cp936(const char* utf8) {
+    return cp936::FromUnicode(QString::fromUtf8(utf8));
+}
+
+class PreviewReport : public TKXCustomReport,
+                      public TKXPreparedReport,
+                      public TKXViewReport,
+                      public TKXMemoReport,
+                      public TKXPreviewReport {
+  public:
+    PreviewReport() : Pages(*this) { KXRegisterMemoView(); }
+
+    TKXEndPages Pages;
+    TKXPrinter ThePrinter;
+    bool IsBuilt = false;
+    TKXReportInfo Info;
+    TStringList ScriptLines;
+    TKXViewPage* Current = nullptr;
+    TKXPreviewPrintSettings Print;
+    TKXPreviewZoom Zoom = pzDefault;
+    TKXPreviewButtons Buttons = KXAllPreviewButtons;
+    bool Modal = false;
+    bool FirstPass = false;
+    bool Modified = false;
+    std::vector<std::string> Calls;
+
+    // --- TKXPreparedReport ---
+    TKXViewReport* ViewReport() override { return this; }
+    TKXPrinter& Printer() override { return ThePrinter; }
+    AnsiString PrinterName() override { return {}; }
+    void SelectPrinter(const AnsiString&) override {}
+    TKXCompressLevel CompressLevel() const override { return kxzcFastest; }
+    bool CompressThread() const override { return false; }
+    void SetCompressThread(bool) override {}
+    bool Built() const override { return IsBuilt; }
+    void SetBuilt(bool value) override { IsBuilt = value; }
+    TKXReportInfo& ReportInfo() override { return Info; }
+    TStrings& Script() override { return ScriptLines; }
+    void CompileScript() override {}
+    TKXScriptEventSource* ScriptProgram() override { return nullptr; }
+    void BeginPage() override {}
+    void ExportPageContent(TKXPreparedPage&) override {}
+    bool PrintsAtFullScale() const override { return true; }
+    void SetReportState(int) override {}
+    TKXViewPage* CurrentPage() const override { return Current; }
+    void SetCurrentPage(TKXViewPage* page) override { Current = page; }
+
+    // --- TKXViewReport ---
+    int ReportState() const override { return 2; }
+    TKXViewDesigner* Designer() const override { return nullptr; }
+    TKXView* FindObject(const AnsiString&) const override { return nullptr; }
+    void SetCurrentObject(TKXView*) override {}
+    TKXCustomPrinter* ReportPrinter() override { return &ThePrinter; }
+    AnsiString ExpandExpression(TKXView*, const AnsiString& expression) override { return expression; }
+    void SetExpanding(bool) override {}
+    void DoBeforePrint(TStrings&, TKXView*) override {}
+    bool AppendingBlank() const override { return false; }
+    bool PrintAllObjects() const override { return true; }
+
+    // --- TKXMemoReport ---
+    TCanvas& MeasureCanvas() override { return ScreenMeasureCanvas(); }
+    AnsiString ToPostfix(const AnsiString& expression) override { return expression; }
+    Variant EvalPostfix(const AnsiString& postfix) override { return Variant(postfix); }
+    void CalculationError(const AnsiString&) override {}
+    bool FinalPass() const override { return true; }
+    int CurrentPageNo() const override { return 0; }
+    bool HookListEmpty() const override { return true; }
+    void SetAppendingBlank(bool) override {}
+    bool HasBeforePrint() const override { return false; }
+    AnsiString FieldContents(TKXCustomMemoView&) override { return {}; }
+    void AssignBlobTo(TKXCustomMemoView&, TStrings&) override {}
+    void ExportTextLine(const TRect&, int, TKXView*, const AnsiString&, int) override {}
+    TKXTextStyles* TextStyles() override { return nullptr; }
+
+    // --- TKXPreviewReport ---
+    TKXEndPages& EndPages() override { return Pages; }
+    TKXPreviewZoom InitialZoom() const override { return Zoom; }
+    TKXPreviewButtons PreviewButtons() const override { return Buttons; }
+    bool ModalPreview() const override { return Modal; }
+    bool InFirstPass() const override { return FirstPass; }
+    void SetModified(bool value) override { Modified = value; }
+    TKXPreviewPrintSettings& PrintSettings() override { return Print; }
+    void PrintPreparedReport(const AnsiString& pages, int copies, bool, int) override {
+        Calls.push_back("print " + pages + " x" + std::to_string(copies));
+    }
+    void ExportTo(TKXCustomExportFilter*, const AnsiString& fileName) override {
+        Calls.push_back("export " + fileName);
+    }
+    void PageSetupApplied(const TKXPageSetting& setting, int, int) override { Info.Title = setting.Title; }
+    void PrepareReport() override { Calls.push_back("prepare"); }
+
+    // --- making pages ---
+    // An A4 page (794 x 1123 screen pixels, 10 mm margins) appended to the prepared pages.
+    TKXEndPage& AddPage(int screenWidth = 794, int screenHeight = 1123) {
+        TKXDesignPagePaper paper;
+        paper.PageInfo.ScreenWidth = screenWidth;
+        paper.PageInfo.ScreenHeight = screenHeight;
+        paper.PageWidth = screenWidth * 254 / 96;
+        paper.PageHeight = screenHeight * 254 / 96;
+        paper.MarginLeft = paper.MarginTop = paper.MarginRight = paper.MarginBottom = 10000;
+        return *Pages.InsertFromPage(Pages.Count(), paper);
+    }
+    // A memo of the given lines placed on the page at (x, y) in screen pixels within the margins.
+    void AddMemo(TKXEndPage& page, int x, int y, int w, int h, std::vector<AnsiString> lines,
+                 const AnsiString& url = {}, bool wordWrap = false) {
+        TKXMemoView memo;
+        memo.SetspCoord(kxciLeft, x);
+        memo.SetspCoord(kxciTop, y);
+        memo.SetspCoord(kxciWidth, w);
+        memo.SetspCoord(kxciHeight, h);
+        memo.Font().SetName(Cp936("宋体"));
+        memo.Font().SetSize(12);
+        memo.SetWordWrap(wordWrap);
+        memo.Url = url;
+        memo.PreparedForm = true;
+        for (const AnsiString& line : lines)
+            memo.Memo().Add(line);
+        page.Stream().Seek(0, soEnd);
+        memo.PlaceOnEndPage(page.Stream());
+    }
+};
+
+// Adds one 40-memo page every `interval` milliseconds until `total` pages exist, telling the
+// preview as the build driver does.
+class FakeBuild {
+  public:
+    FakeBuild(PreviewReport& report, TKXCustomPreview& preview, int total, int interval = 1)
+        : FReport(report), FPreview(preview), FTotal(total) {
+        FTimer.setInterval(interval);
+        QObject::connect(&FTimer, &QTimer::timeout, [this] { AddOne(); });
+    }
+    void Start() {
+        FPreview.BuildStarted(&FReport);
+        FTimer.start();
+    }
+    bool Finished() const { return FFinished; }
+    std::function<void()> OnPage;
+
+  private:
+    void AddOne() {
+        TKXEndPage& page = FReport.AddPage();
+        const int n = FReport.Pages.Count();
+        for (int i = 0; i < 40; ++i)
+            FReport.AddMemo(page, 10, 10 + i * 25, 600, 22,
+                            {Cp936("第") + std::to_string(n) + Cp936("页 行 ") + std::to_string(i + 1)});
+        FPreview.BuildProgress(&FReport, n);
+        if (OnPage) OnPage();
+        if (n < FTotal) return;
+        FTimer.stop();
+        FPreview.BuildFinished(&FReport);
+        FFinished = true;
+    }
+
+    PreviewReport& FReport;
+    TKXCustomPreview& FPreview;
+    int FTotal;
+    QTimer FTimer;
+    bool FFinished = false;
+};
