@@ -1,33 +1,15 @@
 // The grid report stream: any bytes either load as a grid layout or fail with one of the runtime's
-// exceptions; what loaded builds its band pages and writes a stream that loads again.
+// exceptions and leave no page behind; what loaded builds its band pages and writes a stream that
+// loads again.
 #include "core/objects/calc_memo_view.h"
 #include "core/objects/memo_view.h"
 #include "core/objects/picture_view.h"
 #include "core/pages/band_view.h"
+#include "fuzz_support.h"
 #include "grid/grid_report.h"
-#include "platform/forms/modal_dialogs.h"
 #include "platform/printing/fake_print_system.h"
-#include "platform/rtl/exceptions.h"
-#include "platform/rtl/streams.h"
-
-#include <QApplication>
-#include <cstdint>
-#include <cstdlib>
-
-// Leak reports are off: Qt keeps process-wide caches until exit.
-extern "C" const char* __asan_default_options() {
-    return "detect_leaks=0";
-}
 
 namespace {
-
-void Load(TKXGridReport& report, TStream& stream) {
-    for (int i = 0; i < 4; ++i)
-        PushModalAnswer(CancelDialog());
-    stream.SetPosition(0);
-    report.LoadFromStream(stream);
-    ClearModalAnswers();
-}
 
 // Grid pages are made before their cells are read; streams asking for huge grids only measure
 // memory, so the build is left to the ones of a sensible size.
@@ -38,15 +20,33 @@ bool SmallGrids(TKXGridReport& report) {
     return true;
 }
 
+void LoadBuildAndWrite(TStream& stream) {
+    TKXGridReport report;
+    try {
+        report.LoadFromStream(stream);
+    } catch (const Exception&) {
+        if (report.Pages().Count() != 0) std::abort(); // a failed read leaves no half-built layout
+        throw;
+    }
+    if (!SmallGrids(report)) return;
+    TMemoryStream written;
+    report.SaveToStream(written);
+    written.SetPosition(0);
+    TKXGridReport again;
+    try {
+        again.LoadFromStream(written);
+    } catch (const Exception&) {
+        std::abort(); // what was read must read again
+    }
+    for (int i = 0; i < report.Pages().Count(); ++i)
+        if (auto* page = dynamic_cast<TKXGridReportPage*>(report.Pages().Pages(i))) page->CreateObjects();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    static int argc = 1;
-    static char name[] = "grid_report_fuzz";
-    static char* argv[] = {name, nullptr};
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static QApplication* app = new QApplication(argc, argv);
-    (void)app;
+    StartFuzzApplication();
+    // A fixed printer: every report page read takes its paper from it.
     auto printers = std::make_unique<FakePrintSystem>();
     FakePrinter printer;
     printer.Name = "KXReport PDF";
@@ -61,22 +61,5 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    TMemoryStream input;
-    if (size > 0) input.WriteBuffer(data, int64_t(size));
-    TKXGridReport report;
-    try {
-        Load(report, input);
-    } catch (const Exception&) {
-        ClearModalAnswers();
-        if (report.Pages().Count() != 0) std::abort(); // a failed read leaves no half-built layout
-        return 0;
-    }
-    if (!SmallGrids(report)) return 0;
-    TMemoryStream written;
-    report.SaveToStream(written);
-    TKXGridReport again;
-    Load(again, written); // what was read must read again
-    for (int i = 0; i < report.Pages().Count(); ++i)
-        if (auto* page = dynamic_cast<TKXGridReportPage*>(report.Pages().Pages(i))) page->CreateObjects();
-    return 0;
+    return ReadInput(data, size, LoadBuildAndWrite);
 }

@@ -8,6 +8,7 @@
 #include "core/objects/subreport_view.h"
 #include "core/pages/band_view.h"
 #include "platform/rtl/streams.h"
+#include "platform/rtl/typinfo.h"
 #include "platform/script/adapter.h"
 
 #include <algorithm>
@@ -69,7 +70,27 @@ std::unique_ptr<TKXMemoView> NewMemo() {
 
 // --- page ------------------------------------------------------------------------------------
 
-KX_DEFINE_CLASS(TKXGridReportPage, TKXReportPage)
+namespace {
+
+const TPropTable& GridReportPageProperties() {
+    using P = TKXGridReportPage;
+    static const TPropTable table =
+        PropertyTableBuilder<P>()
+            .Property("AutoCreateName", TypeInfo::Boolean(), &P::AutoCreateName, &P::AutoCreateName)
+            .Property("AutoDeleteNoUseBand", TypeInfo::Boolean(), &P::AutoDeleteNoUseBand,
+                      &P::AutoDeleteNoUseBand)
+            .Property("UseHeaderFooter", TypeInfo::Boolean(), &P::UseHeaderFooter, &P::SetUseHeaderFooter)
+            .Event("OnBeforeCreateObjects", TypeInfo::TNotifyEvent(), &P::OnBeforeCreateObjects,
+                   &P::OnBeforeCreateObjects)
+            .Event("OnAfterCreateObjects", TypeInfo::TNotifyEvent(), &P::OnAfterCreateObjects,
+                   &P::OnAfterCreateObjects)
+            .Build();
+    return table;
+}
+
+} // namespace
+
+KX_DEFINE_CLASS(TKXGridReportPage, TKXReportPage, GridReportPageProperties)
 
 TKXGridReportPage::TKXGridReportPage(TKXPageReport* report, int paperSize, int width, int height, int bin,
                                      int orientation)
