@@ -188,8 +188,12 @@ void TKXCustomMemoView::SetCanvasFont(TCanvas& canvas) {
     canvas.SetBkMode(TRANSPARENT);
     canvas.Font().Assign(&Font());
     if (GetReportState() == 1) {
-        // At full scale on the printer the size holds, at the printer's own resolution.
-        canvas.Font().SetHeight(-Nearest(Font().Size() * double(canvas.PixelsPerInchY()) / 72));
+        // At full scale on the printer the text takes the pixel height it was laid out with at
+        // 96 per inch, scaled to the printer. Taking the point size at the printer's resolution
+        // instead makes a 10-point line about 2 % wider than its layout (13.33 against 13
+        // pixels), so lines that fill their box on the screen were cut at the box's edge on paper.
+        canvas.Font().SetHeight(
+            -Nearest(Nearest(Font().Size() * 96.0 / 72) * canvas.PixelsPerInchY() / 96.0));
         return;
     }
     const double pixels = Font().Size() * 96.0 / 72;

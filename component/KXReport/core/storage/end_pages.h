@@ -5,6 +5,7 @@
 // only while the page is drawn, exported or edited. TKXEndPages keeps the pages in order with
 // the background pictures of the design pages and the outline lines, and reads and writes the
 // prepared-report file.
+#include "core/base/report_info.h"
 #include "core/objects/view.h"
 #include "core/printer/printer.h"
 #include "core/storage/page_compression.h"
@@ -20,10 +21,6 @@ class TKXScriptEventSource;
 class TPicture;
 
 // The report's descriptive texts, stored in the prepared-report file.
-struct TKXReportInfo {
-    AnsiString Title, Author, Company, CopyRight, Comment;
-};
-
 // What a prepared page takes from the design page that produced it.
 struct TKXDesignPagePaper {
     uint16_t PageSize = 9;

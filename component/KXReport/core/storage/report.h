@@ -9,6 +9,7 @@
 // TKXReportHooks, and report objects through the view side that ViewReport() hands out.
 #include "core/base/persistent.h"
 #include "core/base/report_hooks.h"
+#include "core/base/report_info.h"
 #include "core/pages/page.h"
 #include "core/storage/page_list.h"
 
@@ -20,10 +21,6 @@ class TKXDictionary;
 class TKXTextStyles;
 class TMemoryStream;
 class TStringList;
-
-struct TKXReportInfo {
-    AnsiString Title, Author, Company, CopyRight, Comment;
-};
 
 enum TKXPageMode : uint8_t { kxReportPerReport, kxPagePerPage };
 

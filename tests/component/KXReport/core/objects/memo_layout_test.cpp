@@ -355,7 +355,8 @@ TEST(MemoPictures, ScreenAndPdfAgree) {
         EXPECT_EQ(Lines(pdfSheet.memos[i]->ExpandedLines()), Lines(screenSheet.memos[i]->ExpandedLines()))
             << i;
 
-    if (std::system("command -v pdftoppm >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdftoppm is not installed";
+    ASSERT_EQ(std::system("command -v pdftoppm >/dev/null 2>&1"), 0)
+        << "pdftoppm is missing: install Debian's poppler-utils (./kx does)";
     const std::string raster = (dir / "pdf").string();
     ASSERT_EQ(std::system(("pdftoppm -r 96 -png -singlefile '" + pdf + "' '" + raster + "'").c_str()), 0);
     QImage fromPdf(QString::fromStdString(raster + ".png"));
@@ -375,6 +376,9 @@ TEST(MemoPictures, ScreenAndPdfAgree) {
         for (size_t b = 0; b < onScreen.size(); ++b)
             EXPECT_NEAR(onScreen[b].first, inPdf[b].first - dy, 1) << "memo " << i << " line " << b;
         EXPECT_NEAR(InkLeft(screen, inside), InkLeft(fromPdf, shifted) - dx, 1) << "memo " << i;
+        // Printed text keeps the width it was laid out with: a line that fills its box on the
+        // screen is not cut at the box's edge on paper.
+        EXPECT_NEAR(InkRight(screen, inside), InkRight(fromPdf, shifted) - dx, 2) << "memo " << i;
     }
 }
 

@@ -1,0 +1,111 @@
+#include "frontend/dialog_parts.h"
+
+#include "platform/forms/modal_dialogs.h"
+#include "platform/hostlib/host_services.h"
+#include "platform/rtl/codepage.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+QToolButton* KXAddPanelButton(QHBoxLayout& panel, const char* name, const AnsiString& caption, bool enabled) {
+    auto* button = new QToolButton;
+    button->setObjectName(name);
+    button->setText(cp936::ToUnicode(caption));
+    button->setAutoRaise(true);
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setEnabled(enabled);
+    panel.addWidget(button);
+    return button;
+}
+
+QWidget* KXMakeButtonPanel(QDialog& dialog, QHBoxLayout*& layout) {
+    auto* panel = new QWidget(&dialog);
+    panel->setObjectName("Panel1");
+    panel->setFixedHeight(41);
+    panel->setAutoFillBackground(true);
+    QPalette palette = panel->palette();
+    palette.setColor(QPalette::Window, QColor(0xA6, 0xCA, 0xF0)); // the class library's sky blue
+    panel->setPalette(palette);
+    layout = new QHBoxLayout(panel);
+    layout->setContentsMargins(2, 0, 2, 0);
+    layout->setSpacing(0);
+    return panel;
+}
+
+void KXSetDialogFont(QWidget& widget, int points) {
+    QFont font(QString::fromUtf8(("宋体")));
+    font.setPointSize(points);
+    widget.setFont(font);
+}
+
+void KXCentreOnHost(QDialog& dialog) {
+    QRect area = GHostMainForm
+                     ? GHostMainForm->frameGeometry()
+                     : (QApplication::primaryScreen() ? QApplication::primaryScreen()->geometry() : QRect());
+    if (!area.isValid()) return;
+    QRect frame = dialog.frameGeometry();
+    frame.moveCenter(area.center());
+    dialog.move(frame.topLeft());
+}
+
+TKXKeyPreview::TKXKeyPreview(QDialog& dialog, std::map<int, QToolButton*> keys)
+    : FDialog(dialog), FKeys(std::move(keys)) {
+    qApp->installEventFilter(this);
+}
+
+TKXKeyPreview::~TKXKeyPreview() {
+    qApp->removeEventFilter(this);
+}
+
+bool TKXKeyPreview::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
+    auto* widget = static_cast<QWidget*>(watched);
+    // An unhandled key goes on from its widget to the widget's parents as the same event; only
+    // its first arrival clicks.
+    const bool passedOn = event == FLastEvent && FLastWidget && widget == FLastWidget->parentWidget();
+    FLastEvent = event;
+    FLastWidget = widget;
+    if (passedOn || widget->window() != &FDialog) return false;
+    auto found = FKeys.find(static_cast<QKeyEvent*>(event)->key());
+    if (found != FKeys.end() && found->second->isEnabled()) found->second->click();
+    return false;
+}
+
+bool KXAskPassword(const AnsiString& caption, AnsiString& answer) {
+    QDialog box(QApplication::activeWindow());
+    box.setObjectName("PasswordBox");
+    box.setWindowTitle(cp936::ToUnicode(caption));
+    auto* layout = new QVBoxLayout(&box);
+    layout->addWidget(new QLabel(cp936::ToUnicode(caption)));
+    auto* edit = new QLineEdit;
+    edit->setObjectName("Value");
+    edit->setEchoMode(QLineEdit::Password);
+    layout->addWidget(edit);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &box, &QDialog::reject);
+    layout->addWidget(buttons);
+    if (ShowModalDialog(box) != mrOk) return false;
+    answer = cp936::FromUnicode(edit->text());
+    return true;
+}
+
+bool KXConfirmDelete(const AnsiString& text) {
+    QMessageBox box(QMessageBox::Warning, QString::fromUtf8(("删除信息")), cp936::ToUnicode(text),
+                    QMessageBox::Ok | QMessageBox::Cancel, QApplication::activeWindow());
+    box.setDefaultButton(QMessageBox::Cancel);
+    const TModalResult result = ShowModalDialog(box);
+    if (QAbstractButton* pressed = box.clickedButton()) return box.standardButton(pressed) == QMessageBox::Ok;
+    return result == mrOk || result == QMessageBox::Ok;
+}

@@ -1,0 +1,46 @@
+#pragma once
+// Pieces both print-format dialogs are built from: the top panel's flat buttons, the keys that
+// click them, the password box and the delete question.
+#include "platform/rtl/ansi_string.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+#include <map>
+
+class QDialog;
+class QHBoxLayout;
+class QToolButton;
+class QWidget;
+
+// A flat button with its caption below the glyph, named as the dialog's code knows it.
+QToolButton* KXAddPanelButton(QHBoxLayout& panel, const char* name, const AnsiString& caption, bool enabled);
+// The sky-blue top panel, 41 pixels high.
+QWidget* KXMakeButtonPanel(QDialog& dialog, QHBoxLayout*& layout);
+// Applies the dialog's font, "宋体" in points, to a widget.
+void KXSetDialogFont(QWidget& widget, int points);
+// Centres the dialog on the host's main window (or the screen without one).
+void KXCentreOnHost(QDialog& dialog);
+
+// Sees the keys of every control of `dialog` before the control does: a key of the table
+// clicks its button while that button is enabled; the key then goes on to the control.
+class TKXKeyPreview : public QObject {
+  public:
+    TKXKeyPreview(QDialog& dialog, std::map<int, QToolButton*> keys);
+    ~TKXKeyPreview() override;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    QDialog& FDialog;
+    std::map<int, QToolButton*> FKeys;
+    const QEvent* FLastEvent = nullptr;
+    QPointer<QWidget> FLastWidget;
+};
+
+// An input box whose caption and prompt are both `caption`, starting empty; the typing is
+// masked. False when the user cancels.
+bool KXAskPassword(const AnsiString& caption, AnsiString& answer);
+// "确定要删除" questions: OK and Cancel, warning icon, Cancel the default. True on OK.
+bool KXConfirmDelete(const AnsiString& text);

@@ -1,0 +1,243 @@
+#include "frontend/grid_print_dialog.h"
+
+#include "frontend/dialog_components.h"
+#include "frontend/dialog_parts.h"
+#include "frontend/layout_grid.h"
+
+#include "core/base/variables.h"
+#include "core/datasource/dataset.h"
+
+#include "platform/forms/modal_dialogs.h"
+#include "platform/hostlib/host_services.h"
+#include "platform/rtl/codepage.h"
+#include "platform/rtl/message_loop.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+KX_DEFINE_CLASS(TFrmKXPrintdlgForGrid, TComponent)
+
+namespace {
+
+void OnClick(QToolButton* button, std::function<void()> handler) {
+    QObject::connect(button, &QToolButton::clicked, button,
+                     [handler = std::move(handler)] { CallGuarded(handler); });
+}
+
+TBlobField& ReportData(TDataSet& table) {
+    auto* field = dynamic_cast<TBlobField*>(table.FieldByName("report_data"));
+    if (!field) throw EDatabaseError("Field 'report_data' is not a blob field");
+    return *field;
+}
+
+// A text as an expression that yields it: quoted, with the quotes inside doubled, so that a
+// condition holding quotes prints as it was given.
+AnsiString QuotedText(const AnsiString& text) {
+    AnsiString quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? AnsiString("''") : AnsiString(1, c);
+    return quoted + "'";
+}
+
+} // namespace
+
+AnsiString KXGridFooterRow() {
+    return KX_ANSI("制单人：[当前操作员]   打印时间：[_KX_DateTime]");
+}
+
+AnsiString KXConditionVariable() {
+    return KX_ANSI("查询条件");
+}
+
+AnsiString KXOperatorVariable() {
+    return KX_ANSI("当前操作员");
+}
+
+TFrmKXPrintdlgForGrid::TFrmKXPrintdlgForGrid(QWidget* ownerForm)
+    : TComponent(nullptr), FForm(std::make_unique<QDialog>(ownerForm)) {
+    SetName("FrmKXPrintdlgForGrid");
+    AddGlobalForm(this);
+    FTable = new TZNAdoQuery(this);
+    FTable->SetName("Table");
+    FTable->OnNewRecord = [this](TDataSet* dataSet) {
+        dataSet->FieldByName("group_code")->SetAsString(GroupCode);
+        dataSet->FieldByName("xh")->SetAsVariant(Variant(dataSet->RecordCount() + 1));
+    };
+    // The key's rows are picked on this side, so the key never becomes part of a statement.
+    FTable->OnFilterRecord = [this](TDataSet* dataSet, bool& accept) {
+        accept = dataSet->FieldByName("group_code")->AsString() == GroupCode;
+    };
+    FDataSource = new TDataSource(this);
+    FDataSource->SetName("DataSource");
+    FDataSource->SetDataSet(FTable);
+    FMaster = new TKXDBDataSet(this);
+    FMaster->SetName("KxdsMaster");
+    FPrintInfo = new TKXDBDataSet(this);
+    FPrintInfo->SetName("KXdsprintinfo");
+    KXCreateDialogComponents(*this);
+    FPrinter = KXCreateGridPrinter(this);
+    CreateControls();
+}
+
+TFrmKXPrintdlgForGrid::~TFrmKXPrintdlgForGrid() {
+    FKeys.reset();
+    FDataSource->OnDataChange = nullptr;
+    FDataSource->OnStateChange = nullptr;
+    FForm.reset();
+    FPrinter.reset();
+    RemoveGlobalForm(this);
+}
+
+void TFrmKXPrintdlgForGrid::CreateControls() {
+    QDialog& form = *FForm;
+    form.setObjectName("FrmKXPrintdlgForGrid");
+    form.setWindowTitle(QString::fromUtf8("打印格式选择"));
+    form.setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                        Qt::WindowCloseButtonHint);
+    form.resize(541, 423);
+    KXSetDialogFont(form, 9);
+    QHBoxLayout* buttons = nullptr;
+    QWidget* panel = KXMakeButtonPanel(form, buttons);
+    FNew = KXAddPanelButton(*buttons, "SpeedButton2", KX_ANSI("新增F2"), false);
+    FDelete = KXAddPanelButton(*buttons, "SpeedButton3", KX_ANSI("删除F3"), false);
+    FUnlock = KXAddPanelButton(*buttons, "SpeedButton7", KX_ANSI("编辑F9"), true);
+    FSave = KXAddPanelButton(*buttons, "btnSave", KX_ANSI("保存F10"), false);
+    FCancel = KXAddPanelButton(*buttons, "btnCancel", KX_ANSI("取消F6"), false);
+    FDesign = KXAddPanelButton(*buttons, "SpeedButton4", KX_ANSI("设计F5"), false);
+    FPreview = KXAddPanelButton(*buttons, "BtnPrew", KX_ANSI("预览F7"), true);
+    FPrint = KXAddPanelButton(*buttons, "BtnPrint", KX_ANSI("打印F8"), true);
+    FDefaultPrint = KXAddPanelButton(*buttons, "BtnDefaultPrint", KX_ANSI("原网格打印F10"), true);
+    FClose = KXAddPanelButton(*buttons, "SpeedButton1", KX_ANSI("退出"), true);
+    buttons->addStretch();
+    FGrid = new TKXLayoutGrid(
+        *FDataSource, {{"xh", KX_ANSI("序号"), 34}, {"report_name", KX_ANSI("报表名称"), 455, true}}, &form);
+    FGrid->setObjectName("DBGrid1");
+    KXSetDialogFont(*FGrid, 12);
+    FGrid->horizontalHeader()->setStyleSheet(
+        "QHeaderView::section { color: white; background-color: palette(highlight); }");
+    auto* layout = new QVBoxLayout(&form);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(panel);
+    layout->addWidget(FGrid);
+
+    OnClick(FNew, [this] { FTable->Append(); });
+    OnClick(FDelete, [this] { DeleteLayout(); });
+    OnClick(FUnlock, [this] { SpeedButton7Click(); });
+    OnClick(FSave, [this] {
+        if (FTable->State() == dsEdit || FTable->State() == dsInsert) FTable->Post();
+    });
+    OnClick(FCancel, [this] {
+        if (FTable->State() == dsEdit || FTable->State() == dsInsert) FTable->Cancel();
+    });
+    OnClick(FDesign, [this] { DesignOrPreview(true); });
+    OnClick(FPreview, [this] { DesignOrPreview(false); });
+    OnClick(FPrint, [this] { BtnPrintClick(); });
+    OnClick(FDefaultPrint, [this] { BtnDefaultPrintClick(); });
+    OnClick(FClose, [this] { FForm->reject(); });
+    // F10 saves: "原网格打印F10" has no key of its own.
+    FKeys = std::make_unique<TKXKeyPreview>(form, std::map<int, QToolButton*>{{Qt::Key_Escape, FClose},
+                                                                              {Qt::Key_F2, FNew},
+                                                                              {Qt::Key_F3, FDelete},
+                                                                              {Qt::Key_F5, FDesign},
+                                                                              {Qt::Key_F6, FCancel},
+                                                                              {Qt::Key_F7, FPreview},
+                                                                              {Qt::Key_F8, FPrint},
+                                                                              {Qt::Key_F9, FUnlock},
+                                                                              {Qt::Key_F10, FSave}});
+    FDataSource->OnStateChange = [this](TObject*) { DataSourceStateChange(); };
+    FDataSource->OnDataChange = [this](TObject*, TField*) { FGrid->Refresh(); };
+}
+
+void TFrmKXPrintdlgForGrid::SetGrid(TCustomDBGrid* grid, const AnsiString& condition,
+                                    const AnsiString& operatorName) {
+    FPrinter->SetDBGrid(grid);
+    FPrinter->SetFooterRow(KXGridFooterRow());
+    TKXVariables& variables = FPrinter->PlusZnKXVar();
+    variables.AddCategory(KX_ANSI("业务变量"));
+    variables.SetValue(KXConditionVariable(), Variant(QuotedText(condition)));
+    variables.SetValue(KXOperatorVariable(), Variant(QuotedText(operatorName)));
+}
+
+void TFrmKXPrintdlgForGrid::BindDataSets(TDataSet* printInfo) {
+    if (TDataSet* data = FPrinter->GridDataSet()) FMaster->SetDataSet(data);
+    if (printInfo) FPrintInfo->SetDataSet(printInfo);
+}
+
+void TFrmKXPrintdlgForGrid::Run(bool directGridPrint) {
+    FTable->SetConnection(GConnect_SYS);
+    FTable->SQL().SetText("SELECT * FROM report_print_kx");
+    FTable->SetFiltered(true);
+    FTable->SetSort("xh ASC ");
+    FTable->Open();
+    if (directGridPrint && FTable->IsEmpty()) {
+        const AnsiString caption = FPrinter->GridFormCaption();
+        if (!caption.empty()) FPrinter->SetTitleRow(caption);
+        return FPrinter->ShowReport();
+    }
+    FGrid->Refresh();
+    KXCentreOnHost(*FForm);
+    ShowModalDialog(*FForm);
+}
+
+void TFrmKXPrintdlgForGrid::LoadCurrentLayout() {
+    FPrinter->EngineReport().LoadFromBlobField(ReportData(*FTable));
+    CopyHostVariables();
+}
+
+void TFrmKXPrintdlgForGrid::CopyHostVariables() {
+    TKXVariables* target = FPrinter->EngineVariables();
+    if (!target) return;
+    for (const AnsiString& name : {KXConditionVariable(), KXOperatorVariable()})
+        target->SetValue(name, FPrinter->PlusZnKXVar().GetValue(name));
+}
+
+void TFrmKXPrintdlgForGrid::DesignOrPreview(bool design) {
+    if (design) FPrinter->SetTitleRow(FTable->FieldByName("report_name")->AsString());
+    LoadCurrentLayout();
+    TKXLayoutRunner& report = FPrinter->EngineReport();
+    if (!design) return report.ShowReport();
+    if (FTable->State() == dsInsert)
+        FPrinter->DesignReport();
+    else
+        report.DesignReport();
+    FTable->Edit();
+    report.SaveToBlobField(ReportData(*FTable));
+    FTable->Post();
+}
+
+void TFrmKXPrintdlgForGrid::BtnPrintClick() {
+    if (FTable->IsEmpty()) return;
+    LoadCurrentLayout();
+    FPrinter->EngineReport().PrintReport();
+    Printed = true;
+}
+
+void TFrmKXPrintdlgForGrid::BtnDefaultPrintClick() {
+    FPrinter->ShowReport();
+}
+
+void TFrmKXPrintdlgForGrid::SpeedButton7Click() {
+    for (QToolButton* button : {FNew, FDelete, FDesign})
+        button->setEnabled(true);
+    FGrid->SetReadOnly(false);
+    FUnlock->setEnabled(false);
+}
+
+void TFrmKXPrintdlgForGrid::DataSourceStateChange() {
+    const bool editing = FTable->State() == dsEdit || FTable->State() == dsInsert;
+    FSave->setEnabled(editing);
+    FCancel->setEnabled(editing);
+    FGrid->Refresh();
+}
+
+void TFrmKXPrintdlgForGrid::DeleteLayout() {
+    if (!FTable->IsEmpty() &&
+        !KXConfirmDelete(KX_ANSI("确定要删除") + FTable->FieldByName("report_name")->AsString() +
+                         KX_ANSI("该报表模板吗？")))
+        return;
+    FTable->Delete();
+}

@@ -1,0 +1,38 @@
+#pragma once
+// What the grid print-format dialog asks of the printing of a host data grid: the grid and its
+// dataset, the title and footer lines and the host variables of the report built from it, the
+// build with its preview or its designer, and the engine report that runs the stored grid
+// layouts. The printing of data grids installs its factory (KXSetGridPrinterFactory) when it
+// loads; until then the built-in one keeps the settings, runs stored layouts through the
+// built-in grid runner and says that building from a grid is not available.
+#include "frontend/layout_runner.h"
+
+class TCustomDBGrid; // the host's data grid
+class TDataSet;
+
+class TKXGridPrinter {
+  public:
+    virtual ~TKXGridPrinter() = default;
+    virtual void SetDBGrid(TCustomDBGrid* grid) = 0;
+    // The dataset of the grid's data source; null without one.
+    virtual TDataSet* GridDataSet() = 0;
+    // The caption of the form that owns the grid's dataset; empty when its owner is no form.
+    virtual AnsiString GridFormCaption() = 0;
+    virtual void SetTitleRow(const AnsiString& text) = 0;
+    virtual void SetFooterRow(const AnsiString& text) = 0;
+    // The variables every build from the grid hands to its report.
+    virtual TKXVariables& PlusZnKXVar() = 0;
+    // The report that runs the stored layouts, and its dictionary's variables (null for none).
+    virtual TKXLayoutRunner& EngineReport() = 0;
+    virtual TKXVariables* EngineVariables() = 0;
+    // Builds the report from the grid and previews it.
+    virtual void ShowReport() = 0;
+    // Clears the engine report, builds it from the grid and opens the grid designer on it.
+    virtual void DesignReport() = 0;
+};
+
+using TKXGridPrinterFactory = std::function<std::unique_ptr<TKXGridPrinter>(TComponent* owner)>;
+TKXGridPrinterFactory KXSetGridPrinterFactory(TKXGridPrinterFactory factory);
+std::unique_ptr<TKXGridPrinter> KXCreateGridPrinter(TComponent* owner);
+
+extern const char* const KXGridBuildNotAvailable;

@@ -1,0 +1,48 @@
+#pragma once
+// What the print-format dialogs do with one stored layout: read it from its row, write it back,
+// preview, print and design it. A dialog makes one runner per layout kind and reaches the report
+// of that kind only through it, so the report operations, the designers and the grid report plug
+// in here by installing a factory (KXSetLayoutRunnerFactory) when they load.
+//
+// Without one, the built-in runners keep a band layout in a TKXReport and a grid layout as its
+// stored bytes; designing answers false with nothing shown, as when no designer is installed,
+// and previewing or printing raises "not available" instead of pretending to have done it.
+#include "platform/rtl/component.h"
+
+#include <functional>
+#include <memory>
+
+class TBlobField;
+class TKXVariables;
+
+enum class TKXLayoutKind { Band, Grid };
+
+class TKXLayoutRunner {
+  public:
+    virtual ~TKXLayoutRunner() = default;
+    // An empty blob gives an empty layout.
+    virtual void LoadFromBlobField(TBlobField& field) = 0;
+    virtual void SaveToBlobField(TBlobField& field) = 0;
+    // Builds and previews the loaded layout modally.
+    virtual void ShowReport() = 0;
+    // The print dialog (unless switched off), the build and the print; reports nothing back.
+    virtual void PrintReport() = 0;
+    // Opens the designer of the layout's kind modally; false, with nothing shown, without one.
+    virtual bool DesignReport() = 0;
+    virtual void SetShowPrintDialog(bool value) = 0;
+    // The dictionary's dataset and field aliases; null for a kind that keeps none.
+    virtual TKXVariables* FieldAliases() = 0;
+};
+
+// Makes the runner of a kind; the reports it creates belong to `owner` (the dialog), under the
+// names stored layouts know ("KXReport1", "KXGridReport1").
+using TKXLayoutRunnerFactory =
+    std::function<std::unique_ptr<TKXLayoutRunner>(TKXLayoutKind, TComponent* owner)>;
+
+// Replaces the factory; an empty one restores the built-in runners. Returns the previous one.
+TKXLayoutRunnerFactory KXSetLayoutRunnerFactory(TKXLayoutRunnerFactory factory);
+std::unique_ptr<TKXLayoutRunner> KXCreateLayoutRunner(TKXLayoutKind kind, TComponent* owner);
+
+// The texts the built-in runners raise with.
+extern const char* const KXPreviewNotAvailable;
+extern const char* const KXPrintNotAvailable;

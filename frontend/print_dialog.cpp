@@ -1,0 +1,334 @@
+#include "frontend/print_dialog.h"
+
+#include "frontend/auto_print_list.h"
+#include "frontend/dialog_components.h"
+#include "frontend/dialog_parts.h"
+#include "frontend/layout_grid.h"
+
+#include "core/base/variables.h"
+#include "core/datasource/dataset.h"
+
+#include "platform/forms/common_dialogs.h"
+#include "platform/forms/modal_dialogs.h"
+#include "platform/hostlib/host_services.h"
+#include "platform/rtl/codepage.h"
+#include "platform/rtl/message_loop.h"
+#include "platform/rtl/settings.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+KX_DEFINE_CLASS(TFrmKXPrintdlg, TComponent)
+
+TFrmKXPrintdlg* FrmKXPrintdlg = nullptr;
+
+namespace {
+
+AnsiString BandKind() {
+    return KX_ANSI("标准式");
+}
+const char* const SettingsKey = "Software\\YXO SoftWare\\Kalvex Itronia";
+
+// The report datasets with the aliases (UTF-8) their datasets get in a new layout's dictionary.
+struct ReportDataSet {
+    const char* Name;
+    const char* Alias;
+};
+constexpr ReportDataSet ReportDataSets[5] = {{"KxdsMaster", "主表"},
+                                             {"dsPrnDetail1", "细表"},
+                                             {"dsPrnDetail2", "二级细表"},
+                                             {"dsPrnDetail3", "三级细表"},
+                                             {"KXdsprintinfo", "账套信息表"}};
+
+TZNAdoQuery* NewQuery(TComponent* owner, const char* name) {
+    auto* query = new TZNAdoQuery(owner);
+    query->SetName(name);
+    return query;
+}
+
+void SetStatement(TZNAdoQuery& query, const AnsiString& text) {
+    query.Close();
+    query.SQL().SetText(text);
+}
+
+TBlobField& ReportData(TDataSet& table) {
+    auto* field = dynamic_cast<TBlobField*>(table.FieldByName("report_data"));
+    if (!field) throw EDatabaseError("Field 'report_data' is not a blob field");
+    return *field;
+}
+
+void OnClick(QToolButton* button, std::function<void()> handler) {
+    QObject::connect(button, &QToolButton::clicked, button,
+                     [handler = std::move(handler)] { CallGuarded(handler); });
+}
+
+} // namespace
+
+AnsiString KXDesignPassword() {
+    TRegIniFile settings(SettingsKey);
+    return settings.ReadString("PrintFormat", "DesignPassword", "");
+}
+
+void KXSetDesignPassword(const AnsiString& password) {
+    TRegIniFile settings(SettingsKey);
+    settings.WriteString("PrintFormat", "DesignPassword", password);
+}
+
+TFrmKXPrintdlg::TFrmKXPrintdlg(QWidget* ownerForm)
+    : TComponent(nullptr), FForm(std::make_unique<QDialog>(ownerForm)) {
+    SetName("FrmKXPrintdlg");
+    AddGlobalForm(this);
+    CreateComponents();
+    CreateControls();
+}
+
+TFrmKXPrintdlg::~TFrmKXPrintdlg() {
+    if (FrmKXPrintdlg == this) FrmKXPrintdlg = nullptr;
+    FKeys.reset();
+    FDataSource->OnDataChange = nullptr;
+    FDataSource->OnStateChange = nullptr;
+    FForm.reset();
+    FBandReport.reset();
+    FGridReport.reset();
+    RemoveGlobalForm(this);
+}
+
+void TFrmKXPrintdlg::CreateComponents() {
+    FTable = NewQuery(this, "Table");
+    FTable->OnNewRecord = [this](TDataSet* dataSet) { TableNewRecord(dataSet); };
+    FDataSource = new TDataSource(this);
+    FDataSource->SetName("DataSource");
+    FDataSource->SetDataSet(FTable);
+    FQryautoprint = NewQuery(this, "Qryautoprint");
+    FQrytemp = NewQuery(this, "Qrytemp");
+    for (int i = 0; i < 5; ++i) {
+        FReportDataSets[i] = new TKXDBDataSet(this);
+        FReportDataSets[i]->SetName(ReportDataSets[i].Name);
+    }
+    KXCreateDialogComponents(*this);
+    FBandReport = KXCreateLayoutRunner(TKXLayoutKind::Band, this);
+    FGridReport = KXCreateLayoutRunner(TKXLayoutKind::Grid, this);
+}
+
+void TFrmKXPrintdlg::CreateControls() {
+    QDialog& form = *FForm;
+    form.setObjectName("FrmKXPrintdlg");
+    form.setWindowTitle(QString::fromUtf8(("打印格式选择")));
+    form.setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                        Qt::WindowCloseButtonHint);
+    form.resize(615, 429);
+    KXSetDialogFont(form, 9);
+    QHBoxLayout* buttons = nullptr;
+    QWidget* panel = KXMakeButtonPanel(form, buttons);
+    FNew = KXAddPanelButton(*buttons, "SpeedButton2", KX_ANSI("新增F2"), false);
+    FDelete = KXAddPanelButton(*buttons, "SpeedButton3", KX_ANSI("删除F3"), false);
+    FUnlock = KXAddPanelButton(*buttons, "SpeedButton7", KX_ANSI("编辑F9"), true);
+    FSave = KXAddPanelButton(*buttons, "btnSave", KX_ANSI("保存F10"), false);
+    FCancel = KXAddPanelButton(*buttons, "btnCancel", KX_ANSI("取消F6"), false);
+    FDesign = KXAddPanelButton(*buttons, "SpeedButton4", KX_ANSI("设计F5"), false);
+    FPreview = KXAddPanelButton(*buttons, "BtnPrew", KX_ANSI("预览F7"), true);
+    FPrint = KXAddPanelButton(*buttons, "BtnPrint", KX_ANSI("打印F8"), true);
+    FAutoPrint = KXAddPanelButton(*buttons, "btnAutoprint", KX_ANSI("自动打印"), false);
+    FAutoPrintList = KXAddPanelButton(*buttons, "BtnAutoPrintList", KX_ANSI("自动打印列表维护"), false);
+    FClose = KXAddPanelButton(*buttons, "SpeedButton1", KX_ANSI("退出"), true);
+    buttons->addStretch();
+
+    FGrid =
+        new TKXLayoutGrid(*FDataSource,
+                          {{"xh", KX_ANSI("序号"), 34},
+                           {"report_name", KX_ANSI("报表名称"), 381, true},
+                           {"rpttype", KX_ANSI("类型"), 155, false, {KX_ANSI("标准式"), KX_ANSI("网格式")}}},
+                          &form);
+    FGrid->setObjectName("DBGrid1");
+    KXSetDialogFont(*FGrid, 12);
+    FGrid->horizontalHeader()->setStyleSheet(
+        "QHeaderView::section { color: white; background-color: palette(highlight); }");
+    auto* layout = new QVBoxLayout(&form);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(panel);
+    layout->addWidget(FGrid);
+
+    OnClick(FNew, [this] { NewLayout(); });
+    OnClick(FDelete, [this] { DeleteLayout(); });
+    OnClick(FUnlock, [this] { Unlock(); });
+    OnClick(FSave, [this] {
+        if (FTable->State() == dsEdit || FTable->State() == dsInsert) FTable->Post();
+    });
+    OnClick(FCancel, [this] {
+        if (FTable->State() == dsEdit || FTable->State() == dsInsert) FTable->Cancel();
+    });
+    OnClick(FDesign, [this] { DesignOrPreview(true); });
+    OnClick(FPreview, [this] { DesignOrPreview(false); });
+    OnClick(FPrint, [this] { BtnPrintClick(); });
+    OnClick(FAutoPrint, [this] { AddToAutoPrint(); });
+    OnClick(FAutoPrintList, [this] { ShowAutoPrintList(); });
+    OnClick(FClose, [this] { FForm->reject(); });
+    FKeys = std::make_unique<TKXKeyPreview>(form, std::map<int, QToolButton*>{{Qt::Key_Escape, FClose},
+                                                                              {Qt::Key_F2, FNew},
+                                                                              {Qt::Key_F3, FDelete},
+                                                                              {Qt::Key_F5, FDesign},
+                                                                              {Qt::Key_F6, FCancel},
+                                                                              {Qt::Key_F7, FPreview},
+                                                                              {Qt::Key_F8, FPrint},
+                                                                              {Qt::Key_F9, FUnlock},
+                                                                              {Qt::Key_F10, FSave}});
+    FDataSource->OnStateChange = [this](TObject*) { DataSourceStateChange(); };
+    FDataSource->OnDataChange = [this](TObject*, TField*) { FGrid->Refresh(); };
+}
+
+void TFrmKXPrintdlg::BindDataSets(TDataSet* master, TDataSet* detail1, TDataSet* detail2, TDataSet* detail3,
+                                  TDataSet* printInfo) {
+    TDataSet* hosts[5] = {master, detail1, detail2, detail3, printInfo};
+    for (int i = 0; i < 5; ++i)
+        if (hosts[i]) FReportDataSets[i]->SetDataSet(hosts[i]);
+}
+
+void TFrmKXPrintdlg::ConnectToHost() {
+    FTable->SetConnection(GConnect_SYS);
+    FQryautoprint->SetConnection(GConnect_SYS);
+    FQrytemp->SetConnection(GConnect_data);
+}
+
+void TFrmKXPrintdlg::SetShowPrintDialog(bool value) {
+    FBandReport->SetShowPrintDialog(value);
+    FGridReport->SetShowPrintDialog(value);
+}
+
+void TFrmKXPrintdlg::ShowForGroup() {
+    SetStatement(*FTable, "SELECT * FROM report_module_kx WHERE group_code = :group_code");
+    FTable->Parameters().ParamByName("group_code").Value = Variant(GroupCode);
+    FTable->SetSort("xh ASC ");
+    FTable->Open();
+    SetStatement(*FQryautoprint, "SELECT * FROM tautoprintlist WHERE groupcode = :groupcode");
+    FQryautoprint->Parameters().ParamByName("groupcode").Value = Variant(GroupCode);
+    FQryautoprint->Open();
+    if (!FQryautoprint->IsEmpty()) return BtnPrintClick();
+    FGrid->Refresh();
+    KXCentreOnHost(*FForm);
+    ShowModalDialog(*FForm);
+}
+
+bool TFrmKXPrintdlg::PrintByName(const AnsiString& name, bool preview) {
+    SetStatement(
+        *FTable,
+        "SELECT * FROM report_module_kx WHERE group_code = :group_code AND report_name = :report_name");
+    FTable->Parameters().ParamByName("group_code").Value = Variant(GroupCode);
+    FTable->Parameters().ParamByName("report_name").Value = Variant(name);
+    FTable->SetSort("xh ASC ");
+    FTable->Open();
+    if (FTable->IsEmpty()) {
+        ZNMsginfo(name + KX_ANSI(" 报表模板不存在!"), "", 0);
+        return false;
+    }
+    if (preview)
+        DesignOrPreview(false);
+    else
+        BtnPrintClick();
+    return true;
+}
+
+TKXLayoutRunner& TFrmKXPrintdlg::CurrentReport() {
+    const bool hasRow = !FTable->IsEmpty() || FTable->State() == dsInsert;
+    return hasRow && FTable->FieldByName("rpttype")->AsString() == BandKind() ? *FBandReport : *FGridReport;
+}
+
+void TFrmKXPrintdlg::LoadCurrentLayout(TKXLayoutRunner& report) {
+    report.LoadFromBlobField(ReportData(*FTable));
+}
+
+void TFrmKXPrintdlg::BtnPrintClick() {
+    if (FTable->IsEmpty()) return;
+    TKXLayoutRunner& report = CurrentReport();
+    LoadCurrentLayout(report);
+    report.PrintReport();
+    Printed = true;
+}
+
+// The layout written back is the one that was designed, also when designing without a row
+// starts a new one of the band kind.
+void TFrmKXPrintdlg::DesignOrPreview(bool design) {
+    TKXLayoutRunner& report = CurrentReport();
+    LoadCurrentLayout(report);
+    if (!design) return report.ShowReport();
+    report.DesignReport();
+    FTable->Edit();
+    if (FTable->State() == dsInsert) AddFieldAliases(report);
+    report.SaveToBlobField(ReportData(*FTable));
+    FTable->Post();
+}
+
+void TFrmKXPrintdlg::AddFieldAliases() {
+    AddFieldAliases(CurrentReport());
+}
+
+void TFrmKXPrintdlg::AddFieldAliases(TKXLayoutRunner& report) {
+    TKXVariables* aliases = report.FieldAliases();
+    if (!aliases) return;
+    for (int i = 0; i < 5; ++i) {
+        TDataSet* host = FReportDataSets[i]->DataSet();
+        if (!host || host->FieldCount() == 0) continue;
+        const AnsiString name = ReportDataSets[i].Name;
+        aliases->SetValue(name, Variant(cp936::FromUtf8(ReportDataSets[i].Alias)));
+        for (int f = 0; f < host->FieldCount(); ++f) {
+            TField* field = host->Fields(f);
+            aliases->SetValue(name + ".\"" + field->FieldName() + "\"", Variant(field->DisplayLabel()));
+        }
+    }
+}
+
+void TFrmKXPrintdlg::TableNewRecord(TDataSet* dataSet) {
+    dataSet->FieldByName("group_code")->SetAsString(GroupCode);
+    dataSet->FieldByName("xh")->SetAsVariant(Variant(dataSet->RecordCount() + 1));
+    if (TField* kind = dataSet->FindField("rpttype")) kind->SetAsString(BandKind());
+}
+
+void TFrmKXPrintdlg::DataSourceStateChange() {
+    const bool editing = FTable->State() == dsEdit || FTable->State() == dsInsert;
+    FSave->setEnabled(editing);
+    FCancel->setEnabled(editing);
+    FGrid->Refresh();
+}
+
+void TFrmKXPrintdlg::Unlock() {
+    AnsiString answer;
+    if (!KXAskPassword(KX_ANSI("请输入设计密码"), answer)) return;
+    const AnsiString password = KXDesignPassword();
+    if (password.empty() || answer != password) {
+        ShowMessageBox(KX_ANSI("请输入正确的密码!!"), "", 0);
+        return;
+    }
+    for (QToolButton* button : {FNew, FDelete, FDesign, FAutoPrint, FAutoPrintList})
+        button->setEnabled(true);
+    FGrid->SetReadOnly(false);
+    FUnlock->setEnabled(false);
+}
+
+void TFrmKXPrintdlg::NewLayout() {
+    FTable->Append();
+}
+
+void TFrmKXPrintdlg::DeleteLayout() {
+    if (!FTable->IsEmpty() &&
+        !KXConfirmDelete(KX_ANSI("确定要删除") + FTable->FieldByName("report_name")->AsString() +
+                         KX_ANSI("该报表模板吗？")))
+        return;
+    FTable->Delete();
+}
+
+void TFrmKXPrintdlg::AddToAutoPrint() {
+    SetStatement(*FQryautoprint,
+                 "INSERT INTO tautoprintlist (groupcode) SELECT CAST(:k1 AS VARCHAR(100)) WHERE NOT EXISTS "
+                 "(SELECT 1 FROM tautoprintlist WHERE groupcode = :k2)");
+    FQryautoprint->Parameters().ParamByName("k1").Value = Variant(GroupCode);
+    FQryautoprint->Parameters().ParamByName("k2").Value = Variant(GroupCode);
+    FQryautoprint->ExecSQL();
+}
+
+void TFrmKXPrintdlg::ShowAutoPrintList() {
+    TFrmAutoPrintList list(FForm.get());
+    list.Show();
+}

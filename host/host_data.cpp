@@ -1,0 +1,142 @@
+#include "host/host_data.h"
+
+#include "core/storage/report.h"
+
+#include "platform/hostlib/host_schema.h"
+#include "platform/rtl/codepage.h"
+#include "platform/rtl/settings.h"
+#include "platform/rtl/streams.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <array>
+
+namespace {
+
+// Parts of titles and names, combined in fixed ways so that every start makes the same rows.
+constexpr std::array Subjects = {"红楼",     "西游",       "水浒", "三国",   "呐喊",     "围城",
+                                 "边城",     "茶馆",       "家",   "春",     "秋",       "骆驼祥子",
+                                 "朝花夕拾", "平凡的世界", "活着", "白鹿原", "城南旧事", "长河"};
+constexpr std::array Kinds = {"梦", "记", "传", "演义", "故事", "新编", "选集", "评注"};
+constexpr std::array Categories = {"小说", "散文", "诗歌", "历史", "科普", "儿童"};
+constexpr std::array Surnames = {"王", "李", "张", "刘", "陈", "杨", "赵",
+                                 "黄", "周", "吴", "徐", "孙", "马", "朱"};
+constexpr std::array GivenNames = {"伟", "芳", "娜", "敏", "静", "丽", "强", "磊",   "军", "洋",
+                                   "勇", "艳", "杰", "娟", "涛", "明", "超", "秀英", "华", "平"};
+constexpr int BookCount = 2400, ReaderCount = 600, LoanCount = 3000;
+
+QString Utf8(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+// Statements without values run unprepared: some servers prepare no table definitions.
+void Exec(QSqlQuery& query, const QString& sql, const QVariantList& values = {}) {
+    if (values.isEmpty()) {
+        if (!query.exec(sql)) throw EDatabaseError(cp936::FromUnicode(query.lastError().text()));
+        return;
+    }
+    if (!query.prepare(sql)) throw EDatabaseError(cp936::FromUnicode(query.lastError().text()));
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    if (!query.exec()) throw EDatabaseError(cp936::FromUnicode(query.lastError().text()));
+}
+
+bool HasRows(TADOConnection& connection, const char* table) {
+    QSqlQuery query(connection.Database());
+    Exec(query, QString("SELECT COUNT(*) FROM ") + table);
+    return query.next() && query.value(0).toInt() > 0;
+}
+
+QString Name(int n) {
+    return Utf8(Surnames[size_t(n) % Surnames.size()]) +
+           Utf8(GivenNames[size_t(n * 7 + n / 3) % GivenNames.size()]);
+}
+
+} // namespace
+
+AnsiString HostConnectionString(const QString& folder, const char* setting, const char* fileName) {
+    TIniFile settings(cp936::FromUnicode(QDir(folder).filePath("kxhost.ini")));
+    AnsiString configured = settings.ReadString("Database", setting, "");
+    if (!configured.empty()) return configured;
+    const QString path = QDir(folder).filePath(fileName);
+    if (!QFile::exists(path)) {
+        QFile file(path);
+        file.open(QIODevice::WriteOnly); // an empty file is an empty SQLite database
+    }
+    return "Provider=SQLite;Data Source=" + cp936::FromUnicode(path);
+}
+
+HostData::HostData(const QString& folder) {
+    QDir().mkpath(folder);
+    System.SetConnectionString(HostConnectionString(folder, "System", "system.db"));
+    Business.SetConnectionString(HostConnectionString(folder, "Business", "library.db"));
+    ZNCreateSystemTables(System);
+    CreateBusinessTables();
+    if (!HasRows(Business, "books")) FillBusinessTables();
+    if (!HasRows(System, "report_module_kx")) StoreSampleLayouts();
+}
+
+void HostData::CreateBusinessTables() {
+    const bool postgres = ZNIsPostgres(Business);
+    const QString id = postgres ? "id SERIAL PRIMARY KEY" : "id INTEGER PRIMARY KEY";
+    QSqlQuery query(Business.Database());
+    Exec(query, "CREATE TABLE IF NOT EXISTS books (" + id +
+                    ", code VARCHAR(20), title VARCHAR(100), author VARCHAR(40), category VARCHAR(20), "
+                    "price DECIMAL(10,2))");
+    Exec(query, "CREATE TABLE IF NOT EXISTS readers (" + id +
+                    ", card_no VARCHAR(20), name VARCHAR(40), phone VARCHAR(20))");
+    Exec(query, "CREATE TABLE IF NOT EXISTS loans (" + id +
+                    ", book_id INTEGER, reader_id INTEGER, loan_date DATE, due_date DATE, returned INTEGER)");
+}
+
+void HostData::FillBusinessTables() {
+    QSqlDatabase db = Business.Database();
+    db.transaction();
+    QSqlQuery query(db);
+    for (int n = 0; n < BookCount; ++n) {
+        const QString title =
+            Utf8(Subjects[size_t(n) % Subjects.size()]) +
+            Utf8(Kinds[size_t(n / int(Subjects.size())) % Kinds.size()]) +
+            (n >= int(Subjects.size() * Kinds.size()) ? QString::number(n / 144 + 1) : QString());
+        Exec(query, "INSERT INTO books (code, title, author, category, price) VALUES (?, ?, ?, ?, ?)",
+             {QString("B%1").arg(n + 1, 5, 10, QChar('0')), title, Name(n * 3 + 1),
+              Utf8(Categories[size_t(n) % Categories.size()]), 12.5 + (n % 40) * 1.5});
+    }
+    for (int n = 0; n < ReaderCount; ++n)
+        Exec(query, "INSERT INTO readers (card_no, name, phone) VALUES (?, ?, ?)",
+             {QString("R%1").arg(n + 1, 4, 10, QChar('0')), Name(n),
+              QString("138%1").arg(n * 7919 % 100000000, 8, 10, QChar('0'))});
+    const QDate start(2024, 1, 1);
+    for (int n = 0; n < LoanCount; ++n) {
+        const QDate loaned = start.addDays(n % 360);
+        Exec(query,
+             "INSERT INTO loans (book_id, reader_id, loan_date, due_date, returned) VALUES (?, ?, ?, ?, ?)",
+             {n * 37 % BookCount + 1, n * 13 % ReaderCount + 1, loaned.toString(Qt::ISODate),
+              loaned.addDays(30).toString(Qt::ISODate), n % 3 == 0 ? 0 : 1});
+    }
+    db.commit();
+}
+
+// One band layout per screen, empty apart from its title, for the designer to fill.
+void HostData::StoreSampleLayouts() {
+    struct Sample {
+        const char* Key;
+        const char* Name;
+    };
+    const Sample samples[] = {{BooksKey, "图书清单"}, {ReadersKey, "读者名录"}, {LoansKey, "借阅明细"}};
+    QSqlQuery query(System.Database());
+    for (const Sample& sample : samples) {
+        TKXReport report;
+        report.ReportInfo.Title = cp936::FromUtf8(sample.Name);
+        TMemoryStream stream;
+        report.SaveToStream(stream);
+        Exec(query,
+             "INSERT INTO report_module_kx (group_code, xh, report_name, rpttype, report_data) VALUES (?, 1, "
+             "?, ?, ?)",
+             {QString(sample.Key), Utf8(sample.Name), Utf8("标准式"),
+              QByteArray(reinterpret_cast<const char*>(stream.Memory()), int(stream.Size()))});
+    }
+}

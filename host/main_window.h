@@ -1,0 +1,35 @@
+#pragma once
+// The demo host's main window: one tab per screen (books, readers, loans), each a table of its
+// rows with the print buttons that call the library's exports.
+#include "frontend/exports.h"
+
+#include <QMainWindow>
+#include <memory>
+#include <vector>
+
+class HostData;
+class TZNAdoQuery;
+
+// The exports, looked up in the library loaded at run time.
+struct KXDLLExports {
+    TPrintForReturn PrintForReturn = nullptr;
+    TAutoPrintByName AutoPrintByName = nullptr;
+    TPrintForGrid PrintForGrid = nullptr;
+    // Loads the library beside the program (or the one named); raises with dlerror's text.
+    static KXDLLExports Load(const QString& path);
+};
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+  public:
+    MainWindow(HostData& data, KXDLLExports exports);
+    ~MainWindow() override;
+
+  private:
+    struct Screen;
+    HostData& FData;
+    KXDLLExports FExports;
+    std::vector<std::unique_ptr<Screen>> FScreens;
+
+    QWidget* AddScreen(const char* key, const QString& caption, const char* sql);
+};

@@ -1,0 +1,141 @@
+#include "platform/hostlib/host_services.h"
+
+#include "platform/db/sql_values.h"
+#include "platform/forms/common_dialogs.h"
+#include "platform/rtl/codepage.h"
+#include "platform/rtl/exceptions.h"
+
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+KX_DEFINE_CLASS(TZNAdoQuery, TADOQuery)
+
+TADOConnection* GConnect_SYS = nullptr;
+TADOConnection* GConnect_data = nullptr;
+TZNUser* curruser = nullptr;
+QWidget* GHostMainForm = nullptr;
+
+int ZNMsginfo(const AnsiString& text, const AnsiString& detail, int kind) {
+    static constexpr int icons[] = {0x40, 0x30, 0x10};
+    AnsiString shown = detail.empty() ? text : text + "\n" + detail;
+    return ShowMessageBox(shown, KX_ANSI("提示"), icons[kind >= 0 && kind <= 2 ? kind : 0]);
+}
+
+namespace {
+
+// Identifiers come from the database's own column list and the statement's FROM clause; the
+// quotes keep a name that is also a keyword usable.
+QString Quoted(const AnsiString& identifier) {
+    QString name = cp936::ToUnicode(identifier);
+    return '"' + name.replace('"', "\"\"") + '"';
+}
+
+[[noreturn]] void RaiseSqlError(const QSqlError& error) {
+    throw EDatabaseError(cp936::FromUnicode(error.text().trimmed()));
+}
+
+void Run(QSqlQuery& query, const QString& text, const QVariantList& values) {
+    if (!query.prepare(text)) RaiseSqlError(query.lastError());
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    if (!query.exec()) RaiseSqlError(query.lastError());
+}
+
+} // namespace
+
+TZNAdoQuery::TZNAdoQuery(TComponent* AOwner) : TADOQuery(AOwner) {}
+
+void TZNAdoQuery::SetSort(const AnsiString& value) {
+    // The sort text becomes part of the statement, so it may only name columns and directions.
+    static const QRegularExpression shape(R"(^\s*(\w+(\s+(ASC|DESC))?\s*(,\s*\w+(\s+(ASC|DESC))?\s*)*)?$)",
+                                          QRegularExpression::CaseInsensitiveOption |
+                                              QRegularExpression::UseUnicodePropertiesOption);
+    if (!shape.match(cp936::ToUnicode(value)).hasMatch())
+        throw EDatabaseError("Invalid sort order: " + value);
+    FSort = value;
+    if (Active()) {
+        Close();
+        Open();
+    }
+}
+
+AnsiString TZNAdoQuery::CommandText() const {
+    AnsiString text = TADOQuery::CommandText();
+    QString sort = cp936::ToUnicode(FSort).trimmed();
+    if (sort.isEmpty()) return text;
+    return "SELECT * FROM (" + text + ") AS sorted_rows ORDER BY " + cp936::FromUnicode(sort);
+}
+
+AnsiString TZNAdoQuery::UpdateTable() const {
+    static const QRegularExpression from(R"(\bFROM\s+("?)(\w+)\1)",
+                                         QRegularExpression::CaseInsensitiveOption |
+                                             QRegularExpression::UseUnicodePropertiesOption);
+    QRegularExpressionMatch match = from.match(cp936::ToUnicode(TADOQuery::CommandText()));
+    if (!match.hasMatch()) throw EDatabaseError("Cannot modify a read-only dataset");
+    return cp936::FromUnicode(match.captured(2));
+}
+
+int TZNAdoQuery::KeyIndex() const {
+    for (int i = 0; i < FieldCount(); ++i)
+        if (Fields(i)->FieldName() == "id") return i;
+    throw EDatabaseError("Cannot modify a dataset without an id column");
+}
+
+void TZNAdoQuery::InternalPost(const std::vector<Variant>& values, bool inserting) {
+    const int key = KeyIndex();
+    QSqlDatabase db = Connection()->Database();
+    QSqlQuery query(db);
+    const QString table = Quoted(UpdateTable());
+    // A new row without an id gets the database's next one.
+    const bool newKey = inserting && values[size_t(key)].IsNull();
+    QStringList columns, marks;
+    QVariantList bound;
+    for (int i = 0; i < FieldCount(); ++i) {
+        if (newKey && i == key) continue;
+        columns << Quoted(Fields(i)->FieldName());
+        marks << "?";
+        bound << ToDriverValue(values[size_t(i)], Fields(i)->DataType(), true);
+    }
+    if (!inserting) {
+        QStringList assignments;
+        for (const QString& column : columns)
+            assignments << column + " = ?";
+        bound << ToDriverValue(values[size_t(key)], ftLargeint, true);
+        Run(query, "UPDATE " + table + " SET " + assignments.join(", ") + " WHERE id = ?", bound);
+        return;
+    }
+    const bool postgres = db.driverName() == "QPSQL";
+    Run(query,
+        "INSERT INTO " + table + " (" + columns.join(", ") + ") VALUES (" + marks.join(", ") + ")" +
+            (newKey && postgres ? " RETURNING id" : ""),
+        bound);
+    if (!newKey) return;
+    const QVariant id = postgres && query.next() ? query.value(0) : query.lastInsertId();
+    // The id belongs in the row the dataset is about to keep, which is this buffer.
+    const_cast<std::vector<Variant>&>(values)[size_t(key)] = Variant(static_cast<int64_t>(id.toLongLong()));
+}
+
+void TZNAdoQuery::InternalDelete(const std::vector<Variant>& values) {
+    QSqlQuery query(Connection()->Database());
+    const QString table = Quoted(UpdateTable());
+    if (FindField("id")) {
+        Run(query, "DELETE FROM " + table + " WHERE id = ?",
+            {ToDriverValue(values[size_t(KeyIndex())], ftLargeint, true)});
+        return;
+    }
+    // A table without an id (a site's own list of keys) names the row by all its plain values.
+    QStringList conditions;
+    QVariantList bound;
+    for (int i = 0; i < FieldCount(); ++i) {
+        if (Fields(i)->IsBlob()) continue;
+        if (values[size_t(i)].IsNull()) {
+            conditions << Quoted(Fields(i)->FieldName()) + " IS NULL";
+            continue;
+        }
+        conditions << Quoted(Fields(i)->FieldName()) + " = ?";
+        bound << ToDriverValue(values[size_t(i)], Fields(i)->DataType(), true);
+    }
+    Run(query, "DELETE FROM " + table + " WHERE " + conditions.join(" AND "), bound);
+}

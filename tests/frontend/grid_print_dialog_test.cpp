@@ -1,0 +1,147 @@
+// PrintForGrid, loaded with dlopen by a test host, with a recording stand-in for the printing
+// of data grids; the dialog is driven with keys through the modal test hook.
+#include "host_fixture.h"
+
+#include "frontend/grid_print_dialog.h"
+
+#include "core/base/application.h"
+
+#include "platform/db/memory_dataset.h"
+#include "platform/forms/modal_dialogs.h"
+#include "platform/rtl/codepage.h"
+#include "platform/rtl/message_loop.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace kxtest;
+using Rows = std::vector<std::string>;
+
+namespace {
+
+void Press(QWidget& widget, Qt::Key key) {
+    QTest::keyClick(&widget, key);
+}
+
+TModalAnswer Drive(std::function<void(QDialog&)> steps) {
+    return [steps = std::move(steps)](QDialog& dialog) {
+        steps(dialog);
+        Press(dialog, Qt::Key_Escape);
+        return dialog.result();
+    };
+}
+
+std::vector<std::string> ListedNames(QDialog& dialog) {
+    auto* grid = dialog.findChild<QTableView*>("DBGrid1");
+    std::vector<std::string> names;
+    for (int row = 0; row < grid->model()->rowCount(); ++row)
+        names.push_back(grid->model()->index(row, 1).data().toString().toStdString());
+    return names;
+}
+
+void TypeIntoGrid(QDialog& dialog, int row, int column, const QString& text) {
+    auto* grid = dialog.findChild<QTableView*>("DBGrid1");
+    QRect cell = grid->visualRect(grid->model()->index(row, column));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    auto* editor = grid->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents(); // the view commits the typed value from a queued call
+}
+
+class GridPrintDialogTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { KXClassStartup(); }
+    void SetUp() override {
+        FPrevious = SetExceptionHandler([this](const std::exception& e) { FErrors.push_back(e.what()); });
+        ClearModalAnswers();
+        FHost.User.Name = KX_ANSI("张三");
+    }
+    void TearDown() override {
+        SetExceptionHandler(FPrevious);
+        EXPECT_EQ(PendingModalAnswers(), 0);
+        ClearModalAnswers();
+        EXPECT_EQ(FindGlobalComponent("FrmKXPrintdlgForGrid"), nullptr);
+    }
+    bool PrintForGrid(const char* key, const AnsiString& condition, bool direct) {
+        return FHost.PrintForGrid(nullptr, key, condition.c_str(), nullptr, nullptr, direct);
+    }
+
+    TestHost FHost;
+    RunnerLog FLog;
+    RecordingRunners FRunners{FLog};
+    std::vector<std::string> FErrors;
+    TExceptionHandler FPrevious;
+};
+
+TEST_F(GridPrintDialogTest, DirectPrintWithoutLayoutsPreviewsTheGridUnderItsFormsCaption) {
+    FLog.GridCaption = KX_ANSI("借阅记录");
+    EXPECT_FALSE(PrintForGrid("loans", "", true));
+    EXPECT_EQ(FLog.Calls, Rows{std::string("preview from grid:") + KX_ANSI("借阅记录")});
+    EXPECT_EQ(FLog.Footer, KX_ANSI("制单人：[当前操作员]   打印时间：[_KX_DateTime]"));
+}
+
+TEST_F(GridPrintDialogTest, TheDialogListsTheKeysLayoutsInOrder) {
+    const char* key = "loans' OR ''='";
+    FHost.AddGridLayout(key, 2, "second", "S");
+    FHost.AddGridLayout("other", 1, "foreign", "F");
+    FHost.AddGridLayout(key, 1, "first", "F1");
+    std::vector<std::string> listed;
+    PushModalAnswer(Drive([&](QDialog& dialog) { listed = ListedNames(dialog); }));
+    EXPECT_FALSE(PrintForGrid(key, "", true));
+    EXPECT_EQ(listed, (Rows{"first", "second"}));
+    // Without the direct flag the dialog shows also when there is nothing to list.
+    PushModalAnswer(Drive([&](QDialog& dialog) { listed = ListedNames(dialog); }));
+    EXPECT_FALSE(PrintForGrid("nothing", "", false));
+    EXPECT_TRUE(listed.empty());
+    EXPECT_TRUE(FLog.Calls.empty());
+}
+
+TEST_F(GridPrintDialogTest, PrintingAStoredLayoutHandsTheHostVariablesOver) {
+    FHost.AddGridLayout("loans", 1, "list", "L");
+    const AnsiString condition = "reader = 'O''Neil' AND days > 30";
+    PushModalAnswer(Drive([](QDialog& dialog) { Press(dialog, Qt::Key_F8); }));
+    EXPECT_TRUE(PrintForGrid("loans", condition, false));
+    EXPECT_EQ(FLog.Calls, Rows{"print grid:L"});
+    // Quotes inside are doubled, so that the expression yields the condition as it was given.
+    EXPECT_EQ(FLog.EngineVariables->GetValue(KXConditionVariable()).AsString(),
+              "'reader = ''O''''Neil'' AND days > 30'");
+    EXPECT_EQ(FLog.EngineVariables->GetValue(KXOperatorVariable()).AsString(), "'" + KX_ANSI("张三") + "'");
+    EXPECT_EQ(FLog.HostVariables->NameAt(0), " " + KX_ANSI("业务变量"));
+}
+
+TEST_F(GridPrintDialogTest, DesigningANewRowBuildsFromTheGridUnderTheRowsName) {
+    PushModalAnswer(Drive([](QDialog& dialog) {
+        Press(dialog, Qt::Key_F2); // locked: nothing
+        Press(dialog, Qt::Key_F9);
+        EXPECT_FALSE(dialog.findChild<QToolButton*>("SpeedButton7")->isEnabled());
+        Press(dialog, Qt::Key_F2);
+        TypeIntoGrid(dialog, 0, 1, "overdue");
+        Press(dialog, Qt::Key_F5);
+        dialog.findChild<QToolButton*>("BtnDefaultPrint")->click();
+    }));
+    EXPECT_FALSE(PrintForGrid("loans", "", false));
+    EXPECT_EQ(FLog.Calls, (Rows{"design from grid:overdue", "preview from grid:overdue"}));
+    EXPECT_EQ(FHost.Rows("SELECT group_code, xh, report_name, report_data FROM report_print_kx"),
+              Rows{"loans|1|overdue|built from grid"});
+}
+
+TEST_F(GridPrintDialogTest, WithoutTheGridPrintingBuildingFromTheGridIsNotAvailable) {
+    KXSetGridPrinterFactory({});
+    KXSetLayoutRunnerFactory({});
+    PushModalAnswer(
+        Drive([](QDialog& dialog) { dialog.findChild<QToolButton*>("BtnDefaultPrint")->click(); }));
+    EXPECT_FALSE(PrintForGrid("loans", "", false));
+    EXPECT_EQ(FErrors, Rows{KXGridBuildNotAvailable});
+    EXPECT_THROW(PrintForGrid("loans", "", true), Exception);
+}
+
+} // namespace

@@ -1,0 +1,85 @@
+#pragma once
+// A test host: the system and business databases in SQLite files of a temporary folder (or on
+// a throw-away PostgreSQL server), the host services pointing at them, the design password in
+// a temporary settings folder, the library's exports looked up with dlopen, and a recording
+// stand-in for the report operations.
+#include "frontend/exports.h"
+#include "frontend/grid_printer.h"
+#include "frontend/layout_runner.h"
+
+#include "core/base/variables.h"
+
+#include "platform/db/ado.h"
+#include "platform/hostlib/host_services.h"
+
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kxtest {
+
+// What the report operations were asked to do, one line per call ("print band:<layout>").
+struct RunnerLog {
+    std::vector<std::string> Calls;
+    bool ShowPrintDialog = true;
+    std::function<void()> OnPrint; // runs inside PrintReport, e.g. to raise
+    // The grid printer's side: what it answers and what it was given.
+    TDataSet* GridData = nullptr;
+    AnsiString GridCaption, Title, Footer;
+    std::unique_ptr<TKXVariables> HostVariables, EngineVariables;
+};
+
+// Installs factories whose runners and grid printers record into `log`; the built-in ones come
+// back when the object goes.
+class RecordingRunners {
+  public:
+    explicit RecordingRunners(RunnerLog& log);
+    ~RecordingRunners();
+};
+
+// A PostgreSQL server in a temporary folder on 127.0.0.1, started for one test and stopped
+// after it; Missing() says why there is none.
+class TemporaryServer {
+  public:
+    TemporaryServer();
+    ~TemporaryServer();
+    const QString& Missing() const { return FMissing; }
+    AnsiString ConnectionString(const char* database) const;
+    bool CreateDatabase(const char* name);
+
+  private:
+    bool Run(const QString& program, QStringList arguments);
+    QTemporaryDir FDir;
+    QString FBin, FUser, FMissing, FOutput;
+    int FPort = 0;
+    bool FStarted = false;
+};
+
+class TestHost {
+  public:
+    // `server` null: SQLite files.
+    explicit TestHost(TemporaryServer* server = nullptr);
+    ~TestHost();
+
+    TADOConnection System, Business;
+    TZNUser User;
+    TPrintForReturn PrintForReturn = nullptr;
+    TAutoPrintByName AutoPrintByName = nullptr;
+    TPrintForGrid PrintForGrid = nullptr;
+
+    void Exec(const AnsiString& sql, std::vector<Variant> values = {});
+    // The rows of a query as "a|b|c" texts, blobs as their bytes.
+    std::vector<std::string> Rows(const AnsiString& sql, std::vector<Variant> values = {});
+    void AddLayout(const AnsiString& key, int xh, const AnsiString& name, const AnsiString& kind,
+                   const std::string& data);
+    void AddGridLayout(const AnsiString& key, int xh, const AnsiString& name, const std::string& data);
+    std::string LayoutData(const AnsiString& key, const AnsiString& name);
+
+  private:
+    QTemporaryDir FDir;
+    void* FLibrary = nullptr;
+};
+
+} // namespace kxtest

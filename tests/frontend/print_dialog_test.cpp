@@ -1,0 +1,381 @@
+// The exports PrintForReturn and AutoPrintByName, loaded with dlopen by a test host, over
+// databases made here; the dialogs are driven with keys through the modal test hook.
+#include "host_fixture.h"
+
+#include "frontend/auto_print_list.h"
+#include "frontend/print_dialog.h"
+
+#include "core/base/application.h"
+#include "core/base/variables.h"
+#include "core/datasource/dataset.h"
+#include "core/datasource/dictionary.h"
+#include "core/storage/report.h"
+
+#include "platform/db/memory_dataset.h"
+#include "platform/forms/modal_dialogs.h"
+#include "platform/rtl/codepage.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/message_loop.h"
+#include "platform/rtl/streams.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace kxtest;
+using Rows = std::vector<std::string>;
+
+namespace {
+
+const AnsiString Band = KX_ANSI("标准式");
+const AnsiString Grid = KX_ANSI("网格式");
+
+void Press(QWidget& widget, Qt::Key key) {
+    QTest::keyClick(&widget, key);
+}
+
+// An answer for the dialog that runs `steps` and closes it with Esc.
+TModalAnswer Drive(std::function<void(QDialog&)> steps) {
+    return [steps = std::move(steps)](QDialog& dialog) {
+        steps(dialog);
+        Press(dialog, Qt::Key_Escape);
+        return dialog.result();
+    };
+}
+
+// Answers a message box or password box, keeping its text.
+TModalAnswer Reply(TModalResult result, std::string* text = nullptr, const char* typed = nullptr) {
+    return [=](QDialog& dialog) {
+        if (auto* box = qobject_cast<QMessageBox*>(&dialog); box && text) *text = box->text().toStdString();
+        if (typed) dialog.findChild<QLineEdit*>("Value")->setText(cp936::ToUnicode(typed));
+        return result;
+    };
+}
+
+TModalAnswer Password(const char* typed) {
+    return Reply(mrOk, nullptr, typed);
+}
+
+// Types a value into a cell of the dialog's grid as a user does: double-click, type, Enter.
+void TypeIntoGrid(QDialog& dialog, int row, int column, const QString& text) {
+    auto* grid = dialog.findChild<QTableView*>("DBGrid1");
+    QRect cell = grid->visualRect(grid->model()->index(row, column));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    auto* editor = grid->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents(); // the view commits the typed value from a queued call
+}
+
+QToolButton* Button(QDialog& dialog, const char* name) {
+    return dialog.findChild<QToolButton*>(name);
+}
+
+class PrintDialogTest : public ::testing::TestWithParam<const char*> {
+  protected:
+    static void SetUpTestSuite() { KXClassStartup(); }
+    static void TearDownTestSuite() { FServer.reset(); }
+
+    void SetUp() override {
+        TemporaryServer* server = nullptr;
+        if (std::string(GetParam()) == "postgres") {
+            if (!QSqlDatabase::isDriverAvailable("QPSQL"))
+                GTEST_SKIP() << "The Qt PostgreSQL driver is not installed.";
+            if (!FServer) FServer = std::make_unique<TemporaryServer>();
+            if (!FServer->Missing().isEmpty())
+                GTEST_SKIP() << "NO POSTGRESQL SERVER FOR THIS TEST: " << FServer->Missing().toStdString();
+            server = FServer.get();
+        }
+        FHost = std::make_unique<TestHost>(server);
+        FPrevious = SetExceptionHandler([this](const std::exception& e) { FErrors.push_back(e.what()); });
+        ClearModalAnswers();
+    }
+    void TearDown() override {
+        if (!FHost) return;
+        SetExceptionHandler(FPrevious);
+        EXPECT_EQ(PendingModalAnswers(), 0);
+        ClearModalAnswers();
+        EXPECT_EQ(FrmKXPrintdlg, nullptr);
+        FHost.reset();
+    }
+
+    bool PrintForReturn(const char* key, TDataSet* master = nullptr) {
+        return FHost->PrintForReturn(nullptr, key, master, nullptr, nullptr, nullptr, nullptr);
+    }
+    bool AutoPrintByName(const char* key, const char* name, bool previewOnly) {
+        return FHost->AutoPrintByName(nullptr, key, name, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                      previewOnly);
+    }
+
+    static inline std::unique_ptr<TemporaryServer> FServer;
+    std::unique_ptr<TestHost> FHost;
+    RunnerLog FLog;
+    std::vector<std::string> FErrors;
+    TExceptionHandler FPrevious;
+};
+
+TEST_P(PrintDialogTest, KeyOnTheAutoPrintListPrintsTheFirstLayoutWithoutTheDialog) {
+    RecordingRunners runners(FLog);
+    FHost->AddLayout("books", 2, "second", Band, "B");
+    FHost->AddLayout("books", 1, "first", Grid, "A");
+    FHost->Exec("INSERT INTO tautoprintlist (groupcode) VALUES ('books')");
+    FHost->Exec("INSERT INTO tautoprintlist (groupcode) VALUES ('members')");
+    EXPECT_TRUE(PrintForReturn("books"));
+    EXPECT_EQ(FLog.Calls, Rows{"print grid:A"});
+    // Listed without layouts: nothing printed, nothing shown.
+    EXPECT_FALSE(PrintForReturn("members"));
+    EXPECT_EQ(FLog.Calls.size(), 1u);
+}
+
+TEST_P(PrintDialogTest, ResultIsTrueOnlyWhenPrintRanOnARow) {
+    RecordingRunners runners(FLog);
+    FHost->AddLayout("books", 1, "list", Band, "L");
+    PushModalAnswer(Drive([](QDialog& dialog) { Press(dialog, Qt::Key_F7); }));
+    EXPECT_FALSE(PrintForReturn("books"));
+    PushModalAnswer(Drive([](QDialog& dialog) {
+        Press(dialog, Qt::Key_F8);
+        Press(dialog, Qt::Key_F8);
+    }));
+    EXPECT_TRUE(PrintForReturn("books"));
+    // Print on an empty list does nothing.
+    PushModalAnswer(Drive([](QDialog& dialog) { Press(dialog, Qt::Key_F8); }));
+    EXPECT_FALSE(PrintForReturn("nothing"));
+    EXPECT_EQ(FLog.Calls, (Rows{"preview band:L", "print band:L", "print band:L"}));
+}
+
+TEST_P(PrintDialogTest, AutoPrintByNameFindsTheLayoutByItsExactName) {
+    RecordingRunners runners(FLog);
+    FHost->AddLayout("books", 1, "list", Band, "L");
+    FHost->AddLayout("books", 2, "cards", "", "C");
+    std::string message;
+    PushModalAnswer(Reply(mrOk, &message));
+    EXPECT_FALSE(AutoPrintByName("books", "List", false));
+    EXPECT_EQ(message, "List 报表模板不存在!");
+    PushModalAnswer(Reply(mrOk, &message));
+    EXPECT_FALSE(AutoPrintByName("books", "x' OR '1'='1", false));
+    EXPECT_EQ(message, "x' OR '1'='1 报表模板不存在!");
+    FHost->User.PrintWithoutDialog = true;
+    EXPECT_FALSE(AutoPrintByName("books", "cards", true));
+    EXPECT_TRUE(FLog.ShowPrintDialog);
+    EXPECT_TRUE(AutoPrintByName("books", "list", false));
+    EXPECT_FALSE(FLog.ShowPrintDialog);
+    EXPECT_EQ(FLog.Calls, (Rows{"preview grid:C", "print band:L"}));
+}
+
+TEST_P(PrintDialogTest, LockedUntilTheDesignPasswordIsGiven) {
+    RecordingRunners runners(FLog);
+    FHost->AddLayout("books", 1, "list", Band, "L");
+    std::string wrong;
+    PushModalAnswer(Drive([&](QDialog& dialog) {
+        Press(dialog, Qt::Key_F2);
+        Press(dialog, Qt::Key_F5);
+        EXPECT_FALSE(Button(dialog, "SpeedButton2")->isEnabled());
+        Press(dialog, Qt::Key_F9); // cancelled
+        Press(dialog, Qt::Key_F9); // wrong
+        EXPECT_TRUE(Button(dialog, "SpeedButton7")->isEnabled());
+        Press(dialog, Qt::Key_F9); // right
+        for (const char* name :
+             {"SpeedButton2", "SpeedButton3", "SpeedButton4", "btnAutoprint", "BtnAutoPrintList"})
+            EXPECT_TRUE(Button(dialog, name)->isEnabled()) << name;
+        EXPECT_FALSE(Button(dialog, "SpeedButton7")->isEnabled());
+        Press(dialog, Qt::Key_F9); // does nothing now
+    }));
+    PushModalAnswer(CancelDialog());
+    PushModalAnswer(Password("2024060"));
+    PushModalAnswer(Reply(mrOk, &wrong));
+    PushModalAnswer(Password("20240601"));
+    EXPECT_FALSE(PrintForReturn("books"));
+    EXPECT_EQ(wrong, "请输入正确的密码!!");
+    EXPECT_TRUE(FLog.Calls.empty());
+    EXPECT_EQ(FHost->Rows("SELECT xh, report_name FROM report_module_kx"), Rows{"1|list"});
+}
+
+TEST_P(PrintDialogTest, NewRowsAreNumberedAndSavedWithTheKey) {
+    RecordingRunners runners(FLog);
+    FHost->AddLayout("books", 1, "list", Band, "L");
+    PushModalAnswer(Drive([&](QDialog& dialog) {
+        Press(dialog, Qt::Key_F9);
+        Press(dialog, Qt::Key_F2);
+        EXPECT_TRUE(Button(dialog, "btnSave")->isEnabled());
+        TypeIntoGrid(dialog, 1, 1, "O'Neil's list; DROP TABLE report_module_kx");
+        Press(dialog, Qt::Key_F10);
+        EXPECT_FALSE(Button(dialog, "btnSave")->isEnabled());
+        Press(dialog, Qt::Key_F2);
+        TypeIntoGrid(dialog, 2, 1, "dropped");
+        Press(dialog, Qt::Key_F6);
+    }));
+    PushModalAnswer(Password("20240601"));
+    const char* key = "books'; DROP TABLE tautoprintlist; --";
+    FHost->AddLayout(key, 1, "list", Band, "K");
+    PushModalAnswer(Drive([](QDialog& dialog) {
+        Press(dialog, Qt::Key_F9);
+        Press(dialog, Qt::Key_F2);
+        Press(dialog, Qt::Key_F10);
+    }));
+    PushModalAnswer(Password("20240601"));
+    EXPECT_FALSE(PrintForReturn("books"));
+    EXPECT_FALSE(PrintForReturn(key));
+    EXPECT_EQ(
+        FHost->Rows(
+            "SELECT group_code, xh, report_name, rpttype FROM report_module_kx ORDER BY group_code, xh"),
+        (Rows{"books|1|list|标准式", "books|2|O'Neil's list; DROP TABLE report_module_kx|标准式",
+              std::string(key) + "|1|list|标准式", std::string(key) + "|2||标准式"}));
+    EXPECT_TRUE(FHost->Rows("SELECT * FROM tautoprintlist").empty());
+}
+
+TEST_P(PrintDialogTest, DeleteAsksFirstAndCancelKeepsTheRow) {
+    RecordingRunners runners(FLog);
+    FHost->AddLayout("books", 1, "list", Band, "L");
+    FHost->AddLayout("books", 2, "cards", Band, "C");
+    FHost->AddLayout("members", 1, "cards", Band, "M");
+    std::string question;
+    PushModalAnswer(Drive([](QDialog& dialog) {
+        Press(dialog, Qt::Key_F9);
+        Press(dialog, Qt::Key_F3);
+        Press(dialog, Qt::Key_F3);
+    }));
+    PushModalAnswer(Password("20240601"));
+    PushModalAnswer(Reply(mrCancel, &question));
+    PushModalAnswer(Reply(mrOk));
+    EXPECT_FALSE(PrintForReturn("books"));
+    EXPECT_EQ(question, "确定要删除list该报表模板吗？");
+    EXPECT_EQ(FHost->Rows("SELECT group_code, report_name FROM report_module_kx ORDER BY id"),
+              (Rows{"books|cards", "members|cards"}));
+}
+
+TEST_P(PrintDialogTest, AutoPrintListKeepsOneRowPerKeyAndRemovesTheSelected) {
+    RecordingRunners runners(FLog);
+    const char* key = "loans' OR '1'='1";
+    FHost->Exec("INSERT INTO tautoprintlist (groupcode) VALUES ('books')");
+    std::string question;
+    PushModalAnswer(Drive([](QDialog& dialog) {
+        Press(dialog, Qt::Key_F9);
+        Button(dialog, "btnAutoprint")->click();
+        Button(dialog, "btnAutoprint")->click();
+        Button(dialog, "BtnAutoPrintList")->click();
+    }));
+    PushModalAnswer(Password("20240601"));
+    PushModalAnswer([](QDialog& list) {
+        auto* grid = list.findChild<QTableView*>("DBGrid1");
+        EXPECT_EQ(grid->model()->rowCount(), 2);
+        grid->setCurrentIndex(grid->model()->index(0, 0));
+        list.findChild<QPushButton*>("BtnRemove")->click();
+        EXPECT_EQ(grid->model()->rowCount(), 1);
+        list.findChild<QPushButton*>("BtnClose")->click();
+        return mrCancel;
+    });
+    PushModalAnswer(Reply(mrOk, &question));
+    EXPECT_FALSE(PrintForReturn(key));
+    EXPECT_EQ(question, "确定要去除books该报表模板自动打印吗？");
+    EXPECT_EQ(FHost->Rows("SELECT groupcode FROM tautoprintlist"), Rows{key});
+}
+
+TEST_P(PrintDialogTest, DesigningANewRowStoresTheBandLayoutWithAliases) {
+    // The built-in runners: no designer is installed, the layout is written back as it is.
+    TMemoryDataSet books;
+    books.FieldDefs().Add("title", ftString, 40);
+    books.Open();
+    books.Fields(0)->SetDisplayLabel(KX_ANSI("书名"));
+    PushModalAnswer(Drive([](QDialog& dialog) {
+        Press(dialog, Qt::Key_F9);
+        Press(dialog, Qt::Key_F2);
+        TypeIntoGrid(dialog, 0, 1, "new");
+        Press(dialog, Qt::Key_F5);
+        EXPECT_FALSE(Button(dialog, "btnSave")->isEnabled());
+    }));
+    PushModalAnswer(Password("20240601"));
+    EXPECT_FALSE(PrintForReturn("books", &books));
+    const std::string stored = FHost->LayoutData("books", "new");
+    TMemoryStream bytes;
+    bytes.Write(stored.data(), int64_t(stored.size()));
+    bytes.SetPosition(0);
+    TKXReport report;
+    report.LoadFromStream(bytes);
+    TKXVariables& aliases = report.Dictionary().FieldAliases();
+    EXPECT_EQ(aliases.GetValue("KxdsMaster").AsString(), KX_ANSI("主表"));
+    EXPECT_EQ(aliases.GetValue("KxdsMaster.\"title\"").AsString(), KX_ANSI("书名"));
+    EXPECT_EQ(aliases.Count(), 2);
+    EXPECT_EQ(FHost->Rows("SELECT group_code, xh, rpttype FROM report_module_kx"), Rows{"books|1|标准式"});
+}
+
+TEST_P(PrintDialogTest, DesigningAnExistingRowWritesTheLayoutBack) {
+    RecordingRunners runners(FLog);
+    FHost->AddLayout("books", 1, "list", Grid, "L");
+    PushModalAnswer(Drive([](QDialog& dialog) {
+        Press(dialog, Qt::Key_F9);
+        Press(dialog, Qt::Key_F5);
+    }));
+    PushModalAnswer(Password("20240601"));
+    EXPECT_FALSE(PrintForReturn("books"));
+    EXPECT_EQ(FLog.Calls, Rows{"design grid:L"});
+    EXPECT_EQ(FHost->LayoutData("books", "list"), "L+designed");
+}
+
+TEST_P(PrintDialogTest, ErrorsInsideTheDialogAreShownAndTheDialogStaysOpen) {
+    // Without the report operations, preview and print say they are not available.
+    FHost->AddLayout("books", 1, "list", Grid, "G");
+    PushModalAnswer(Drive([](QDialog& dialog) {
+        Press(dialog, Qt::Key_F7);
+        Press(dialog, Qt::Key_F8);
+        EXPECT_TRUE(dialog.isVisible());
+    }));
+    EXPECT_FALSE(PrintForReturn("books"));
+    EXPECT_EQ(FErrors, (Rows{KXPreviewNotAvailable, KXPrintNotAvailable}));
+    EXPECT_EQ(FHost->LayoutData("books", "list"), "G");
+}
+
+TEST_P(PrintDialogTest, ErrorsWithoutTheDialogReachTheHostAfterCleanUp) {
+    // A band stream cut short.
+    TKXReport report;
+    TMemoryStream stream;
+    report.SaveToStream(stream);
+    const std::string broken(reinterpret_cast<const char*>(stream.Memory()), size_t(stream.Size()) - 3);
+    FHost->AddLayout("books", 1, "list", Band, broken);
+    EXPECT_THROW(AutoPrintByName("books", "list", true), Exception);
+    EXPECT_EQ(FrmKXPrintdlg, nullptr);
+    EXPECT_EQ(FHost->LayoutData("books", "list"), broken);
+
+    RecordingRunners runners(FLog);
+    FLog.OnPrint = [] { throw EDatabaseError("printer gone"); };
+    FHost->Exec("INSERT INTO tautoprintlist (groupcode) VALUES ('books')");
+    EXPECT_THROW(PrintForReturn("books"), EDatabaseError);
+    EXPECT_EQ(FrmKXPrintdlg, nullptr);
+    EXPECT_TRUE(FErrors.empty());
+}
+
+TEST_P(PrintDialogTest, StoredLayoutsFindTheDialogAndItsDataSetsByName) {
+    RecordingRunners runners(FLog);
+    FHost->AddLayout("books", 1, "list", Band, "L");
+    TMemoryDataSet books;
+    books.FieldDefs().Add("title", ftString, 40);
+    books.Open();
+    FLog.OnPrint = [&] {
+        TComponent* dialog = FindGlobalComponent("FrmKXPrintdlg");
+        ASSERT_NE(dialog, nullptr);
+        auto* master = dynamic_cast<TKXDBDataSet*>(dialog->FindComponent("KxdsMaster"));
+        ASSERT_NE(master, nullptr);
+        EXPECT_EQ(master->DataSet(), &books);
+        EXPECT_EQ(dynamic_cast<TKXDBDataSet*>(dialog->FindComponent("KXdsprintinfo"))->DataSet(), nullptr);
+        EXPECT_EQ(FrmKXPrintdlg->Qrytemp().Connection(), &FHost->Business);
+        // The export filters live with the dialog, so that the preview offers their formats.
+        for (const char* name : {"KXTextExport1", "KXHTMExport1", "KXDataDictionary1"})
+            EXPECT_NE(dialog->FindComponent(name), nullptr) << name;
+    };
+    EXPECT_TRUE(
+        FHost->AutoPrintByName(nullptr, "books", "list", &books, nullptr, nullptr, nullptr, nullptr, false));
+    EXPECT_EQ(FindGlobalComponent("FrmKXPrintdlg"), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, PrintDialogTest, ::testing::Values("sqlite", "postgres"),
+                         [](const auto& info) { return std::string(info.param); });
+
+} // namespace
