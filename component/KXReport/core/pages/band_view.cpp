@@ -238,6 +238,45 @@ const TPropTable& CrossDataProps() {
 KX_DEFINE_CLASS(TKXCustomBandView, TKXReportView, CustomBandProperties)
 KX_DEFINE_CLASS(TKXBand, TKXCustomBandView)
 
+TKXBand::TKXBand() : FAggregates(std::make_unique<TKXVariables>()) {
+    Visible = true;
+}
+
+TKXBand::~TKXBand() = default;
+
+void TKXBand::ResetLinks() {
+    Objects.clear();
+    SubReports.clear();
+    HeaderBand = FooterBand = OwnerBand = MasterBand = nullptr;
+    NextGroup = PrevGroup = FirstGroup = LastGroup = nullptr;
+    RestartedGroup = AggregateSourceBand = nullptr;
+    FirstOfKind = false;
+    LineNo = LineThroughNo = 1;
+    RowNo = AggregateCount = 0;
+    CurrentColumn = 1;
+    LastGroupValue = Variant();
+    FAggregates->Clear();
+}
+
+bool TKXBand::HasCrossObjects() const {
+    for (TKXView* view : Objects)
+        if (view->ParentBand != this) return true;
+    return false;
+}
+
+void TKXBand::SetAggregateValue(const AnsiString& descriptor, const Variant& value) {
+    FAggregates->SetValue(descriptor, value);
+}
+
+Variant TKXBand::GetAggregateValue(const AnsiString& descriptor) {
+    const Variant value = FAggregates->GetValue(descriptor);
+    const size_t kind = descriptor.find('\x01');
+    const bool average =
+        kind != AnsiString::npos && kind + 1 < descriptor.size() && descriptor[kind + 1] == 10;
+    if (!average) return value;
+    return AggregateCount == 0 ? Variant(0) : Variant(value.AsDouble() / AggregateCount);
+}
+
 TKXCustomBandView::TKXCustomBandView() : FFont(std::make_unique<TFont>()) {
     BandMark = true;
     TypeCode = 50;

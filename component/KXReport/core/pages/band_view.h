@@ -3,7 +3,9 @@
 // the page engine prints once, per record or per group together with the objects lying on
 // them. TKXCustomBandView holds what every band stores and how it looks in the designer; the
 // 17 band classes only fix their band type, stored type code, base name and defaults.
+#include "core/base/variables.h"
 #include "core/datasource/dataset.h"
+#include "core/expr/standard_functions.h"
 #include "core/objects/report_view.h"
 #include "platform/graphics/gdi_objects.h"
 
@@ -141,11 +143,67 @@ class TKXCustomBandView : public TKXReportView {
     void DrawTitleStrip(TCanvas& canvas, const TRect& rect);
 };
 
-// The printing side of a band; it starts visible.
-class TKXBand : public TKXCustomBandView {
+// The printing side of a band: the state the page engine keeps on it while a report builds,
+// and the aggregate slots its expressions read. It starts visible.
+class TKXBand : public TKXCustomBandView, public TKXAggregateBand {
     KX_CLASS(TKXBand)
   public:
-    TKXBand() { Visible = true; }
+    TKXBand();
+    ~TKXBand() override;
+
+    int32_t LineNo = 1, LineThroughNo = 1;
+    Variant LastGroupValue;
+    TKXDataset* CrossDataset = nullptr;
+    int32_t CurrentColumn = 1;
+    int32_t RowNo = 0;
+    int32_t Level = 0;
+    int32_t CrossOffset = 0;
+    bool Drawing = false, Splitting = false;
+    int32_t LastPrintPage = 0;
+    int32_t GroupStartPage = 0;
+    int32_t AggregateCount = 0;
+    TKXBand* RestartedGroup = nullptr;
+    TKXBand* AggregateSourceBand = nullptr;
+    bool Reprinting = false;
+    TKXBand *NextGroup = nullptr, *PrevGroup = nullptr;
+    TKXBand *FirstGroup = nullptr, *LastGroup = nullptr;
+    TKXBand* HeaderBand = nullptr;
+    TKXBand* FooterBand = nullptr;
+    TKXBand* OwnerBand = nullptr;
+    TKXBand* MasterBand = nullptr;
+    int32_t CalcHeight = 0;
+    bool AdvanceY = true;
+    bool RestoreObjects = false;
+    int32_t ColumnOriginX = 0, ColumnTopY = 0, BandStartY = 0, RowMaxY = 0;
+    int32_t CrossColumnCount = 0;
+    int32_t MaxObjectBottom = 0;
+    std::vector<TKXView*> Objects;
+    std::vector<TKXView*> SubReports;
+    bool FirstOfKind = false;
+    bool KeepStarted = false;
+    int32_t ObjectCountBefore = 0;
+    // A dataset made from a record count is the band's own.
+    std::unique_ptr<TKXDataset> OwnDataset;
+
+    TKXVariables& Aggregates() const { return *FAggregates; }
+    // Clears every link and counter the engine sets while it links the page's bands.
+    void ResetLinks();
+
+    // --- TKXAggregateBand ---
+    AnsiString BandName() const override { return Name(); }
+    bool IsCrossFooter() const override { return BandType == kxbtCrossFooter; }
+    bool IsCrossData() const override { return BandType == kxbtCrossData; }
+    bool HasCrossObjects() const override;
+    TKXAggregateBand* AggregateSource() const override { return AggregateSourceBand; }
+    void SetAggregateSource(TKXAggregateBand* band) override {
+        AggregateSourceBand = dynamic_cast<TKXBand*>(band);
+    }
+    void SetAggregateValue(const AnsiString& descriptor, const Variant& value) override;
+    // AVG slots (kind character 10) divide by AggregateCount, 0 when nothing counted.
+    Variant GetAggregateValue(const AnsiString& descriptor) override;
+
+  private:
+    std::unique_ptr<TKXVariables> FAggregates;
 };
 
 #define KX_DECLARE_BAND(Class, Base)                                                                         \

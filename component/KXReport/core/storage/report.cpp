@@ -4,9 +4,13 @@
 #include "core/base/resource_manager.h"
 #include "core/base/stream_io.h"
 #include "core/base/styles.h"
+#include "core/datasource/dataset.h"
 #include "core/datasource/dictionary.h"
+#include "core/expr/amount_words.h"
+#include "core/pages/band_view.h"
 #include "core/printer/paper.h"
 #include "platform/forms/modal_dialogs.h"
+#include "platform/graphics/measure.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/string_list.h"
 #include "platform/rtl/typinfo.h"
@@ -32,9 +36,10 @@ KX_DEFINE_CLASS(TKXReport, TKXCustomReport, ReportProperties)
 
 TKXReport* KXCurrentReport = nullptr;
 
-// The report as its objects see it. What only a build gives (expressions, the before-print
-// event, blank rows) answers as an idle report does.
-class TKXReport::ViewSide : public TKXViewReport {
+// The report as its objects see it. Memos and calc memos fill their texts through it while the
+// report builds; what only the build driver gives (two passes, the before-print event) answers
+// as a one-pass build without handlers.
+class TKXReport::ViewSide : public TKXViewReport, public TKXMemoReport, public TKXCalcMemoReport {
   public:
     explicit ViewSide(TKXReport& report) : FReport(report) {}
     int ReportState() const override { return FReport.State; }
@@ -42,16 +47,91 @@ class TKXReport::ViewSide : public TKXViewReport {
     TKXView* FindObject(const AnsiString& name) const override { return FReport.FindObject(name); }
     void SetCurrentObject(TKXView* view) override { FReport.SetCurrentObject(view); }
     TKXCustomPrinter* ReportPrinter() override { return &FReport.ReportPrinter(); }
-    AnsiString ExpandExpression(TKXView*, const AnsiString&) override { return {}; }
+    AnsiString ExpandExpression(TKXView* view, const AnsiString& expression) override;
     void SetExpanding(bool) override {}
     void DoBeforePrint(TStrings&, TKXView*) override {}
-    bool AppendingBlank() const override { return false; }
+    bool AppendingBlank() const override { return FReport.AppendingBlankFlag; }
     bool PrintAllObjects() const override { return true; }
     int PageCount() const override { return FReport.PageCount(); }
     TKXViewPage* GetPage(int index) const override { return FReport.GetPage(index); }
 
+    // --- TKXMemoReport ---
+    TCanvas& MeasureCanvas() override { return ScreenMeasureCanvas(); }
+    AnsiString ToPostfix(const AnsiString& expression) override {
+        return FReport.Parser().ToPostfix(expression);
+    }
+    Variant EvalPostfix(const AnsiString& postfix) override { return FReport.Parser().EvalPostfix(postfix); }
+    void CalculationError(const AnsiString& message) override { FReport.SetBuildError(message); }
+    bool FinalPass() const override { return true; }
+    int CurrentPageNo() const override { return FReport.CurPageNo; }
+    bool HookListEmpty() const override { return FReport.Hooks.empty(); }
+    void SetAppendingBlank(bool value) override { FReport.AppendingBlankFlag = value; }
+    bool HasBeforePrint() const override { return false; }
+    AnsiString FieldContents(TKXCustomMemoView& memo) override;
+    void AssignBlobTo(TKXCustomMemoView& memo, TStrings& lines) override;
+    void ExportTextLine(const TRect&, int, TKXView*, const AnsiString&, int) override {}
+    TKXTextStyles* TextStyles() override { return &FReport.TextStyles(); }
+
+    // --- TKXCalcMemoReport ---
+    bool DoublePass() const override { return false; }
+    void SetValue(const Variant& value) override { FReport.Variables.SetValue("VALUE", value); }
+    AnsiString MoneyToChinese(Currency amount) override { return KXMoneyToChinese(amount); }
+
   private:
     TKXReport& FReport;
+};
+
+AnsiString TKXReport::ViewSide::ExpandExpression(TKXView* view, const AnsiString& expression) {
+    auto* reportView = dynamic_cast<TKXReportView*>(view);
+    TKXObjectFormat format;
+    if (reportView) format = {reportView->FormatRecord, reportView->DisplayFormat};
+    AnsiString text = expression, pattern;
+    TKXDisplayFormat record;
+    KXSplitDisplayFormat(reportView ? &format : nullptr, text, pattern, record);
+    return KXFormatValue(FReport.Calc(text), record, pattern);
+}
+
+AnsiString TKXReport::ViewSide::FieldContents(TKXCustomMemoView& memo) {
+    auto* dataset = dynamic_cast<TKXDataset*>(memo.DataFieldDataset);
+    if (!dataset) return {};
+    Variant value;
+    dataset->GetFieldValue(memo.DataFieldName, FReport.ConvertNulls, value);
+    return KXFormatValue(value, memo.FormatRecord, memo.DisplayFormat);
+}
+
+void TKXReport::ViewSide::AssignBlobTo(TKXCustomMemoView& memo, TStrings& lines) {
+    if (auto* dataset = dynamic_cast<TKXDataset*>(memo.DataFieldDataset))
+        dataset->AssignBlobTo(memo.DataFieldName, &lines);
+}
+
+// The report as its prepared pages see it.
+class TKXReport::PreparedSide : public TKXPreparedReport {
+  public:
+    explicit PreparedSide(TKXReport& report) : FReport(report) {}
+    TKXViewReport* ViewReport() override { return FReport.ViewReport(); }
+    TKXPrinter& Printer() override { return FReport.ReportPrinter(); }
+    AnsiString PrinterName() override { return FReport.PrinterName; }
+    void SelectPrinter(const AnsiString& name) override { FReport.SelectPrinter(name); }
+    TKXCompressLevel CompressLevel() const override { return kxzcNone; }
+    bool CompressThread() const override { return false; }
+    void SetCompressThread(bool) override {}
+    bool Built() const override { return FBuilt; }
+    void SetBuilt(bool value) override { FBuilt = value; }
+    TKXReportInfo& ReportInfo() override { return FReport.ReportInfo; }
+    TStrings& Script() override { return FReport.Script(); }
+    void CompileScript() override {}
+    TKXScriptEventSource* ScriptProgram() override { return nullptr; }
+    void BeginPage() override {}
+    void ExportPageContent(TKXPreparedPage&) override {}
+    bool PrintsAtFullScale() const override { return true; }
+    void SetReportState(int state) override { FReport.State = uint8_t(state); }
+    TKXViewPage* CurrentPage() const override { return FCurrent; }
+    void SetCurrentPage(TKXViewPage* page) override { FCurrent = page; }
+
+  private:
+    TKXReport& FReport;
+    bool FBuilt = false;
+    TKXViewPage* FCurrent = nullptr;
 };
 
 // The dictionary reads and writes its record without a report; it is handed one once the report
@@ -60,9 +140,18 @@ TKXReport::TKXReport(TComponent* AOwner)
     : TKXCustomReport(AOwner), FileName(KXLoadText(UntitledText)), FPages(std::make_unique<TKXPages>(*this)),
       FDictionary(std::make_unique<TKXDictionary>(nullptr)),
       FTextStyles(std::make_unique<TKXTextStyles>(this)), FScript(std::make_unique<TStringList>()),
-      FViewSide(std::make_unique<ViewSide>(*this)) {}
+      FViewSide(std::make_unique<ViewSide>(*this)), FPreparedSide(std::make_unique<PreparedSide>(*this)),
+      FEndPages(std::make_unique<TKXEndPages>(*FPreparedSide)), FParser(std::make_unique<TKXParser>()) {
+    FParser->Report = this;
+    FParser->OnGetValue = [this](const AnsiString& name, Variant& value) { LookupName(name, value); };
+    FParser->OnFunction = [this](const AnsiString& name, std::span<const Variant> args, Variant& value,
+                                 bool& found) {
+        found = KXCallFunctionLibraries(FParser.get(), name, args, value);
+    };
+}
 
 TKXReport::~TKXReport() {
+    FEndPages->Clear();
     FPages->Clear();
     if (KXCurrentReport == this) KXCurrentReport = nullptr;
 }
@@ -126,4 +215,81 @@ AnsiString TKXReport::ReadMagic(TStream& stream) {
     AnsiString magic(length, '\0');
     if (length > 0) stream.ReadBuffer(magic.data(), length);
     return magic;
+}
+
+// --- the build side ------------------------------------------------------------------------------
+
+TKXDataset* TKXReport::FindDataset(const AnsiString& name) const {
+    for (TKXDataset* dataset : Datasets)
+        if (AnsiSameText(dataset->Name(), name) ||
+            (!dataset->AliasName().empty() && AnsiSameText(dataset->AliasName(), name)))
+            return dataset;
+    return nullptr;
+}
+
+Variant TKXReport::Calc(const AnsiString& expression) {
+    return FParser->Calc(Variant(expression));
+}
+
+// Minimal until the report's name resolution is complete: "Dataset.Field" (with or without
+// its brackets), the report's variables, the page counters and the current band's line.
+bool TKXReport::LookupName(const AnsiString& name, Variant& value) {
+    AnsiString text = Trim(name);
+    if (text.size() > 1 && text.front() == '[' && text.back() == ']') text = text.substr(1, text.size() - 2);
+    const size_t point = text.find('.');
+    if (point != AnsiString::npos) {
+        if (TKXDataset* dataset = FindDataset(text.substr(0, point))) {
+            dataset->GetFieldValue(text.substr(point + 1), ConvertNulls, value);
+            return true;
+        }
+    }
+    const AnsiString upper = AnsiUpperCase(text);
+    if (upper == "PAGE#") {
+        value = Variant(CurPageNo + 1);
+        return true;
+    }
+    if (upper == "LINE#") {
+        value = Variant(CurBand ? CurBand->LineNo : 0);
+        return true;
+    }
+    if (upper == "TOTALPAGES") {
+        value = Variant(TotalPagesCount);
+        return true;
+    }
+    if (Variables.IndexOf(text) >= 0) {
+        value = Calc(Variables.GetValue(text).AsString());
+        return true;
+    }
+    return false;
+}
+
+bool TKXReport::FieldIsNull(const AnsiString& name) {
+    const size_t point = name.find('.');
+    TKXDataset* dataset = point == AnsiString::npos ? nullptr : FindDataset(name.substr(0, point));
+    return dataset && dataset->FieldIsNull(name.substr(point + 1));
+}
+
+TKXAggregateBand* TKXReport::AggregateBand() {
+    return AggregateBandRef;
+}
+
+TKXAggregateBand* TKXReport::CurrentBand() {
+    return CurBand;
+}
+
+void TKXReport::SetBuildError(const AnsiString& text) {
+    ErrorFlag = true;
+    ErrorText = text;
+    Terminated = true;
+}
+
+// The build driver calls this when it starts a build. A one-pass build has no total of its
+// own: the total of an earlier build must not show as this one's "page N of M".
+void TKXReport::BeginBuild() {
+    ErrorFlag = false;
+    ErrorText.clear();
+    Terminated = false;
+    CurPageNo = 0;
+    TotalPagesCount = 0;
+    FEndPages->Clear();
 }

@@ -10,9 +10,14 @@
 #include "core/base/persistent.h"
 #include "core/base/report_hooks.h"
 #include "core/base/report_info.h"
+#include "core/expr/parser.h"
+#include "core/expr/standard_functions.h"
+#include "core/objects/calc_memo_view.h"
 #include "core/pages/page.h"
+#include "core/storage/end_pages.h"
 #include "core/storage/page_list.h"
 
+#include <functional>
 #include <memory>
 
 class TBitmap;
@@ -24,7 +29,13 @@ class TStringList;
 
 enum TKXPageMode : uint8_t { kxReportPerReport, kxPagePerPage };
 
-class TKXReport : public TKXCustomReport, public TKXReportHooks, public TKXPageReport {
+class TKXBand;
+class TKXDataset;
+
+class TKXReport : public TKXCustomReport,
+                  public TKXReportHooks,
+                  public TKXPageReport,
+                  public TKXFunctionReport {
     KX_CLASS(TKXReport)
   public:
     explicit TKXReport(TComponent* AOwner = nullptr);
@@ -105,10 +116,54 @@ class TKXReport : public TKXCustomReport, public TKXReportHooks, public TKXPageR
     TKXCustomPage* CurrentPage() const { return FCurrentPage; }
     QWidget* ProgressWindow() override { return nullptr; }
     void RequestStop() override { Terminated = true; }
-    int CurrentPageNo() const override { return 0; }
-    int TotalPages() const override { return 0; }
+    int CurrentPageNo() const override { return CurPageNo; }
+    int TotalPages() const override { return TotalPagesCount; }
     TKXView* CurrentObject() const override { return FCurrentObject; }
-    std::vector<TKXView*> HookList() const override { return {}; }
+    std::vector<TKXView*> HookList() const override { return Hooks; }
+
+    // --- build state: the page engine reads and writes it while pages are formed ---
+    // The build driver (still to come) owns the passes; until then a build is one final pass.
+    int CurPageNo = 0;       // current prepared-page number, 0-based
+    int TotalPagesCount = 0; // the page count of the previous pass, 0 before one ended
+    bool AppendingBlankFlag = false;
+    bool CollectingAggregatesFlag = false;
+    bool PlaceEveryPass = false;
+    TKXBand* CurBand = nullptr;
+    TKXBand* AggregateBandRef = nullptr;
+    std::vector<TKXView*> Hooks;
+    // Name lookup of the build, kept minimal until name resolution is completed: dataset
+    // fields "[Dataset.Field]", report variables, "PAGE#", "TOTALPAGES" and "LINE#".
+    std::vector<TKXDataset*> Datasets;
+    TKXVariables Variables;
+
+    // The prepared pages of the build; they reach the report through its prepared side.
+    TKXEndPages& EndPages() const { return *FEndPages; }
+    // The build's events: around each band, the permission to print one, and a page formed by
+    // the handler itself (with the script's band functions) instead of the engine.
+    std::function<void(TKXBand*band)> OnBeginBand, OnEndBand;
+    std::function<void(TKXBand* band, bool& print)> OnBeforePrintBand;
+    std::function<void(TKXReportPage* page)> OnManualBuild;
+    TKXParser& Parser() const { return *FParser; }
+    // The data source of that name (component name or alias), ignoring case; null when none.
+    TKXDataset* FindDataset(const AnsiString& name) const;
+    // Evaluates an expression for the build; the value of a name comes from LookupName.
+    Variant Calc(const AnsiString& expression);
+    // The value of a name the parser could not resolve itself; false when unknown.
+    bool LookupName(const AnsiString& name, Variant& value);
+    // Records a build error: the text is kept and the build stops.
+    void SetBuildError(const AnsiString& text);
+    // Resets what a build must never carry over from the previous one: the error, the stop,
+    // the page counter and the page total (a one-pass build has no total of its own).
+    void BeginBuild();
+
+    // --- TKXFunctionReport ---
+    Variant ComponentPropValue(const AnsiString&, const AnsiString&) override { return Variant(0); }
+    bool FieldIsNull(const AnsiString& name) override;
+    bool AppendingBlank() const override { return AppendingBlankFlag; }
+    bool CollectingAggregates() const override { return CollectingAggregatesFlag; }
+    TKXAggregateBand* AggregateBand() override;
+    TKXAggregateBand* CurrentBand() override;
+    int CurrentColumnNumber() const override { return 1; }
 
     // The first object of any page with that name, ignoring case; null when none.
     TKXView* FindObject(const AnsiString& name) const;
@@ -122,12 +177,16 @@ class TKXReport : public TKXCustomReport, public TKXReportHooks, public TKXPageR
 
   private:
     class ViewSide;
+    class PreparedSide;
 
     std::unique_ptr<TKXPages> FPages;
     std::unique_ptr<TKXDictionary> FDictionary;
     std::unique_ptr<TKXTextStyles> FTextStyles;
     std::unique_ptr<TStringList> FScript;
     std::unique_ptr<ViewSide> FViewSide;
+    std::unique_ptr<PreparedSide> FPreparedSide;
+    std::unique_ptr<TKXEndPages> FEndPages;
+    std::unique_ptr<TKXParser> FParser;
     std::unique_ptr<TMemoryStream> FHeldLayout;
     TKXCustomPage* FCurrentPage = nullptr;
     TKXView* FCurrentObject = nullptr;

@@ -1,0 +1,632 @@
+// Layouts built into prepared pages and compared with golden dumps. Each case says which rule
+// of the engine it shows; the expected pages were worked out by hand from the band heights:
+// the page is 101600 high, bands are 10000 high unless said otherwise, so a page footer of
+// 10000 leaves a bottom limit of 91600.
+#include "build_harness.h"
+
+#include "core/objects/calc_memo_view.h"
+#include "core/objects/subreport_view.h"
+
+namespace {
+
+constexpr int32_t H = 10000; // the usual band height
+constexpr int32_t W = 50000; // the usual memo width
+
+std::vector<std::vector<Variant>> NumberedRows(int count) {
+    std::vector<std::vector<Variant>> rows;
+    for (int i = 1; i <= count; ++i)
+        rows.push_back({Variant("Item" + std::to_string(i)), Variant(double(i))});
+    return rows;
+}
+
+} // namespace
+
+// A list over three pages: a page header on every page (also the first), a page footer with
+// the page number, and 8 records per page: (91600 - 10000 header) / 10000 = 8.
+TEST_F(BuildTest, PlainListRunsOverThreePages) {
+    AddTable("Items", {"Name", "Qty"}, NumberedRows(20));
+    auto* header = AddBand<TKXBandPageHeader>("PageHeader1", 0, H);
+    header->SetBandFlag(kxflPrintOnFirstPage, true);
+    AddMemo("HeaderText", 0, 0, W, H, "Items");
+    auto* data = AddBand<TKXBandMasterData>("Data", 20000, H);
+    data->SetDataSetName("Items");
+    AddMemo("Name", 0, 20000, W, H, "[Items.Name]");
+    AddMemo("Qty", W, 20000, W, H, "[Items.Qty]");
+    auto* footer = AddBand<TKXBandPageFooter>("PageFooter1", 80000, H);
+    footer->SetBandFlag(kxflPrintOnFirstPage, true);
+    footer->SetBandFlag(kxflPrintOnLastPage, true);
+    AddMemo("PageNo", 0, 80000, W, H, "Page [Page#]");
+    Build();
+    ExpectGolden("plain_list");
+}
+
+namespace {
+
+const std::vector<std::vector<Variant>> SalesRows = {
+    {Variant("East"), Variant("Ames"), Variant(1.0)},  {Variant("East"), Variant("Ames"), Variant(2.0)},
+    {Variant("East"), Variant("Bath"), Variant(4.0)},  {Variant("West"), Variant("Cork"), Variant(8.0)},
+    {Variant("West"), Variant("Cork"), Variant(16.0)}, {Variant("West"), Variant("Dent"), Variant(32.0)},
+};
+
+} // namespace
+
+// Master and detail: each customer prints its orders below it with the detail's header and
+// footer; a customer without orders prints nothing (not PrintIfSubsetEmpty), its header with it.
+TEST_F(BuildTest, MasterAndDetail) {
+    AddTable("Customers", {"Name", "Id"},
+             {{Variant("Ann"), Variant(1.0)}, {Variant("Bob"), Variant(2.0)}, {Variant("Cy"), Variant(3.0)}});
+    TKXDataset* customers = Report->FindDataset("Customers");
+    AddUserTable("Orders", {"Item"}, [customers] {
+        Variant id;
+        customers->GetFieldValue("Id", false, id);
+        std::vector<std::vector<Variant>> rows;
+        if (id.AsInteger() == 1) rows = {{Variant("Tea")}, {Variant("Jam")}};
+        if (id.AsInteger() == 3) rows = {{Variant("Oil")}};
+        return rows;
+    });
+    AddBand<TKXBandMasterData>("Master", 0, H)->SetDataSetName("Customers");
+    AddMemo("Customer", 0, 0, W, H, "Customer [Customers.Name]");
+    AddBand<TKXBandHeader>("OrdersHeader", 10000, H);
+    AddMemo("OrdersTitle", 10000, 10000, W, H, "Orders of [Customers.Name]");
+    auto* detail = AddBand<TKXBandDetailData>("Detail", 20000, H);
+    detail->SetDataSetName("Orders");
+    AddMemo("Item", 10000, 20000, W, H, "[Orders.Item] [Line#]");
+    AddBand<TKXBandFooter>("OrdersFooter", 30000, H);
+    AddMemo("OrdersEnd", 10000, 30000, W, H, "end of [Customers.Name]");
+    Build();
+    ExpectGolden("master_detail");
+}
+
+// Two group levels, each with header and footer; the footers show the sum of their group and
+// the summary the sum of the whole report. After a group change the dataset steps back, so the
+// footers show the finished group's values. The first group's MIN is its smallest value too:
+// slots start as a reset leaves them.
+TEST_F(BuildTest, TwoGroupLevelsWithSums) {
+    AddTable("Sales", {"Region", "City", "Amount"}, SalesRows);
+    auto* region = AddBand<TKXBandGroupHeader>("RegionHeader", 0, H);
+    region->SetPrintCondition("[Sales.Region]");
+    AddMemo("RegionName", 0, 0, W, H, "Region [Sales.Region]");
+    auto* city = AddBand<TKXBandGroupHeader>("CityHeader", 10000, H);
+    city->SetPrintCondition("[Sales.City]");
+    AddMemo("CityName", 5000, 10000, W, H, "City [Sales.City]");
+    AddBand<TKXBandMasterData>("Data", 20000, H)->SetDataSetName("Sales");
+    AddMemo("Amount", 10000, 20000, W, H, "[Sales.Amount]");
+    AddBand<TKXBandGroupFooter>("CityFooter", 30000, H);
+    AddMemo("CitySum", 5000, 30000, W, H,
+            "[Sales.City] total [SUM([Sales.Amount])] min [MIN([Sales.Amount])]");
+    AddBand<TKXBandGroupFooter>("RegionFooter", 40000, H);
+    AddMemo("RegionSum", 0, 40000, W, H, "[Sales.Region] total [SUM([Sales.Amount])]");
+    AddBand<TKXBandReportSummary>("Summary", 60000, H);
+    AddMemo("GrandSum", 0, 60000, W, H, "Grand total [SUM([Sales.Amount])] of [COUNT(Data)]");
+    Build();
+    ExpectGolden("groups_with_sums");
+}
+
+// A group header with ReprintOnNewPage prints again at the top of the next page when its group
+// runs over the page break, below the page header.
+TEST_F(BuildTest, GroupHeaderReprintedOnNewPage) {
+    std::vector<std::vector<Variant>> rows;
+    for (int i = 1; i <= 9; ++i)
+        rows.push_back({Variant(i <= 7 ? "A" : "B"), Variant(double(i))});
+    AddTable("T", {"G", "N"}, rows);
+    AddBand<TKXBandPageHeader>("PageHeader1", 0, H);
+    AddMemo("Head", 0, 0, W, H, "Page [Page#]");
+    auto* group = AddBand<TKXBandGroupHeader>("GroupHeader1", 10000, H);
+    group->SetPrintCondition("[T.G]");
+    group->SetBandFlag(kxflReprintOnNewPage, true);
+    AddMemo("GroupName", 0, 10000, W, H, "Group [T.G]");
+    AddBand<TKXBandMasterData>("Data", 20000, H)->SetDataSetName("T");
+    AddMemo("N", 0, 20000, W, H, "[T.N]");
+    Build();
+    ExpectGolden("group_reprint");
+}
+
+// A group header with KeepTogether keeps its whole group on one sheet: the group that would
+// cross the bottom is cut from the first sheet and pasted on the next, below the page header.
+TEST_F(BuildTest, KeepTogetherMovesTheGroup) {
+    std::vector<std::vector<Variant>> rows;
+    for (int i = 1; i <= 7; ++i)
+        rows.push_back({Variant(i <= 3 ? "A" : "B"), Variant(double(i))});
+    AddTable("T", {"G", "N"}, rows);
+    AddBand<TKXBandPageHeader>("PageHeader1", 0, H);
+    AddMemo("Head", 0, 0, W, H, "Page [Page#]");
+    auto* group = AddBand<TKXBandGroupHeader>("GroupHeader1", 10000, H);
+    group->SetPrintCondition("[T.G]");
+    group->SetFlag3(kxfl3KeepTogether, true);
+    AddMemo("GroupName", 0, 10000, W, H, "Group [T.G]");
+    AddBand<TKXBandMasterData>("Data", 20000, H)->SetDataSetName("T");
+    AddMemo("N", 0, 20000, W, H, "[T.N]");
+    AddBand<TKXBandGroupFooter>("GroupFooter1", 30000, H);
+    AddMemo("GroupEnd", 0, 30000, W, H, "end [T.G]");
+    Build();
+    ExpectGolden("keep_together");
+}
+
+// The report title prints once at the top of the first page, the summary once after the last
+// record; a child band follows its band wherever it prints, and a child of the child too.
+TEST_F(BuildTest, TitleSummaryAndChildBands) {
+    AddTable("Items", {"Name", "Qty"}, NumberedRows(2));
+    AddBand<TKXBandReportTitle>("Title", 0, H);
+    AddMemo("TitleText", 0, 0, W, H, "Title");
+    auto* data = AddBand<TKXBandMasterData>("Data", 10000, H);
+    data->SetDataSetName("Items");
+    data->SetChildBand("Child1");
+    AddMemo("Name", 0, 10000, W, H, "[Items.Name]");
+    auto* child = AddBand<TKXBandChild>("Child1", 20000, 5000);
+    child->SetChildBand("Child2");
+    AddMemo("ChildText", 0, 20000, W, 5000, "child of [Items.Name]");
+    AddBand<TKXBandChild>("Child2", 25000, 5000);
+    AddMemo("GrandChild", 0, 25000, W, 5000, "grandchild");
+    auto* summary = AddBand<TKXBandReportSummary>("Summary", 40000, H);
+    summary->SetChildBand("Child3");
+    AddMemo("SummaryText", 0, 40000, W, H, "Summary");
+    AddBand<TKXBandChild>("Child3", 50000, H);
+    AddMemo("SummaryChild", 0, 50000, W, H, "after summary");
+    Build();
+    ExpectGolden("title_summary_child");
+}
+
+// A stretched band grows to its word-wrapped memo; a band with AllowSplit that does not fit
+// above the bottom prints the memo lines that fit there and the rest at the top of the next
+// page. (A summary would first move to a new page: it prints in the end phase.)
+TEST_F(BuildTest, StretchedAndSplitBands) {
+    AddTable("T", {"Text"}, {{Variant("one two three four five six seven eight nine ten eleven twelve")}});
+    auto* stretched = AddBand<TKXBandMasterData>("Stretched", 0, H);
+    stretched->SetDataSetName("T");
+    stretched->SetStretched(true);
+    auto* memo = AddMemo("Long", 0, 0, 20000, 5000, "[T.Text]");
+    memo->SetWordWrap(true);
+    memo->SetStretched(true);
+    auto* split = AddBand<TKXBandMasterData>("Split", 20000, 150000);
+    split->SetDataSetName("1"); // one record
+    split->SetBandFlag(kxflAllowSplit, true);
+    std::string lines;
+    for (int i = 1; i <= 30; ++i)
+        lines += (i > 1 ? "|line " : "line ") + std::to_string(i);
+    auto* tall = AddMemo("Tall", 0, 20000, W, 150000, lines);
+    tall->SetStretched(true);
+    Build();
+    ExpectGolden("stretch_and_split");
+}
+
+// Band columns down then across (PrintColumnFirst off): column 1 fills to the bottom, then
+// column 2 starts again at the column top; after the last column a new page starts.
+TEST_F(BuildTest, TwoBandColumnsDownThenAcross) {
+    AddTable("Items", {"Name", "Qty"}, NumberedRows(21));
+    AddBand<TKXBandPageHeader>("PageHeader1", 0, H);
+    AddMemo("Head", 0, 0, W, H, "Page [Page#]");
+    auto* data = AddBand<TKXBandMasterData>("Data", 10000, H);
+    data->SetDataSetName("Items");
+    data->Columns = 2;
+    data->SetBandFlag(kxflPrintColumnFirst, false);
+    data->mmColumnWidth = 60000;
+    data->mmColumnGap = 5000;
+    AddMemo("Name", 0, 10000, W, H, "[Items.Name]");
+    Build();
+    ExpectGolden("band_columns_down_across");
+}
+
+// Three page columns: the page header prints once per sheet, the column header at the top of
+// every column; columns are (203200 - 2 x 1600) / 3 = 66666 wide plus the 1600 gap.
+TEST_F(BuildTest, ThreePageColumns) {
+    AddTable("Items", {"Name", "Qty"}, NumberedRows(20));
+    Page->SetColumnCount(3);
+    Page->ColumnGap = 1600;
+    AddBand<TKXBandPageHeader>("PageHeader1", 0, H);
+    AddMemo("Head", 0, 0, W, H, "Page [Page#]");
+    AddBand<TKXBandColumnHeader>("ColumnHeader1", 10000, H);
+    AddMemo("ColumnHead", 0, 10000, 30000, H, "Names");
+    AddBand<TKXBandMasterData>("Data", 20000, 20000)->SetDataSetName("Items");
+    AddMemo("Name", 0, 20000, 30000, 20000, "[Items.Name]");
+    Build();
+    ExpectGolden("page_columns");
+}
+
+// Blank rows fill the page after the last record down to the footer's reserve: the page holds
+// (101600 - 10000 footer) / 10000 = 9 rows of 10000 in all, 3 with data and 6 blank.
+TEST_F(BuildTest, BlankRowsFillThePage) {
+    AddTable("Items", {"Name", "Qty"}, NumberedRows(3));
+    auto* data = AddBand<TKXBandMasterData>("Data", 0, H);
+    data->SetDataSetName("Items");
+    data->SetBandFlag(kxflAutoAppendBlank, true);
+    AddMemo("Name", 0, 0, W, H, "[Items.Name]");
+    auto* shown = AddMemo("Line", W, 0, W, H, "#[Line#]");
+    shown->SetShowAtAppendBlank(true);
+    AddBand<TKXBandFooter>("Footer", 20000, H);
+    AddMemo("End", 0, 20000, W, H, "end");
+    Build();
+    ExpectGolden("blank_rows");
+}
+
+// NewPageCondition is tested on the record about to print: "[T.N] = 3" breaks before record 3.
+// NewPageAfter on a group header starts each following group on a new sheet, after the
+// finished group's footer; the last group starts no empty sheet.
+TEST_F(BuildTest, NewPageOnConditionAndAfterGroup) {
+    std::vector<std::vector<Variant>> rows;
+    for (int i = 1; i <= 6; ++i)
+        rows.push_back({Variant(i <= 4 ? "A" : "B"), Variant(double(i))});
+    AddTable("T", {"G", "N"}, rows);
+    auto* group = AddBand<TKXBandGroupHeader>("GroupHeader1", 0, H);
+    group->SetPrintCondition("[T.G]");
+    group->SetBandFlag(kxflNewPageAfter, true);
+    AddMemo("GroupName", 0, 0, W, H, "Group [T.G]");
+    auto* data = AddBand<TKXBandMasterData>("Data", 10000, H);
+    data->SetDataSetName("T");
+    data->SetNewPageCondition("[T.N] = 3");
+    AddMemo("N", 0, 10000, W, H, "[T.N]");
+    AddBand<TKXBandGroupFooter>("GroupFooter1", 20000, H);
+    AddMemo("GroupEnd", 0, 20000, W, H, "end [T.G]");
+    Build();
+    ExpectGolden("new_page_on_condition");
+}
+
+// An empty dataset prints its band's header and footer only with PrintIfEmpty.
+TEST_F(BuildTest, EmptyDatasets) {
+    AddTable("None1", {"Name"}, {});
+    AddTable("None2", {"Name"}, {});
+    AddBand<TKXBandHeader>("Header1", 0, H);
+    AddMemo("Head1", 0, 0, W, H, "silent header");
+    AddBand<TKXBandMasterData>("Data1", 10000, H)->SetDataSetName("None1");
+    AddMemo("Name1", 0, 10000, W, H, "[None1.Name]");
+    AddBand<TKXBandFooter>("Footer1", 20000, H);
+    AddMemo("End1", 0, 20000, W, H, "silent footer");
+    AddBand<TKXBandHeader>("Header2", 30000, H);
+    AddMemo("Head2", 0, 30000, W, H, "header when empty");
+    auto* shown = AddBand<TKXBandMasterData>("Data2", 40000, H);
+    shown->SetDataSetName("None2");
+    shown->SetBandFlag(kxflPrintIfEmpty, true);
+    AddMemo("Name2", 0, 40000, W, H, "[None2.Name]");
+    AddBand<TKXBandFooter>("Footer2", 50000, H);
+    AddMemo("End2", 0, 50000, W, H, "footer when empty");
+    Build();
+    ExpectGolden("empty_datasets");
+}
+
+// A dataset that raises while it is read ends the build with its message: the records read
+// before stay, and nothing prints once the report stopped (not even the page footer).
+TEST_F(BuildTest, DatasetRaisingWhileRead) {
+    TKXDataset* data = AddUserTable("U", {"N"}, [] {
+        return std::vector<std::vector<Variant>>{{Variant(1.0)}, {Variant(2.0)}, {Variant(3.0)}};
+    });
+    data->OnNext = [data](TObject*) {
+        if (data->RecordCounter() == 2) throw Exception("connection lost");
+    };
+    AddBand<TKXBandMasterData>("Data", 0, H)->SetDataSetName("U");
+    AddMemo("N", 0, 0, W, H, "[U.N]");
+    AddBand<TKXBandPageFooter>("PageFooter1", 80000, H);
+    AddMemo("Foot", 0, 80000, W, H, "footer");
+    Build();
+    ExpectGolden("dataset_raises");
+}
+
+// A band taller than a page prints in parts even without AllowSplit; a band that can never
+// get any room (the page header fills the page) stops the build with an error instead of
+// making empty pages without end.
+TEST_F(BuildTest, BandsThatDoNotFitAPage) {
+    AddTable("Items", {"Name", "Qty"}, NumberedRows(1));
+    auto* data = AddBand<TKXBandMasterData>("Data", 0, 150000);
+    data->SetDataSetName("Items");
+    AddMemo("Top", 0, 0, W, H, "top [Items.Name]");
+    AddMemo("Middle", 0, 95000, W, H, "across the bottom");
+    AddMemo("Bottom", 0, 140000, W, H, "bottom");
+    Build();
+    ExpectGolden("band_taller_than_page");
+}
+
+TEST_F(BuildTest, NoEndlessEmptyPages) {
+    AddTable("Items", {"Name", "Qty"}, NumberedRows(1));
+    AddBand<TKXBandPageHeader>("PageHeader1", 0, PageHeightMM);
+    AddMemo("Head", 0, 0, W, H, "full page header");
+    auto* data = AddBand<TKXBandMasterData>("Data", PageHeightMM, H);
+    data->SetDataSetName("Items");
+    data->SetBandFlag(kxflAllowSplit, true);
+    AddMemo("Name", 0, PageHeightMM, W, H, "[Items.Name]");
+    Build();
+    EXPECT_TRUE(Report->ErrorFlag);
+    EXPECT_LE(Report->EndPages().Count(), KXMaxEmptyPages + 1);
+    ExpectGolden("no_endless_pages");
+}
+
+// The footers after the last record read the last record of their group, also from a data
+// source whose record counter runs past its last record at the end.
+TEST_F(BuildTest, GroupFooterAfterLastRecordSeesItsLastRecord) {
+    AddUserTable("U", {"G", "N"}, [] {
+        return std::vector<std::vector<Variant>>{
+            {Variant("A"), Variant(1.0)}, {Variant("A"), Variant(2.0)}, {Variant("B"), Variant(3.0)}};
+    });
+    auto* group = AddBand<TKXBandGroupHeader>("GroupHeader1", 0, H);
+    group->SetPrintCondition("[U.G]");
+    AddMemo("GroupName", 0, 0, W, H, "Group [U.G]");
+    AddBand<TKXBandMasterData>("Data", 10000, H)->SetDataSetName("U");
+    AddMemo("N", 0, 10000, W, H, "[U.N]");
+    AddBand<TKXBandGroupFooter>("GroupFooter1", 20000, H);
+    AddMemo("GroupEnd", 0, 20000, W, H, "end [U.G] at [U.N]");
+    Build();
+    ExpectGolden("group_footer_last_record");
+}
+
+// A one-pass build never shows the total of an earlier build: the total starts at 0.
+TEST_F(BuildTest, OnePassBuildHasNoStaleTotal) {
+    AddTable("Items", {"Name", "Qty"}, NumberedRows(1));
+    AddBand<TKXBandMasterData>("Data", 0, H)->SetDataSetName("Items");
+    AddMemo("PageOf", 0, 0, W, H, "[Page#] of [TotalPages]");
+    Report->TotalPagesCount = 9; // what an earlier two-pass build left
+    Build();
+    ExpectGolden("total_pages_reset");
+}
+
+// A master, a detail and a sub-detail: three levels, each record of a level running the level
+// below it; the level count is 3 although there is one master band.
+TEST_F(BuildTest, MasterDetailAndSubDetail) {
+    AddTable("A", {"Name"}, {{Variant("a1")}, {Variant("a2")}});
+    TKXDataset* a = Report->FindDataset("A");
+    TKXDataset* b = AddUserTable("B", {"Name"}, [a] {
+        Variant name;
+        a->GetFieldValue("Name", false, name);
+        return std::vector<std::vector<Variant>>{{Variant(name.AsString() + ".b1")},
+                                                 {Variant(name.AsString() + ".b2")}};
+    });
+    AddUserTable("C", {"Name"}, [b] {
+        Variant name;
+        b->GetFieldValue("Name", false, name);
+        return std::vector<std::vector<Variant>>{{Variant(name.AsString() + ".c1")}};
+    });
+    AddBand<TKXBandMasterData>("MasterA", 0, H)->SetDataSetName("A");
+    AddMemo("NameA", 0, 0, W, H, "[A.Name]");
+    auto* detail = AddBand<TKXBandDetailData>("DetailB", 10000, H);
+    detail->SetDataSetName("B");
+    detail->SetMasterBandName("MasterA");
+    AddMemo("NameB", 10000, 10000, W, H, "[B.Name]");
+    auto* sub = AddBand<TKXBandDetailData>("DetailC", 20000, H);
+    sub->SetDataSetName("C");
+    sub->SetMasterBandName("DetailB");
+    AddMemo("NameC", 20000, 20000, W, H, "[C.Name]");
+    Build();
+    ExpectGolden("three_levels");
+}
+
+// A cross-tab over six columns of 40000 beside a row-title strip of 40000: the sheet's 203200
+// hold the strip and four columns (up to 200000); columns 5 and 6 continue on a second sheet at
+// the same height, after the row titles again (the cross header has ReprintOnNewPage). The
+// title row and each record do the same; the page header prints on the second sheet too.
+TEST_F(BuildTest, CrossTabOverflowsOntoASecondSheet) {
+    AddTable("Rows", {"Name"}, {{Variant("r1")}, {Variant("r2")}});
+    AddTable("Cols", {"Name"},
+             {{Variant("c1")},
+              {Variant("c2")},
+              {Variant("c3")},
+              {Variant("c4")},
+              {Variant("c5")},
+              {Variant("c6")}});
+    AddBand<TKXBandPageHeader>("PageHeader1", 0, H);
+    AddMemo("Head", 150000, 0, 50000, H, "sheet [Page#]");
+    auto* crossHeader = static_cast<TKXBandCrossHeader*>(
+        Adopt(std::make_unique<TKXBandCrossHeader>(), "CrossHeader1", 0, 0, 40000, PageHeightMM));
+    crossHeader->SetBandFlag(kxflReprintOnNewPage, true);
+    static_cast<TKXBandCrossData*>(
+        Adopt(std::make_unique<TKXBandCrossData>(), "CrossData1", 40000, 0, 40000, PageHeightMM))
+        ->SetDataSetName("Cols");
+    AddBand<TKXBandHeader>("Titles", 10000, H);
+    AddMemo("Corner", 0, 10000, 40000, H, "rows");
+    AddMemo("ColName", 40000, 10000, 40000, H, "[Cols.Name]");
+    AddBand<TKXBandMasterData>("Data", 20000, H)->SetDataSetName("Rows");
+    AddMemo("RowName", 0, 20000, 40000, H, "[Rows.Name]");
+    AddMemo("Cell", 40000, 20000, 40000, H, "[Rows.Name][Cols.Name]");
+    Build();
+    ExpectGolden("cross_tab_overflow");
+}
+
+namespace {
+
+// A second report page with one data band of `rows` records of 10000, its memo at the page's
+// left edge; the sub-report object lies on the host band at (60000, 0), 50000 x 10000.
+class SubReportBuildTest : public BuildTest {
+  protected:
+    void AddSubReport(TKXBand& host, TKXSubReportType type, int rows) {
+        auto* sub = static_cast<TKXSubReportView*>(
+            Adopt(std::make_unique<TKXSubReportView>(), "SubReport1", 60000, host.mmTop, W, H));
+        sub->SubPage = 1;
+        sub->SubReportType = type;
+        TKXReportPage* hostPage = Page;
+        Page = Report->Pages().AddReportPage();
+        Page->SetName("Page2");
+        std::vector<std::vector<Variant>> lines;
+        for (int i = 1; i <= rows; ++i)
+            lines.push_back({Variant("line" + std::to_string(i))});
+        AddTable("Lines", {"Text"}, lines);
+        AddBand<TKXBandMasterData>("SubData", 0, H)->SetDataSetName("Lines");
+        AddMemo("SubText", 0, 0, W, H, "[Lines.Text]");
+        Page = hostPage;
+    }
+};
+
+} // namespace
+
+// A child sub-report continues the build on the report's pages: its records start beside the
+// host band's top (x 60000) and, after 10 records, run onto the next sheet; the host goes on
+// below the sub-report's last output there.
+TEST_F(SubReportBuildTest, ChildSubReportRunsOverTheSheet) {
+    AddTable("Items", {"Name", "Qty"}, NumberedRows(1));
+    auto* data = AddBand<TKXBandMasterData>("Data", 0, H);
+    data->SetDataSetName("Items");
+    AddMemo("Host", 0, 0, W, H, "host [Items.Name]");
+    AddSubReport(*data, kxstChild, 12);
+    AddBand<TKXBandReportSummary>("Summary", 20000, H);
+    AddMemo("After", 0, 20000, W, H, "after");
+    Build();
+    ExpectGolden("child_subreport");
+}
+
+// A stretcheable sub-report becomes part of its band: the band grows to the sub-report's three
+// rows (30000) and the next record prints below them with its own copy.
+TEST_F(SubReportBuildTest, StretcheableSubReportGrowsTheBand) {
+    AddTable("Items", {"Name", "Qty"}, NumberedRows(2));
+    auto* data = AddBand<TKXBandMasterData>("Data", 0, H);
+    data->SetDataSetName("Items");
+    data->SetStretched(true);
+    AddMemo("Host", 0, 0, W, H, "host [Items.Name]");
+    AddSubReport(*data, kxstStretcheable, 3);
+    AddBand<TKXBandReportSummary>("Summary", 20000, H);
+    AddMemo("After", 0, 20000, W, H, "after");
+    Build();
+    ExpectGolden("stretcheable_subreport");
+}
+
+// A fixed sub-report at (60000, 0), 31000 high, is built first into pages of its own size:
+// 117 screen pixels hold three rows of 10000. Its 7 rows make three pages, merged onto the
+// host's pages at the object's place; the host's 12 rows end on its second page, so a third
+// page is added for the sub-report's last page.
+TEST_F(SubReportBuildTest, FixedSubReportPagesAreMerged) {
+    AddTable("Items", {"Name", "Qty"}, NumberedRows(12));
+    AddBand<TKXBandMasterData>("Data", 0, H)->SetDataSetName("Items");
+    AddMemo("Host", 0, 0, W, H, "[Items.Name]");
+    auto* sub = static_cast<TKXSubReportView*>(
+        Adopt(std::make_unique<TKXSubReportView>(), "Fixed1", 60000, 0, W, 31000));
+    sub->SubPage = 1;
+    sub->SubReportType = kxstFixed;
+    TKXReportPage* hostPage = Page;
+    Page = Report->Pages().AddReportPage();
+    Page->SetName("Page2");
+    std::vector<std::vector<Variant>> lines;
+    for (int i = 1; i <= 7; ++i)
+        lines.push_back({Variant("line" + std::to_string(i))});
+    AddTable("Lines", {"Text"}, lines);
+    AddBand<TKXBandMasterData>("SubData", 0, H)->SetDataSetName("Lines");
+    AddMemo("SubText", 0, 0, W, H, "[Lines.Text]");
+    Page = hostPage;
+    Build();
+    ExpectGolden("fixed_subreport");
+}
+
+// Outline entries: the page's own at level 0, then each group header's at the data level (1
+// below the page's entry) plus its group index; the top is in screen pixels (10000 is 38).
+TEST_F(BuildTest, OutlineEntries) {
+    AddTable("Sales", {"Region", "City", "Amount"}, SalesRows);
+    Page->SetOutlineText("'Sales'");
+    auto* region = AddBand<TKXBandGroupHeader>("RegionHeader", 0, H);
+    region->SetPrintCondition("[Sales.Region]");
+    region->SetOutlineText("[Sales.Region]");
+    auto* city = AddBand<TKXBandGroupHeader>("CityHeader", 10000, H);
+    city->SetPrintCondition("[Sales.City]");
+    city->SetOutlineText("[Sales.City]");
+    AddBand<TKXBandMasterData>("Data", 20000, 5000)->SetDataSetName("Sales");
+    AddMemo("Amount", 0, 20000, W, 5000, "[Sales.Amount]");
+    Build();
+    ExpectGolden("outline");
+}
+
+// AutoHCenter and AutoVCenter move a page's objects as a block into the middle of the space
+// between the margins, on every page: here 189 pixels of width in 768 and rows of 38 pixels.
+TEST_F(BuildTest, PagesAreCentred) {
+    AddTable("Items", {"Name", "Qty"}, NumberedRows(12));
+    Page->AutoHCenter = true;
+    Page->AutoVCenter = true;
+    AddBand<TKXBandMasterData>("Data", 0, H)->SetDataSetName("Items");
+    AddMemo("Name", 0, 0, W, H, "[Items.Name]");
+    Build();
+    ExpectGolden("centred");
+}
+
+// LinesPerPage 3 breaks after every third record, before the page is full.
+TEST_F(BuildTest, LinesPerPageBreaksEarly) {
+    AddTable("Items", {"Name", "Qty"}, NumberedRows(7));
+    auto* data = AddBand<TKXBandMasterData>("Data", 0, H);
+    data->SetDataSetName("Items");
+    data->LinesPerPage = 3;
+    AddMemo("Name", 0, 0, W, H, "[Items.Name]");
+    Build();
+    ExpectGolden("lines_per_page");
+}
+
+// A master record whose detail prints nothing still prints with PrintIfSubsetEmpty (without
+// it the record goes, as Bob does in MasterAndDetail).
+TEST_F(BuildTest, PrintIfSubsetEmpty) {
+    AddTable("M", {"Name"}, {{Variant("full")}, {Variant("empty")}});
+    TKXDataset* master = Report->FindDataset("M");
+    AddUserTable("D", {"Name"}, [master] {
+        Variant name;
+        master->GetFieldValue("Name", false, name);
+        std::vector<std::vector<Variant>> rows;
+        if (name.AsString() == "full") rows.push_back({Variant("detail")});
+        return rows;
+    });
+    auto* data = AddBand<TKXBandMasterData>("Master", 0, H);
+    data->SetDataSetName("M");
+    data->SetBandFlag(kxflPrintIfSubsetEmpty, true);
+    AddMemo("Name", 0, 0, W, H, "[M.Name]");
+    auto* detail = AddBand<TKXBandDetailData>("Detail", 10000, H);
+    detail->SetDataSetName("D");
+    AddMemo("DetailName", 10000, 10000, W, H, "[D.Name]");
+    Build();
+    ExpectGolden("print_if_subset_empty");
+}
+
+// Calc memos accumulate over the records of their band: a group footer's sum starts again
+// after each printing, a summary's without ResetAfterPrint runs over the report.
+TEST_F(BuildTest, CalcMemosAccumulate) {
+    AddTable("Sales", {"Region", "City", "Amount"}, SalesRows);
+    auto* region = AddBand<TKXBandGroupHeader>("RegionHeader", 0, H);
+    region->SetPrintCondition("[Sales.Region]");
+    AddMemo("RegionName", 0, 0, W, H, "Region [Sales.Region]");
+    AddBand<TKXBandMasterData>("Data", 10000, H)->SetDataSetName("Sales");
+    AddMemo("Amount", 10000, 10000, W, H, "[Sales.Amount]");
+    AddBand<TKXBandGroupFooter>("RegionFooter", 20000, H);
+    auto addCalc = [&](const AnsiString& name, int32_t top, bool reset) {
+        auto* calc =
+            static_cast<TKXCalcMemoView*>(Adopt(std::make_unique<TKXCalcMemoView>(), name, 0, top, W, H));
+        calc->Memo().Add("[Sales.Amount]");
+        calc->CalcOptions().AggrBandName = "Data";
+        calc->CalcOptions().ResetAfterPrint = reset;
+    };
+    addCalc("GroupSum", 20000, true);
+    AddBand<TKXBandReportSummary>("Summary", 40000, H);
+    addCalc("TotalSum", 40000, false);
+    Build();
+    ExpectGolden("calc_memos");
+}
+
+// A new column on a condition, as the script's NEWCOLUMN does from a band's OnBeforePrint: on a
+// page of two columns, record 3 starts the second column (x 101600 + 0 gap) at the column top,
+// below the page header; record 6 asks again in the last column and gets a new page.
+TEST_F(BuildTest, NewColumnOnCondition) {
+    AddTable("Items", {"Name", "Qty"}, NumberedRows(7));
+    Page->SetColumnCount(2);
+    AddBand<TKXBandPageHeader>("PageHeader1", 0, H);
+    AddMemo("Head", 0, 0, W, H, "Page [Page#]");
+    auto* data = AddBand<TKXBandMasterData>("Data", 10000, H);
+    data->SetDataSetName("Items");
+    AddMemo("Name", 0, 10000, W, H, "[Items.Name]");
+    OnEngine = [this, data](TKXPageEngine& engine) {
+        data->OnBeforePrint = [this, data, &engine](TObject*) {
+            const int n = Report->Calc("[Items.Qty]").AsInteger();
+            if (n == 3 || n == 6) engine.NewColumn(data);
+        };
+    };
+    Build();
+    ExpectGolden("new_column_on_condition");
+}
+
+// A report with OnManualBuild forms the page itself: the engine prints neither bands nor the
+// closing page footer, and the handler prints bands by name (as the script's SHOWBAND does).
+// OnBeforePrintBand can refuse a band the engine prints (the overlay at the page's start), not
+// one printed by name; an overlay keeps its own top wherever it is printed.
+TEST_F(BuildTest, ManualBuildAndBandPermission) {
+    AddBand<TKXBandReportTitle>("Title", 0, H);
+    AddMemo("TitleText", 0, 0, W, H, "title");
+    AddBand<TKXBandOverlay>("Overlay1", 60000, H);
+    AddMemo("Stamp", 100000, 60000, W, H, "stamp");
+    AddBand<TKXBandChild>("Line", 20000, H);
+    AddMemo("LineText", 0, 20000, W, H, "line");
+    AddBand<TKXBandPageFooter>("PageFooter1", 80000, H);
+    AddMemo("Foot", 0, 80000, W, H, "footer");
+    TKXPageEngine* current = nullptr;
+    OnEngine = [&current](TKXPageEngine& engine) { current = &engine; };
+    Report->OnBeforePrintBand = [](TKXBand* band, bool& print) { print = band->Name() != "Overlay1"; };
+    Report->OnManualBuild = [&current](TKXReportPage*) {
+        current->ShowBandByName("line");
+        current->ShowBandByName("TITLE");
+        current->ShowBandByName("overlay1");
+    };
+    Build();
+    ExpectGolden("manual_build");
+}
