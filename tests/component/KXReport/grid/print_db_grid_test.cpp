@@ -58,6 +58,9 @@ struct PrintDBGridTest : GridTest {
 };
 
 TEST_F(PrintDBGridTest, TitlesDataSumsAndCount) {
+    printer.PlusZnKXVar().AddCategory(KX_ANSI("查询"));
+    printer.PlusZnKXVar().SetValue(KX_ANSI("查询条件"), Variant(KX_ANSI("'全部'")));
+    printer.PageFooterMsg().RightMemo()->Add("[Page#]");
     printer.BuildReport();
     TKXGridEx& layout = Page().Grid();
     EXPECT_EQ(layout.ColCount(), 4);
@@ -87,6 +90,12 @@ TEST_F(PrintDBGridTest, TitlesDataSumsAndCount) {
     EXPECT_EQ(printer.Wrappers()[0]->Name(), "KXGridDataSet1");
     EXPECT_EQ(dictionary.FieldAliases().GetValue("KXGridDataSet1").AsString(), KX_ANSI("网格数据表"));
     EXPECT_EQ(dictionary.FieldAliases().GetValue("KXGridDataSet1.\"qty\"").AsString(), KX_ANSI("数量"));
+    // The host's variables, category heading included, and the messages on the page.
+    ASSERT_EQ(dictionary.Variables().Count(), 2);
+    EXPECT_EQ(dictionary.Variables().NameAt(0), " " + KX_ANSI("查询"));
+    EXPECT_EQ(dictionary.Variables().ValueAt(1).AsString(), KX_ANSI("'全部'"));
+    EXPECT_TRUE(Page().UseHeaderFooter());
+    EXPECT_EQ(Page().PageFooterMsg().RightMemo()->Strings(0), "[Page#]");
 }
 
 TEST_F(PrintDBGridTest, NumberColumnTitleAndFooterLines) {
