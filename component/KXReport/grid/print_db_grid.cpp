@@ -266,9 +266,11 @@ void TKXCustomGridReport::SetFieldDisplayFormat(TKXCustomMemoView& memo, const T
 void TKXCustomGridReport::ApplySettings() {
     TKXGridReport& report = GetReport();
     report.ReportInfo.Title = FReportSettings->ReportTitle;
-    if (ReportOptions & kxgoRebuildAfterPageChanged)
+    // The handler may be the caller of this build: it is replaced only when the option changed.
+    const bool rebuild = (ReportOptions & kxgoRebuildAfterPageChanged) != 0;
+    if (rebuild && !report.OnPageSetup)
         report.OnPageSetup = [this](TKXPageSetting& setting) { PageSetupChanged(setting); };
-    else
+    else if (!rebuild)
         report.OnPageSetup = nullptr;
     report.Clear();
     report.DoublePass = FPageLayout->DoublePass;
@@ -296,7 +298,9 @@ void TKXCustomGridReport::PageSetupChanged(const TKXPageSetting& setting) {
     Run(0);
 }
 
-void TKXCustomGridReport::Run(int action) {
+// The engine report cannot preview, print or open a designer yet: every action builds, and the
+// layout stays in the engine report for the caller.
+void TKXCustomGridReport::Run(int /*action*/) {
     FreeWrappers();
     ApplySettings();
     if (!BuildGridReport()) return;
@@ -307,7 +311,6 @@ void TKXCustomGridReport::Run(int action) {
         page->PageFooterMsg().Assign(FPageFooterMsg.get());
         page->PageCaptionMsg().Assign(FPageCaptionMsg.get());
     }
-    (void)action;
 }
 
 // --- the data grid ---------------------------------------------------------------------------

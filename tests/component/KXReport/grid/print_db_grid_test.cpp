@@ -3,6 +3,7 @@
 #include "core/datasource/dataset.h"
 #include "core/datasource/dictionary.h"
 #include "core/objects/memo_view.h"
+#include "core/printer/paper.h"
 #include "grid/grid_report.h"
 #include "grid/print_db_grid.h"
 #include "grid_support.h"
@@ -149,6 +150,29 @@ TEST_F(PrintDBGridTest, ClosedDatasetBuildsNothingAndWrappersAreRenewed) {
     data.Close();
     printer.BuildReport();
     EXPECT_EQ(printer.GetReport().Pages().Count(), 0);
+}
+
+TEST_F(PrintDBGridTest, PageSetupFromThePreviewIsKeptAndBuildsAgain) {
+    printer.ReportOptions |= kxgoRebuildAfterPageChanged;
+    printer.BuildReport();
+    ASSERT_TRUE(printer.GetReport().OnPageSetup);
+    TKXPageSetting setting;
+    setting.PrinterName = "Virtual Printer";
+    setting.PageWidth = 2970;
+    setting.PageHeight = 2100;
+    setting.MarginLeft = 10;
+    setting.MarginTop = 25.4;
+    setting.ColumnGap = 5;
+    printer.GetReport().OnPageSetup(setting);
+    EXPECT_EQ(printer.PageLayout().PrinterName, "Virtual Printer");
+    EXPECT_EQ(printer.PageLayout().Width, 2970);
+    EXPECT_EQ(printer.PageLayout().LeftMargin, 38);
+    EXPECT_EQ(printer.PageLayout().TopMargin, 96);
+    EXPECT_EQ(printer.PageLayout().ColumnGap, 19);
+    EXPECT_EQ(printer.GetReport().Pages().Count(), 1); // built again, not added to
+    printer.ReportOptions &= ~kxgoRebuildAfterPageChanged;
+    printer.BuildReport();
+    EXPECT_FALSE(printer.GetReport().OnPageSetup);
 }
 
 TEST_F(PrintDBGridTest, DisplayFormatsFollowTheFieldTypes) {
