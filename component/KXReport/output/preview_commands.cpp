@@ -56,7 +56,12 @@ class ReattachView {
 // touched: the loader clears them before it looks at the file.
 bool LooksLikePreparedFile(const AnsiString& fileName) {
     TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
-    if (file.Size() < int64_t(PreparedFileMagic.size())) return false;
+    // The magic is a stored string: a little-endian length word, then the text.
+    const char length[2] = {char(PreparedFileMagic.size()), 0};
+    if (file.Size() < int64_t(2 + PreparedFileMagic.size())) return false;
+    AnsiString stored(2, '\0');
+    file.ReadBuffer(stored.data(), 2);
+    if (stored != std::string_view(length, 2)) return false;
     AnsiString bytes(PreparedFileMagic.size(), '\0');
     file.ReadBuffer(bytes.data(), int64_t(bytes.size()));
     return bytes == PreparedFileMagic;
