@@ -83,10 +83,14 @@ TFrmKXPrintdlg::TFrmKXPrintdlg(QWidget* ownerForm)
     AddGlobalForm(this);
     CreateComponents();
     CreateControls();
+    // The spreadsheet export's mail step reads the dialog that runs; the reference is cleared
+    // with the dialog, so it never points at a freed one.
+    KXSetXLSMailSource(this);
 }
 
 TFrmKXPrintdlg::~TFrmKXPrintdlg() {
     if (FrmKXPrintdlg == this) FrmKXPrintdlg = nullptr;
+    if (KXXLSMailSource() == this) KXSetXLSMailSource(nullptr);
     FKeys.reset();
     FDataSource->OnDataChange = nullptr;
     FDataSource->OnStateChange = nullptr;
@@ -331,4 +335,21 @@ void TFrmKXPrintdlg::AddToAutoPrint() {
 void TFrmKXPrintdlg::ShowAutoPrintList() {
     TFrmAutoPrintList list(FForm.get());
     list.Show();
+}
+
+AnsiString TFrmKXPrintdlg::LayoutName() {
+    if (!FTable->Active() || FTable->IsEmpty()) return {};
+    return FTable->FieldByName("report_name")->AsString();
+}
+
+TDataSet* TFrmKXPrintdlg::MasterDataSet() {
+    return KxdsMaster().DataSet();
+}
+
+TDataSet* TFrmKXPrintdlg::OpenBusinessQuery(const AnsiString& sql, const AnsiString& code) {
+    FQrytemp->Close();
+    SetStatement(*FQrytemp, sql);
+    FQrytemp->Parameters().ParamByName("code").Value = Variant(code);
+    FQrytemp->Open();
+    return FQrytemp;
 }
