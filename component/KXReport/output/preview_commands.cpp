@@ -5,6 +5,7 @@
 #include "core/base/registries.h"
 #include "core/base/resource_manager.h"
 #include "core/printer/paper.h"
+#include "output/export/xls_export.h"
 #include "output/page_setup.h"
 #include "output/preview_view.h"
 #include "output/print_dialog.h"
@@ -213,14 +214,18 @@ void TKXVirtualPreview::ExportToFilter(TKXCustomExportFilter* filter, const Ansi
     FPreviewReport->ExportTo(filter, fileName);
 }
 
-// The one-step spreadsheet export needs an export filter that marks itself as the spreadsheet
-// export; the filter base has no such mark yet, so no filter qualifies and the command stays
-// unavailable rather than exporting through some other filter.
+// The one-step spreadsheet export goes through the registered filter that marks itself as the
+// spreadsheet export; without one the command stays unavailable.
 bool TKXVirtualPreview::CanExportToSpreadsheet() const {
-    return false;
+    return KXSpreadsheetExportFilter() != nullptr;
 }
 
-void TKXVirtualPreview::ExportToSpreadsheet() {}
+void TKXVirtualPreview::ExportToSpreadsheet() {
+    if (!FPreviewReport || Building) return;
+    KXExportToSpreadsheet(
+        [this](TKXExportFilter& filter, const AnsiString& fileName) { ExportToFilter(&filter, fileName); });
+    Redraw(false);
+}
 
 void TKXVirtualPreview::AppendPage() {
     TKXEndPages* pages = EndPages();
