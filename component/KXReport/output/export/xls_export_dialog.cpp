@@ -24,13 +24,6 @@
 
 namespace {
 
-template <class T> T* Captioned(QWidget* parent, const char* name, int text) {
-    auto* widget = new T(parent);
-    widget->setObjectName(name);
-    if (text) KXSetTextProperty(widget, "Caption", text);
-    return widget;
-}
-
 QLineEdit* DigitsEdit(QWidget* parent, const char* name) {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(name);
@@ -58,16 +51,16 @@ TKXXLSExportForm::TKXXLSExportForm(TKXXLSExport& filter, QWidget* parent) : QDia
     SetDialogFont(*this, KXLoadText);
     KXSetTextProperty(this, "Caption", 46779);
     resize(415, 347);
-    Label1 = Captioned<QLabel>(this, "Label1", 45378);
+    Label1 = KXNewCaptioned<QLabel>(this, "Label1", 45378);
     edtExportFileName = new QLineEdit(this);
     edtExportFileName->setObjectName("edtExportFileName");
-    btnFileName = Captioned<QPushButton>(this, "btnFileName", 0);
+    btnFileName = KXNewCaptioned<QPushButton>(this, "btnFileName", 0);
     btnFileName->setText("...");
-    cbxEmail = Captioned<QCheckBox>(this, "cbxEmail", 0);
+    cbxEmail = KXNewCaptioned<QCheckBox>(this, "cbxEmail", 0);
     cbxEmail->setText("EMAIL");
-    btnOK = Captioned<QPushButton>(this, "btnOK", 47000);
+    btnOK = KXNewCaptioned<QPushButton>(this, "btnOK", 47000);
     btnOK->setDefault(true);
-    btnCancel = Captioned<QPushButton>(this, "btnCancel", 47001);
+    btnCancel = KXNewCaptioned<QPushButton>(this, "btnCancel", 47001);
     auto* file = new QHBoxLayout;
     file->addWidget(Label1);
     file->addWidget(edtExportFileName);
@@ -92,13 +85,13 @@ TKXXLSExportForm::TKXXLSExportForm(TKXXLSExport& filter, QWidget* parent) : QDia
 }
 
 QWidget* TKXXLSExportForm::BuildRange() {
-    GroupBox1 = Captioned<QGroupBox>(this, "GroupBox1", 45044);
-    rdbPrintAll = Captioned<QRadioButton>(GroupBox1, "rdbPrintAll", 45045);
-    rbdPrintCurPage = Captioned<QRadioButton>(GroupBox1, "rbdPrintCurPage", 45046);
-    rbdPrintPages = Captioned<QRadioButton>(GroupBox1, "rbdPrintPages", 45047);
+    GroupBox1 = KXNewCaptioned<QGroupBox>(this, "GroupBox1", 45044);
+    rdbPrintAll = KXNewCaptioned<QRadioButton>(GroupBox1, "rdbPrintAll", 45045);
+    rbdPrintCurPage = KXNewCaptioned<QRadioButton>(GroupBox1, "rbdPrintCurPage", 45046);
+    rbdPrintPages = KXNewCaptioned<QRadioButton>(GroupBox1, "rbdPrintPages", 45047);
     edtPages = new QLineEdit(GroupBox1);
     edtPages->setObjectName("edtPages");
-    auto* Label2 = Captioned<QLabel>(GroupBox1, "Label2", 45048);
+    auto* Label2 = KXNewCaptioned<QLabel>(GroupBox1, "Label2", 45048);
     rdbPrintAll->setChecked(true);
     auto* grid = new QGridLayout(GroupBox1);
     grid->addWidget(rdbPrintAll, 0, 0);
@@ -112,23 +105,23 @@ QWidget* TKXXLSExportForm::BuildRange() {
 }
 
 QWidget* TKXXLSExportForm::BuildOptions() {
-    GroupBox2 = Captioned<QGroupBox>(this, "GroupBox2", 45379);
-    auto* Label3 = Captioned<QLabel>(GroupBox2, "Label3", 45382);
+    GroupBox2 = KXNewCaptioned<QGroupBox>(this, "GroupBox2", 45379);
+    auto* Label3 = KXNewCaptioned<QLabel>(GroupBox2, "Label3", 45382);
     edPages = DigitsEdit(GroupBox2, "edPages");
     UpDown2 = UpDown(GroupBox2, edPages, 32767);
-    chkExportImages = Captioned<QCheckBox>(GroupBox2, "chkExportImages", 46821);
-    chkWYB = Captioned<QCheckBox>(GroupBox2, "chkWYB", 46775);
-    chkExportFrames = Captioned<QCheckBox>(GroupBox2, "chkExportFrames", 46778);
-    chkShowAfterGenerate = Captioned<QCheckBox>(GroupBox2, "chkShowAfterGenerate", 45380);
-    gbExportImages = Captioned<QGroupBox>(GroupBox2, "gbExportImages", 0);
-    lblExportImageFormat = Captioned<QLabel>(gbExportImages, "lblExportImageFormat", 46816);
+    chkExportImages = KXNewCaptioned<QCheckBox>(GroupBox2, "chkExportImages", 46821);
+    chkWYB = KXNewCaptioned<QCheckBox>(GroupBox2, "chkWYB", 46775);
+    chkExportFrames = KXNewCaptioned<QCheckBox>(GroupBox2, "chkExportFrames", 46778);
+    chkShowAfterGenerate = KXNewCaptioned<QCheckBox>(GroupBox2, "chkShowAfterGenerate", 45380);
+    gbExportImages = KXNewCaptioned<QGroupBox>(GroupBox2, "gbExportImages", 0);
+    lblExportImageFormat = KXNewCaptioned<QLabel>(gbExportImages, "lblExportImageFormat", 46816);
     cmbImageFormat = new QComboBox(gbExportImages);
     cmbImageFormat->addItem("JPG", int(ifJPG));
     cmbImageFormat->addItem("BMP", int(ifBMP));
-    lblJPEGQuality = Captioned<QLabel>(gbExportImages, "lblJPEGQuality", 46814);
+    lblJPEGQuality = KXNewCaptioned<QLabel>(gbExportImages, "lblJPEGQuality", 46814);
     edJPEGQuality = DigitsEdit(gbExportImages, "edJPEGQuality");
     UpDown1 = UpDown(gbExportImages, edJPEGQuality, 100);
-    auto* Label4 = Captioned<QLabel>(gbExportImages, "Label4", 46788);
+    auto* Label4 = KXNewCaptioned<QLabel>(gbExportImages, "Label4", 46788);
     cmbPixelFormat = new QComboBox(gbExportImages);
     for (const char* item : {"Device", "1 bit", "4 bit", "8 bit", "15 bit", "16 bit", "24 bit", "32 bit"})
         cmbPixelFormat->addItem(item);
