@@ -23,6 +23,7 @@
 #include <QFileInfo>
 
 #include <cmath>
+#include <utility>
 
 bool KXXLSSendByMail = false;
 
@@ -298,7 +299,7 @@ void TKXXLSExport::TextCell(TvynXLSWorksheet& sheet, TKXIEMData& data) {
     // Through the sheet's style pool: the cells of a long report share a few fonts and frames.
     range.SetFont(*style->Font);
     if (ExportFrames) {
-        TvynXLSBorders borders = range.Borders();
+        TvynXLSBorders borders = std::as_const(range).Borders();
         SetBorder(borders, vynbLeft, *style->LeftFrame);
         SetBorder(borders, vynbTop, *style->TopFrame);
         SetBorder(borders, vynbRight, *style->RightFrame);
