@@ -23,6 +23,7 @@
 #include <QFileInfo>
 
 #include <cmath>
+#include <utility>
 
 bool KXXLSSendByMail = false;
 
@@ -128,9 +129,9 @@ int BorderStyle(uint8_t penStyle) {
     }
 }
 
-void SetBorder(TvynXLSRange& range, int index, const TKXFrameLine& line) {
+void SetBorder(TvynXLSBorders& borders, int index, const TKXFrameLine& line) {
     if (!line.Visible) return;
-    TvynXLSBorder& border = range.Borders().Items(index);
+    TvynXLSBorder& border = borders.Items(index);
     const int style = BorderStyle(line.StyleByte());
     if (style >= 0) border.LineStyle = uint8_t(style);
     border.Color = line.Color;
@@ -295,12 +296,15 @@ void TKXXLSExport::TextCell(TvynXLSWorksheet& sheet, TKXIEMData& data) {
         }
     }
     if (!style) return;
-    range.Font().Assign(style->Font.get());
+    // Through the sheet's style pool: the cells of a long report share a few fonts and frames.
+    range.SetFont(*style->Font);
     if (ExportFrames) {
-        SetBorder(range, vynbLeft, *style->LeftFrame);
-        SetBorder(range, vynbTop, *style->TopFrame);
-        SetBorder(range, vynbRight, *style->RightFrame);
-        SetBorder(range, vynbBottom, *style->BottomFrame);
+        TvynXLSBorders borders = std::as_const(range).Borders();
+        SetBorder(borders, vynbLeft, *style->LeftFrame);
+        SetBorder(borders, vynbTop, *style->TopFrame);
+        SetBorder(borders, vynbRight, *style->RightFrame);
+        SetBorder(borders, vynbBottom, *style->BottomFrame);
+        range.SetBorders(borders);
     }
     if (style->FillColor != kNoFill && style->FillColor != kWhite) {
         range.FillPattern = 17;

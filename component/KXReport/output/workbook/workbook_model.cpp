@@ -57,37 +57,127 @@ int KXVynToWide(std::string_view text, char16_t* buffer) {
     return int(wide.size());
 }
 
+// ---- TvynXLSStylePool
+
+namespace {
+
+// Every property a font keeps, the logical-font extras included, so that a pooled font stands in
+// for the original exactly.
+bool SameFont(const TFont& a, const TFont& b) {
+    return a.Name() == b.Name() && a.Height() == b.Height() && a.Style() == b.Style() &&
+           a.Color() == b.Color() && a.Charset() == b.Charset() && a.Pitch() == b.Pitch() &&
+           a.PixelsPerInch() == b.PixelsPerInch() && a.GetLogFont() == b.GetLogFont();
+}
+
+size_t FontHash(const TFont& font) {
+    size_t h = std::hash<std::string_view>()(std::string_view(font.Name()));
+    for (long v : {long(font.Height()), long(font.Color()), long(font.Style().Bits()), long(font.Charset())})
+        h = h * 31 + std::hash<long>()(v);
+    return h;
+}
+
+} // namespace
+
+TvynXLSStylePool::TvynXLSStylePool() = default;
+
+TvynXLSStylePool::~TvynXLSStylePool() = default;
+
+const TFont* TvynXLSStylePool::Font(const TFont& font) {
+    const size_t hash = FontHash(font);
+    auto [first, last] = FFontIndex.equal_range(hash);
+    for (auto it = first; it != last; ++it)
+        if (SameFont(*it->second, font)) return it->second;
+    FFonts.push_back(std::make_unique<TFont>());
+    FFonts.back()->Assign(&font);
+    FFontIndex.emplace(hash, FFonts.back().get());
+    return FFonts.back().get();
+}
+
+const TvynXLSBorders* TvynXLSStylePool::Borders(const TvynXLSBorders& borders) {
+    return &*FBorders.insert(borders).first;
+}
+
+size_t TvynXLSStylePool::BordersHash::operator()(const TvynXLSBorders& borders) const {
+    size_t h = 0;
+    for (int i = 0; i < 6; ++i)
+        h = h * 31 +
+            std::hash<uint32_t>()(uint32_t(borders.Items(i).Color) * 16u + borders.Items(i).LineStyle);
+    return h;
+}
+
 // ---- TvynXLSRange
 
 TvynXLSRange::TvynXLSRange(TvynXLSWorksheet* worksheet) : FWorksheet(worksheet) {}
 
-TvynXLSRange::~TvynXLSRange() = default;
+TvynXLSRange::~TvynXLSRange() {
+    DropOwnFont();
+    DropOwnBorders();
+}
 
-TvynXLSRange::Extras& TvynXLSRange::MakeExtras() {
-    if (!FExtras) FExtras = std::make_unique<Extras>();
-    return *FExtras;
+TvynXLSStylePool* TvynXLSRange::Pool() const {
+    return FWorksheet ? &FWorksheet->StylePool() : nullptr;
+}
+
+void TvynXLSRange::DropOwnFont() {
+    if (FOwnFont) delete FFont;
+    FOwnFont = false;
+}
+
+void TvynXLSRange::DropOwnBorders() {
+    if (FOwnBorders) delete FBorders;
+    FOwnBorders = false;
+}
+
+TvynXLSRange::Texts& TvynXLSRange::MakeTexts() {
+    if (!FTexts) FTexts = std::make_unique<Texts>();
+    return *FTexts;
 }
 
 TFont& TvynXLSRange::Font() {
-    Extras& extras = MakeExtras();
-    if (!extras.Font) {
-        extras.Font = std::make_unique<TFont>();
-        extras.Font->Assign(&DefaultRangeFont());
+    if (!FOwnFont) {
+        auto own = std::make_unique<TFont>();
+        own->Assign(&static_cast<const TvynXLSRange*>(this)->Font());
+        FFont = own.release();
+        FOwnFont = true;
     }
-    return *extras.Font;
+    return *const_cast<TFont*>(FFont);
 }
 
 const TFont& TvynXLSRange::Font() const {
-    return FExtras && FExtras->Font ? *FExtras->Font : DefaultRangeFont();
+    return FFont ? *FFont : DefaultRangeFont();
+}
+
+void TvynXLSRange::SetFont(const TFont& font) {
+    if (TvynXLSStylePool* pool = Pool()) {
+        const TFont* shared = pool->Font(font);
+        DropOwnFont();
+        FFont = shared;
+    } else {
+        Font().Assign(&font);
+    }
 }
 
 TvynXLSBorders& TvynXLSRange::Borders() {
-    return MakeExtras().Borders;
+    if (!FOwnBorders) {
+        FBorders = new TvynXLSBorders(static_cast<const TvynXLSRange*>(this)->Borders());
+        FOwnBorders = true;
+    }
+    return *const_cast<TvynXLSBorders*>(FBorders);
 }
 
 const TvynXLSBorders& TvynXLSRange::Borders() const {
     static const TvynXLSBorders none;
-    return FExtras ? FExtras->Borders : none;
+    return FBorders ? *FBorders : none;
+}
+
+void TvynXLSRange::SetBorders(const TvynXLSBorders& borders) {
+    if (TvynXLSStylePool* pool = Pool()) {
+        const TvynXLSBorders* shared = pool->Borders(borders);
+        DropOwnBorders();
+        FBorders = shared;
+    } else {
+        Borders() = borders;
+    }
 }
 
 void TvynXLSRange::SetValue(const Variant& value) {
@@ -114,20 +204,20 @@ int TvynXLSRange::CellType() const {
 
 const AnsiString& TvynXLSRange::Format() const {
     static const AnsiString empty;
-    return FExtras ? FExtras->Format : empty;
+    return FTexts ? FTexts->Format : empty;
 }
 
 void TvynXLSRange::SetFormat(const AnsiString& value) {
-    MakeExtras().Format = value;
+    MakeTexts().Format = value;
 }
 
 const AnsiString& TvynXLSRange::Formula() const {
     static const AnsiString empty;
-    return FExtras ? FExtras->Formula : empty;
+    return FTexts ? FTexts->Formula : empty;
 }
 
 void TvynXLSRange::SetFormula(const AnsiString& value) {
-    MakeExtras().Formula = value;
+    MakeTexts().Formula = value;
 }
 
 // ---- rows, columns, images

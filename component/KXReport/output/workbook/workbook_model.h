@@ -10,6 +10,7 @@
 #include <array>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class TPicture;
@@ -55,20 +56,48 @@ class TvynXLSBorders {
     std::array<TvynXLSBorder, 6> FItems{};
 };
 
-// A cell range; positions are 0-based and inclusive. The font, borders, number format and formula
-// are kept apart and made on first use: most cells of a large sheet keep the defaults, and a font
-// object per cell would cost more than the cell.
+// Fonts and border sets shared by the ranges of a sheet: a long report repeats a handful of
+// styles over hundreds of thousands of cells, and one object per cell would cost more than the
+// cells. Each distinct value is kept once and lives as long as the pool.
+class TvynXLSStylePool {
+  public:
+    TvynXLSStylePool();
+    ~TvynXLSStylePool();
+    TvynXLSStylePool(const TvynXLSStylePool&) = delete;
+    TvynXLSStylePool& operator=(const TvynXLSStylePool&) = delete;
+
+    // The pooled object equal to `font` / `borders`, made on first use.
+    const TFont* Font(const TFont& font);
+    const TvynXLSBorders* Borders(const TvynXLSBorders& borders);
+
+  private:
+    struct BordersHash {
+        size_t operator()(const TvynXLSBorders& borders) const;
+    };
+    std::vector<std::unique_ptr<TFont>> FFonts;
+    std::unordered_multimap<size_t, const TFont*> FFontIndex;
+    std::unordered_set<TvynXLSBorders, BordersHash> FBorders;
+};
+
+// A cell range; positions are 0-based and inclusive. The font and borders are shared with the
+// other ranges of the sheet through its style pool (SetFont, SetBorders); the mutable accessors
+// first give the range its own copy, so a change never reaches another range. Number format and
+// formula are kept apart and made on first use, as most cells keep the defaults.
 class TvynXLSRange {
   public:
     explicit TvynXLSRange(TvynXLSWorksheet* worksheet);
     ~TvynXLSRange();
+    TvynXLSRange(const TvynXLSRange&) = delete;
+    TvynXLSRange& operator=(const TvynXLSRange&) = delete;
 
     TvynXLSWorksheet* Worksheet() const { return FWorksheet; }
 
     TFont& Font();
-    const TFont& Font() const; // the default font (Arial 10 black) until one is made
+    const TFont& Font() const; // the default font (Arial 10 black) until one is set
+    void SetFont(const TFont& font);
     TvynXLSBorders& Borders();
     const TvynXLSBorders& Borders() const;
+    void SetBorders(const TvynXLSBorders& borders);
 
     const Variant& Value() const { return FValue; }
     // A text (either string kind) is kept as code page 936 text with each CR LF made LF; any
@@ -93,16 +122,21 @@ class TvynXLSRange {
     TColor BackColor = 0;
 
   private:
-    // What most cells leave at its default, made on first change.
-    struct Extras {
-        std::unique_ptr<TFont> Font;
-        TvynXLSBorders Borders;
+    struct Texts {
         AnsiString Format, Formula;
     };
-    Extras& MakeExtras();
+    Texts& MakeTexts();
+    TvynXLSStylePool* Pool() const;
+    void DropOwnFont();
+    void DropOwnBorders();
 
     TvynXLSWorksheet* FWorksheet;
-    std::unique_ptr<Extras> FExtras;
+    // Pooled, or the range's own after a mutable access (then FOwnFont / FOwnBorders); null
+    // means the default.
+    const TFont* FFont = nullptr;
+    const TvynXLSBorders* FBorders = nullptr;
+    bool FOwnFont = false, FOwnBorders = false;
+    std::unique_ptr<Texts> FTexts;
     Variant FValue;
 };
 
@@ -213,6 +247,9 @@ class TvynXLSWorksheet {
     TvynImage* AddImage(int left, int top, int right, int bottom, TPicture* picture, bool copy);
     void AddPageBreak(int row);
 
+    // The fonts and border sets its ranges share.
+    TvynXLSStylePool& StylePool() { return FStylePool; }
+
     int DefaultColWidthPixels() const;
     int DefaultRowHeightPixels() const;
     // A column's or row's size in pixels: its object's, else the default.
@@ -231,6 +268,7 @@ class TvynXLSWorksheet {
     AnsiString FName;
     TvynXLSPageSetup FPageSetup;
     TvynImages FImages;
+    TvynXLSStylePool FStylePool; // before the ranges, which point into it
     std::vector<std::unique_ptr<TvynXLSRange>> FRanges;
     std::vector<std::unique_ptr<TvynXLSCol>> FCols;
     std::vector<std::unique_ptr<TvynXLSRow>> FRows;

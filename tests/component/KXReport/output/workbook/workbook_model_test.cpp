@@ -3,6 +3,7 @@
 #include "platform/graphics/picture.h"
 
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace {
 
@@ -158,4 +159,52 @@ TEST(WorkbookModel, WideCopyCountsCharacters) {
     EXPECT_EQ(KXVynToWide("a\xD6\xD0", buffer), 2);
     EXPECT_EQ(buffer[0], u'a');
     EXPECT_EQ(buffer[1], u'\u4E2D');
+}
+
+// Ranges given equal fonts or border sets share one pooled object; a mutable access gives the
+// range its own copy, so changing one range never changes another.
+TEST(WorkbookModel, RangesShareStylesAndCopyOnChange) {
+    TvynXLSWorkbook book;
+    TvynXLSWorksheet* sheet = book.AddSheet();
+    TvynXLSRange* a = sheet->Range(0, 0, 0, 0);
+    TvynXLSRange* b = sheet->Range(1, 0, 1, 0);
+    TvynXLSRange* c = sheet->Range(2, 0, 2, 0);
+
+    TFont bold;
+    bold.SetName("Arial");
+    bold.SetSize(12);
+    bold.SetStyle({fsBold});
+    a->SetFont(bold);
+    bold.SetColor(clRed); // the range keeps what it was given
+    b->SetFont(std::as_const(*a).Font());
+    EXPECT_EQ(&std::as_const(*a).Font(), &std::as_const(*b).Font());
+    EXPECT_EQ(std::as_const(*a).Font().Color(), clWindowText);
+    c->SetFont(bold);
+    EXPECT_NE(&std::as_const(*a).Font(), &std::as_const(*c).Font());
+    EXPECT_EQ(std::as_const(*c).Font().Color(), clRed);
+
+    b->Font().SetSize(20);
+    EXPECT_EQ(std::as_const(*a).Font().Size(), 12);
+    EXPECT_EQ(std::as_const(*b).Font().Size(), 20);
+    EXPECT_TRUE(std::as_const(*b).Font().Style().Contains(fsBold));
+
+    TvynXLSBorders frame;
+    frame.Items(vynbLeft) = {clBlue, 1};
+    a->SetBorders(frame);
+    b->SetBorders(frame);
+    EXPECT_EQ(&std::as_const(*a).Borders(), &std::as_const(*b).Borders());
+    b->Borders().Items(vynbTop).LineStyle = 3;
+    EXPECT_EQ(std::as_const(*a).Borders(), frame);
+    EXPECT_EQ(std::as_const(*b).Borders().Items(vynbLeft).Color, clBlue);
+    EXPECT_EQ(std::as_const(*b).Borders().Items(vynbTop).LineStyle, 3);
+    b->SetBorders(frame); // back to the pooled set
+    EXPECT_EQ(&std::as_const(*a).Borders(), &std::as_const(*b).Borders());
+
+    // Without a sheet the range keeps its own objects.
+    TvynXLSRange loose(nullptr);
+    loose.SetFont(bold);
+    loose.SetBorders(frame);
+    EXPECT_EQ(std::as_const(loose).Font().Color(), clRed);
+    EXPECT_EQ(std::as_const(loose).Borders(), frame);
+    EXPECT_EQ(std::as_const(*c).Borders(), TvynXLSBorders());
 }
