@@ -12,11 +12,16 @@
 #include "core/storage/report.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
 
 class TKXCalcMemoView;
+
+// Where blank rows are asked for: after a band's last record, before a break at a record, or
+// at a group change (where they may fill the sheet and go on on the next one).
+enum class KXBlankCall { AfterLast, AtRecord, GroupChange };
 class TMemoryStream;
 
 // One list per band type (kxbtReportTitle to kxbtChild) and one for the band of free objects.
@@ -168,7 +173,9 @@ class TKXPageEngine {
     void PrintRecords(TKXBand& band, int level);
     void StartGroups(TKXBand& band, TKXBand* from);
     bool CheckGroupChange(TKXBand& band);
-    void AppendBlankRows(TKXBand& band, int32_t reserve, bool fillTest);
+    void AppendBlankRows(TKXBand& band, int32_t reserve, KXBlankCall call);
+    void MoveBlankRowsToNewSheet(TKXBand& band);
+    void PrintBlankCopies(TKXBand& band, const std::function<bool()>& fits, bool countFirst);
     bool BlankCopyFits(TKXBand& band, int32_t reserve, int startPage) const;
     void FlushPending();
     void ReprintDataHeaders(TKXBand& band);

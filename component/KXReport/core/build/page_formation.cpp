@@ -281,6 +281,7 @@ void TKXPageEngine::PrintRecords(TKXBand& band, int level) {
         if (!changed && !band.NewPageCondition().empty()) {
             R.CurBand = &band;
             if (IsTrue(R.Calc(band.NewPageCondition())) && !data.Eof()) {
+                if (band.GetBandFlag(kxflAutoAppendBlank)) AppendBlankRows(band, 0, KXBlankCall::AtRecord);
                 FlushPending();
                 band.RowNo = 0;
                 NewPage();
@@ -305,7 +306,7 @@ void TKXPageEngine::PrintRecords(TKXBand& band, int level) {
             int32_t reserve = FooterHeight(band.FooterBand);
             const auto& list = FBands[size_t(band.BandType)];
             if (!list.empty() && list.back() == &band) reserve += FooterHeight(Band(kxbtReportSummary));
-            AppendBlankRows(band, reserve, false);
+            AppendBlankRows(band, reserve, KXBlankCall::AfterLast);
         }
         ShowBandIfAllowed(band.FooterBand);
     } else {
@@ -337,7 +338,7 @@ bool TKXPageEngine::CheckGroupChange(TKXBand& band) {
         if (data.Eof()) reserve += FooterHeight(band.FooterBand);
         for (TKXBand* group = band.LastGroup; group && group != changed; group = group->PrevGroup)
             reserve += FooterHeight(group->FooterBand);
-        AppendBlankRows(band, reserve, true);
+        AppendBlankRows(band, reserve, KXBlankCall::GroupChange);
     }
     // The footers show the finished group's last record, at the end of the data too.
     const bool atEnd = data.Eof();
@@ -381,22 +382,54 @@ bool TKXPageEngine::BlankCopyFits(TKXBand& band, int32_t reserve, int startPage)
     return BottomLimit - CurY >= reserve;
 }
 
-// Copies of the band without data fill the page down to the footers' reserve.
-void TKXPageEngine::AppendBlankRows(TKXBand& band, int32_t reserve, bool fillTest) {
+// Copies of the band without data fill the page down to the footers' reserve. After the last
+// record they are added only at the end of the data; before a break at a record, always.
+void TKXPageEngine::AppendBlankRows(TKXBand& band, int32_t reserve, KXBlankCall call) {
     if (!band.Visible) return;
-    if (!fillTest && !band.Dataset->Eof()) return;
+    if (call == KXBlankCall::AfterLast && !band.Dataset->Eof()) return;
+    const bool fillTest = call == KXBlankCall::GroupChange;
     const bool appending = R.AppendingBlankFlag;
     R.AppendingBlankFlag = true;
     reserve += Reserve() + band.mmHeight;
-    const int startPage = R.CurPageNo;
-    // Every copy takes at least the band's height; the count bounds the loop on any page.
-    const int most = band.mmHeight > 0 ? BottomLimit / band.mmHeight + 1 : 0;
-    for (int i = 0; i < most && BlankCopyFits(band, reserve, startPage); ++i) {
-        if (fillTest) ++band.LineNo, ++band.LineThroughNo;
-        ShowBand(band);
-        if (!fillTest) ++band.LineNo, ++band.LineThroughNo;
+    if (fillTest && BottomLimit - CurY < reserve - band.mmHeight) {
+        // The finished group's footers no longer fit below: the rows fill this sheet to its
+        // bottom and go on at the top of the next one, where the footers then print.
+        reserve = band.mmHeight + Reserve();
+        PrintBlankCopies(
+            band, [&] { return BlankCopyFits(band, reserve, R.CurPageNo); }, fillTest);
+        R.AppendingBlankFlag = appending;
+        MoveBlankRowsToNewSheet(band);
+        R.AppendingBlankFlag = true;
+        const int32_t footer = FooterHeight(Band(kxbtGroupFooter));
+        if (Band(kxbtGroupFooter))
+            PrintBlankCopies(
+                band, [&] { return BottomLimit - CurY - footer >= reserve; }, fillTest);
+    } else {
+        const int startPage = R.CurPageNo;
+        PrintBlankCopies(
+            band, [&] { return BlankCopyFits(band, reserve, startPage); }, fillTest);
     }
     R.AppendingBlankFlag = appending;
+}
+
+// The new sheet starts on the record that ended the group, as a break at a record would.
+void TKXPageEngine::MoveBlankRowsToNewSheet(TKXBand& band) {
+    TKXDataset& data = *band.Dataset;
+    const bool atEnd = data.Eof();
+    if (!atEnd) data.Prior();
+    NewPage();
+    if (!atEnd) data.Next();
+}
+
+void TKXPageEngine::PrintBlankCopies(TKXBand& band, const std::function<bool()>& fits, bool countFirst) {
+    // Every copy takes at least the band's height; the count bounds the loop on any page.
+    const int most = band.mmHeight > 0 ? BottomLimit / band.mmHeight + 1 : 0;
+    const int startPage = R.CurPageNo;
+    for (int i = 0; i < most && R.CurPageNo == startPage && !R.Terminated && !R.ErrorFlag && fits(); ++i) {
+        if (countFirst) ++band.LineNo, ++band.LineThroughNo;
+        ShowBand(band);
+        if (!countFirst) ++band.LineNo, ++band.LineThroughNo;
+    }
 }
 
 // --- columns and pages ---------------------------------------------------------------------------

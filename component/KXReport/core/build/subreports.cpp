@@ -114,6 +114,8 @@ void TKXPageEngine::PrintChildSubReports(TKXBand& band) {
         engine->CurY = CurY + sub->mmTop;
         engine->OriginX = engine->CurX;
         R.SetCurrentPage(&engine->P);
+        // Sheets the child starts carry no background picture of the page it sits on.
+        R.EndPages().AddBackPicture(0, 0, 0, 0, nullptr);
         engine->FormPage();
         R.SetCurrentPage(&P);
         const int done = R.CurPageNo;

@@ -238,6 +238,45 @@ TEST_F(BuildTest, BlankRowsFillThePage) {
     ExpectGolden("blank_rows");
 }
 
+// Blank rows at a group change when the finished group's footer no longer fits: rows of 5000
+// under a 10000 group header, a 20000 group footer. Group A's 16 records end at 90000; the
+// 11600 left are below the footer's 20000, so blank rows fill the sheet (at 90000 and 95000),
+// go on at the top of sheet 2 while 101600 - 20000 leaves a row (0 to 75000, 16 rows) and the
+// footer prints at 80000. Group B starts sheet 3 (no room at 100000): its record at 10000,
+// then the usual fill with the footer's reserve, rows from 15000 to 75000, footer at 80000.
+TEST_F(BuildTest, BlankRowsAtGroupChangeMoveToANewSheet) {
+    std::vector<std::vector<Variant>> rows;
+    for (int i = 1; i <= 17; ++i)
+        rows.push_back({Variant(i <= 16 ? "A" : "B"), Variant(double(i))});
+    AddTable("T", {"G", "N"}, rows);
+    AddBand<TKXBandGroupHeader>("GroupHeader1", 0, H)->SetPrintCondition("[T.G]");
+    AddMemo("GroupName", 0, 0, W, H, "Group [T.G]");
+    auto* data = AddBand<TKXBandMasterData>("Data", 10000, 5000);
+    data->SetDataSetName("T");
+    data->SetBandFlag(kxflAutoAppendBlank, true);
+    AddMemo("N", 0, 10000, W, 5000, "[T.N]");
+    AddBand<TKXBandGroupFooter>("GroupFooter1", 20000, 20000);
+    AddMemo("GroupEnd", 0, 20000, W, 20000, "end [T.G]");
+    Build();
+    ExpectGolden("blank_rows_new_sheet");
+}
+
+// A break on condition fills the sheet with blank rows first, with no reserve: records 1 and 2
+// at 0 and 10000, blank rows from 20000 to 90000; records 3 and 4 on sheet 2, then blank rows
+// after the last record down to the data footer's reserve (20000 to 80000), the footer at 90000.
+TEST_F(BuildTest, BlankRowsBeforeABreakOnCondition) {
+    AddTable("Items", {"Name", "Qty"}, NumberedRows(4));
+    auto* data = AddBand<TKXBandMasterData>("Data", 0, H);
+    data->SetDataSetName("Items");
+    data->SetNewPageCondition("[Items.Qty] = 3");
+    data->SetBandFlag(kxflAutoAppendBlank, true);
+    AddMemo("Name", 0, 0, W, H, "[Items.Name]");
+    AddBand<TKXBandFooter>("Footer", 20000, H);
+    AddMemo("End", 0, 20000, W, H, "end");
+    Build();
+    ExpectGolden("blank_rows_new_page_condition");
+}
+
 // NewPageCondition is tested on the record about to print: "[T.N] = 3" breaks before record 3.
 // NewPageAfter on a group header starts each following group on a new sheet, after the
 // finished group's footer; the last group starts no empty sheet.
@@ -453,8 +492,16 @@ TEST_F(SubReportBuildTest, ChildSubReportRunsOverTheSheet) {
     AddSubReport(*data, kxstChild, 12);
     AddBand<TKXBandReportSummary>("Summary", 20000, H);
     AddMemo("After", 0, 20000, W, H, "after");
+    // The design page's background, as the build driver enters it before the page forms.
+    OnEngine = [this](TKXPageEngine&) { Report->EndPages().AddBackPicture(0, 0, 768, 384, nullptr); };
     Build();
     ExpectGolden("child_subreport");
+    // The child adds an empty background entry before it forms: the sheet it starts shows none.
+    TKXEndPages& pages = Report->EndPages();
+    ASSERT_EQ(pages.BkPictureCount(), 2);
+    EXPECT_EQ(pages.BkPictures(1)->Width, 0);
+    EXPECT_EQ(pages.Pages(0)->BackgroundIndex, 0);
+    EXPECT_EQ(pages.Pages(1)->BackgroundIndex, 1);
 }
 
 // A stretcheable sub-report becomes part of its band: the band grows to the sub-report's three
