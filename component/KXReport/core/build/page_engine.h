@@ -85,6 +85,9 @@ class TKXPageEngine {
     // stretcheable sub-report the stream its output goes to instead of a prepared page.
     TKXPageEngine* Host = nullptr;
     TMemoryStream* NestedStream = nullptr;
+    // Outline entries go into the prepared page as objects (pages merged later) instead of
+    // straight into the outline list.
+    bool OutlineAsObjects = false;
     // Where the page's output goes: the report's prepared pages, or a fixed sub-report's own.
     TKXEndPages& TargetPages() const { return FOwnPages ? *FOwnPages : R.EndPages(); }
 
@@ -110,6 +113,7 @@ class TKXPageEngine {
     int64_t FKeepPosition = 0;
     int32_t FKeepOriginY = 0;
     std::unique_ptr<TMemoryStream> FKept;
+    std::vector<AnsiString> FKeptOutline;
 
     // Linking steps.
     void LinkObjects();
@@ -143,7 +147,9 @@ class TKXPageEngine {
     void ResetAggregates(TKXBand& band);
     bool PlacesObjects(const TKXBand& band) const;
     void ClearRepeatedValues();
-    void WriteOutline(const AnsiString& text, int32_t top, int level);
+    // `inBand`: a band's entry, which a kept region holds back (the page's own entry it does not).
+    void WriteOutline(const AnsiString& text, int32_t top, int level, bool inBand);
+    void WriteBandOutline(TKXBand& band);
     int32_t Reserve() const;
 
     // Cross-tab columns (cross_tab.cpp).

@@ -7,6 +7,7 @@
 #include "core/base/stream_io.h"
 #include "core/base/units.h"
 #include "core/objects/calc_memo_view.h"
+#include "core/objects/outline_view.h"
 #include "platform/rtl/number_format.h"
 #include "platform/rtl/streams.h"
 
@@ -80,6 +81,7 @@ void TKXPageEngine::FormPage() {
         }
     JustStarted = true;
     FKeepLevel = 0;
+    FKeptOutline.clear();
     EndPhase = false;
     BuildFixedSubReports();
     StartPageIndex = R.CurPageNo;
@@ -110,7 +112,7 @@ void TKXPageEngine::FormPage() {
     FPlaced = false;
     FEmptyPages = 0;
     OutlineBase = 0;
-    WriteOutline(P.OutlineText(), CurY, 0);
+    WriteOutline(P.OutlineText(), CurY, 0, false);
     if (!P.OutlineText().empty()) OutlineBase = 1;
     if (!R.ContinueOnPrevPage || Host) {
         ShowBandIfAllowed(Band(kxbtOverlay));
@@ -164,6 +166,7 @@ void TKXPageEngine::FormPage() {
     }
     LastBand = nullptr;
     FKeepLevel = 0;
+    FKeptOutline.clear();
     if (FKept) FKept->Clear();
 }
 
@@ -564,6 +567,9 @@ void TKXPageEngine::BeginKeep() {
 void TKXPageEngine::EndKeep() {
     if (FKeepLevel == 0) return;
     --FKeepLevel;
+    for (const AnsiString& line : FKeptOutline)
+        TargetPages().Outline.Add(line);
+    FKeptOutline.clear();
     if (FKept) FKept->Clear();
 }
 
@@ -592,6 +598,12 @@ void TKXPageEngine::PasteKept(bool moveDown) {
     for (TKXView* view : holder.ViewObjects()) {
         view->mmTop -= FKeepOriginY;
         if (moveDown) view->mmTop += CurY;
+        if (auto* entry = dynamic_cast<TKXOutlineView*>(view)) {
+            // The entry lands with its region: its line names the sheet it lands on.
+            entry->PageNo = R.CurPageNo;
+            TargetPages().Outline.Add(entry->GetEntryText());
+            continue;
+        }
         bottom = std::max(bottom, view->mmTop + view->mmHeight);
         KXWriteByte(target, view->TypeCode);
         if (view->TypeCode == kxtcAddIn) KXWriteString(target, view->ClassName());
@@ -601,6 +613,7 @@ void TKXPageEngine::PasteKept(bool moveDown) {
     FKeepLevel = 0;
     FKeepPosition = 0;
     FKept->Clear();
+    FKeptOutline.clear();
     if (moveDown) CurY = bottom;
 }
 

@@ -123,6 +123,7 @@ TEST_F(BuildTest, GroupHeaderReprintedOnNewPage) {
 
 // A group header with KeepTogether keeps its whole group on one sheet: the group that would
 // cross the bottom is cut from the first sheet and pasted on the next, below the page header.
+// The group's outline entry goes with it: B's line names sheet 2 (page 1) at 10000 (38 pixels).
 TEST_F(BuildTest, KeepTogetherMovesTheGroup) {
     std::vector<std::vector<Variant>> rows;
     for (int i = 1; i <= 7; ++i)
@@ -133,6 +134,7 @@ TEST_F(BuildTest, KeepTogetherMovesTheGroup) {
     auto* group = AddBand<TKXBandGroupHeader>("GroupHeader1", 10000, H);
     group->SetPrintCondition("[T.G]");
     group->SetFlag3(kxfl3KeepTogether, true);
+    group->SetOutlineText("[T.G]");
     AddMemo("GroupName", 0, 10000, W, H, "Group [T.G]");
     AddBand<TKXBandMasterData>("Data", 20000, H)->SetDataSetName("T");
     AddMemo("N", 0, 20000, W, H, "[T.N]");
@@ -522,7 +524,8 @@ TEST_F(SubReportBuildTest, StretcheableSubReportGrowsTheBand) {
 // A fixed sub-report at (60000, 0), 31000 high, is built first into pages of its own size:
 // 117 screen pixels hold three rows of 10000. Its 7 rows make three pages, merged onto the
 // host's pages at the object's place; the host's 12 rows end on its second page, so a third
-// page is added for the sub-report's last page.
+// page is added for the sub-report's last page. The sub-report's outline entries become lines
+// as its pages are merged, with the page they land on and their tops (0, 38 and 76 pixels).
 TEST_F(SubReportBuildTest, FixedSubReportPagesAreMerged) {
     AddTable("Items", {"Name", "Qty"}, NumberedRows(12));
     AddBand<TKXBandMasterData>("Data", 0, H)->SetDataSetName("Items");
@@ -538,7 +541,9 @@ TEST_F(SubReportBuildTest, FixedSubReportPagesAreMerged) {
     for (int i = 1; i <= 7; ++i)
         lines.push_back({Variant("line" + std::to_string(i))});
     AddTable("Lines", {"Text"}, lines);
-    AddBand<TKXBandMasterData>("SubData", 0, H)->SetDataSetName("Lines");
+    auto* subData = AddBand<TKXBandMasterData>("SubData", 0, H);
+    subData->SetDataSetName("Lines");
+    subData->SetOutlineText("[Lines.Text]");
     AddMemo("SubText", 0, 0, W, H, "[Lines.Text]");
     Page = hostPage;
     Build();
