@@ -588,6 +588,18 @@ void TKXPageEngine::CutKept() {
     stream.SetPosition(FKeepPosition);
 }
 
+namespace {
+
+// A pasted memo is measured again on the canvas the report lays text out on: one that takes
+// its width from its text gets that width for the sheet it lands on.
+void RemeasureMemo(TKXView& view) {
+    auto* memo = dynamic_cast<TKXCustomMemoView*>(&view);
+    auto* measuring = dynamic_cast<TKXMemoReport*>(view.Report());
+    if (memo && measuring && memo->GetAutoWidth()) memo->FitWidth(measuring->MeasureCanvas());
+}
+
+} // namespace
+
 void TKXPageEngine::PasteKept(bool moveDown) {
     if (FKeepLevel == 0 || !FKept || FKept->Size() == 0) return;
     TKXPreparedPage holder(R.ViewReport());
@@ -605,6 +617,7 @@ void TKXPageEngine::PasteKept(bool moveDown) {
             continue;
         }
         bottom = std::max(bottom, view->mmTop + view->mmHeight);
+        RemeasureMemo(*view);
         KXWriteByte(target, view->TypeCode);
         if (view->TypeCode == kxtcAddIn) KXWriteString(target, view->ClassName());
         view->ExpandedLines().Assign(&view->Memo());

@@ -144,6 +144,33 @@ TEST_F(BuildTest, KeepTogetherMovesTheGroup) {
     ExpectGolden("keep_together");
 }
 
+// A memo that takes its width from its text is measured again when its kept group lands on the
+// next sheet: the record written there (read back raw, without the reader's own fitting) has
+// the text's width, not the 50000 it was laid out with.
+TEST_F(BuildTest, KeptMemoIsMeasuredAgainWhenPasted) {
+    std::vector<std::vector<Variant>> rows;
+    for (int i = 1; i <= 10; ++i)
+        rows.push_back({Variant(i <= 3 ? "A" : "B"), Variant(double(i))});
+    AddTable("T", {"G", "N"}, rows);
+    auto* group = AddBand<TKXBandGroupHeader>("GroupHeader1", 0, H);
+    group->SetPrintCondition("[T.G]");
+    group->SetFlag3(kxfl3KeepTogether, true);
+    AddMemo("GroupName", 0, 0, W, H, "Group [T.G]")->SetAutoWidth(true);
+    AddBand<TKXBandMasterData>("Data", 10000, H)->SetDataSetName("T");
+    AddMemo("N", 0, 10000, W, H, "[T.N]");
+    Build();
+    ASSERT_EQ(Report->EndPages().Count(), 2);
+    TKXEndPage& last = *Report->EndPages().Pages(1);
+    ASSERT_FALSE(last.StreamCompressed());
+    TKXPreparedPage holder(Report->ViewReport());
+    last.Stream().SetPosition(0);
+    const std::vector<TKXView*> placed = KXReadPlacedObjects(last.Stream(), holder);
+    ASSERT_FALSE(placed.empty());
+    EXPECT_EQ(placed[0]->Memo().Text(), "Group B\r\n");
+    EXPECT_GT(placed[0]->mmWidth, 0);
+    EXPECT_LT(placed[0]->mmWidth, W);
+}
+
 // The report title prints once at the top of the first page, the summary once after the last
 // record; a child band follows its band wherever it prints, and a child of the child too.
 TEST_F(BuildTest, TitleSummaryAndChildBands) {
