@@ -80,10 +80,13 @@ void TKXPageEngine::PrepareObjects() {
 }
 
 void TKXPageEngine::LinkObjects() {
+    const TKXViewPage* page = &P;
     for (TKXView* view : P.AllObjects()) {
         view->ParentBand = nullptr;
         view->PreparedForm = true;
-        view->Selected = !view->BandMark;
+        // Objects listed with the page but not placed on it (a grid page's cell views, whose
+        // placed copies print instead) lie on no band and print nowhere.
+        view->Selected = !view->BandMark && view->Page() == page;
         if (auto* band = dynamic_cast<TKXBand*>(view)) band->ResetLinks();
     }
     LinkCrossBands();

@@ -6,6 +6,7 @@
 #include "core/base/units.h"
 #include "core/objects/calc_memo_view.h"
 #include "core/objects/memo_view.h"
+#include "core/objects/outline_view.h"
 #include "core/objects/subreport_view.h"
 #include "platform/rtl/number_format.h"
 #include "platform/rtl/streams.h"
@@ -174,8 +175,7 @@ void TKXPageEngine::DrawBand(TKXBand& band) {
         SplitBand(band, !band.GetBandFlag(kxflAllowSplit) || EndPhase || moved);
     } else {
         if (!IsFixedTopBand(band)) band.mmTop = CurY;
-        WriteOutline(band.OutlineText(), band.mmTop,
-                     OutlineLevel + (band.BandType == kxbtGroupHeader ? band.Level : 0));
+        WriteBandOutline(band);
         PlaceObjects(band, false);
         if (band.Columns <= 1 && band.HasCrossObjects()) PrintCrossColumns(band);
         if (band.AdvanceY) CurY += height;
@@ -438,14 +438,15 @@ void TKXPageEngine::SplitBand(TKXBand& band, bool breakFirst) {
         band.mmTop = CurY;
         const int32_t height = band.GetStretched() ? std::max(band.CalcHeight, band.mmHeight) : band.mmHeight;
         if (!NeedsNewPage(band, band.mmTop, height, false)) {
+            // It prints whole on the new sheet, with its outline entry there.
+            WriteBandOutline(band);
             PlaceObjects(band, false);
             if (band.AdvanceY) CurY += height;
             return;
         }
     }
     band.Splitting = true;
-    WriteOutline(band.OutlineText(), band.mmTop,
-                 OutlineLevel + (band.BandType == kxbtGroupHeader ? band.Level : 0));
+    WriteBandOutline(band);
     struct Part {
         TKXView* View;
         int32_t Top, Height, NextTop;
@@ -628,13 +629,30 @@ void TKXPageEngine::ClearRepeatedValues() {
 // --- outline entries -------------------------------------------------------------------------------
 
 // One line of the prepared pages' outline: text, page, top in screen pixels and level,
-// separated by chr(1).
-void TKXPageEngine::WriteOutline(const AnsiString& text, int32_t top, int level) {
+// separated by chr(1). Pages merged later (fixed sub-reports) and output that may still move to
+// another sheet (a kept region) carry the entry as an object instead, which takes its final
+// page when it lands; a kept region's lines wait for the region's end.
+// A group header's entry goes one level deeper per group.
+void TKXPageEngine::WriteBandOutline(TKXBand& band) {
+    WriteOutline(band.OutlineText(), band.mmTop,
+                 OutlineLevel + (band.BandType == kxbtGroupHeader ? band.Level : 0), true);
+}
+
+void TKXPageEngine::WriteOutline(const AnsiString& text, int32_t top, int level, bool inBand) {
     if (text.empty()) return;
     const Variant value = R.Calc(text);
-    const AnsiString shown = value.IsNull() ? AnsiString("[None]") : value.AsString();
-    const char separator = Separator;
-    TargetPages().Outline.Add(shown + separator + IntToStr(R.CurPageNo) + separator +
-                              IntToStr(KXUnitsToPixels(kxutMMThousandths, top)) + separator +
-                              IntToStr(level));
+    TKXOutlineView entry;
+    entry.Caption = value.IsNull() ? AnsiString("[None]") : value.AsString();
+    entry.PageNo = R.CurPageNo;
+    entry.Level = level;
+    entry.mmTop = top;
+    const bool kept = inBand && FKeepLevel > 0;
+    if (!OutlineAsObjects && !kept) {
+        TargetPages().Outline.Add(entry.GetEntryText());
+        return;
+    }
+    TMemoryStream& stream = PageStream();
+    stream.SetPosition(stream.Size());
+    entry.PlaceOnEndPage(stream);
+    if (kept) FKeptOutline.push_back(entry.GetEntryText());
 }

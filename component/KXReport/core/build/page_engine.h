@@ -12,11 +12,16 @@
 #include "core/storage/report.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
 
 class TKXCalcMemoView;
+
+// Where blank rows are asked for: after a band's last record, before a break at a record, or
+// at a group change (where they may fill the sheet and go on on the next one).
+enum class KXBlankCall { AfterLast, AtRecord, GroupChange };
 class TMemoryStream;
 
 // One list per band type (kxbtReportTitle to kxbtChild) and one for the band of free objects.
@@ -80,6 +85,9 @@ class TKXPageEngine {
     // stretcheable sub-report the stream its output goes to instead of a prepared page.
     TKXPageEngine* Host = nullptr;
     TMemoryStream* NestedStream = nullptr;
+    // Outline entries go into the prepared page as objects (pages merged later) instead of
+    // straight into the outline list.
+    bool OutlineAsObjects = false;
     // Where the page's output goes: the report's prepared pages, or a fixed sub-report's own.
     TKXEndPages& TargetPages() const { return FOwnPages ? *FOwnPages : R.EndPages(); }
 
@@ -105,6 +113,7 @@ class TKXPageEngine {
     int64_t FKeepPosition = 0;
     int32_t FKeepOriginY = 0;
     std::unique_ptr<TMemoryStream> FKept;
+    std::vector<AnsiString> FKeptOutline;
 
     // Linking steps.
     void LinkObjects();
@@ -138,7 +147,9 @@ class TKXPageEngine {
     void ResetAggregates(TKXBand& band);
     bool PlacesObjects(const TKXBand& band) const;
     void ClearRepeatedValues();
-    void WriteOutline(const AnsiString& text, int32_t top, int level);
+    // `inBand`: a band's entry, which a kept region holds back (the page's own entry it does not).
+    void WriteOutline(const AnsiString& text, int32_t top, int level, bool inBand);
+    void WriteBandOutline(TKXBand& band);
     int32_t Reserve() const;
 
     // Cross-tab columns (cross_tab.cpp).
@@ -168,7 +179,9 @@ class TKXPageEngine {
     void PrintRecords(TKXBand& band, int level);
     void StartGroups(TKXBand& band, TKXBand* from);
     bool CheckGroupChange(TKXBand& band);
-    void AppendBlankRows(TKXBand& band, int32_t reserve, bool fillTest);
+    void AppendBlankRows(TKXBand& band, int32_t reserve, KXBlankCall call);
+    void MoveBlankRowsToNewSheet(TKXBand& band);
+    void PrintBlankCopies(TKXBand& band, const std::function<bool()>& fits, bool countFirst);
     bool BlankCopyFits(TKXBand& band, int32_t reserve, int startPage) const;
     void FlushPending();
     void ReprintDataHeaders(TKXBand& band);

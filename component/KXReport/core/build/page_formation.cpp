@@ -7,6 +7,7 @@
 #include "core/base/stream_io.h"
 #include "core/base/units.h"
 #include "core/objects/calc_memo_view.h"
+#include "core/objects/outline_view.h"
 #include "platform/rtl/number_format.h"
 #include "platform/rtl/streams.h"
 
@@ -80,6 +81,7 @@ void TKXPageEngine::FormPage() {
         }
     JustStarted = true;
     FKeepLevel = 0;
+    FKeptOutline.clear();
     EndPhase = false;
     BuildFixedSubReports();
     StartPageIndex = R.CurPageNo;
@@ -110,7 +112,7 @@ void TKXPageEngine::FormPage() {
     FPlaced = false;
     FEmptyPages = 0;
     OutlineBase = 0;
-    WriteOutline(P.OutlineText(), CurY, 0);
+    WriteOutline(P.OutlineText(), CurY, 0, false);
     if (!P.OutlineText().empty()) OutlineBase = 1;
     if (!R.ContinueOnPrevPage || Host) {
         ShowBandIfAllowed(Band(kxbtOverlay));
@@ -164,6 +166,7 @@ void TKXPageEngine::FormPage() {
     }
     LastBand = nullptr;
     FKeepLevel = 0;
+    FKeptOutline.clear();
     if (FKept) FKept->Clear();
 }
 
@@ -281,6 +284,7 @@ void TKXPageEngine::PrintRecords(TKXBand& band, int level) {
         if (!changed && !band.NewPageCondition().empty()) {
             R.CurBand = &band;
             if (IsTrue(R.Calc(band.NewPageCondition())) && !data.Eof()) {
+                if (band.GetBandFlag(kxflAutoAppendBlank)) AppendBlankRows(band, 0, KXBlankCall::AtRecord);
                 FlushPending();
                 band.RowNo = 0;
                 NewPage();
@@ -305,7 +309,7 @@ void TKXPageEngine::PrintRecords(TKXBand& band, int level) {
             int32_t reserve = FooterHeight(band.FooterBand);
             const auto& list = FBands[size_t(band.BandType)];
             if (!list.empty() && list.back() == &band) reserve += FooterHeight(Band(kxbtReportSummary));
-            AppendBlankRows(band, reserve, false);
+            AppendBlankRows(band, reserve, KXBlankCall::AfterLast);
         }
         ShowBandIfAllowed(band.FooterBand);
     } else {
@@ -337,7 +341,7 @@ bool TKXPageEngine::CheckGroupChange(TKXBand& band) {
         if (data.Eof()) reserve += FooterHeight(band.FooterBand);
         for (TKXBand* group = band.LastGroup; group && group != changed; group = group->PrevGroup)
             reserve += FooterHeight(group->FooterBand);
-        AppendBlankRows(band, reserve, true);
+        AppendBlankRows(band, reserve, KXBlankCall::GroupChange);
     }
     // The footers show the finished group's last record, at the end of the data too.
     const bool atEnd = data.Eof();
@@ -381,22 +385,54 @@ bool TKXPageEngine::BlankCopyFits(TKXBand& band, int32_t reserve, int startPage)
     return BottomLimit - CurY >= reserve;
 }
 
-// Copies of the band without data fill the page down to the footers' reserve.
-void TKXPageEngine::AppendBlankRows(TKXBand& band, int32_t reserve, bool fillTest) {
+// Copies of the band without data fill the page down to the footers' reserve. After the last
+// record they are added only at the end of the data; before a break at a record, always.
+void TKXPageEngine::AppendBlankRows(TKXBand& band, int32_t reserve, KXBlankCall call) {
     if (!band.Visible) return;
-    if (!fillTest && !band.Dataset->Eof()) return;
+    if (call == KXBlankCall::AfterLast && !band.Dataset->Eof()) return;
+    const bool fillTest = call == KXBlankCall::GroupChange;
     const bool appending = R.AppendingBlankFlag;
     R.AppendingBlankFlag = true;
     reserve += Reserve() + band.mmHeight;
-    const int startPage = R.CurPageNo;
-    // Every copy takes at least the band's height; the count bounds the loop on any page.
-    const int most = band.mmHeight > 0 ? BottomLimit / band.mmHeight + 1 : 0;
-    for (int i = 0; i < most && BlankCopyFits(band, reserve, startPage); ++i) {
-        if (fillTest) ++band.LineNo, ++band.LineThroughNo;
-        ShowBand(band);
-        if (!fillTest) ++band.LineNo, ++band.LineThroughNo;
+    if (fillTest && BottomLimit - CurY < reserve - band.mmHeight) {
+        // The finished group's footers no longer fit below: the rows fill this sheet to its
+        // bottom and go on at the top of the next one, where the footers then print.
+        reserve = band.mmHeight + Reserve();
+        PrintBlankCopies(
+            band, [&] { return BlankCopyFits(band, reserve, R.CurPageNo); }, fillTest);
+        R.AppendingBlankFlag = appending;
+        MoveBlankRowsToNewSheet(band);
+        R.AppendingBlankFlag = true;
+        const int32_t footer = FooterHeight(Band(kxbtGroupFooter));
+        if (Band(kxbtGroupFooter))
+            PrintBlankCopies(
+                band, [&] { return BottomLimit - CurY - footer >= reserve; }, fillTest);
+    } else {
+        const int startPage = R.CurPageNo;
+        PrintBlankCopies(
+            band, [&] { return BlankCopyFits(band, reserve, startPage); }, fillTest);
     }
     R.AppendingBlankFlag = appending;
+}
+
+// The new sheet starts on the record that ended the group, as a break at a record would.
+void TKXPageEngine::MoveBlankRowsToNewSheet(TKXBand& band) {
+    TKXDataset& data = *band.Dataset;
+    const bool atEnd = data.Eof();
+    if (!atEnd) data.Prior();
+    NewPage();
+    if (!atEnd) data.Next();
+}
+
+void TKXPageEngine::PrintBlankCopies(TKXBand& band, const std::function<bool()>& fits, bool countFirst) {
+    // Every copy takes at least the band's height; the count bounds the loop on any page.
+    const int most = band.mmHeight > 0 ? BottomLimit / band.mmHeight + 1 : 0;
+    const int startPage = R.CurPageNo;
+    for (int i = 0; i < most && R.CurPageNo == startPage && !R.Terminated && !R.ErrorFlag && fits(); ++i) {
+        if (countFirst) ++band.LineNo, ++band.LineThroughNo;
+        ShowBand(band);
+        if (!countFirst) ++band.LineNo, ++band.LineThroughNo;
+    }
 }
 
 // --- columns and pages ---------------------------------------------------------------------------
@@ -531,6 +567,9 @@ void TKXPageEngine::BeginKeep() {
 void TKXPageEngine::EndKeep() {
     if (FKeepLevel == 0) return;
     --FKeepLevel;
+    for (const AnsiString& line : FKeptOutline)
+        TargetPages().Outline.Add(line);
+    FKeptOutline.clear();
     if (FKept) FKept->Clear();
 }
 
@@ -549,6 +588,18 @@ void TKXPageEngine::CutKept() {
     stream.SetPosition(FKeepPosition);
 }
 
+namespace {
+
+// A pasted memo is measured again on the canvas the report lays text out on: one that takes
+// its width from its text gets that width for the sheet it lands on.
+void RemeasureMemo(TKXView& view) {
+    auto* memo = dynamic_cast<TKXCustomMemoView*>(&view);
+    auto* measuring = dynamic_cast<TKXMemoReport*>(view.Report());
+    if (memo && measuring && memo->GetAutoWidth()) memo->FitWidth(measuring->MeasureCanvas());
+}
+
+} // namespace
+
 void TKXPageEngine::PasteKept(bool moveDown) {
     if (FKeepLevel == 0 || !FKept || FKept->Size() == 0) return;
     TKXPreparedPage holder(R.ViewReport());
@@ -559,7 +610,14 @@ void TKXPageEngine::PasteKept(bool moveDown) {
     for (TKXView* view : holder.ViewObjects()) {
         view->mmTop -= FKeepOriginY;
         if (moveDown) view->mmTop += CurY;
+        if (auto* entry = dynamic_cast<TKXOutlineView*>(view)) {
+            // The entry lands with its region: its line names the sheet it lands on.
+            entry->PageNo = R.CurPageNo;
+            TargetPages().Outline.Add(entry->GetEntryText());
+            continue;
+        }
         bottom = std::max(bottom, view->mmTop + view->mmHeight);
+        RemeasureMemo(*view);
         KXWriteByte(target, view->TypeCode);
         if (view->TypeCode == kxtcAddIn) KXWriteString(target, view->ClassName());
         view->ExpandedLines().Assign(&view->Memo());
@@ -568,6 +626,7 @@ void TKXPageEngine::PasteKept(bool moveDown) {
     FKeepLevel = 0;
     FKeepPosition = 0;
     FKept->Clear();
+    FKeptOutline.clear();
     if (moveDown) CurY = bottom;
 }
 

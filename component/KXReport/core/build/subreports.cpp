@@ -6,6 +6,7 @@
 #include "core/base/object_factory.h"
 #include "core/base/stream_io.h"
 #include "core/objects/memo_view.h"
+#include "core/objects/outline_view.h"
 #include "core/objects/subreport_view.h"
 #include "platform/rtl/streams.h"
 
@@ -114,6 +115,8 @@ void TKXPageEngine::PrintChildSubReports(TKXBand& band) {
         engine->CurY = CurY + sub->mmTop;
         engine->OriginX = engine->CurX;
         R.SetCurrentPage(&engine->P);
+        // Sheets the child starts carry no background picture of the page it sits on.
+        R.EndPages().AddBackPicture(0, 0, 0, 0, nullptr);
         engine->FormPage();
         R.SetCurrentPage(&P);
         const int done = R.CurPageNo;
@@ -167,7 +170,9 @@ void TKXPageEngine::BuildFixedSubReports() {
         R.CurPageNo = 0;
         R.SetCurrentPage(&engine->P);
         engine->P.IsSubReportPage = false;
+        engine->OutlineAsObjects = true;
         engine->FormPage();
+        engine->OutlineAsObjects = false;
         engine->P.IsSubReportPage = true;
         R.CurPageNo = before;
         R.SetCurrentPage(&P);
@@ -199,9 +204,14 @@ void TKXPageEngine::MergeFixedSubReports(int index) {
         own.StreamToObjects(false);
         std::vector<TKXView*> objects = own.DecodedPage()->ViewObjects();
         for (TKXView* object : objects) {
-            if (object->TypeCode == kxtcOutline) continue;
-            object->mmLeft += engine->P.PlaceOffsetX;
             object->mmTop += engine->P.PlaceOffsetY;
+            if (auto* entry = dynamic_cast<TKXOutlineView*>(object)) {
+                // The line names the sub-report's own page that is merged here.
+                entry->PageNo = source;
+                TargetPages().Outline.Add(entry->GetEntryText());
+                continue;
+            }
+            object->mmLeft += engine->P.PlaceOffsetX;
             object->SetParentPage(target->DecodedPage());
         }
         own.FreeObjects();

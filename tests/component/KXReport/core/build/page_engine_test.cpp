@@ -123,6 +123,7 @@ TEST_F(BuildTest, GroupHeaderReprintedOnNewPage) {
 
 // A group header with KeepTogether keeps its whole group on one sheet: the group that would
 // cross the bottom is cut from the first sheet and pasted on the next, below the page header.
+// The group's outline entry goes with it: B's line names sheet 2 (page 1) at 10000 (38 pixels).
 TEST_F(BuildTest, KeepTogetherMovesTheGroup) {
     std::vector<std::vector<Variant>> rows;
     for (int i = 1; i <= 7; ++i)
@@ -133,6 +134,7 @@ TEST_F(BuildTest, KeepTogetherMovesTheGroup) {
     auto* group = AddBand<TKXBandGroupHeader>("GroupHeader1", 10000, H);
     group->SetPrintCondition("[T.G]");
     group->SetFlag3(kxfl3KeepTogether, true);
+    group->SetOutlineText("[T.G]");
     AddMemo("GroupName", 0, 10000, W, H, "Group [T.G]");
     AddBand<TKXBandMasterData>("Data", 20000, H)->SetDataSetName("T");
     AddMemo("N", 0, 20000, W, H, "[T.N]");
@@ -140,6 +142,33 @@ TEST_F(BuildTest, KeepTogetherMovesTheGroup) {
     AddMemo("GroupEnd", 0, 30000, W, H, "end [T.G]");
     Build();
     ExpectGolden("keep_together");
+}
+
+// A memo that takes its width from its text is measured again when its kept group lands on the
+// next sheet: the record written there (read back raw, without the reader's own fitting) has
+// the text's width, not the 50000 it was laid out with.
+TEST_F(BuildTest, KeptMemoIsMeasuredAgainWhenPasted) {
+    std::vector<std::vector<Variant>> rows;
+    for (int i = 1; i <= 10; ++i)
+        rows.push_back({Variant(i <= 3 ? "A" : "B"), Variant(double(i))});
+    AddTable("T", {"G", "N"}, rows);
+    auto* group = AddBand<TKXBandGroupHeader>("GroupHeader1", 0, H);
+    group->SetPrintCondition("[T.G]");
+    group->SetFlag3(kxfl3KeepTogether, true);
+    AddMemo("GroupName", 0, 0, W, H, "Group [T.G]")->SetAutoWidth(true);
+    AddBand<TKXBandMasterData>("Data", 10000, H)->SetDataSetName("T");
+    AddMemo("N", 0, 10000, W, H, "[T.N]");
+    Build();
+    ASSERT_EQ(Report->EndPages().Count(), 2);
+    TKXEndPage& last = *Report->EndPages().Pages(1);
+    ASSERT_FALSE(last.StreamCompressed());
+    TKXPreparedPage holder(Report->ViewReport());
+    last.Stream().SetPosition(0);
+    const std::vector<TKXView*> placed = KXReadPlacedObjects(last.Stream(), holder);
+    ASSERT_FALSE(placed.empty());
+    EXPECT_EQ(placed[0]->Memo().Text(), "Group B\r\n");
+    EXPECT_GT(placed[0]->mmWidth, 0);
+    EXPECT_LT(placed[0]->mmWidth, W);
 }
 
 // The report title prints once at the top of the first page, the summary once after the last
@@ -236,6 +265,45 @@ TEST_F(BuildTest, BlankRowsFillThePage) {
     AddMemo("End", 0, 20000, W, H, "end");
     Build();
     ExpectGolden("blank_rows");
+}
+
+// Blank rows at a group change when the finished group's footer no longer fits: rows of 5000
+// under a 10000 group header, a 20000 group footer. Group A's 16 records end at 90000; the
+// 11600 left are below the footer's 20000, so blank rows fill the sheet (at 90000 and 95000),
+// go on at the top of sheet 2 while 101600 - 20000 leaves a row (0 to 75000, 16 rows) and the
+// footer prints at 80000. Group B starts sheet 3 (no room at 100000): its record at 10000,
+// then the usual fill with the footer's reserve, rows from 15000 to 75000, footer at 80000.
+TEST_F(BuildTest, BlankRowsAtGroupChangeMoveToANewSheet) {
+    std::vector<std::vector<Variant>> rows;
+    for (int i = 1; i <= 17; ++i)
+        rows.push_back({Variant(i <= 16 ? "A" : "B"), Variant(double(i))});
+    AddTable("T", {"G", "N"}, rows);
+    AddBand<TKXBandGroupHeader>("GroupHeader1", 0, H)->SetPrintCondition("[T.G]");
+    AddMemo("GroupName", 0, 0, W, H, "Group [T.G]");
+    auto* data = AddBand<TKXBandMasterData>("Data", 10000, 5000);
+    data->SetDataSetName("T");
+    data->SetBandFlag(kxflAutoAppendBlank, true);
+    AddMemo("N", 0, 10000, W, 5000, "[T.N]");
+    AddBand<TKXBandGroupFooter>("GroupFooter1", 20000, 20000);
+    AddMemo("GroupEnd", 0, 20000, W, 20000, "end [T.G]");
+    Build();
+    ExpectGolden("blank_rows_new_sheet");
+}
+
+// A break on condition fills the sheet with blank rows first, with no reserve: records 1 and 2
+// at 0 and 10000, blank rows from 20000 to 90000; records 3 and 4 on sheet 2, then blank rows
+// after the last record down to the data footer's reserve (20000 to 80000), the footer at 90000.
+TEST_F(BuildTest, BlankRowsBeforeABreakOnCondition) {
+    AddTable("Items", {"Name", "Qty"}, NumberedRows(4));
+    auto* data = AddBand<TKXBandMasterData>("Data", 0, H);
+    data->SetDataSetName("Items");
+    data->SetNewPageCondition("[Items.Qty] = 3");
+    data->SetBandFlag(kxflAutoAppendBlank, true);
+    AddMemo("Name", 0, 0, W, H, "[Items.Name]");
+    AddBand<TKXBandFooter>("Footer", 20000, H);
+    AddMemo("End", 0, 20000, W, H, "end");
+    Build();
+    ExpectGolden("blank_rows_new_page_condition");
 }
 
 // NewPageCondition is tested on the record about to print: "[T.N] = 3" breaks before record 3.
@@ -453,8 +521,16 @@ TEST_F(SubReportBuildTest, ChildSubReportRunsOverTheSheet) {
     AddSubReport(*data, kxstChild, 12);
     AddBand<TKXBandReportSummary>("Summary", 20000, H);
     AddMemo("After", 0, 20000, W, H, "after");
+    // The design page's background, as the build driver enters it before the page forms.
+    OnEngine = [this](TKXPageEngine&) { Report->EndPages().AddBackPicture(0, 0, 768, 384, nullptr); };
     Build();
     ExpectGolden("child_subreport");
+    // The child adds an empty background entry before it forms: the sheet it starts shows none.
+    TKXEndPages& pages = Report->EndPages();
+    ASSERT_EQ(pages.BkPictureCount(), 2);
+    EXPECT_EQ(pages.BkPictures(1)->Width, 0);
+    EXPECT_EQ(pages.Pages(0)->BackgroundIndex, 0);
+    EXPECT_EQ(pages.Pages(1)->BackgroundIndex, 1);
 }
 
 // A stretcheable sub-report becomes part of its band: the band grows to the sub-report's three
@@ -475,7 +551,8 @@ TEST_F(SubReportBuildTest, StretcheableSubReportGrowsTheBand) {
 // A fixed sub-report at (60000, 0), 31000 high, is built first into pages of its own size:
 // 117 screen pixels hold three rows of 10000. Its 7 rows make three pages, merged onto the
 // host's pages at the object's place; the host's 12 rows end on its second page, so a third
-// page is added for the sub-report's last page.
+// page is added for the sub-report's last page. The sub-report's outline entries become lines
+// as its pages are merged, with the page they land on and their tops (0, 38 and 76 pixels).
 TEST_F(SubReportBuildTest, FixedSubReportPagesAreMerged) {
     AddTable("Items", {"Name", "Qty"}, NumberedRows(12));
     AddBand<TKXBandMasterData>("Data", 0, H)->SetDataSetName("Items");
@@ -491,7 +568,9 @@ TEST_F(SubReportBuildTest, FixedSubReportPagesAreMerged) {
     for (int i = 1; i <= 7; ++i)
         lines.push_back({Variant("line" + std::to_string(i))});
     AddTable("Lines", {"Text"}, lines);
-    AddBand<TKXBandMasterData>("SubData", 0, H)->SetDataSetName("Lines");
+    auto* subData = AddBand<TKXBandMasterData>("SubData", 0, H);
+    subData->SetDataSetName("Lines");
+    subData->SetOutlineText("[Lines.Text]");
     AddMemo("SubText", 0, 0, W, H, "[Lines.Text]");
     Page = hostPage;
     Build();
