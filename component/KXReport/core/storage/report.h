@@ -155,6 +155,23 @@ class TKXReport : public TKXCustomReport,
     // Shows the build's error text; tests and hosts without a screen replace it.
     std::function<void(const AnsiString&)> OnShowError;
 
+    // --- preview and print (core/build/report_operations.cpp) ---
+    // Builds, then opens the installed preview window on the pages.
+    void ShowReport();
+    void ShowPreparedReport();
+    // The print dialog (unless switched off), the build and the print.
+    void PrintReport();
+    // Prints the prepared pages named by `pageNumbers` ("1-3,5"; empty for all), `pageSet` 0 all,
+    // 1 even page numbers only, 2 odd ones only; copies collated or each page repeated.
+    void PrintPreparedReport(const AnsiString& pageNumbers, int copies, bool collate, int pageSet);
+    bool ShowPrintDialog = true;
+    int DefaultCopies = 1;
+    bool DefaultCollate = false;
+    int PrintScale = 100; // percent
+    std::function<void(TKXReport*)> OnPrintReportEvent;
+    // After each printed page (0-based index, which the handler may move); `newJob` ends the job.
+    std::function<void(int& pageIndex, bool& newJob)> OnEndPrintPage;
+
     // --- name resolution for scripts (core/build/name_resolution.cpp) ---
     // The script program's value and assignment handlers.
     void ScriptGetValue(std::string_view name, Variant& value, script::ScriptArgs& args, bool& done);
@@ -234,6 +251,7 @@ class TKXReport : public TKXCustomReport,
     std::unique_ptr<script::Program> FProgram;
     std::unique_ptr<TKXProgramEventSource> FEventSource;
     bool FBuilding = false;
+    bool FPrinting = false;
     AnsiString FNameUnderEvaluation; // a variable asking for itself must not recurse
 
     // Build driver steps (core/build/report_build.cpp).
