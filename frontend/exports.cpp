@@ -5,6 +5,7 @@
 
 #include "core/base/application.h"
 #include "core/build/startup.h"
+#include "output/report_windows.h"
 
 #include "platform/hostlib/host_services.h"
 
@@ -23,6 +24,7 @@ bool& Started() {
 void StartLibrary() {
     if (Started() || KXClassStarted() || !QApplication::instance()) return;
     KXClassStartup();
+    KXInstallReportWindows();
     Started() = true;
 }
 

@@ -79,8 +79,9 @@ class PrintJob {
 bool PrintJob::Passes(int index) const {
     const int number = index + 1;
     if (!FPages.All && !FPages.Contains(number)) return false;
-    if (FPageSet == 1 && number % 2 == 1) return false;
-    if (FPageSet == 2 && number % 2 == 0) return false;
+    // The dialog's list reads "all", "odd", "even": set 1 keeps the odd page numbers.
+    if (FPageSet == 1 && number % 2 == 0) return false;
+    if (FPageSet == 2 && number % 2 == 1) return false;
     return true;
 }
 

@@ -13,7 +13,7 @@ struct TKXPrintChoice {
     AnsiString PageNumbers; // empty: all pages
     int Copies = 1;
     bool Collate = false;
-    int PageSet = 0; // 0 all, 1 even page numbers, 2 odd page numbers
+    int PageSet = 0; // 0 all, 1 odd page numbers, 2 even page numbers
     bool Taoda = false;
     bool ColorPrint = true;
     int32_t PrintOffsetTop = 0, PrintOffsetLeft = 0;

@@ -227,11 +227,19 @@ AnsiString TKXReport::ReadMagic(TStream& stream) {
 
 // --- the build side ------------------------------------------------------------------------------
 
+// The report's own list first, then the data sources its owner (the form or dialog that holds
+// the report) owns, as a layout names them by their component names.
 TKXDataset* TKXReport::FindDataset(const AnsiString& name) const {
+    auto matches = [&name](TKXDataset* dataset) {
+        return AnsiSameText(dataset->Name(), name) ||
+               (!dataset->AliasName().empty() && AnsiSameText(dataset->AliasName(), name));
+    };
     for (TKXDataset* dataset : Datasets)
-        if (AnsiSameText(dataset->Name(), name) ||
-            (!dataset->AliasName().empty() && AnsiSameText(dataset->AliasName(), name)))
-            return dataset;
+        if (matches(dataset)) return dataset;
+    if (TComponent* owner = Owner())
+        for (int i = 0; i < owner->ComponentCount(); ++i)
+            if (auto* dataset = dynamic_cast<TKXDataset*>(owner->Components(i)); dataset && matches(dataset))
+                return dataset;
     return nullptr;
 }
 

@@ -162,7 +162,7 @@ class TKXReport : public TKXCustomReport,
     // The print dialog (unless switched off), the build and the print.
     void PrintReport();
     // Prints the prepared pages named by `pageNumbers` ("1-3,5"; empty for all), `pageSet` 0 all,
-    // 1 even page numbers only, 2 odd ones only; copies collated or each page repeated.
+    // 1 odd page numbers only, 2 even ones only; copies collated or each page repeated.
     void PrintPreparedReport(const AnsiString& pageNumbers, int copies, bool collate, int pageSet);
     bool ShowPrintDialog = true;
     int DefaultCopies = 1;

@@ -68,7 +68,7 @@ TEST_F(PrintTest, PageListsCopiesAndSets) {
     const Case cases[] = {
         {"all.pdf", "", 1, false, 0, 3},          {"from2.pdf", "2-", 2, true, 0, 4},
         {"uncollated.pdf", "2-", 2, false, 0, 4}, {"list.pdf", "1,3", 1, false, 0, 2},
-        {"even.pdf", "", 1, false, 1, 1},         {"odd.pdf", "", 1, false, 2, 2},
+        {"odd.pdf", "", 1, false, 1, 2},          {"even.pdf", "", 1, false, 2, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
