@@ -1,8 +1,14 @@
 #include "output/report_windows.h"
 
+#include "core/base/resource_manager.h"
 #include "core/build/report_operations.h"
 #include "core/storage/report.h"
+#include "output/preview_form.h"
 #include "output/print_dialog.h"
+
+#include "platform/rtl/codepage.h"
+#include "platform/rtl/file_utils.h"
+#include <QString>
 
 namespace {
 
@@ -28,8 +34,21 @@ bool RunPrintDialog(TKXReport& report, TKXPrintChoice& choice, bool show) {
     return true;
 }
 
+// "预览 - " and the title, else the file name, else "Untitled"; the window frees itself when
+// closed, modal or not.
+void OpenPreviewWindow(TKXReport& report) {
+    AnsiString name = report.ReportInfo.Title;
+    if (name.empty()) name = ExtractFileName(report.FileName);
+    if (name.empty()) name = KXLoadText(47209);
+    auto* form = new TKXPreviewForm();
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    form->setWindowTitle(cp936::ToUnicode(KXLoadText(47207) + " - " + name));
+    form->ShowReport(&report);
+}
+
 } // namespace
 
 void KXInstallReportWindows() {
     KXSetPrintDialogFunction(RunPrintDialog);
+    KXSetPreviewFunction(OpenPreviewWindow);
 }

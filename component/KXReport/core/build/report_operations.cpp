@@ -3,6 +3,9 @@
 
 #include "core/base/resource_manager.h"
 #include "core/build/page_list.h"
+#include "core/export/export_filter.h"
+#include "core/export/prepared_export.h"
+#include "core/printer/paper.h"
 #include "core/storage/report.h"
 #include "platform/printing/print_system.h"
 #include "platform/rtl/exceptions.h"
@@ -254,4 +257,20 @@ void TKXReport::PrintPreparedReport(const AnsiString& pageNumbers, int copies, b
     } end{*this};
     PrintJob job(*this, pageNumbers, pageSet);
     job.Run(std::max(1, copies), collate);
+}
+
+void TKXReport::ExportTo(TKXCustomExportFilter* filter, const AnsiString& fileName) {
+    auto* exportFilter = dynamic_cast<TKXExportFilter*>(filter);
+    if (!exportFilter) return;
+    KXCurrentReport = this;
+    TKXEndPagesExport pages(EndPages(), ReportInfo.Title);
+    KXExportTo(pages, *exportFilter, fileName);
+}
+
+// A page setup confirmed in the preview: the report keeps the title and the switches; the
+// printer follows a changed choice.
+void TKXReport::PageSetupApplied(const TKXPageSetting& setting, int oldPrinter, int newPrinter) {
+    ReportInfo.Title = setting.Title;
+    Taoda = setting.Taoda;
+    if (oldPrinter != newPrinter) ReportPrinter().SetPrinterIndex(newPrinter);
 }

@@ -10,6 +10,7 @@
 #include "core/base/persistent.h"
 #include "core/base/report_hooks.h"
 #include "core/base/report_info.h"
+#include "core/export/preview_base.h"
 #include "core/expr/parser.h"
 #include "core/expr/standard_functions.h"
 #include "core/objects/calc_memo_view.h"
@@ -40,7 +41,8 @@ class TKXPageEngine;
 class TKXReport : public TKXCustomReport,
                   public TKXReportHooks,
                   public TKXPageReport,
-                  public TKXFunctionReport {
+                  public TKXFunctionReport,
+                  public TKXPreviewReport {
     KX_CLASS(TKXReport)
   public:
     explicit TKXReport(TComponent* AOwner = nullptr);
@@ -132,7 +134,7 @@ class TKXReport : public TKXCustomReport,
     // --- the build driver (core/build/report_build.cpp) ---
     // Builds the prepared pages in one or two passes around a saved copy of the layout; true
     // when no error was recorded. A call during a build of the same report answers false.
-    bool PrepareReport();
+    bool PrepareReport() override;
     // One pass: compiles and starts the script in the first, then forms every page.
     virtual void BuildPass(bool firstPass, bool finalPass);
     // Tells the progress handler (or the progress window) of page `pageNo` and pumps messages.
@@ -163,7 +165,13 @@ class TKXReport : public TKXCustomReport,
     void PrintReport();
     // Prints the prepared pages named by `pageNumbers` ("1-3,5"; empty for all), `pageSet` 0 all,
     // 1 odd page numbers only, 2 even ones only; copies collated or each page repeated.
-    void PrintPreparedReport(const AnsiString& pageNumbers, int copies, bool collate, int pageSet);
+    void PrintPreparedReport(const AnsiString& pageNumbers, int copies, bool collate, int pageSet) override;
+
+    // --- TKXPreviewReport: what the preview window asks of the report ---
+    TKXEndPages& EndPages() override { return *FEndPages; }
+    TKXPreviewPrintSettings& PrintSettings() override { return FPreviewPrintSettings; }
+    void ExportTo(TKXCustomExportFilter* filter, const AnsiString& fileName) override;
+    void PageSetupApplied(const TKXPageSetting& setting, int oldPrinter, int newPrinter) override;
     bool ShowPrintDialog = true;
     int DefaultCopies = 1;
     bool DefaultCollate = false;
@@ -252,6 +260,7 @@ class TKXReport : public TKXCustomReport,
     std::unique_ptr<TKXProgramEventSource> FEventSource;
     bool FBuilding = false;
     bool FPrinting = false;
+    TKXPreviewPrintSettings FPreviewPrintSettings;
     AnsiString FNameUnderEvaluation; // a variable asking for itself must not recurse
 
     // Build driver steps (core/build/report_build.cpp).

@@ -2,6 +2,7 @@
 // build. The pages are compared with golden dumps like the page engine's cases.
 #include "build_harness.h"
 
+#include "core/build/report_operations.h"
 #include "core/build/script_binding.h"
 #include "core/pages/dialog_page.h"
 
@@ -154,4 +155,17 @@ TEST_F(PrepareTest, PagePerPageOrder) {
     for (int i = 0; i < 4; ++i)
         order.push_back(Report->EndPages().Pages(i)->DesignPagePosition);
     EXPECT_EQ(order, (std::vector<int>{1, 2, 1, 2}));
+}
+
+// ShowReport builds, then hands the pages to the installed preview window; without one it says
+// so instead of pretending to have shown anything.
+TEST_F(PrepareTest, ShowReportOpensTheInstalledPreview) {
+    AddList(20);
+    EXPECT_THROW(Report->ShowReport(), Exception);
+    int shown = -1;
+    auto previous = KXSetPreviewFunction([&](TKXReport& report) { shown = report.EndPages().Count(); });
+    Report->ShowReport();
+    KXSetPreviewFunction(previous);
+    EXPECT_EQ(shown, 3);
+    EXPECT_EQ(Report->State, 2);
 }
