@@ -1,5 +1,9 @@
 #include "frontend/dialog_parts.h"
 
+#include "frontend/layout_grid.h"
+#include "platform/hostlib/host_services.h"
+#include "platform/rtl/message_loop.h"
+
 #include "platform/forms/modal_dialogs.h"
 #include "platform/hostlib/host_services.h"
 #include "platform/rtl/codepage.h"
@@ -8,6 +12,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -108,4 +113,45 @@ bool KXConfirmDelete(const AnsiString& text) {
     const TModalResult result = ShowModalDialog(box);
     if (QAbstractButton* pressed = box.clickedButton()) return box.standardButton(pressed) == QMessageBox::Ok;
     return result == mrOk || result == QMessageBox::Ok;
+}
+
+void KXOnClick(QToolButton* button, std::function<void()> handler) {
+    QObject::connect(button, &QToolButton::clicked, button,
+                     [handler = std::move(handler)] { CallGuarded(handler); });
+}
+
+void KXSetUpPrintFormatForm(QDialog& form, const char* name, int width, int height) {
+    form.setObjectName(name);
+    form.setWindowTitle(QString::fromUtf8("打印格式选择"));
+    form.setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                        Qt::WindowCloseButtonHint);
+    form.resize(width, height);
+    KXSetDialogFont(form, 9);
+}
+
+void KXPlaceLayoutGrid(QDialog& form, QWidget* panel, TKXLayoutGrid& grid) {
+    grid.setObjectName("DBGrid1");
+    KXSetDialogFont(grid, 12);
+    grid.horizontalHeader()->setStyleSheet(
+        "QHeaderView::section { color: white; background-color: palette(highlight); }");
+    auto* layout = new QVBoxLayout(&form);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(panel);
+    layout->addWidget(&grid);
+}
+
+void KXConnectSaveAndCancel(TZNAdoQuery& table, QToolButton* save, QToolButton* cancel) {
+    KXOnClick(save, [&table] {
+        if (table.State() == dsEdit || table.State() == dsInsert) table.Post();
+    });
+    KXOnClick(cancel, [&table] {
+        if (table.State() == dsEdit || table.State() == dsInsert) table.Cancel();
+    });
+}
+
+std::map<int, QToolButton*> KXPrintFormatKeys(const TKXPrintFormatButtons& b) {
+    return {{Qt::Key_Escape, b.Close}, {Qt::Key_F2, b.New},    {Qt::Key_F3, b.Delete},
+            {Qt::Key_F5, b.Design},    {Qt::Key_F6, b.Cancel}, {Qt::Key_F7, b.Preview},
+            {Qt::Key_F8, b.Print},     {Qt::Key_F9, b.Unlock}, {Qt::Key_F10, b.Save}};
 }

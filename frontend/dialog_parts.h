@@ -6,12 +6,15 @@
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <map>
 
 class QDialog;
 class QHBoxLayout;
 class QToolButton;
 class QWidget;
+class TKXLayoutGrid;
+class TZNAdoQuery;
 
 // A flat button with its caption below the glyph, named as the dialog's code knows it.
 QToolButton* KXAddPanelButton(QHBoxLayout& panel, const char* name, const AnsiString& caption, bool enabled);
@@ -44,3 +47,20 @@ class TKXKeyPreview : public QObject {
 bool KXAskPassword(const AnsiString& caption, AnsiString& answer);
 // "确定要删除" questions: OK and Cancel, warning icon, Cancel the default. True on OK.
 bool KXConfirmDelete(const AnsiString& text);
+
+// Connects a panel button to `handler`; an error raised there reaches the default handler.
+void KXOnClick(QToolButton* button, std::function<void()> handler);
+// The window both print-format dialogs share: caption "打印格式选择", title-bar buttons, size and
+// the dialog font; `name` is the form's name as stored layouts know it.
+void KXSetUpPrintFormatForm(QDialog& form, const char* name, int width, int height);
+// The layout list under the button panel, filling the dialog: named "DBGrid1", 12-point font,
+// white captions on the highlight colour.
+void KXPlaceLayoutGrid(QDialog& form, QWidget* panel, TKXLayoutGrid& grid);
+// Save posts and Cancel cancels the layout table's pending edit or insert.
+void KXConnectSaveAndCancel(TZNAdoQuery& table, QToolButton* save, QToolButton* cancel);
+
+// The panel buttons both dialogs have, and the keys that click them: Esc, F2, F3, F5 to F10.
+struct TKXPrintFormatButtons {
+    QToolButton *Close, *New, *Delete, *Design, *Cancel, *Preview, *Print, *Unlock, *Save;
+};
+std::map<int, QToolButton*> KXPrintFormatKeys(const TKXPrintFormatButtons& buttons);

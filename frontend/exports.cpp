@@ -5,6 +5,8 @@
 
 #include "core/base/application.h"
 #include "core/build/startup.h"
+#include "grid/control_printers.h"
+#include "grid/grid_report.h"
 #include "output/report_windows.h"
 
 #include "platform/hostlib/host_services.h"
@@ -24,6 +26,9 @@ bool& Started() {
 void StartLibrary() {
     if (Started() || KXClassStarted() || !QApplication::instance()) return;
     KXClassStartup();
+    // The grid units come after the class unit, whose script adapters they extend.
+    KXRegisterGridReportScript();
+    KXRegisterControlPrinters();
     KXInstallReportWindows();
     Started() = true;
 }
@@ -35,6 +40,7 @@ __attribute__((constructor)) void LoadLibrary() {
 __attribute__((destructor)) void UnloadLibrary() {
     // At the process's exit the application object may be gone, and its widgets with it.
     if (!Started() || !QApplication::instance()) return;
+    KXFreeFormReportObjects();
     KXClassShutdown();
     Started() = false;
 }

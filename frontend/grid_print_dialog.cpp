@@ -22,11 +22,6 @@ KX_DEFINE_CLASS(TFrmKXPrintdlgForGrid, TComponent)
 
 namespace {
 
-void OnClick(QToolButton* button, std::function<void()> handler) {
-    QObject::connect(button, &QToolButton::clicked, button,
-                     [handler = std::move(handler)] { CallGuarded(handler); });
-}
-
 TBlobField& ReportData(TDataSet& table) {
     auto* field = dynamic_cast<TBlobField*>(table.FieldByName("report_data"));
     if (!field) throw EDatabaseError("Field 'report_data' is not a blob field");
@@ -93,12 +88,7 @@ TFrmKXPrintdlgForGrid::~TFrmKXPrintdlgForGrid() {
 
 void TFrmKXPrintdlgForGrid::CreateControls() {
     QDialog& form = *FForm;
-    form.setObjectName("FrmKXPrintdlgForGrid");
-    form.setWindowTitle(QString::fromUtf8("打印格式选择"));
-    form.setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                        Qt::WindowCloseButtonHint);
-    form.resize(541, 423);
-    KXSetDialogFont(form, 9);
+    KXSetUpPrintFormatForm(form, "FrmKXPrintdlgForGrid", 541, 423);
     QHBoxLayout* buttons = nullptr;
     QWidget* panel = KXMakeButtonPanel(form, buttons);
     FNew = KXAddPanelButton(*buttons, "SpeedButton2", KX_ANSI("新增F2"), false);
@@ -114,40 +104,20 @@ void TFrmKXPrintdlgForGrid::CreateControls() {
     buttons->addStretch();
     FGrid = new TKXLayoutGrid(
         *FDataSource, {{"xh", KX_ANSI("序号"), 34}, {"report_name", KX_ANSI("报表名称"), 455, true}}, &form);
-    FGrid->setObjectName("DBGrid1");
-    KXSetDialogFont(*FGrid, 12);
-    FGrid->horizontalHeader()->setStyleSheet(
-        "QHeaderView::section { color: white; background-color: palette(highlight); }");
-    auto* layout = new QVBoxLayout(&form);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(panel);
-    layout->addWidget(FGrid);
+    KXPlaceLayoutGrid(form, panel, *FGrid);
 
-    OnClick(FNew, [this] { FTable->Append(); });
-    OnClick(FDelete, [this] { DeleteLayout(); });
-    OnClick(FUnlock, [this] { SpeedButton7Click(); });
-    OnClick(FSave, [this] {
-        if (FTable->State() == dsEdit || FTable->State() == dsInsert) FTable->Post();
-    });
-    OnClick(FCancel, [this] {
-        if (FTable->State() == dsEdit || FTable->State() == dsInsert) FTable->Cancel();
-    });
-    OnClick(FDesign, [this] { DesignOrPreview(true); });
-    OnClick(FPreview, [this] { DesignOrPreview(false); });
-    OnClick(FPrint, [this] { BtnPrintClick(); });
-    OnClick(FDefaultPrint, [this] { BtnDefaultPrintClick(); });
-    OnClick(FClose, [this] { FForm->reject(); });
+    KXOnClick(FNew, [this] { FTable->Append(); });
+    KXOnClick(FDelete, [this] { DeleteLayout(); });
+    KXOnClick(FUnlock, [this] { SpeedButton7Click(); });
+    KXConnectSaveAndCancel(*FTable, FSave, FCancel);
+    KXOnClick(FDesign, [this] { DesignOrPreview(true); });
+    KXOnClick(FPreview, [this] { DesignOrPreview(false); });
+    KXOnClick(FPrint, [this] { BtnPrintClick(); });
+    KXOnClick(FDefaultPrint, [this] { BtnDefaultPrintClick(); });
+    KXOnClick(FClose, [this] { FForm->reject(); });
     // F10 saves: "原网格打印F10" has no key of its own.
-    FKeys = std::make_unique<TKXKeyPreview>(form, std::map<int, QToolButton*>{{Qt::Key_Escape, FClose},
-                                                                              {Qt::Key_F2, FNew},
-                                                                              {Qt::Key_F3, FDelete},
-                                                                              {Qt::Key_F5, FDesign},
-                                                                              {Qt::Key_F6, FCancel},
-                                                                              {Qt::Key_F7, FPreview},
-                                                                              {Qt::Key_F8, FPrint},
-                                                                              {Qt::Key_F9, FUnlock},
-                                                                              {Qt::Key_F10, FSave}});
+    FKeys = std::make_unique<TKXKeyPreview>(
+        form, KXPrintFormatKeys({FClose, FNew, FDelete, FDesign, FCancel, FPreview, FPrint, FUnlock, FSave}));
     FDataSource->OnStateChange = [this](TObject*) { DataSourceStateChange(); };
     FDataSource->OnDataChange = [this](TObject*, TField*) { FGrid->Refresh(); };
 }

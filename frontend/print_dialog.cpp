@@ -60,11 +60,6 @@ TBlobField& ReportData(TDataSet& table) {
     return *field;
 }
 
-void OnClick(QToolButton* button, std::function<void()> handler) {
-    QObject::connect(button, &QToolButton::clicked, button,
-                     [handler = std::move(handler)] { CallGuarded(handler); });
-}
-
 } // namespace
 
 AnsiString KXDesignPassword() {
@@ -83,10 +78,14 @@ TFrmKXPrintdlg::TFrmKXPrintdlg(QWidget* ownerForm)
     AddGlobalForm(this);
     CreateComponents();
     CreateControls();
+    // The spreadsheet export's mail step reads the dialog that runs; the reference is cleared
+    // with the dialog, so it never points at a freed one.
+    KXSetXLSMailSource(this);
 }
 
 TFrmKXPrintdlg::~TFrmKXPrintdlg() {
     if (FrmKXPrintdlg == this) FrmKXPrintdlg = nullptr;
+    if (KXXLSMailSource() == this) KXSetXLSMailSource(nullptr);
     FKeys.reset();
     FDataSource->OnDataChange = nullptr;
     FDataSource->OnStateChange = nullptr;
@@ -115,12 +114,7 @@ void TFrmKXPrintdlg::CreateComponents() {
 
 void TFrmKXPrintdlg::CreateControls() {
     QDialog& form = *FForm;
-    form.setObjectName("FrmKXPrintdlg");
-    form.setWindowTitle(QString::fromUtf8(("打印格式选择")));
-    form.setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                        Qt::WindowCloseButtonHint);
-    form.resize(615, 429);
-    KXSetDialogFont(form, 9);
+    KXSetUpPrintFormatForm(form, "FrmKXPrintdlg", 615, 429);
     QHBoxLayout* buttons = nullptr;
     QWidget* panel = KXMakeButtonPanel(form, buttons);
     FNew = KXAddPanelButton(*buttons, "SpeedButton2", KX_ANSI("新增F2"), false);
@@ -142,40 +136,20 @@ void TFrmKXPrintdlg::CreateControls() {
                            {"report_name", KX_ANSI("报表名称"), 381, true},
                            {"rpttype", KX_ANSI("类型"), 155, false, {KX_ANSI("标准式"), KX_ANSI("网格式")}}},
                           &form);
-    FGrid->setObjectName("DBGrid1");
-    KXSetDialogFont(*FGrid, 12);
-    FGrid->horizontalHeader()->setStyleSheet(
-        "QHeaderView::section { color: white; background-color: palette(highlight); }");
-    auto* layout = new QVBoxLayout(&form);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(panel);
-    layout->addWidget(FGrid);
+    KXPlaceLayoutGrid(form, panel, *FGrid);
 
-    OnClick(FNew, [this] { NewLayout(); });
-    OnClick(FDelete, [this] { DeleteLayout(); });
-    OnClick(FUnlock, [this] { Unlock(); });
-    OnClick(FSave, [this] {
-        if (FTable->State() == dsEdit || FTable->State() == dsInsert) FTable->Post();
-    });
-    OnClick(FCancel, [this] {
-        if (FTable->State() == dsEdit || FTable->State() == dsInsert) FTable->Cancel();
-    });
-    OnClick(FDesign, [this] { DesignOrPreview(true); });
-    OnClick(FPreview, [this] { DesignOrPreview(false); });
-    OnClick(FPrint, [this] { BtnPrintClick(); });
-    OnClick(FAutoPrint, [this] { AddToAutoPrint(); });
-    OnClick(FAutoPrintList, [this] { ShowAutoPrintList(); });
-    OnClick(FClose, [this] { FForm->reject(); });
-    FKeys = std::make_unique<TKXKeyPreview>(form, std::map<int, QToolButton*>{{Qt::Key_Escape, FClose},
-                                                                              {Qt::Key_F2, FNew},
-                                                                              {Qt::Key_F3, FDelete},
-                                                                              {Qt::Key_F5, FDesign},
-                                                                              {Qt::Key_F6, FCancel},
-                                                                              {Qt::Key_F7, FPreview},
-                                                                              {Qt::Key_F8, FPrint},
-                                                                              {Qt::Key_F9, FUnlock},
-                                                                              {Qt::Key_F10, FSave}});
+    KXOnClick(FNew, [this] { NewLayout(); });
+    KXOnClick(FDelete, [this] { DeleteLayout(); });
+    KXOnClick(FUnlock, [this] { Unlock(); });
+    KXConnectSaveAndCancel(*FTable, FSave, FCancel);
+    KXOnClick(FDesign, [this] { DesignOrPreview(true); });
+    KXOnClick(FPreview, [this] { DesignOrPreview(false); });
+    KXOnClick(FPrint, [this] { BtnPrintClick(); });
+    KXOnClick(FAutoPrint, [this] { AddToAutoPrint(); });
+    KXOnClick(FAutoPrintList, [this] { ShowAutoPrintList(); });
+    KXOnClick(FClose, [this] { FForm->reject(); });
+    FKeys = std::make_unique<TKXKeyPreview>(
+        form, KXPrintFormatKeys({FClose, FNew, FDelete, FDesign, FCancel, FPreview, FPrint, FUnlock, FSave}));
     FDataSource->OnStateChange = [this](TObject*) { DataSourceStateChange(); };
     FDataSource->OnDataChange = [this](TObject*, TField*) { FGrid->Refresh(); };
 }
@@ -331,4 +305,21 @@ void TFrmKXPrintdlg::AddToAutoPrint() {
 void TFrmKXPrintdlg::ShowAutoPrintList() {
     TFrmAutoPrintList list(FForm.get());
     list.Show();
+}
+
+AnsiString TFrmKXPrintdlg::LayoutName() {
+    if (!FTable->Active() || FTable->IsEmpty()) return {};
+    return FTable->FieldByName("report_name")->AsString();
+}
+
+TDataSet* TFrmKXPrintdlg::MasterDataSet() {
+    return KxdsMaster().DataSet();
+}
+
+TDataSet* TFrmKXPrintdlg::OpenBusinessQuery(const AnsiString& sql, const AnsiString& code) {
+    FQrytemp->Close();
+    SetStatement(*FQrytemp, sql);
+    FQrytemp->Parameters().ParamByName("code").Value = Variant(code);
+    FQrytemp->Open();
+    return FQrytemp;
 }

@@ -6,6 +6,7 @@
 // The dialog is a component named "FrmKXPrintdlg" among the global forms, and its report
 // datasets keep their fixed names, because stored layouts name them "FrmKXPrintdlg.KxdsMaster".
 #include "frontend/layout_runner.h"
+#include "output/export/xls_export_mail.h"
 
 #include "platform/rtl/component.h"
 
@@ -21,7 +22,7 @@ class TKXKeyPreview;
 class TKXLayoutGrid;
 class TZNAdoQuery;
 
-class TFrmKXPrintdlg : public TComponent {
+class TFrmKXPrintdlg : public TComponent, public TKXXLSMailSource {
     KX_CLASS(TFrmKXPrintdlg)
   public:
     explicit TFrmKXPrintdlg(QWidget* ownerForm);
@@ -53,6 +54,11 @@ class TFrmKXPrintdlg : public TComponent {
     TZNAdoQuery& Table() const { return *FTable; }
     TKXDBDataSet& KxdsMaster() const { return *FReportDataSets[0]; }
     TZNAdoQuery& Qrytemp() const { return *FQrytemp; }
+
+    // TKXXLSMailSource: the same three, as the spreadsheet export asks for them.
+    AnsiString LayoutName() override;
+    TDataSet* MasterDataSet() override;
+    TDataSet* OpenBusinessQuery(const AnsiString& sql, const AnsiString& code) override;
 
   private:
     std::unique_ptr<QDialog> FForm;

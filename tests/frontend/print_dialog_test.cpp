@@ -369,10 +369,16 @@ TEST_P(PrintDialogTest, StoredLayoutsFindTheDialogAndItsDataSetsByName) {
         // The export filters live with the dialog, so that the preview offers their formats.
         for (const char* name : {"KXTextExport1", "KXHTMExport1", "KXDataDictionary1"})
             EXPECT_NE(dialog->FindComponent(name), nullptr) << name;
+        // The spreadsheet export's mail step reads the running dialog.
+        TKXXLSMailSource* mail = KXXLSMailSource();
+        ASSERT_EQ(mail, static_cast<TKXXLSMailSource*>(FrmKXPrintdlg));
+        EXPECT_EQ(mail->LayoutName(), "list");
+        EXPECT_EQ(mail->MasterDataSet(), &books);
     };
     EXPECT_TRUE(
         FHost->AutoPrintByName(nullptr, "books", "list", &books, nullptr, nullptr, nullptr, nullptr, false));
     EXPECT_EQ(FindGlobalComponent("FrmKXPrintdlg"), nullptr);
+    EXPECT_EQ(KXXLSMailSource(), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, PrintDialogTest, ::testing::Values("sqlite", "postgres"),

@@ -63,8 +63,10 @@ class TKXInplaceEdit : public QPlainTextEdit {
     bool PassToGrid(QKeyEvent* event);
 };
 
-class TKXGridEx : public QAbstractScrollArea {
+// Also a TObject, so that scripts can hold the grid of a grid page.
+class TKXGridEx : public QAbstractScrollArea, public TObject {
     Q_OBJECT
+    KX_CLASS(TKXGridEx)
   public:
     explicit TKXGridEx(QWidget* parent = nullptr);
     ~TKXGridEx() override;

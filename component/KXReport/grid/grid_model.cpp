@@ -22,6 +22,8 @@ AnsiString UpperCase(AnsiString text) {
 
 } // namespace
 
+KX_DEFINE_CLASS(TKXGridEx, TObject)
+
 TKXGridEx::TKXGridEx(QWidget* parent) : QAbstractScrollArea(parent), FFont(std::make_unique<TFont>()) {
     FFont->SetName(KXChineseUI() ? KXDefaultFontName() : AnsiString("Arial"));
     FFont->SetCharset(TFontCharset(StrToIntDef(KXLoadText(47337), 134)));

@@ -5,6 +5,7 @@
 #include "core/base/registries.h"
 #include "core/base/resource_manager.h"
 #include "core/printer/paper.h"
+#include "output/export/xls_export.h"
 #include "output/page_setup.h"
 #include "output/preview_view.h"
 #include "output/print_dialog.h"
@@ -56,7 +57,12 @@ class ReattachView {
 // touched: the loader clears them before it looks at the file.
 bool LooksLikePreparedFile(const AnsiString& fileName) {
     TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
-    if (file.Size() < int64_t(PreparedFileMagic.size())) return false;
+    // The magic is a stored string: a little-endian length word, then the text.
+    const char length[2] = {char(PreparedFileMagic.size()), 0};
+    if (file.Size() < int64_t(2 + PreparedFileMagic.size())) return false;
+    AnsiString stored(2, '\0');
+    file.ReadBuffer(stored.data(), 2);
+    if (stored != std::string_view(length, 2)) return false;
     AnsiString bytes(PreparedFileMagic.size(), '\0');
     file.ReadBuffer(bytes.data(), int64_t(bytes.size()));
     return bytes == PreparedFileMagic;
@@ -208,14 +214,18 @@ void TKXVirtualPreview::ExportToFilter(TKXCustomExportFilter* filter, const Ansi
     FPreviewReport->ExportTo(filter, fileName);
 }
 
-// The one-step spreadsheet export needs an export filter that marks itself as the spreadsheet
-// export; the filter base has no such mark yet, so no filter qualifies and the command stays
-// unavailable rather than exporting through some other filter.
+// The one-step spreadsheet export goes through the registered filter that marks itself as the
+// spreadsheet export; without one the command stays unavailable.
 bool TKXVirtualPreview::CanExportToSpreadsheet() const {
-    return false;
+    return KXSpreadsheetExportFilter() != nullptr;
 }
 
-void TKXVirtualPreview::ExportToSpreadsheet() {}
+void TKXVirtualPreview::ExportToSpreadsheet() {
+    if (!FPreviewReport || Building) return;
+    KXExportToSpreadsheet(
+        [this](TKXExportFilter& filter, const AnsiString& fileName) { ExportToFilter(&filter, fileName); });
+    Redraw(false);
+}
 
 void TKXVirtualPreview::AppendPage() {
     TKXEndPages* pages = EndPages();

@@ -20,6 +20,13 @@ void KXSetTextProperty(TObject* object, std::string_view propName, int number);
 // The same for a Qt widget: Caption is its text (its title for a window), Hint its tool tip,
 // Text its text, and any other name a Qt property of that name that holds text.
 void KXSetTextProperty(QObject* object, std::string_view propName, int number);
+// A new control of type T named `name`, its caption the UI text `number` (none for 0).
+template <class T> T* KXNewCaptioned(QWidget* parent, const char* name, int number) {
+    auto* widget = new T(parent);
+    widget->setObjectName(name);
+    if (number) KXSetTextProperty(widget, "Caption", number);
+    return widget;
+}
 
 // Measured on the screen at 96 pixels per inch with a copy of the font.
 int KXTextWidth(std::string_view text, const TFont& font);

@@ -87,28 +87,17 @@ void TKXPageEngine::LinkObjects() {
         if (auto* band = dynamic_cast<TKXBand*>(view)) band->ResetLinks();
     }
     LinkCrossBands();
-    for (TKXView* view : P.AllObjects()) {
-        auto* band = dynamic_cast<TKXBand*>(view);
-        if (!band || band->IsCrossBand()) continue;
-        FBands[band->BandType].push_back(band);
-        band->Prepare();
-        if (!R.Terminated) {
-            R.CurBand = band;
-            if (!band->DataSetName().empty() && !band->Dataset) {
-                if (band->DataSetIsCount) {
-                    // A count names a dataset of that many empty records.
-                    band->OwnDataset = std::make_unique<TKXUserDataset>();
-                    band->OwnDataset->SetRangeEnd(kxreCount);
-                    band->OwnDataset->SetRangeEndCount(std::max(0, std::atoi(band->DataSetName().c_str())));
-                    band->Dataset = band->OwnDataset.get();
-                } else {
-                    band->Dataset = R.FindDataset(band->DataSetName());
-                }
-            }
+    // Band types in order: where bands overlap, the band of the lower type takes the objects.
+    for (int type = kxbtReportTitle; type <= kxbtChild; ++type)
+        for (TKXView* view : P.AllObjects()) {
+            auto* band = dynamic_cast<TKXBand*>(view);
+            if (!band || band->IsCrossBand() || band->BandType != type) continue;
+            FBands[band->BandType].push_back(band);
+            band->Prepare();
+            if (!R.Terminated) BindDataset(*band, band->DataSetName());
+            TakeObjects(*band);
+            TakeCrossObjects(*band);
         }
-        TakeObjects(*band);
-        TakeCrossObjects(*band);
-    }
     for (TKXView* view : P.AllObjects()) {
         const bool onCrossBand = view->ParentBand && static_cast<TKXBand*>(view->ParentBand)->IsCrossBand();
         if (!view->Selected || onCrossBand || dynamic_cast<TKXSubReportView*>(view)) continue;
@@ -116,7 +105,7 @@ void TKXPageEngine::LinkObjects() {
             FFreeBand = std::make_unique<TKXBand>();
             FFreeBand->BandType = kxbtNone;
             FFreeBand->mmTop = 0;
-            FFreeBand->SetParentPage(&P);
+            // Not one of the page's objects: the engine owns it for the pass.
             FFreeBand->ResetLinks();
         }
         FFreeBand->Objects.push_back(view);
@@ -135,6 +124,35 @@ void TKXPageEngine::LinkObjects() {
     LinkDataLevels();
     BindCrossDatasets();
     R.CollectingAggregatesFlag = false;
+}
+
+// A count names a dataset of that many empty records, owned by the band; a name binds the
+// report's data source, initialised, with the band's own record range applied to it.
+void TKXPageEngine::BindDataset(TKXBand& band, const AnsiString& name) {
+    R.CurBand = &band;
+    if (name.empty() || band.Dataset) return;
+    if (band.DataSetIsCount) {
+        band.OwnDataset = std::make_unique<TKXUserDataset>();
+        band.OwnDataset->SetRangeEnd(kxreCount);
+        band.OwnDataset->SetRangeEndCount(std::max(0, std::atoi(name.c_str())));
+        band.Dataset = band.OwnDataset.get();
+        return;
+    }
+    band.Dataset = R.FindDataset(name);
+    if (!band.Dataset) return;
+    TKXDataset& data = *band.Dataset;
+    band.SavedRangeBegin = data.RangeBegin();
+    band.SavedRangeEnd = data.RangeEnd();
+    band.SavedRangeEndCount = data.RangeEndCount();
+    band.RangeApplied = true;
+    if (band.RangeBegin != kxrbDefault) data.SetRangeBegin(band.RangeBegin);
+    if (band.RangeEnd != kxreDefault) data.SetRangeEnd(band.RangeEnd);
+    if (band.RangeEndCount() > 0) data.SetRangeEndCount(band.RangeEndCount());
+    try {
+        data.Init();
+    } catch (const Exception& e) {
+        R.SetBuildError(e.Message());
+    }
 }
 
 void TKXPageEngine::TakeObjects(TKXBand& band) {
@@ -347,6 +365,12 @@ void TKXPageEngine::UnprepareObjects() {
         for (TKXBand* band : list) {
             try {
                 band->Unprepare();
+                if (band->Dataset && band->RangeApplied) {
+                    band->Dataset->SetRangeBegin(band->SavedRangeBegin);
+                    band->Dataset->SetRangeEnd(band->SavedRangeEnd);
+                    band->Dataset->SetRangeEndCount(band->SavedRangeEndCount);
+                }
+                band->RangeApplied = false;
                 if (band->Dataset) band->Dataset->Exit();
             } catch (const std::exception&) {
                 // Unpreparing never stops the build's clean-up.

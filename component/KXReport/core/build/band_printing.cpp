@@ -177,7 +177,7 @@ void TKXPageEngine::DrawBand(TKXBand& band) {
         WriteOutline(band.OutlineText(), band.mmTop,
                      OutlineLevel + (band.BandType == kxbtGroupHeader ? band.Level : 0));
         PlaceObjects(band, false);
-        if (band.Columns <= 1 && HasCrossObjects(band)) PrintCrossColumns(band);
+        if (band.Columns <= 1 && band.HasCrossObjects()) PrintCrossColumns(band);
         if (band.AdvanceY) CurY += height;
         if (!InBreak) FPlaced = true;
     }
@@ -311,6 +311,7 @@ bool TKXPageEngine::ApplyKeepRules(TKXBand& band) {
 // --- stretching ----------------------------------------------------------------------------------
 
 int32_t TKXPageEngine::StretchHeight(TKXBand& band) {
+    if (band.BandType != kxbtPageFooter && band.HasCrossObjects()) return MeasureCrossHeight(band);
     int32_t height = band.mmHeight;
     for (TKXView* view : band.Objects) {
         auto* stretchable = dynamic_cast<TKXStretcheableView*>(view);
@@ -320,6 +321,34 @@ int32_t TKXPageEngine::StretchHeight(TKXBand& band) {
         if (stretchable->GetStretched()) height = std::max(height, view->mmTop + needed);
     }
     return std::max(height, BuildStretcheableSubReports(band));
+}
+
+// The tallest the band gets over all its cross-tab columns.
+int32_t TKXPageEngine::MeasureCrossHeight(TKXBand& band) {
+    int32_t height = band.mmHeight;
+    CrossColumnNo = 1;
+    TKXBand* data = FirstBandOfType(kxbtCrossData);
+    TKXDataset* dataset = data && data->Dataset ? data->Dataset : band.CrossDataset;
+    if (!dataset) return height;
+    dataset->First();
+    while (!dataset->Eof() && !R.Terminated) {
+        R.CrossColumn = CrossColumnNo;
+        for (TKXView* view : band.Objects) {
+            auto* stretchable = dynamic_cast<TKXStretcheableView*>(view);
+            if (!stretchable) continue;
+            R.SetCurrentObject(view);
+            const int32_t needed = stretchable->CalcHeight();
+            if (stretchable->GetStretched()) height = std::max(height, view->mmTop + needed);
+        }
+        ++CrossColumnNo;
+        dataset->Next();
+    }
+    // The cells were filled for measuring only: each column fills its own again when placed.
+    for (TKXView* view : band.Objects)
+        if (auto* stretchable = dynamic_cast<TKXStretcheableView*>(view);
+            stretchable && view->ParentBand != &band)
+            stretchable->SplitMode = 0;
+    return height;
 }
 
 void TKXPageEngine::SetStretchedHeights(TKXBand& band) {
@@ -373,6 +402,8 @@ void TKXPageEngine::PlaceObject(TKXBand& band, TKXView& view) {
                 if (reportView) reportView->PlaceOnEndPage(PageStream());
                 if (memo && !split && !R.Hooks.empty()) P.NotifyHooks();
             }
+        } else {
+            FillWithoutPlacing(view);
         }
     } catch (const std::exception& e) {
         R.SetBuildError(e.what());
@@ -380,6 +411,21 @@ void TKXPageEngine::PlaceObject(TKXBand& band, TKXView& view) {
     view.mmLeft = left;
     view.mmTop = top;
     view.mmHeight = height;
+}
+
+// A first pass that does not place objects still runs their events, and calc memos keep
+// the values their placing would show.
+void TKXPageEngine::FillWithoutPlacing(TKXView& view) {
+    R.SetCurrentObject(&view);
+    auto* reportView = dynamic_cast<TKXReportView*>(&view);
+    auto* memo = dynamic_cast<TKXCustomMemoView*>(&view);
+    const bool filledCopy = reportView && reportView->FilledCopy;
+    if (reportView && !(memo && memo->SplitMode == 2) && !filledCopy && reportView->OnBeforePrint)
+        reportView->OnBeforePrint(reportView);
+    auto* calc = dynamic_cast<TKXCalcMemoView*>(&view);
+    if (!calc || filledCopy) return;
+    if (calc->CalcOptions().ResetAfterPrint) calc->Reset();
+    calc->StoreValue(false);
 }
 
 // --- splitting -----------------------------------------------------------------------------------
@@ -484,48 +530,68 @@ void TKXPageEngine::SplitBand(TKXBand& band, bool breakFirst) {
 
 // --- aggregates ----------------------------------------------------------------------------------
 
+// A record counts into the band's slots (for a band with cross-tab objects, into each
+// column's while its columns print), its record count and the page's calc memos.
 void TKXPageEngine::Accumulate(TKXBand& band) {
-    R.AggregateBandRef = &band;
-    if (!R.AppendingBlankFlag) {
-        TKXVariables& aggregates = band.Aggregates();
-        AnsiString lastExpression;
-        Variant lastValue;
-        bool haveLast = false;
-        for (int i = 0; i < aggregates.Count(); ++i) {
-            const std::vector<AnsiString> fields = SplitKey(aggregates.NameAt(i));
-            if (fields.size() < 5) continue;
-            const char kind = fields[1].empty() ? 0 : fields[1][0];
-            const AnsiString& expression = fields[2];
-            const int flags = std::atoi(fields[3].c_str());
-            const AnsiString& condition = fields[4];
-            if ((flags & 1) && !band.Visible) continue;
-            if (!condition.empty()) {
-                const Variant test = R.Parser().EvalPostfix(condition);
-                if (!test.IsNull() && !test.AsBoolean()) continue;
-            }
-            Variant value(0);
-            if (kind != KindCount) {
-                if (!haveLast || expression != lastExpression) {
-                    lastValue = R.Calc(expression);
-                    lastExpression = expression;
-                    haveLast = true;
-                }
-                value = lastValue.IsNull() || lastValue.IsEmpty() ? Variant(0) : lastValue;
-            }
-            const Variant current = aggregates.ValueAt(i);
-            if (kind == KindCount)
-                aggregates.SetValueAt(i, Variant(current.AsDouble() + 1));
-            else if (kind == KindMax)
-                aggregates.SetValueAt(i, Variant(std::max(current.AsDouble(), value.AsDouble())));
-            else if (kind == KindMin)
-                aggregates.SetValueAt(i, Variant(std::min(current.AsDouble(), value.AsDouble())));
-            else
-                aggregates.SetValueAt(i, Variant(current.AsDouble() + value.AsDouble()));
-        }
-    }
+    if (!band.HasCrossObjects()) AccumulateSlots(band);
     ++band.AggregateCount;
     for (TKXCalcMemoView* memo : FCalcMemos)
         memo->Accumulate(band);
+}
+
+void TKXPageEngine::AccumulateSlots(TKXBand& band) {
+    R.AggregateBandRef = &band;
+    if (R.AppendingBlankFlag) return;
+    TKXVariables& aggregates = band.Aggregates();
+    const bool cross = band.HasCrossObjects();
+    const AnsiString column = IntToStr(CrossColumnNo);
+    if (cross) {
+        // Each column gets live copies of the slots registered for column "0".
+        for (int i = 0, count = aggregates.Count(); i < count; ++i) {
+            const AnsiString key = aggregates.NameAt(i);
+            const std::vector<AnsiString> fields = SplitKey(key);
+            const AnsiString live = column + key.substr(1);
+            if (fields.size() == 6 && fields[0] == "0" && aggregates.IndexOf(live) < 0)
+                aggregates.SetValue(live,
+                                    Variant(!fields[2].empty() && fields[2][0] == KindMin ? MinStart : 0.0));
+        }
+    }
+    AnsiString lastExpression;
+    Variant lastValue;
+    bool haveLast = false;
+    for (int i = 0; i < aggregates.Count(); ++i) {
+        std::vector<AnsiString> fields = SplitKey(aggregates.NameAt(i));
+        if (cross && (fields.size() != 6 || fields[0] != column)) continue;
+        if (fields.size() == 6) fields.erase(fields.begin());
+        if (fields.size() != 5) continue;
+        const char kind = fields[1].empty() ? 0 : fields[1][0];
+        const AnsiString& expression = fields[2];
+        const int flags = std::atoi(fields[3].c_str());
+        const AnsiString& condition = fields[4];
+        if ((flags & 1) && !band.Visible) continue;
+        if (!condition.empty()) {
+            const Variant test = R.Parser().EvalPostfix(condition);
+            if (!test.IsNull() && !test.AsBoolean()) continue;
+        }
+        Variant value(0);
+        if (kind != KindCount) {
+            if (!haveLast || expression != lastExpression) {
+                lastValue = R.Calc(expression);
+                lastExpression = expression;
+                haveLast = true;
+            }
+            value = lastValue.IsNull() || lastValue.IsEmpty() ? Variant(0) : lastValue;
+        }
+        const double current = aggregates.ValueAt(i).AsDouble();
+        if (kind == KindCount)
+            aggregates.SetValueAt(i, Variant(current + 1));
+        else if (kind == KindMax)
+            aggregates.SetValueAt(i, Variant(std::max(current, value.AsDouble())));
+        else if (kind == KindMin)
+            aggregates.SetValueAt(i, Variant(std::min(current, value.AsDouble())));
+        else
+            aggregates.SetValueAt(i, Variant(current + value.AsDouble()));
+    }
 }
 
 void TKXPageEngine::ResetAggregates(TKXBand& band) {
@@ -543,8 +609,9 @@ void TKXPageEngine::ResetAggregates(TKXBand& band) {
     if (!source || band.BandType == kxbtReportSummary) return;
     TKXVariables& aggregates = source->Aggregates();
     for (int i = 0; i < aggregates.Count(); ++i) {
-        const std::vector<AnsiString> fields = SplitKey(aggregates.NameAt(i));
-        if (fields.size() < 5 || !AnsiSameText(fields[0], band.Name())) continue;
+        std::vector<AnsiString> fields = SplitKey(aggregates.NameAt(i));
+        if (fields.size() == 6) fields.erase(fields.begin());
+        if (fields.size() != 5 || !AnsiSameText(fields[0], band.Name())) continue;
         if (std::atoi(fields[3].c_str()) & 2) continue;
         aggregates.SetValueAt(i, Variant(!fields[1].empty() && fields[1][0] == KindMin ? MinStart : 0.0));
     }

@@ -31,7 +31,7 @@ void TKXPageEngine::LinkCrossBands() {
         band->Prepare();
         AnsiString name = band->DataSetName();
         if (auto* data = dynamic_cast<TKXBandCrossData*>(band); data && name.empty()) name = data->DataSource;
-        band->Dataset = name.empty() ? nullptr : R.FindDataset(name);
+        BindDataset(*band, name);
     }
     for (int type : {kxbtCrossHeader, kxbtCrossData, kxbtCrossFooter}) {
         TKXBand* cross = FirstBandOfType(type);
@@ -68,11 +68,6 @@ void TKXPageEngine::BindCrossDatasets() {
         for (TKXBand* band : FBands[size_t(type)])
             band->CrossDataset =
                 band->CrossDataSetName().empty() ? nullptr : R.FindDataset(band->CrossDataSetName());
-}
-
-bool TKXPageEngine::HasCrossObjects(const TKXBand& band) const {
-    return std::any_of(band.Objects.begin(), band.Objects.end(),
-                       [&](const TKXView* view) { return view->ParentBand != &band; });
 }
 
 void TKXPageEngine::PrintCrossColumns(TKXBand& band) {
@@ -121,6 +116,7 @@ void TKXPageEngine::PrintCrossData(TKXBand& band, TKXBand& data, int32_t& x) {
         if (data.OnBeforePrint) data.OnBeforePrint(&data);
         CrossOverflow(band, data.mmWidth, true, x);
         PrintCrossIntersection(data, band, x);
+        if (band.IsDataBand()) AccumulateSlots(band);
         x += data.mmWidth;
         ++CrossColumnNo;
         ++count;
@@ -145,6 +141,7 @@ void TKXPageEngine::PrintCrossData(TKXBand& band, TKXBand& data, int32_t& x) {
 void TKXPageEngine::PrintCrossIntersection(TKXBand& cross, TKXBand& band, int32_t x) {
     R.SetCurrentPage(&P);
     R.CurBand = &cross;
+    R.CrossColumn = CrossColumnNo;
     cross.LineNo = band.LineNo;
     cross.LineThroughNo = band.LineThroughNo;
     if (cross.BandType == kxbtCrossData) cross.AggregateSourceBand = &band;

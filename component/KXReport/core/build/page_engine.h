@@ -108,6 +108,7 @@ class TKXPageEngine {
 
     // Linking steps.
     void LinkObjects();
+    void BindDataset(TKXBand& band, const AnsiString& name);
     void TakeObjects(TKXBand& band);
     void LinkHeadersAndFooters();
     void LinkGroups();
@@ -124,13 +125,16 @@ class TKXPageEngine {
     int32_t GroupKeepHeight(TKXBand* group) const;
     void AlignToBottom(TKXBand& band);
     int32_t StretchHeight(TKXBand& band);
+    int32_t MeasureCrossHeight(TKXBand& band);
     void SetStretchedHeights(TKXBand& band);
     void PlaceObjects(TKXBand& band, bool onlyThisPart);
     void PlaceObject(TKXBand& band, TKXView& view);
+    void FillWithoutPlacing(TKXView& view);
     void SplitBand(TKXBand& band, bool breakFirst);
     void NextBandColumn(TKXBand& band);
     void ReprintColumnHeaders(TKXBand& band);
     void Accumulate(TKXBand& band);
+    void AccumulateSlots(TKXBand& band);
     void ResetAggregates(TKXBand& band);
     bool PlacesObjects(const TKXBand& band) const;
     void ClearRepeatedValues();
@@ -141,7 +145,6 @@ class TKXPageEngine {
     void LinkCrossBands();
     void TakeCrossObjects(TKXBand& band);
     void BindCrossDatasets();
-    bool HasCrossObjects(const TKXBand& band) const;
     void PrintCrossColumns(TKXBand& band);
     void PrintCrossData(TKXBand& band, TKXBand& data, int32_t& x);
     void PrintCrossIntersection(TKXBand& cross, TKXBand& band, int32_t x);

@@ -91,18 +91,31 @@ void TKXPageEngine::FormPage() {
         // stops where its host page stops.
         BottomLimit = NestedStream ? PageBottomLimit() : Host->BottomLimit;
     } else {
+        // A sheet filled exactly to its bottom has no room to continue on.
+        if (R.ContinueOnPrevPage && (R.PrevPageY == R.PrevPageBottom || TargetPages().Count() == 0))
+            R.ContinueOnPrevPage = false;
         CurX = 0;
-        BottomLimit = PageBottomLimit();
-        AddPreparedPage();
-        CurY = 0;
+        if (R.ContinueOnPrevPage) {
+            BottomLimit = R.PrevPageBottom;
+            CurY = R.PrevPageY;
+            R.CurPageNo = TargetPages().Count() - 1;
+            // The sheet has the previous page's content: a band that does not fit moves on.
+            JustStarted = false;
+        } else {
+            BottomLimit = PageBottomLimit();
+            AddPreparedPage();
+            CurY = 0;
+        }
     }
     FPlaced = false;
     FEmptyPages = 0;
     OutlineBase = 0;
     WriteOutline(P.OutlineText(), CurY, 0);
     if (!P.OutlineText().empty()) OutlineBase = 1;
-    ShowBandIfAllowed(Band(kxbtOverlay));
-    ShowBandIfAllowed(Band(KXFreeObjectsList));
+    if (!R.ContinueOnPrevPage || Host) {
+        ShowBandIfAllowed(Band(kxbtOverlay));
+        ShowBandIfAllowed(Band(KXFreeObjectsList));
+    }
     try {
         if (R.OnManualBuild) {
             R.OnManualBuild(&P);
@@ -128,6 +141,10 @@ void TKXPageEngine::FormPage() {
         ShowBandIfAllowed(Band(kxbtReportSummary));
     }
     EndPhase = false;
+    if (!Host) {
+        R.PrevPageY = CurY;
+        R.PrevPageBottom = BottomLimit;
+    }
     const int pageNo = R.CurPageNo;
     PageColumn = 0;
     if (Host) {
@@ -202,7 +219,6 @@ void TKXPageEngine::StartGroups(TKXBand& band, TKXBand* from) {
 void TKXPageEngine::PrintRecords(TKXBand& band, int level) {
     TKXDataset& data = *band.Dataset;
     bool groupChanged = false, nothingPrinted = true;
-    const size_t base = FPending.size();
     StartGroups(band, band.FirstGroup);
     if (band.HeaderBand) {
         band.HeaderBand->CurrentColumn = 1;
@@ -283,7 +299,7 @@ void TKXPageEngine::PrintRecords(TKXBand& band, int level) {
             }
         }
     }
-    if (FPending.size() <= base || nothingPrinted) {
+    if (FPending.empty() || nothingPrinted) {
         FlushPending();
         if (band.GetBandFlag(kxflAutoAppendBlank) && (band.GetFlag3(kxfl3AppendBlankOnce) || !groupChanged)) {
             int32_t reserve = FooterHeight(band.FooterBand);
@@ -445,6 +461,7 @@ void TKXPageEngine::NewPage() {
     if (LastBand && LastBand->CurrentColumn > 1) CurX = LastBand->ColumnOriginX;
     LastBand = nullptr;
     BottomLimit = PageBottomLimit();
+    R.ContinueOnPrevPage = false;
     ShowBandIfAllowed(Band(kxbtOverlay));
     CurY = 0;
     if (!HeaderOverflow) {

@@ -156,6 +156,10 @@ void TKXPageEngine::NewSubReportPage() {
 
 // Fixed sub-reports are built first, each into its own pages, as pages of their own size.
 void TKXPageEngine::BuildFixedSubReports() {
+    // The sub-report pages are pages of their own: they neither continue nor end the host's.
+    const bool continuing = R.ContinueOnPrevPage;
+    const int32_t prevY = R.PrevPageY, prevBottom = R.PrevPageBottom;
+    R.ContinueOnPrevPage = false;
     for (auto& [view, engine] : FFixed) {
         if (!view->Visible || R.Terminated) continue;
         const int before = R.CurPageNo;
@@ -168,6 +172,9 @@ void TKXPageEngine::BuildFixedSubReports() {
         R.CurPageNo = before;
         R.SetCurrentPage(&P);
     }
+    R.ContinueOnPrevPage = continuing;
+    R.PrevPageY = prevY;
+    R.PrevPageBottom = prevBottom;
 }
 
 bool TKXPageEngine::FixedSubReportHasPage(int index) const {

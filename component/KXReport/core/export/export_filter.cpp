@@ -126,15 +126,22 @@ void ExportPages(TKXExportReport& report, TKXExportFilter& filter) {
 }
 
 // Ends the document, closes the file and tells the caller; runs after an error as well.
+// An error of the filter's closing steps (a file that can't be written) still frees the
+// progress window and ends the report's exporting state before it reaches the caller.
 void FinishExport(TKXExportReport& report, TKXExportFilter& filter) {
+    struct Release {
+        TKXExportReport& Report;
+        ~Release() {
+            Report.SetCurrentExportFilter(nullptr);
+            Report.FreeExportProgress();
+        }
+    } release{report};
     filter.EndExport();
     if (filter.CreateFile) filter.Stream.reset();
     if (filter.OnAfterExport) {
         ProcessMessages();
         filter.OnAfterExport(filter.FileName);
     }
-    report.SetCurrentExportFilter(nullptr);
-    report.FreeExportProgress();
 }
 
 void RunExport(TKXExportReport& report, TKXExportFilter& filter) {

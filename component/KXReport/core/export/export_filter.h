@@ -31,6 +31,9 @@ class TKXExportPage {
     virtual int ScreenHeight() const = 0;
     // Margin 0 left, 1 top, 2 right, 3 bottom in whole screen pixels; 0 for other indexes.
     virtual int GetspMargin(int index) const = 0;
+    // The paper id (9 is A4) and the orientation byte (0 portrait).
+    virtual int PaperSize() const { return 9; }
+    virtual uint8_t Orientation() const { return 0; }
 };
 
 // What the export driver asks of a report.

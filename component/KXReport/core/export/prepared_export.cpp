@@ -26,6 +26,14 @@ int TKXPreparedExportPage::GetspMargin(int index) const {
     return FEndPage.GetspMargin(index);
 }
 
+int TKXPreparedExportPage::PaperSize() const {
+    return FEndPage.PageSize;
+}
+
+uint8_t TKXPreparedExportPage::Orientation() const {
+    return FEndPage.PageOrientation;
+}
+
 int TKXEndPagesExport::PreparedPageCount() const {
     return FPages.Count();
 }

@@ -22,6 +22,8 @@ class TKXPreparedExportPage : public TKXExportPage {
     int ScreenWidth() const override;
     int ScreenHeight() const override;
     int GetspMargin(int index) const override;
+    int PaperSize() const override;
+    uint8_t Orientation() const override;
 
   private:
     TKXEndPage& FEndPage;

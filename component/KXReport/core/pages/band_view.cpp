@@ -1,5 +1,7 @@
 #include "core/pages/band_view.h"
 
+#include <algorithm>
+
 #include "core/base/bracket_scanner.h"
 #include "core/base/object_factory.h"
 #include "core/base/resource_manager.h"
@@ -268,9 +270,12 @@ void TKXBand::SetAggregateValue(const AnsiString& descriptor, const Variant& val
     FAggregates->SetValue(descriptor, value);
 }
 
+// The kind follows the band name; a cross-tab key starts with one more field, its column.
 Variant TKXBand::GetAggregateValue(const AnsiString& descriptor) {
     const Variant value = FAggregates->GetValue(descriptor);
-    const size_t kind = descriptor.find('\x01');
+    const bool cross = std::count(descriptor.begin(), descriptor.end(), '\x01') >= 6;
+    size_t kind = descriptor.find('\x01');
+    if (cross && kind != AnsiString::npos) kind = descriptor.find('\x01', kind + 1);
     const bool average =
         kind != AnsiString::npos && kind + 1 < descriptor.size() && descriptor[kind + 1] == 10;
     if (!average) return value;

@@ -184,6 +184,11 @@ class TKXBand : public TKXCustomBandView, public TKXAggregateBand {
     int32_t ObjectCountBefore = 0;
     // A dataset made from a record count is the band's own.
     std::unique_ptr<TKXDataset> OwnDataset;
+    // The bound dataset's range before the band applied its own, restored after the build.
+    TKXRangeBegin SavedRangeBegin = kxrbFirst;
+    TKXRangeEnd SavedRangeEnd = kxreLast;
+    int32_t SavedRangeEndCount = 0;
+    bool RangeApplied = false;
 
     TKXVariables& Aggregates() const { return *FAggregates; }
     // Clears every link and counter the engine sets while it links the page's bands.

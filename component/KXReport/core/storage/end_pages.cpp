@@ -4,6 +4,7 @@
 #include "core/base/persistent.h"
 #include "core/base/stream_io.h"
 #include "core/base/units.h"
+#include "core/objects/memo_view.h"
 #include "core/objects/report_view.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/picture.h"
@@ -244,6 +245,17 @@ void TKXEndPage::StreamToObjects(bool bindEvents) {
         view->BindScriptEvents(FDecoded->ScriptEventList(), *program);
 }
 
+namespace {
+
+// A memo that takes its width from its text gets it on the canvas the report measures on.
+void FitMemoWidth(TKXView& view, TKXViewReport* report) {
+    auto* memo = dynamic_cast<TKXCustomMemoView*>(&view);
+    auto* measuring = dynamic_cast<TKXMemoReport*>(report);
+    if (memo && measuring && memo->GetAutoWidth()) memo->FitWidth(measuring->MeasureCanvas());
+}
+
+} // namespace
+
 // Each entry: the type code, the class name for add-in objects, then the object's record in its
 // prepared form. A type code above that of add-ins ends the stream.
 void TKXEndPage::ReadObjects(TStream& stream) {
@@ -261,6 +273,7 @@ void TKXEndPage::ReadObjects(TStream& stream) {
         view->SetParentPage(FDecoded.get());
         view->LoadFromStream(stream);
         view->PreparedForm = false;
+        FitMemoWidth(*view, Report().ViewReport());
     }
 }
 
@@ -274,6 +287,7 @@ void TKXEndPage::ObjectsToStream() {
         KXWriteByte(*FStream, view->TypeCode);
         if (view->TypeCode == kxtcAddIn) KXWriteString(*FStream, view->ClassName());
         view->ExpandedLines().Assign(&view->Memo());
+        if (auto* memo = dynamic_cast<TKXCustomMemoView*>(view)) memo->TrimLines();
         view->SaveToStream(*FStream);
     }
     Compress();

@@ -40,6 +40,8 @@ class TKXPages {
     // Indexes outside the list do nothing.
     void Delete(int index);
     void Move(int currentIndex, int newIndex);
+    // Appends a page made elsewhere (the grid report's pages).
+    TKXCustomPage* Append(std::unique_ptr<TKXCustomPage> page);
 
     // Reads the page data up to the end of the stream, stored by a writer of `version`.
     void LoadFromStream(int version, TStream& stream);
@@ -49,7 +51,6 @@ class TKXPages {
     TKXReport& FReport;
     std::vector<std::unique_ptr<TKXCustomPage>> FPages;
 
-    TKXCustomPage* Append(std::unique_ptr<TKXCustomPage> page);
     bool ReadRecord(int version, TStream& stream, bool& missingClasses, AnsiString& missingNames);
     bool ReadPage(int version, TStream& stream, bool& missingClasses, AnsiString& missingNames);
     void ReadObject(uint8_t typeCode, TStream& stream, bool& missingClasses, AnsiString& missingNames);

@@ -43,8 +43,10 @@ void ShowNotAReportFile() {
     ShowModalDialog(box);
 }
 
+// The magic is a stored string: its length word, then the text.
 bool ReadMagic(TStream& stream) {
-    if (stream.Size() - stream.Position() < int64_t(Magic.size())) return false;
+    if (stream.Size() - stream.Position() < int64_t(2 + Magic.size())) return false;
+    if (KXReadWord(stream) != Magic.size()) return false;
     AnsiString bytes(Magic.size(), '\0');
     stream.ReadBuffer(bytes.data(), int64_t(bytes.size()));
     return bytes == Magic;
@@ -191,7 +193,7 @@ void TKXEndPages::AppendFromStream(TStream& stream) {
 }
 
 void TKXEndPages::SaveToStream(TStream& stream) {
-    stream.WriteBuffer(Magic.data(), int64_t(Magic.size()));
+    KXWriteString(stream, Magic);
     KXWriteByte(stream, FileVersion);
     KXWriteBoolean(stream, Compressed);
     KXWriteByte(stream, ReservedByte);

@@ -196,6 +196,11 @@ class TKXReport : public TKXCustomReport,
     bool AppendingBlankFlag = false;
     bool CollectingAggregatesFlag = false;
     bool PlaceEveryPass = false;
+    int CrossColumn = 1; // the cross-tab column being printed, for its aggregates
+    // A report page that prints on to the previous one's last sheet (PrintToPrevPage), and
+    // where that page stopped.
+    bool ContinueOnPrevPage = false;
+    int32_t PrevPageY = 0, PrevPageBottom = 0;
     TKXBand* CurBand = nullptr;
     TKXBand* AggregateBandRef = nullptr;
     std::vector<TKXView*> Hooks;
@@ -231,7 +236,7 @@ class TKXReport : public TKXCustomReport,
     bool CollectingAggregates() const override { return CollectingAggregatesFlag; }
     TKXAggregateBand* AggregateBand() override;
     TKXAggregateBand* CurrentBand() override;
-    int CurrentColumnNumber() const override { return 1; }
+    int CurrentColumnNumber() const override { return CrossColumn; }
 
     // The first object of any page with that name, ignoring case; null when none.
     TKXView* FindObject(const AnsiString& name) const;

@@ -29,13 +29,6 @@
 
 namespace {
 
-template <class T> T* Captioned(QWidget* parent, const char* name, int text) {
-    auto* widget = new T(parent);
-    widget->setObjectName(name);
-    if (text) KXSetTextProperty(widget, "Caption", text);
-    return widget;
-}
-
 QLineEdit* NamedEdit(QWidget* parent, const char* name) {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(name);
@@ -90,8 +83,8 @@ TKXHTMLExportForm::TKXHTMLExportForm(TKXHTMExport& filter, QWidget* parent)
     Pages = new QTabWidget(this);
     Pages->addTab(BuildOptions(), U(KXLoadText(45002)));
     Pages->addTab(BuildNavigator(), U(KXLoadText(46787)));
-    btnOK = Captioned<QPushButton>(this, "btnOK", 47000);
-    btnCancel = Captioned<QPushButton>(this, "btnCancel", 47001);
+    btnOK = KXNewCaptioned<QPushButton>(this, "btnOK", 47000);
+    btnCancel = KXNewCaptioned<QPushButton>(this, "btnCancel", 47001);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(btnOK);
@@ -112,15 +105,15 @@ TKXHTMLExportForm::~TKXHTMLExportForm() = default;
 QWidget* TKXHTMLExportForm::BuildOptions() {
     auto* page = new QWidget;
     page->setObjectName("TabSheet1");
-    chkExportFrames = Captioned<QCheckBox>(page, "chkExportFrames", 46803);
-    chkExportImages = Captioned<QCheckBox>(page, "chkExportImages", 46821);
-    gbExportImages = Captioned<QGroupBox>(page, "gbExportImages", 0);
-    lblExportImageFormat = Captioned<QLabel>(gbExportImages, "lblExportImageFormat", 46816);
+    chkExportFrames = KXNewCaptioned<QCheckBox>(page, "chkExportFrames", 46803);
+    chkExportImages = KXNewCaptioned<QCheckBox>(page, "chkExportImages", 46821);
+    gbExportImages = KXNewCaptioned<QGroupBox>(page, "gbExportImages", 0);
+    lblExportImageFormat = KXNewCaptioned<QLabel>(gbExportImages, "lblExportImageFormat", 46816);
     cmbImageFormat = new QComboBox(gbExportImages);
     cmbImageFormat->addItem("JPG", int(ifJPG));
     cmbImageFormat->addItem("BMP", int(ifBMP));
     cmbImageFormat->setCurrentIndex(0);
-    lblJPEGQuality = Captioned<QLabel>(gbExportImages, "lblJPEGQuality", 46814);
+    lblJPEGQuality = KXNewCaptioned<QLabel>(gbExportImages, "lblJPEGQuality", 46814);
     edJPEGQuality = NamedEdit(gbExportImages, "edJPEGQuality");
     edJPEGQuality->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), edJPEGQuality));
     UpDown1 = new QSpinBox(gbExportImages);
@@ -135,11 +128,11 @@ QWidget* TKXHTMLExportForm::BuildOptions() {
     images->addWidget(edJPEGQuality, 1, 1);
     images->addWidget(UpDown1, 1, 2);
     images->addWidget(cmbPixelFormat, 2, 1);
-    auto* folderLabel = Captioned<QLabel>(page, "lblImageFolder", 46818);
+    auto* folderLabel = KXNewCaptioned<QLabel>(page, "lblImageFolder", 46818);
     edImageDirectory = NamedEdit(page, "edImageDirectory");
-    btnImages = Captioned<QPushButton>(page, "btnImages", 0);
+    btnImages = KXNewCaptioned<QPushButton>(page, "btnImages", 0);
     btnImages->setText("...");
-    chkCreateMHTFile = Captioned<QCheckBox>(page, "chkCreateMHTFile", 46780);
+    chkCreateMHTFile = KXNewCaptioned<QCheckBox>(page, "chkCreateMHTFile", 46780);
     auto* grid = new QGridLayout(page);
     grid->addWidget(chkExportFrames, 0, 0, 1, 3);
     grid->addWidget(chkExportImages, 1, 0, 1, 3);
@@ -162,38 +155,38 @@ QWidget* TKXHTMLExportForm::BuildOptions() {
 QWidget* TKXHTMLExportForm::BuildNavigator() {
     auto* page = new QWidget;
     page->setObjectName("TabSheet2");
-    chkSingleFile = Captioned<QCheckBox>(page, "chkSingleFile", 46786);
-    chkSepFilePerPage = Captioned<QCheckBox>(page, "chkSepFilePerPage", 46819);
-    chkShowNavigator = Captioned<QCheckBox>(page, "chkShowNavigator", 46823);
-    gbShowNavigator = Captioned<QGroupBox>(page, "gbShowNavigator", 0);
+    chkSingleFile = KXNewCaptioned<QCheckBox>(page, "chkSingleFile", 46786);
+    chkSepFilePerPage = KXNewCaptioned<QCheckBox>(page, "chkSepFilePerPage", 46819);
+    chkShowNavigator = KXNewCaptioned<QCheckBox>(page, "chkShowNavigator", 46823);
+    gbShowNavigator = KXNewCaptioned<QGroupBox>(page, "gbShowNavigator", 0);
     auto* colors = new QGridLayout;
     const std::pair<int, TKXColorSwatch**> swatches[] = {
         {46825, &shpBackgroundColor}, {46824, &shpHoverForeColor}, {46826, &shpHoverBackColor}};
     int row = 0;
     for (auto [text, swatch] : swatches) {
-        colors->addWidget(Captioned<QLabel>(gbShowNavigator, "", text), row, 0);
+        colors->addWidget(KXNewCaptioned<QLabel>(gbShowNavigator, "", text), row, 0);
         *swatch = new TKXColorSwatch(gbShowNavigator);
         colors->addWidget(*swatch, row++, 1);
     }
-    rbtnUseTextLinks = Captioned<QRadioButton>(gbShowNavigator, "rbtnUseTextLinks", 46792);
-    rbtnUseGraphicLinks = Captioned<QRadioButton>(gbShowNavigator, "rbtnUseGraphicLinks", 46791);
+    rbtnUseTextLinks = KXNewCaptioned<QRadioButton>(gbShowNavigator, "rbtnUseTextLinks", 46792);
+    rbtnUseGraphicLinks = KXNewCaptioned<QRadioButton>(gbShowNavigator, "rbtnUseGraphicLinks", 46791);
     pcShowNavigator = new QStackedWidget(gbShowNavigator);
     auto* texts = new QWidget;
     auto* textGrid = new QGridLayout(texts);
-    textGrid->addWidget(Captioned<QLabel>(texts, "lblLinkCaptions", 46827), 0, 0);
-    btnSetFont = Captioned<QPushButton>(texts, "btnSetFont", 47334);
+    textGrid->addWidget(KXNewCaptioned<QLabel>(texts, "lblLinkCaptions", 46827), 0, 0);
+    btnSetFont = KXNewCaptioned<QPushButton>(texts, "btnSetFont", 47334);
     textGrid->addWidget(btnSetFont, 0, 1);
     auto* graphics = new QWidget;
     auto* graphicGrid = new QGridLayout(graphics);
-    graphicGrid->addWidget(Captioned<QLabel>(graphics, "lblImageSource", 46797), 0, 0);
+    graphicGrid->addWidget(KXNewCaptioned<QLabel>(graphics, "lblImageSource", 46797), 0, 0);
     const int labels[] = {46828, 46829, 46799, 46798};
     QLineEdit** textEdits[] = {&edFirst, &edPrevious, &edNext, &edLast};
     QLineEdit** imageEdits[] = {&edUseGraphicLinksFirst, &edUseGraphicLinksPrevious, &edUseGraphicLinksNext,
                                 &edUseGraphicLinksLast};
     for (int i = 0; i < 4; ++i) {
-        textGrid->addWidget(Captioned<QLabel>(texts, "", labels[i]), i + 1, 0);
+        textGrid->addWidget(KXNewCaptioned<QLabel>(texts, "", labels[i]), i + 1, 0);
         textGrid->addWidget(*textEdits[i] = NamedEdit(texts, ""), i + 1, 1);
-        graphicGrid->addWidget(Captioned<QLabel>(graphics, "", labels[i]), i + 1, 0);
+        graphicGrid->addWidget(KXNewCaptioned<QLabel>(graphics, "", labels[i]), i + 1, 0);
         graphicGrid->addWidget(*imageEdits[i] = NamedEdit(graphics, ""), i + 1, 1);
     }
     pcShowNavigator->addWidget(texts);

@@ -1,3 +1,4 @@
+#include "output/export/xls_export.h"
 #include "output/preview_form.h"
 #include "preview_doubles.h"
 
@@ -167,6 +168,14 @@ TEST(PreviewWindow, ButtonsFollowPreviewButtons) {
     EXPECT_EQ(PendingModalAnswers(), 0);
     EXPECT_FALSE(preview.Found);
     preview.Connect(nullptr);
+    delete form;
+
+    // With the spreadsheet export registered, the one-step export is offered.
+    TKXXLSExport spreadsheet;
+    form = new TKXPreviewForm;
+    form->ShowReport(&report);
+    EXPECT_TRUE(form->Preview()->ToolVisible(ptSpreadsheet));
+    form->Preview()->Connect(nullptr);
     delete form;
 }
 

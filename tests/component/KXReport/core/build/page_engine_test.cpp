@@ -630,3 +630,237 @@ TEST_F(BuildTest, ManualBuildAndBandPermission) {
     Build();
     ExpectGolden("manual_build");
 }
+
+// Over three levels a record prints only when something prints below it: b2 has no
+// sub-detail and goes; a2's only detail b3 has none either, so a2 goes too.
+TEST_F(BuildTest, RecordsWithoutOutputBelowAreDropped) {
+    AddTable("A", {"Name"}, {{Variant("a1")}, {Variant("a2")}});
+    TKXDataset* a = Report->FindDataset("A");
+    TKXDataset* b = AddUserTable("B", {"Name"}, [a] {
+        Variant name;
+        a->GetFieldValue("Name", false, name);
+        if (name.AsString() == "a1")
+            return std::vector<std::vector<Variant>>{{Variant("b1")}, {Variant("b2")}};
+        return std::vector<std::vector<Variant>>{{Variant("b3")}};
+    });
+    AddUserTable("C", {"Name"}, [b] {
+        Variant name;
+        b->GetFieldValue("Name", false, name);
+        std::vector<std::vector<Variant>> rows;
+        if (name.AsString() == "b1") rows.push_back({Variant("c1")});
+        return rows;
+    });
+    AddBand<TKXBandMasterData>("MasterA", 0, H)->SetDataSetName("A");
+    AddMemo("NameA", 0, 0, W, H, "[A.Name]");
+    auto* detail = AddBand<TKXBandDetailData>("DetailB", 10000, H);
+    detail->SetDataSetName("B");
+    detail->SetMasterBandName("MasterA");
+    AddMemo("NameB", 10000, 10000, W, H, "[B.Name]");
+    auto* sub = AddBand<TKXBandDetailData>("DetailC", 20000, H);
+    sub->SetDataSetName("C");
+    sub->SetMasterBandName("DetailB");
+    AddMemo("NameC", 20000, 20000, W, H, "[C.Name]");
+    Build();
+    ExpectGolden("records_without_output_below");
+}
+
+// Totals per cross-tab column: each column of the data footer row sums its own column over the
+// records (rows r1 and r2 give 2 x N), also on the second sheet, after the repeated label.
+TEST_F(BuildTest, CrossTabColumnTotals) {
+    AddTable("Rows", {"Name"}, {{Variant("r1")}, {Variant("r2")}});
+    std::vector<std::vector<Variant>> columns;
+    for (int i = 1; i <= 6; ++i)
+        columns.push_back({Variant("c" + std::to_string(i)), Variant(double(i))});
+    AddTable("Cols", {"Name", "N"}, columns);
+    static_cast<TKXBandCrossHeader*>(
+        Adopt(std::make_unique<TKXBandCrossHeader>(), "CrossHeader1", 0, 0, 40000, PageHeightMM))
+        ->SetBandFlag(kxflReprintOnNewPage, true);
+    static_cast<TKXBandCrossData*>(
+        Adopt(std::make_unique<TKXBandCrossData>(), "CrossData1", 40000, 0, 40000, PageHeightMM))
+        ->SetDataSetName("Cols");
+    AddBand<TKXBandMasterData>("Data", 0, H)->SetDataSetName("Rows");
+    AddMemo("RowName", 0, 0, 40000, H, "[Rows.Name]");
+    AddMemo("Cell", 40000, 0, 40000, H, "[Cols.N]");
+    AddBand<TKXBandFooter>("Totals", 20000, H);
+    AddMemo("Label", 0, 20000, 40000, H, "total");
+    AddMemo("ColumnSum", 40000, 20000, 40000, H, "sum [SUM([Cols.N])]");
+    Build();
+    ExpectGolden("cross_tab_totals");
+}
+
+// KeepFooter on a data footer keeps it with the last record: the ninth record would fit at
+// 80000 but its footer not, so both go to the next page. A summary with AlignToBottom is
+// placed at the bottom of its page.
+TEST_F(BuildTest, FooterKeptWithLastRecordAndSummaryAtTheBottom) {
+    AddTable("Items", {"Name", "Qty"}, NumberedRows(9));
+    AddBand<TKXBandMasterData>("Data", 0, H)->SetDataSetName("Items");
+    AddMemo("Name", 0, 0, W, H, "[Items.Name]");
+    AddBand<TKXBandFooter>("Footer1", 10000, 15000)->SetFlag3(kxfl3KeepFooter, true);
+    AddMemo("End", 0, 10000, W, 15000, "end");
+    AddBand<TKXBandReportSummary>("Summary", 40000, H)->SetBandFlag(kxflAlignToBottom, true);
+    AddMemo("SummaryText", 0, 40000, W, H, "at the bottom");
+    Build();
+    ExpectGolden("keep_footer_align_bottom");
+}
+
+// A stretched band with cross-tab cells is as tall as its tallest cell over all columns: the
+// wrapped text of column c2 makes the whole row grow, and every stretched cell takes the
+// row's height.
+TEST_F(BuildTest, StretchedCrossTabRow) {
+    AddTable("Rows", {"Name"}, {{Variant("r1")}});
+    AddTable("Cols", {"Text"},
+             {{Variant("short")}, {Variant("a much longer text that wraps over several lines of the cell")}});
+    static_cast<TKXBandCrossData*>(
+        Adopt(std::make_unique<TKXBandCrossData>(), "CrossData1", 0, 0, 30000, PageHeightMM))
+        ->SetDataSetName("Cols");
+    auto* data = AddBand<TKXBandMasterData>("Data", 0, H);
+    data->SetDataSetName("Rows");
+    data->SetStretched(true);
+    auto* cell = AddMemo("Cell", 0, 0, 30000, H, "[Cols.Text]");
+    cell->SetWordWrap(true);
+    cell->SetStretched(true);
+    AddBand<TKXBandReportSummary>("Summary", 20000, H);
+    AddMemo("After", 40000, 20000, W, H, "below the row");
+    Build();
+    ExpectGolden("cross_tab_stretched_row");
+}
+
+// A second report page with PrintToPrevPage continues on the first page's last sheet below its
+// last band (3 rows end at 30000); a band that does not fit there moves to a new sheet (10 rows
+// of 10000 leave 1600, too little for the title); a sheet filled exactly to its bottom limit
+// (10 rows of 10160) is not continued at all.
+TEST_F(BuildTest, PageContinuesOnThePreviousSheet) {
+    struct Case {
+        int Rows;
+        int32_t Height;
+        std::string Golden;
+    };
+    for (const Case& c : {Case{3, H, "continue_on_previous_sheet"}, Case{10, H, "continue_moves_on"},
+                          Case{10, 10160, "continue_after_full_sheet"}}) {
+        SCOPED_TRACE(c.Golden);
+        SetUp();
+        AddTable("Items", {"Name", "Qty"}, NumberedRows(c.Rows));
+        AddBand<TKXBandMasterData>("Data", 0, c.Height)->SetDataSetName("Items");
+        AddMemo("Name", 0, 0, W, c.Height, "[Items.Name]");
+        TKXReportPage* first = Page;
+        Page = Report->Pages().AddReportPage();
+        Page->SetName("Page2");
+        Page->PageInfo = first->PageInfo;
+        Page->MarginLeft = Page->MarginTop = Page->MarginRight = Page->MarginBottom = 0;
+        Page->PrintToPrevPage = true;
+        AddBand<TKXBandReportTitle>("Title2", 0, H);
+        AddMemo("Second", 0, 0, W, H, "second page");
+        Report->BeginBuild();
+        Report->State = 2;
+        for (TKXReportPage* page : {first, Page}) {
+            Report->ContinueOnPrevPage = page->PrintToPrevPage;
+            TKXPageEngine engine(*Report, *page);
+            engine.PrepareObjects();
+            engine.FormPage();
+            engine.UnprepareObjects();
+        }
+        Report->State = 0;
+        ExpectGolden(c.Golden);
+    }
+}
+
+namespace {
+
+// The first pass of a two-pass build, as the build driver will run it.
+class FirstPassReport : public TKXReport {
+  public:
+    bool TwoPassBuild() const override { return true; }
+    bool FinalPass() const override { return false; }
+};
+
+} // namespace
+
+// The first pass of a two-pass build forms the same pages but places no object on them; the
+// objects' events still fire, once per printing.
+TEST_F(BuildTest, FirstPassPlacesNothing) {
+    Report = std::make_unique<FirstPassReport>();
+    Page = Report->Pages().AddReportPage();
+    Page->PageInfo.ScreenWidth = 768;
+    Page->PageInfo.ScreenHeight = 384;
+    Page->MarginLeft = Page->MarginTop = Page->MarginRight = Page->MarginBottom = 0;
+    AddTable("Items", {"Name", "Qty"}, NumberedRows(12));
+    AddBand<TKXBandMasterData>("Data", 0, H)->SetDataSetName("Items");
+    int fired = 0;
+    AddMemo("Name", 0, 0, W, H, "[Items.Name]")->OnBeforePrint = [&fired](TObject*) { ++fired; };
+    Build();
+    EXPECT_EQ(fired, 12);
+    ExpectGolden("first_pass");
+}
+
+// A band's RangeEnd by count reads the first 3 of 5 records; the group footer after the last
+// of them shows that record, although the database cursor has moved past it.
+TEST_F(BuildTest, BandRangeByCountAndItsLastFooter) {
+    std::vector<std::vector<Variant>> rows;
+    for (int i = 1; i <= 5; ++i)
+        rows.push_back({Variant("A"), Variant(double(i))});
+    AddTable("T", {"G", "N"}, rows);
+    auto* group = AddBand<TKXBandGroupHeader>("GroupHeader1", 0, H);
+    group->SetPrintCondition("[T.G]");
+    AddMemo("GroupName", 0, 0, W, H, "Group [T.G]");
+    auto* data = AddBand<TKXBandMasterData>("Data", 10000, H);
+    data->SetDataSetName("T");
+    data->RangeEnd = kxreCount;
+    data->SetRangeEndCount(3);
+    AddMemo("N", 0, 10000, W, H, "[T.N]");
+    AddBand<TKXBandGroupFooter>("GroupFooter1", 20000, H);
+    AddMemo("GroupEnd", 0, 20000, W, H, "end at [T.N]");
+    Build();
+    EXPECT_EQ(Report->FindDataset("T")->RangeEnd(), kxreLast); // restored after the build
+    ExpectGolden("range_by_count");
+}
+
+// Linking: an object across two bands belongs to none and prints with the free objects, at its
+// place on the page; a data footer above its data band is not linked by position; a detail
+// naming itself as master takes the first master band; an object on a band that is not
+// stretched loses its Stretched. (The master record itself does not print: its detail, bound
+// to no data, prints nothing.)
+TEST_F(BuildTest, LinkingEdgeCases) {
+    AddTable("Items", {"Name", "Qty"}, NumberedRows(1));
+    auto* footer = AddBand<TKXBandFooter>("FooterAbove", 0, H);
+    auto* master = AddBand<TKXBandMasterData>("Master", 20000, H);
+    master->SetDataSetName("Items");
+    auto* detail = AddBand<TKXBandDetailData>("Detail", 30000, H);
+    detail->SetMasterBandName("Detail");
+    auto* across = AddMemo("Across", 0, 25000, W, H, "free");
+    auto* onMaster = AddMemo("OnMaster", 0, 20000, W, H, "[Items.Name]");
+    onMaster->SetStretched(true);
+    TKXPageEngine engine(*Report, *Page);
+    Report->State = 2;
+    engine.PrepareObjects();
+    EXPECT_EQ(footer->OwnerBand, nullptr);
+    EXPECT_EQ(detail->MasterBand, master);
+    EXPECT_EQ(detail->Level, 2);
+    EXPECT_EQ(engine.LevelCount, 2);
+    ASSERT_EQ(engine.BandList(KXFreeObjectsList).size(), 1u);
+    EXPECT_EQ(across->ParentBand, engine.BandList(KXFreeObjectsList).front());
+    EXPECT_EQ(onMaster->ParentBand, master);
+    EXPECT_EQ(onMaster->mmTop, 0);
+    EXPECT_FALSE(onMaster->GetStretched());
+    engine.FormPage();
+    engine.UnprepareObjects();
+    Report->State = 0;
+    ExpectGolden("linking_edge_cases");
+}
+
+// Three band columns row by row (PrintColumnFirst): each record takes the next column of the
+// row, the fourth starts a new row; the data header marked ReprintOnNewColumn prints again at
+// the top of columns 2 and 3, at the Y where it first printed.
+TEST_F(BuildTest, ThreeBandColumnsAcrossWithHeaderPerColumn) {
+    AddTable("Items", {"Name", "Qty"}, NumberedRows(5));
+    auto* header = AddBand<TKXBandHeader>("Titles", 0, H);
+    header->SetBandFlag(kxflReprintOnNewColumn, true);
+    AddMemo("Title", 0, 0, 40000, H, "Name");
+    auto* data = AddBand<TKXBandMasterData>("Data", 10000, H);
+    data->SetDataSetName("Items");
+    data->Columns = 3;
+    data->mmColumnWidth = 60000;
+    data->mmColumnGap = 5000;
+    AddMemo("Name", 0, 10000, 40000, H, "[Items.Name]");
+    Build();
+    ExpectGolden("band_columns_across");
+}

@@ -161,7 +161,7 @@ TEST_F(PreparedFile, WrongMagicShowsTheErrorAndReadsNothing) {
         return mrOk;
     });
     AnsiString bytes = Fixture("two_pages.kxp");
-    bytes[0] = 'k';
+    bytes[2] = 'k';
     Load(pages, bytes);
     EXPECT_EQ(pages.Count(), 0);
     EXPECT_EQ(shown, "不是Kalvexitronia报表文件!");
@@ -193,7 +193,7 @@ TEST_F(PreparedFile, FileEntryPoints) {
     EXPECT_FALSE(report.IsBuilt);
     EXPECT_EQ(DumpPages(pages), FixturePages());
     // A damaged file leaves the flag cleared as well.
-    TFileStream(file, fmCreate).WriteBuffer("Kalvexitronia Prepared Report File\x1A", 35);
+    TFileStream(file, fmCreate).WriteBuffer("\x23\0Kalvexitronia Prepared Report File\x1A", 37);
     report.IsBuilt = true;
     EXPECT_THROW(KXLoadPreparedReport(pages, file), EReadError);
     EXPECT_FALSE(report.IsBuilt);
@@ -217,7 +217,7 @@ TEST_F(PreparedFile, EveryCutOfAFileIsAReadError) {
         const AnsiString bytes = Fixture(file);
         for (size_t cut = 0; cut < bytes.size(); ++cut) {
             SCOPED_TRACE(cut);
-            if (cut < 35) PushModalAnswer(CancelDialog()); // cut inside the magic text
+            if (cut < 37) PushModalAnswer(CancelDialog()); // cut inside the magic string
             EXPECT_FALSE(LoadsAndDecodes(pages, bytes.substr(0, cut)) && pages.Count() == 2);
             EXPECT_EQ(pages.Count(), 0);
         }
@@ -233,7 +233,7 @@ TEST_F(PreparedFile, RandomMutationsFailCleanly) {
             const int changes = 1 + int(random() % 4);
             for (int i = 0; i < changes; ++i)
                 bytes[random() % bytes.size()] = char(random());
-            if (bytes.compare(0, 35, original, 0, 35) != 0) PushModalAnswer(CancelDialog());
+            if (bytes.compare(0, 37, original, 0, 37) != 0) PushModalAnswer(CancelDialog());
             LoadsAndDecodes(pages, bytes);
         }
     }

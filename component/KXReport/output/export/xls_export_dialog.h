@@ -1,0 +1,52 @@
+#pragma once
+// The options dialog of the spreadsheet export: file, page range, pages per worksheet, frames,
+// pictures and whether the file is opened or mailed afterwards.
+#include <QDialog>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class TKXXLSExport;
+
+class TKXXLSExportForm : public QDialog {
+  public:
+    explicit TKXXLSExportForm(TKXXLSExport& filter, QWidget* parent = nullptr);
+
+    // Fills the controls from the filter and shows the dialog: 1 when confirmed (the choices are
+    // then the filter's), 2 when cancelled.
+    int Edit();
+
+    QLabel* Label1;
+    QLineEdit* edtExportFileName;
+    QPushButton* btnFileName;
+    QGroupBox* GroupBox1;
+    QRadioButton *rdbPrintAll, *rbdPrintCurPage, *rbdPrintPages;
+    QLineEdit* edtPages;
+    QGroupBox* GroupBox2;
+    QLineEdit* edPages;
+    QSpinBox* UpDown2;
+    QCheckBox *chkExportImages, *chkWYB, *chkExportFrames, *chkShowAfterGenerate;
+    QGroupBox* gbExportImages;
+    QLabel *lblExportImageFormat, *lblJPEGQuality;
+    QComboBox *cmbImageFormat, *cmbPixelFormat;
+    QLineEdit* edJPEGQuality;
+    QSpinBox* UpDown1;
+    QCheckBox* cbxEmail;
+    QPushButton *btnOK, *btnCancel;
+
+  private:
+    TKXXLSExport& FFilter;
+
+    QWidget* BuildRange();
+    QWidget* BuildOptions();
+    void Fill();
+    void Store();
+    void ImageRule();
+    void QualityRule();
+    void ChooseFile();
+};

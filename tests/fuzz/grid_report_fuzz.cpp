@@ -1,0 +1,65 @@
+// The grid report stream: any bytes either load as a grid layout or fail with one of the runtime's
+// exceptions and leave no page behind; what loaded builds its band pages and writes a stream that
+// loads again.
+#include "core/objects/calc_memo_view.h"
+#include "core/objects/memo_view.h"
+#include "core/objects/picture_view.h"
+#include "core/pages/band_view.h"
+#include "fuzz_support.h"
+#include "grid/grid_report.h"
+#include "platform/printing/fake_print_system.h"
+
+namespace {
+
+// Grid pages are made before their cells are read; streams asking for huge grids only measure
+// memory, so the build is left to the ones of a sensible size.
+bool SmallGrids(TKXGridReport& report) {
+    for (int i = 0; i < report.Pages().Count(); ++i)
+        if (auto* page = dynamic_cast<TKXGridReportPage*>(report.Pages().Pages(i)))
+            if (int64_t(page->Grid().ColCount()) * page->Grid().RowCount() > 20000) return false;
+    return true;
+}
+
+void LoadBuildAndWrite(TStream& stream) {
+    TKXGridReport report;
+    try {
+        report.LoadFromStream(stream);
+    } catch (const Exception&) {
+        if (report.Pages().Count() != 0) std::abort(); // a failed read leaves no half-built layout
+        throw;
+    }
+    if (!SmallGrids(report)) return;
+    TMemoryStream written;
+    report.SaveToStream(written);
+    written.SetPosition(0);
+    TKXGridReport again;
+    try {
+        again.LoadFromStream(written);
+    } catch (const Exception&) {
+        std::abort(); // what was read must read again
+    }
+    for (int i = 0; i < report.Pages().Count(); ++i)
+        if (auto* page = dynamic_cast<TKXGridReportPage*>(report.Pages().Pages(i))) page->CreateObjects();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    StartFuzzApplication();
+    // A fixed printer: every report page read takes its paper from it.
+    auto printers = std::make_unique<FakePrintSystem>();
+    FakePrinter printer;
+    printer.Name = "KXReport PDF";
+    printers->Printers.push_back(printer);
+    SetPrintSystem(std::move(printers));
+    KXRegisterBandClasses();
+    KXRegisterPictureClasses();
+    KXRegisterPageClasses();
+    KXRegisterMemoView();
+    KXRegisterCalcMemoView();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    return ReadInput(data, size, LoadBuildAndWrite);
+}
