@@ -7,6 +7,7 @@
 #include "core/build/startup.h"
 #include "grid/control_printers.h"
 #include "grid/grid_report.h"
+#include "output/report_windows.h"
 
 #include "platform/hostlib/host_services.h"
 
@@ -28,6 +29,7 @@ void StartLibrary() {
     // The grid units come after the class unit, whose script adapters they extend.
     KXRegisterGridReportScript();
     KXRegisterControlPrinters();
+    KXInstallReportWindows();
     Started() = true;
 }
 

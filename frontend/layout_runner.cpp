@@ -25,10 +25,10 @@ class BandRunner : public TKXLayoutRunner {
     explicit BandRunner(TComponent* owner) : FReport(new TKXReport(owner)) { FReport->SetName("KXReport1"); }
     void LoadFromBlobField(TBlobField& field) override { FReport->LoadFromBlobField(field); }
     void SaveToBlobField(TBlobField& field) override { FReport->SaveToBlobField(field); }
-    void ShowReport() override { throw Exception(KXPreviewNotAvailable); }
-    void PrintReport() override { throw Exception(KXPrintNotAvailable); }
+    void ShowReport() override { FReport->ShowReport(); }
+    void PrintReport() override { FReport->PrintReport(); }
     bool DesignReport() override { return false; }
-    void SetShowPrintDialog(bool) override {}
+    void SetShowPrintDialog(bool value) override { FReport->ShowPrintDialog = value; }
     TKXVariables* FieldAliases() override { return &FReport->Dictionary().FieldAliases(); }
 
   private:

@@ -5,8 +5,9 @@
 // in here by installing a factory (KXSetLayoutRunnerFactory) when they load.
 //
 // Without one, the built-in runners keep a band layout in a TKXReport and a grid layout as its
-// stored bytes; designing answers false with nothing shown, as when no designer is installed,
-// and previewing or printing raises "not available" instead of pretending to have done it.
+// stored bytes; designing answers false with nothing shown, as when no designer is installed;
+// a band layout previews and prints through its report; a grid layout, whose report is not in
+// this library, raises "not available" instead of pretending to have done it.
 #include "platform/rtl/component.h"
 
 #include <functional>
@@ -43,6 +44,6 @@ using TKXLayoutRunnerFactory =
 TKXLayoutRunnerFactory KXSetLayoutRunnerFactory(TKXLayoutRunnerFactory factory);
 std::unique_ptr<TKXLayoutRunner> KXCreateLayoutRunner(TKXLayoutKind kind, TComponent* owner);
 
-// The texts the built-in runners raise with.
+// The texts the built-in grid runner raises with.
 extern const char* const KXPreviewNotAvailable;
 extern const char* const KXPrintNotAvailable;

@@ -1,5 +1,7 @@
 #include "host/host_data.h"
 
+#include "core/objects/memo_view.h"
+#include "core/pages/band_view.h"
 #include "core/storage/report.h"
 
 #include "platform/hostlib/host_schema.h"
@@ -120,17 +122,78 @@ void HostData::FillBusinessTables() {
     db.commit();
 }
 
-// One band layout per screen, empty apart from its title, for the designer to fill.
+namespace {
+
+constexpr int32_t RowHeight = 8000;     // thousandths of a millimetre
+constexpr int32_t UsableWidth = 180000; // A4 less the 15 mm margins
+constexpr int32_t FooterTop = 100000;
+
+void Place(TKXView* view, TKXReportPage& page, const AnsiString& name, int32_t left, int32_t top,
+           int32_t width, int32_t height) {
+    view->SetParentPage(&page);
+    view->SetName(name);
+    view->mmLeft = left;
+    view->mmTop = top;
+    view->mmWidth = width;
+    view->mmHeight = height;
+}
+
+template <class Band>
+Band* AddBand(TKXReportPage& page, const AnsiString& name, int32_t top, int32_t height) {
+    auto* band = new Band();
+    Place(band, page, name, 0, top, UsableWidth, height);
+    return band;
+}
+
+void AddMemo(TKXReportPage& page, const AnsiString& name, int32_t left, int32_t top, int32_t width,
+             const AnsiString& text) {
+    auto* memo = new TKXMemoView();
+    Place(memo, page, name, left, top, width, RowHeight);
+    memo->Memo().Add(text);
+}
+
+// A list of the screen's rows: the title, a header of column names on every page, one line per
+// row and "page N of M" at the foot, which takes two passes.
+void BuildSampleLayout(TKXReport& report, const char* title, const std::vector<const char*>& columns) {
+    report.ReportInfo.Title = cp936::FromUtf8(title);
+    report.DoublePass = true;
+    TKXReportPage& page = *report.Pages().AddReportPage();
+    page.SetName("Page1");
+    AddBand<TKXBandReportTitle>(page, "ReportTitle1", 0, 12000);
+    AddMemo(page, "Title", 0, 0, UsableWidth, cp936::FromUtf8(title));
+    auto* header = AddBand<TKXBandPageHeader>(page, "PageHeader1", 20000, RowHeight);
+    header->SetBandFlag(kxflPrintOnFirstPage, true);
+    AddBand<TKXBandMasterData>(page, "MasterData1", 40000, RowHeight)->SetDataSetName("KxdsMaster");
+    const int32_t width = UsableWidth / int32_t(columns.size());
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const AnsiString column = cp936::FromUtf8(columns[i]);
+        const int32_t left = int32_t(i) * width;
+        AddMemo(page, "Header" + std::to_string(i + 1), left, 20000, width, column);
+        AddMemo(page, "Field" + std::to_string(i + 1), left, 40000, width, "[KxdsMaster." + column + "]");
+    }
+    auto* footer = AddBand<TKXBandPageFooter>(page, "PageFooter1", FooterTop, RowHeight);
+    footer->SetBandFlag(kxflPrintOnFirstPage, true);
+    footer->SetBandFlag(kxflPrintOnLastPage, true);
+    AddMemo(page, "PageNo", 0, FooterTop, UsableWidth,
+            cp936::FromUtf8("第 [_KX_Page] 页 共 [_KX_TotalPages] 页"));
+}
+
+} // namespace
+
+// One band layout per screen: a list of its rows, for the designer to change.
 void HostData::StoreSampleLayouts() {
     struct Sample {
         const char* Key;
         const char* Name;
+        std::vector<const char*> Columns;
     };
-    const Sample samples[] = {{BooksKey, "图书清单"}, {ReadersKey, "读者名录"}, {LoansKey, "借阅明细"}};
+    const Sample samples[] = {{BooksKey, "图书清单", {"书号", "书名", "作者", "分类", "定价"}},
+                              {ReadersKey, "读者名录", {"借书证号", "姓名", "电话"}},
+                              {LoansKey, "借阅明细", {"书名", "读者", "借出日期", "应还日期"}}};
     QSqlQuery query(System.Database());
     for (const Sample& sample : samples) {
         TKXReport report;
-        report.ReportInfo.Title = cp936::FromUtf8(sample.Name);
+        BuildSampleLayout(report, sample.Name, sample.Columns);
         TMemoryStream stream;
         report.SaveToStream(stream);
         Exec(query,

@@ -65,6 +65,11 @@ int main(int argc, char** argv) {
     parser.addOption({"screenshot", "Saves the main window as a PNG picture and ends.", "file"});
     parser.addOption({"screenshot-dialog",
                       "Opens the books' print-format dialog, saves it as a PNG picture and ends.", "file"});
+    parser.addOption(
+        {"print-samples",
+         "Prints each screen's sample layout to the built-in PDF printer as <folder>/<screen>.pdf "
+         "and ends.",
+         "folder"});
     parser.process(app);
     try {
         InstallErrorBox("kxhost");
@@ -82,6 +87,11 @@ int main(int argc, char** argv) {
         if (parser.isSet("screenshot")) {
             QApplication::processEvents();
             return window.grab().save(parser.value("screenshot")) ? 0 : 1;
+        }
+        if (parser.isSet("print-samples")) {
+            user.PrintWithoutDialog = true;
+            window.PrintSamples(parser.value("print-samples"));
+            return 0;
         }
         if (parser.isSet("screenshot-dialog"))
             return ScreenshotDialog(window, parser.value("screenshot-dialog"));

@@ -1,5 +1,8 @@
 #include "host/main_window.h"
 
+#include "core/printer/printer.h"
+#include "platform/printing/qt_print_system.h"
+
 #include "host/host_data.h"
 
 #include "platform/hostlib/host_services.h"
@@ -8,6 +11,7 @@
 #include "platform/rtl/message_loop.h"
 
 #include <QAbstractTableModel>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -94,6 +98,25 @@ MainWindow::MainWindow(HostData& data, KXDLLExports exports) : FData(data), FExp
 }
 
 MainWindow::~MainWindow() = default;
+
+void MainWindow::PrintSamples(const QString& folder) {
+    TKXPrinter& printer = KXPrinter();
+    for (const auto& screen : FScreens) {
+        TZNAdoQuery first;
+        first.SetConnection(&FData.System);
+        first.SQL().SetText("SELECT report_name FROM report_module_kx WHERE group_code = :key ORDER BY xh");
+        first.Parameters().ParamByName("key").Value = Variant(screen->Key);
+        first.Open();
+        if (first.IsEmpty()) continue;
+        const AnsiString name = first.Fields(0)->AsString();
+        printer.SetPrinterIndex(KXPrinterList().Printers.IndexOf(PdfPrinterName()));
+        printer.FileName = cp936::FromUnicode(QDir(folder).filePath(cp936::ToUnicode(screen->Key) + ".pdf"));
+        screen->Rows->First();
+        FExports.AutoPrintByName(QGuiApplication::primaryScreen(), screen->Key.c_str(), name.c_str(),
+                                 screen->Rows.get(), nullptr, nullptr, nullptr, nullptr, false);
+    }
+    printer.FileName.clear();
+}
 
 QWidget* MainWindow::AddScreen(const char* key, const QString& caption, const char* sql) {
     auto screen = std::make_unique<Screen>();

@@ -24,6 +24,9 @@ class MainWindow : public QMainWindow {
   public:
     MainWindow(HostData& data, KXDLLExports exports);
     ~MainWindow() override;
+    // Prints each screen's first layout, without the print dialog, to the built-in PDF printer
+    // as <folder>/<screen>.pdf; raises what the library raises.
+    void PrintSamples(const QString& folder);
 
   private:
     struct Screen;

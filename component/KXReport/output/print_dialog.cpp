@@ -2,7 +2,7 @@
 
 #include "core/printer/printer.h"
 #include "output/dialog_support.h"
-#include "output/page_list.h"
+#include "core/build/page_list.h"
 #include "platform/printing/print_system.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/exceptions.h"

@@ -71,8 +71,8 @@ class TKXPreviewReport {
     // two-pass, overlay and colour switches, changes printer when the index changed, and gives
     // its design pages the setting's margins and paper.
     virtual void PageSetupApplied(const TKXPageSetting& setting, int oldPrinter, int newPrinter) = 0;
-    // Builds the prepared pages again.
-    virtual void PrepareReport() {}
+    // Builds the prepared pages again; true when the build recorded no error.
+    virtual bool PrepareReport() { return false; }
     // The report's object-click handler; empty when none.
     virtual TKXPreviewClickEvent ObjectClickEvent() const { return {}; }
     // The save hook that replaces the windowed preview's Save dialog; empty when none.

@@ -192,6 +192,8 @@ void TKXCustomMemoView::SetCanvasFont(TCanvas& canvas) {
         // 96 per inch, scaled to the printer. Taking the point size at the printer's resolution
         // instead makes a 10-point line about 2 % wider than its layout (13.33 against 13
         // pixels), so lines that fill their box on the screen were cut at the box's edge on paper.
+        // The height is in the printer's pixels, so the font must count at its resolution first.
+        canvas.Font().SetPixelsPerInch(canvas.PixelsPerInchY());
         canvas.Font().SetHeight(
             -Nearest(Nearest(Font().Size() * 96.0 / 72) * canvas.PixelsPerInchY() / 96.0));
         return;

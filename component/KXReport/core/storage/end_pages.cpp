@@ -387,6 +387,11 @@ TKXEndPage* TKXEndPages::Pages(int index) const {
     return index >= 0 && index < Count() ? FPages[size_t(index)].get() : nullptr;
 }
 
+void TKXEndPages::Exchange(int first, int second) {
+    if (!Pages(first) || !Pages(second)) return;
+    std::swap(FPages[size_t(first)], FPages[size_t(second)]);
+}
+
 void TKXEndPages::Delete(int index) {
     if (index >= 0 && index < Count()) FPages.erase(FPages.begin() + index);
 }

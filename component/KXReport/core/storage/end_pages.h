@@ -206,6 +206,8 @@ class TKXEndPages {
     // Null outside 0..Count-1.
     TKXEndPage* Pages(int index) const;
     void Delete(int index);
+    // Exchanges two pages; indexes outside the list do nothing.
+    void Exchange(int first, int second);
     // A new page of the design page's paper inserted at the index (appended when the index is
     // not below Count), with the last background picture's index.
     TKXEndPage* InsertFromPage(int index, const TKXDesignPagePaper& page);

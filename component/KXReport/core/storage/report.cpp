@@ -14,6 +14,7 @@
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/string_list.h"
 #include "platform/rtl/typinfo.h"
+#include "platform/script/program.h"
 
 #include <QMessageBox>
 
@@ -62,7 +63,7 @@ class TKXReport::ViewSide : public TKXViewReport, public TKXMemoReport, public T
     }
     Variant EvalPostfix(const AnsiString& postfix) override { return FReport.Parser().EvalPostfix(postfix); }
     void CalculationError(const AnsiString& message) override { FReport.SetBuildError(message); }
-    bool FinalPass() const override { return true; }
+    bool FinalPass() const override { return FReport.FinalPassFlag; }
     int CurrentPageNo() const override { return FReport.CurPageNo; }
     bool HookListEmpty() const override { return FReport.Hooks.empty(); }
     void SetAppendingBlank(bool value) override { FReport.AppendingBlankFlag = value; }
@@ -73,7 +74,7 @@ class TKXReport::ViewSide : public TKXViewReport, public TKXMemoReport, public T
     TKXTextStyles* TextStyles() override { return &FReport.TextStyles(); }
 
     // --- TKXCalcMemoReport ---
-    bool DoublePass() const override { return false; }
+    bool DoublePass() const override { return FReport.DoublePass; }
     void SetValue(const Variant& value) override { FReport.Variables.SetValue("VALUE", value); }
     AnsiString MoneyToChinese(Currency amount) override { return KXMoneyToChinese(amount); }
 
@@ -115,12 +116,12 @@ class TKXReport::PreparedSide : public TKXPreparedReport {
     TKXCompressLevel CompressLevel() const override { return kxzcNone; }
     bool CompressThread() const override { return false; }
     void SetCompressThread(bool) override {}
-    bool Built() const override { return FBuilt; }
-    void SetBuilt(bool value) override { FBuilt = value; }
+    bool Built() const override { return FReport.Built; }
+    void SetBuilt(bool value) override { FReport.Built = value; }
     TKXReportInfo& ReportInfo() override { return FReport.ReportInfo; }
     TStrings& Script() override { return FReport.Script(); }
-    void CompileScript() override {}
-    TKXScriptEventSource* ScriptProgram() override { return nullptr; }
+    void CompileScript() override { FReport.Program().Compile(); }
+    TKXScriptEventSource* ScriptProgram() override { return FReport.ScriptProgram(); }
     void BeginPage() override {}
     void ExportPageContent(TKXPreparedPage&) override {}
     bool PrintsAtFullScale() const override { return true; }
@@ -130,7 +131,6 @@ class TKXReport::PreparedSide : public TKXPreparedReport {
 
   private:
     TKXReport& FReport;
-    bool FBuilt = false;
     TKXViewPage* FCurrent = nullptr;
 };
 
@@ -148,6 +148,14 @@ TKXReport::TKXReport(TComponent* AOwner)
                                  bool& found) {
         found = KXCallFunctionLibraries(FParser.get(), name, args, value);
     };
+    FProgram = std::make_unique<script::Program>();
+    FEventSource = std::make_unique<TKXProgramEventSource>(*FProgram);
+    FProgram->OnGetValue = [this](script::Program&, std::string_view name, Variant& value,
+                                  script::ScriptArgs& args,
+                                  bool& done) { ScriptGetValue(name, value, args, done); };
+    FProgram->OnSetValue = [this](script::Program&, std::string_view name, const Variant& value,
+                                  script::ScriptArgs& args,
+                                  bool& done) { ScriptSetValue(name, value, args, done); };
 }
 
 TKXReport::~TKXReport() {
@@ -219,11 +227,19 @@ AnsiString TKXReport::ReadMagic(TStream& stream) {
 
 // --- the build side ------------------------------------------------------------------------------
 
+// The report's own list first, then the data sources its owner (the form or dialog that holds
+// the report) owns, as a layout names them by their component names.
 TKXDataset* TKXReport::FindDataset(const AnsiString& name) const {
+    auto matches = [&name](TKXDataset* dataset) {
+        return AnsiSameText(dataset->Name(), name) ||
+               (!dataset->AliasName().empty() && AnsiSameText(dataset->AliasName(), name));
+    };
     for (TKXDataset* dataset : Datasets)
-        if (AnsiSameText(dataset->Name(), name) ||
-            (!dataset->AliasName().empty() && AnsiSameText(dataset->AliasName(), name)))
-            return dataset;
+        if (matches(dataset)) return dataset;
+    if (TComponent* owner = Owner())
+        for (int i = 0; i < owner->ComponentCount(); ++i)
+            if (auto* dataset = dynamic_cast<TKXDataset*>(owner->Components(i)); dataset && matches(dataset))
+                return dataset;
     return nullptr;
 }
 
@@ -231,10 +247,17 @@ Variant TKXReport::Calc(const AnsiString& expression) {
     return FParser->Calc(Variant(expression));
 }
 
-// Minimal until the report's name resolution is complete: "Dataset.Field" (with or without
-// its brackets), the report's variables, the page counters and the current band's line.
+// The dictionary, the system names, the report's variables, "Dataset.Field" (with or without
+// its brackets), the page counters and the current band's line. A variable holds an expression,
+// which is evaluated; one that names itself gives Null instead of recursing.
 bool TKXReport::LookupName(const AnsiString& name, Variant& value) {
     AnsiString text = Trim(name);
+    if (text.empty()) return false;
+    if (Dictionary().IsName(text)) {
+        value = Dictionary().GetValue(text);
+        return true;
+    }
+    if (SystemVariable(text, value)) return true;
     if (text.size() > 1 && text.front() == '[' && text.back() == ']') text = text.substr(1, text.size() - 2);
     const size_t point = text.find('.');
     if (point != AnsiString::npos) {
@@ -257,6 +280,17 @@ bool TKXReport::LookupName(const AnsiString& name, Variant& value) {
         return true;
     }
     if (Variables.IndexOf(text) >= 0) {
+        if (AnsiSameText(FNameUnderEvaluation, text)) {
+            value = Variant::Null();
+            return true;
+        }
+        const AnsiString outer = FNameUnderEvaluation;
+        FNameUnderEvaluation = text;
+        struct Restore {
+            AnsiString& Name;
+            AnsiString Outer;
+            ~Restore() { Name = Outer; }
+        } restore{FNameUnderEvaluation, outer};
         value = Calc(Variables.GetValue(text).AsString());
         return true;
     }

@@ -10,6 +10,7 @@
 #include "core/base/persistent.h"
 #include "core/base/report_hooks.h"
 #include "core/base/report_info.h"
+#include "core/export/preview_base.h"
 #include "core/expr/parser.h"
 #include "core/expr/standard_functions.h"
 #include "core/objects/calc_memo_view.h"
@@ -26,16 +27,22 @@ class TKXDictionary;
 class TKXTextStyles;
 class TMemoryStream;
 class TStringList;
+namespace script {
+class Program;
+struct ScriptArgs;
+} // namespace script
 
 enum TKXPageMode : uint8_t { kxReportPerReport, kxPagePerPage };
 
 class TKXBand;
 class TKXDataset;
+class TKXPageEngine;
 
 class TKXReport : public TKXCustomReport,
                   public TKXReportHooks,
                   public TKXPageReport,
-                  public TKXFunctionReport {
+                  public TKXFunctionReport,
+                  public TKXPreviewReport {
     KX_CLASS(TKXReport)
   public:
     explicit TKXReport(TComponent* AOwner = nullptr);
@@ -108,21 +115,82 @@ class TKXReport : public TKXCustomReport,
     int PageCount() const override { return FPages->Count(); }
     TKXCustomPage* GetPage(int index) const override { return FPages->Pages(index); }
     TKXPrinter* DrivingPrinter() override { return &ReportPrinter(); }
-    TKXScriptEventSource* ScriptProgram() override { return nullptr; }
-    bool TwoPassBuild() const override { return false; }
-    bool FinalPass() const override { return true; }
+    TKXScriptEventSource* ScriptProgram() override { return FEventSource.get(); }
+    bool TwoPassBuild() const override { return DoublePass; }
+    bool FinalPass() const override { return FinalPassFlag; }
     bool Stopped() const override { return Terminated; }
     void SetCurrentPage(TKXCustomPage* page) override { FCurrentPage = page; }
     TKXCustomPage* CurrentPage() const { return FCurrentPage; }
     QWidget* ProgressWindow() override { return nullptr; }
-    void RequestStop() override { Terminated = true; }
+    void RequestStop() override {
+        Terminated = true;
+        DialogStopFlag = true;
+    }
     int CurrentPageNo() const override { return CurPageNo; }
     int TotalPages() const override { return TotalPagesCount; }
     TKXView* CurrentObject() const override { return FCurrentObject; }
     std::vector<TKXView*> HookList() const override { return Hooks; }
 
+    // --- the build driver (core/build/report_build.cpp) ---
+    // Builds the prepared pages in one or two passes around a saved copy of the layout; true
+    // when no error was recorded. A call during a build of the same report answers false.
+    bool PrepareReport() override;
+    // One pass: compiles and starts the script in the first, then forms every page.
+    virtual void BuildPass(bool firstPass, bool finalPass);
+    // Tells the progress handler (or the progress window) of page `pageNo` and pumps messages.
+    void ReportProgress(int pageNo, bool forced);
+    script::Program& Program() const { return *FProgram; }
+    // The engine forming the current report page, for the script's page methods; null between.
+    TKXPageEngine* CurrentEngine = nullptr;
+    bool Building() const { return FBuilding; }
+    TKXDataset* Dataset = nullptr; // the master records of a report of type kxrtMultiple
+    int ReportType = 0;            // kxrtSimple 0, kxrtMultiple 1
+    bool ShowProgress = true;
+    bool FinalPassFlag = true;
+    bool DialogStopFlag = false;
+    bool ContinuationFlag = false;
+    bool Built = false;          // the prepared pages come from a build, not from a file
+    int32_t ExtraPageLength = 0; // screen pixels added when the last page is cut to its content
+    double BuildDate = 0, BuildTime = 0, BuildDateTime = 0;
+    std::function<void(TKXReport*)> OnBeginDoc, OnEndDoc, OnScriptBeginReport, OnScriptEndReport;
+    std::function<void(int pageNo)> OnProgress;
+    // Shows the build's error text; tests and hosts without a screen replace it.
+    std::function<void(const AnsiString&)> OnShowError;
+
+    // --- preview and print (core/build/report_operations.cpp) ---
+    // Builds, then opens the installed preview window on the pages.
+    void ShowReport();
+    void ShowPreparedReport();
+    // The print dialog (unless switched off), the build and the print.
+    void PrintReport();
+    // Prints the prepared pages named by `pageNumbers` ("1-3,5"; empty for all), `pageSet` 0 all,
+    // 1 odd page numbers only, 2 even ones only; copies collated or each page repeated.
+    void PrintPreparedReport(const AnsiString& pageNumbers, int copies, bool collate, int pageSet) override;
+
+    // --- TKXPreviewReport: what the preview window asks of the report ---
+    TKXEndPages& EndPages() override { return *FEndPages; }
+    TKXPreviewPrintSettings& PrintSettings() override { return FPreviewPrintSettings; }
+    void ExportTo(TKXCustomExportFilter* filter, const AnsiString& fileName) override;
+    void PageSetupApplied(const TKXPageSetting& setting, int oldPrinter, int newPrinter) override;
+    bool ShowPrintDialog = true;
+    int DefaultCopies = 1;
+    bool DefaultCollate = false;
+    int PrintScale = 100; // percent
+    std::function<void(TKXReport*)> OnPrintReportEvent;
+    // After each printed page (0-based index, which the handler may move); `newJob` ends the job.
+    std::function<void(int& pageIndex, bool& newJob)> OnEndPrintPage;
+
+    // --- name resolution for scripts (core/build/name_resolution.cpp) ---
+    // The script program's value and assignment handlers.
+    void ScriptGetValue(std::string_view name, Variant& value, script::ScriptArgs& args, bool& done);
+    void ScriptSetValue(std::string_view name, const Variant& value, script::ScriptArgs& args, bool& done);
+    // "_KX_Page", "_KX_TotalPages", "_KX_Line", the build date and time; false for other names.
+    bool SystemVariable(const AnsiString& name, Variant& value);
+    // "STOPREPORT", "NEWPAGE", "SHOWBAND", "FINALPASS", ...; false for other names.
+    bool ReportMethod(std::string_view name, script::ScriptArgs& args, Variant& value);
+    bool ScriptFunction(std::string_view name, script::ScriptArgs& args, Variant& value);
+
     // --- build state: the page engine reads and writes it while pages are formed ---
-    // The build driver (still to come) owns the passes; until then a build is one final pass.
     int CurPageNo = 0;       // current prepared-page number, 0-based
     int TotalPagesCount = 0; // the page count of the previous pass, 0 before one ended
     bool AppendingBlankFlag = false;
@@ -193,6 +261,17 @@ class TKXReport : public TKXCustomReport,
     std::unique_ptr<TKXEndPages> FEndPages;
     std::unique_ptr<TKXParser> FParser;
     std::unique_ptr<TMemoryStream> FHeldLayout;
+    std::unique_ptr<script::Program> FProgram;
+    std::unique_ptr<TKXProgramEventSource> FEventSource;
+    bool FBuilding = false;
+    bool FPrinting = false;
+    TKXPreviewPrintSettings FPreviewPrintSettings;
+    AnsiString FNameUnderEvaluation; // a variable asking for itself must not recurse
+
+    // Build driver steps (core/build/report_build.cpp).
+    void RunPasses();
+    void StartScript();
+    void ShowBuildError();
     TKXCustomPage* FCurrentPage = nullptr;
     TKXView* FCurrentObject = nullptr;
 

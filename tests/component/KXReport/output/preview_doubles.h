@@ -108,7 +108,10 @@ class PreviewReport : public TKXCustomReport,
         Calls.push_back("export " + fileName);
     }
     void PageSetupApplied(const TKXPageSetting& setting, int, int) override { Info.Title = setting.Title; }
-    void PrepareReport() override { Calls.push_back("prepare"); }
+    bool PrepareReport() override {
+        Calls.push_back("prepare");
+        return true;
+    }
 
     // --- making pages ---
     // An A4 page (794 x 1123 screen pixels, 10 mm margins) appended to the prepared pages.

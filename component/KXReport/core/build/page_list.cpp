@@ -1,4 +1,4 @@
-#include "output/page_list.h"
+#include "core/build/page_list.h"
 
 #include "platform/rtl/number_format.h"
 

@@ -1,0 +1,349 @@
+// The build driver: PrepareReport runs one or two passes over a saved copy of the layout, each
+// pass compiling and starting the script in the first pass and then forming every report page
+// (once, or once per master record) into the prepared pages.
+#include "core/base/resource_manager.h"
+#include "core/build/page_engine.h"
+#include "core/datasource/dataset.h"
+#include "core/datasource/dictionary.h"
+#include "core/pages/dialog_page.h"
+#include "platform/rtl/date_time.h"
+#include "platform/rtl/message_loop.h"
+#include "platform/rtl/streams.h"
+#include "platform/rtl/string_list.h"
+#include "platform/script/program.h"
+#include "platform/script/script_error.h"
+
+#include <QMessageBox>
+
+namespace {
+
+constexpr int ErrorCaptionText = 47206;
+
+std::vector<TKXReportPage*> ReportPages(TKXReport& report) {
+    std::vector<TKXReportPage*> pages;
+    for (int i = 0; i < report.PageCount(); ++i)
+        if (auto* page = dynamic_cast<TKXReportPage*>(report.GetPage(i))) pages.push_back(page);
+    return pages;
+}
+
+std::vector<TKXDialogPage*> DialogPages(TKXReport& report) {
+    std::vector<TKXDialogPage*> pages;
+    for (int i = 0; i < report.PageCount(); ++i)
+        if (auto* page = dynamic_cast<TKXDialogPage*>(report.GetPage(i))) pages.push_back(page);
+    return pages;
+}
+
+bool ScriptHasLines(const TKXReport& report) {
+    return report.Script().Count() > 1;
+}
+
+// Reading the layout back must not wipe what the build found wrong.
+void RestoreKeepingError(TKXReport& report, TMemoryStream& layout) {
+    const bool error = report.ErrorFlag;
+    const AnsiString text = report.ErrorText;
+    layout.SetPosition(0);
+    report.LoadFromStream(layout);
+    report.ErrorFlag = error;
+    report.ErrorText = text;
+}
+
+// Linking makes object positions relative to their bands and printing moves bands and objects;
+// a second pass must link the layout as it was designed, so the positions are put back.
+class GeometryKeeper {
+  public:
+    explicit GeometryKeeper(TKXReport& report) {
+        for (int i = 0; i < report.PageCount(); ++i)
+            for (TKXView* view : report.GetPage(i)->ViewObjects())
+                FSaved.push_back({view, view->mmLeft, view->mmTop, view->mmWidth, view->mmHeight});
+    }
+    void Restore() const {
+        for (const Saved& saved : FSaved) {
+            saved.View->mmLeft = saved.Left;
+            saved.View->mmTop = saved.Top;
+            saved.View->mmWidth = saved.Width;
+            saved.View->mmHeight = saved.Height;
+        }
+    }
+
+  private:
+    struct Saved {
+        TKXView* View;
+        int32_t Left, Top, Width, Height;
+    };
+    std::vector<Saved> FSaved;
+};
+
+// One pass of the pages: the engines exist from PrepareObjects to UnprepareObjects.
+class PageLoop {
+  public:
+    explicit PageLoop(TKXReport& report)
+        : R(report), FPages(ReportPages(report)), FDialogs(DialogPages(report)), FGeometry(report) {}
+    ~PageLoop();
+    void Run();
+
+  private:
+    TKXReport& R;
+    std::vector<TKXReportPage*> FPages;
+    std::vector<TKXDialogPage*> FDialogs;
+    std::vector<std::unique_ptr<TKXPageEngine>> FEngines;
+    GeometryKeeper FGeometry;
+    bool FMultiple = false;
+
+    void ShowDialogs();
+    void FormRecord();
+    void FormPage(int position, TKXReportPage& page, TKXPageEngine& engine);
+    void EndOfPage(int position);
+    void FinishLastPage();
+    TKXPageEngine* EngineOf(const TKXReportPage* page) const;
+};
+
+PageLoop::~PageLoop() {
+    // Runs also when a step raised: the engines undo what PrepareObjects did.
+    R.CurrentEngine = nullptr;
+    for (auto& engine : FEngines)
+        try {
+            engine->UnprepareObjects();
+        } catch (const std::exception&) {
+        }
+    FEngines.clear();
+    for (TKXDialogPage* dialog : FDialogs)
+        try {
+            dialog->UnprepareObjects();
+        } catch (const std::exception&) {
+        }
+    if (FMultiple) R.Dataset->Exit();
+    FGeometry.Restore();
+}
+
+void PageLoop::Run() {
+    FMultiple = R.Dataset && R.ReportType == 1;
+    if (FMultiple) {
+        R.Dataset->Init();
+        R.Dataset->First();
+    }
+    if (!R.FinalPassFlag) {
+        R.Hooks.clear();
+        R.DialogStopFlag = false;
+        for (TKXReportPage* page : FPages)
+            page->IsSubReportPage = false;
+    }
+    for (TKXReportPage* page : FPages)
+        page->ParentPage = nullptr;
+    ShowDialogs();
+    if (R.DialogStopFlag) return;
+    for (TKXReportPage* page : FPages) {
+        FEngines.push_back(std::make_unique<TKXPageEngine>(R, *page));
+        FEngines.back()->PrepareObjects();
+    }
+    if (R.ErrorFlag) return;
+    for (auto& engine : FEngines)
+        engine->PrepareCalcMemos();
+    if (R.ErrorFlag) return;
+    do {
+        FormRecord();
+        if (FMultiple) R.Dataset->Next();
+    } while (FMultiple && !R.Terminated && !R.Dataset->Eof());
+    FinishLastPage();
+}
+
+void PageLoop::ShowDialogs() {
+    for (TKXDialogPage* dialog : FDialogs) {
+        if (R.DialogStopFlag) break;
+        dialog->PrepareObjects();
+        if (R.DialogStopFlag) R.Terminated = true;
+    }
+}
+
+void PageLoop::FormRecord() {
+    R.ReportProgress(R.CurPageNo + 1, false);
+    for (int j = 0; j < R.PageCount() && !R.Terminated; ++j) {
+        auto* page = dynamic_cast<TKXReportPage*>(R.GetPage(j));
+        if (!page) continue;
+        R.SetCurrentPage(page);
+        page->PageIndex = j + 1;
+        if (!page->Visible && page->OnActivate) page->OnActivate(page);
+        if (!page->Visible || page->IsSubReportPage) continue;
+        if (TKXPageEngine* engine = EngineOf(page)) FormPage(j + 1, *page, *engine);
+    }
+}
+
+void PageLoop::FormPage(int position, TKXReportPage& page, TKXPageEngine& engine) {
+    R.EndPages().AddBackPicture(page.GetspValue(kxpmBackPictureLeft), page.GetspValue(kxpmBackPictureTop),
+                                page.BackPictureWidth, page.BackPictureHeight, &page.BackPicture());
+    page.FirstPageNo = R.CurPageNo;
+    R.CurrentEngine = &engine;
+    engine.FormPage();
+    R.CurrentEngine = nullptr;
+    EndOfPage(position);
+}
+
+// A following page printed onto the previous one continues on the last prepared page.
+void PageLoop::EndOfPage(int position) {
+    TKXReportPage* next = nullptr;
+    for (int i = position; i < R.PageCount() && !next; ++i)
+        next = dynamic_cast<TKXReportPage*>(R.GetPage(i));
+    if (next && next->PrintToPrevPage) {
+        --R.CurPageNo;
+        R.ContinuationFlag = true;
+    } else {
+        R.ContinuationFlag = false;
+        R.CurPageNo = R.EndPages().Count();
+    }
+    R.ReportProgress(R.CurPageNo, false);
+}
+
+void PageLoop::FinishLastPage() {
+    TKXEndPages& pages = R.EndPages();
+    if (pages.Count() == 0) return;
+    pages.Pages(pages.Count() - 1)->Compress();
+    TKXReportPage* last = FPages.empty() ? nullptr : FPages.back();
+    if (last && (last->AutoHCenter || last->AutoVCenter))
+        if (TKXPageEngine* engine = EngineOf(last)) engine->Centre(pages.Count() - 1);
+}
+
+TKXPageEngine* PageLoop::EngineOf(const TKXReportPage* page) const {
+    for (size_t i = 0; i < FPages.size(); ++i)
+        if (FPages[i] == page) return FEngines[i].get();
+    return nullptr;
+}
+
+// Page-per-page order: the n-th prepared page of each design page follows the n-th of the
+// design page before it.
+void OrderPagePerPage(TKXReport& report) {
+    TKXEndPages& pages = report.EndPages();
+    const int designPages = report.PageCount();
+    const int count = pages.Count();
+    int previous = 1, groupStart = 0;
+    for (int i = 0; i < count; ++i) {
+        const int position = pages.Pages(i)->DesignPagePosition;
+        if (position <= 1) continue;
+        if (position != previous) groupStart = i;
+        const int target = position + designPages * (i - groupStart) - 1;
+        if (target < count) pages.Exchange(i, target);
+        previous = position;
+    }
+}
+
+} // namespace
+
+// --- the build -------------------------------------------------------------------------------------
+
+bool TKXReport::PrepareReport() {
+    if (FBuilding) return false;
+    FBuilding = true;
+    KXCurrentReport = this;
+    CurBand = nullptr;
+    SetCurrentPage(nullptr);
+    SetCurrentObject(nullptr);
+    AppendingBlankFlag = false;
+    BuildDateTime = Now();
+    BuildDate = Date();
+    BuildTime = BuildDateTime - BuildDate;
+    SelectPrinter(PrinterName);
+    BeginBuild();
+    ContinuationFlag = false;
+    std::unique_ptr<TMemoryStream> layout;
+    struct CleanUp {
+        TKXReport& R;
+        std::unique_ptr<TMemoryStream>& Layout;
+        ~CleanUp() {
+            if (Layout) RestoreKeepingError(R, *Layout);
+            R.CurBand = nullptr;
+            R.SetCurrentPage(nullptr);
+            R.FBuilding = false;
+        }
+    } cleanUp{*this, layout};
+    layout = SaveLayout();
+    if (OnBeginDoc) OnBeginDoc(this);
+    RunPasses();
+    if (OnEndDoc) OnEndDoc(this);
+    RestoreKeepingError(*this, *layout);
+    layout.reset();
+    if (ErrorFlag)
+        ShowBuildError();
+    else if (PageMode == kxPagePerPage && EndPages().Count() > 0 && PageCount() > 1)
+        OrderPagePerPage(*this);
+    return !ErrorFlag;
+}
+
+void TKXReport::RunPasses() {
+    const int passes = DoublePass ? 2 : 1;
+    CurPageNo = 0;
+    ContinuationFlag = false;
+    ErrorFlag = false;
+    // The script's loops give the window a chance to cancel a runaway build.
+    FProgram->OnCheckCancel = script::PumpingCancelCheck([this] { return bool(Terminated); });
+    for (int pass = 1; pass <= passes && !Terminated && !ErrorFlag; ++pass) {
+        EndPages().Clear();
+        FinalPassFlag = pass == passes;
+        BuildPass(pass == 1, pass == passes);
+    }
+    FProgram->OnCheckCancel = nullptr;
+}
+
+void TKXReport::ShowBuildError() {
+    if (OnShowError) {
+        OnShowError(ErrorText);
+        return;
+    }
+    ShowErrorBox(ErrorText);
+}
+
+void TKXReport::BuildPass(bool firstPass, bool finalPass) {
+    AppendingBlankFlag = false;
+    KXCurrentReport = this;
+    Hooks.clear();
+    CurBand = nullptr;
+    SetCurrentPage(nullptr);
+    OnScriptBeginReport = nullptr;
+    OnScriptEndReport = nullptr;
+    try {
+        FProgram->SetSource(FScript->Text());
+        if (firstPass) StartScript();
+        DialogStopFlag = false;
+        CurBand = nullptr;
+        SetCurrentPage(nullptr);
+        ProcessMessages();
+        Built = true;
+        State = 2;
+        FinalPassFlag = finalPass;
+        EndPages().Clear();
+        CurPageNo = 0;
+        Dictionary().ClearCaches();
+        if (OnScriptBeginReport) OnScriptBeginReport(this);
+        PageLoop(*this).Run();
+        TotalPagesCount = EndPages().Count();
+        if (OnScriptEndReport) OnScriptEndReport(this);
+    } catch (const script::EScriptError& error) {
+        ErrorText = script::ScriptErrorText(error);
+        Terminated = true;
+        ErrorFlag = true;
+    } catch (const std::exception&) {
+        Terminated = true;
+        ErrorFlag = true;
+        if (FProgram->LastError().Code > 0) ErrorText = "Script Error:\r\n" + FProgram->LastError().Message;
+    }
+    Hooks.clear();
+    OnScriptBeginReport = nullptr;
+    OnScriptEndReport = nullptr;
+}
+
+// The main block may create objects the pages' CreateObjects must see, or expect the pages'
+// objects to exist already: the script says which by handling the create-objects events.
+void TKXReport::StartScript() {
+    const bool hasScript = ScriptHasLines(*this);
+    if (hasScript) FProgram->Compile();
+    const AnsiString upper = AnsiUpperCase(FScript->Text());
+    const bool mainFirst = upper.find(".ONBEFORECREATEOBJECTS") != AnsiString::npos ||
+                           upper.find(".ONAFTERCREATEOBJECTS") != AnsiString::npos;
+    if (mainFirst && hasScript) FProgram->RunMain();
+    for (int i = 0; i < PageCount(); ++i)
+        GetPage(i)->CreateObjects();
+    if (!mainFirst && hasScript) FProgram->RunMain();
+}
+
+void TKXReport::ReportProgress(int pageNo, bool forced) {
+    (void)forced;
+    if (OnProgress) OnProgress(pageNo);
+    ProcessMessages();
+}

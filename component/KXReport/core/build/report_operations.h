@@ -1,0 +1,33 @@
+#pragma once
+// What the report does around a build for its user: preview and print. The preview window and
+// the print dialog live in the output layer, which the core cannot include; that layer installs
+// them here when the library starts, and the report reaches them only through these functions.
+#include "platform/rtl/ansi_string.h"
+
+#include <functional>
+
+class TKXReport;
+
+// What the print dialog chose, and what it starts from.
+struct TKXPrintChoice {
+    AnsiString PageNumbers; // empty: all pages
+    int Copies = 1;
+    bool Collate = false;
+    int PageSet = 0; // 0 all, 1 odd page numbers, 2 even page numbers
+    bool Taoda = false;
+    bool ColorPrint = true;
+    int32_t PrintOffsetTop = 0, PrintOffsetLeft = 0;
+};
+
+// Shows the print dialog for the report (or, with `show` false, takes its choices unseen);
+// false when the user cancelled.
+using TKXPrintDialogFunction = std::function<bool(TKXReport& report, TKXPrintChoice& choice, bool show)>;
+// Opens a preview window on the report's prepared pages (modal or not as the report asks).
+using TKXPreviewFunction = std::function<void(TKXReport& report)>;
+
+// Each returns the function it replaces; an empty function removes it.
+TKXPrintDialogFunction KXSetPrintDialogFunction(TKXPrintDialogFunction function);
+TKXPreviewFunction KXSetPreviewFunction(TKXPreviewFunction function);
+
+// Raised by ShowReport when no preview window was installed.
+extern const char* const KXNoPreviewWindow;

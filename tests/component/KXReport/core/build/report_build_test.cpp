@@ -1,0 +1,171 @@
+// Whole builds through PrepareReport: passes, the script, errors and the layout kept around a
+// build. The pages are compared with golden dumps like the page engine's cases.
+#include "build_harness.h"
+
+#include "core/build/report_operations.h"
+#include "core/build/script_binding.h"
+#include "core/pages/dialog_page.h"
+
+namespace {
+
+constexpr int32_t H = 10000;
+constexpr int32_t W = 50000;
+
+std::vector<std::vector<Variant>> NumberedRows(int count) {
+    std::vector<std::vector<Variant>> rows;
+    for (int i = 1; i <= count; ++i)
+        rows.push_back({Variant("Item" + std::to_string(i)), Variant(double(i))});
+    return rows;
+}
+
+class PrepareTest : public BuildTest {
+  protected:
+    void SetUp() override {
+        BuildTest::SetUp();
+        static bool bound = false;
+        if (!bound) KXRegisterScriptBinding(script::GlobalAdapter());
+        bound = true;
+        Report->OnShowError = [this](const AnsiString& text) { Shown.push_back(text); };
+    }
+    // A list of `rows` records, 8 to a page, with "page N of M" in the page footer.
+    void AddList(int rows) {
+        AddTable("Items", {"Name", "Qty"}, NumberedRows(rows));
+        auto* data = AddBand<TKXBandMasterData>("Data", 0, H);
+        data->SetDataSetName("Items");
+        AddMemo("Name", 0, 0, W, H, "[Items.Name]");
+        auto* footer = AddBand<TKXBandPageFooter>("PageFooter1", 80000, H);
+        footer->SetBandFlag(kxflPrintOnFirstPage, true);
+        footer->SetBandFlag(kxflPrintOnLastPage, true);
+        AddMemo("PageNo", 0, 80000, W, H, "page [_KX_Page] of [_KX_TotalPages]");
+    }
+    void SetScript(const std::vector<AnsiString>& lines) {
+        TStringList script;
+        for (const AnsiString& line : lines)
+            script.Add(line);
+        Report->SetScript(script);
+    }
+    AnsiString DesignText(const AnsiString& name) const {
+        auto* memo = dynamic_cast<TKXMemoView*>(Report->FindObject(name));
+        return memo ? memo->Memo().Text() : AnsiString("(missing)");
+    }
+    std::vector<AnsiString> Shown;
+};
+
+} // namespace
+
+// The second pass knows the page total of the first; one pass never shows an earlier total.
+TEST_F(PrepareTest, TwoPassesGivePageNOfM) {
+    AddList(20);
+    Report->DoublePass = true;
+    ASSERT_TRUE(Report->PrepareReport());
+    EXPECT_EQ(Report->TotalPages(), 3);
+    ExpectGolden("two_pass_page_of");
+
+    Report->DoublePass = false;
+    ASSERT_TRUE(Report->PrepareReport());
+    ExpectGolden("one_pass_page_of");
+    EXPECT_TRUE(Shown.empty());
+}
+
+// The script changes a memo's text for the build only, and stops after the third record.
+TEST_F(PrepareTest, ScriptChangesTextAndStops) {
+    AddList(20);
+    Report->FindObject("Data")->GetScriptEvents().SetValue("OnBeforePrintRecord", Variant("DataRecord"));
+    SetScript({"procedure DataRecord(var Count: Integer);", "begin",
+               "  if GetValue('Items.Qty') >= 3 then STOPREPORT;", "end;", "begin",
+               "  Name.Text := 'No. [Items.Name]';", "end."});
+    Report->PrepareReport();
+    EXPECT_FALSE(Report->ErrorFlag) << Report->ErrorText;
+    ExpectGolden("script_stops");
+    EXPECT_EQ(DesignText("Name"), "[Items.Name]\r\n");
+}
+
+// A script error names its code and position; the build stops, the layout is as before and the
+// report builds again once the script is mended.
+TEST_F(PrepareTest, ScriptErrorStopsCleanly) {
+    AddList(5);
+    SetScript({"begin", "  Name.Memo.Text := 'x' +;", "end."});
+    EXPECT_FALSE(Report->PrepareReport());
+    ASSERT_EQ(Shown.size(), 1u);
+    EXPECT_EQ(Shown[0].rfind("Script Error:\r\n", 0), 0u) << Shown[0];
+    EXPECT_NE(Shown[0].find("at Postion:"), AnsiString::npos) << Shown[0];
+    EXPECT_EQ(Report->EndPages().Count(), 0);
+    EXPECT_EQ(DesignText("Name"), "[Items.Name]\r\n");
+
+    SetScript({});
+    EXPECT_TRUE(Report->PrepareReport());
+    EXPECT_EQ(Report->EndPages().Count(), 1);
+}
+
+TEST_F(PrepareTest, NestedBuildIsRefused) {
+    AddList(2);
+    bool nested = true;
+    Report->OnBeginDoc = [&](TKXReport* report) { nested = report->PrepareReport(); };
+    EXPECT_TRUE(Report->PrepareReport());
+    EXPECT_FALSE(nested);
+}
+
+// A name nothing answers is read as an expression of itself, which asks for itself again and so
+// prints nothing; no build error, no endless recursion, and the report builds again.
+TEST_F(PrepareTest, BadInputLeavesReportReady) {
+    struct Case {
+        const char* Name;
+        std::string Text;
+        bool Ok;
+    };
+    const Case cases[] = {
+        {"unknown variable", "[NoSuchName]", true},
+        {"unknown function", "[NoSuchFunction(1)]", true},
+        {"self reference", "[Loop]", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SetUp();
+        AddList(2);
+        Report->Variables.SetValue("Loop", Variant("Loop"));
+        AddMemo("Bad", W, 0, W, H, c.Text);
+        EXPECT_EQ(Report->PrepareReport(), c.Ok) << Report->ErrorText;
+        EXPECT_EQ(Shown.size(), c.Ok ? 0u : 1u);
+        ASSERT_GE(Report->EndPages().Count(), 1);
+        EXPECT_EQ(Dump().find("50000x10000 Loop"), std::string::npos);
+        EXPECT_FALSE(Report->Building());
+        Report->FindObject("Bad")->SetParentPage(nullptr);
+        EXPECT_TRUE(Report->PrepareReport()) << Report->ErrorText;
+        Report->EndPages().Clear();
+    }
+}
+
+// Page-per-page order: the two pages of each design page interleave.
+TEST_F(PrepareTest, PagePerPageOrder) {
+    AddList(10);
+    Page = Report->Pages().AddReportPage();
+    Page->SetName("Page2");
+    Page->PageInfo.ScreenWidth = 768;
+    Page->PageInfo.ScreenHeight = 384;
+    Page->MarginLeft = Page->MarginTop = Page->MarginRight = Page->MarginBottom = 0;
+    AddTable("Others", {"Name", "Qty"}, NumberedRows(10));
+    AddBand<TKXBandMasterData>("OtherData", 0, H)->SetDataSetName("Others");
+    AddMemo("OtherName", 0, 0, W, H, "other [Others.Name]");
+    auto* footer = AddBand<TKXBandPageFooter>("OtherFooter", 80000, H);
+    footer->SetBandFlag(kxflPrintOnLastPage, true);
+    Report->PageMode = kxPagePerPage;
+    ASSERT_TRUE(Report->PrepareReport()) << Report->ErrorText;
+    ASSERT_EQ(Report->EndPages().Count(), 4);
+    std::vector<int> order;
+    for (int i = 0; i < 4; ++i)
+        order.push_back(Report->EndPages().Pages(i)->DesignPagePosition);
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 1, 2}));
+}
+
+// ShowReport builds, then hands the pages to the installed preview window; without one it says
+// so instead of pretending to have shown anything.
+TEST_F(PrepareTest, ShowReportOpensTheInstalledPreview) {
+    AddList(20);
+    EXPECT_THROW(Report->ShowReport(), Exception);
+    int shown = -1;
+    auto previous = KXSetPreviewFunction([&](TKXReport& report) { shown = report.EndPages().Count(); });
+    Report->ShowReport();
+    KXSetPreviewFunction(previous);
+    EXPECT_EQ(shown, 3);
+    EXPECT_EQ(Report->State, 2);
+}
