@@ -386,7 +386,17 @@ void Interpreter::Assign(const Expr& target, const Variant& value, Frame& frame)
 
 // --- expressions -------------------------------------------------------------------------------
 
+// A value whose place nobody asks for: a variable read and a call bound when compiled skip
+// the l-value bookkeeping, in the order ReadName takes them.
 Variant Interpreter::Eval(const Expr& expr, Frame& frame) {
+    if (expr.Kind == ExprKind::Name && expr.Op != opInherited) {
+        At(expr.Pos);
+        const Slot* bound = BoundSlot(expr, frame);
+        if (bound && expr.Style == ArgsStyle::None && !bound->Alias) return bound->Value;
+        if (!bound && expr.BoundRoutine && !expr.BoundRoutine->HasVarParams &&
+            expr.Style != ArgsStyle::Brackets)
+            return CallBound(expr, frame);
+    }
     std::optional<LValue> ref;
     return EvalRef(expr, frame, ref);
 }
