@@ -188,9 +188,10 @@ class Variant {
     }
     // Both this and `other` are plain; the same alternative is overwritten in place.
     void SetPlain(const Variant& other) noexcept {
+        const TVarType type = other.FType; // `other` may be this Variant
         switch (other.FValue.index()) {
         case 0:
-            Clear();
+            if (FValue.index() != 0) FValue.emplace<std::monostate>();
             break;
         case 1:
             SetAlternative<1>(*std::get_if<1>(&other.FValue));
@@ -202,7 +203,7 @@ class Variant {
             SetAlternative<5>(*std::get_if<5>(&other.FValue));
             break;
         }
-        FType = other.FType;
+        FType = type;
     }
     template <size_t I, class T> void SetAlternative(T value) noexcept {
         if (T* held = std::get_if<I>(&FValue))
