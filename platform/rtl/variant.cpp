@@ -356,23 +356,17 @@ bool Variant::Access::SameStorage(const Variant& a, const Variant& b) {
         a.FValue);
 }
 
-Variant::Variant(Variant&& other) noexcept : FType(other.FType), FValue(std::move(other.FValue)) {
-    other.FType = varEmpty;
-    other.FValue.emplace<std::monostate>();
-}
-
-Variant& Variant::operator=(const Variant& other) {
+Variant& Variant::AssignCopy(const Variant& other) {
     Variant copy(other);
-    return *this = std::move(copy);
+    return AssignMove(std::move(copy));
 }
 
-Variant& Variant::operator=(Variant&& other) noexcept {
+Variant& Variant::AssignMove(Variant&& other) noexcept {
     if (this == &other) return *this;
     // `other` may live inside this Variant's array: take it out before the array goes.
     Storage value = std::move(other.FValue);
     const TVarType type = other.FType;
-    other.FType = varEmpty;
-    other.FValue.emplace<std::monostate>();
+    other.Clear();
     FValue = std::move(value);
     FType = type;
     return *this;

@@ -111,11 +111,25 @@ class Variant {
     bool Identical(const Variant& other) const;
 
     // Assignment reads the source completely before the old value goes, so a Variant may be
-    // assigned one of its own array elements.
-    Variant(const Variant& other) = default;
-    Variant(Variant&& other) noexcept;
-    Variant& operator=(const Variant& other);
-    Variant& operator=(Variant&& other) noexcept;
+    // assigned one of its own array elements. Numbers, Booleans, sets and object references
+    // take an inline way that never reaches the text or array code: they are the values the
+    // interpreter copies and moves on every call and statement.
+    Variant(const Variant& other) : FType(other.FType), FValue(PlainFirst(other.FValue)) {}
+    Variant(Variant&& other) noexcept : FType(other.FType), FValue(PlainFirst(std::move(other.FValue))) {
+        other.Clear();
+    }
+    Variant& operator=(const Variant& other) {
+        if (!IsPlain() || !other.IsPlain()) return AssignCopy(other);
+        SetPlain(other);
+        return *this;
+    }
+    Variant& operator=(Variant&& other) noexcept {
+        if (!IsPlain() || !other.IsPlain()) return AssignMove(std::move(other));
+        if (this == &other) return *this;
+        SetPlain(other);
+        other.Clear();
+        return *this;
+    }
     ~Variant() = default;
 
     // The source file's conversion and operator helpers; complete only there.
@@ -146,6 +160,59 @@ class Variant {
         std::variant<std::monostate, int64_t, double, AnsiString, std::u16string, TObject*, ArrayHolder>;
 
     Variant(TVarType type, Storage value) : FType(type), FValue(std::move(value)) {}
+
+    // Holds nothing that owns memory: empty, a number, a set or an object reference.
+    bool IsPlain() const {
+        const size_t index = FValue.index();
+        return index <= 2 || index == 5;
+    }
+    void Clear() noexcept {
+        FType = varEmpty;
+        if (FValue.index() != 0) FValue.emplace<std::monostate>();
+    }
+    // A copy of `value` (or, given an rvalue, its contents), built without the general
+    // alternative dispatch when it is plain.
+    template <class S> static Storage PlainFirst(S&& value) {
+        switch (value.index()) {
+        case 0:
+            return Storage();
+        case 1:
+            return Storage(std::in_place_index<1>, *std::get_if<1>(&value));
+        case 2:
+            return Storage(std::in_place_index<2>, *std::get_if<2>(&value));
+        case 5:
+            return Storage(std::in_place_index<5>, *std::get_if<5>(&value));
+        default:
+            return Storage(std::forward<S>(value));
+        }
+    }
+    // Both this and `other` are plain; the same alternative is overwritten in place.
+    void SetPlain(const Variant& other) noexcept {
+        const TVarType type = other.FType; // `other` may be this Variant
+        switch (other.FValue.index()) {
+        case 0:
+            if (FValue.index() != 0) FValue.emplace<std::monostate>();
+            break;
+        case 1:
+            SetAlternative<1>(*std::get_if<1>(&other.FValue));
+            break;
+        case 2:
+            SetAlternative<2>(*std::get_if<2>(&other.FValue));
+            break;
+        default:
+            SetAlternative<5>(*std::get_if<5>(&other.FValue));
+            break;
+        }
+        FType = type;
+    }
+    template <size_t I, class T> void SetAlternative(T value) noexcept {
+        if (T* held = std::get_if<I>(&FValue))
+            *held = value;
+        else
+            FValue.template emplace<I>(value);
+    }
+    Variant& AssignCopy(const Variant& other);
+    Variant& AssignMove(Variant&& other) noexcept;
 
     TVarType FType = varEmpty;
     Storage FValue;

@@ -326,12 +326,28 @@ void Interpreter::CheckTextGrowth(size_t length, size_t added) const {
     if (length + added > kMaxTextBytes) throw OutOfMemory();
 }
 
+namespace {
+
+const AnsiString* LiteralText(Expr& expr) {
+    return expr.Kind == ExprKind::Literal ? expr.Value.MutableText() : nullptr;
+}
+
+} // namespace
+
 // "s := s + t": a text grows where it lives, so building one piece by piece stays linear.
 // Any other kind of value takes the ordinary way.
 void Interpreter::AppendInPlace(const Stmt& stmt, Frame& frame) {
     Slot& slot = *BoundSlot(*stmt.Target, frame);
     if (slot.Alias || slot.ReadOnly || !slot.Value.MutableText()) {
         if (!TryAssignWhole(*stmt.Target, *stmt.Value, frame)) Assign(*stmt.Target, *stmt.Value, frame);
+        return;
+    }
+    // A literal text is appended straight from the tree (read only), without a copy of its own.
+    if (const AnsiString* literal = LiteralText(*stmt.Value->Right)) {
+        At(stmt.Value->Pos);
+        AnsiString* text = slot.Value.MutableText();
+        CheckTextGrowth(text->size(), literal->size());
+        text->append(*literal);
         return;
     }
     Variant right = Eval(*stmt.Value->Right, frame);
@@ -386,7 +402,17 @@ void Interpreter::Assign(const Expr& target, const Variant& value, Frame& frame)
 
 // --- expressions -------------------------------------------------------------------------------
 
+// A value whose place nobody asks for: a variable read and a call bound when compiled skip
+// the l-value bookkeeping, in the order ReadName takes them.
 Variant Interpreter::Eval(const Expr& expr, Frame& frame) {
+    if (expr.Kind == ExprKind::Name && expr.Op != opInherited) {
+        At(expr.Pos);
+        const Slot* bound = BoundSlot(expr, frame);
+        if (bound && expr.Style == ArgsStyle::None && !bound->Alias) return bound->Value;
+        if (!bound && expr.BoundRoutine && !expr.BoundRoutine->HasVarParams &&
+            expr.Style != ArgsStyle::Brackets)
+            return CallBound(expr, frame);
+    }
     std::optional<LValue> ref;
     return EvalRef(expr, frame, ref);
 }

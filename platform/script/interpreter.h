@@ -90,9 +90,11 @@ template <class T> class Pooled {
         target = std::move(pool.back());
         pool.pop_back();
     }
+    // Emptied once back in the pool: clearing first would have the move read the end pointer
+    // the clearing has only just written, a store the processor cannot forward.
     ~Pooled() {
-        FTarget.clear();
         FPool.push_back(std::move(FTarget));
+        FPool.back().clear();
     }
     Pooled(const Pooled&) = delete;
     Pooled& operator=(const Pooled&) = delete;

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -689,6 +690,46 @@ TEST(VariantValue, MovedFromIsEmpty) {
     other = std::move(target);
     EXPECT_TRUE(target.IsEmpty());
     ExpectIdentical(other, Variant("text"));
+}
+
+// Numbers and references take a shorter way than texts and arrays; every pairing of the two
+// must copy and move alike.
+TEST(VariantValue, CopyAndMoveBetweenEveryKind) {
+    TObject object;
+    const std::vector<Variant> kinds = {Variant(),
+                                        Variant::Null(),
+                                        Variant(true),
+                                        Variant(-7),
+                                        Variant(int64_t(1) << 40),
+                                        Variant(2.5),
+                                        Variant::FromDate(3.25),
+                                        Variant::FromSet(5),
+                                        Variant::FromObject(&object),
+                                        Variant("a text long enough to live on the heap"),
+                                        Variant::FromWideString(u"wide"),
+                                        Variant::FromArray({Variant(1), Variant("x")})};
+    for (const Variant& from : kinds) {
+        for (const Variant& to : kinds) {
+            Variant copied = to;
+            copied = from;
+            ExpectIdentical(copied, from);
+            Variant moved = to;
+            Variant source = from;
+            moved = std::move(source);
+            ExpectIdentical(moved, from);
+            EXPECT_TRUE(source.Identical(Variant()));
+        }
+        Variant self = from;
+        Variant& alias = self; // a self-assignment the compiler does not see as one
+        self = alias;
+        ExpectIdentical(self, from);
+        self = std::move(alias);
+        ExpectIdentical(self, from);
+        Variant source = from;
+        const Variant constructed(std::move(source));
+        ExpectIdentical(constructed, from);
+        EXPECT_TRUE(source.Identical(Variant()));
+    }
 }
 
 } // namespace

@@ -320,6 +320,10 @@ TEST(ScriptLanguage, TextAppends) {
          "begin s := 'a'; s := s + Side; Emit(s) end.",
          "ay"},
         {"itself", "program P; var s: string; begin s := 'ab'; s := s + s; Emit(s) end.", "abab"},
+        {"a literal, read again each pass",
+         "program P; var s: string; i: Integer; begin for i := 1 to 3 do begin s := 'a'; s := s + 'b'; "
+         "s := s + ''; Emit(s) end end.",
+         "ab|ab|ab"},
         {"a number text and a number", "program P; var s: Variant; begin s := '5'; s := s + 1; Emit(s) end.",
          "6"},
         {"through a var parameter",
