@@ -6,6 +6,7 @@
 #include "core/datasource/dataset.h"
 #include "core/objects/memo_view.h"
 #include "core/objects/picture_view.h"
+#include "core/pages/band_view.h"
 #include "core/storage/report.h"
 #include "platform/db/ado.h"
 #include "platform/rtl/codepage.h"
