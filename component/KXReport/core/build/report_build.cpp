@@ -51,9 +51,10 @@ void RestoreKeepingError(TKXReport& report, TMemoryStream& layout) {
 // a second pass must link the layout as it was designed, so the positions are put back.
 class GeometryKeeper {
   public:
-    explicit GeometryKeeper(TKXReport& report) {
-        for (int i = 0; i < report.PageCount(); ++i)
-            for (TKXView* view : report.GetPage(i)->ViewObjects())
+    // Report pages only: dialog pages are not linked, and free their controls when unprepared.
+    explicit GeometryKeeper(const std::vector<TKXReportPage*>& pages) {
+        for (TKXReportPage* page : pages)
+            for (TKXView* view : page->ViewObjects())
                 FSaved.push_back({view, view->mmLeft, view->mmTop, view->mmWidth, view->mmHeight});
     }
     void Restore() const {
@@ -77,7 +78,7 @@ class GeometryKeeper {
 class PageLoop {
   public:
     explicit PageLoop(TKXReport& report)
-        : R(report), FPages(ReportPages(report)), FDialogs(DialogPages(report)), FGeometry(report) {}
+        : R(report), FPages(ReportPages(report)), FDialogs(DialogPages(report)), FGeometry(FPages) {}
     ~PageLoop();
     void Run();
 

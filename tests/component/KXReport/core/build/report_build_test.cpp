@@ -169,3 +169,40 @@ TEST_F(PrepareTest, ShowReportOpensTheInstalledPreview) {
     EXPECT_EQ(shown, 3);
     EXPECT_EQ(Report->State, 2);
 }
+
+// A data source that fails while it is read ends the build with its message; a band
+// naming a data source that does not exist prints nothing. Each time the report builds again.
+TEST_F(PrepareTest, FailuresDuringTheBuild) {
+    bool raise = true;
+    AddUserTable("Flaky", {"Name"}, [] {
+        std::vector<std::vector<Variant>> rows;
+        for (int i = 1; i <= 60; ++i)
+            rows.push_back({Variant("Row" + std::to_string(i))});
+        return rows;
+    });
+    auto* source = static_cast<TKXUserDataset*>(Report->FindDataset("Flaky"));
+    auto reader = source->OnGetFieldValue;
+    source->OnGetFieldValue = [&, reader](TKXDataset* dataset, const AnsiString& field, Variant& value) {
+        if (raise && dataset->RecordCounter() == 12) throw Exception("connection lost");
+        reader(dataset, field, value);
+    };
+    AddBand<TKXBandMasterData>("Data", 0, H)->SetDataSetName("Flaky");
+    AddMemo("Name", 0, 0, W, H, "[Flaky.Name]");
+    AddBand<TKXBandMasterData>("Lost", 20000, H)->SetDataSetName("Nowhere");
+    AddMemo("LostName", 0, 20000, W, H, "[Nowhere.Name]");
+
+    EXPECT_FALSE(Report->PrepareReport());
+    ASSERT_EQ(Shown.size(), 1u);
+    EXPECT_NE(Shown[0].find("connection lost"), AnsiString::npos) << Shown[0];
+    EXPECT_FALSE(Report->Building());
+
+    raise = false;
+    EXPECT_TRUE(Report->PrepareReport()) << Report->ErrorText;
+    const int full = Report->EndPages().Count();
+    EXPECT_GE(full, 3);
+    EXPECT_EQ(Dump().find("LostName"), std::string::npos);
+
+    EXPECT_TRUE(Report->PrepareReport()) << Report->ErrorText;
+    EXPECT_EQ(Report->EndPages().Count(), full);
+    EXPECT_EQ(Shown.size(), 1u);
+}
