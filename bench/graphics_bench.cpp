@@ -1,6 +1,7 @@
 // Pictures that are small on disk but ask for much when drawn: a metafile of forty huge pattern
 // brushes, a Windows metafile creating forty thousand pens, and a run-length encoded bitmap of
 // 64 million pixels printed to a PDF file. Each must stay quick and small whatever it claims.
+#include "gui_bench_main.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/graphic.h"
@@ -128,10 +129,5 @@ BENCHMARK(RunLengthBitmapPrintedToPdf)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return KXRunGuiBenchmarks(argc, argv);
 }

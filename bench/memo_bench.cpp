@@ -1,6 +1,7 @@
 // Laying out the memos of a long list report: 100,000 memos of one to three short lines of
 // mixed Chinese and Latin text, wrapped to their width as a build does. Reports memos per second
 // and the share of the time spent measuring text on the canvas.
+#include "gui_bench_main.h"
 #include "core/objects/memo_view.h"
 #include "core/objects/word_wrap.h"
 #include "platform/graphics/measure.h"
@@ -74,10 +75,5 @@ BENCHMARK(BM_LayoutListMemos)->Unit(benchmark::kMillisecond)->Iterations(3);
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return KXRunGuiBenchmarks(argc, argv);
 }

@@ -1,6 +1,7 @@
 // Forming a list report of 20,000 records into prepared pages: a page header and footer, a
 // group per hundred records with a sum in its footer, and three memos per record read from an
 // in-memory dataset. Reports records per second into prepared pages.
+#include "gui_bench_main.h"
 #include "core/base/registries.h"
 #include "core/build/page_engine.h"
 #include "core/objects/memo_view.h"
@@ -93,10 +94,5 @@ BENCHMARK(BM_FormListPages)->Unit(benchmark::kMillisecond)->Iterations(3);
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return KXRunGuiBenchmarks(argc, argv);
 }

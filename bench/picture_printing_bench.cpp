@@ -1,6 +1,7 @@
 // A 16384 x 16384 one-bit bitmap (32 MB) printed one inch square on a 600 dpi PDF page, opaque
 // and transparent. The printer gets only the pixels it shows: the peak memory counter must stay
 // near the bitmap's own size, far from the gigabyte a full-size colour copy would take.
+#include "gui_bench_main.h"
 #include "core/objects/picture_drawing.h"
 #include "platform/graphics/bitmap.h"
 
@@ -67,10 +68,5 @@ BENCHMARK(OneBitScanPrintedTransparent)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return KXRunGuiBenchmarks(argc, argv);
 }

@@ -2,6 +2,7 @@
 // passes for "page N of M": a page header, a group per hundred rows with a count and a sum in
 // its footer, four memos per row and the page footer. Reports rows per second, pages and the
 // process's peak resident memory.
+#include "gui_bench_main.h"
 #include "core/base/registries.h"
 #include "core/datasource/dataset.h"
 #include "core/objects/memo_view.h"
@@ -135,10 +136,5 @@ BENCHMARK(BM_BuildGroupedListFromSQLite)
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return KXRunGuiBenchmarks(argc, argv);
 }

@@ -3,6 +3,7 @@
 // the export driver as a preview's export runs it. Each page's objects are made when the driver
 // asks for the page and freed after it, as decoded prepared pages are. Reports the peak resident
 // memory of the process.
+#include "gui_bench_main.h"
 #include "core/objects/memo_view.h"
 #include "output/export/xls_export.h"
 #include "platform/rtl/codepage.h"
@@ -89,10 +90,5 @@ void BM_ExportListToXls(benchmark::State& state) {
 BENCHMARK(BM_ExportListToXls)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return KXRunGuiBenchmarks(argc, argv);
 }
