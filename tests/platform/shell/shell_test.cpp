@@ -88,14 +88,15 @@ TEST_F(ShellTest, OnlyPlainAddressesReachTheMailProgram) {
 }
 
 TEST_F(ShellTest, MailResults) {
+    const TKXMailMessage subjectOnly{"s", {}, {}, {}, {}};
     KXShellPrograms().Mail = Ansi("no-such-mail-program");
-    EXPECT_EQ(KXSendMail({"s"}), KXMailProgramMissing);
+    EXPECT_EQ(KXSendMail(subjectOnly), KXMailProgramMissing);
     KXShellPrograms().Mail = "kx-no-such-program-on-path";
-    EXPECT_EQ(KXSendMail({"s"}), KXMailProgramMissing);
+    EXPECT_EQ(KXSendMail(subjectOnly), KXMailProgramMissing);
     KXShellPrograms().Mail = StandIn("failing", 3);
-    EXPECT_EQ(KXSendMail({"s"}), 3);
+    EXPECT_EQ(KXSendMail(subjectOnly), 3);
     KXShellPrograms().Mail = StandIn("crashing", 0, "kill -9 $$");
-    EXPECT_EQ(KXSendMail({"s"}), KXMailProgramFailed);
+    EXPECT_EQ(KXSendMail(subjectOnly), KXMailProgramFailed);
 }
 
 // A mail client that keeps its handler running while the user writes has the message: it is
@@ -103,7 +104,7 @@ TEST_F(ShellTest, MailResults) {
 TEST_F(ShellTest, AMailProgramStillComposingIsLeftRunning) {
     KXShellPrograms().Mail = StandIn("composing", 0, "sleep 1; touch '" + Path("sent") + "'");
     KXShellPrograms().MailWaitMs = 100;
-    EXPECT_EQ(KXSendMail({"s"}), 0);
+    EXPECT_EQ(KXSendMail({"s", {}, {}, {}, {}}), 0);
     EXPECT_FALSE(QFile::exists(Path("sent")));
     for (int i = 0; i < 150 && !QFile::exists(Path("sent")); ++i)
         QTest::qWait(20);
