@@ -1041,7 +1041,7 @@ class EmfPlayer : public Player {
             if (mode == RGN_COPY) ResetClip();
             return;
         }
-        std::string_view region = r.substr(16);
+        std::string_view region = r.substr(std::min<size_t>(16, r.size()));
         QPainterPath area;
         size_t count = std::min<size_t>(le::U32(region, 8), region.size() / 16);
         for (size_t i = 0; i < count; ++i) {
@@ -1351,7 +1351,9 @@ class WmfPlayer : public Player {
         case META_TEXTOUT: {
             size_t count = le::U16(p, 0);
             size_t at = 2 + count + count % 2;
-            Text(p.substr(2, count), QPointF(W(p, at / 2 + 1), W(p, at / 2)), 0, std::nullopt, {});
+            // A record cut before its text draws what it holds: nothing past its end.
+            const std::string_view text = p.size() > 2 ? p.substr(2, count) : std::string_view();
+            Text(text, QPointF(W(p, at / 2 + 1), W(p, at / 2)), 0, std::nullopt, {});
             break;
         }
         case META_EXTTEXTOUT:
