@@ -402,6 +402,15 @@ TEST(MetafilePlayer, DamagedRecordsNeverReadOutsideTheData) {
     }
 }
 
+// A text record cut before its text (fuzzing found one) draws nothing and ends nothing.
+TEST(MetafilePlayer, TextRecordCutBeforeItsTextDrawsNothing) {
+    constexpr uint16_t TextOut = 0x0521;
+    TMetafile wmf;
+    LoadBytes(wmf, WmfBuilder().Add(TextOut, {}).Add(TextOut, {5}).Bytes(100, 50, 1));
+    Drawn(wmf, 50, 25, Rect(0, 0, 50, 25));
+    wmf.TextRuns();
+}
+
 // --- what one picture may take -------------------------------------------------------------------
 
 TEST(MetafileBudget, PatternBrushesDecodeTheirTileAndHandlesStayInTheTable) {
