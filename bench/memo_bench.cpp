@@ -1,9 +1,9 @@
 // Laying out the memos of a long list report: 100,000 memos of one to three short lines of
 // mixed Chinese and Latin text, wrapped to their width as a build does. Reports memos per second
 // and the share of the time spent measuring text on the canvas.
-#include "gui_bench_main.h"
 #include "core/objects/memo_view.h"
 #include "core/objects/word_wrap.h"
+#include "gui_bench_main.h"
 #include "platform/graphics/measure.h"
 #include "platform/rtl/codepage.h"
 

@@ -1,11 +1,12 @@
 // Forming a list report of 20,000 records into prepared pages: a page header and footer, a
 // group per hundred records with a sum in its footer, and three memos per record read from an
 // in-memory dataset. Reports records per second into prepared pages.
-#include "gui_bench_main.h"
 #include "core/base/registries.h"
 #include "core/build/page_engine.h"
 #include "core/objects/memo_view.h"
 #include "core/objects/picture_view.h"
+#include "gui_bench_main.h"
+#include "layout_builders.h"
 #include "platform/db/memory_dataset.h"
 
 #include <QGuiApplication>
@@ -16,27 +17,6 @@
 namespace {
 
 constexpr int Rows = 20000;
-
-TKXMemoView* AddMemo(TKXReportPage& page, int32_t left, int32_t top, const char* text) {
-    auto* memo = new TKXMemoView;
-    memo->SetParentPage(&page);
-    memo->mmLeft = left;
-    memo->mmTop = top;
-    memo->mmWidth = 40000;
-    memo->mmHeight = 5000;
-    memo->Memo().Add(text);
-    return memo;
-}
-
-template <class Band> Band* AddBand(TKXReportPage& page, const char* name, int32_t top) {
-    auto* band = new Band;
-    band->SetParentPage(&page);
-    band->SetName(name);
-    band->mmTop = top;
-    band->mmWidth = 180000;
-    band->mmHeight = 5000;
-    return band;
-}
 
 void BM_FormListPages(benchmark::State& state) {
     KXRegisterBandClasses();

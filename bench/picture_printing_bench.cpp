@@ -1,8 +1,8 @@
 // A 16384 x 16384 one-bit bitmap (32 MB) printed one inch square on a 600 dpi PDF page, opaque
 // and transparent. The printer gets only the pixels it shows: the peak memory counter must stay
 // near the bitmap's own size, far from the gigabyte a full-size colour copy would take.
-#include "gui_bench_main.h"
 #include "core/objects/picture_drawing.h"
+#include "gui_bench_main.h"
 #include "platform/graphics/bitmap.h"
 
 #include <QGuiApplication>

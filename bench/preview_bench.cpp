@@ -5,6 +5,8 @@
 #include "../tests/component/KXReport/output/preview_doubles.h"
 #include "output/preview_view.h"
 
+#include "gui_bench_main.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <benchmark/benchmark.h>
@@ -14,20 +16,10 @@
 
 namespace {
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "preview_bench";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
-}
-
 // 100,000 rows at 40 rows a page.
 constexpr int BuildPages = 2500;
 
 void BM_FirstPageWhileBuilding(benchmark::State& state) {
-    App();
     for (auto _ : state) {
         PreviewReport report;
         TKXVirtualPreview view;
@@ -56,7 +48,6 @@ BENCHMARK(BM_FirstPageWhileBuilding)->UseManualTime()->Unit(benchmark::kMillisec
 
 // One step of scrolling through a built report: 60 pixels down, the strip painted at once.
 void BM_ScrollStep(benchmark::State& state) {
-    App();
     PreviewReport report;
     for (int n = 1; n <= 200; ++n) {
         TKXEndPage& page = report.AddPage();
@@ -89,3 +80,7 @@ void BM_ScrollStep(benchmark::State& state) {
 BENCHMARK(BM_ScrollStep)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2000);
 
 } // namespace
+
+int main(int argc, char** argv) {
+    return KXRunGuiBenchmarks<QApplication>(argc, argv);
+}

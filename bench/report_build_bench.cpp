@@ -2,13 +2,14 @@
 // passes for "page N of M": a page header, a group per hundred rows with a count and a sum in
 // its footer, four memos per row and the page footer. Reports rows per second, pages and the
 // process's peak resident memory.
-#include "gui_bench_main.h"
 #include "core/base/registries.h"
 #include "core/datasource/dataset.h"
 #include "core/objects/memo_view.h"
 #include "core/objects/picture_view.h"
 #include "core/pages/band_view.h"
 #include "core/storage/report.h"
+#include "gui_bench_main.h"
+#include "layout_builders.h"
 #include "platform/db/ado.h"
 #include "platform/rtl/codepage.h"
 
@@ -23,26 +24,6 @@
 #include <string>
 
 namespace {
-
-void AddMemo(TKXReportPage& page, int32_t left, int32_t top, const char* text) {
-    auto* memo = new TKXMemoView;
-    memo->SetParentPage(&page);
-    memo->mmLeft = left;
-    memo->mmTop = top;
-    memo->mmWidth = 40000;
-    memo->mmHeight = 5000;
-    memo->Memo().Add(text);
-}
-
-template <class Band> Band* AddBand(TKXReportPage& page, const char* name, int32_t top) {
-    auto* band = new Band;
-    band->SetParentPage(&page);
-    band->SetName(name);
-    band->mmTop = top;
-    band->mmWidth = 180000;
-    band->mmHeight = 5000;
-    return band;
-}
 
 void MakeDatabase(const QString& file, int rows) {
     {

@@ -3,8 +3,8 @@
 // the export driver as a preview's export runs it. Each page's objects are made when the driver
 // asks for the page and freed after it, as decoded prepared pages are. Reports the peak resident
 // memory of the process.
-#include "gui_bench_main.h"
 #include "core/objects/memo_view.h"
+#include "gui_bench_main.h"
 #include "output/export/xls_export.h"
 #include "platform/rtl/codepage.h"
 
