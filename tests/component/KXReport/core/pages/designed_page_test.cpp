@@ -1,6 +1,6 @@
 // A designed report page drawn as the designer draws it, at zoom 1 and 2: bands with their
 // captions, the 13 shapes, pictures in each placement mode and a sub-report. The pictures are
-// written to designed-page-*.png in the working folder for a look.
+// written to designed-page-*.png in the temporary folder for a look.
 #include "component/KXReport/core/printer/printer_fixture.h"
 #include "core/objects/picture_view.h"
 #include "core/objects/shape_view.h"
@@ -91,7 +91,7 @@ class DesignedPageTest : public FakePrintersTest {
 };
 
 void Save(const QImage& image, const char* name) {
-    image.save(QDir::current().filePath(name));
+    image.save(QDir::temp().filePath(name));
 }
 
 TEST_F(DesignedPageTest, BandsFillThePrintableWidthWithACheckerboardAndABlueFrame) {
