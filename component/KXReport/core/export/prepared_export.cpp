@@ -1,6 +1,34 @@
 #include "core/export/prepared_export.h"
 
 #include "core/storage/end_pages.h"
+#include "core/storage/report.h"
+
+#include <utility>
+
+namespace {
+
+TKXExportProgressFactory& ProgressFactory() {
+    static TKXExportProgressFactory factory;
+    return factory;
+}
+
+// The run whose filter is set: exports are not nested, and run on the user-interface thread.
+TKXEndPagesExport* RunningExport = nullptr;
+
+} // namespace
+
+TKXExportProgressFactory KXSetExportProgressFactory(TKXExportProgressFactory factory) {
+    return std::exchange(ProgressFactory(), std::move(factory));
+}
+
+void KXExportDecodedPage(TKXPreparedPage& page) {
+    if (RunningExport) RunningExport->PageDecoded(page);
+}
+
+void KXExportTextLine(const TRect& drawRect, int x, int y, const AnsiString& text, TKXView* view) {
+    if (RunningExport && RunningExport->CurrentExportFilter())
+        RunningExport->CurrentExportFilter()->ExportTextLine(drawRect, x, y, text, view);
+}
 
 const std::vector<TKXView*>& TKXPreparedExportPage::ExportObjects() const {
     return FDecoded.ViewObjects();
@@ -32,6 +60,47 @@ int TKXPreparedExportPage::PaperSize() const {
 
 uint8_t TKXPreparedExportPage::Orientation() const {
     return FEndPage.PageOrientation;
+}
+
+TKXEndPagesExport::~TKXEndPagesExport() {
+    if (RunningExport == this) RunningExport = nullptr;
+}
+
+void TKXEndPagesExport::SetCurrentExportFilter(TKXExportFilter* filter) {
+    FFilter = filter;
+    if (filter) {
+        RunningExport = this;
+        if (KXCurrentReport && &KXCurrentReport->EndPages() == &FPages) FReport = KXCurrentReport;
+        // A stop asked for in an earlier run does not end this one.
+        if (FReport) FReport->Terminated = false;
+    } else if (RunningExport == this) {
+        RunningExport = nullptr;
+    }
+}
+
+bool TKXEndPagesExport::Terminated() const {
+    return FReport && FReport->Terminated;
+}
+
+void TKXEndPagesExport::StartExportProgress(const AnsiString& caption, const AnsiString& prefix) {
+    if (FReport && ProgressFactory()) FProgress = ProgressFactory()(*FReport, caption, prefix);
+    if (FProgress) FProgress->ShowPage(1, 0);
+}
+
+void TKXEndPagesExport::ReportProgress(int pageNo) {
+    if (FProgress) FProgress->ShowPage(pageNo, FTotal);
+}
+
+void TKXEndPagesExport::FreeExportProgress() {
+    FProgress.reset();
+}
+
+void TKXEndPagesExport::ProgressBar(int maximum, const AnsiString& caption) {
+    if (FProgress) FProgress->StartBar(maximum, caption);
+}
+
+void TKXEndPagesExport::StepProgressBar() {
+    if (FProgress) FProgress->StepBar();
 }
 
 int TKXEndPagesExport::PreparedPageCount() const {

@@ -7,6 +7,7 @@
 #include "core/datasource/dataset.h"
 #include "core/datasource/dictionary.h"
 #include "core/expr/amount_words.h"
+#include "core/export/prepared_export.h"
 #include "core/pages/band_view.h"
 #include "core/printer/paper.h"
 #include "platform/forms/modal_dialogs.h"
@@ -70,7 +71,9 @@ class TKXReport::ViewSide : public TKXViewReport, public TKXMemoReport, public T
     bool HasBeforePrint() const override { return false; }
     AnsiString FieldContents(TKXCustomMemoView& memo) override;
     void AssignBlobTo(TKXCustomMemoView& memo, TStrings& lines) override;
-    void ExportTextLine(const TRect&, int, TKXView*, const AnsiString&, int) override {}
+    void ExportTextLine(const TRect& rect, int x, TKXView* view, const AnsiString& line, int y) override {
+        KXExportTextLine(rect, x, y, line, view);
+    }
     TKXTextStyles* TextStyles() override { return &FReport.TextStyles(); }
 
     // --- TKXCalcMemoReport ---
@@ -123,7 +126,7 @@ class TKXReport::PreparedSide : public TKXPreparedReport {
     void CompileScript() override { FReport.Program().Compile(); }
     TKXScriptEventSource* ScriptProgram() override { return FReport.ScriptProgram(); }
     void BeginPage() override {}
-    void ExportPageContent(TKXPreparedPage&) override {}
+    void ExportPageContent(TKXPreparedPage& page) override { KXExportDecodedPage(page); }
     bool PrintsAtFullScale() const override { return true; }
     void SetReportState(int state) override { FReport.State = uint8_t(state); }
     TKXViewPage* CurrentPage() const override { return FCurrent; }

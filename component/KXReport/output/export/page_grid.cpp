@@ -179,10 +179,13 @@ int TKXIEMList::FindOrAddStyle(TKXReportView& view, bool text) {
 
 void TKXIEMList::AddObject(TKXReportView* view) {
     auto data = std::make_unique<TKXIEMData>();
+    // From the rounded left and top to the rounded right and bottom: objects that meet on the
+    // page meet on the grid, where rounding the size on its own could lay one a pixel over the
+    // next and hide it.
     data->Left = view->GetspCoord(kxciLeft);
     data->Top = view->GetspCoord(kxciTop) + PageOffset;
-    data->Width = view->GetspCoord(kxciWidth);
-    data->Height = view->GetspCoord(kxciHeight);
+    data->Width = view->GetspCoord(kxciRight) - data->Left;
+    data->Height = view->GetspCoord(kxciBottom) - view->GetspCoord(kxciTop);
     data->View = view;
     const int mode = view->GetExportMode();
     data->StyleIndex = FindOrAddStyle(*view, mode == 0);

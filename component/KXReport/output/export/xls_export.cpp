@@ -210,9 +210,15 @@ void TKXXLSExport::FinishExport(const AnsiString& fileName) {
         std::unique_ptr<TKXIEMList>& Layout;
         ~FreeLayout() { Layout.reset(); }
     } freeLayout{FLayout};
-    if (FPagesInSheet > 0) {
+    // A cancelled export writes no file: a workbook cut short is not what was asked for, and
+    // nothing is opened or mailed.
+    if (FPagesInSheet > 0 && !Stopped()) {
         FPagesInSheet = 0;
         WriteSheet();
+    }
+    if (Stopped()) {
+        FWorkbook.reset();
+        return;
     }
     WriteWorkbookFile(fileName);
     if (!ShowAfterExport) return;
@@ -224,7 +230,11 @@ void TKXXLSExport::FinishExport(const AnsiString& fileName) {
 
 bool TKXXLSExport::Step() {
     StepProgress();
-    return !(Report && Report->Terminated());
+    return !Stopped();
+}
+
+bool TKXXLSExport::Stopped() const {
+    return Report && Report->Terminated();
 }
 
 void TKXXLSExport::PageSetup(TvynXLSWorksheet& sheet) const {

@@ -37,7 +37,8 @@ class TKXXLSExport : public TKXExportFilter {
     void BeginExportPage() override;
     void ExportPageContent(TKXExportPage& page) override;
 
-    // Runs as OnAfterExport: writes the last sheet and the file, then opens or mails it.
+    // Runs as OnAfterExport: writes the last sheet and the file, then opens or mails it. After a
+    // cancel nothing is written, opened or mailed.
     void FinishExport(const AnsiString& fileName);
     void WriteSheet();
     void WriteWorkbookFile(const AnsiString& fileName);
@@ -56,6 +57,7 @@ class TKXXLSExport : public TKXExportFilter {
     void PictureCell(TvynXLSWorksheet& sheet, TKXIEMData& data);
     void PageSetup(TvynXLSWorksheet& sheet) const;
     bool Step();
+    bool Stopped() const;
 
     std::unique_ptr<TvynXLSWorkbook> FWorkbook;
     std::unique_ptr<TKXIEMList> FLayout;

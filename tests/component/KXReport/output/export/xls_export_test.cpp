@@ -3,11 +3,11 @@
 // export hands files to are stand-ins that record their arguments.
 #include "output/export/xls_export.h"
 
-#include "../../../../platform/storage/external_reader.h"
 #include "component/KXReport/core/export/export_doubles.h"
 #include "output/export/xls_export_dialog.h"
 #include "output/export/xls_export_mail.h"
 #include "output/workbook/workbook_model.h"
+#include "xls_readback.h"
 #include "platform/db/ado.h"
 #include "platform/forms/modal_dialogs.h"
 #include "platform/shell/shell.h"
@@ -32,49 +32,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-const char* XlrdDump = R"(
-import json, sys, xlrd
-book = xlrd.open_workbook(sys.argv[1], formatting_info=True)
-out = []
-for sheet in book.sheets():
-    cells = {}
-    for r in range(sheet.nrows):
-        for c in range(sheet.ncols):
-            cell = sheet.cell(r, c)
-            if cell.ctype == xlrd.XL_CELL_EMPTY:
-                continue
-            xf = book.xf_list[cell.xf_index]
-            b = xf.border
-            cells["%d,%d" % (r, c)] = {
-                "type": cell.ctype, "value": cell.value,
-                "font": book.font_list[xf.font_index].name,
-                "borders": [b.left_line_style, b.top_line_style, b.right_line_style, b.bottom_line_style],
-                "fill": [xf.background.fill_pattern,
-                         list(book.colour_map.get(xf.background.pattern_colour_index) or [])],
-                "align": [xf.alignment.hor_align, xf.alignment.vert_align, xf.alignment.text_wrapped]}
-    out.append({"name": sheet.name, "rows": sheet.nrows, "cols": sheet.ncols,
-                "merged": sorted(list(m) for m in sheet.merged_cells),
-                "breaks": [b[0] for b in sheet.horizontal_page_breaks],
-                "cells": cells})
-print(json.dumps(out, ensure_ascii=False))
-)";
-
-QJsonArray Dump(const QString& fileName) {
-    if (!RequirePythonModule("xlrd", "python3-xlrd")) return {};
-    return QJsonDocument::fromJson(RunPython(XlrdDump, {fileName})).array();
-}
-
-std::string Compact(const QJsonValue& value) {
-    if (value.isArray()) return QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact).toStdString();
-    if (value.isObject()) return QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact).toStdString();
-    return value.toVariant().toString().toStdString();
-}
-
-QByteArray ReadFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // A page of a chosen paper and orientation.
 class PaperPageDouble : public ExportPageDouble {
@@ -579,17 +536,35 @@ class StoppingReport : public ExportReportDouble {
 
 } // namespace
 
-// Cancelling stops the sheet where it is; what was written so far is still saved.
-TEST_F(XlsExportTest, CancellingKeepsWhatWasWritten) {
+// Cancelling stops the sheet where it is and writes no file, so nothing cut short is opened
+// as if it were the whole report; a file of that name stays as it was.
+TEST_F(XlsExportTest, CancellingWritesNoFile) {
     StoppingReport stopping;
     for (int p = 1; p <= 2; ++p)
         stopping.AddPage().Memo("M", 10, 20, 200, 20, "Page " + IntToStr(p));
-    // Two rows and two columns are sized; the cells stop before the memo's.
-    stopping.StopAfter = 6;
-    KXExportTo(stopping, filter, AnsiPath("stopped.xls"));
-    const QJsonArray sheets = Dump(Path("stopped.xls"));
-    ASSERT_EQ(sheets.size(), 1) << "the second page is not exported";
-    EXPECT_EQ(Compact(sheets[0].toObject()["cells"]), "{}");
+    filter.ShowAfterExport = true;
+    struct Case {
+        int StopAfter; // steps of the progress bar before the cancel
+        bool Earlier;  // a file of that name exists
+    };
+    for (const Case c : {Case{6, false}, Case{1, true}}) {
+        SCOPED_TRACE(c.StopAfter);
+        QFile::remove(Path("stopped.xls"));
+        if (c.Earlier) {
+            QFile earlier(Path("stopped.xls"));
+            ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+            earlier.write("earlier");
+        }
+        stopping.Steps = 0;
+        stopping.StopAfter = c.StopAfter;
+        KXExportTo(stopping, filter, AnsiPath("stopped.xls"));
+        EXPECT_EQ(QFile::exists(Path("stopped.xls")), c.Earlier);
+        if (c.Earlier) {
+            EXPECT_EQ(ReadFile(Path("stopped.xls")), "earlier");
+        }
+        EXPECT_EQ(Args("open"), "") << "nothing is opened";
+        EXPECT_EQ(filter.Workbook(), nullptr);
+    }
 }
 
 namespace {
