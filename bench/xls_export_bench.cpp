@@ -1,26 +1,50 @@
-// Exporting a long list to .xls: 100,000 rows of four framed memos (a code, a Chinese name, a
-// quantity and an amount kept as a number), forty rows a page and one page a worksheet, through
-// the export driver as a preview's export runs it. Each page's objects are made when the driver
-// asks for the page and freed after it, as decoded prepared pages are. Reports the peak resident
-// memory of the process.
+// Exporting a long list to .xls. Two cases:
+// - the export alone: 100,000 rows of four framed memos (a code, a Chinese name, a quantity and
+//   an amount kept as a number), forty rows a page and one page a worksheet, through the export
+//   driver as a preview's export runs it; each page's objects are made when the driver asks for
+//   the page and freed after it, as decoded prepared pages are;
+// - end to end: the same kind of list grouped by part, BUILT by PrepareReport from an SQLite
+//   file (two passes for "page N of M") and exported through the report's own ExportTo, in one
+//   run; the build and the export are timed apart as well.
+// Both report the peak resident memory of the process.
+#include "core/base/registries.h"
+#include "core/datasource/dataset.h"
 #include "core/objects/memo_view.h"
+#include "core/objects/picture_view.h"
+#include "core/pages/band_view.h"
+#include "core/storage/report.h"
 #include "gui_bench_main.h"
+#include "layout_builders.h"
 #include "output/export/xls_export.h"
+#include "platform/db/ado.h"
 #include "platform/rtl/codepage.h"
 
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QVariant>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <string>
-#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
 constexpr int kRowsPerPage = 40;
+
+double PeakResidentMB() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    return 0;
+}
 
 class ListPage : public TKXExportPage {
   public:
@@ -80,14 +104,118 @@ void BM_ExportListToXls(benchmark::State& state) {
         KXExportTo(report, filter, file);
     }
     std::remove(file.c_str());
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    state.counters["peak_MB"] = double(usage.ru_maxrss) / 1024.0;
+    state.counters["peak_MB"] = PeakResidentMB();
+}
+
+// --- end to end ------------------------------------------------------------------------------------
+
+void MakeOrders(const QString& file, int rows) {
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "xls_b1");
+        db.setDatabaseName(file);
+        db.open();
+        QSqlQuery query(db);
+        query.exec("CREATE TABLE items (id INTEGER PRIMARY KEY, code TEXT, name TEXT, part TEXT, qty INTEGER, "
+                   "amount REAL)");
+        db.transaction();
+        query.prepare("INSERT INTO items (code, name, part, qty, amount) VALUES (?, ?, ?, ?, ?)");
+        const QString name = QString::fromUtf8("北京商行");
+        for (int i = 0; i < rows; ++i) {
+            query.addBindValue(QString("C%1").arg(100000 + i));
+            query.addBindValue(name + QString::number(i % 977));
+            query.addBindValue(QString("P%1").arg(i / 100, 5, 10, QChar('0')));
+            query.addBindValue(i % 50 + 1);
+            query.addBindValue(double(i * 37 % 100000) + 0.5);
+            query.exec();
+        }
+        db.commit();
+    }
+    QSqlDatabase::removeDatabase("xls_b1");
+}
+
+TKXMemoView* FramedMemo(TKXReportPage& page, int32_t left, int32_t top, const char* text, bool number = false) {
+    TKXMemoView* memo = AddMemo(page, left, top, text);
+    memo->SetFrameVisible(true);
+    memo->SetExportAsNumber(number);
+    return memo;
+}
+
+// A page header, a group per hundred rows with its part above and the sum of its amounts below,
+// four framed memos a row, and "page N of M" in the page footer.
+void BuildOrderList(TKXReport& report) {
+    report.DoublePass = true;
+    TKXReportPage& page = *report.Pages().AddReportPage();
+    page.SetName("Page1");
+    AddBand<TKXBandPageHeader>(page, "PageHeader1", 0)->SetBandFlag(kxflPrintOnFirstPage, true);
+    AddMemo(page, 0, 0, cp936::FromUtf8("订单清单").c_str());
+    AddBand<TKXBandGroupHeader>(page, "GroupHeader1", 10000)->SetPrintCondition("[Items.part]");
+    FramedMemo(page, 0, 10000, "[Items.part]");
+    AddBand<TKXBandMasterData>(page, "Data", 20000)->SetDataSetName("Items");
+    FramedMemo(page, 0, 20000, "[Items.code]");
+    FramedMemo(page, 40000, 20000, "[Items.name]");
+    FramedMemo(page, 80000, 20000, "[Items.qty]", true);
+    FramedMemo(page, 120000, 20000, "[Items.amount]", true);
+    AddBand<TKXBandGroupFooter>(page, "GroupFooter1", 30000);
+    FramedMemo(page, 120000, 30000, "[SUM([Items.amount])]", true);
+    auto* footer = AddBand<TKXBandPageFooter>(page, "PageFooter1", 40000);
+    footer->SetBandFlag(kxflPrintOnFirstPage, true);
+    footer->SetBandFlag(kxflPrintOnLastPage, true);
+    AddMemo(page, 0, 40000, "page [_KX_Page] of [_KX_TotalPages]");
+}
+
+void BM_BuildAndExportToXlsFromSQLite(benchmark::State& state) {
+    KXRegisterBandClasses();
+    KXRegisterPictureClasses();
+    KXRegisterPageClasses();
+    KXRegisterMemoView();
+    KXRegisterFunctionLibrary(TKXStdFunctionLibrary::StaticClassInfo());
+    const int rows = int(state.range(0));
+    QTemporaryDir dir;
+    MakeOrders(dir.filePath("orders.db"), rows);
+    const AnsiString xls = cp936::FromUnicode(dir.filePath("orders.xls"));
+    double buildSeconds = 0, exportSeconds = 0, buildPeak = 0;
+    int pages = 0;
+    for (auto _ : state) {
+        TADOConnection connection;
+        connection.SetConnectionString("Provider=SQLite;Data Source=" +
+                                       cp936::FromUnicode(dir.filePath("orders.db")));
+        TADOQuery query;
+        query.SetConnection(&connection);
+        query.SQL().SetText("SELECT code, name, part, qty, amount FROM items ORDER BY id");
+        query.Open();
+        TKXDBDataSet source;
+        source.SetName("Items");
+        source.SetDataSet(&query);
+        TKXReport report;
+        report.OnShowError = [&state](const AnsiString& text) { state.SkipWithError(text.c_str()); };
+        report.Datasets.push_back(&source);
+        BuildOrderList(report);
+        QElapsedTimer clock;
+        clock.start();
+        report.PrepareReport();
+        buildSeconds = clock.nsecsElapsed() / 1e9;
+        pages = report.EndPages().Count();
+        buildPeak = PeakResidentMB();
+        clock.restart();
+        TKXXLSExport filter;
+        filter.ShowDialog = false;
+        filter.ShowAfterExport = false;
+        report.ExportTo(&filter, xls);
+        exportSeconds = clock.nsecsElapsed() / 1e9;
+        report.EndPages().Clear();
+    }
+    state.counters["pages"] = pages;
+    state.counters["build_s"] = buildSeconds;
+    state.counters["export_s"] = exportSeconds;
+    state.counters["xls_MB"] = double(QFileInfo(cp936::ToUnicode(xls)).size()) / (1024.0 * 1024.0);
+    state.counters["build_peak_MB"] = buildPeak;
+    state.counters["peak_MB"] = PeakResidentMB();
 }
 
 } // namespace
 
 BENCHMARK(BM_ExportListToXls)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_BuildAndExportToXlsFromSQLite)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv) {
     return KXRunGuiBenchmarks(argc, argv);
