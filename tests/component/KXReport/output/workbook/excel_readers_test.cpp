@@ -178,6 +178,30 @@ TEST_F(ExcelReadersTest, GnumericConvertsAndCalculates) {
     EXPECT_EQ(sheets.at("sheet1.csv").toStdString(), CalculatedFormulas("TRUE", "FALSE"));
 }
 
+// With the picture kept, gnumeric still converts every cell; its one complaint is that the
+// picture's OBJ record (the fixed 60 bytes of the previous version's picture object, with no
+// formula lengths after them) ends where its reader of that layout expects a formula length.
+TEST_F(ExcelReadersTest, GnumericComplainsOnlyAboutThePictureRecord) {
+    const QString ssconvert = RequireProgram("ssconvert", "gnumeric");
+    if (ssconvert.isEmpty()) return;
+    ASSERT_EQ(FBook.Sheets(0)->Images().Count(), 1);
+    const QString out = FDir.filePath("gn");
+    QDir().mkpath(out);
+    const ReaderResult result = RunReader(ssconvert, {"-S", FFile, out + "/sheet%n.csv"});
+    EXPECT_EQ(result.ExitCode, 0);
+    QStringList complaints;
+    for (const QString& line : QString::fromUtf8(result.Err).split('\n', Qt::SkipEmptyParts))
+        if (!line.startsWith("QStandardPaths") && !line.startsWith("** (ssconvert")) complaints << line.trimmed();
+    EXPECT_EQ(complaints.join(" | ").toStdString(),
+              "(Condition \"q->length >= offset + 2 + fmla_len\" failed in read_pre_biff8_read_name_and_fmla.)");
+    const std::map<QString, QString> sheets = CsvSheets(out);
+    ASSERT_EQ(sheets.size(), 2u);
+    // The picture reaches past the cells, so the rows are wider here.
+    const std::string data = sheets.at("sheet0.csv").toStdString();
+    EXPECT_TRUE(data.starts_with("中文报表标题,")) << data;
+    EXPECT_NE(data.find("\n1234.5,0.25,"), std::string::npos) << data;
+}
+
 // The format's last row holds a value like any other.
 TEST(ExcelReaders, SheetOfTheFormatsFullHeight) {
     if (!RequirePythonModule("xlrd", "python3-xlrd")) return;
