@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 const char* const vynCRLF = "\r\n";
 
@@ -264,7 +265,30 @@ TvynXLSWorksheet::TvynXLSWorksheet(TvynXLSWorkbook* workbook) : FWorkbook(workbo
     FName = "Sheet" + std::to_string(n);
 }
 
-TvynXLSWorksheet::~TvynXLSWorksheet() = default;
+TvynXLSWorksheet::~TvynXLSWorksheet() {
+    for (TvynXLSRange* range : FRanges)
+        FWorkbook->FRangeStore.Free(range);
+}
+
+TvynXLSRange* TvynXLSRangeStore::Make(TvynXLSWorksheet* worksheet) {
+    void* slot = nullptr;
+    if (!FFree.empty()) {
+        slot = FFree.back();
+        FFree.pop_back();
+    } else {
+        if (FUsedInLast == BlockSlots) {
+            FBlocks.push_back(std::make_unique<Slot[]>(BlockSlots));
+            FUsedInLast = 0;
+        }
+        slot = FBlocks.back()[FUsedInLast++].Bytes;
+    }
+    return new (slot) TvynXLSRange(worksheet);
+}
+
+void TvynXLSRangeStore::Free(TvynXLSRange* range) {
+    range->~TvynXLSRange();
+    FFree.push_back(range);
+}
 
 void TvynXLSWorksheet::SetName(const AnsiString& value) {
     FName = CutAndTrim(value, 31);
@@ -317,7 +341,7 @@ const TvynXLSRow* TvynXLSWorksheet::FindRow(int index) const {
 // Top - MaxRangeRows + 1 down to the new Bottom can meet the new rectangle.
 TvynXLSRange* TvynXLSWorksheet::Range(int left, int top, int right, int bottom) {
     auto from = std::lower_bound(FRanges.begin(), FRanges.end(), top - MaxRangeRows + 1,
-                                 [](const std::unique_ptr<TvynXLSRange>& r, int t) { return r->Top < t; });
+                                 [](const TvynXLSRange* r, int t) { return r->Top < t; });
     size_t i = size_t(from - FRanges.begin());
     size_t insertAt = i;
     bool removed = false;
@@ -325,23 +349,28 @@ TvynXLSRange* TvynXLSWorksheet::Range(int left, int top, int right, int bottom) 
         TvynXLSRange& r = *FRanges[i];
         if (r.Left == left && r.Top == top && r.Right == right && r.Bottom == bottom) return &r;
         if (Intersects(left, top, right, bottom, r)) {
-            FRanges.erase(FRanges.begin() + std::ptrdiff_t(i)); // the later call wins
+            FWorkbook->FRangeStore.Free(&r); // the later call wins
+            FRanges.erase(FRanges.begin() + std::ptrdiff_t(i));
             removed = true;
             continue;
         }
         if (r.Top <= top) insertAt = i + 1;
         ++i;
     }
-    auto range = std::make_unique<TvynXLSRange>(this);
-    range->Left = left;
-    range->Top = top;
-    range->Right = right;
-    range->Bottom = bottom;
-    TvynXLSRange* result = range.get();
-    FRanges.insert(FRanges.begin() + std::ptrdiff_t(insertAt), std::move(range));
+    TvynXLSRange* result = FWorkbook->FRangeStore.Make(this);
+    result->Left = left;
+    result->Top = top;
+    result->Right = right;
+    result->Bottom = bottom;
+    try {
+        FRanges.insert(FRanges.begin() + std::ptrdiff_t(insertAt), result);
+    } catch (...) {
+        FWorkbook->FRangeStore.Free(result);
+        throw;
+    }
     if (removed) {
         MaxRangeRows = 1;
-        for (const auto& r : FRanges)
+        for (const TvynXLSRange* r : FRanges)
             MaxRangeRows = std::max(MaxRangeRows, r->Bottom - r->Top + 1);
     } else {
         MaxRangeRows = std::max(MaxRangeRows, bottom - top + 1);

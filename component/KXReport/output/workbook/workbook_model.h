@@ -118,6 +118,13 @@ class TvynXLSRange {
     uint8_t WrapText = 0;
     uint8_t Rotation = 0;
     uint8_t FillPattern = 0;
+
+  private:
+    // Here, among the bytes, to keep the range small: a long report makes hundreds of
+    // thousands of them.
+    bool FOwnFont = false, FOwnBorders = false;
+
+  public:
     TColor ForeColor = 0;
     TColor BackColor = 0;
 
@@ -135,7 +142,6 @@ class TvynXLSRange {
     // means the default.
     const TFont* FFont = nullptr;
     const TvynXLSBorders* FBorders = nullptr;
-    bool FOwnFont = false, FOwnBorders = false;
     std::unique_ptr<Texts> FTexts;
     Variant FValue;
 };
@@ -210,6 +216,29 @@ class TvynImages {
     std::vector<std::unique_ptr<TvynImage>> FItems;
 };
 
+// The memory of a workbook's ranges: blocks of slots, a freed slot is used again. A workbook of
+// many thousands of cells costs one allocation per block instead of one per range.
+class TvynXLSRangeStore {
+  public:
+    TvynXLSRangeStore() = default;
+    TvynXLSRangeStore(const TvynXLSRangeStore&) = delete;
+    TvynXLSRangeStore& operator=(const TvynXLSRangeStore&) = delete;
+    // Frees the blocks; the ranges in them must have been freed first.
+    ~TvynXLSRangeStore() = default;
+
+    TvynXLSRange* Make(TvynXLSWorksheet* worksheet);
+    void Free(TvynXLSRange* range);
+
+  private:
+    static constexpr size_t BlockSlots = 256;
+    struct Slot {
+        alignas(TvynXLSRange) unsigned char Bytes[sizeof(TvynXLSRange)];
+    };
+    std::vector<std::unique_ptr<Slot[]>> FBlocks;
+    size_t FUsedInLast = BlockSlots; // slots taken in the last block
+    std::vector<void*> FFree;
+};
+
 class TvynXLSWorksheet {
   public:
     explicit TvynXLSWorksheet(TvynXLSWorkbook* workbook);
@@ -230,7 +259,7 @@ class TvynXLSWorksheet {
     int RowCount() const { return int(FRows.size()); }
     TvynXLSRow* Rows(int i) const { return FRows.at(size_t(i)).get(); }
     int RangeCount() const { return int(FRanges.size()); }
-    TvynXLSRange* Ranges(int i) const { return FRanges.at(size_t(i)).get(); }
+    TvynXLSRange* Ranges(int i) const { return FRanges.at(size_t(i)); }
     int PageBreakCount() const { return int(FPageBreaks.size()); }
     int PageBreaks(int i) const { return FPageBreaks.at(size_t(i)); }
 
@@ -269,7 +298,7 @@ class TvynXLSWorksheet {
     TvynXLSPageSetup FPageSetup;
     TvynImages FImages;
     TvynXLSStylePool FStylePool; // before the ranges, which point into it
-    std::vector<std::unique_ptr<TvynXLSRange>> FRanges;
+    std::vector<TvynXLSRange*> FRanges; // in the workbook's range store; freed by the destructor
     std::vector<std::unique_ptr<TvynXLSCol>> FCols;
     std::vector<std::unique_ptr<TvynXLSRow>> FRows;
     std::unordered_map<int, TvynXLSCol*> FColIndex;
@@ -292,7 +321,9 @@ class TvynXLSWorkbook {
     int IndexOfSheet(const AnsiString& name) const; // exact, case-sensitive; -1 when none
 
   private:
+    friend class TvynXLSWorksheet; // makes its ranges in the store
     AnsiString FUserName = "vynReport";
+    TvynXLSRangeStore FRangeStore; // before the sheets, whose ranges live in it
     std::vector<std::unique_ptr<TvynXLSWorksheet>> FSheets;
 };
 
