@@ -61,13 +61,19 @@ bool SameFormat(const TKXDisplayFormat& a, const TKXDisplayFormat& b) {
            a.DecimalSeparator == b.DecimalSeparator;
 }
 
+// A frame line's own comparison leaves out its pen style; cells drawn dashed and cells drawn
+// solid must not share one style, or the workbook's borders follow whichever came first.
+bool SameFrame(const TKXFrameLine& a, const TKXFrameLine& b) {
+    return a.IsEqual(b) && a.StyleByte() == b.StyleByte();
+}
+
 } // namespace
 
 bool TKXIEMCellStyle::IsEqual(const TKXIEMCellStyle& other) const {
     return HAlign == other.HAlign && VAlign == other.VAlign && FillColor == other.FillColor &&
-           SameFont(*Font, *other.Font) && LeftFrame->IsEqual(*other.LeftFrame) &&
-           TopFrame->IsEqual(*other.TopFrame) && RightFrame->IsEqual(*other.RightFrame) &&
-           BottomFrame->IsEqual(*other.BottomFrame) && SameFormat(Format, other.Format);
+           SameFont(*Font, *other.Font) && SameFrame(*LeftFrame, *other.LeftFrame) &&
+           SameFrame(*TopFrame, *other.TopFrame) && SameFrame(*RightFrame, *other.RightFrame) &&
+           SameFrame(*BottomFrame, *other.BottomFrame) && SameFormat(Format, other.Format);
 }
 
 // --- TKXIEMList --------------------------------------------------------------------------------------

@@ -191,6 +191,45 @@ TEST_F(XlsReportTest, GroupedListBuiltFromSQLite) {
     }
 }
 
+// A record of two bands' height: a tall framed code beside a name over a quantity and an
+// amount. The code's cell spans both rows, the name's both columns; each frame line keeps its
+// style.
+TEST_F(XlsReportTest, FramesAndMergedCellsOfABuiltReport) {
+    MakeOrders(1);
+    AddBand<TKXBandMasterData>("Data", 0, 2 * H)->SetDataSetName("Orders");
+    Framed("Customer", 0, 0, 50000, "[Orders.customer]")->mmHeight = 2 * H;
+    TKXMemoView* item = Framed("Item", 50000, 0, 100000, "[Orders.item]");
+    item->LeftFrame().SetStyle(psDash);
+    item->TopFrame().SetStyle(psDot);
+    item->RightFrame().SetStyle(psDashDot);
+    item->BottomFrame().SetStyle(psDashDotDot);
+    Framed("Qty", 50000, H, 50000, "[Orders.qty]")->RightFrame().Visible = false;
+    Framed("Amount", 100000, H, 50000, "[Orders.amount]")->SetExportAsNumber(true);
+    ASSERT_TRUE(Report->PrepareReport());
+    Export("frames.xls");
+    const QJsonArray sheets = ::Dump(Path("frames.xls"));
+    ASSERT_EQ(sheets.size(), 1);
+    const QJsonObject sheet = sheets[0].toObject();
+    EXPECT_EQ(Compact(sheet["merged"]), "[[0,1,1,3],[0,2,0,1],[2,3,1,3],[2,4,0,1],[4,5,1,3],[4,6,0,1]]");
+    const QJsonObject cells = sheet["cells"].toObject();
+    struct Case {
+        const char* Cell;
+        const char* Field;
+        std::string Expected;
+    };
+    const Case cases[] = {
+        {"0,0", "value", "上海工厂"},      {"0,0", "borders", "[1,1,1,1]"}, {"0,1", "value", "货品 1000"},
+        {"0,1", "borders", "[3,4,9,11]"}, {"1,1", "value", "1"},         {"1,1", "borders", "[1,1,0,1]"},
+        {"1,2", "type", "2"},             {"1,2", "value", "1.75"},      {"3,2", "value", "0.5"},
+        {"2,0", "value", "北京商行"},      {"4,0", "value", "广州贸易"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Cell) + " " + c.Field);
+        const QJsonValue value = cells[c.Cell].toObject()[c.Field];
+        EXPECT_EQ(value.isString() ? value.toString().toStdString() : Compact(value), c.Expected);
+    }
+}
+
 // LibreOffice converts the workbook of the built report without complaint; gnumeric too.
 TEST_F(XlsReportTest, LibreOfficeAndGnumericConvertTheBuiltReport) {
     double total = 0;
