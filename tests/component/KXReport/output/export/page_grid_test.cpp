@@ -120,6 +120,28 @@ TEST(PageGrid, EqualMemosShareOneStyle) {
     EXPECT_EQ(list.Objects[1]->StyleIndex, 0);
     EXPECT_EQ(list.Objects[2]->StyleIndex, 1) << "font names compare with case";
     EXPECT_EQ(list.Objects[0]->GetLines().Text(), "a\r\n");
+    TKXMemoView& dashed = page.Memo("D", 180, 0, 50, 20, "d");
+    dashed.LeftFrame().SetStyle(psDash);
+    list.AddObject(&dashed);
+    EXPECT_EQ(list.Objects[3]->StyleIndex, 2) << "frame lines compare with their pen styles";
+}
+
+// Bands of 10 mm are 37.8 pixels: rounding each size on its own would lay the second object a
+// pixel over the first and hide it.
+TEST(PageGrid, ObjectsMeetingOnThePageMeetOnTheGrid) {
+    ExportReportDouble report;
+    ExportPageDouble& page = report.AddPage();
+    TKXIEMList list;
+    for (int32_t top : {20000, 30000, 40000}) {
+        TKXMemoView& memo = page.Memo("M", 0, 0, 50, 20, "m");
+        memo.mmTop = top;
+        memo.mmHeight = 10000;
+        list.AddObject(&memo);
+    }
+    list.Prepare();
+    EXPECT_EQ(Edges(list.RowEdges), (std::vector<int>{76, 113, 151, 189}));
+    for (int row = 1; row <= 3; ++row)
+        EXPECT_EQ(list.CellAt(0, row), list.Objects[size_t(row) - 1].get()) << row;
 }
 
 TEST(PageGrid, PicturesAndPages) {
