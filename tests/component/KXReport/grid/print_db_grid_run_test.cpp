@@ -74,9 +74,10 @@ TEST_F(DBGridPrintTest, VisibleColumnsSumsAndLinesReachThePages) {
 }
 
 // More records than a page holds: the column titles start every page, the title lines only the
-// first, the sums and the footer line follow the last record.
+// first, the sums and the footer line follow the last record; the footer message ends every page.
 TEST_F(DBGridPrintTest, ColumnTitlesRepeatOnEveryPage) {
     MakeGrid(80);
+    Printer->PageFooterMsg().CenterMemo()->Add(cp936::FromUtf8("第 [Page#] 页"));
     Printer->BuildReport();
     ASSERT_TRUE(Report->PrepareReport());
     ASSERT_EQ(Report->EndPages().Count(), 3);
