@@ -183,3 +183,17 @@ TEST_F(DBGridPrintTest, DesignActionOpensTheDesignerOnTheBuiltLayout) {
     EXPECT_EQ(Report->Pages().Count(), 1);
     EXPECT_EQ(Report->State, 0);
 }
+
+// A title with double quotation marks goes into the cell's expression as it stands; the field
+// part is read up to its last quotation mark, so the column still prints its values and sum.
+TEST_F(DBGridPrintTest, TitleWithQuotesStillBindsTheColumn) {
+    MakeGrid(3);
+    Grid->Columns().Items(2)->Title().SetCaption(cp936::FromUtf8("数量\"件\""));
+    Printer->BuildReport();
+    auto& page = dynamic_cast<TKXGridReportPage&>(*Report->Pages().Pages(0));
+    EXPECT_EQ(page.Grid().Cells(2, 4)->GetText(), cp936::FromUtf8("[网格数据表.\"数量\"件\"\"]"));
+    ASSERT_TRUE(Report->PrepareReport());
+    const std::string dump = Dump();
+    EXPECT_NE(dump.find("29633,32279 17463x6879 30\n"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("29633,39158 17463x6879 60\n"), std::string::npos) << dump; // the sum
+}
