@@ -60,6 +60,17 @@ class DBGridPrintTest : public GridBuildTest {
     std::unique_ptr<TKXPrintDBGrid> Printer;
 };
 
+// The output layer's preview window and print dialog, for one test.
+struct ReportWindows {
+    TKXPreviewFunction PreviousPreview = KXSetPreviewFunction({});
+    TKXPrintDialogFunction PreviousDialog = KXSetPrintDialogFunction({});
+    ReportWindows() { KXInstallReportWindows(); }
+    ~ReportWindows() {
+        KXSetPreviewFunction(PreviousPreview);
+        KXSetPrintDialogFunction(PreviousDialog);
+    }
+};
+
 } // namespace
 
 // The visible columns with their titles and widths, the count under the first and sums under
@@ -84,12 +95,15 @@ TEST_F(DBGridPrintTest, ColumnTitlesRepeatOnEveryPage) {
     ExpectGolden("print_db_grid_three_pages");
 }
 
-// Print builds and writes every page to the printer's PDF file.
+// Print builds and, through the print dialog's settings taken unseen, writes every page to the
+// printer's PDF file.
 TEST_F(DBGridPrintTest, PrintActionWritesThePdf) {
     MakeGrid(80);
+    const ReportWindows windows;
     const QString pdf = Dir.filePath("grid.pdf");
     KXPrinter().FileName = cp936::FromUnicode(pdf);
     Printer->Run(2);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_EQ(PdfPageSizes(pdf), (std::vector<std::pair<int, int>>(3, {595, 842})));
     const std::vector<QImage> pages = RasterisePdf(pdf, 96);
     ASSERT_EQ(pages.size(), 3u);
@@ -101,9 +115,7 @@ TEST_F(DBGridPrintTest, PrintActionWritesThePdf) {
 // Preview opens the preview window on the built pages; Escape closes it.
 TEST_F(DBGridPrintTest, PreviewActionShowsThePages) {
     MakeGrid(80);
-    const TKXPreviewFunction previousPreview = KXSetPreviewFunction({});
-    const TKXPrintDialogFunction previousDialog = KXSetPrintDialogFunction({});
-    KXInstallReportWindows();
+    const ReportWindows windows;
     int shownPages = -1;
     // The build pumps messages before the window opens: wait for the modal window.
     QTimer poll;
@@ -120,8 +132,6 @@ TEST_F(DBGridPrintTest, PreviewActionShowsThePages) {
     poll.start();
     Printer->ShowReport();
     poll.stop();
-    KXSetPreviewFunction(previousPreview);
-    KXSetPrintDialogFunction(previousDialog);
     EXPECT_EQ(shownPages, 3);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
