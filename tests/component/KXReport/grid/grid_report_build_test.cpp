@@ -14,7 +14,8 @@ namespace {
 
 const char* const StockFixture = "/grid_report/stock_grid.kxf";
 
-TKXCustomBandView* RowBand(TKXGridReportPage& page, uint8_t type, const char* name, int firstRow, int lastRow) {
+TKXCustomBandView* RowBand(TKXGridReportPage& page, uint8_t type, const char* name, int firstRow,
+                           int lastRow) {
     auto* band = static_cast<TKXCustomBandView*>(KXCreateBand(type).release());
     band->SetParentPage(&page);
     band->SetName(name);
@@ -70,8 +71,9 @@ void MakeStockLayout(TKXGridReport& report) {
         int Left, Top, Right, Bottom;
         const char* Text;
     };
-    for (const Heading& h : {Heading{1, 3, 1, 4, "名称"}, Heading{2, 3, 2, 4, "规格"}, Heading{3, 3, 5, 3, "库存"},
-                             Heading{3, 4, 3, 4, "数量"}, Heading{4, 4, 4, 4, "单价"}, Heading{5, 4, 5, 4, "金额"}}) {
+    for (const Heading& h :
+         {Heading{1, 3, 1, 4, "名称"}, Heading{2, 3, 2, 4, "规格"}, Heading{3, 3, 5, 3, "库存"},
+          Heading{3, 4, 3, 4, "数量"}, Heading{4, 4, 4, 4, "单价"}, Heading{5, 4, 5, 4, "金额"}}) {
         TKXCellInfo& cell = Range(grid, h.Left, h.Top, h.Right, h.Bottom, h.Text);
         cell.SetFont(SongFont(10, true));
         cell.SetHAlign(kxhCenter);
@@ -213,7 +215,8 @@ TEST_F(BandlessRowTest, CellsOutsideEveryRowBandPrintNothing) {
     GridPage->CreateObjects();
     std::vector<std::string> texts;
     for (int i = 0; i < GridPage->Count(); ++i)
-        if (GridPage->Objects(i)->Memo().Count() > 0) texts.push_back(GridPage->Objects(i)->Memo().Strings(0));
+        if (GridPage->Objects(i)->Memo().Count() > 0)
+            texts.push_back(GridPage->Objects(i)->Memo().Strings(0));
     EXPECT_EQ(texts, (std::vector<std::string>{"[Items.Name]"}));
 }
 
