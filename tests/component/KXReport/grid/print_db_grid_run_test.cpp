@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 namespace {
 
@@ -112,11 +113,16 @@ TEST_F(DBGridPrintTest, PrintActionWritesThePdf) {
     EXPECT_GT(DarkShare(pages[1], QRect(57, 57, 300, 26)), 0.01);
 }
 
-// Preview opens the preview window on the built pages; Escape closes it.
+// Preview opens the preview window on the built pages with the settings' buttons and title;
+// Escape closes it.
 TEST_F(DBGridPrintTest, PreviewActionShowsThePages) {
     MakeGrid(80);
     const ReportWindows windows;
+    Printer->ReportSettings().ReportTitle = cp936::FromUtf8("库存");
+    Printer->ReportSettings().PreviewButtons = 127 & ~(1 << pbPrint);
     int shownPages = -1;
+    bool printOffered = true;
+    QString caption;
     // The build pumps messages before the window opens: wait for the modal window.
     QTimer poll;
     poll.setInterval(20);
@@ -126,6 +132,9 @@ TEST_F(DBGridPrintTest, PreviewActionShowsThePages) {
         poll.stop();
         QTest::qWaitForWindowExposed(form);
         shownPages = form->Preview()->PageCount;
+        printOffered = form->Preview()->Button(ptPrint)->isVisible();
+        EXPECT_TRUE(form->Preview()->Button(ptClose)->isVisible());
+        caption = form->windowTitle();
         form->grab().save("/tmp/print_db_grid_preview.png");
         QTest::keyClick(form->Preview()->ScrollBox(), Qt::Key_Escape);
     });
@@ -133,6 +142,8 @@ TEST_F(DBGridPrintTest, PreviewActionShowsThePages) {
     Printer->ShowReport();
     poll.stop();
     EXPECT_EQ(shownPages, 3);
+    EXPECT_FALSE(printOffered); // the buttons and the title come from the report settings
+    EXPECT_EQ(caption, QString::fromUtf8("预览 - 库存"));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
