@@ -209,15 +209,34 @@ struct BandlessRowTest : GridBuildTest {
 
 } // namespace
 
+std::vector<std::string> Texts(TKXCustomPage& page) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < page.Count(); ++i)
+        if (page.Objects(i)->Memo().Count() > 0) texts.push_back(page.Objects(i)->Memo().Strings(0));
+    return texts;
+}
+
 // A cell whose row has no band, and a cell reaching out of its band, get no object for the
 // run: as free objects they would print at their places on every sheet over the records.
 TEST_F(BandlessRowTest, CellsOutsideEveryRowBandPrintNothing) {
     GridPage->CreateObjects();
-    std::vector<std::string> texts;
-    for (int i = 0; i < GridPage->Count(); ++i)
-        if (GridPage->Objects(i)->Memo().Count() > 0)
-            texts.push_back(GridPage->Objects(i)->Memo().Strings(0));
-    EXPECT_EQ(texts, (std::vector<std::string>{"[Items.Name]"}));
+    EXPECT_EQ(Texts(*GridPage), (std::vector<std::string>{"[Items.Name]"}));
+}
+
+// A band on rows 1 and 3 lies over its last run: the cells of row 1 lie outside it.
+TEST_F(GridBuildTest, CellsOfABandsEarlierRunPrintNothing) {
+    TKXGridReportPage& page = *GridReport().AddGridPage();
+    TKXGridEx& grid = page.Grid();
+    grid.SetColCount(2);
+    grid.SetRowCount(4);
+    RowBand(page, kxbtReportTitle, "Title", 1, 1);
+    RowBand(page, kxbtReportSummary, "Summary", 2, 2);
+    page.SetRowBandView(3, page.GetRowBandView(1));
+    Range(grid, 1, 1, 1, 1, "first run");
+    Range(grid, 1, 2, 1, 2, "summary");
+    Range(grid, 1, 3, 1, 3, "last run");
+    page.CreateObjects();
+    EXPECT_EQ(Texts(page), (std::vector<std::string>{"summary", "last run"}));
 }
 
 TEST_F(BandlessRowTest, BuiltPagesHoldOnlyTheRecords) {
