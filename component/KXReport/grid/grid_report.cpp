@@ -4,12 +4,16 @@
 #include "core/base/object_factory.h"
 #include "core/base/stream_io.h"
 #include "core/base/ui_helpers.h"
+#include "core/export/report_designer.h"
 #include "core/objects/memo_view.h"
 #include "core/objects/subreport_view.h"
 #include "core/pages/band_view.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/typinfo.h"
 #include "platform/script/adapter.h"
+
+#include <QEvent>
+#include <QEventLoop>
 
 #include <algorithm>
 
@@ -385,7 +389,23 @@ void TKXGridReportPage::PlaceRowBands(int y) {
     }
 }
 
+bool TKXGridReportPage::WithinRowBand(int top, int height) const {
+    for (TKXView* band : FRowBands) {
+        if (!band) continue;
+        const int bandTop = band->GetspCoord(kxciTop);
+        if (top >= bandTop && top + height <= bandTop + band->GetspCoord(kxciHeight)) return true;
+    }
+    return false;
+}
+
+// A cell outside the extent of every row band (its row has no band, it spans rows of two
+// bands, or its band was placed at a later run) gets no view: the engine would otherwise print
+// it as a free object, at its place on every sheet, over the output of the bands.
 void TKXGridReportPage::CreateCellView(const TKXCellInfo& cell, int y) {
+    const int left = ColumnsExtent(1, cell.StartCol - 1), top = y + RowsExtent(1, cell.StartRow - 1);
+    const int width = ColumnsExtent(cell.StartCol, cell.EndCol),
+              height = RowsExtent(cell.StartRow, cell.EndRow);
+    if (!WithinRowBand(top, height)) return;
     TKXView& source = *cell.View();
     std::unique_ptr<TKXCustomView> created = KXCreateObject(source.TypeCode, source.ClassName());
     auto* view = dynamic_cast<TKXView*>(created.get());
@@ -394,9 +414,6 @@ void TKXGridReportPage::CreateCellView(const TKXCellInfo& cell, int y) {
     view->AutoName = false;
     view->SetParentPage(this);
     view->Assign(&source);
-    const int left = ColumnsExtent(1, cell.StartCol - 1), top = y + RowsExtent(1, cell.StartRow - 1);
-    const int width = ColumnsExtent(cell.StartCol, cell.EndCol),
-              height = RowsExtent(cell.StartRow, cell.EndRow);
     view->SetspBounds(left, top, width, height);
     view->FillColor = cell.GetFillColor() == FGrid->Color ? NoFill : cell.GetFillColor();
     if (auto* memo = dynamic_cast<TKXCustomMemoView*>(view)) {
@@ -427,8 +444,39 @@ void TKXGridReportPage::RemoveUnusedBands() {
 
 KX_DEFINE_CLASS(TKXGridReport, TKXReport)
 
-TKXGridReport::TKXGridReport(TComponent* AOwner) : TKXReport(AOwner) {
+const TClassInfo* KXGridDesignerClass = nullptr;
+
+TKXGridReport::TKXGridReport(TComponent* AOwner) : TKXReport(AOwner), DesignerClass(KXGridDesignerClass) {
     DefaultExtension = ".kxf";
+}
+
+bool TKXGridReport::DesignReport() {
+    KXCurrentReport = this;
+    SelectPrinter(PrinterName);
+    if (!DesignerClass || !DesignerClass->Create) return false;
+    std::unique_ptr<TObject> created(DesignerClass->Create());
+    auto* designer = dynamic_cast<TKXReportDesigner*>(created.get());
+    if (!designer) return false;
+    State = 0;
+    designer->Report = this;
+    designer->PreparedPageMode = designer->PreparedPageMode2 = designer->FromPreview = false;
+    designer->setAttribute(Qt::WA_DeleteOnClose, false);
+    designer->setWindowModality(Qt::ApplicationModal);
+    // Runs until the window is closed (hidden), as a modal form's loop does.
+    QEventLoop loop;
+    struct Closed : QObject {
+        QEventLoop& Loop;
+        explicit Closed(QEventLoop& loop) : Loop(loop) {}
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Hide) Loop.quit();
+            return false;
+        }
+    } closed(loop);
+    designer->installEventFilter(&closed);
+    designer->show();
+    if (designer->isVisible()) loop.exec();
+    designer->removeEventFilter(&closed);
+    return false;
 }
 
 std::unique_ptr<TKXPersistent> TKXGridReport::CreatePageByClassName(const AnsiString& className) {

@@ -71,6 +71,8 @@ class TKXGridReportPage : public TKXReportPage {
                                   int y);
     TKXCustomBandView* AddBand(uint8_t bandType, int top, int height);
     void PlaceRowBands(int y);
+    // True when the rectangle lies inside the extent of one of the row bands.
+    bool WithinRowBand(int top, int height) const;
     void CreateCellView(const TKXCellInfo& cell, int y);
     void RemoveUnusedBands();
     int ColumnsExtent(int from, int to) const;
@@ -78,10 +80,27 @@ class TKXGridReportPage : public TKXReportPage {
     int PrintableWidth() const;
 };
 
+// The grid designer's window class (a TKXReportDesigner); null until the grid designer's unit
+// sets it when the library starts. Every new grid report takes it as its designer class.
+extern const TClassInfo* KXGridDesignerClass;
+
 class TKXGridReport : public TKXReport {
     KX_CLASS(TKXGridReport)
   public:
     explicit TKXGridReport(TComponent* AOwner = nullptr);
+
+    const TClassInfo* DesignerClass = nullptr;
+    // Opens a window of the designer class modally on the report; without a designer class
+    // nothing is shown and the answer is false. The designer base carries no modal result, so
+    // the answer stays false after the window closed too.
+    bool DesignReport();
+    // Read by the preview window.
+    TKXPreviewZoom PreviewZoom = pzDefault;
+    TKXPreviewButtons PreviewButtonSet = KXAllPreviewButtons;
+    bool ModifyPreparedPages = false;
+    TKXPreviewZoom InitialZoom() const override { return PreviewZoom; }
+    TKXPreviewButtons PreviewButtons() const override { return PreviewButtonSet; }
+    bool ModifyPrepared() const override { return ModifyPreparedPages; }
 
     // A new grid page on the report printer's current paper, appended to the pages.
     TKXGridReportPage* AddGridPage();

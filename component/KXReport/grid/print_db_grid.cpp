@@ -265,6 +265,13 @@ void TKXCustomGridReport::SetFieldDisplayFormat(TKXCustomMemoView& memo, const T
 
 void TKXCustomGridReport::ApplySettings() {
     TKXGridReport& report = GetReport();
+    report.PreviewZoom = TKXPreviewZoom(FReportSettings->InitialZoom);
+    report.PreviewButtonSet = FReportSettings->PreviewButtons;
+    report.ShowProgress = FReportSettings->ShowProgress;
+    report.ModifyPreparedPages = FReportSettings->ModifyPrepared;
+    report.ShowPrintDialog = FReportSettings->ShowPrintDialog;
+    // The engine report always previews in its own modal window: a preview component given in
+    // the settings is not used.
     report.ReportInfo.Title = FReportSettings->ReportTitle;
     // The handler may be the caller of this build: it is replaced only when the option changed.
     const bool rebuild = (ReportOptions & kxgoRebuildAfterPageChanged) != 0;
@@ -298,18 +305,30 @@ void TKXCustomGridReport::PageSetupChanged(const TKXPageSetting& setting) {
     Run(0);
 }
 
-// The engine report cannot preview, print or open a designer yet: every action builds, and the
-// layout stays in the engine report for the caller.
-void TKXCustomGridReport::Run(int /*action*/) {
+void TKXCustomGridReport::Run(int action) {
     FreeWrappers();
+    TKXGridReport& report = GetReport();
+    report.OnBeforePrintBand = nullptr;
     ApplySettings();
     if (!BuildGridReport()) return;
-    TKXGridReport& report = GetReport();
     if (auto* page = dynamic_cast<TKXGridReportPage*>(report.Pages().Pages(0))) {
         page->SetUseHeaderFooter(true);
         page->PageHeaderMsg().Assign(FPageHeaderMsg.get());
         page->PageFooterMsg().Assign(FPageFooterMsg.get());
         page->PageCaptionMsg().Assign(FPageCaptionMsg.get());
+    }
+    switch (action) {
+    case 1:
+        report.ShowReport();
+        break;
+    case 2:
+        report.PrintReport();
+        break;
+    case 3:
+        report.DesignReport();
+        break;
+    default:
+        break;
     }
 }
 

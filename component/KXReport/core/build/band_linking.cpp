@@ -3,6 +3,7 @@
 // their headers, footers, groups and masters; then the aggregate slots the footers read.
 #include "core/build/page_engine.h"
 
+#include "core/datasource/dictionary.h"
 #include "core/expr/aggregate_splitter.h"
 #include "core/objects/calc_memo_view.h"
 #include "core/objects/memo_view.h"
@@ -141,7 +142,8 @@ void TKXPageEngine::BindDataset(TKXBand& band, const AnsiString& name) {
         band.Dataset = band.OwnDataset.get();
         return;
     }
-    band.Dataset = R.FindDataset(name);
+    // The name may be a dataset alias of the dictionary.
+    band.Dataset = R.FindDataset(R.Dictionary().GetRealDataSetName(name));
     if (!band.Dataset) return;
     TKXDataset& data = *band.Dataset;
     band.SavedRangeBegin = data.RangeBegin();

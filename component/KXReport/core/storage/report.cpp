@@ -250,6 +250,33 @@ Variant TKXReport::Calc(const AnsiString& expression) {
     return FParser->Calc(Variant(expression));
 }
 
+namespace {
+
+// "Alias.\"Field alias\"" through the dictionary's aliases: the dataset whose alias entry holds
+// the first part, and its field whose alias entry holds the second.
+bool FindAliasedField(TKXReport& report, const AnsiString& text, Variant& value) {
+    AnsiString dataSetPart, fieldPart;
+    TKXDictionary::SplitFieldName(text, dataSetPart, fieldPart);
+    const AnsiString realName = report.Dictionary().GetRealDataSetName(dataSetPart);
+    TKXDataset* dataset = report.FindDataset(realName);
+    if (!dataset) return false;
+    AnsiString field = fieldPart;
+    TKXVariables& aliases = report.Dictionary().FieldAliases();
+    for (int i = 0; i < aliases.Count(); ++i) {
+        AnsiString entrySet, entryField;
+        TKXDictionary::SplitFieldName(aliases.NameAt(i), entrySet, entryField);
+        if (!entryField.empty() && AnsiSameText(entrySet, realName) &&
+            AnsiSameText(VarToStr(aliases.ValueAt(i)), fieldPart)) {
+            field = entryField;
+            break;
+        }
+    }
+    dataset->GetFieldValue(field, report.ConvertNulls, value);
+    return true;
+}
+
+} // namespace
+
 // The dictionary, the system names, the report's variables, "Dataset.Field" (with or without
 // its brackets), the page counters and the current band's line. A variable holds an expression,
 // which is evaluated; one that names itself gives Null instead of recursing.
@@ -268,6 +295,7 @@ bool TKXReport::LookupName(const AnsiString& name, Variant& value) {
             dataset->GetFieldValue(text.substr(point + 1), ConvertNulls, value);
             return true;
         }
+        if (FindAliasedField(*this, text, value)) return true;
     }
     const AnsiString upper = AnsiUpperCase(text);
     if (upper == "PAGE#") {

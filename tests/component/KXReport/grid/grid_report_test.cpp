@@ -322,7 +322,8 @@ TEST_F(GridReportTest, BuildPlacesBandsOverTheirRowsAndViewsOverTheirCells) {
     // Bands keep their width; the unused column header is gone for the run.
     EXPECT_EQ(Dump(page), (Lines{"TKXBandMasterData type 6 0,0 0x78", "TKXBandReportSummary type 1 0,78 0x26",
                                  "TKXMemoView 0,0 146x52 合并", "TKXMemoView 146,78 51x26 合计"}));
-    EXPECT_EQ(page.Count(), 2 + 3 * 5 - 3);
+    // Twelve owner cells; the three of row 5, which has no band, get no object.
+    EXPECT_EQ(page.Count(), 2 + 3 * 5 - 3 - 3);
     EXPECT_EQ(page.Objects(2)->FillColor, TColor(0x1FFFFFFF));
     const int total = page.FindObjectIndex(grid.GetCellInfo(3, 4)->View()->Name());
     ASSERT_GE(total, 0);
@@ -337,7 +338,7 @@ TEST_F(GridReportTest, ARunsObjectsGoWithTheReloadedLayout) {
     const std::unique_ptr<TMemoryStream> layout = report.SaveLayout();
     page.CreateObjects();
     EXPECT_EQ(page.FindObjectIndex(unused), -1);
-    EXPECT_EQ(page.Count(), 1 + 4);
+    EXPECT_EQ(page.Count(), 1 + 2); // the band and the cells of its row
     report.RestoreLayout(*layout);
     auto& restored = dynamic_cast<TKXGridReportPage&>(*report.Pages().Pages(0));
     EXPECT_EQ(restored.Count(), 2);
@@ -368,7 +369,7 @@ TEST_F(GridReportTest, TitleAloneMakesTheHeaderBand) {
     page.SetUseHeaderFooter(true);
     page.CreateObjects();
     const int h = 2 * (KXTextHeight("1234", *page.PageCaptionMsg().TitleFont()) + 2) + 10;
-    ASSERT_EQ(page.Count(), 2 + 9);
+    ASSERT_EQ(page.Count(), 2); // the grid's row has no band: its cells print nothing
     EXPECT_EQ(page.Objects(0)->GetspCoord(kxciHeight), h);
     EXPECT_EQ(page.Objects(1)->Memo().Text(), "One\r\nTwo\r\n");
 }

@@ -1,0 +1,93 @@
+#pragma once
+// Grid reports built into prepared pages and printed: a build test whose report is a grid
+// report on the built-in PDF printer, and an SQLite file of stock rows read through a table.
+#include "component/KXReport/core/build/build_harness.h"
+#include "core/build/startup.h"
+#include "core/printer/printer.h"
+#include "grid/grid_report.h"
+#include "grid_support.h"
+#include "platform/db/ado.h"
+#include "platform/printing/pdf_reader.h"
+#include "platform/printing/qt_print_system.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// A table "stock" (name, spec, qty, price, amount) of `rows` rows in an SQLite file; the first
+// three rows have Chinese names, the others are numbered.
+inline void MakeStockFile(const QString& file, int rows) {
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "grid_stock_setup");
+        db.setDatabaseName(file);
+        db.open();
+        QSqlQuery query(db);
+        query.exec("CREATE TABLE stock (name VARCHAR(20), spec VARCHAR(20), qty INTEGER, price REAL, "
+                   "amount REAL)");
+        const char* names[] = {"螺丝", "螺母", "垫片"};
+        db.transaction();
+        for (int i = 0; i < rows; ++i) {
+            const QString name = i < 3 ? QString::fromUtf8(names[i]) : QString("Part %1").arg(i + 1);
+            const int qty = 10 * (i + 1);
+            const double price = 0.5 + i % 4;
+            query.prepare("INSERT INTO stock VALUES (?, ?, ?, ?, ?)");
+            query.addBindValue(name);
+            query.addBindValue(QString("M%1").arg(4 + i % 5));
+            query.addBindValue(qty);
+            query.addBindValue(price);
+            query.addBindValue(qty * price);
+            query.exec();
+        }
+        db.commit();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("grid_stock_setup");
+}
+
+// The stock table of an SQLite file, open.
+struct StockTable {
+    TADOConnection Connection;
+    TADOTable Table;
+    explicit StockTable(const QString& file) {
+        Connection.SetConnectionString("Provider=SQLite;Data Source=" + cp936::FromUnicode(file));
+        Table.SetConnection(&Connection);
+        Table.SetTableName("stock");
+        Table.Open();
+    }
+};
+
+// Build tests over a grid report; printing goes to PDF files of the built-in printer.
+class GridBuildTest : public BuildTest {
+  protected:
+    void SetUp() override {
+        KXStopPrinterUnit();
+        FPrevious = SetPrintSystem(std::make_unique<QtPrintSystem>());
+        KXStartPrinterUnit();
+        RegisterGridObjectClasses();
+        BuildTest::SetUp();
+        Report = std::make_unique<TKXGridReport>();
+        Report->OnShowError = [](const AnsiString& text) { ADD_FAILURE() << cp936::ToUtf8(text); };
+        Report->PrinterName = PdfPrinterName();
+        Page = nullptr;
+    }
+    void TearDown() override {
+        KXPrinter().FileName.clear();
+        BuildTest::TearDown();
+        KXStopPrinterUnit();
+        SetPrintSystem(std::move(FPrevious));
+    }
+    TKXGridReport& GridReport() { return static_cast<TKXGridReport&>(*Report); }
+    // Prints the prepared pages into a PDF file of the folder and returns its path.
+    QString PrintToPdf(const char* name) {
+        const QString file = Dir.filePath(name);
+        KXPrinter().FileName = cp936::FromUnicode(file);
+        Report->PrintPreparedReport("", 1, false, 0);
+        return file;
+    }
+    QTemporaryDir Dir;
+
+  private:
+    std::unique_ptr<PrintSystem> FPrevious;
+};
