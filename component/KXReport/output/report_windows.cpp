@@ -44,6 +44,7 @@ void OpenPreviewWindow(TKXReport& report) {
     auto* form = new TKXPreviewForm();
     form->setAttribute(Qt::WA_DeleteOnClose);
     form->setWindowTitle(cp936::ToUnicode(KXLoadText(47207) + " - " + name));
+    report.AdoptPreviewWindow(form);
     report.WorkingPreview = form->Preview();
     form->ShowReport(&report);
 }

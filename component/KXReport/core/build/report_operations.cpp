@@ -211,6 +211,16 @@ std::unique_ptr<TKXProgressWindow> KXCreateProgressWindow(TKXReport& report) {
     return ProgressWindowMaker() ? ProgressWindowMaker()(report) : nullptr;
 }
 
+TKXOwnedWindows::~TKXOwnedWindows() {
+    for (QPointer<QWidget>& window : FWindows)
+        delete window.data();
+}
+
+void TKXOwnedWindows::Add(QWidget* window) {
+    std::erase_if(FWindows, [](const QPointer<QWidget>& open) { return !open; });
+    FWindows.emplace_back(window);
+}
+
 // --- the report's operations -------------------------------------------------------------------
 
 void TKXReport::ShowReport() {

@@ -4,10 +4,13 @@
 // them here when the library starts, and the report reaches them only through these functions.
 #include "platform/rtl/ansi_string.h"
 
+#include <QPointer>
+#include <QWidget>
+
 #include <functional>
 #include <memory>
+#include <vector>
 
-class QWidget;
 class TKXReport;
 
 // What the print dialog chose, and what it starts from.
@@ -51,6 +54,20 @@ TKXPreviewFunction KXSetPreviewFunction(TKXPreviewFunction function);
 TKXProgressWindowFunction KXSetProgressWindowFunction(TKXProgressWindowFunction function);
 // A new progress window for the report; null when none is installed.
 std::unique_ptr<TKXProgressWindow> KXCreateProgressWindow(TKXReport& report);
+
+// The preview windows a report opened: those still open when the report goes are closed and
+// freed with it, before they could show its freed pages.
+class TKXOwnedWindows {
+  public:
+    TKXOwnedWindows() = default;
+    TKXOwnedWindows(const TKXOwnedWindows&) = delete;
+    TKXOwnedWindows& operator=(const TKXOwnedWindows&) = delete;
+    ~TKXOwnedWindows();
+    void Add(QWidget* window);
+
+  private:
+    std::vector<QPointer<QWidget>> FWindows;
+};
 
 // Raised by ShowReport when no preview window was installed.
 extern const char* const KXNoPreviewWindow;

@@ -181,6 +181,8 @@ class TKXReport : public TKXCustomReport,
     QPointer<TKXCustomPreview> Preview;
     // The preview that a build reports its pages to; null when none, or once it was destroyed.
     QPointer<TKXCustomPreview> WorkingPreview;
+    // A preview window opened on the report; it is freed with the report if still open.
+    void AdoptPreviewWindow(QWidget* window) { FPreviewWindows.Add(window); }
     // The print dialog (unless switched off), the build and the print.
     void PrintReport();
     // Prints the prepared pages named by `pageNumbers` ("1-3,5"; empty for all), `pageSet` 0 all,
@@ -313,6 +315,9 @@ class TKXReport : public TKXCustomReport,
     static void ShowErrorBox(const AnsiString& text);
     // The magic text of a stream or template; empty when its stored length runs past the end.
     static AnsiString ReadMagic(TStream& stream);
+
+    // Last, so that the windows go before the pages they show.
+    TKXOwnedWindows FPreviewWindows;
 };
 
 // The report that last loaded, saved or built; null when none or when it was destroyed.
