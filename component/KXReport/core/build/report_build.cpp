@@ -180,6 +180,8 @@ void PageLoop::FormPage(int position, TKXReportPage& page, TKXPageEngine& engine
     engine.FormPage();
     R.CurrentEngine = nullptr;
     EndOfPage(position);
+    // The next page prints on to the sheet the preview may already show.
+    if (R.ContinuationFlag && R.WorkingPreview) R.WorkingPreview->NeedRepaint = true;
 }
 
 // A following page printed onto the previous one continues on the last prepared page.
@@ -203,7 +205,10 @@ void PageLoop::FinishLastPage() {
     pages.Pages(pages.Count() - 1)->Compress();
     TKXReportPage* last = FPages.empty() ? nullptr : FPages.back();
     if (last && (last->AutoHCenter || last->AutoVCenter))
-        if (TKXPageEngine* engine = EngineOf(last)) engine->Centre(pages.Count() - 1);
+        if (TKXPageEngine* engine = EngineOf(last)) {
+            engine->Centre(pages.Count() - 1);
+            if (R.WorkingPreview) R.WorkingPreview->NeedRepaint = true;
+        }
 }
 
 TKXPageEngine* PageLoop::EngineOf(const TKXReportPage* page) const {

@@ -223,7 +223,10 @@ void TKXOwnedWindows::Add(QWidget* window) {
 
 // --- the report's operations -------------------------------------------------------------------
 
+// A call while the report builds (from a window or event during the build) does nothing: the
+// pages and the preview under construction stay the build's.
 void TKXReport::ShowReport() {
+    if (FBuilding) return;
     KXCurrentReport = this;
     WorkingPreview = nullptr;
     if (!Preview && !PreviewWindow()) throw Exception(KXNoPreviewWindow);
@@ -258,6 +261,7 @@ void TKXReport::StartBackgroundBuild() {
 }
 
 void TKXReport::ShowPreparedReport() {
+    if (FBuilding) return;
     KXCurrentReport = this;
     if (!ThreadPrepareReport && EndPages().Count() == 0) return;
     CurBand = nullptr;

@@ -10,6 +10,7 @@
 #include "core/datasource/dataset.h"
 #include "core/objects/memo_view.h"
 #include "core/pages/band_view.h"
+#include "core/pages/dialog_page.h"
 #include "core/storage/report.h"
 #include "platform/db/ado.h"
 #include "platform/rtl/codepage.h"
@@ -232,6 +233,26 @@ TEST_F(BackgroundBuildTest, ModelessPreviewFillsAndScrolls) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return !form; }));
 }
 
+// Showing the report again while it builds opens no second window and leaves the build alone.
+TEST_F(BackgroundBuildTest, ShowReportDuringTheBuildDoesNothing) {
+    int windows = -1;
+    OnEndPage([&](int pageNo) {
+        if (pageNo != 1) return;
+        report.ShowReport();
+        report.ShowPreparedReport();
+        windows = 0;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            windows += dynamic_cast<TKXPreviewForm*>(widget) && widget->isVisible();
+    });
+    QPointer<TKXPreviewForm> form = ShowModeless();
+    ASSERT_TRUE(form);
+    EXPECT_EQ(windows, 1);
+    EXPECT_EQ(report.EndPages().Count(), full);
+    EXPECT_FALSE(form->Preview()->Building);
+    form->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form; }));
+}
+
 // Closing the window during the build only stops the build; the window stays until it is
 // closed again. A window destroyed by its host during the build leaves the build running to
 // its end without touching it.
@@ -262,6 +283,22 @@ TEST_F(BackgroundBuildTest, ClosingOrDestroyingTheWindowDuringTheBuild) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return !report.Building() && report.EndPages().Count() == full; }, 60000));
     EXPECT_FALSE(form);
     EXPECT_FALSE(report.WorkingPreview);
+    EXPECT_TRUE(errors.empty());
+}
+
+// A dialog page that stops the report (as one closed without OK does) ends the background
+// build before any page, and the preview window opened for it closes with it.
+TEST_F(BackgroundBuildTest, CancelledDialogPageClosesThePreviewWindow) {
+    TKXDialogPage* dialog = report.Pages().AddDialogPage();
+    dialog->SetName("Ask");
+    dialog->OnActivate = [this](TObject*) { report.RequestStop(); };
+    report.SetModalPreview(false);
+    report.ShowReport();
+    QPointer<TKXPreviewForm> form = OpenPreviewForm();
+    ASSERT_TRUE(form);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form; }, 60000));
+    EXPECT_FALSE(report.Building());
+    EXPECT_EQ(report.EndPages().Count(), 0);
     EXPECT_TRUE(errors.empty());
 }
 
