@@ -291,11 +291,16 @@ TEST_F(BackgroundBuildTest, ClosingOrDestroyingTheWindowDuringTheBuild) {
 TEST_F(BackgroundBuildTest, CancelledDialogPageClosesThePreviewWindow) {
     TKXDialogPage* dialog = report.Pages().AddDialogPage();
     dialog->SetName("Ask");
-    dialog->OnActivate = [this](TObject*) { report.RequestStop(); };
+    QPointer<TKXPreviewForm> form;
+    bool shownWhenAsked = false;
+    dialog->OnActivate = [&](TObject*) {
+        form = OpenPreviewForm();
+        shownWhenAsked = form;
+        report.RequestStop();
+    };
     report.SetModalPreview(false);
     report.ShowReport();
-    QPointer<TKXPreviewForm> form = OpenPreviewForm();
-    ASSERT_TRUE(form);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownWhenAsked; }, 60000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !form; }, 60000));
     EXPECT_FALSE(report.Building());
     EXPECT_EQ(report.EndPages().Count(), 0);
