@@ -233,6 +233,27 @@ TEST_F(BackgroundBuildTest, ModelessPreviewFillsAndScrolls) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return !form; }));
 }
 
+// In a two-pass build the window lays out no page while the first pass runs; its status counts
+// the pages of that pass. The final pass shows the pages.
+TEST_F(BackgroundBuildTest, TwoPassBuildShowsPagesOnlyInTheFinalPass) {
+    report.DoublePass = true;
+    QString firstPassStatus;
+    int firstPassPageCount = -1;
+    OnEndPage([&](int pageNo) {
+        if (pageNo != 2 || !report.InFirstPass() || !report.WorkingPreview) return;
+        auto& preview = static_cast<TKXPreview&>(*report.WorkingPreview);
+        firstPassStatus = preview.StatusText(0);
+        firstPassPageCount = preview.PageCount;
+    });
+    QPointer<TKXPreviewForm> form = ShowModeless();
+    ASSERT_TRUE(form);
+    EXPECT_EQ(firstPassStatus, QString::fromUtf8("第一次处理: 2"));
+    EXPECT_EQ(firstPassPageCount, 0);
+    EXPECT_EQ(form->Preview()->PageCount, full);
+    form->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form; }));
+}
+
 // Showing the report again while it builds opens no second window and leaves the build alone.
 TEST_F(BackgroundBuildTest, ShowReportDuringTheBuildDoesNothing) {
     int windows = -1;
