@@ -16,7 +16,8 @@ inline void MakeItemsDatabase(const QString& file, int rows) {
         db.setDatabaseName(file);
         db.open();
         QSqlQuery query(db);
-        query.exec("CREATE TABLE items (id INTEGER PRIMARY KEY, name TEXT, part TEXT, amount REAL, note TEXT)");
+        query.exec(
+            "CREATE TABLE items (id INTEGER PRIMARY KEY, name TEXT, part TEXT, amount REAL, note TEXT)");
         db.transaction();
         query.prepare("INSERT INTO items (name, part, amount, note) VALUES (?, ?, ?, ?)");
         for (int i = 0; i < rows; ++i) {

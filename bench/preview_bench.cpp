@@ -213,7 +213,8 @@ void BM_ScrollBuiltReportFromSQLite(benchmark::State& state) {
         const auto start = std::chrono::steady_clock::now();
         bar.SetPosition(positions[next++ % positions.size()]);
         preview.DrawPanel()->repaint();
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         worst = std::max(worst, seconds);
         total += seconds;
         state.SetIterationTime(seconds);

@@ -19,9 +19,10 @@
 
 namespace {
 
+constexpr int ErrorCaptionText = 47206;
 constexpr int BuildingCaptionText = 47203; // "正在准备报表"
-constexpr int FirstPassPrefixText = 47204;  // "第一次处理:"
-constexpr int FinalPassPrefixText = 47205;  // "正在处理页:"
+constexpr int FirstPassPrefixText = 47204; // "第一次处理:"
+constexpr int FinalPassPrefixText = 47205; // "正在处理页:"
 
 std::vector<TKXReportPage*> ReportPages(TKXReport& report) {
     std::vector<TKXReportPage*> pages;

@@ -245,7 +245,8 @@ void TKXReport::ShowReport() {
         FBuildTimer = std::make_unique<QTimer>();
         FBuildTimer->setSingleShot(true);
         FBuildTimer->setInterval(BuildTimerInterval);
-        QObject::connect(FBuildTimer.get(), &QTimer::timeout, [this] { CallGuarded([this] { StartBackgroundBuild(); }); });
+        QObject::connect(FBuildTimer.get(), &QTimer::timeout,
+                         [this] { CallGuarded([this] { StartBackgroundBuild(); }); });
     }
     FBuildTimer->start();
     ShowPreparedReport();

@@ -90,8 +90,10 @@ bool FirstPageShown(TKXPreview& preview) {
         image.save(QDir(qEnvironmentVariable("KX_GRAB_DIR")).filePath("background_first_page.png"));
     const TRect r = preview.EndPages()->Pages(0)->PageRect;
     int white = 0, dark = 0;
-    for (int y = r.Top + preview.OffsetY + 2; y < std::min(image.height(), r.Bottom + preview.OffsetY - 2); y += 2)
-        for (int x = r.Left + preview.OffsetX + 2; x < std::min(image.width(), r.Right + preview.OffsetX - 2); x += 2) {
+    for (int y = r.Top + preview.OffsetY + 2; y < std::min(image.height(), r.Bottom + preview.OffsetY - 2);
+         y += 2)
+        for (int x = r.Left + preview.OffsetX + 2; x < std::min(image.width(), r.Right + preview.OffsetX - 2);
+             x += 2) {
             const int gray = qGray(image.pixel(x, y));
             white += gray > 250;
             dark += gray < 100;
@@ -148,7 +150,8 @@ class BackgroundBuildTest : public ::testing::Test {
         TKXPreviewForm* form = OpenPreviewForm();
         if (!form) return nullptr;
         EXPECT_TRUE(QTest::qWaitForWindowExposed(form));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !report.Building() && report.EndPages().Count() > 0; }, 60000));
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return !report.Building() && report.EndPages().Count() > 0; }, 60000));
         return form;
     }
 
@@ -187,7 +190,8 @@ TEST_F(BackgroundBuildTest, ModalPreviewShowsPagesWhileBuildingAndCancels) {
     report.OnEndDoc = [&](TKXReport*) {
         // Closed from the window's loop once the build has told the window it ended.
         QTimer::singleShot(0, [] {
-            if (TKXPreviewForm* open = OpenPreviewForm()) QTest::keyClick(open->Preview()->ScrollBox(), Qt::Key_Escape);
+            if (TKXPreviewForm* open = OpenPreviewForm())
+                QTest::keyClick(open->Preview()->ScrollBox(), Qt::Key_Escape);
         });
     };
     report.SetModalPreview(true);
@@ -301,7 +305,8 @@ TEST_F(BackgroundBuildTest, ClosingOrDestroyingTheWindowDuringTheBuild) {
         delete form.data();
     });
     report.ShowReport();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !report.Building() && report.EndPages().Count() == full; }, 60000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return !report.Building() && report.EndPages().Count() == full; }, 60000));
     EXPECT_FALSE(form);
     EXPECT_FALSE(report.WorkingPreview);
     EXPECT_TRUE(errors.empty());

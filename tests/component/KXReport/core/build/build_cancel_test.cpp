@@ -58,8 +58,9 @@ TEST_F(CancelTest, StopAtPageThreeThenBuildAgain) {
         bool FromEndPage;
         bool TwoPasses;
     };
-    for (const Case& c : {Case{"progress", false, false}, Case{"end of page", true, false},
-                          Case{"progress, two passes", false, true}, Case{"end of page, two passes", true, true}}) {
+    for (const Case& c :
+         {Case{"progress", false, false}, Case{"end of page", true, false},
+          Case{"progress, two passes", false, true}, Case{"end of page, two passes", true, true}}) {
         SCOPED_TRACE(c.Name);
         Report->DoublePass = c.TwoPasses;
         int passes = 0;
