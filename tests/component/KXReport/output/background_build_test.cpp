@@ -258,6 +258,24 @@ TEST_F(BackgroundBuildTest, TwoPassBuildShowsPagesOnlyInTheFinalPass) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return !form; }));
 }
 
+// A preview the host placed itself: ShowReport builds first, even with background builds on,
+// and then shows every page there; no window opens.
+TEST_F(BackgroundBuildTest, HostPreviewIsShownTheBuiltPages) {
+    TKXPreview hostPreview;
+    hostPreview.resize(900, 700);
+    hostPreview.show();
+    report.Preview = &hostPreview;
+    bool buildingSeen = false;
+    OnEndPage([&](int) { buildingSeen = buildingSeen || hostPreview.Building; });
+    report.ShowReport();
+    EXPECT_FALSE(buildingSeen);
+    EXPECT_EQ(OpenPreviewForm(), nullptr);
+    EXPECT_TRUE(report.ThreadPrepareReport);
+    EXPECT_EQ(hostPreview.PageCount, full);
+    EXPECT_EQ(hostPreview.StatusText(0), QString::fromUtf8("页 1/%1").arg(full));
+    hostPreview.Connect(nullptr);
+}
+
 // Showing the report again while it builds opens no second window and leaves the build alone.
 TEST_F(BackgroundBuildTest, ShowReportDuringTheBuildDoesNothing) {
     int windows = -1;
@@ -345,6 +363,8 @@ TEST_F(BackgroundBuildTest, ProgressWindowCancelStopsABuildWithoutPreview) {
         visible = progress->isVisible();
         caption = progress->windowTitle();
         line = progress->Label1->text();
+        if (!qEnvironmentVariableIsEmpty("KX_GRAB_DIR"))
+            progress->grab().save(QDir(qEnvironmentVariable("KX_GRAB_DIR")).filePath("build_progress.png"));
         QTest::mouseClick(progress->btnCancel, Qt::LeftButton);
     });
     EXPECT_TRUE(report.PrepareReport());
