@@ -1,7 +1,36 @@
 #pragma once
-// Layouts made in code for the build benchmarks: memos of one line and bands across an A4 page.
+// Layouts made in code for the build benchmarks: memos of one line and bands across an A4 page,
+// and the SQLite file of items they read.
 #include "core/objects/memo_view.h"
 #include "core/pages/page.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+
+// A table "items" (id, name, part, amount, note) of `rows` rows; a part holds a hundred rows.
+inline void MakeItemsDatabase(const QString& file, int rows) {
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "bench_items");
+        db.setDatabaseName(file);
+        db.open();
+        QSqlQuery query(db);
+        query.exec(
+            "CREATE TABLE items (id INTEGER PRIMARY KEY, name TEXT, part TEXT, amount REAL, note TEXT)");
+        db.transaction();
+        query.prepare("INSERT INTO items (name, part, amount, note) VALUES (?, ?, ?, ?)");
+        for (int i = 0; i < rows; ++i) {
+            query.addBindValue(QString("Name%1").arg(i));
+            query.addBindValue(QString("P%1").arg(i / 100, 5, 10, QChar('0')));
+            query.addBindValue(double(i % 97));
+            query.addBindValue(QString("note %1").arg(i % 13));
+            query.exec();
+        }
+        db.commit();
+    }
+    QSqlDatabase::removeDatabase("bench_items");
+}
 
 inline TKXMemoView* AddMemo(TKXReportPage& page, int32_t left, int32_t top, const char* text) {
     auto* memo = new TKXMemoView;

@@ -1,18 +1,30 @@
 // The preview while a long report is built and afterwards: the time from starting a background
 // build to the first page painted on screen, and the cost of one scrolling step (scroll, paint
-// the uncovered strip) through pages of 40 memos each. The build is a stand-in that forms one
-// 40-memo page per timer tick, as the build driver tells the preview between pages.
+// the uncovered strip) through pages of 40 memos each. The first two cases use a stand-in build
+// that forms one 40-memo page per timer tick; the last two show a 100,000-row report read from
+// an SQLite file with TKXReport::ShowReport, as a host does.
 #include "../tests/component/KXReport/output/preview_doubles.h"
+#include "core/build/startup.h"
+#include "core/datasource/dataset.h"
+#include "core/pages/band_view.h"
+#include "core/storage/report.h"
+#include "layout_builders.h"
+#include "output/preview_form.h"
 #include "output/preview_view.h"
+#include "output/report_windows.h"
+#include "platform/db/ado.h"
+#include "platform/rtl/codepage.h"
 
 #include "gui_bench_main.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 
 namespace {
 
@@ -78,6 +90,143 @@ void BM_ScrollStep(benchmark::State& state) {
     view.Connect(nullptr);
 }
 BENCHMARK(BM_ScrollStep)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2000);
+
+// --- a real build from an SQLite file ---------------------------------------------------------------
+
+constexpr int SqlRows = 100000;
+constexpr int RowsPerPage = 40;
+
+// The items of an SQLite file listed one row a memo, 40 rows to an A4 page.
+class ItemsReport {
+  public:
+    ItemsReport() {
+        KXClassStartup();
+        KXInstallReportWindows();
+        const QString file = FDir.filePath("items.db");
+        MakeItemsDatabase(file, SqlRows);
+        FConnection.SetConnectionString("Provider=SQLite;Data Source=" + cp936::FromUnicode(file));
+        FQuery.SetConnection(&FConnection);
+        FQuery.SQL().SetText("SELECT name, part, amount, note FROM items ORDER BY id");
+        FQuery.Open();
+        FSource.SetName("Items");
+        FSource.SetDataSet(&FQuery);
+        Report.Datasets.push_back(&FSource);
+        Report.SetModalPreview(false);
+        TKXReportPage& page = *Report.Pages().AddReportPage();
+        page.SetName("Page1");
+        const int32_t height = page.PageHeight > 0 ? page.PageHeight * 100 : 297000;
+        const int32_t usable = height - page.MarginTop - page.MarginBottom;
+        auto* data = AddBand<TKXBandMasterData>(page, "Data", 0);
+        data->SetDataSetName("Items");
+        data->mmHeight = usable / RowsPerPage;
+        AddMemo(page, 0, 0, "[Items.name] [Items.part] [Items.amount] [Items.note]")->mmWidth = 150000;
+    }
+    TKXReport Report;
+
+  private:
+    QTemporaryDir FDir;
+    TADOConnection FConnection;
+    TADOQuery FQuery;
+    TKXDBDataSet FSource;
+};
+
+ItemsReport& SharedItemsReport() {
+    static auto* report = new ItemsReport; // lives to the end of the program with its windows
+    return *report;
+}
+
+TKXPreviewForm* PreviewFormOf(TKXReport& report) {
+    return report.WorkingPreview ? dynamic_cast<TKXPreviewForm*>(report.WorkingPreview->window()) : nullptr;
+}
+
+bool PageOnePainted(TKXReport& report) {
+    TKXPreviewForm* form = PreviewFormOf(report);
+    if (!form) return false;
+    const std::vector<int>& visible = form->Preview()->DrawPanel()->VisiblePages;
+    return std::find(visible.begin(), visible.end(), 0) != visible.end();
+}
+
+// From the ShowReport call to page 1 on screen, while the remaining pages are still to come;
+// the build is then cancelled, as a user closing the window would.
+void BM_ShowReportFirstPageFromSQLite(benchmark::State& state) {
+    TKXReport& report = SharedItemsReport().Report;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        qint64 firstPage = -1;
+        int pagesThen = 0;
+        report.OnProgress = [&](int) {
+            if (firstPage >= 0 || !PageOnePainted(report)) return;
+            firstPage = clock.nsecsElapsed();
+            pagesThen = report.EndPages().Count();
+            report.Terminated = true;
+        };
+        clock.start();
+        report.ShowReport();
+        TKXPreviewForm* form = PreviewFormOf(report);
+        if (form) form->resize(1000, 800);
+        while (report.Building() || (firstPage < 0 && report.WorkingPreview))
+            QCoreApplication::processEvents();
+        if (firstPage < 0) {
+            state.SkipWithError("page 1 was not painted during the build");
+            break;
+        }
+        state.SetIterationTime(double(firstPage) / 1e9);
+        state.counters["first_page_ms"] = double(firstPage) / 1e6;
+        state.counters["pages_built_then"] = pagesThen;
+        report.OnProgress = nullptr;
+        if (form) form->close();
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_ShowReportFirstPageFromSQLite)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The whole report built in the preview window, then scrolled through: page by page (300
+// pixels a step) over its first 200 pages, and jumps to 200 pages spread over all of it.
+void BM_ScrollBuiltReportFromSQLite(benchmark::State& state) {
+    TKXReport& report = SharedItemsReport().Report;
+    QElapsedTimer build;
+    build.start();
+    report.ShowReport();
+    TKXPreviewForm* form = PreviewFormOf(report);
+    if (!form) {
+        state.SkipWithError("no preview window");
+        return;
+    }
+    form->resize(1000, 800);
+    QCoreApplication::processEvents();
+    while (report.Building() || report.EndPages().Count() == 0)
+        QCoreApplication::processEvents();
+    const double buildSeconds = build.nsecsElapsed() / 1e9;
+    TKXPreview& preview = *form->Preview();
+    QCoreApplication::processEvents();
+    TKXScrollBar& bar = preview.ScrollBox()->VertScrollBar();
+    const int pages = report.EndPages().Count();
+    const int pageStep = report.EndPages().Pages(0)->PageRect.Height() + 10;
+    std::vector<int> positions;
+    for (int y = 0; y < std::min(pages, 200) * pageStep; y += 300)
+        positions.push_back(y);
+    for (int i = 0; i < 200; ++i)
+        positions.push_back(int(int64_t(pages - 1) * i / 199) * pageStep);
+    double worst = 0, total = 0;
+    size_t next = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        bar.SetPosition(positions[next++ % positions.size()]);
+        preview.DrawPanel()->repaint();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        worst = std::max(worst, seconds);
+        total += seconds;
+        state.SetIterationTime(seconds);
+    }
+    state.counters["pages"] = pages;
+    state.counters["build_s"] = buildSeconds;
+    state.counters["worst_frame_ms"] = worst * 1e3;
+    state.counters["frames_per_second"] = total > 0 ? double(state.iterations()) / total : 0;
+    form->close();
+    QCoreApplication::processEvents();
+}
+BENCHMARK(BM_ScrollBuiltReportFromSQLite)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1500);
 
 } // namespace
 

@@ -14,38 +14,13 @@
 #include "platform/rtl/codepage.h"
 
 #include <QGuiApplication>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QVariant>
 #include <benchmark/benchmark.h>
 
 #include <fstream>
 #include <string>
 
 namespace {
-
-void MakeDatabase(const QString& file, int rows) {
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "b1");
-        db.setDatabaseName(file);
-        db.open();
-        QSqlQuery query(db);
-        query.exec(
-            "CREATE TABLE items (id INTEGER PRIMARY KEY, name TEXT, part TEXT, amount REAL, note TEXT)");
-        db.transaction();
-        query.prepare("INSERT INTO items (name, part, amount, note) VALUES (?, ?, ?, ?)");
-        for (int i = 0; i < rows; ++i) {
-            query.addBindValue(QString("Name%1").arg(i));
-            query.addBindValue(QString("P%1").arg(i / 100, 5, 10, QChar('0')));
-            query.addBindValue(double(i % 97));
-            query.addBindValue(QString("note %1").arg(i % 13));
-            query.exec();
-        }
-        db.commit();
-    }
-    QSqlDatabase::removeDatabase("b1");
-}
 
 void BuildLayout(TKXReport& report) {
     report.DoublePass = true;
@@ -84,7 +59,7 @@ void BM_BuildGroupedListFromSQLite(benchmark::State& state) {
     const int rows = int(state.range(0));
     QTemporaryDir dir;
     const QString file = dir.filePath("b1.db");
-    MakeDatabase(file, rows);
+    MakeItemsDatabase(file, rows);
     TADOConnection connection;
     connection.SetConnectionString("Provider=SQLite;Data Source=" + cp936::FromUnicode(file));
     TADOQuery query;

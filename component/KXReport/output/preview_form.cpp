@@ -568,8 +568,11 @@ void TKXPreviewForm::showEvent(QShowEvent* event) {
     FPreview->ScrollBox()->setFocus();
 }
 
+// A window closed during a build stays open and stops the build; asked again afterwards it
+// closes.
 void TKXPreviewForm::closeEvent(QCloseEvent* event) {
     if (FPreview->Building) {
+        if (FPreview->Report()) FPreview->Report()->Terminated = true;
         event->ignore();
         return;
     }

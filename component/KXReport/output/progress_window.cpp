@@ -39,6 +39,14 @@ void TKXProgressForm::Init(TKXCustomReport* report, bool showBar) {
     KXCentreOnScreen(*this);
 }
 
+void TKXProgressForm::Start(const AnsiString& caption, const AnsiString& prefix, const AnsiString& line) {
+    setWindowTitle(cp936::ToUnicode(caption));
+    Prefix = prefix;
+    Label1->setText(cp936::ToUnicode(line));
+    show();
+    ProcessMessages();
+}
+
 void TKXProgressForm::ShowPage(int page, int total) {
     AnsiString line = Prefix + "  " + std::to_string(page);
     QString text = cp936::ToUnicode(line);

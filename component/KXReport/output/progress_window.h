@@ -1,6 +1,7 @@
 #pragma once
 // The small modeless window that shows which page a report is building, printing or
 // exporting, with a Cancel button that asks the report to stop.
+#include "core/build/report_operations.h"
 #include "platform/rtl/ansi_string.h"
 
 #include <QDialog>
@@ -10,7 +11,7 @@ class QProgressBar;
 class QPushButton;
 class TKXCustomReport;
 
-class TKXProgressForm : public QDialog {
+class TKXProgressForm : public QDialog, public TKXProgressWindow {
     Q_OBJECT
   public:
     explicit TKXProgressForm(QWidget* parent = nullptr);
@@ -25,11 +26,14 @@ class TKXProgressForm : public QDialog {
 
     // Remembers the report, clears the script's line and shows the bar only when asked to.
     void Init(TKXCustomReport* report, bool showBar);
+    // The caption and the prefix; shows `line` as the progress line and the window, modeless.
+    void Start(const AnsiString& caption, const AnsiString& prefix, const AnsiString& line) override;
     // Prefix, two blanks and the page number, then " 从 <total>" when a total is given (> 0);
     // pumps messages so that Cancel can be pressed.
-    void ShowPage(int page, int total = 0);
+    void ShowPage(int page, int total = 0) override;
     // The script's line; pumps messages.
-    void SetScriptLine(const AnsiString& text);
+    void SetScriptLine(const AnsiString& text) override;
+    QWidget* Window() override { return this; }
 
   protected:
     // Escape cancels as the button does; the window stays until the report frees it.

@@ -5,6 +5,7 @@
 #include "core/storage/report.h"
 #include "output/preview_form.h"
 #include "output/print_dialog.h"
+#include "output/progress_window.h"
 
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/file_utils.h"
@@ -43,7 +44,15 @@ void OpenPreviewWindow(TKXReport& report) {
     auto* form = new TKXPreviewForm();
     form->setAttribute(Qt::WA_DeleteOnClose);
     form->setWindowTitle(cp936::ToUnicode(KXLoadText(47207) + " - " + name));
+    report.AdoptPreviewWindow(form);
+    report.WorkingPreview = form->Preview();
     form->ShowReport(&report);
+}
+
+std::unique_ptr<TKXProgressWindow> MakeProgressWindow(TKXReport& report) {
+    auto form = std::make_unique<TKXProgressForm>();
+    form->Init(&report, false);
+    return form;
 }
 
 } // namespace
@@ -51,4 +60,5 @@ void OpenPreviewWindow(TKXReport& report) {
 void KXInstallReportWindows() {
     KXSetPrintDialogFunction(RunPrintDialog);
     KXSetPreviewFunction(OpenPreviewWindow);
+    KXSetProgressWindowFunction(MakeProgressWindow);
 }

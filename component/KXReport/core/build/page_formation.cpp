@@ -8,6 +8,7 @@
 #include "core/base/units.h"
 #include "core/objects/calc_memo_view.h"
 #include "core/objects/outline_view.h"
+#include "platform/rtl/message_loop.h"
 #include "platform/rtl/number_format.h"
 #include "platform/rtl/streams.h"
 
@@ -234,6 +235,8 @@ void TKXPageEngine::PrintRecords(TKXBand& band, int level) {
     int repeatCount = 1, repeatIndex = 1;
     bool ask = true;
     while ((!data.Eof() && !R.Terminated) || repeatIndex < repeatCount) {
+        // A cancel (a window's button, a close) arrives between records.
+        ProcessMessages();
         if (!band.PrintCondition().empty() && !data.Eof()) {
             R.CurBand = &band;
             const Variant test = R.Calc(band.PrintCondition());
@@ -492,6 +495,8 @@ void TKXPageEngine::NewPage() {
     EndPage(false);
     MergeFixedSubReports(R.CurPageNo);
     if (P.AutoHCenter || P.AutoVCenter) Centre(R.CurPageNo);
+    // The finished page is shown (preview, progress window) and a cancel may come in here.
+    R.ReportProgress(R.CurPageNo + 1, false);
     ++R.CurPageNo;
     if (!TargetPages().Pages(R.CurPageNo)) AddPreparedPage();
     if (LastBand && LastBand->CurrentColumn > 1) CurX = LastBand->ColumnOriginX;

@@ -15,9 +15,14 @@
 
 #include <QMessageBox>
 
+#include <utility>
+
 namespace {
 
 constexpr int ErrorCaptionText = 47206;
+constexpr int BuildingCaptionText = 47203; // "正在准备报表"
+constexpr int FirstPassPrefixText = 47204; // "第一次处理:"
+constexpr int FinalPassPrefixText = 47205; // "正在处理页:"
 
 std::vector<TKXReportPage*> ReportPages(TKXReport& report) {
     std::vector<TKXReportPage*> pages;
@@ -176,6 +181,8 @@ void PageLoop::FormPage(int position, TKXReportPage& page, TKXPageEngine& engine
     engine.FormPage();
     R.CurrentEngine = nullptr;
     EndOfPage(position);
+    // The next page prints on to the sheet the preview may already show.
+    if (R.ContinuationFlag && R.WorkingPreview) R.WorkingPreview->NeedRepaint = true;
 }
 
 // A following page printed onto the previous one continues on the last prepared page.
@@ -199,7 +206,10 @@ void PageLoop::FinishLastPage() {
     pages.Pages(pages.Count() - 1)->Compress();
     TKXReportPage* last = FPages.empty() ? nullptr : FPages.back();
     if (last && (last->AutoHCenter || last->AutoVCenter))
-        if (TKXPageEngine* engine = EngineOf(last)) engine->Centre(pages.Count() - 1);
+        if (TKXPageEngine* engine = EngineOf(last)) {
+            engine->Centre(pages.Count() - 1);
+            if (R.WorkingPreview) R.WorkingPreview->NeedRepaint = true;
+        }
 }
 
 TKXPageEngine* PageLoop::EngineOf(const TKXReportPage* page) const {
@@ -232,6 +242,8 @@ void OrderPagePerPage(TKXReport& report) {
 bool TKXReport::PrepareReport() {
     if (FBuilding) return false;
     FBuilding = true;
+    // A host's own preview is shown the pages once they are built.
+    if (Preview) WorkingPreview = nullptr;
     KXCurrentReport = this;
     CurBand = nullptr;
     SetCurrentPage(nullptr);
@@ -248,23 +260,47 @@ bool TKXReport::PrepareReport() {
         TKXReport& R;
         std::unique_ptr<TMemoryStream>& Layout;
         ~CleanUp() {
+            R.EndBuildNotifications();
             if (Layout) RestoreKeepingError(R, *Layout);
             R.CurBand = nullptr;
             R.SetCurrentPage(nullptr);
+            R.WorkingPreview = nullptr;
             R.FBuilding = false;
         }
     } cleanUp{*this, layout};
+    if (!OnProgress && ShowProgress) CreateProgressForm();
+    if (BackgroundBuild()) {
+        FPreviewBuilding = true;
+        WorkingPreview->BuildStarted(this);
+    }
     layout = SaveLayout();
     if (OnBeginDoc) OnBeginDoc(this);
     RunPasses();
     if (OnEndDoc) OnEndDoc(this);
+    EndBuildNotifications();
     RestoreKeepingError(*this, *layout);
     layout.reset();
     if (ErrorFlag)
         ShowBuildError();
     else if (PageMode == kxPagePerPage && EndPages().Count() > 0 && PageCount() > 1)
         OrderPagePerPage(*this);
+    if (!ErrorFlag && DialogStopFlag && BackgroundBuild()) CloseCancelledPreview();
     return !ErrorFlag;
+}
+
+// The preview learns that the build ended (once) and the progress window goes away.
+void TKXReport::EndBuildNotifications() {
+    if (std::exchange(FPreviewBuilding, false) && BackgroundBuild()) WorkingPreview->BuildFinished(this);
+    FreeProgressForm();
+}
+
+// A dialog page closed without OK stopped a background build: its preview window goes too.
+void TKXReport::CloseCancelledPreview() {
+    QPointer<TKXCustomPreview> preview = WorkingPreview;
+    QWidget* window = preview->window();
+    if (window == preview.data()) return;
+    window->close();
+    if (preview) preview->BuildCancelled();
 }
 
 void TKXReport::RunPasses() {
@@ -312,6 +348,7 @@ void TKXReport::BuildPass(bool firstPass, bool finalPass) {
         CurPageNo = 0;
         Dictionary().ClearCaches();
         if (OnScriptBeginReport) OnScriptBeginReport(this);
+        ShowProgressForPass();
         PageLoop(*this).Run();
         TotalPagesCount = EndPages().Count();
         if (OnScriptEndReport) OnScriptEndReport(this);
@@ -343,8 +380,32 @@ void TKXReport::StartScript() {
     if (!mainFirst && hasScript) FProgram->RunMain();
 }
 
+// --- progress -------------------------------------------------------------------------------------
+
+void TKXReport::CreateProgressForm() {
+    if (!FProgressForm) FProgressForm = KXCreateProgressWindow(*this);
+}
+
+void TKXReport::FreeProgressForm() {
+    FProgressForm.reset();
+}
+
+// A build inside a preview window shows its progress there instead.
+void TKXReport::ShowProgressForPass() {
+    if (BackgroundBuild() || OnProgress || !ShowProgress || !FProgressForm) return;
+    AnsiString caption = KXLoadText(BuildingCaptionText);
+    if (!ReportInfo.Title.empty()) caption += " - " + ReportInfo.Title;
+    const AnsiString prefix = KXLoadText(FinalPassFlag ? FinalPassPrefixText : FirstPassPrefixText);
+    FProgressForm->Start(caption, prefix, prefix + "  1");
+}
+
 void TKXReport::ReportProgress(int pageNo, bool forced) {
-    (void)forced;
     if (OnProgress) OnProgress(pageNo);
+    if (ThreadPrepareReport && !forced && WorkingPreview) {
+        WorkingPreview->BuildProgress(this, pageNo);
+    } else if (ShowProgress && !OnProgress && FProgressForm) {
+        const bool total = forced || (DoublePass && FinalPassFlag);
+        FProgressForm->ShowPage(pageNo, total ? TotalPagesCount : 0);
+    }
     ProcessMessages();
 }

@@ -12,6 +12,8 @@
 #include "platform/rtl/file_utils.h"
 #include "platform/rtl/message_loop.h"
 
+#include <QTimer>
+
 #include <cmath>
 #include <utility>
 
@@ -26,10 +28,17 @@ TKXPrintDialogFunction& PrintDialog() {
     return function;
 }
 
-TKXPreviewFunction& Preview() {
+TKXPreviewFunction& PreviewWindow() {
     static TKXPreviewFunction function;
     return function;
 }
+
+TKXProgressWindowFunction& ProgressWindowMaker() {
+    static TKXProgressWindowFunction function;
+    return function;
+}
+
+constexpr int BuildTimerInterval = 10; // ms
 
 // A printer that writes files asks for a file at every job: the whole document stays one job
 // there, and a change of paper only applies from the next page.
@@ -191,26 +200,81 @@ TKXPrintDialogFunction KXSetPrintDialogFunction(TKXPrintDialogFunction function)
 }
 
 TKXPreviewFunction KXSetPreviewFunction(TKXPreviewFunction function) {
-    return std::exchange(Preview(), std::move(function));
+    return std::exchange(PreviewWindow(), std::move(function));
+}
+
+TKXProgressWindowFunction KXSetProgressWindowFunction(TKXProgressWindowFunction function) {
+    return std::exchange(ProgressWindowMaker(), std::move(function));
+}
+
+std::unique_ptr<TKXProgressWindow> KXCreateProgressWindow(TKXReport& report) {
+    return ProgressWindowMaker() ? ProgressWindowMaker()(report) : nullptr;
+}
+
+TKXOwnedWindows::~TKXOwnedWindows() {
+    for (QPointer<QWidget>& window : FWindows)
+        delete window.data();
+}
+
+void TKXOwnedWindows::Add(QWidget* window) {
+    std::erase_if(FWindows, [](const QPointer<QWidget>& open) { return !open; });
+    FWindows.emplace_back(window);
 }
 
 // --- the report's operations -------------------------------------------------------------------
 
+// A call while the report builds (from a window or event during the build) does nothing: the
+// pages and the preview under construction stay the build's.
 void TKXReport::ShowReport() {
+    if (FBuilding) return;
     KXCurrentReport = this;
-    if (!Preview()) throw Exception(KXNoPreviewWindow);
-    PrepareReport();
+    WorkingPreview = nullptr;
+    if (!Preview && !PreviewWindow()) throw Exception(KXNoPreviewWindow);
+    if (!ThreadPrepareReport || Preview) {
+        struct Restore {
+            TKXReport& R;
+            bool Thread;
+            ~Restore() { R.ThreadPrepareReport = Thread; }
+        } restore{*this, std::exchange(ThreadPrepareReport, false)};
+        PrepareReport();
+        ShowPreparedReport();
+        return;
+    }
+    EndPages().Clear();
+    if (!FBuildTimer) {
+        FBuildTimer = std::make_unique<QTimer>();
+        FBuildTimer->setSingleShot(true);
+        FBuildTimer->setInterval(BuildTimerInterval);
+        QObject::connect(FBuildTimer.get(), &QTimer::timeout,
+                         [this] { CallGuarded([this] { StartBackgroundBuild(); }); });
+    }
+    FBuildTimer->start();
     ShowPreparedReport();
 }
 
+// The build timer: the preview window is up (modal windows run this inside their own loop).
+// A window closed before the timer fired leaves nothing to build for.
+void TKXReport::StartBackgroundBuild() {
+    FBuildTimer->stop();
+    if (!WorkingPreview) ProcessMessages();
+    if (!WorkingPreview) return;
+    PrepareReport();
+}
+
 void TKXReport::ShowPreparedReport() {
+    if (FBuilding) return;
     KXCurrentReport = this;
-    if (EndPages().Count() == 0) return;
+    if (!ThreadPrepareReport && EndPages().Count() == 0) return;
     CurBand = nullptr;
     SetCurrentPage(nullptr);
     State = 2;
-    if (!Preview()) throw Exception(KXNoPreviewWindow);
-    Preview()(*this);
+    if (Preview) {
+        WorkingPreview = Preview;
+        Preview->ShowReport(this);
+        return;
+    }
+    if (!PreviewWindow()) throw Exception(KXNoPreviewWindow);
+    PreviewWindow()(*this);
     ProcessMessages();
 }
 

@@ -4,7 +4,12 @@
 // them here when the library starts, and the report reaches them only through these functions.
 #include "platform/rtl/ansi_string.h"
 
+#include <QPointer>
+#include <QWidget>
+
 #include <functional>
+#include <memory>
+#include <vector>
 
 class TKXReport;
 
@@ -22,12 +27,47 @@ struct TKXPrintChoice {
 // Shows the print dialog for the report (or, with `show` false, takes its choices unseen);
 // false when the user cancelled.
 using TKXPrintDialogFunction = std::function<bool(TKXReport& report, TKXPrintChoice& choice, bool show)>;
-// Opens a preview window on the report's prepared pages (modal or not as the report asks).
+// Opens a preview window on the report's prepared pages (modal or not as the report asks). The
+// window's preview becomes the report's WorkingPreview before the window is shown, so that a
+// background build started by the report's timer reports its pages there.
 using TKXPreviewFunction = std::function<void(TKXReport& report)>;
+
+// The small window that shows which page a build, print or export has reached; its Cancel
+// sets the report's Terminated.
+class TKXProgressWindow {
+  public:
+    virtual ~TKXProgressWindow() = default;
+    // Takes the caption and the fixed start of the progress line, shows `line` and the window
+    // (not modally).
+    virtual void Start(const AnsiString& caption, const AnsiString& prefix, const AnsiString& line) = 0;
+    // The prefix, two blanks and the page number, then " 从 <total>" when a total is given (> 0).
+    virtual void ShowPage(int page, int total) = 0;
+    // The line a report script sets.
+    virtual void SetScriptLine(const AnsiString& text) = 0;
+    virtual QWidget* Window() = 0;
+};
+using TKXProgressWindowFunction = std::function<std::unique_ptr<TKXProgressWindow>(TKXReport& report)>;
 
 // Each returns the function it replaces; an empty function removes it.
 TKXPrintDialogFunction KXSetPrintDialogFunction(TKXPrintDialogFunction function);
 TKXPreviewFunction KXSetPreviewFunction(TKXPreviewFunction function);
+TKXProgressWindowFunction KXSetProgressWindowFunction(TKXProgressWindowFunction function);
+// A new progress window for the report; null when none is installed.
+std::unique_ptr<TKXProgressWindow> KXCreateProgressWindow(TKXReport& report);
+
+// The preview windows a report opened: those still open when the report goes are closed and
+// freed with it, before they could show its freed pages.
+class TKXOwnedWindows {
+  public:
+    TKXOwnedWindows() = default;
+    TKXOwnedWindows(const TKXOwnedWindows&) = delete;
+    TKXOwnedWindows& operator=(const TKXOwnedWindows&) = delete;
+    ~TKXOwnedWindows();
+    void Add(QWidget* window);
+
+  private:
+    std::vector<QPointer<QWidget>> FWindows;
+};
 
 // Raised by ShowReport when no preview window was installed.
 extern const char* const KXNoPreviewWindow;

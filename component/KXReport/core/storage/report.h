@@ -10,6 +10,7 @@
 #include "core/base/persistent.h"
 #include "core/base/report_hooks.h"
 #include "core/base/report_info.h"
+#include "core/build/report_operations.h"
 #include "core/export/preview_base.h"
 #include "core/expr/parser.h"
 #include "core/expr/standard_functions.h"
@@ -17,6 +18,9 @@
 #include "core/pages/page.h"
 #include "core/storage/end_pages.h"
 #include "core/storage/page_list.h"
+
+#include <QPointer>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -121,7 +125,7 @@ class TKXReport : public TKXCustomReport,
     bool Stopped() const override { return Terminated; }
     void SetCurrentPage(TKXCustomPage* page) override { FCurrentPage = page; }
     TKXCustomPage* CurrentPage() const { return FCurrentPage; }
-    QWidget* ProgressWindow() override { return nullptr; }
+    QWidget* ProgressWindow() override { return FProgressForm ? FProgressForm->Window() : nullptr; }
     void RequestStop() override {
         Terminated = true;
         DialogStopFlag = true;
@@ -137,8 +141,13 @@ class TKXReport : public TKXCustomReport,
     bool PrepareReport() override;
     // One pass: compiles and starts the script in the first, then forms every page.
     virtual void BuildPass(bool firstPass, bool finalPass);
-    // Tells the progress handler (or the progress window) of page `pageNo` and pumps messages.
+    // Tells the progress handler, then the preview of a background build or else the progress
+    // window, of page `pageNo`, and pumps messages (a cancel sets Terminated meanwhile).
     void ReportProgress(int pageNo, bool forced);
+    // The progress window of a build, print or export (when one is installed); freed at its end.
+    void CreateProgressForm();
+    void FreeProgressForm();
+    TKXProgressWindow* ProgressForm() const { return FProgressForm.get(); }
     script::Program& Program() const { return *FProgram; }
     // The engine forming the current report page, for the script's page methods; null between.
     TKXPageEngine* CurrentEngine = nullptr;
@@ -158,9 +167,22 @@ class TKXReport : public TKXCustomReport,
     std::function<void(const AnsiString&)> OnShowError;
 
     // --- preview and print (core/build/report_operations.cpp) ---
-    // Builds, then opens the installed preview window on the pages.
+    // Builds, then opens the installed preview window on the pages; with ThreadPrepareReport on
+    // and no host Preview, opens the window at once and builds inside its message loop, the
+    // window showing the pages as they are made.
     void ShowReport();
     void ShowPreparedReport();
+    bool ThreadPrepareReport = true;
+    bool ModalPreview() const override { return FModalPreview; }
+    void SetModalPreview(bool value) { FModalPreview = value; }
+    bool InFirstPass() const override { return DoublePass && !FinalPassFlag; }
+    bool AutoPageLength() const override { return GetOption(0); }
+    // A preview the host placed itself: ShowReport builds first and shows the pages there.
+    QPointer<TKXCustomPreview> Preview;
+    // The preview that a build reports its pages to; null when none, or once it was destroyed.
+    QPointer<TKXCustomPreview> WorkingPreview;
+    // A preview window opened on the report; it is freed with the report if still open.
+    void AdoptPreviewWindow(QWidget* window) { FPreviewWindows.Add(window); }
     // The print dialog (unless switched off), the build and the print.
     void PrintReport();
     // Prints the prepared pages named by `pageNumbers` ("1-3,5"; empty for all), `pageSet` 0 all,
@@ -265,6 +287,15 @@ class TKXReport : public TKXCustomReport,
     std::unique_ptr<TKXProgramEventSource> FEventSource;
     bool FBuilding = false;
     bool FPrinting = false;
+    bool FModalPreview = true;
+    std::unique_ptr<TKXProgressWindow> FProgressForm;
+    std::unique_ptr<QTimer> FBuildTimer; // starts the background build of ShowReport
+    bool BackgroundBuild() const { return ThreadPrepareReport && WorkingPreview; }
+    void StartBackgroundBuild();
+    void ShowProgressForPass();
+    void EndBuildNotifications();
+    void CloseCancelledPreview();
+    bool FPreviewBuilding = false; // the working preview was told that a build started
     TKXPreviewPrintSettings FPreviewPrintSettings;
     AnsiString FNameUnderEvaluation; // a variable asking for itself must not recurse
 
@@ -284,6 +315,9 @@ class TKXReport : public TKXCustomReport,
     static void ShowErrorBox(const AnsiString& text);
     // The magic text of a stream or template; empty when its stored length runs past the end.
     static AnsiString ReadMagic(TStream& stream);
+
+    // Last, so that the windows go before the pages they show.
+    TKXOwnedWindows FPreviewWindows;
 };
 
 // The report that last loaded, saved or built; null when none or when it was destroyed.

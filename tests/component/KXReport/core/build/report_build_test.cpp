@@ -157,17 +157,23 @@ TEST_F(PrepareTest, PagePerPageOrder) {
     EXPECT_EQ(order, (std::vector<int>{1, 2, 1, 2}));
 }
 
-// ShowReport builds, then hands the pages to the installed preview window; without one it says
-// so instead of pretending to have shown anything.
+// ShowReport hands the report to the installed preview window: built first when background
+// builds are off, else at once with no pages (the build timer builds them inside the window).
+// Without a window it says so instead of pretending to have shown anything.
 TEST_F(PrepareTest, ShowReportOpensTheInstalledPreview) {
     AddList(20);
     EXPECT_THROW(Report->ShowReport(), Exception);
     int shown = -1;
     auto previous = KXSetPreviewFunction([&](TKXReport& report) { shown = report.EndPages().Count(); });
+    Report->ThreadPrepareReport = false;
     Report->ShowReport();
-    KXSetPreviewFunction(previous);
     EXPECT_EQ(shown, 3);
     EXPECT_EQ(Report->State, 2);
+    Report->ThreadPrepareReport = true;
+    Report->ShowReport();
+    KXSetPreviewFunction(previous);
+    EXPECT_EQ(shown, 0);
+    EXPECT_TRUE(Report->ThreadPrepareReport);
 }
 
 // A data source that fails while it is read ends the build with its message; a band
