@@ -30,7 +30,10 @@ bool RunPrintDialog(TKXReport& report, TKXPrintChoice& choice, bool show) {
     choice.ColorPrint = settings.ColorPrint;
     choice.PrintOffsetTop = settings.PrintOffsetTop;
     choice.PrintOffsetLeft = settings.PrintOffsetLeft;
-    report.PrintScale = settings.Scale;
+    choice.Scale = settings.Scale;
+    choice.FitPaperSize = settings.ScalePaperSize;
+    choice.FitPaperWidth = settings.ScalePaperWidth;
+    choice.FitPaperHeight = settings.ScalePaperHeight;
     return true;
 }
 
