@@ -5,9 +5,11 @@
 #include "core/storage/report.h"
 #include "output/preview_form.h"
 #include "output/print_dialog.h"
+#include "output/progress_window.h"
 
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/file_utils.h"
+#include <QLabel>
 #include <QString>
 
 namespace {
@@ -49,9 +51,28 @@ void OpenPreviewWindow(TKXReport& report) {
     form->ShowReport(&report);
 }
 
+// The progress window of a print, shown modeless while the pages go to the printer.
+class PrintProgressWindow : public TKXPrintProgress {
+  public:
+    PrintProgressWindow(TKXReport& report, const AnsiString& caption, const AnsiString& prefix) {
+        FForm.Init(&report, false);
+        FForm.Prefix = prefix;
+        FForm.setWindowTitle(cp936::ToUnicode(caption));
+        FForm.Label1->setText(cp936::ToUnicode(prefix));
+        FForm.show();
+    }
+    void ShowPage(int pageNo) override { FForm.ShowPage(pageNo); }
+
+  private:
+    TKXProgressForm FForm;
+};
+
 } // namespace
 
 void KXInstallReportWindows() {
     KXSetPrintDialogFunction(RunPrintDialog);
     KXSetPreviewFunction(OpenPreviewWindow);
+    KXSetPrintProgressFunction([](TKXReport& report, const AnsiString& caption, const AnsiString& prefix) {
+        return std::make_unique<PrintProgressWindow>(report, caption, prefix);
+    });
 }

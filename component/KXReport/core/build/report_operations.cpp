@@ -22,6 +22,8 @@ const char* const KXNoPreviewWindow = "No preview window is installed";
 namespace {
 
 constexpr int UntitledText = 47209;
+constexpr int PreparingText = 47203;
+constexpr int PrintingPageText = 47208;
 
 TKXPrintDialogFunction& PrintDialog() {
     static TKXPrintDialogFunction function;
@@ -31,6 +33,19 @@ TKXPrintDialogFunction& PrintDialog() {
 TKXPreviewFunction& Preview() {
     static TKXPreviewFunction function;
     return function;
+}
+
+TKXPrintProgressFunction& Progress() {
+    static TKXPrintProgressFunction function;
+    return function;
+}
+
+// The progress window of a print, unless the report reports progress itself or shows none.
+std::unique_ptr<TKXPrintProgress> OpenPrintProgress(TKXReport& report) {
+    if (report.OnProgress || !report.ShowProgress || !Progress()) return nullptr;
+    AnsiString caption = KXLoadText(PreparingText);
+    if (!report.ReportInfo.Title.empty()) caption += " - " + report.ReportInfo.Title;
+    return Progress()(report, caption, KXLoadText(PrintingPageText));
 }
 
 // A printer that writes files asks for a file at every job: the whole document stays one job
@@ -80,10 +95,10 @@ int Rounded(double value) {
 
 class PrintJob {
   public:
-    PrintJob(TKXReport& report, const AnsiString& pageNumbers, int pageSet)
+    PrintJob(TKXReport& report, const AnsiString& pageNumbers, int pageSet, TKXPrintProgress* progress)
         : R(report), FPrinter(report.ReportPrinter()),
           FPages(KXPageNumbers(pageNumbers, report.EndPages().Count())), FPageSet(pageSet),
-          FOneJob(WritesFiles(FPrinter)) {}
+          FOneJob(WritesFiles(FPrinter)), FProgress(progress) {}
     void Run(int copies, bool collate);
 
   private:
@@ -92,6 +107,7 @@ class PrintJob {
     TKXPageList FPages;
     int FPageSet;
     bool FOneJob;
+    TKXPrintProgress* FProgress;
     bool FStarted = false;
     int FLastPosition = -1;
 
@@ -227,6 +243,7 @@ void PrintJob::PrintPage(int index) {
     page.Draw(FPrinter.GetCanvas(), rect);
     page.FreeObjects();
     page.PageInfo = saved;
+    if (FProgress) FProgress->ShowPage(index + 1);
     R.ReportProgress(index + 1, false);
     FStarted = true;
     FLastPosition = page.DesignPagePosition;
@@ -240,6 +257,10 @@ TKXPrintDialogFunction KXSetPrintDialogFunction(TKXPrintDialogFunction function)
 
 TKXPreviewFunction KXSetPreviewFunction(TKXPreviewFunction function) {
     return std::exchange(Preview(), std::move(function));
+}
+
+TKXPrintProgressFunction KXSetPrintProgressFunction(TKXPrintProgressFunction function) {
+    return std::exchange(Progress(), std::move(function));
 }
 
 // --- the report's operations -------------------------------------------------------------------
@@ -330,7 +351,9 @@ void TKXReport::PrintPreparedReport(const AnsiString& pageNumbers, int copies, b
             R.State = 3;
         }
     } end{*this};
-    PrintJob job(*this, pageNumbers, pageSet);
+    // Closed before the settings are put back, also on failure.
+    const std::unique_ptr<TKXPrintProgress> progress = OpenPrintProgress(*this);
+    PrintJob job(*this, pageNumbers, pageSet, progress.get());
     job.Run(std::max(1, copies), collate);
 }
 

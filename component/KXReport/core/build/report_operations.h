@@ -5,6 +5,7 @@
 #include "platform/rtl/ansi_string.h"
 
 #include <functional>
+#include <memory>
 
 class TKXReport;
 
@@ -30,9 +31,21 @@ using TKXPrintDialogFunction = std::function<bool(TKXReport& report, TKXPrintCho
 // Opens a preview window on the report's prepared pages (modal or not as the report asks).
 using TKXPreviewFunction = std::function<void(TKXReport& report)>;
 
+// The window that shows which page is being printed; its Cancel sets the report's stop flag.
+// It closes when destroyed.
+class TKXPrintProgress {
+  public:
+    virtual ~TKXPrintProgress() = default;
+    virtual void ShowPage(int pageNo) = 0;
+};
+// Opens the progress window with its caption and the fixed start of its progress line.
+using TKXPrintProgressFunction = std::function<std::unique_ptr<TKXPrintProgress>(
+    TKXReport& report, const AnsiString& caption, const AnsiString& prefix)>;
+
 // Each returns the function it replaces; an empty function removes it.
 TKXPrintDialogFunction KXSetPrintDialogFunction(TKXPrintDialogFunction function);
 TKXPreviewFunction KXSetPreviewFunction(TKXPreviewFunction function);
+TKXPrintProgressFunction KXSetPrintProgressFunction(TKXPrintProgressFunction function);
 
 // Raised by ShowReport when no preview window was installed.
 extern const char* const KXNoPreviewWindow;

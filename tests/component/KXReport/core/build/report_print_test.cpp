@@ -5,13 +5,16 @@
 #include "core/build/report_operations.h"
 #include "core/printer/printer.h"
 #include "output/print_dialog.h"
+#include "output/progress_window.h"
 #include "output/report_windows.h"
 #include "platform/forms/modal_dialogs.h"
 #include "platform/printing/pdf_reader.h"
 #include "platform/printing/qt_print_system.h"
 #include "platform/rtl/codepage.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -225,4 +228,30 @@ TEST_F(PrintTest, PrintedPagesMatchTheScreenDrawing) {
         EXPECT_EQ(DrawingPixelsWithoutMatch(screen, printed[size_t(i)]), 0);
         EXPECT_EQ(DrawingPixelsWithoutMatch(printed[size_t(i)], screen), 0);
     }
+}
+
+// The progress window shows each printed page; its Cancel stops the print after that page.
+TEST_F(PrintTest, ProgressWindowCancelStopsThePrint) {
+    KXInstallReportWindows();
+    Report->ReportInfo.Title = "Loans";
+    ASSERT_TRUE(Report->PrepareReport());
+    ASSERT_EQ(Report->EndPages().Count(), 3);
+    std::vector<int> printed;
+    QString caption, line;
+    Report->OnEndPrintPage = [&](int& index, bool&) {
+        printed.push_back(index);
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* form = qobject_cast<TKXProgressForm*>(window); form && form->isVisible()) {
+                caption = form->windowTitle();
+                line = form->Label1->text();
+                QTest::mouseClick(form->btnCancel, Qt::LeftButton);
+            }
+    };
+    Print("cancelled.pdf", "", 1, false, 0);
+    EXPECT_EQ(printed, std::vector<int>{0});
+    EXPECT_TRUE(Report->Terminated);
+    EXPECT_EQ(caption, QString::fromUtf8("正在准备报表 - Loans"));
+    EXPECT_EQ(line, QString::fromUtf8("正在打印页:  1"));
+    for (QWidget* window : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<TKXProgressForm*>(window) && window->isVisible()) << "the window stays open";
 }
