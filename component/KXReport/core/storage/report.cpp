@@ -28,6 +28,16 @@ constexpr int PrinterErrorText = 47210;
 const TPropTable& ReportProperties() {
     static const TPropTable table =
         PropertyTableBuilder<TKXReport>()
+            .Property("ShowProgress", TypeInfo::Boolean(), &TKXReport::ShowProgress, &TKXReport::ShowProgress)
+            .Property(
+                "DefaultCopies", TypeInfo::Integer(), [](TKXReport& r) { return r.DefaultCopies; },
+                [](TKXReport& r, int value) { r.DefaultCopies = value; })
+            .Property(
+                "DefaultCollate", TypeInfo::Boolean(), [](TKXReport& r) { return r.DefaultCollate; },
+                [](TKXReport& r, bool value) { r.DefaultCollate = value; })
+            .Property(
+                "ShowPrintDialog", TypeInfo::Boolean(), [](TKXReport& r) { return r.ShowPrintDialog; },
+                [](TKXReport& r, bool value) { r.ShowPrintDialog = value; })
             .Property("StoreInDFM", TypeInfo::Boolean(), &TKXReport::StoreInDFM, &TKXReport::StoreInDFM)
             .Build();
     return table;

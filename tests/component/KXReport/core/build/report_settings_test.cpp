@@ -8,6 +8,7 @@
 #include "platform/forms/modal_dialogs.h"
 #include "platform/rtl/settings.h"
 #include "platform/rtl/streams.h"
+#include "platform/rtl/typinfo.h"
 #include "../printer/printer_fixture.h"
 
 #include <QFile>
@@ -215,4 +216,18 @@ TEST_F(ChangePrinterTest, MissingPrinterBringsTheOldOneBack) {
     EXPECT_EQ(message, QString::fromUtf8("所选打印机错误"));
     EXPECT_EQ(report.PrinterName, "Office");
     EXPECT_EQ(report.ReportPrinter().PrinterIndex, office);
+}
+
+// The print defaults a host sets through the published properties.
+TEST_F(ReportSettingsTest, PublishedPrintDefaults) {
+    TKXReport report;
+    EXPECT_EQ(GetOrdProp(report, "DefaultCopies"), 1);
+    EXPECT_EQ(GetOrdProp(report, "DefaultCollate"), 1);
+    EXPECT_EQ(GetOrdProp(report, "ShowPrintDialog"), 1);
+    EXPECT_EQ(GetOrdProp(report, "ShowProgress"), 1);
+    SetOrdProp(report, "DefaultCopies", 3);
+    SetOrdProp(report, "ShowPrintDialog", 0);
+    EXPECT_EQ(report.DefaultCopies, 3);
+    EXPECT_EQ(report.PrintSettings().DefaultCopies, 3); // the preview's print reads the same value
+    EXPECT_FALSE(report.ShowPrintDialog);
 }
