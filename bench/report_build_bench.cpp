@@ -16,12 +16,12 @@
 #include "platform/printing/qt_print_system.h"
 #include "platform/rtl/codepage.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QVariant>
 #include <benchmark/benchmark.h>
 

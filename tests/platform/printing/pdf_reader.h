@@ -87,7 +87,8 @@ inline bool CloseColours(QRgb x, QRgb y) {
 
 // Whether every pixel of `a` has a pixel of nearly the same colour within one pixel in `b`.
 inline int PixelsWithoutMatch(const QImage& a, const QImage& b) {
-    return PixelsWithoutMatch(a, b, [](QRgb) { return true; }, CloseColours);
+    return PixelsWithoutMatch(
+        a, b, [](QRgb) { return true; }, CloseColours);
 }
 
 // The same for drawings with text, whose glyph edges two rasterisers shade differently: a dark
@@ -100,7 +101,7 @@ inline int DrawingPixelsWithoutMatch(const QImage& a, const QImage& b) {
     };
     const int darkMisses = PixelsWithoutMatch(
         a, b, [&](QRgb p) { return level(p) < 128; }, [&](QRgb, QRgb q) { return level(q) < 200; });
-    const int fillMisses =
-        PixelsWithoutMatch(a, b, [&](QRgb p) { return level(p) >= 200 && coloured(p); }, CloseColours);
+    const int fillMisses = PixelsWithoutMatch(
+        a, b, [&](QRgb p) { return level(p) >= 200 && coloured(p); }, CloseColours);
     return darkMisses + fillMisses;
 }

@@ -56,22 +56,29 @@ class PrivateCups {
             QFile::setPermissions(QDir(root).filePath(sub), QFile::Permissions(0x7777));
         for (const char* link : {"filter", "daemon", "cgi-bin", "monitor", "notifier", "driver"})
             QFile::link(QString("/usr/lib/cups/") + link, QDir(root).filePath(QString("bin/") + link));
-        const QByteArray backend = "#!/bin/sh\n"
-                                   "[ $# -eq 0 ] && { echo 'direct kxcopy \"Unknown\" \"Job copy\"'; exit 0; }\n"
-                                   "out=\"${DEVICE_URI#kxcopy:}/job-$1\"\n"
-                                   "if [ -n \"$6\" ]; then cat \"$6\" > \"$out.part\"; else cat > \"$out.part\"; fi\n"
-                                   "mv \"$out.part\" \"$out\"\n";
+        const QByteArray backend =
+            "#!/bin/sh\n"
+            "[ $# -eq 0 ] && { echo 'direct kxcopy \"Unknown\" \"Job copy\"'; exit 0; }\n"
+            "out=\"${DEVICE_URI#kxcopy:}/job-$1\"\n"
+            "if [ -n \"$6\" ]; then cat \"$6\" > \"$out.part\"; else cat > \"$out.part\"; fi\n"
+            "mv \"$out.part\" \"$out\"\n";
         const auto exec = QFile::Permissions(0x7555);
-        if (!WriteFile(QDir(root).filePath("bin/backend/kxcopy"), backend, exec)) return "cannot write the backend";
+        if (!WriteFile(QDir(root).filePath("bin/backend/kxcopy"), backend, exec))
+            return "cannot write the backend";
         const QString socket = QDir(root).filePath("cups.sock");
         const QByteArray conf = "Listen " + socket.toUtf8() +
                                 "\nLogLevel warn\nBrowsing No\nDefaultAuthType None\n"
                                 "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
                                 "<Location /admin>\n  Order allow,deny\n  Allow all\n</Location>\n";
         QByteArray files;
-        for (auto [key, sub] : {std::pair{"ServerRoot", ""}, {"RequestRoot", "spool"}, {"TempDir", "tmp"},
-                                {"CacheDir", "cache"}, {"StateDir", "state"}, {"ErrorLog", "log/error_log"},
-                                {"AccessLog", "log/access_log"}, {"PageLog", "log/page_log"},
+        for (auto [key, sub] : {std::pair{"ServerRoot", ""},
+                                {"RequestRoot", "spool"},
+                                {"TempDir", "tmp"},
+                                {"CacheDir", "cache"},
+                                {"StateDir", "state"},
+                                {"ErrorLog", "log/error_log"},
+                                {"AccessLog", "log/access_log"},
+                                {"PageLog", "log/page_log"},
                                 {"ServerBin", "bin"}})
             files += QByteArray(key) + " " + QDir(root).filePath(sub).toUtf8() + "\n";
         files += "DataDir /usr/share/cups\nFileDevice Yes\nPrintcap \"\"\n";
@@ -91,8 +98,8 @@ class PrivateCups {
                 return "cupsd is not answering: " + QString::fromUtf8(FServer.readAll()) + Log();
             QThread::msleep(100);
         }
-        if (!RunClient("lpadmin", {"-h", socket, "-p", Queue, "-E", "-v", "kxcopy:" + OutFolder(), "-m", "raw"},
-                       output))
+        if (!RunClient("lpadmin",
+                       {"-h", socket, "-p", Queue, "-E", "-v", "kxcopy:" + OutFolder(), "-m", "raw"}, output))
             return "lpadmin refused the queue: " + output + Log();
         qputenv("CUPS_SERVER", socket.toUtf8());
         return {};
@@ -108,7 +115,8 @@ class PrivateCups {
     QString OutFolder() const { return QDir(FFolder.path()).filePath("out"); }
     QString Log() const {
         QFile log(QDir(FFolder.path()).filePath("log/error_log"));
-        return log.open(QIODevice::ReadOnly) ? "\n" + QString::fromUtf8(log.readAll().right(2000)) : QString();
+        return log.open(QIODevice::ReadOnly) ? "\n" + QString::fromUtf8(log.readAll().right(2000))
+                                             : QString();
     }
 
     // The documents the backend kept, once `count` have arrived (or after 30 seconds).

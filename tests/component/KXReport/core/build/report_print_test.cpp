@@ -253,5 +253,6 @@ TEST_F(PrintTest, ProgressWindowCancelStopsThePrint) {
     EXPECT_EQ(caption, QString::fromUtf8("正在准备报表 - Loans"));
     EXPECT_EQ(line, QString::fromUtf8("正在打印页:  1"));
     for (QWidget* window : QApplication::topLevelWidgets())
-        EXPECT_FALSE(qobject_cast<TKXProgressForm*>(window) && window->isVisible()) << "the window stays open";
+        EXPECT_FALSE(qobject_cast<TKXProgressForm*>(window) && window->isVisible())
+            << "the window stays open";
 }

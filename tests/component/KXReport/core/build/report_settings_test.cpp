@@ -1,5 +1,6 @@
 // A report's print settings kept between runs in the user's settings or an ini file, read back
 // after every load; NewReport and ChangePrinter.
+#include "../printer/printer_fixture.h"
 #include "core/base/application.h"
 #include "core/base/registries.h"
 #include "core/base/styles.h"
@@ -9,7 +10,6 @@
 #include "platform/rtl/settings.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/typinfo.h"
-#include "../printer/printer_fixture.h"
 
 #include <QFile>
 #include <QMessageBox>
@@ -84,8 +84,8 @@ TEST_F(ReportSettingsTest, SettingsRoundTripInBothStores) {
         Report->SaveReportSetting();
         const QString text = Text(c.File);
         EXPECT_TRUE(text.contains("[Loans]"));
-        for (const char* line : {"taoda=1", "mmPrintOffsetTop=5000", "mmPrintOffsetLeft=-1200", "ColorPrint=0",
-                                 "DoublePass=1", "PrinterName=Default Printer", "PageCount=3",
+        for (const char* line : {"taoda=1", "mmPrintOffsetTop=5000", "mmPrintOffsetLeft=-1200",
+                                 "ColorPrint=0", "DoublePass=1", "PrinterName=Default Printer", "PageCount=3",
                                  "Page_0_LeftMargin=1000", "Page_2_BottomMargin=4002", "Page_2_PageBin=17"})
             EXPECT_TRUE(text.contains(line)) << line;
         EXPECT_FALSE(text.contains("Page_1_")) << text.toStdString();
