@@ -214,8 +214,8 @@ void PrintJob::StartSheet(TKXEndPage& page, const Paper& paper) {
 
 // The page's background picture, unless the overlay is printed alone.
 void PrintJob::DrawBackground(TKXEndPage& page, const Paper& paper) {
-    if (!R.Print.PrintAllObjects || page.BackgroundIndex == 0) return;
-    TKXBkPicture* background = R.EndPages().BkPictures(page.BackgroundIndex - 1);
+    if (!R.Print.PrintAllObjects) return;
+    TKXBkPicture* background = R.EndPages().BkPictures(page.BackgroundIndex);
     const TKXPageInfo& info = page.PageInfo;
     if (!background || !background->Picture().Graphic() || info.ScreenWidth <= 0 || info.ScreenHeight <= 0)
         return;

@@ -8,6 +8,8 @@
 #include "output/progress_window.h"
 #include "output/report_windows.h"
 #include "platform/forms/modal_dialogs.h"
+#include "platform/graphics/bitmap.h"
+#include "platform/graphics/picture.h"
 #include "platform/printing/pdf_reader.h"
 #include "platform/printing/qt_print_system.h"
 #include "platform/rtl/codepage.h"
@@ -255,4 +257,39 @@ TEST_F(PrintTest, ProgressWindowCancelStopsThePrint) {
     for (QWidget* window : QApplication::topLevelWidgets())
         EXPECT_FALSE(qobject_cast<TKXProgressForm*>(window) && window->isVisible())
             << "the window stays open";
+}
+
+// The page's background picture prints with the page, and stays off the paper when only the
+// overlay is printed.
+TEST_F(PrintTest, BackgroundPictureUnlessOverlayOnly) {
+    BoxOnlyLayout();
+    QImage red(200, 100, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    TBitmap bitmap;
+    bitmap.SetImage(red);
+    TPicture picture;
+    picture.SetGraphic(&bitmap);
+    Page->SetBackPicture(&picture);
+    Page->BackPictureWidth = 200;
+    Page->BackPictureHeight = 100;
+    ASSERT_TRUE(Report->PrepareReport());
+    ASSERT_EQ(Report->EndPages().BkPictureCount(), 1);
+    const auto redShare = [](const QImage& page) {
+        int count = 0;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x)
+                count += qRed(page.pixel(x, y)) > 200 && qGreen(page.pixel(x, y)) < 60 &&
+                         qBlue(page.pixel(x, y)) < 60;
+        return count;
+    };
+    Print("background.pdf", "", 1, false, 0);
+    const std::vector<QImage> with = RasterisePdf(Dir.filePath("background.pdf"), 96);
+    ASSERT_EQ(with.size(), 1u);
+    EXPECT_NEAR(redShare(with[0]), 200 * 100, 400); // its own size at the page's corner
+    Report->Print.PrintAllObjects = false;
+    Print("overlay.pdf", "", 1, false, 0);
+    const std::vector<QImage> without = RasterisePdf(Dir.filePath("overlay.pdf"), 96);
+    ASSERT_EQ(without.size(), 1u);
+    EXPECT_EQ(redShare(without[0]), 0);
+    EXPECT_TRUE(Report->Print.PrintAllObjects); // back to all objects after the print
 }
