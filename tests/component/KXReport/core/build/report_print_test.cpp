@@ -2,6 +2,7 @@
 // and page sets that reach the file, and one file per document even when the paper changes.
 #include "build_harness.h"
 
+#include "../printer/printer_fixture.h"
 #include "core/build/report_operations.h"
 #include "core/printer/printer.h"
 #include "output/print_dialog.h"
@@ -292,4 +293,78 @@ TEST_F(PrintTest, BackgroundPictureUnlessOverlayOnly) {
     ASSERT_EQ(without.size(), 1u);
     EXPECT_EQ(redShare(without[0]), 0);
     EXPECT_TRUE(Report->Print.PrintAllObjects); // back to all objects after the print
+}
+
+namespace {
+
+// The same report on a printer of paper (not files), whose jobs are recorded page by page.
+class PrintJobsTest : public BuildTest {
+  protected:
+    void SetUp() override {
+        KXStopPrinterUnit();
+        auto fake = std::make_unique<FakePrintSystem>();
+        FakePrinter office = FakePrintersTest::Printer("Office", {9, 11}, {{2100, 2970}, {1480, 2100}});
+        fake->Printers = {office};
+        fake->Default = "Office";
+        Fake = fake.get();
+        FPrevious = SetPrintSystem(std::move(fake));
+        KXStartPrinterUnit();
+        BuildTest::SetUp();
+        Report->OnShowError = [](const AnsiString& text) { ADD_FAILURE() << text; };
+        AddTable("Items", {"Name"}, {{Variant("a")}, {Variant("b")}, {Variant("c")}, {Variant("d")}});
+        AddBand<TKXBandMasterData>("Data", 0, 30000)->SetDataSetName("Items");
+        AddMemo("Name", 0, 0, W, H, "[Items.Name]");
+        Page->NewPrintJob = true;
+        TKXReportPage* second = Report->Pages().AddReportPage();
+        second->SetName("Page2");
+        second->ChangePaper(A5Paper, 0, 0, 0xFFFF, 0);
+    }
+    void TearDown() override {
+        BuildTest::TearDown();
+        KXStopPrinterUnit();
+        SetPrintSystem(std::move(FPrevious));
+    }
+    // Per job the paper id of each page.
+    std::vector<std::vector<int>> Jobs() const {
+        std::vector<std::vector<int>> jobs;
+        for (const auto& job : Fake->Jobs) {
+            jobs.emplace_back();
+            for (const auto& page : job->Pages)
+                jobs.back().push_back(page->Mode.dmPaperSize);
+        }
+        return jobs;
+    }
+
+    FakePrintSystem* Fake = nullptr;
+
+  private:
+    std::unique_ptr<PrintSystem> FPrevious;
+};
+
+} // namespace
+
+// Pages of one design page stay in one job though it asks for new jobs; a page on other paper,
+// or the first page of another design page asking for a new job, starts a new one. Fitting
+// every page to one paper leaves only the design pages' own requests.
+TEST_F(PrintJobsTest, JobsFollowPaperAndNewJobRequests) {
+    ASSERT_TRUE(Report->PrepareReport());
+    ASSERT_EQ(Report->EndPages().Count(), 3); // two pages of three and one rows, one A5 page
+    Report->PrintPreparedReport({}, 1, false, 0);
+    EXPECT_EQ(Jobs(), (std::vector<std::vector<int>>{{9, 9}, {11}}));
+
+    Fake->Jobs.clear();
+    Report->Print.FitPaperSize = 9;
+    Report->Print.FitPaperWidth = 2100;
+    Report->Print.FitPaperHeight = 2970;
+    Report->PrintPreparedReport({}, 1, false, 0);
+    EXPECT_EQ(Jobs(), (std::vector<std::vector<int>>{{9, 9, 9}}));
+
+    Fake->Jobs.clear();
+    // The build reads the layout back at its end: the page is another object now.
+    dynamic_cast<TKXReportPage&>(*Report->Pages().Pages(1)).NewPrintJob = true;
+    ASSERT_TRUE(Report->PrepareReport());
+    const int firstPages = Report->EndPages().Count() - 1;
+    Report->Print.FitPaperSize = 9;
+    Report->PrintPreparedReport({}, 1, false, 0);
+    EXPECT_EQ(Jobs(), (std::vector<std::vector<int>>{std::vector<int>(size_t(firstPages), 9), {9}}));
 }
