@@ -304,7 +304,8 @@ class PrintJobsTest : public BuildTest {
         KXStopPrinterUnit();
         auto fake = std::make_unique<FakePrintSystem>();
         FakePrinter office = FakePrintersTest::Printer("Office", {9, 11}, {{2100, 2970}, {1480, 2100}});
-        fake->Printers = {office};
+        FakePrinter draft = FakePrintersTest::Printer("Draft", {9}, {{2100, 2970}});
+        fake->Printers = {office, draft};
         fake->Default = "Office";
         Fake = fake.get();
         FPrevious = SetPrintSystem(std::move(fake));
@@ -367,4 +368,36 @@ TEST_F(PrintJobsTest, JobsFollowPaperAndNewJobRequests) {
     Report->Print.FitPaperSize = 9;
     Report->PrintPreparedReport({}, 1, false, 0);
     EXPECT_EQ(Jobs(), (std::vector<std::vector<int>>{std::vector<int>(size_t(firstPages), 9), {9}}));
+}
+
+// The printer chosen in the print dialog takes the job; afterwards the report is back on the
+// printer it named. Cancel prints nothing and changes no printer.
+TEST_F(PrintJobsTest, PrinterChosenInTheDialog) {
+    KXInstallReportWindows();
+    Report->SelectPrinter("Office");
+    const auto choose = [](const char* name, bool ok) {
+        PushModalAnswer([name, ok](QDialog& dialog) {
+            auto& form = dynamic_cast<TKXPrintDialogForm&>(dialog);
+            const int item = form.cmbPrinters->findText(name);
+            EXPECT_GT(item, 0);
+            form.cmbPrinters->setFocus();
+            while (form.cmbPrinters->currentIndex() < item)
+                QTest::keyClick(form.cmbPrinters, Qt::Key_Down);
+            QTest::mouseClick(ok ? form.btnOK : form.btnCancel, Qt::LeftButton);
+            return dialog.result();
+        });
+    };
+    choose("Draft", false);
+    Report->PrintReport();
+    EXPECT_TRUE(Fake->Jobs.empty());
+    EXPECT_EQ(Report->ReportPrinter().GetPrinterName(), "Office");
+
+    choose("Draft", true);
+    Report->PrintReport();
+    EXPECT_EQ(PendingModalAnswers(), 0);
+    ASSERT_FALSE(Fake->Jobs.empty());
+    for (const auto& job : Fake->Jobs)
+        EXPECT_EQ(job->Device, "Draft");
+    EXPECT_EQ(Report->PrinterName, "Office");
+    EXPECT_EQ(Report->ReportPrinter().GetPrinterName(), "Office");
 }
