@@ -283,8 +283,6 @@ void TKXReport::ShowPreparedReport() {
     ProcessMessages();
 }
 
-// The print dialog (or its choices taken unseen) into the report's print settings; false when
-// there is no printer or the dialog was cancelled.
 bool TKXReport::RunPrintDialog(TKXPrintChoice& choice) {
     PrintScale = 100;
     Print.FitPaperSize = -1;

@@ -16,9 +16,8 @@ class TKXSaveReportOptions {
     bool UseRegistry = true;
     AnsiString IniFileName;
     AnsiString RegistryPath = "Software\\Kalvexitronia\\ReportSettings\\";
-    TKXReport* Report = nullptr; // the owner, set by the report
 
-    // Copies the four settings; the owner stays.
+    // Copies the four settings.
     void Assign(const TKXSaveReportOptions& source);
 
     // The report's OnLoadReportSetting when it has one; otherwise, when automatic storage is

@@ -182,6 +182,8 @@ class TKXReport : public TKXCustomReport,
     void ShowPreparedReport();
     // The print dialog (unless switched off), the build and the print.
     void PrintReport();
+    // The print dialog (or its choices taken unseen) into `choice` and the print settings; false
+    // without an installed printer or when the user cancelled.
     bool RunPrintDialog(TKXPrintChoice& choice);
     // Prints the prepared pages named by `pageNumbers` ("1-3,5"; empty for all), `pageSet` 0 all,
     // 1 odd page numbers only, 2 even ones only; copies collated or each page repeated.
