@@ -1,18 +1,23 @@
 // B1: a grouped list built by PrepareReport from an SQLite file into prepared pages, in two
 // passes for "page N of M": a page header, a group per hundred rows with a count and a sum in
 // its footer, four memos per row and the page footer. Reports rows per second, pages and the
-// process's peak resident memory.
+// process's peak resident memory. The second benchmark also prints the pages to the built-in
+// PDF printer and reports rows per second and pages per second for build and print together.
 #include "core/base/registries.h"
 #include "core/datasource/dataset.h"
 #include "core/objects/memo_view.h"
 #include "core/objects/picture_view.h"
 #include "core/pages/band_view.h"
+#include "core/printer/printer.h"
 #include "core/storage/report.h"
 #include "gui_bench_main.h"
 #include "layout_builders.h"
 #include "platform/db/ado.h"
+#include "platform/printing/qt_print_system.h"
 #include "platform/rtl/codepage.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -50,44 +55,92 @@ double PeakResidentMB() {
     return 0;
 }
 
+// The grouped list over an SQLite file of `rows` rows, ready to build.
+class GroupedList {
+  public:
+    explicit GroupedList(int rows) {
+        KXRegisterBandClasses();
+        KXRegisterPictureClasses();
+        KXRegisterPageClasses();
+        KXRegisterMemoView();
+        KXRegisterFunctionLibrary(TKXStdFunctionLibrary::StaticClassInfo());
+        MakeItemsDatabase(FDir.filePath("b1.db"), rows);
+        FConnection.SetConnectionString("Provider=SQLite;Data Source=" +
+                                        cp936::FromUnicode(FDir.filePath("b1.db")));
+        FQuery.SetConnection(&FConnection);
+        FQuery.SQL().SetText("SELECT name, part, amount, note FROM items ORDER BY id");
+        FQuery.Open();
+        FSource.SetName("Items");
+        FSource.SetDataSet(&FQuery);
+        Report.Datasets.push_back(&FSource);
+        BuildLayout(Report);
+    }
+    ~GroupedList() { Report.EndPages().Clear(); }
+    QString FilePath(const char* name) const { return FDir.filePath(name); }
+
+  private:
+    QTemporaryDir FDir;
+    TADOConnection FConnection;
+    TADOQuery FQuery;
+    TKXDBDataSet FSource;
+
+  public:
+    TKXReport Report;
+};
+
 void BM_BuildGroupedListFromSQLite(benchmark::State& state) {
-    KXRegisterBandClasses();
-    KXRegisterPictureClasses();
-    KXRegisterPageClasses();
-    KXRegisterMemoView();
-    KXRegisterFunctionLibrary(TKXStdFunctionLibrary::StaticClassInfo());
     const int rows = int(state.range(0));
-    QTemporaryDir dir;
-    const QString file = dir.filePath("b1.db");
-    MakeItemsDatabase(file, rows);
-    TADOConnection connection;
-    connection.SetConnectionString("Provider=SQLite;Data Source=" + cp936::FromUnicode(file));
-    TADOQuery query;
-    query.SetConnection(&connection);
-    query.SQL().SetText("SELECT name, part, amount, note FROM items ORDER BY id");
-    query.Open();
-    TKXDBDataSet source;
-    source.SetName("Items");
-    source.SetDataSet(&query);
-    TKXReport report;
-    report.OnShowError = [&state](const AnsiString& text) { state.SkipWithError(text.c_str()); };
-    report.Datasets.push_back(&source);
-    BuildLayout(report);
+    GroupedList list(rows);
+    list.Report.OnShowError = [&state](const AnsiString& text) { state.SkipWithError(text.c_str()); };
     int64_t built = 0;
     for (auto _ : state) {
-        report.PrepareReport();
+        list.Report.PrepareReport();
         built += rows;
-        state.counters["pages"] = report.EndPages().Count();
+        state.counters["pages"] = list.Report.EndPages().Count();
     }
     state.counters["rows_per_second"] = benchmark::Counter(double(built), benchmark::Counter::kIsRate);
     state.counters["peak_MB"] = PeakResidentMB();
-    report.EndPages().Clear();
 }
 BENCHMARK(BM_BuildGroupedListFromSQLite)
     ->Arg(10000)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+
+// Build and print to the PDF printer, timed together; the print alone is also reported.
+void BM_BuildAndPrintGroupedListToPdf(benchmark::State& state) {
+    const int rows = int(state.range(0));
+    KXStopPrinterUnit();
+    std::unique_ptr<PrintSystem> previous = SetPrintSystem(std::make_unique<QtPrintSystem>());
+    KXStartPrinterUnit();
+    {
+        GroupedList list(rows);
+        list.Report.OnShowError = [&state](const AnsiString& text) { state.SkipWithError(text.c_str()); };
+        list.Report.SelectPrinter(PdfPrinterName());
+        KXPrinter().FileName = cp936::FromUnicode(list.FilePath("b1.pdf"));
+        int64_t done = 0, pages = 0;
+        double printSeconds = 0;
+        for (auto _ : state) {
+            list.Report.PrepareReport();
+            QElapsedTimer print;
+            print.start();
+            list.Report.PrintPreparedReport({}, 1, false, 0);
+            printSeconds += print.nsecsElapsed() / 1e9;
+            done += rows;
+            pages += list.Report.EndPages().Count();
+        }
+        state.counters["pages"] = double(list.Report.EndPages().Count());
+        state.counters["rows_per_second"] = benchmark::Counter(double(done), benchmark::Counter::kIsRate);
+        state.counters["pages_per_second"] = benchmark::Counter(double(pages), benchmark::Counter::kIsRate);
+        state.counters["print_pages_per_second"] = printSeconds > 0 ? double(pages) / printSeconds : 0;
+        state.counters["pdf_MB"] = QFile(list.FilePath("b1.pdf")).size() / 1048576.0;
+        state.counters["peak_MB"] = PeakResidentMB();
+        KXPrinter().FileName.clear();
+    }
+    KXStopPrinterUnit();
+    SetPrintSystem(std::move(previous));
+}
+BENCHMARK(BM_BuildAndPrintGroupedListToPdf)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

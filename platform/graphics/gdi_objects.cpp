@@ -147,7 +147,17 @@ TFontPitch PitchOfByte(uint8_t pitchAndFamily) {
 
 } // namespace
 
-TFont::TFont() : FName(KX_ANSI(DefaultFontNameUtf8)), FHeight(DefaultFontHeight) {}
+namespace {
+
+const AnsiString& DefaultFontName() {
+    static const AnsiString name = KX_ANSI(DefaultFontNameUtf8);
+    return name;
+}
+
+} // namespace
+
+// The default name is converted once: every object read from a page makes fonts.
+TFont::TFont() : FName(DefaultFontName()), FHeight(DefaultFontHeight) {}
 
 void TFont::Assign(const TPersistent* source) {
     const auto* font = dynamic_cast<const TFont*>(source);

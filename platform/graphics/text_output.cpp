@@ -5,7 +5,11 @@
 #include "platform/rtl/codepage.h"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QRawFont>
+#include <QTextLayout>
 #include <QTransform>
 #include <algorithm>
 #include <cmath>
@@ -187,6 +191,66 @@ void PaintDecorations(QPainter& painter, const TCanvasState& state, const RunGeo
         painter.fillRect(QRectF(0, m.Ascent - m.StrikeOutOffset, run.Width, m.LineThickness), color);
 }
 
+// One glyph of a character as Qt lays it out alone: the font that holds it (the requested one or
+// a fallback) and its offset from the pen position on the baseline.
+struct GlyphPiece {
+    QRawFont Font;
+    quint32 Index = 0;
+    QPointF Offset;
+};
+
+// The glyphs of a character in a face, laid out once: pages draw the same few characters in
+// the same few faces over and over, and laying out every glyph anew dominated printing.
+const std::vector<GlyphPiece>& GlyphsOf(const FaceKey& key, const QFont& font, const QString& text) {
+    static std::map<FaceKey, std::unordered_map<QString, std::vector<GlyphPiece>>> cache;
+    auto face = cache.find(key);
+    if (face == cache.end()) {
+        if (cache.size() >= MaxCachedFaces) cache.clear();
+        face = cache.emplace(key, std::unordered_map<QString, std::vector<GlyphPiece>>()).first;
+    }
+    auto found = face->second.find(text);
+    if (found != face->second.end()) return found->second;
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    std::vector<GlyphPiece> pieces;
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+        const QList<quint32> indexes = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        for (qsizetype i = 0; i < indexes.size() && i < positions.size(); ++i)
+            pieces.push_back({run.rawFont(), indexes[i], positions[i] - QPointF(0, line.ascent())});
+    }
+    return face->second.emplace(text, std::move(pieces)).first->second;
+}
+
+// Draws the pieces placed so far in runs of one font each.
+void DrawPieces(QPainter& painter, const std::vector<std::pair<const GlyphPiece*, QPointF>>& placed) {
+    for (size_t start = 0; start < placed.size();) {
+        const QRawFont& font = placed[start].first->Font;
+        QList<quint32> indexes;
+        QList<QPointF> positions;
+        size_t end = start;
+        for (; end < placed.size() && placed[end].first->Font == font; ++end) {
+            indexes.append(placed[end].first->Index);
+            positions.append(placed[end].second);
+        }
+        QGlyphRun run;
+        run.setRawFont(font);
+        run.setGlyphIndexes(indexes);
+        run.setPositions(positions);
+        painter.drawGlyphRun(QPointF(0, 0), run);
+        start = end;
+    }
+}
+
+// Whether glyph runs reach the device as they are: the raster and PDF engines draw them
+// directly, other engines (recordings) want the text itself.
+bool DrawsGlyphRuns(const QPainter& painter) {
+    const QPaintEngine* engine = painter.paintEngine();
+    return engine && (engine->type() == QPaintEngine::Raster || engine->type() == QPaintEngine::Pdf);
+}
+
 void PaintGlyphs(QPainter& painter, const TCanvasState& state, const TCanvasRecord& record,
                  const RunGeometry& run) {
     const std::vector<Character> characters = SplitCharacters(record.Text);
@@ -196,15 +260,23 @@ void PaintGlyphs(QPainter& painter, const TCanvasState& state, const TCanvasReco
         glyphs.push_back(UnicodeOf(c.Code));
     const bool rightToLeft = (record.Options & ETO_RTLREADING) != 0;
     const VisualLine line = VisualOrder(glyphs, rightToLeft);
-    painter.setFont(GlyphFont(state.Font, run.Metrics.EmPixels));
+    const FaceKey key = KeyOf(state.Font, run.Metrics.EmPixels);
+    const QFont font = MakeFont(key);
+    painter.setFont(font);
     const double scale = run.Metrics.WidthScale;
+    const bool asRuns = DrawsGlyphRuns(painter);
+    std::vector<std::pair<const GlyphPiece*, QPointF>> placed;
     int x = 0;
     for (size_t i : line.Order) {
         QString glyph = glyphs[i];
         if (rightToLeft && line.Mirrored(i) && glyph.size() == 1 && glyph[0].hasMirrored())
             glyph = QString(glyph[0].mirroredChar());
         const int advance = i < record.Advances.size() ? record.Advances[i] : 0;
-        if (scale == 1.0) {
+        if (asRuns) {
+            // Each glyph from its pen position, stretched about it when the width is scaled.
+            for (const GlyphPiece& piece : GlyphsOf(key, font, glyph))
+                placed.emplace_back(&piece, QPointF(x / scale + piece.Offset.x(), piece.Offset.y()));
+        } else if (scale == 1.0) {
             painter.drawText(QPointF(x, run.Metrics.Ascent), glyph);
         } else {
             painter.save();
@@ -215,6 +287,10 @@ void PaintGlyphs(QPainter& painter, const TCanvasState& state, const TCanvasReco
         }
         x += advance;
     }
+    if (placed.empty()) return;
+    painter.translate(0, run.Metrics.Ascent);
+    painter.scale(scale, 1.0);
+    DrawPieces(painter, placed);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/file_utils.h"
+#include <QLabel>
 #include <QString>
 
 namespace {
@@ -31,7 +32,10 @@ bool RunPrintDialog(TKXReport& report, TKXPrintChoice& choice, bool show) {
     choice.ColorPrint = settings.ColorPrint;
     choice.PrintOffsetTop = settings.PrintOffsetTop;
     choice.PrintOffsetLeft = settings.PrintOffsetLeft;
-    report.PrintScale = settings.Scale;
+    choice.Scale = settings.Scale;
+    choice.FitPaperSize = settings.ScalePaperSize;
+    choice.FitPaperWidth = settings.ScalePaperWidth;
+    choice.FitPaperHeight = settings.ScalePaperHeight;
     return true;
 }
 

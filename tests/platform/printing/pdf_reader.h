@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <utility>
 #include <vector>
@@ -59,4 +61,47 @@ inline double DarkShare(const QImage& page, const QRect& area) {
             dark += qRed(pixel) < 128 && qGreen(pixel) < 128 && qBlue(pixel) < 128;
         }
     return double(dark) / (inside.width() * inside.height());
+}
+
+// The pixels of `a` that `checked` selects and that have no pixel in `b`, within one pixel of
+// their place, that `matches` them (the outermost rows and columns are not checked).
+template <class Checked, class Matches>
+int PixelsWithoutMatch(const QImage& a, const QImage& b, Checked checked, Matches matches) {
+    int misses = 0;
+    for (int y = 1; y < a.height() - 1; ++y)
+        for (int x = 1; x < a.width() - 1; ++x) {
+            const QRgb pixel = a.pixel(x, y);
+            if (!checked(pixel)) continue;
+            bool found = false;
+            for (int dy = -1; dy <= 1 && !found; ++dy)
+                for (int dx = -1; dx <= 1 && !found; ++dx)
+                    found = matches(pixel, b.pixel(x + dx, y + dy));
+            misses += !found;
+        }
+    return misses;
+}
+
+inline bool CloseColours(QRgb x, QRgb y) {
+    return std::abs(qRed(x) - qRed(y)) + std::abs(qGreen(x) - qGreen(y)) + std::abs(qBlue(x) - qBlue(y)) < 90;
+}
+
+// Whether every pixel of `a` has a pixel of nearly the same colour within one pixel in `b`.
+inline int PixelsWithoutMatch(const QImage& a, const QImage& b) {
+    return PixelsWithoutMatch(
+        a, b, [](QRgb) { return true; }, CloseColours);
+}
+
+// The same for drawings with text, whose glyph edges two rasterisers shade differently: a dark
+// pixel needs a dark-or-middle one within one pixel, a light coloured pixel (fills) one of
+// nearly the same colour; grey shades and white paper are not checked on their own.
+inline int DrawingPixelsWithoutMatch(const QImage& a, const QImage& b) {
+    const auto level = [](QRgb p) { return (qRed(p) + qGreen(p) + qBlue(p)) / 3; };
+    const auto coloured = [](QRgb p) {
+        return std::max({qRed(p), qGreen(p), qBlue(p)}) - std::min({qRed(p), qGreen(p), qBlue(p)}) >= 24;
+    };
+    const int darkMisses = PixelsWithoutMatch(
+        a, b, [&](QRgb p) { return level(p) < 128; }, [&](QRgb, QRgb q) { return level(q) < 200; });
+    const int fillMisses = PixelsWithoutMatch(
+        a, b, [&](QRgb p) { return level(p) >= 200 && coloured(p); }, CloseColours);
+    return darkMisses + fillMisses;
 }

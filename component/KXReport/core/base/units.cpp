@@ -14,17 +14,19 @@ constexpr Extended Factor = KXInchesPerMillimetre;
 constexpr Extended ScreenDpi = 96;
 
 // Nearest whole number, ties to even (the default rounding mode); clamped so that absurd
-// values stay inside the stored integer instead of overflowing.
+// values stay inside the stored integer instead of overflowing. rint rounds as nearbyint does
+// but without saving and restoring the floating-point state, which made it the costliest
+// step of drawing an object.
 int32_t Nearest(Extended x) {
     const Extended lowest = std::numeric_limits<int32_t>::min();
     const Extended highest = std::numeric_limits<int32_t>::max();
     if (!(x >= lowest)) return std::numeric_limits<int32_t>::min();
     if (x > highest) return std::numeric_limits<int32_t>::max();
-    return static_cast<int32_t>(std::nearbyint(x));
+    return static_cast<int32_t>(std::rint(x));
 }
 
 Extended NearestExtended(Extended x) {
-    return std::nearbyint(x);
+    return std::rint(x);
 }
 
 TKXReportStateQuery& StateQuery() {

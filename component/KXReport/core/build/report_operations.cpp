@@ -5,8 +5,10 @@
 #include "core/build/page_list.h"
 #include "core/export/export_filter.h"
 #include "core/export/prepared_export.h"
+#include "core/objects/picture_drawing.h"
 #include "core/printer/paper.h"
 #include "core/storage/report.h"
+#include "platform/graphics/picture.h"
 #include "platform/printing/print_system.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/file_utils.h"
@@ -22,6 +24,8 @@ const char* const KXNoPreviewWindow = "No preview window is installed";
 namespace {
 
 constexpr int UntitledText = 47209;
+constexpr int PreparingText = 47203;
+constexpr int PrintingPageText = 47208;
 
 TKXPrintDialogFunction& PrintDialog() {
     static TKXPrintDialogFunction function;
@@ -40,6 +44,17 @@ TKXProgressWindowFunction& ProgressWindowMaker() {
 
 constexpr int BuildTimerInterval = 10; // ms
 
+// The progress window of a print, unless the report reports progress itself or shows none.
+std::unique_ptr<TKXProgressWindow> OpenPrintProgress(TKXReport& report) {
+    if (report.OnProgress || !report.ShowProgress) return nullptr;
+    std::unique_ptr<TKXProgressWindow> window = KXCreateProgressWindow(report);
+    if (!window) return nullptr;
+    AnsiString caption = KXLoadText(PreparingText);
+    if (!report.ReportInfo.Title.empty()) caption += " - " + report.ReportInfo.Title;
+    window->Start(caption, KXLoadText(PrintingPageText), KXLoadText(PrintingPageText));
+    return window;
+}
+
 // A printer that writes files asks for a file at every job: the whole document stays one job
 // there, and a change of paper only applies from the next page.
 bool WritesFiles(TKXPrinter& printer) {
@@ -47,29 +62,50 @@ bool WritesFiles(TKXPrinter& printer) {
     return info && !CurrentPrintSystem().FileExtension(info->Device).empty();
 }
 
+// The paper a prepared page goes on: its own, or the paper every page is scaled to, turned as
+// the page is.
+struct Paper {
+    int Size, Width, Height; // tenths of a millimetre, as oriented
+    double ScaleX = 1, ScaleY = 1;
+};
+
+Paper PaperFor(const TKXReport& report, const TKXEndPage& page) {
+    const TKXPreviewPrintSettings& print = report.Print;
+    if (print.FitPaperSize < 0) return {page.PageSize, page.PageWidth, page.PageHeight};
+    Paper paper{print.FitPaperSize, print.FitPaperWidth, print.FitPaperHeight};
+    if (page.PageOrientation == kxpoLandscape) std::swap(paper.Width, paper.Height);
+    if (page.PageWidth > 0) paper.ScaleX = double(paper.Width) / page.PageWidth;
+    if (page.PageHeight > 0) paper.ScaleY = double(paper.Height) / page.PageHeight;
+    return paper;
+}
+
 // The printer takes new paper settings only between jobs; inside a job that must stay one, the
 // next page gets them through the settings record, which applies from the next page.
-void ChangePaperInJob(TKXPrinter& printer, const TKXEndPage& page) {
+void ChangePaperInJob(TKXPrinter& printer, const TKXEndPage& page, const Paper& paper) {
     std::optional<TDeviceMode> mode = printer.GetDevMode();
     if (!mode) return;
     const bool landscape = page.PageOrientation == kxpoLandscape;
     mode->dmFields |= DM_ORIENTATION | DM_PAPERSIZE | DM_PAPERWIDTH | DM_PAPERLENGTH;
     mode->dmOrientation = landscape ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
-    mode->dmPaperSize = int16_t(page.PageSize);
-    mode->dmPaperWidth = int16_t(landscape ? page.PageHeight : page.PageWidth);
-    mode->dmPaperLength = int16_t(landscape ? page.PageWidth : page.PageHeight);
+    mode->dmPaperSize = int16_t(paper.Size);
+    mode->dmPaperWidth = int16_t(landscape ? paper.Height : paper.Width);
+    mode->dmPaperLength = int16_t(landscape ? paper.Width : paper.Height);
     printer.SetDevMode(&*mode);
-    printer.PaperSize = page.PageSize;
+    printer.PaperSize = paper.Size;
     printer.Orientation = TKXPrinterOrientation(page.PageOrientation);
     printer.Bin = page.PageBin;
 }
 
+int Rounded(double value) {
+    return int(std::lround(value));
+}
+
 class PrintJob {
   public:
-    PrintJob(TKXReport& report, const AnsiString& pageNumbers, int pageSet)
+    PrintJob(TKXReport& report, const AnsiString& pageNumbers, int pageSet, TKXProgressWindow* progress)
         : R(report), FPrinter(report.ReportPrinter()),
           FPages(KXPageNumbers(pageNumbers, report.EndPages().Count())), FPageSet(pageSet),
-          FOneJob(WritesFiles(FPrinter)) {}
+          FOneJob(WritesFiles(FPrinter)), FProgress(progress) {}
     void Run(int copies, bool collate);
 
   private:
@@ -78,13 +114,16 @@ class PrintJob {
     TKXPageList FPages;
     int FPageSet;
     bool FOneJob;
+    TKXProgressWindow* FProgress;
     bool FStarted = false;
     int FLastPosition = -1;
 
     bool Passes(int index) const;
     void Begin();
     void PrintPage(int index);
-    void SetPaper(TKXEndPage& page);
+    void StartSheet(TKXEndPage& page, const Paper& paper);
+    void SetPaper(TKXEndPage& page, const Paper& paper);
+    void DrawBackground(TKXEndPage& page, const Paper& paper);
     void EndPrintPage(int& index);
 };
 
@@ -97,10 +136,10 @@ bool PrintJob::Passes(int index) const {
     return true;
 }
 
-void PrintJob::SetPaper(TKXEndPage& page) {
+void PrintJob::SetPaper(TKXEndPage& page, const Paper& paper) {
     FPrinter.ColorPrint = R.ColorPrint;
     FPrinter.Duplex = TKXDuplex(page.Duplex);
-    FPrinter.SetPrinterInfo(page.PageSize, page.PageWidth, page.PageHeight, page.PageBin,
+    FPrinter.SetPrinterInfo(paper.Size, paper.Width, paper.Height, page.PageBin,
                             TKXPrinterOrientation(page.PageOrientation), true);
 }
 
@@ -113,7 +152,7 @@ void PrintJob::Begin() {
     FPrinter.Copies = 1;
     TKXEndPage& first = *R.EndPages().Pages(0);
     const TKXPageInfo saved = first.PageInfo;
-    SetPaper(first);
+    SetPaper(first, PaperFor(R, first));
     FPrinter.FillPageInfo(first.PageInfo);
     first.PageInfo = saved;
     FPrinter.BeginDoc();
@@ -159,35 +198,59 @@ void PrintJob::EndPrintPage(int& index) {
     FStarted = false;
 }
 
-void PrintJob::PrintPage(int index) {
-    TKXEndPage& page = *R.EndPages().Pages(index);
+// Closes the previous sheet, and the job too when the page starts a new one or needs other
+// paper.
+void PrintJob::StartSheet(TKXEndPage& page, const Paper& paper) {
     const auto orientation = TKXPrinterOrientation(page.PageOrientation);
     const bool newJob = page.DesignPagePosition != FLastPosition && page.NewPrintJob;
-    const bool samePaper = FPrinter.IsSameSettings(page.PageSize, page.PageWidth, page.PageHeight,
-                                                   page.PageBin, orientation, TKXDuplex(page.Duplex));
+    const bool samePaper = FPrinter.IsSameSettings(paper.Size, paper.Width, paper.Height, page.PageBin,
+                                                   orientation, TKXDuplex(page.Duplex));
     if (FStarted && (newJob || !samePaper)) {
         if (FOneJob) {
             FPrinter.EndPage();
-            ChangePaperInJob(FPrinter, page);
+            ChangePaperInJob(FPrinter, page, paper);
         } else {
             FPrinter.EndDoc();
-            SetPaper(page);
+            SetPaper(page, paper);
             FPrinter.BeginDoc();
         }
     } else if (FStarted) {
         FPrinter.EndPage();
     }
+}
+
+// The page's background picture, unless the overlay is printed alone.
+void PrintJob::DrawBackground(TKXEndPage& page, const Paper& paper) {
+    if (!R.Print.PrintAllObjects) return;
+    TKXBkPicture* background = R.EndPages().BkPictures(page.BackgroundIndex);
+    const TKXPageInfo& info = page.PageInfo;
+    if (!background || !background->Picture().Graphic() || info.ScreenWidth <= 0 || info.ScreenHeight <= 0)
+        return;
+    const double x = double(info.PrinterWidth) / info.ScreenWidth * R.PrintScale / 100 * paper.ScaleX;
+    const double y = double(info.PrinterHeight) / info.ScreenHeight * R.PrintScale / 100 * paper.ScaleY;
+    const int left = Rounded(background->Left * x) - Rounded(info.PrinterOffsetLeft * paper.ScaleX);
+    const int top = Rounded(background->Top * y) - Rounded(info.PrinterOffsetTop * paper.ScaleY);
+    const TRect rect{left, top, left + Rounded(background->Width * x), top + Rounded(background->Height * y)};
+    KXDrawGraphic(FPrinter.GetCanvas(), rect, *background->Picture().Graphic(), false, false, true);
+}
+
+void PrintJob::PrintPage(int index) {
+    TKXEndPage& page = *R.EndPages().Pages(index);
+    const Paper paper = PaperFor(R, page);
+    StartSheet(page, paper);
     const TKXPageInfo saved = page.PageInfo;
     FPrinter.NewPage();
     FPrinter.FillPageInfo(page.PageInfo);
+    DrawBackground(page, paper);
     const TKXPageInfo& info = page.PageInfo;
-    const int width = int(std::lround(R.PrintScale * info.PrinterWidth / 100.0));
-    const int height = int(std::lround(R.PrintScale * info.PrinterHeight / 100.0));
-    const TRect rect{-info.PrinterOffsetLeft, -info.PrinterOffsetTop, width - info.PrinterOffsetLeft,
-                     height - info.PrinterOffsetTop};
+    const int left = -Rounded(info.PrinterOffsetLeft * paper.ScaleX);
+    const int top = -Rounded(info.PrinterOffsetTop * paper.ScaleY);
+    const TRect rect{left, top, left + Rounded(R.PrintScale * info.PrinterWidth / 100.0 * paper.ScaleX),
+                     top + Rounded(R.PrintScale * info.PrinterHeight / 100.0 * paper.ScaleY)};
     page.Draw(FPrinter.GetCanvas(), rect);
     page.FreeObjects();
     page.PageInfo = saved;
+    if (FProgress) FProgress->ShowPage(index + 1);
     R.ReportProgress(index + 1, false);
     FStarted = true;
     FLastPosition = page.DesignPagePosition;
@@ -278,25 +341,47 @@ void TKXReport::ShowPreparedReport() {
     ProcessMessages();
 }
 
-void TKXReport::PrintReport() {
-    const AnsiString printerName = PrinterName;
-    struct Restore {
-        TKXReport& R;
-        AnsiString Name;
-        ~Restore() { R.SelectPrinter(Name); }
-    } restore{*this, printerName};
+bool TKXReport::RunPrintDialog(TKXPrintChoice& choice) {
     PrintScale = 100;
-    TKXPrintChoice choice;
+    Print.FitPaperSize = -1;
+    Print.PrintAllObjects = true;
+    if (KXPrinterList().NoPrinters()) return false;
     choice.Copies = DefaultCopies;
     choice.Collate = DefaultCollate;
     choice.Taoda = Taoda;
     choice.ColorPrint = ColorPrint;
     choice.PrintOffsetTop = mmPrintOffsetTop;
     choice.PrintOffsetLeft = mmPrintOffsetLeft;
-    if (PrintDialog() && !PrintDialog()(*this, choice, ShowPrintDialog)) return;
+    if (PrintDialog() && !PrintDialog()(*this, choice, ShowPrintDialog)) return false;
+    PrintScale = choice.Scale;
+    Print.PrintAllObjects = !choice.Taoda;
     ColorPrint = choice.ColorPrint;
-    const int32_t top = choice.PrintOffsetTop, left = choice.PrintOffsetLeft;
+    const bool offsetsChanged =
+        choice.PrintOffsetTop != mmPrintOffsetTop || choice.PrintOffsetLeft != mmPrintOffsetLeft;
+    mmPrintOffsetTop = choice.PrintOffsetTop;
+    mmPrintOffsetLeft = choice.PrintOffsetLeft;
+    Print.FitPaperSize = choice.FitPaperSize;
+    Print.FitPaperWidth = choice.FitPaperWidth;
+    Print.FitPaperHeight = choice.FitPaperHeight;
+    if (offsetsChanged) SaveReportSetting();
+    return true;
+}
+
+void TKXReport::PrintReport() {
+    struct Restore {
+        TKXReport& R;
+        AnsiString Name;
+        ~Restore() { R.SelectPrinter(Name); }
+    } restore{*this, PrinterName};
+    Print.PrintAllObjects = true;
+    TKXPrintChoice choice;
+    if (!RunPrintDialog(choice)) return;
+    // The build reads the saved layout back at its end, which resets the offsets.
+    const bool printAll = Print.PrintAllObjects;
+    const int32_t top = mmPrintOffsetTop, left = mmPrintOffsetLeft;
+    SelectPrinter(ReportPrinter().GetPrinterName());
     PrepareReport();
+    Print.PrintAllObjects = printAll;
     mmPrintOffsetTop = top;
     mmPrintOffsetLeft = left;
     PrintPreparedReport(choice.PageNumbers, choice.Copies, choice.Collate, choice.PageSet);
@@ -307,6 +392,7 @@ void TKXReport::PrintPreparedReport(const AnsiString& pageNumbers, int copies, b
     if (FPrinting) return;
     if (EndPages().Count() == 0) {
         PrintScale = 100;
+        Print.FitPaperSize = -1;
         return;
     }
     Terminated = false;
@@ -314,12 +400,16 @@ void TKXReport::PrintPreparedReport(const AnsiString& pageNumbers, int copies, b
     struct End {
         TKXReport& R;
         ~End() {
+            R.Print.PrintAllObjects = true;
+            R.Print.FitPaperSize = -1;
             R.PrintScale = 100;
             R.FPrinting = false;
             R.State = 3;
         }
     } end{*this};
-    PrintJob job(*this, pageNumbers, pageSet);
+    // Closed before the settings are put back, also on failure.
+    const std::unique_ptr<TKXProgressWindow> progress = OpenPrintProgress(*this);
+    PrintJob job(*this, pageNumbers, pageSet, progress.get());
     job.Run(std::max(1, copies), collate);
 }
 

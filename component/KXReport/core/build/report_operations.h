@@ -22,6 +22,11 @@ struct TKXPrintChoice {
     bool Taoda = false;
     bool ColorPrint = true;
     int32_t PrintOffsetTop = 0, PrintOffsetLeft = 0;
+    // --- chosen in the dialog only ---
+    int Scale = 100;       // percent
+    int FitPaperSize = -1; // the paper every page is scaled to; -1 for none
+    int FitPaperWidth = 0; // tenths of a millimetre, portrait
+    int FitPaperHeight = 0;
 };
 
 // Shows the print dialog for the report (or, with `show` false, takes its choices unseen);

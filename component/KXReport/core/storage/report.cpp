@@ -1,5 +1,6 @@
 #include "core/storage/report.h"
 
+#include "core/base/application.h"
 #include "core/base/bracket_scanner.h"
 #include "core/base/resource_manager.h"
 #include "core/base/stream_io.h"
@@ -23,10 +24,21 @@ namespace {
 
 constexpr int UntitledText = 47209;
 constexpr int ErrorCaptionText = 47206;
+constexpr int PrinterErrorText = 47210;
 
 const TPropTable& ReportProperties() {
     static const TPropTable table =
         PropertyTableBuilder<TKXReport>()
+            .Property("ShowProgress", TypeInfo::Boolean(), &TKXReport::ShowProgress, &TKXReport::ShowProgress)
+            .Property(
+                "DefaultCopies", TypeInfo::Integer(), [](TKXReport& r) { return r.DefaultCopies; },
+                [](TKXReport& r, int value) { r.DefaultCopies = value; })
+            .Property(
+                "DefaultCollate", TypeInfo::Boolean(), [](TKXReport& r) { return r.DefaultCollate; },
+                [](TKXReport& r, bool value) { r.DefaultCollate = value; })
+            .Property(
+                "ShowPrintDialog", TypeInfo::Boolean(), [](TKXReport& r) { return r.ShowPrintDialog; },
+                [](TKXReport& r, bool value) { r.ShowPrintDialog = value; })
             .Property("StoreInDFM", TypeInfo::Boolean(), &TKXReport::StoreInDFM, &TKXReport::StoreInDFM)
             .Build();
     return table;
@@ -53,7 +65,7 @@ class TKXReport::ViewSide : public TKXViewReport, public TKXMemoReport, public T
     void SetExpanding(bool) override {}
     void DoBeforePrint(TStrings&, TKXView*) override {}
     bool AppendingBlank() const override { return FReport.AppendingBlankFlag; }
-    bool PrintAllObjects() const override { return true; }
+    bool PrintAllObjects() const override { return FReport.Print.PrintAllObjects; }
     int PageCount() const override { return FReport.PageCount(); }
     TKXViewPage* GetPage(int index) const override { return FReport.GetPage(index); }
 
@@ -127,7 +139,11 @@ class TKXReport::PreparedSide : public TKXPreparedReport {
     TKXScriptEventSource* ScriptProgram() override { return FReport.ScriptProgram(); }
     void BeginPage() override {}
     void ExportPageContent(TKXPreparedPage& page) override { KXExportDecodedPage(page); }
-    bool PrintsAtFullScale() const override { return true; }
+    bool PrintsAtFullScale() const override {
+        return FReport.PrintScale == 100 && FReport.Print.FitPaperSize < 0;
+    }
+    int32_t PrintOffsetLeft() const override { return FReport.mmPrintOffsetLeft; }
+    int32_t PrintOffsetTop() const override { return FReport.mmPrintOffsetTop; }
     void SetReportState(int state) override { FReport.State = uint8_t(state); }
     TKXViewPage* CurrentPage() const override { return FCurrent; }
     void SetCurrentPage(TKXViewPage* page) override { FCurrent = page; }
@@ -189,6 +205,19 @@ void TKXReport::Clear() {
     DoublePass = false;
 }
 
+void TKXReport::NewReport() {
+    Clear();
+    ColorPrint = true;
+    Taoda = false;
+    mmPrintOffsetTop = mmPrintOffsetLeft = 0;
+    FileName = KXLoadText(UntitledText);
+    OptionWord = 0;
+    ReportInfo.Title.clear();
+    ConvertNulls = false;
+    if (KXApplicationInstance && KXApplicationInstance->TextStyles())
+        FTextStyles->Assign(KXApplicationInstance->TextStyles());
+}
+
 TKXPrinter& TKXReport::ReportPrinter() {
     return KXPrinter();
 }
@@ -202,6 +231,26 @@ void TKXReport::SelectPrinter(const AnsiString& name) {
         index = std::max(0, KXPrinterList().Printers.IndexOf(name));
     ReportPrinter().SetPrinterIndex(index);
     PrinterName = name;
+}
+
+// Every report page takes its own paper again on the new printer.
+bool TKXReport::ChangePrinter(int oldIndex, int newIndex) {
+    auto select = [this](int index) {
+        ReportPrinter().SetPrinterIndex(index);
+        PrinterName = KXPrinterList().Printers.Strings(index);
+        for (int i = 0; i < FPages->Count(); ++i)
+            if (auto* page = dynamic_cast<TKXReportPage*>(FPages->Pages(i)))
+                page->ChangePaper(page->PageSize, page->PageWidth, page->PageHeight, page->PageBin,
+                                  page->PageOrientation);
+    };
+    try {
+        select(newIndex);
+        return true;
+    } catch (const Exception&) {
+        ShowErrorBox(KXLoadText(PrinterErrorText));
+        select(oldIndex);
+        return false;
+    }
 }
 
 TKXViewReport* TKXReport::ViewReport() {

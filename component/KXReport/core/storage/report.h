@@ -11,6 +11,7 @@
 #include "core/base/report_hooks.h"
 #include "core/base/report_info.h"
 #include "core/build/report_operations.h"
+#include "core/build/report_settings.h"
 #include "core/export/preview_base.h"
 #include "core/expr/parser.h"
 #include "core/expr/standard_functions.h"
@@ -41,6 +42,7 @@ enum TKXPageMode : uint8_t { kxReportPerReport, kxPagePerPage };
 class TKXBand;
 class TKXDataset;
 class TKXPageEngine;
+struct TKXPrintChoice;
 
 class TKXReport : public TKXCustomReport,
                   public TKXReportHooks,
@@ -52,12 +54,17 @@ class TKXReport : public TKXCustomReport,
     explicit TKXReport(TComponent* AOwner = nullptr);
     ~TKXReport() override;
 
+    // The print settings, read and changed by the report's print routines and the preview's
+    // alike; the names below are the report's own for the same values.
+    TKXPreviewPrintSettings Print;
+
     // --- stored in the stream header ---
     TKXReportInfo ReportInfo;
-    bool ColorPrint = true;
-    int32_t mmPrintOffsetTop = 0, mmPrintOffsetLeft = 0; // thousandths of a millimetre
+    bool& ColorPrint = Print.ColorPrint;
+    int32_t& mmPrintOffsetTop = Print.mmPrintOffsetTop; // thousandths of a millimetre
+    int32_t& mmPrintOffsetLeft = Print.mmPrintOffsetLeft;
     TKXPageMode PageMode = kxReportPerReport;
-    bool Taoda = false;
+    bool& Taoda = Print.Taoda;
     bool DoublePass = false;
     AnsiString PrinterName;
     uint16_t OptionWord = 0; // bit 0 AutoPageLength, bit 1 a second option
@@ -81,9 +88,21 @@ class TKXReport : public TKXCustomReport,
 
     // Empties the design pages, the dictionary, the script and the text styles; no two passes.
     void Clear();
+    // Clear, then the settings of a new layout: colour print, no overlay, no print offsets, no
+    // options, no title, Nulls kept, the file name "Untitled" and the application's default
+    // text styles.
+    void NewReport();
     // "Default Printer" selects printer list entry 0, "Virtual Printer" entry 1, another name the
     // entry of that name (entry 0 when there is none); an empty name does nothing.
     void SelectPrinter(const AnsiString& name);
+    // Moves the report to printer list entry `newIndex` and gives every report page its own
+    // paper again; true. When the printer refuses, the error box "所选打印机错误" shows, the
+    // entry `oldIndex` comes back and the answer is false.
+    bool ChangePrinter(int oldIndex, int newIndex);
+    // Per-report print settings kept between runs (core/build/report_settings.h).
+    TKXSaveReportOptions SaveReportOptions;
+    // Replace the automatic settings storage when set.
+    std::function<void(TKXReport*)> OnLoadReportSetting, OnSaveReportSetting;
 
     // --- the report stream ---
     virtual void LoadFromStream(TStream& stream);
@@ -185,19 +204,25 @@ class TKXReport : public TKXCustomReport,
     void AdoptPreviewWindow(QWidget* window) { FPreviewWindows.Add(window); }
     // The print dialog (unless switched off), the build and the print.
     void PrintReport();
+    // The print dialog (or its choices taken unseen) into `choice` and the print settings; false
+    // without an installed printer or when the user cancelled.
+    bool RunPrintDialog(TKXPrintChoice& choice);
     // Prints the prepared pages named by `pageNumbers` ("1-3,5"; empty for all), `pageSet` 0 all,
     // 1 odd page numbers only, 2 even ones only; copies collated or each page repeated.
     void PrintPreparedReport(const AnsiString& pageNumbers, int copies, bool collate, int pageSet) override;
 
     // --- TKXPreviewReport: what the preview window asks of the report ---
     TKXEndPages& EndPages() override { return *FEndPages; }
-    TKXPreviewPrintSettings& PrintSettings() override { return FPreviewPrintSettings; }
+    TKXPreviewPrintSettings& PrintSettings() override { return Print; }
+    // The report's settings into its own section of the settings store.
+    void SaveReportSetting() override { SaveReportOptions.SaveReportSetting(*this, {}); }
     void ExportTo(TKXCustomExportFilter* filter, const AnsiString& fileName) override;
     void PageSetupApplied(const TKXPageSetting& setting, int oldPrinter, int newPrinter) override;
-    bool ShowPrintDialog = true;
-    int DefaultCopies = 1;
-    bool DefaultCollate = false;
-    int PrintScale = 100; // percent
+    bool& ShowPrintDialog = Print.ShowPrintDialog;
+    int& DefaultCopies = Print.DefaultCopies;
+    bool& DefaultCollate = Print.DefaultCollate;
+    // Percent; with FitPaperSize (-1 for none) every page is scaled to that paper instead.
+    int& PrintScale = Print.PrintScale;
     std::function<void(TKXReport*)> OnPrintReportEvent;
     // After each printed page (0-based index, which the handler may move); `newJob` ends the job.
     std::function<void(int& pageIndex, bool& newJob)> OnEndPrintPage;
@@ -268,7 +293,7 @@ class TKXReport : public TKXCustomReport,
     // After the component was read from its form: reads the held "ReportData" layout.
     void Loaded() override;
     // Run after every stream read; the report's saved print settings apply here.
-    virtual void LoadReportSetting() {}
+    virtual void LoadReportSetting() { SaveReportOptions.LoadReportSetting(*this, {}); }
 
   private:
     class ViewSide;
@@ -296,7 +321,6 @@ class TKXReport : public TKXCustomReport,
     void EndBuildNotifications();
     void CloseCancelledPreview();
     bool FPreviewBuilding = false; // the working preview was told that a build started
-    TKXPreviewPrintSettings FPreviewPrintSettings;
     AnsiString FNameUnderEvaluation; // a variable asking for itself must not recurse
 
     // Build driver steps (core/build/report_build.cpp).

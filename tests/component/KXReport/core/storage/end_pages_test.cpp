@@ -2,6 +2,7 @@
 #include "core/base/stream_io.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/picture.h"
+#include "platform/printing/pdf_reader.h"
 #include "prepared_doubles.h"
 
 #include <QCoreApplication>
@@ -224,26 +225,6 @@ void PlaceSample(TKXEndPage& page) {
     PlaceBox(page, "Left", 5000, 30000);
     PlaceBox(page, "Right", 100000, 30000, 0xFFC0C0);
     PlaceBox(page, "Bottom", 60000, 200000, 0x80FF80);
-}
-
-// Whether every dark or coloured pixel of `a` has a pixel of nearly the same colour within one
-// pixel in `b`.
-int PixelsWithoutMatch(const QImage& a, const QImage& b) {
-    const auto close = [](QRgb x, QRgb y) {
-        return std::abs(qRed(x) - qRed(y)) + std::abs(qGreen(x) - qGreen(y)) + std::abs(qBlue(x) - qBlue(y)) <
-               90;
-    };
-    int misses = 0;
-    for (int y = 1; y < a.height() - 1; ++y)
-        for (int x = 1; x < a.width() - 1; ++x) {
-            const QRgb pixel = a.pixel(x, y);
-            bool found = false;
-            for (int dy = -1; dy <= 1 && !found; ++dy)
-                for (int dx = -1; dx <= 1 && !found; ++dx)
-                    found = close(pixel, b.pixel(x + dx, y + dy));
-            misses += !found;
-        }
-    return misses;
 }
 
 // Prints the page through the PDF printer and renders the PDF at 96 per inch.
