@@ -13,11 +13,7 @@
 #include "platform/script/program.h"
 #include "platform/script/script_error.h"
 
-#include <QMessageBox>
-
 namespace {
-
-constexpr int ErrorCaptionText = 47206;
 
 std::vector<TKXReportPage*> ReportPages(TKXReport& report) {
     std::vector<TKXReportPage*> pages;
@@ -261,7 +257,7 @@ bool TKXReport::PrepareReport() {
     RestoreKeepingError(*this, *layout);
     layout.reset();
     if (ErrorFlag)
-        ShowBuildError();
+        ShowErrorBox(ErrorText);
     else if (PageMode == kxPagePerPage && EndPages().Count() > 0 && PageCount() > 1)
         OrderPagePerPage(*this);
     return !ErrorFlag;
@@ -280,14 +276,6 @@ void TKXReport::RunPasses() {
         BuildPass(pass == 1, pass == passes);
     }
     FProgram->OnCheckCancel = nullptr;
-}
-
-void TKXReport::ShowBuildError() {
-    if (OnShowError) {
-        OnShowError(ErrorText);
-        return;
-    }
-    ShowErrorBox(ErrorText);
 }
 
 void TKXReport::BuildPass(bool firstPass, bool finalPass) {
