@@ -3,7 +3,9 @@
 // and assignment handlers with the script functions and the report's own methods.
 #include "core/base/application.h"
 #include "core/base/display_format.h"
+#include "core/base/object_factory.h"
 #include "core/base/prop_access.h"
+#include "core/base/resource_manager.h"
 #include "core/base/registries.h"
 #include "core/base/units.h"
 #include "core/build/page_engine.h"
@@ -15,6 +17,7 @@
 #include "platform/forms/modal_dialogs.h"
 #include "platform/rtl/file_utils.h"
 #include "platform/rtl/message_loop.h"
+#include "platform/rtl/string_list.h"
 #include "platform/script/adapter.h"
 #include "platform/script/program.h"
 
@@ -22,6 +25,10 @@
 #include <cmath>
 
 namespace {
+
+constexpr int CalculationErrorText = 47200;
+constexpr int ReportText = 47201;
+constexpr int ObjectText = 47202;
 
 bool Same(std::string_view a, const char* b) {
     return AnsiSameText(AnsiString(a), b);
@@ -263,6 +270,20 @@ void TKXReport::HideZero(TKXReportView* view) {
     Value = Variant(AnsiString());
 }
 
+// An expression of the current object failed: the error text, then the object's text lines, the
+// report's and the object's names and the message.
+void TKXReport::CalculationError(const AnsiString& message) {
+    ErrorFlag = true;
+    AnsiString text = KXLoadText(CalculationErrorText), objectLine;
+    if (FCurrentObject) {
+        for (int i = 0; i < FCurrentObject->Memo().Count(); ++i)
+            text += "\r" + FCurrentObject->Memo().Strings(i);
+        objectLine = KXLoadText(ObjectText) + " " + FCurrentObject->Name() + "\r";
+    }
+    ErrorText = text + "\r\r" + KXLoadText(ReportText) + " " + Name() + "\r" + objectLine + "\r" + message;
+    Terminated = true;
+}
+
 // --- the script's names ---------------------------------------------------------------------------
 
 void TKXReport::ScriptGetValue(std::string_view name, Variant& value, script::ScriptArgs& args, bool& done) {
@@ -399,6 +420,42 @@ bool TKXReport::ScriptFieldValue(const AnsiString& name, Variant& value) {
     return known;
 }
 
+// Only a plain unit name is looked up: a name with a folder part would reach outside the
+// program's folder.
+void TKXReport::ScriptUnitSource(std::string_view unitName, AnsiString& source, bool& done) {
+    done = true;
+    const AnsiString name(unitName);
+    if (name.empty() || name.find_first_of("/\\:") != AnsiString::npos || name.find("..") != AnsiString::npos)
+        return;
+    const AnsiString file = ApplicationFolder() + name + ".pas";
+    if (!FileExists(file)) return;
+    TStringList lines;
+    lines.LoadFromFile(file);
+    source = lines.Text();
+}
+
+bool TKXReport::GetPropValue(const AnsiString& name, const script::ScriptArgs& args, Variant& value) {
+    if (name == "APPENDBLANKING")
+        value = Variant(AppendingBlankFlag);
+    else if (name == "SPPRINTOFFSETLEFT")
+        value = Variant(int(std::lround(KXToUnits(mmPrintOffsetLeft, kxutScreenPixels))));
+    else if (name == "SPPRINTOFFSETTOP")
+        value = Variant(int(std::lround(KXToUnits(mmPrintOffsetTop, kxutScreenPixels))));
+    else
+        return TKXCustomReport::GetPropValue(name, args, value);
+    return true;
+}
+
+bool TKXReport::SetPropValue(const AnsiString& name, const Variant& value) {
+    if (name == "SPPRINTOFFSETLEFT")
+        mmPrintOffsetLeft = KXFromUnits(kxutScreenPixels, value.AsDouble());
+    else if (name == "SPPRINTOFFSETTOP")
+        mmPrintOffsetTop = KXFromUnits(kxutScreenPixels, value.AsDouble());
+    else
+        return TKXCustomReport::SetPropValue(name, value);
+    return true;
+}
+
 bool TKXReport::ReportMethod(std::string_view name, script::ScriptArgs& args, Variant& value) {
     const bool hasArg = args.Count() > 0;
     if (Same(name, "STOPREPORT")) {
@@ -428,8 +485,26 @@ bool TKXReport::ReportMethod(std::string_view name, script::ScriptArgs& args, Va
         value = Variant(number - std::trunc(number));
     } else if (Same(name, "Round") && hasArg) {
         value = Variant(args.Arg(0).AsInteger());
+    } else if (Same(name, "KXCreateObject") && args.Count() >= 2) {
+        value = KeepScriptObject(KXCreateObject(uint8_t(args.Arg(0).AsInteger()), args.Text(1)));
+    } else if (Same(name, "KXCreateBand") && hasArg) {
+        value = KeepScriptObject(KXCreateBand(args.Arg(0).AsInteger()));
     } else {
         return false;
     }
     return true;
+}
+
+Variant TKXReport::KeepScriptObject(std::unique_ptr<TKXCustomView> created) {
+    TKXCustomView* view = created.get();
+    if (created) FScriptObjects.push_back(std::move(created));
+    return Variant::FromObject(view);
+}
+
+void TKXReport::FreeUnplacedScriptObjects() {
+    for (std::unique_ptr<TKXCustomView>& created : FScriptObjects) {
+        auto* view = dynamic_cast<TKXView*>(created.get());
+        if (view && view->Page()) (void)created.release();
+    }
+    FScriptObjects.clear();
 }

@@ -37,6 +37,7 @@ bool ScriptHasLines(const TKXReport& report) {
 void RestoreKeepingError(TKXReport& report, TMemoryStream& layout) {
     const bool error = report.ErrorFlag;
     const AnsiString text = report.ErrorText;
+    report.FreeUnplacedScriptObjects();
     layout.SetPosition(0);
     report.LoadFromStream(layout);
     report.ErrorFlag = error;
@@ -307,10 +308,13 @@ void TKXReport::BuildPass(bool firstPass, bool finalPass) {
         ErrorText = script::ScriptErrorText(error);
         Terminated = true;
         ErrorFlag = true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
         Terminated = true;
         ErrorFlag = true;
-        if (FProgram->LastError().Code > 0) ErrorText = "Script Error:\r\n" + FProgram->LastError().Message;
+        if (FProgram->LastError().Code > 0)
+            ErrorText = "Script Error:\r\n" + FProgram->LastError().Message;
+        else if (ErrorText.empty())
+            ErrorText = error.what(); // never an error box without a text
     }
     Hooks.clear();
     OnScriptBeginReport = nullptr;

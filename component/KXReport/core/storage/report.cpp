@@ -64,7 +64,7 @@ class TKXReport::ViewSide : public TKXViewReport, public TKXMemoReport, public T
         return FReport.Parser().ToPostfix(expression);
     }
     Variant EvalPostfix(const AnsiString& postfix) override { return FReport.Parser().EvalPostfix(postfix); }
-    void CalculationError(const AnsiString& message) override { FReport.SetBuildError(message); }
+    void CalculationError(const AnsiString& message) override { FReport.CalculationError(message); }
     bool FinalPass() const override { return FReport.FinalPassFlag; }
     int CurrentPageNo() const override { return FReport.CurPageNo; }
     bool HookListEmpty() const override { return FReport.Hooks.empty(); }
@@ -185,9 +185,13 @@ TKXReport::TKXReport(TComponent* AOwner)
     FProgram->OnSetValue = [this](script::Program&, std::string_view name, const Variant& value,
                                   script::ScriptArgs& args,
                                   bool& done) { ScriptSetValue(name, value, args, done); };
+    FProgram->OnGetUnitSource = [this](std::string_view unitName, AnsiString& source, bool& done) {
+        ScriptUnitSource(unitName, source, done);
+    };
 }
 
 TKXReport::~TKXReport() {
+    FreeUnplacedScriptObjects();
     FEndPages->Clear();
     FPages->Clear();
     if (KXCurrentReport == this) KXCurrentReport = nullptr;

@@ -217,6 +217,17 @@ class TKXReport : public TKXCustomReport,
     // "STOPREPORT", "NEWPAGE", "SHOWBAND", "FINALPASS", ...; false for other names.
     bool ReportMethod(std::string_view name, script::ScriptArgs& args, Variant& value);
     bool ScriptFunction(std::string_view name, script::ScriptArgs& args, Variant& value);
+    // A unit the script uses: the file of that name with ".pas" in the program's folder.
+    void ScriptUnitSource(std::string_view unitName, AnsiString& source, bool& done);
+    // "APPENDBLANKING", "SPPRINTOFFSETLEFT" and "SPPRINTOFFSETTOP" (screen pixels).
+    bool GetPropValue(const AnsiString& name, const script::ScriptArgs& args, Variant& value) override;
+    bool SetPropValue(const AnsiString& name, const Variant& value) override;
+    // Objects the script made with KXCreateObject or KXCreateBand and never placed on a page
+    // are freed; placed ones belong to their page.
+    void FreeUnplacedScriptObjects();
+    // An expression of the current object failed: the error names the report, the object and its
+    // text, and the build stops.
+    void CalculationError(const AnsiString& message);
 
     // --- build state: the page engine reads and writes it while pages are formed ---
     int CurPageNo = 0;       // current prepared-page number, 0-based
@@ -295,6 +306,7 @@ class TKXReport : public TKXCustomReport,
     TKXPreviewPrintSettings FPreviewPrintSettings;
     AnsiString FNameUnderEvaluation; // a name read as an expression that asks for itself
     bool FBracketExpansion = false;  // an object expands its bracketed text
+    std::vector<std::unique_ptr<TKXCustomView>> FScriptObjects; // made by the script, not yet placed
 
     // Name resolution steps (core/build/name_resolution.cpp).
     bool DictionaryValue(const AnsiString& name, Variant& value);
@@ -305,6 +317,7 @@ class TKXReport : public TKXCustomReport,
     bool ScriptNameValue(std::string_view name, script::ScriptArgs& args, Variant& value);
     bool ScriptFieldValue(const AnsiString& name, Variant& value);
     bool ReportAssignment(std::string_view name, const Variant& value, script::ScriptArgs& args);
+    Variant KeepScriptObject(std::unique_ptr<TKXCustomView> created);
 
     // Build driver steps (core/build/report_build.cpp).
     void RunPasses();

@@ -3,7 +3,13 @@
 
 #include "core/build/script_binding.h"
 #include "core/datasource/dictionary.h"
+#include "platform/rtl/codepage.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/file_utils.h"
+#include "platform/rtl/string_list.h"
 #include "platform/script/program.h"
+
+#include <cstdio>
 
 namespace {
 
@@ -151,4 +157,78 @@ TEST_F(NameResolution, EvaluateForObject) {
     Report->AppendingBlankFlag = true;
     EXPECT_EQ(Report->EvaluateForObject(memo, "Amount"), "");
     EXPECT_TRUE(Report->Value.IsEmpty());
+}
+
+// A failing expression of an object names the report, the object and its text.
+TEST_F(NameResolution, CalculationErrorNamesReportAndObject) {
+    Report->SetName("Report1");
+    TKXMemoView* memo = AddMemo("Memo1", 0, 0, 1000, 1000, "first|second");
+    Report->SetCurrentObject(memo);
+    Report->CalculationError("bad value");
+    EXPECT_TRUE(Report->ErrorFlag);
+    EXPECT_TRUE(Report->Terminated);
+    EXPECT_EQ(cp936::ToUnicode(Report->ErrorText).toStdString(),
+              "计算时发生错误\rfirst\rsecond\r\r报表: Report1\r对象: Memo1\r\rbad value");
+}
+
+// A function that fails while a memo is filled stops the build with the failure's message.
+TEST_F(NameResolution, FailingFunctionStopsTheBuildWithItsMessage) {
+    AddTable("Items", {"Name"}, {{Variant("Tea")}});
+    AddBand<TKXBandMasterData>("Data", 0, 10000)->SetDataSetName("Items");
+    AddMemo("Memo1", 0, 0, 1000, 1000, "[Broken(1)]");
+    Report->OnUserFunction = [](const AnsiString&, std::span<const Variant>, Variant&, bool&) {
+        throw Exception("the service is down");
+    };
+    std::vector<AnsiString> shown;
+    Report->OnShowError = [&](const AnsiString& text) { shown.push_back(text); };
+    EXPECT_FALSE(Report->PrepareReport());
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], "the service is down");
+    EXPECT_FALSE(Report->Building());
+}
+
+// The report's own script properties: print offsets in screen pixels.
+TEST_F(NameResolution, ReportScriptProperties) {
+    DictionaryVariables().SetValue("Out", Variant());
+    RunScript("CurReport.spPrintOffsetLeft := 96; Out := CurReport.spPrintOffsetLeft;");
+    EXPECT_EQ(Report->mmPrintOffsetLeft, 25400);
+    EXPECT_EQ(VarToStr(DictionaryVariables().GetValue("Out")), "96");
+}
+
+// Units come from the program's folder by their plain name only.
+TEST_F(NameResolution, ScriptUnitSource) {
+    const AnsiString file = ApplicationFolder() + "KXTestUnit.pas";
+    {
+        TStringList unit;
+        unit.SetText("unit KXTestUnit;\r\ninterface\r\nfunction Answer: Integer;\r\nimplementation\r\n"
+                     "function Answer: Integer;\r\nbegin\r\n  Result := 42;\r\nend;\r\nend.\r\n");
+        unit.SaveToFile(file);
+    }
+    AnsiString source;
+    bool done = false;
+    Report->ScriptUnitSource("KXTestUnit", source, done);
+    EXPECT_TRUE(done);
+    EXPECT_NE(source.find("Result := 42"), AnsiString::npos);
+    for (const char* name : {"../tests/KXTestUnit", "/etc/passwd", "C:KXTestUnit", "NoSuchUnit"}) {
+        SCOPED_TRACE(name);
+        source.clear();
+        done = false;
+        Report->ScriptUnitSource(name, source, done);
+        EXPECT_TRUE(done);
+        EXPECT_TRUE(source.empty());
+    }
+    std::remove(file.c_str());
+}
+
+// Objects a script makes and never places are freed with the build's end (the leak checker
+// of the sanitizer build watches this).
+TEST_F(NameResolution, ScriptObjectsNotPlacedAreFreed) {
+    AddTable("Items", {"Name"}, {{Variant("Tea")}});
+    AddBand<TKXBandMasterData>("Data", 0, 10000)->SetDataSetName("Items");
+    AddMemo("Memo1", 0, 0, 1000, 1000, "[Items.Name]");
+    TStringList script;
+    script.SetText("begin\r\n  KXCreateObject(0, '');\r\n  KXCreateBand(6);\r\nend.\r\n");
+    Report->SetScript(script);
+    EXPECT_TRUE(Report->PrepareReport()) << Report->ErrorText;
+    EXPECT_EQ(Report->EndPages().Count(), 1);
 }
