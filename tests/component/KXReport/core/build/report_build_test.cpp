@@ -230,8 +230,10 @@ TEST_F(PrepareTest, DialogPageAnsweredBeforeEachBuild) {
             QTest::keyClicks(line, text);
         });
     };
+    // The second build runs two passes: the dialog shows in the first only.
     for (const char* text : {"first", "second"}) {
         SCOPED_TRACE(text);
+        Report->DoublePass = std::string(text) == "second";
         PushModalAnswer(typeAndConfirm(text));
         ASSERT_TRUE(Report->PrepareReport()) << Report->ErrorText;
         EXPECT_EQ(PendingModalAnswers(), 0);
