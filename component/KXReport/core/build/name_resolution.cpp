@@ -5,8 +5,8 @@
 #include "core/base/display_format.h"
 #include "core/base/object_factory.h"
 #include "core/base/prop_access.h"
-#include "core/base/resource_manager.h"
 #include "core/base/registries.h"
+#include "core/base/resource_manager.h"
 #include "core/base/units.h"
 #include "core/build/page_engine.h"
 #include "core/build/script_binding.h"
@@ -84,7 +84,8 @@ void SetDialogModalResult(TKXCustomPage* page, int result) {
 // the report's variables, a dotted object path, and last the name read as an expression.
 void TKXReport::GetNameValue(const AnsiString& rawName, Variant& value) {
     AnsiString name = Trim(rawName);
-    if (name.size() > 1 && name.front() == '[' && name.back() == ']') name = Trim(name.substr(1, name.size() - 2));
+    if (name.size() > 1 && name.front() == '[' && name.back() == ']')
+        name = Trim(name.substr(1, name.size() - 2));
     if (name.empty()) return;
     value = Variant();
     if (OnGetValue) {
@@ -182,7 +183,8 @@ void TKXReport::EvaluateName(const AnsiString& name, Variant& value) {
 }
 
 // The function libraries in their order, then the host's OnUserFunction.
-void TKXReport::CallFunction(const AnsiString& name, std::span<const Variant> args, Variant& value, bool& found) {
+void TKXReport::CallFunction(const AnsiString& name, std::span<const Variant> args, Variant& value,
+                             bool& found) {
     found = KXCallFunctionLibraries(FParser.get(), name, args, value);
     if (!found && OnUserFunction) OnUserFunction(name, args, value, found);
 }
@@ -259,7 +261,8 @@ AnsiString TKXReport::FieldToText(TKXView* view, TKXDataset& dataset, const Ansi
         Value = Variant(text);
     }
     HideZero(reportView);
-    if (typed || format) text = KXFormatValue(Value, record, reportView ? reportView->DisplayFormat : AnsiString());
+    if (typed || format)
+        text = KXFormatValue(Value, record, reportView ? reportView->DisplayFormat : AnsiString());
     return text;
 }
 
@@ -297,7 +300,8 @@ void TKXReport::ScriptGetValue(std::string_view name, Variant& value, script::Sc
     }
     if (!args.Obj.IsEmpty()) {
         if (args.ObjectKind != script::ObjKind::Object || !args.Object()) return;
-        done = (args.Object() == this && ReportMethod(name, args, value)) || KXScriptGetMember(name, args, value);
+        done = (args.Object() == this && ReportMethod(name, args, value)) ||
+               KXScriptGetMember(name, args, value);
         if (!done && OnScriptGetValue) OnScriptGetValue(name, value, args, done);
         return;
     }
@@ -364,7 +368,8 @@ bool TKXReport::ReportAssignment(std::string_view name, const Variant& value, sc
 // methods.
 bool TKXReport::ScriptFunction(std::string_view name, script::ScriptArgs& args, Variant& value) {
     const bool hasArg = args.Count() > 0;
-    if (Same(name, "GetValue") || Same(name, "GetFieldValue")) return hasArg && ScriptFieldValue(args.Text(0), value);
+    if (Same(name, "GetValue") || Same(name, "GetFieldValue"))
+        return hasArg && ScriptFieldValue(args.Text(0), value);
     if (Same(name, "FieldIsNull")) {
         if (!hasArg || !Dictionary().IsName(args.Text(0))) return false;
         value = Variant(Dictionary().FieldIsNull(args.Text(0)));

@@ -195,7 +195,7 @@ class TKXReport : public TKXCustomReport,
         OnScriptGetValue;
     std::function<void(std::string_view name, const Variant& value, script::ScriptArgs& args, bool& done)>
         OnScriptSetValue;
-    Variant Value;               // the value of the last expression an object evaluated
+    Variant Value;                // the value of the last expression an object evaluated
     AnsiString CurrentExpression; // the expression an object evaluates
     bool DictionaryExpressionFlag = false;
     // The parser's name handler: the host, the dictionary and data fields, system names, the

@@ -107,8 +107,9 @@ TEST_F(NameResolution, ScriptArraysAndAssignments) {
     DictionaryVariables().SetValue("Out", Variant());
     DictionaryVariables().SetValue("Formula", Variant("1 + 2"));
     EXPECT_EQ(Text("Formula"), "3");
-    RunScript("SetArray('a', 3, 'three'); SetArray('a', 'x', 'ex'); Out := GetArray('a', 3) + GetArray('a', 'x');"
-              "Formula := '5 + 5';");
+    RunScript(
+        "SetArray('a', 3, 'three'); SetArray('a', 'x', 'ex'); Out := GetArray('a', 3) + GetArray('a', 'x');"
+        "Formula := '5 + 5';");
     EXPECT_EQ(VarToStr(DictionaryVariables().GetValue("Arr_a_3")), "three");
     EXPECT_EQ(VarToStr(DictionaryVariables().GetValue("Arr_a_x")), "ex");
     EXPECT_EQ(VarToStr(DictionaryVariables().GetValue("Out")), "threeex");
