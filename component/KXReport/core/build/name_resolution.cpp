@@ -57,6 +57,14 @@ bool IsZeroValue(const Variant& value) {
     }
 }
 
+// An object's AsString member (a report object's text, a field's value); a plain value's text.
+AnsiString AsStringOf(const Variant& value) {
+    auto* object = value.IsObject() ? dynamic_cast<TKXPersistent*>(value.AsObject()) : nullptr;
+    Variant text;
+    if (object && object->GetPropValue(object, "ASSTRING", {}, text)) return VarToStr(text);
+    return VarToStr(value);
+}
+
 std::vector<AnsiString> SplitAtPoints(const AnsiString& text) {
     std::vector<AnsiString> parts;
     size_t start = 0;
@@ -490,6 +498,8 @@ bool TKXReport::ReportMethod(std::string_view name, script::ScriptArgs& args, Va
         value = Variant(number - std::trunc(number));
     } else if (Same(name, "Round") && hasArg) {
         value = Variant(args.Arg(0).AsInteger());
+    } else if (Same(name, "Str") && hasArg) {
+        value = Variant(AsStringOf(args.Arg(0)));
     } else if (Same(name, "KXCreateObject") && args.Count() >= 2) {
         value = KeepScriptObject(KXCreateObject(uint8_t(args.Arg(0).AsInteger()), args.Text(1)));
     } else if (Same(name, "KXCreateBand") && hasArg) {

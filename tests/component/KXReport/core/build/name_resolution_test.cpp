@@ -188,12 +188,19 @@ TEST_F(NameResolution, FailingFunctionStopsTheBuildWithItsMessage) {
     EXPECT_FALSE(Report->Building());
 }
 
-// The report's own script properties: print offsets in screen pixels.
-TEST_F(NameResolution, ReportScriptProperties) {
+// The report's own script properties (print offsets in screen pixels) and methods.
+TEST_F(NameResolution, ReportScriptPropertiesAndMethods) {
+    TKXMemoView* memo = AddMemo("Memo1", 0, 0, 1000, 1000, "[Items.Name]");
+    memo->ExpandedLines().Add("Tea");
     DictionaryVariables().SetValue("Out", Variant());
-    RunScript("CurReport.spPrintOffsetLeft := 96; Out := CurReport.spPrintOffsetLeft;");
+    DictionaryVariables().SetValue("Out2", Variant());
+    DictionaryVariables().SetValue("Out3", Variant());
+    RunScript("CurReport.spPrintOffsetLeft := 96; Out := CurReport.spPrintOffsetLeft;"
+              "Out2 := Str(Memo1) + ' ' + Str(12.5); Out3 := Frac(2.25) + Int(3.5);");
     EXPECT_EQ(Report->mmPrintOffsetLeft, 25400);
     EXPECT_EQ(VarToStr(DictionaryVariables().GetValue("Out")), "96");
+    EXPECT_EQ(VarToStr(DictionaryVariables().GetValue("Out2")), "Tea 12.5");
+    EXPECT_EQ(DictionaryVariables().GetValue("Out3").AsDouble(), 3.25);
 }
 
 // Units come from the program's folder by their plain name only.
