@@ -7,6 +7,7 @@
 #include "core/datasource/dictionary.h"
 #include "core/pages/dialog_page.h"
 #include "platform/forms/modal_dialogs.h"
+#include "platform/script/library_units.h"
 #include "test_edit_control.h"
 
 #include <QTest>
@@ -28,7 +29,10 @@ class PrepareTest : public BuildTest {
     void SetUp() override {
         BuildTest::SetUp();
         static bool bound = false;
-        if (!bound) KXRegisterScriptBinding(script::GlobalAdapter());
+        if (!bound) {
+            script::RegisterLibraryUnits(script::GlobalAdapter());
+            KXRegisterScriptBinding(script::GlobalAdapter());
+        }
         bound = true;
         Report->OnShowError = [this](const AnsiString& text) { Shown.push_back(text); };
     }
@@ -247,6 +251,26 @@ TEST_F(PrepareTest, DialogPageAnsweredBeforeEachBuild) {
     PushModalAnswer(typeAndConfirm("again"));
     ASSERT_TRUE(Report->PrepareReport()) << Report->ErrorText;
     EXPECT_NE(Dump().find("title again"), std::string::npos) << Dump();
+    EXPECT_TRUE(Shown.empty());
+    ClearModalAnswers();
+}
+
+// The script closes the dialog page as it shows, with Cancel: the build stops without an error.
+TEST_F(PrepareTest, ScriptSetsTheDialogsModalResult) {
+    RegisterTestEditControl();
+    AddList(3);
+    TKXDialogPage* dialog = Report->Pages().AddDialogPage();
+    dialog->SetName("Dialog1");
+    auto* edit = new TTestEditControl;
+    edit->SetParentPage(dialog);
+    edit->SetName("Edit1");
+    dialog->GetScriptEvents().SetValue("OnActivate", Variant("DialogShown"));
+    SetScript({"procedure DialogShown(Sender: TObject);", "begin", "  ModalResult := mrCancel;", "end;",
+               "begin", "end."});
+    // The person would press OK, but the dialog has already closed with the script's result.
+    PushModalAnswer(AcceptWith());
+    EXPECT_TRUE(Report->PrepareReport()) << Report->ErrorText;
+    EXPECT_EQ(Report->EndPages().Count(), 0);
     EXPECT_TRUE(Shown.empty());
     ClearModalAnswers();
 }
