@@ -53,7 +53,7 @@ void BM_FormListPages(benchmark::State& state) {
     AddBand<TKXBandGroupFooter>(page, "GroupFooter1", 30000);
     AddMemo(page, 0, 30000, "[SUM([T.Amount])]");
     AddBand<TKXBandPageFooter>(page, "PageFooter1", 40000);
-    AddMemo(page, 0, 40000, "[Page#]");
+    AddMemo(page, 0, 40000, "[_KX_Page]");
     int64_t records = 0;
     for (auto _ : state) {
         report.BeginBuild();

@@ -46,6 +46,7 @@ bool ScriptHasLines(const TKXReport& report) {
 void RestoreKeepingError(TKXReport& report, TMemoryStream& layout) {
     const bool error = report.ErrorFlag;
     const AnsiString text = report.ErrorText;
+    report.FreeUnplacedScriptObjects();
     layout.SetPosition(0);
     report.LoadFromStream(layout);
     report.ErrorFlag = error;
@@ -281,7 +282,7 @@ bool TKXReport::PrepareReport() {
     RestoreKeepingError(*this, *layout);
     layout.reset();
     if (ErrorFlag)
-        ShowBuildError();
+        ShowErrorBox(ErrorText);
     else if (PageMode == kxPagePerPage && EndPages().Count() > 0 && PageCount() > 1)
         OrderPagePerPage(*this);
     if (!ErrorFlag && DialogStopFlag && BackgroundBuild()) CloseCancelledPreview();
@@ -318,14 +319,6 @@ void TKXReport::RunPasses() {
     FProgram->OnCheckCancel = nullptr;
 }
 
-void TKXReport::ShowBuildError() {
-    if (OnShowError) {
-        OnShowError(ErrorText);
-        return;
-    }
-    ShowErrorBox(ErrorText);
-}
-
 void TKXReport::BuildPass(bool firstPass, bool finalPass) {
     AppendingBlankFlag = false;
     KXCurrentReport = this;
@@ -356,10 +349,13 @@ void TKXReport::BuildPass(bool firstPass, bool finalPass) {
         ErrorText = script::ScriptErrorText(error);
         Terminated = true;
         ErrorFlag = true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
         Terminated = true;
         ErrorFlag = true;
-        if (FProgram->LastError().Code > 0) ErrorText = "Script Error:\r\n" + FProgram->LastError().Message;
+        if (FProgram->LastError().Code > 0)
+            ErrorText = "Script Error:\r\n" + FProgram->LastError().Message;
+        else if (ErrorText.empty())
+            ErrorText = error.what(); // never an error box without a text
     }
     Hooks.clear();
     OnScriptBeginReport = nullptr;

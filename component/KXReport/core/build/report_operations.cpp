@@ -250,7 +250,7 @@ void PrintJob::PrintPage(int index) {
     page.Draw(FPrinter.GetCanvas(), rect);
     page.FreeObjects();
     page.PageInfo = saved;
-    if (FProgress) FProgress->ShowPage(index + 1);
+    if (FProgress) FProgress->ShowPage(index + 1, 0);
     R.ReportProgress(index + 1, false);
     FStarted = true;
     FLastPosition = page.DesignPagePosition;

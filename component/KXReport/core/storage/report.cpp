@@ -5,6 +5,8 @@
 #include "core/base/resource_manager.h"
 #include "core/base/stream_io.h"
 #include "core/base/styles.h"
+#include "core/build/page_engine.h"
+#include "core/datasource/component_lookup.h"
 #include "core/datasource/dataset.h"
 #include "core/datasource/dictionary.h"
 #include "core/expr/amount_words.h"
@@ -62,7 +64,7 @@ class TKXReport::ViewSide : public TKXViewReport, public TKXMemoReport, public T
     void SetCurrentObject(TKXView* view) override { FReport.SetCurrentObject(view); }
     TKXCustomPrinter* ReportPrinter() override { return &FReport.ReportPrinter(); }
     AnsiString ExpandExpression(TKXView* view, const AnsiString& expression) override;
-    void SetExpanding(bool) override {}
+    void SetExpanding(bool value) override { FReport.FBracketExpansion = value; }
     void DoBeforePrint(TStrings&, TKXView*) override {}
     bool AppendingBlank() const override { return FReport.AppendingBlankFlag; }
     bool PrintAllObjects() const override { return FReport.Print.PrintAllObjects; }
@@ -75,7 +77,7 @@ class TKXReport::ViewSide : public TKXViewReport, public TKXMemoReport, public T
         return FReport.Parser().ToPostfix(expression);
     }
     Variant EvalPostfix(const AnsiString& postfix) override { return FReport.Parser().EvalPostfix(postfix); }
-    void CalculationError(const AnsiString& message) override { FReport.SetBuildError(message); }
+    void CalculationError(const AnsiString& message) override { FReport.CalculationError(message); }
     bool FinalPass() const override { return FReport.FinalPassFlag; }
     int CurrentPageNo() const override { return FReport.CurPageNo; }
     bool HookListEmpty() const override { return FReport.Hooks.empty(); }
@@ -90,7 +92,7 @@ class TKXReport::ViewSide : public TKXViewReport, public TKXMemoReport, public T
 
     // --- TKXCalcMemoReport ---
     bool DoublePass() const override { return FReport.DoublePass; }
-    void SetValue(const Variant& value) override { FReport.Variables.SetValue("VALUE", value); }
+    void SetValue(const Variant& value) override { FReport.Value = value; }
     AnsiString MoneyToChinese(Currency amount) override { return KXMoneyToChinese(amount); }
 
   private:
@@ -98,27 +100,57 @@ class TKXReport::ViewSide : public TKXViewReport, public TKXMemoReport, public T
 };
 
 AnsiString TKXReport::ViewSide::ExpandExpression(TKXView* view, const AnsiString& expression) {
-    auto* reportView = dynamic_cast<TKXReportView*>(view);
-    TKXObjectFormat format;
-    if (reportView) format = {reportView->FormatRecord, reportView->DisplayFormat};
-    AnsiString text = expression, pattern;
-    TKXDisplayFormat record;
-    KXSplitDisplayFormat(reportView ? &format : nullptr, text, pattern, record);
-    return KXFormatValue(FReport.Calc(text), record, pattern);
+    return FReport.EvaluateForObject(view, expression);
 }
 
 AnsiString TKXReport::ViewSide::FieldContents(TKXCustomMemoView& memo) {
     auto* dataset = dynamic_cast<TKXDataset*>(memo.DataFieldDataset);
-    if (!dataset) return {};
-    Variant value;
-    dataset->GetFieldValue(memo.DataFieldName, FReport.ConvertNulls, value);
-    return KXFormatValue(value, memo.FormatRecord, memo.DisplayFormat);
+    return dataset ? FReport.FieldToText(&memo, *dataset, memo.DataFieldName, true) : AnsiString();
 }
 
 void TKXReport::ViewSide::AssignBlobTo(TKXCustomMemoView& memo, TStrings& lines) {
     if (auto* dataset = dynamic_cast<TKXDataset*>(memo.DataFieldDataset))
         dataset->AssignBlobTo(memo.DataFieldName, &lines);
 }
+
+// The report as its dictionary sees it: the data lookups of field names and the evaluation of
+// variables through the report's own parser.
+class TKXReport::DictionarySide : public TKXDictionaryReport {
+  public:
+    explicit DictionarySide(TKXReport& report) : FReport(report) {}
+    TComponent* LookupOwner() const override { return FReport.Owner(); }
+    int CurrentBandType() const override { return FReport.CurBand ? int(FReport.CurBand->BandType) : -1; }
+    TKXDataset* CurrentBandDataset() const override {
+        return FReport.CurBand ? FReport.CurBand->Dataset : nullptr;
+    }
+    bool CurrentPageIsReportPage() const override {
+        return dynamic_cast<TKXReportPage*>(FReport.CurrentPage()) != nullptr;
+    }
+    TKXDataset* FirstMasterDataDataset() const override { return FirstBandDataset(kxbtMasterData); }
+    TKXDataset* FirstCrossDataDataset() const override { return FirstBandDataset(kxbtCrossData); }
+    TKXDataset* ReportDataset() const override { return FReport.Dataset; }
+    bool DictionaryFieldName(const AnsiString&, const AnsiString&, AnsiString&) override { return false; }
+    TKXDataset* FindDictionaryDataset(const AnsiString& name) override {
+        if (TKXDataset* dataset = FReport.FindDataset(name)) return dataset;
+        AnsiString shown;
+        return FReport.Dictionary().FindDataSet(name, FReport.Owner(), shown);
+    }
+    void SetBuildError(const AnsiString& text) override { FReport.SetBuildError(text); }
+    bool ConvertsNulls() const override { return FReport.ConvertNulls; }
+    TKXVariables& ReportVariables() override { return FReport.Variables; }
+    TKXParser& ExpressionParser() override { return FReport.Parser(); }
+    bool DictionaryExpression() const override { return FReport.DictionaryExpressionFlag; }
+    void SetDictionaryExpression(bool value) override { FReport.DictionaryExpressionFlag = value; }
+    TKXDataDictionary* DataDictionary() const override { return nullptr; }
+
+  private:
+    TKXReport& FReport;
+
+    TKXDataset* FirstBandDataset(int type) const {
+        TKXBand* band = FReport.CurrentEngine ? FReport.CurrentEngine->FirstBandOfType(type) : nullptr;
+        return band ? band->Dataset : nullptr;
+    }
+};
 
 // The report as its prepared pages see it.
 class TKXReport::PreparedSide : public TKXPreparedReport {
@@ -153,20 +185,17 @@ class TKXReport::PreparedSide : public TKXPreparedReport {
     TKXViewPage* FCurrent = nullptr;
 };
 
-// The dictionary reads and writes its record without a report; it is handed one once the report
-// answers its data lookups.
 TKXReport::TKXReport(TComponent* AOwner)
     : TKXCustomReport(AOwner), FileName(KXLoadText(UntitledText)), FPages(std::make_unique<TKXPages>(*this)),
-      FDictionary(std::make_unique<TKXDictionary>(nullptr)),
+      FDictionarySide(std::make_unique<DictionarySide>(*this)),
+      FDictionary(std::make_unique<TKXDictionary>(FDictionarySide.get())),
       FTextStyles(std::make_unique<TKXTextStyles>(this)), FScript(std::make_unique<TStringList>()),
       FViewSide(std::make_unique<ViewSide>(*this)), FPreparedSide(std::make_unique<PreparedSide>(*this)),
       FEndPages(std::make_unique<TKXEndPages>(*FPreparedSide)), FParser(std::make_unique<TKXParser>()) {
     FParser->Report = this;
-    FParser->OnGetValue = [this](const AnsiString& name, Variant& value) { LookupName(name, value); };
+    FParser->OnGetValue = [this](const AnsiString& name, Variant& value) { GetNameValue(name, value); };
     FParser->OnFunction = [this](const AnsiString& name, std::span<const Variant> args, Variant& value,
-                                 bool& found) {
-        found = KXCallFunctionLibraries(FParser.get(), name, args, value);
-    };
+                                 bool& found) { CallFunction(name, args, value, found); };
     FProgram = std::make_unique<script::Program>();
     FEventSource = std::make_unique<TKXProgramEventSource>(*FProgram);
     FProgram->OnGetValue = [this](script::Program&, std::string_view name, Variant& value,
@@ -175,9 +204,13 @@ TKXReport::TKXReport(TComponent* AOwner)
     FProgram->OnSetValue = [this](script::Program&, std::string_view name, const Variant& value,
                                   script::ScriptArgs& args,
                                   bool& done) { ScriptSetValue(name, value, args, done); };
+    FProgram->OnGetUnitSource = [this](std::string_view unitName, AnsiString& source, bool& done) {
+        ScriptUnitSource(unitName, source, done);
+    };
 }
 
 TKXReport::~TKXReport() {
+    FreeUnplacedScriptObjects();
     FEndPages->Clear();
     FPages->Clear();
     if (KXCurrentReport == this) KXCurrentReport = nullptr;
@@ -264,6 +297,10 @@ TKXView* TKXReport::FindObject(const AnsiString& name) const {
 }
 
 void TKXReport::ShowErrorBox(const AnsiString& text) {
+    if (OnShowError) {
+        OnShowError(text);
+        return;
+    }
     QMessageBox box(QMessageBox::Critical, cp936::ToUnicode(KXLoadText(ErrorCaptionText)),
                     cp936::ToUnicode(text), QMessageBox::Ok);
     ShowModalDialog(box);
@@ -299,82 +336,8 @@ Variant TKXReport::Calc(const AnsiString& expression) {
     return FParser->Calc(Variant(expression));
 }
 
-namespace {
-
-// "Alias.\"Field alias\"" through the dictionary's aliases: the dataset whose alias entry holds
-// the first part, and its field whose alias entry holds the second.
-bool FindAliasedField(TKXReport& report, const AnsiString& text, Variant& value) {
-    AnsiString dataSetPart, fieldPart;
-    TKXDictionary::SplitFieldName(text, dataSetPart, fieldPart);
-    const AnsiString realName = report.Dictionary().GetRealDataSetName(dataSetPart);
-    TKXDataset* dataset = report.FindDataset(realName);
-    if (!dataset) return false;
-    AnsiString field = fieldPart;
-    TKXVariables& aliases = report.Dictionary().FieldAliases();
-    for (int i = 0; i < aliases.Count(); ++i) {
-        AnsiString entrySet, entryField;
-        TKXDictionary::SplitFieldName(aliases.NameAt(i), entrySet, entryField);
-        if (!entryField.empty() && AnsiSameText(entrySet, realName) &&
-            AnsiSameText(VarToStr(aliases.ValueAt(i)), fieldPart)) {
-            field = entryField;
-            break;
-        }
-    }
-    dataset->GetFieldValue(field, report.ConvertNulls, value);
-    return true;
-}
-
-} // namespace
-
-// The dictionary, the system names, the report's variables, "Dataset.Field" (with or without
-// its brackets), the page counters and the current band's line. A variable holds an expression,
-// which is evaluated; one that names itself gives Null instead of recursing.
-bool TKXReport::LookupName(const AnsiString& name, Variant& value) {
-    AnsiString text = Trim(name);
-    if (text.empty()) return false;
-    if (Dictionary().IsName(text)) {
-        value = Dictionary().GetValue(text);
-        return true;
-    }
-    if (SystemVariable(text, value)) return true;
-    if (text.size() > 1 && text.front() == '[' && text.back() == ']') text = text.substr(1, text.size() - 2);
-    const size_t point = text.find('.');
-    if (point != AnsiString::npos) {
-        if (TKXDataset* dataset = FindDataset(text.substr(0, point))) {
-            dataset->GetFieldValue(text.substr(point + 1), ConvertNulls, value);
-            return true;
-        }
-        if (FindAliasedField(*this, text, value)) return true;
-    }
-    const AnsiString upper = AnsiUpperCase(text);
-    if (upper == "PAGE#") {
-        value = Variant(CurPageNo + 1);
-        return true;
-    }
-    if (upper == "LINE#") {
-        value = Variant(CurBand ? CurBand->LineNo : 0);
-        return true;
-    }
-    if (upper == "TOTALPAGES") {
-        value = Variant(TotalPagesCount);
-        return true;
-    }
-    if (Variables.IndexOf(text) >= 0) {
-        if (AnsiSameText(FNameUnderEvaluation, text)) {
-            value = Variant::Null();
-            return true;
-        }
-        const AnsiString outer = FNameUnderEvaluation;
-        FNameUnderEvaluation = text;
-        struct Restore {
-            AnsiString& Name;
-            AnsiString Outer;
-            ~Restore() { Name = Outer; }
-        } restore{FNameUnderEvaluation, outer};
-        value = Calc(Variables.GetValue(text).AsString());
-        return true;
-    }
-    return false;
+Variant TKXReport::ComponentPropValue(const AnsiString& path, const AnsiString& propName) {
+    return KXGetComponentPropValue(Owner(), path, propName);
 }
 
 bool TKXReport::FieldIsNull(const AnsiString& name) {

@@ -25,6 +25,7 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 
 class TBitmap;
 class TBlobField;
@@ -43,6 +44,7 @@ class TKXBand;
 class TKXDataset;
 class TKXPageEngine;
 struct TKXPrintChoice;
+class TKXReportView;
 
 class TKXReport : public TKXCustomReport,
                   public TKXReportHooks,
@@ -182,7 +184,8 @@ class TKXReport : public TKXCustomReport,
     double BuildDate = 0, BuildTime = 0, BuildDateTime = 0;
     std::function<void(TKXReport*)> OnBeginDoc, OnEndDoc, OnScriptBeginReport, OnScriptEndReport;
     std::function<void(int pageNo)> OnProgress;
-    // Shows the build's error text; tests and hosts without a screen replace it.
+    // Shows the report's error texts (a failed build, a layout that cannot be read) instead of
+    // the error box; tests and hosts without a screen set it.
     std::function<void(const AnsiString&)> OnShowError;
 
     // --- preview and print (core/build/report_operations.cpp) ---
@@ -227,15 +230,51 @@ class TKXReport : public TKXCustomReport,
     // After each printed page (0-based index, which the handler may move); `newJob` ends the job.
     std::function<void(int& pageIndex, bool& newJob)> OnEndPrintPage;
 
-    // --- name resolution for scripts (core/build/name_resolution.cpp) ---
+    // --- name resolution (core/build/name_resolution.cpp) ---
+    // The host's answer to a name, asked before anything else in expressions and scripts; a
+    // value left Unassigned is no answer.
+    std::function<void(const AnsiString& name, Variant& value)> OnGetValue;
+    // Asked for a function that no function library knows.
+    std::function<void(const AnsiString& name, std::span<const Variant> args, Variant& value, bool& found)>
+        OnUserFunction;
+    // Asked for a script identifier or assignment that nothing else answers.
+    std::function<void(std::string_view name, Variant& value, script::ScriptArgs& args, bool& done)>
+        OnScriptGetValue;
+    std::function<void(std::string_view name, const Variant& value, script::ScriptArgs& args, bool& done)>
+        OnScriptSetValue;
+    Variant Value;                // the value of the last expression an object evaluated
+    AnsiString CurrentExpression; // the expression an object evaluates
+    bool DictionaryExpressionFlag = false;
+    // The parser's name handler: the host, the dictionary and data fields, system names, the
+    // process-wide and the report's variables, dotted object paths, the name as an expression.
+    void GetNameValue(const AnsiString& name, Variant& value);
+    // The parser's function handler: the function libraries, then OnUserFunction.
+    void CallFunction(const AnsiString& name, std::span<const Variant> args, Variant& value, bool& found);
+    // One bracketed expression of an object's text, formatted by the object's display format
+    // (or the one written after the expression) and HideZeros; its value stays in Value.
+    AnsiString EvaluateForObject(TKXView* view, const AnsiString& expression);
+    // A data field read for an object; formatted when the object's format is typed or `format`.
+    AnsiString FieldToText(TKXView* view, TKXDataset& dataset, const AnsiString& field, bool format);
     // The script program's value and assignment handlers.
     void ScriptGetValue(std::string_view name, Variant& value, script::ScriptArgs& args, bool& done);
     void ScriptSetValue(std::string_view name, const Variant& value, script::ScriptArgs& args, bool& done);
-    // "_KX_Page", "_KX_TotalPages", "_KX_Line", the build date and time; false for other names.
+    // "_KX_Page", "_KX_TotalPages", "_KX_Line", the build date and time, "Value"; false for
+    // other names.
     bool SystemVariable(const AnsiString& name, Variant& value);
     // "STOPREPORT", "NEWPAGE", "SHOWBAND", "FINALPASS", ...; false for other names.
     bool ReportMethod(std::string_view name, script::ScriptArgs& args, Variant& value);
     bool ScriptFunction(std::string_view name, script::ScriptArgs& args, Variant& value);
+    // A unit the script uses: the file of that name with ".pas" in the program's folder.
+    void ScriptUnitSource(std::string_view unitName, AnsiString& source, bool& done);
+    // "APPENDBLANKING", "SPPRINTOFFSETLEFT" and "SPPRINTOFFSETTOP" (screen pixels).
+    bool GetPropValue(const AnsiString& name, const script::ScriptArgs& args, Variant& value) override;
+    bool SetPropValue(const AnsiString& name, const Variant& value) override;
+    // Objects the script made with KXCreateObject or KXCreateBand and never placed on a page
+    // are freed; placed ones belong to their page.
+    void FreeUnplacedScriptObjects();
+    // An expression of the current object failed: the error names the report, the object and its
+    // text, and the build stops.
+    void CalculationError(const AnsiString& message);
 
     // --- build state: the page engine reads and writes it while pages are formed ---
     int CurPageNo = 0;       // current prepared-page number, 0-based
@@ -251,8 +290,7 @@ class TKXReport : public TKXCustomReport,
     TKXBand* CurBand = nullptr;
     TKXBand* AggregateBandRef = nullptr;
     std::vector<TKXView*> Hooks;
-    // Name lookup of the build, kept minimal until name resolution is completed: dataset
-    // fields "[Dataset.Field]", report variables, "PAGE#", "TOTALPAGES" and "LINE#".
+    // Data sources the report reads besides those of its owner.
     std::vector<TKXDataset*> Datasets;
     TKXVariables Variables;
 
@@ -266,10 +304,8 @@ class TKXReport : public TKXCustomReport,
     TKXParser& Parser() const { return *FParser; }
     // The data source of that name (component name or alias), ignoring case; null when none.
     TKXDataset* FindDataset(const AnsiString& name) const;
-    // Evaluates an expression for the build; the value of a name comes from LookupName.
+    // Evaluates an expression for the build; the value of a name comes from GetNameValue.
     Variant Calc(const AnsiString& expression);
-    // The value of a name the parser could not resolve itself; false when unknown.
-    bool LookupName(const AnsiString& name, Variant& value);
     // Records a build error: the text is kept and the build stops.
     void SetBuildError(const AnsiString& text);
     // Resets what a build must never carry over from the previous one: the error, the stop,
@@ -277,7 +313,7 @@ class TKXReport : public TKXCustomReport,
     void BeginBuild();
 
     // --- TKXFunctionReport ---
-    Variant ComponentPropValue(const AnsiString&, const AnsiString&) override { return Variant(0); }
+    Variant ComponentPropValue(const AnsiString& path, const AnsiString& propName) override;
     bool FieldIsNull(const AnsiString& name) override;
     bool AppendingBlank() const override { return AppendingBlankFlag; }
     bool CollectingAggregates() const override { return CollectingAggregatesFlag; }
@@ -298,8 +334,10 @@ class TKXReport : public TKXCustomReport,
   private:
     class ViewSide;
     class PreparedSide;
+    class DictionarySide;
 
     std::unique_ptr<TKXPages> FPages;
+    std::unique_ptr<DictionarySide> FDictionarySide;
     std::unique_ptr<TKXDictionary> FDictionary;
     std::unique_ptr<TKXTextStyles> FTextStyles;
     std::unique_ptr<TStringList> FScript;
@@ -321,12 +359,24 @@ class TKXReport : public TKXCustomReport,
     void EndBuildNotifications();
     void CloseCancelledPreview();
     bool FPreviewBuilding = false; // the working preview was told that a build started
-    AnsiString FNameUnderEvaluation; // a variable asking for itself must not recurse
+    AnsiString FNameUnderEvaluation; // a name read as an expression that asks for itself
+    bool FBracketExpansion = false;  // an object expands its bracketed text
+    std::vector<std::unique_ptr<TKXCustomView>> FScriptObjects; // made by the script, not yet placed
+
+    // Name resolution steps (core/build/name_resolution.cpp).
+    bool DictionaryValue(const AnsiString& name, Variant& value);
+    bool ObjectPathValue(const AnsiString& name, Variant& value);
+    TObject* FirstPathObject(const AnsiString& name);
+    void EvaluateName(const AnsiString& name, Variant& value);
+    void HideZero(TKXReportView* view);
+    bool ScriptNameValue(std::string_view name, script::ScriptArgs& args, Variant& value);
+    bool ScriptFieldValue(const AnsiString& name, Variant& value);
+    bool ReportAssignment(std::string_view name, const Variant& value, script::ScriptArgs& args);
+    Variant KeepScriptObject(std::unique_ptr<TKXCustomView> created);
 
     // Build driver steps (core/build/report_build.cpp).
     void RunPasses();
     void StartScript();
-    void ShowBuildError();
     TKXCustomPage* FCurrentPage = nullptr;
     TKXView* FCurrentObject = nullptr;
 
@@ -335,8 +385,8 @@ class TKXReport : public TKXCustomReport,
     void WriteHeader(TStream& stream);
     void ReadPageData(TStream& stream, uint16_t version);
     void ShowWrongMagic();
-    // The engine's error box with the caption "错误".
-    static void ShowErrorBox(const AnsiString& text);
+    // The engine's error box with the caption "错误", or OnShowError when it is set.
+    void ShowErrorBox(const AnsiString& text);
     // The magic text of a stream or template; empty when its stored length runs past the end.
     static AnsiString ReadMagic(TStream& stream);
 

@@ -89,7 +89,7 @@ TEST_F(DBGridPrintTest, VisibleColumnsSumsAndLinesReachThePages) {
 // first, the sums and the footer line follow the last record; the footer message ends every page.
 TEST_F(DBGridPrintTest, ColumnTitlesRepeatOnEveryPage) {
     MakeGrid(80);
-    Printer->PageFooterMsg().CenterMemo()->Add(cp936::FromUtf8("第 [Page#] 页"));
+    Printer->PageFooterMsg().CenterMemo()->Add(cp936::FromUtf8("第 [_KX_Page] 页"));
     Printer->BuildReport();
     ASSERT_TRUE(Report->PrepareReport());
     ASSERT_EQ(Report->EndPages().Count(), 3);
@@ -128,7 +128,8 @@ TEST_F(DBGridPrintTest, PreviewActionShowsThePages) {
     poll.setInterval(20);
     QObject::connect(&poll, &QTimer::timeout, [&] {
         auto* form = dynamic_cast<TKXPreviewForm*>(QApplication::activeModalWidget());
-        if (!form) return;
+        // The window opens first and the pages are built inside it: wait for the whole report.
+        if (!form || form->Preview()->Building) return;
         poll.stop();
         QTest::qWaitForWindowExposed(form);
         shownPages = form->Preview()->PageCount;

@@ -35,7 +35,7 @@ TEST_F(BuildTest, PlainListRunsOverThreePages) {
     auto* footer = AddBand<TKXBandPageFooter>("PageFooter1", 80000, H);
     footer->SetBandFlag(kxflPrintOnFirstPage, true);
     footer->SetBandFlag(kxflPrintOnLastPage, true);
-    AddMemo("PageNo", 0, 80000, W, H, "Page [Page#]");
+    AddMemo("PageNo", 0, 80000, W, H, "Page [_KX_Page]");
     Build();
     ExpectGolden("plain_list");
 }
@@ -70,7 +70,7 @@ TEST_F(BuildTest, MasterAndDetail) {
     AddMemo("OrdersTitle", 10000, 10000, W, H, "Orders of [Customers.Name]");
     auto* detail = AddBand<TKXBandDetailData>("Detail", 20000, H);
     detail->SetDataSetName("Orders");
-    AddMemo("Item", 10000, 20000, W, H, "[Orders.Item] [Line#]");
+    AddMemo("Item", 10000, 20000, W, H, "[Orders.Item] [_KX_Line]");
     AddBand<TKXBandFooter>("OrdersFooter", 30000, H);
     AddMemo("OrdersEnd", 10000, 30000, W, H, "end of [Customers.Name]");
     Build();
@@ -110,7 +110,7 @@ TEST_F(BuildTest, GroupHeaderReprintedOnNewPage) {
         rows.push_back({Variant(i <= 7 ? "A" : "B"), Variant(double(i))});
     AddTable("T", {"G", "N"}, rows);
     AddBand<TKXBandPageHeader>("PageHeader1", 0, H);
-    AddMemo("Head", 0, 0, W, H, "Page [Page#]");
+    AddMemo("Head", 0, 0, W, H, "Page [_KX_Page]");
     auto* group = AddBand<TKXBandGroupHeader>("GroupHeader1", 10000, H);
     group->SetPrintCondition("[T.G]");
     group->SetBandFlag(kxflReprintOnNewPage, true);
@@ -130,7 +130,7 @@ TEST_F(BuildTest, KeepTogetherMovesTheGroup) {
         rows.push_back({Variant(i <= 3 ? "A" : "B"), Variant(double(i))});
     AddTable("T", {"G", "N"}, rows);
     AddBand<TKXBandPageHeader>("PageHeader1", 0, H);
-    AddMemo("Head", 0, 0, W, H, "Page [Page#]");
+    AddMemo("Head", 0, 0, W, H, "Page [_KX_Page]");
     auto* group = AddBand<TKXBandGroupHeader>("GroupHeader1", 10000, H);
     group->SetPrintCondition("[T.G]");
     group->SetFlag3(kxfl3KeepTogether, true);
@@ -223,7 +223,7 @@ TEST_F(BuildTest, StretchedAndSplitBands) {
 TEST_F(BuildTest, TwoBandColumnsDownThenAcross) {
     AddTable("Items", {"Name", "Qty"}, NumberedRows(21));
     AddBand<TKXBandPageHeader>("PageHeader1", 0, H);
-    AddMemo("Head", 0, 0, W, H, "Page [Page#]");
+    AddMemo("Head", 0, 0, W, H, "Page [_KX_Page]");
     auto* data = AddBand<TKXBandMasterData>("Data", 10000, H);
     data->SetDataSetName("Items");
     data->Columns = 2;
@@ -242,7 +242,7 @@ TEST_F(BuildTest, ThreePageColumns) {
     Page->SetColumnCount(3);
     Page->ColumnGap = 1600;
     AddBand<TKXBandPageHeader>("PageHeader1", 0, H);
-    AddMemo("Head", 0, 0, W, H, "Page [Page#]");
+    AddMemo("Head", 0, 0, W, H, "Page [_KX_Page]");
     AddBand<TKXBandColumnHeader>("ColumnHeader1", 10000, H);
     AddMemo("ColumnHead", 0, 10000, 30000, H, "Names");
     AddBand<TKXBandMasterData>("Data", 20000, 20000)->SetDataSetName("Items");
@@ -259,7 +259,7 @@ TEST_F(BuildTest, BlankRowsFillThePage) {
     data->SetDataSetName("Items");
     data->SetBandFlag(kxflAutoAppendBlank, true);
     AddMemo("Name", 0, 0, W, H, "[Items.Name]");
-    auto* shown = AddMemo("Line", W, 0, W, H, "#[Line#]");
+    auto* shown = AddMemo("Line", W, 0, W, H, "#[_KX_Line]");
     shown->SetShowAtAppendBlank(true);
     AddBand<TKXBandFooter>("Footer", 20000, H);
     AddMemo("End", 0, 20000, W, H, "end");
@@ -417,7 +417,7 @@ TEST_F(BuildTest, GroupFooterAfterLastRecordSeesItsLastRecord) {
 TEST_F(BuildTest, OnePassBuildHasNoStaleTotal) {
     AddTable("Items", {"Name", "Qty"}, NumberedRows(1));
     AddBand<TKXBandMasterData>("Data", 0, H)->SetDataSetName("Items");
-    AddMemo("PageOf", 0, 0, W, H, "[Page#] of [TotalPages]");
+    AddMemo("PageOf", 0, 0, W, H, "[_KX_Page] of [_KX_TotalPages]");
     Report->TotalPagesCount = 9; // what an earlier two-pass build left
     Build();
     ExpectGolden("total_pages_reset");
@@ -467,7 +467,7 @@ TEST_F(BuildTest, CrossTabOverflowsOntoASecondSheet) {
               {Variant("c5")},
               {Variant("c6")}});
     AddBand<TKXBandPageHeader>("PageHeader1", 0, H);
-    AddMemo("Head", 150000, 0, 50000, H, "sheet [Page#]");
+    AddMemo("Head", 150000, 0, 50000, H, "sheet [_KX_Page]");
     auto* crossHeader = static_cast<TKXBandCrossHeader*>(
         Adopt(std::make_unique<TKXBandCrossHeader>(), "CrossHeader1", 0, 0, 40000, PageHeightMM));
     crossHeader->SetBandFlag(kxflReprintOnNewPage, true);
@@ -671,7 +671,7 @@ TEST_F(BuildTest, NewColumnOnCondition) {
     AddTable("Items", {"Name", "Qty"}, NumberedRows(7));
     Page->SetColumnCount(2);
     AddBand<TKXBandPageHeader>("PageHeader1", 0, H);
-    AddMemo("Head", 0, 0, W, H, "Page [Page#]");
+    AddMemo("Head", 0, 0, W, H, "Page [_KX_Page]");
     auto* data = AddBand<TKXBandMasterData>("Data", 10000, H);
     data->SetDataSetName("Items");
     AddMemo("Name", 0, 10000, W, H, "[Items.Name]");

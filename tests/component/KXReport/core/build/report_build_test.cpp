@@ -4,7 +4,13 @@
 
 #include "core/build/report_operations.h"
 #include "core/build/script_binding.h"
+#include "core/datasource/dictionary.h"
 #include "core/pages/dialog_page.h"
+#include "platform/forms/modal_dialogs.h"
+#include "platform/script/library_units.h"
+#include "test_edit_control.h"
+
+#include <QTest>
 
 namespace {
 
@@ -23,7 +29,10 @@ class PrepareTest : public BuildTest {
     void SetUp() override {
         BuildTest::SetUp();
         static bool bound = false;
-        if (!bound) KXRegisterScriptBinding(script::GlobalAdapter());
+        if (!bound) {
+            script::RegisterLibraryUnits(script::GlobalAdapter());
+            KXRegisterScriptBinding(script::GlobalAdapter());
+        }
         bound = true;
         Report->OnShowError = [this](const AnsiString& text) { Shown.push_back(text); };
     }
@@ -105,33 +114,32 @@ TEST_F(PrepareTest, NestedBuildIsRefused) {
     EXPECT_FALSE(nested);
 }
 
-// A name nothing answers is read as an expression of itself, which asks for itself again and so
-// prints nothing; no build error, no endless recursion, and the report builds again.
+// Names nothing answers, unknown functions and variables that refer to themselves print what
+// they stand for without a build error or endless recursion, and the report builds again.
 TEST_F(PrepareTest, BadInputLeavesReportReady) {
     struct Case {
         const char* Name;
         std::string Text;
-        bool Ok;
+        std::string Printed;
     };
     const Case cases[] = {
-        {"unknown variable", "[NoSuchName]", true},
-        {"unknown function", "[NoSuchFunction(1)]", true},
-        {"self reference", "[Loop]", true},
+        {"unknown name shows itself", "[NoSuchName]", "[NOSUCHNAME]"},
+        {"unknown function gives nothing", "x[NoSuchFunction(1)]x", "xx"},
+        {"dictionary variable in a cycle keeps its text", "[Loop]", "Loop + 1"},
+        {"report variable naming itself is its text", "[Self1]", "Self1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         SetUp();
         AddList(2);
-        Report->Variables.SetValue("Loop", Variant("Loop"));
+        Report->Dictionary().Variables().SetValue("Loop", Variant("Loop + 1"));
+        Report->Variables.SetValue("Self1", Variant("Self1"));
         AddMemo("Bad", W, 0, W, H, c.Text);
-        EXPECT_EQ(Report->PrepareReport(), c.Ok) << Report->ErrorText;
-        EXPECT_EQ(Shown.size(), c.Ok ? 0u : 1u);
-        ASSERT_GE(Report->EndPages().Count(), 1);
-        EXPECT_EQ(Dump().find("50000x10000 Loop"), std::string::npos);
-        EXPECT_FALSE(Report->Building());
-        Report->FindObject("Bad")->SetParentPage(nullptr);
         EXPECT_TRUE(Report->PrepareReport()) << Report->ErrorText;
-        Report->EndPages().Clear();
+        EXPECT_TRUE(Shown.empty());
+        EXPECT_NE(Dump().find("50000,0 50000x10000 " + c.Printed + "\n"), std::string::npos) << Dump();
+        EXPECT_FALSE(Report->Building());
+        EXPECT_TRUE(Report->PrepareReport()) << Report->ErrorText;
     }
 }
 
@@ -211,4 +219,64 @@ TEST_F(PrepareTest, FailuresDuringTheBuild) {
     EXPECT_TRUE(Report->PrepareReport()) << Report->ErrorText;
     EXPECT_EQ(Report->EndPages().Count(), full);
     EXPECT_EQ(Shown.size(), 1u);
+}
+
+// A dialog page asks for a title before each build: OK lets the build use what was typed, Cancel
+// stops the build without an error, and the report builds again after either.
+TEST_F(PrepareTest, DialogPageAnsweredBeforeEachBuild) {
+    RegisterTestEditControl();
+    AddList(3);
+    AddMemo("Title", W, 0, W, H, "title [Edit1.Text]");
+    TKXDialogPage* dialog = Report->Pages().AddDialogPage();
+    dialog->SetName("Dialog1");
+    auto* edit = new TTestEditControl;
+    edit->SetParentPage(dialog);
+    edit->SetName("Edit1");
+    edit->SetspBounds(10, 10, 120, 24);
+    auto typeAndConfirm = [](const char* text) {
+        return AcceptWith([text](QDialog& shown) {
+            auto* line = shown.findChild<QLineEdit*>();
+            ASSERT_TRUE(line);
+            QTest::keyClicks(line, text);
+        });
+    };
+    // The second build runs two passes: the dialog shows in the first only.
+    for (const char* text : {"first", "second"}) {
+        SCOPED_TRACE(text);
+        Report->DoublePass = std::string(text) == "second";
+        PushModalAnswer(typeAndConfirm(text));
+        ASSERT_TRUE(Report->PrepareReport()) << Report->ErrorText;
+        EXPECT_EQ(PendingModalAnswers(), 0);
+        EXPECT_NE(Dump().find(std::string("title ") + text), std::string::npos) << Dump();
+    }
+    PushModalAnswer(CancelDialog());
+    EXPECT_TRUE(Report->PrepareReport()) << Report->ErrorText;
+    EXPECT_EQ(Report->EndPages().Count(), 0);
+    EXPECT_FALSE(Report->Building());
+
+    PushModalAnswer(typeAndConfirm("again"));
+    ASSERT_TRUE(Report->PrepareReport()) << Report->ErrorText;
+    EXPECT_NE(Dump().find("title again"), std::string::npos) << Dump();
+    EXPECT_TRUE(Shown.empty());
+    ClearModalAnswers();
+}
+
+// The script closes the dialog page as it shows, with Cancel: the build stops without an error.
+TEST_F(PrepareTest, ScriptSetsTheDialogsModalResult) {
+    RegisterTestEditControl();
+    AddList(3);
+    TKXDialogPage* dialog = Report->Pages().AddDialogPage();
+    dialog->SetName("Dialog1");
+    auto* edit = new TTestEditControl;
+    edit->SetParentPage(dialog);
+    edit->SetName("Edit1");
+    dialog->GetScriptEvents().SetValue("OnActivate", Variant("DialogShown"));
+    SetScript({"procedure DialogShown(Sender: TObject);", "begin", "  ModalResult := mrCancel;", "end;",
+               "begin", "end."});
+    // The person would press OK, but the dialog has already closed with the script's result.
+    PushModalAnswer(AcceptWith());
+    EXPECT_TRUE(Report->PrepareReport()) << Report->ErrorText;
+    EXPECT_EQ(Report->EndPages().Count(), 0);
+    EXPECT_TRUE(Shown.empty());
+    ClearModalAnswers();
 }
