@@ -189,7 +189,7 @@ void Interpreter::FreeScriptOnlyObjects() {
             scriptOnly.push_back(object);
     for (const TObject* object : scriptOnly) {
         FCreated.erase(object);
-        FFreed.insert(object);
+        KXMarkAddressFreed(object);
         delete object;
     }
 }
@@ -615,7 +615,7 @@ void Interpreter::Write(const LValue& ref, const Variant& value) {
 }
 
 bool Interpreter::IsAlive(const TObject* object) const {
-    if (FFreed.count(object)) return false;
+    if (KXAddressFreed(object)) return false;
     if (FCreated.count(object)) return true;
     // Only the object model may say whether an object is freed: asking the object itself (its
     // class, say) would read freed memory. Class references live as long as the registry.
@@ -629,7 +629,7 @@ void Interpreter::FreeObject(TObject* object) {
     if (!FCreated.count(object)) return;
     if (auto* scriptObject = dynamic_cast<ScriptObject*>(object)) RunDestructor(*scriptObject);
     FCreated.erase(object);
-    FFreed.insert(object);
+    KXMarkAddressFreed(object);
     delete object;
 }
 

@@ -180,6 +180,12 @@ class TKXReport : public TKXCustomReport,
     // After each printed page (0-based index, which the handler may move); `newJob` ends the job.
     std::function<void(int& pageIndex, bool& newJob)> OnEndPrintPage;
 
+    // --- the report's script properties (core/build/script_binding.cpp) ---
+    // "APPENDBLANKING" (read only) and the print offsets "SPPRINTOFFSETLEFT" and
+    // "SPPRINTOFFSETTOP" in whole screen pixels; the name comes in upper case.
+    bool GetPropValue(const AnsiString& name, const script::ScriptArgs& args, Variant& value) override;
+    bool SetPropValue(const AnsiString& name, const Variant& value) override;
+
     // --- name resolution for scripts (core/build/name_resolution.cpp) ---
     // The script program's value and assignment handlers.
     void ScriptGetValue(std::string_view name, Variant& value, script::ScriptArgs& args, bool& done);
@@ -225,6 +231,9 @@ class TKXReport : public TKXCustomReport,
     bool LookupName(const AnsiString& name, Variant& value);
     // Records a build error: the text is kept and the build stops.
     void SetBuildError(const AnsiString& text);
+    // The same for an error raised while the pages form: a script's error in the script's
+    // form, with its code and position, any other with its own message.
+    void SetBuildError(const std::exception& error);
     // Resets what a build must never carry over from the previous one: the error, the stop,
     // the page counter and the page total (a one-pass build has no total of its own).
     void BeginBuild();
@@ -250,6 +259,8 @@ class TKXReport : public TKXCustomReport,
 
   private:
     class ViewSide;
+    // A script's error as the build shows it; empty for an error that did not come from a script.
+    AnsiString BuildErrorText(const std::exception& error) const;
     class PreparedSide;
 
     std::unique_ptr<TKXPages> FPages;
