@@ -326,10 +326,13 @@ void TKXReport::BuildPass(bool firstPass, bool finalPass) {
 }
 
 // A script's error as the build shows it; empty for an error that did not come from a script.
+// A native error counts as the script's when it is the one the script's last call ended with,
+// not an older one left from an earlier build.
 AnsiString TKXReport::BuildErrorText(const std::exception& error) const {
     if (const auto* scriptError = dynamic_cast<const script::EScriptError*>(&error))
         return script::ScriptErrorText(*scriptError);
-    if (FProgram->LastError().Code > 0) return "Script Error:\r\n" + FProgram->LastError().Message;
+    const script::ScriptLastError& last = FProgram->LastError();
+    if (last.Code > 0 && last.Message == error.what()) return "Script Error:\r\n" + last.Message;
     return {};
 }
 

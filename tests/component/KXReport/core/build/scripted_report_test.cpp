@@ -378,3 +378,27 @@ TEST_F(ScriptedReportTest, ScriptErrorsStopTheBuildCleanly) {
         ExpectScriptedGolden("memo_text_font");
     }
 }
+
+// An error of a data source in a later build is shown as its own, not as the script error an
+// earlier build ended with.
+TEST_F(ScriptedReportTest, ADataErrorAfterAScriptErrorIsNotTheScripts) {
+    auto* faulty = new TKXUserDataset(Owner.get());
+    faulty->SetName("Faulty");
+    faulty->OnGetFieldValue = [](TKXDataset*, const AnsiString&, Variant&) {
+        throw Exception("the disk is gone");
+    };
+    MemoTextAndFont();
+    LoadLayout("memo_text_font");
+    SetScript({"procedure TitleBeforePrint(Sender: TObject);", "begin", "  Title.spLeft := 'left';", "end;",
+               "begin", "end."});
+    EXPECT_FALSE(Report->PrepareReport());
+    ASSERT_EQ(Shown.size(), 1u);
+    EXPECT_EQ(Shown[0].rfind("Script Error:\r\n", 0), 0u) << Shown[0];
+
+    SetScript({});
+    Report->FindObject("Price")->Memo().SetText("[Faulty.name]");
+    Shown.clear();
+    EXPECT_FALSE(Report->PrepareReport());
+    ASSERT_EQ(Shown.size(), 1u);
+    EXPECT_EQ(Shown[0], "the disk is gone");
+}
