@@ -3,6 +3,7 @@
 #include "platform/rtl/exceptions.h"
 
 #include <algorithm>
+#include <map>
 #include <mutex>
 #include <unordered_set>
 #include <vector>
@@ -24,6 +25,8 @@ namespace {
 struct FreedAddresses {
     std::mutex Lock;
     std::unordered_set<const TObject*> Set;
+    std::map<int, std::function<void(const TObject*)>> Listeners;
+    int NextListener = 1;
 };
 
 // Never destroyed: objects may still be made and freed while the process ends.
@@ -38,6 +41,21 @@ void KXMarkAddressFreed(const TObject* object) {
     FreedAddresses& freed = Freed();
     const std::lock_guard<std::mutex> guard(freed.Lock);
     freed.Set.insert(object);
+    for (const auto& [id, listener] : freed.Listeners)
+        listener(object);
+}
+
+int KXAddFreedListener(std::function<void(const TObject*)> listener) {
+    FreedAddresses& freed = Freed();
+    const std::lock_guard<std::mutex> guard(freed.Lock);
+    freed.Listeners.emplace(freed.NextListener, std::move(listener));
+    return freed.NextListener++;
+}
+
+void KXRemoveFreedListener(int id) {
+    FreedAddresses& freed = Freed();
+    const std::lock_guard<std::mutex> guard(freed.Lock);
+    freed.Listeners.erase(id);
 }
 
 bool KXAddressFreed(const TObject* object) {

@@ -31,6 +31,9 @@ struct TClassInfo {
 // such an address takes it off the list, whatever its class. Safe from any thread.
 void KXMarkAddressFreed(const TObject* object);
 bool KXAddressFreed(const TObject* object);
+// Told of every address marked freed, on the thread that marks it; the id removes it again.
+int KXAddFreedListener(std::function<void(const TObject*)> listener);
+void KXRemoveFreedListener(int id);
 
 class TObject {
   public:

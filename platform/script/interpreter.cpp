@@ -173,9 +173,14 @@ bool EventHandler::RoutineIsFunction() const {
 
 // --- entries -----------------------------------------------------------------------------------
 
-Interpreter::Interpreter(Program& program, Adapter& adapter) : FProgram(program), FAdapter(adapter) {}
+// An object the script made and handed on may be freed by its new owner; the script must then
+// no longer take the address for its own, whatever is made there later.
+Interpreter::Interpreter(Program& program, Adapter& adapter)
+    : FProgram(program), FAdapter(adapter),
+      FFreedListener(KXAddFreedListener([this](const TObject* object) { FCreated.erase(object); })) {}
 
 Interpreter::~Interpreter() {
+    KXRemoveFreedListener(FFreedListener);
     FreeScriptOnlyObjects();
 }
 

@@ -49,7 +49,8 @@ void MakeDatabase(const QString& file) {
         db.setDatabaseName(file);
         db.open();
         QSqlQuery query(db);
-        query.exec("CREATE TABLE books (id INTEGER PRIMARY KEY, title TEXT, author TEXT, price REAL, qty INTEGER)");
+        query.exec(
+            "CREATE TABLE books (id INTEGER PRIMARY KEY, title TEXT, author TEXT, price REAL, qty INTEGER)");
         query.prepare("INSERT INTO books (title, author, price, qty) VALUES (?, ?, ?, ?)");
         const struct {
             const char* Title;
@@ -57,9 +58,9 @@ void MakeDatabase(const QString& file) {
             double Price;
             int Qty;
         } books[] = {
-            {"红楼梦", "Cao Xueqin", 35.5, 3},         {"Journey to the West", "Wu Cheng'en", 18, 1},
-            {"Water Margin", "Shi Nai'an", 22, 4},      {"Three Kingdoms", "Luo Guanzhong", 12.5, 2},
-            {"The Scholars", "Wu Jingzi", 9.9, 5},      {"Fortress Besieged", "Qian Zhongshu", 27, 2},
+            {"红楼梦", "Cao Xueqin", 35.5, 3},     {"Journey to the West", "Wu Cheng'en", 18, 1},
+            {"Water Margin", "Shi Nai'an", 22, 4}, {"Three Kingdoms", "Luo Guanzhong", 12.5, 2},
+            {"The Scholars", "Wu Jingzi", 9.9, 5}, {"Fortress Besieged", "Qian Zhongshu", 27, 2},
         };
         for (const auto& book : books) {
             query.addBindValue(QString::fromUtf8(book.Title));
@@ -165,12 +166,12 @@ class ScriptedReportTest : public BuildTest {
     void DatasetFields() {
         AddData(0);
         Bind(AddMemo("Info", 0, 0, 2 * W, H, ""), "OnBeforePrint", "InfoBeforePrint");
-        SetScript({"procedure InfoBeforePrint(Sender: TObject);", "begin",
-                   "  Info.Memo := IntToStr(Data.Dataset.RecordNo) + ' ' + Data.Dataset.FieldValue('author') +",
-                   "    ' null=' + VarToStr(Data.Dataset.FieldIsNull('title')) + ' active=' +",
-                   "    VarToStr(Data.Dataset.Active) + ' first=' + VarToStr(Data.Objects[0] = Info) +",
-                   "    ' ' + GetValue('Books.title');", "end;",
-                   "begin", "end."});
+        SetScript(
+            {"procedure InfoBeforePrint(Sender: TObject);", "begin",
+             "  Info.Memo := IntToStr(Data.Dataset.RecordNo) + ' ' + Data.Dataset.FieldValue('author') +",
+             "    ' null=' + VarToStr(Data.Dataset.FieldIsNull('title')) + ' active=' +",
+             "    VarToStr(Data.Dataset.Active) + ' first=' + VarToStr(Data.Objects[0] = Info) +",
+             "    ' ' + GetValue('Books.title');", "end;", "begin", "end."});
     }
 
     // A new page before the third record, a stop after the fifth, and the report's page height
@@ -183,8 +184,8 @@ class ScriptedReportTest : public BuildTest {
                    "  if Data.Dataset.RecordNo = 2 then NEWPAGE;", "end;",
                    "procedure PlaceBeforePrint(Sender: TObject);", "begin",
                    "  Place.Memo := 'y=' + IntToStr(CurY) + ' free=' + IntToStr(FreeSpace) +",
-                   "    ' final=' + VarToStr(FINALPASS);",
-                   "  if Data.Dataset.RecordNo = 4 then STOPREPORT;", "end;", "begin", "end."});
+                   "    ' final=' + VarToStr(FINALPASS);", "  if Data.Dataset.RecordNo = 4 then STOPREPORT;",
+                   "end;", "begin", "end."});
     }
 
     // A sum kept in a script variable, shown in the summary band.
@@ -193,12 +194,13 @@ class ScriptedReportTest : public BuildTest {
         Bind(AddMemo("Price", 0, 0, W, H, "[Books.price]"), "OnBeforePrint", "PriceBeforePrint");
         AddBand<TKXBandReportSummary>("Summary", H, H);
         Bind(AddMemo("Total", 0, H, W, H, ""), "OnBeforePrint", "TotalBeforePrint");
-        SetScript({"var", "  Sum: Double;", "  Copies: Integer;",
-                   "procedure PriceBeforePrint(Sender: TObject);", "begin",
-                   "  Sum := Sum + GetValue('Books.price');", "  Copies := Copies + GetValue('Books.qty');",
-                   "end;", "procedure TotalBeforePrint(Sender: TObject);", "begin",
-                   "  Total.Memo := 'total ' + FormatFloat('0.00', Sum) + ' for ' + IntToStr(Copies) + ' copies';",
-                   "end;", "begin", "  Sum := 0;", "  Copies := 0;", "end."});
+        SetScript(
+            {"var", "  Sum: Double;", "  Copies: Integer;", "procedure PriceBeforePrint(Sender: TObject);",
+             "begin", "  Sum := Sum + GetValue('Books.price');",
+             "  Copies := Copies + GetValue('Books.qty');", "end;",
+             "procedure TotalBeforePrint(Sender: TObject);", "begin",
+             "  Total.Memo := 'total ' + FormatFloat('0.00', Sum) + ' for ' + IntToStr(Copies) + ' copies';",
+             "end;", "begin", "  Sum := 0;", "  Copies := 0;", "end."});
     }
 
     // The main block moves the page's margins before the page is formed.
@@ -216,8 +218,7 @@ class ScriptedReportTest : public BuildTest {
         Bind(AddMemo("Title", 0, 0, W, H, "[Books.title]"), "OnBeforePrint", "TitleBeforePrint");
         dynamic_cast<TKXMemoView*>(Report->FindObject("Title"))->SetShowAtAppendBlank(true);
         SetScript({"procedure TitleBeforePrint(Sender: TObject);", "begin",
-                   "  if CurReport.AppendBlanking then Title.Memo := 'blank row';", "end;", "begin",
-                   "end."});
+                   "  if CurReport.AppendBlanking then Title.Memo := 'blank row';", "end;", "begin", "end."});
     }
 
   protected:
@@ -229,7 +230,8 @@ class ScriptedReportTest : public BuildTest {
         if (WritingLayouts()) Report->SaveToFile(AnsiString(path));
         TMemoryStream made;
         Report->SaveToStream(made);
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(made.Memory()), size_t(made.Size())), FileBytes(path))
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(made.Memory()), size_t(made.Size())),
+                  FileBytes(path))
             << path << " is not the layout the test makes";
         Report = std::make_unique<TKXReport>(Owner.get());
         Report->OnShowError = [this](const AnsiString& text) { Shown.push_back(text); };
@@ -249,7 +251,8 @@ class ScriptedReportTest : public BuildTest {
                 if (auto* memo = dynamic_cast<const TKXMemoView*>(decoded.Objects(j))) {
                     std::ostringstream font;
                     font << memo->Font().Name().c_str() << " " << memo->Font().Size() << "pt style "
-                         << int(memo->Font().Style().Bits()) << " colour " << std::hex << memo->Font().Color();
+                         << int(memo->Font().Style().Bits()) << " colour " << std::hex
+                         << memo->Font().Color();
                     if (font.str() != DefaultFont)
                         out << "font page " << i + 1 << " object " << j + 1 << " " << font.str() << "\n";
                 }
@@ -333,7 +336,10 @@ TEST_F(ScriptedReportTest, ScriptErrorsStopTheBuildCleanly) {
          {"  Title.spLeft := 'left';"},
          "Could not convert variant of type (String) into type (Integer)",
          false},
-        {"object assigned to a number", {"  Title.spTop := Page1;"}, "Invalid variant type conversion", false},
+        {"object assigned to a number",
+         {"  Title.spTop := Page1;"},
+         "Invalid variant type conversion",
+         false},
         {"freed object",
          {"  Extra := TKXMemoView.Create;", "  Extra.Free;", "  Extra.spLeft := 3;"},
          "26: Object has been freed",
