@@ -15,7 +15,6 @@
 #include <QTemporaryDir>
 
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -32,6 +31,10 @@ std::string FixturePath(const std::string& file) {
 bool WritingLayouts() {
     const char* value = std::getenv("KX_WRITE_SCRIPTED_LAYOUTS");
     return value && std::string(value) == "1";
+}
+
+std::string Bytes(const TMemoryStream& stream) {
+    return std::string(reinterpret_cast<const char*>(stream.Memory()), size_t(stream.Size()));
 }
 
 std::string FileBytes(const std::string& path) {
@@ -230,9 +233,7 @@ class ScriptedReportTest : public BuildTest {
         if (WritingLayouts()) Report->SaveToFile(AnsiString(path));
         TMemoryStream made;
         Report->SaveToStream(made);
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(made.Memory()), size_t(made.Size())),
-                  FileBytes(path))
-            << path << " is not the layout the test makes";
+        EXPECT_TRUE(Bytes(made) == FileBytes(path)) << path << " is not the layout the test makes";
         Report = std::make_unique<TKXReport>(Owner.get());
         Report->OnShowError = [this](const AnsiString& text) { Shown.push_back(text); };
         ASSERT_TRUE(Report->LoadFromFile(AnsiString(path))) << path;
@@ -306,9 +307,7 @@ TEST_F(ScriptedReportTest, LayoutFilesBuildWithTheirScripts) {
         ExpectScriptedGolden(c.Name);
         TMemoryStream after;
         Report->SaveToStream(after);
-        EXPECT_EQ(after.Size(), before.Size());
-        EXPECT_EQ(std::memcmp(after.Memory(), before.Memory(), size_t(before.Size())), 0)
-            << "the build changed the layout";
+        EXPECT_TRUE(Bytes(after) == Bytes(before)) << "the build changed the layout";
         const std::string first = ScriptedDump();
         EXPECT_TRUE(Report->PrepareReport()) << Report->ErrorText;
         EXPECT_EQ(ScriptedDump(), first);
@@ -376,8 +375,7 @@ TEST_F(ScriptedReportTest, ScriptErrorsStopTheBuildCleanly) {
         Report->SetScript(good);
         TMemoryStream again;
         Report->SaveToStream(again);
-        ASSERT_EQ(again.Size(), layout.Size());
-        EXPECT_EQ(std::memcmp(again.Memory(), layout.Memory(), size_t(layout.Size())), 0);
+        EXPECT_TRUE(Bytes(again) == Bytes(layout)) << "the failed build changed the layout";
         Shown.clear();
         EXPECT_TRUE(Report->PrepareReport()) << Report->ErrorText;
         EXPECT_TRUE(Shown.empty());
