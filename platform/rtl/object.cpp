@@ -3,6 +3,9 @@
 #include "platform/rtl/exceptions.h"
 
 #include <algorithm>
+#include <map>
+#include <mutex>
+#include <unordered_set>
 #include <vector>
 
 bool TClassInfo::InheritsFrom(const TClassInfo& ancestor) const {
@@ -15,6 +18,56 @@ bool TClassInfo::InheritsFromName(std::string_view ancestorName) const {
     for (const TClassInfo* c = this; c; c = c->Parent)
         if (SameText(c->Name, ancestorName)) return true;
     return false;
+}
+
+namespace {
+
+struct FreedAddresses {
+    std::mutex Lock;
+    std::unordered_set<const TObject*> Set;
+    std::map<int, std::function<void(const TObject*)>> Listeners;
+    int NextListener = 1;
+};
+
+// Never destroyed: objects may still be made and freed while the process ends.
+FreedAddresses& Freed() {
+    static auto* const freed = new FreedAddresses;
+    return *freed;
+}
+
+} // namespace
+
+void KXMarkAddressFreed(const TObject* object) {
+    FreedAddresses& freed = Freed();
+    const std::lock_guard<std::mutex> guard(freed.Lock);
+    freed.Set.insert(object);
+    for (const auto& [id, listener] : freed.Listeners)
+        listener(object);
+}
+
+int KXAddFreedListener(std::function<void(const TObject*)> listener) {
+    FreedAddresses& freed = Freed();
+    const std::lock_guard<std::mutex> guard(freed.Lock);
+    freed.Listeners.emplace(freed.NextListener, std::move(listener));
+    return freed.NextListener++;
+}
+
+void KXRemoveFreedListener(int id) {
+    FreedAddresses& freed = Freed();
+    const std::lock_guard<std::mutex> guard(freed.Lock);
+    freed.Listeners.erase(id);
+}
+
+bool KXAddressFreed(const TObject* object) {
+    FreedAddresses& freed = Freed();
+    const std::lock_guard<std::mutex> guard(freed.Lock);
+    return freed.Set.count(object) != 0;
+}
+
+void TObject::AddressInUse() const {
+    FreedAddresses& freed = Freed();
+    const std::lock_guard<std::mutex> guard(freed.Lock);
+    freed.Set.erase(this);
 }
 
 const TClassInfo& TObject::StaticClassInfo() {

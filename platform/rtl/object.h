@@ -27,14 +27,28 @@ struct TClassInfo {
     bool InheritsFromName(std::string_view ancestorName) const; // case-insensitive
 };
 
+// Addresses of freed objects that something (a script) may still hold. An object made later at
+// such an address takes it off the list, whatever its class. Safe from any thread.
+void KXMarkAddressFreed(const TObject* object);
+bool KXAddressFreed(const TObject* object);
+// Told of every address marked freed, on the thread that marks it; the id removes it again.
+int KXAddFreedListener(std::function<void(const TObject*)> listener);
+void KXRemoveFreedListener(int id);
+
 class TObject {
   public:
+    TObject() { AddressInUse(); }
+    TObject(const TObject&) { AddressInUse(); }
+    TObject& operator=(const TObject&) = default;
     virtual ~TObject() = default;
     static const TClassInfo& StaticClassInfo();
     virtual const TClassInfo& ClassInfo() const { return StaticClassInfo(); }
     AnsiString ClassName() const { return ClassInfo().Name; }
     bool ClassNameIs(std::string_view name) const;
     bool InheritsFrom(const TClassInfo& ancestor) const { return ClassInfo().InheritsFrom(ancestor); }
+
+  private:
+    void AddressInUse() const;
 };
 
 // In the class body: declares the descriptor accessors.

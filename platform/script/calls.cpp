@@ -262,7 +262,6 @@ Variant Interpreter::Construct(const ClassReference& reference, const AdapterFun
     }
     if (made.IsObject() && made.AsObject()) {
         FCreated.insert(made.AsObject());
-        FFreed.erase(made.AsObject());
     }
     return made;
 }

@@ -173,9 +173,14 @@ bool EventHandler::RoutineIsFunction() const {
 
 // --- entries -----------------------------------------------------------------------------------
 
-Interpreter::Interpreter(Program& program, Adapter& adapter) : FProgram(program), FAdapter(adapter) {}
+// An object the script made and handed on may be freed by its new owner; the script must then
+// no longer take the address for its own, whatever is made there later.
+Interpreter::Interpreter(Program& program, Adapter& adapter)
+    : FProgram(program), FAdapter(adapter),
+      FFreedListener(KXAddFreedListener([this](const TObject* object) { FCreated.erase(object); })) {}
 
 Interpreter::~Interpreter() {
+    KXRemoveFreedListener(FFreedListener);
     FreeScriptOnlyObjects();
 }
 
@@ -189,7 +194,7 @@ void Interpreter::FreeScriptOnlyObjects() {
             scriptOnly.push_back(object);
     for (const TObject* object : scriptOnly) {
         FCreated.erase(object);
-        FFreed.insert(object);
+        KXMarkAddressFreed(object);
         delete object;
     }
 }
@@ -615,7 +620,7 @@ void Interpreter::Write(const LValue& ref, const Variant& value) {
 }
 
 bool Interpreter::IsAlive(const TObject* object) const {
-    if (FFreed.count(object)) return false;
+    if (KXAddressFreed(object)) return false;
     if (FCreated.count(object)) return true;
     // Only the object model may say whether an object is freed: asking the object itself (its
     // class, say) would read freed memory. Class references live as long as the registry.
@@ -629,7 +634,7 @@ void Interpreter::FreeObject(TObject* object) {
     if (!FCreated.count(object)) return;
     if (auto* scriptObject = dynamic_cast<ScriptObject*>(object)) RunDestructor(*scriptObject);
     FCreated.erase(object);
-    FFreed.insert(object);
+    KXMarkAddressFreed(object);
     delete object;
 }
 

@@ -174,7 +174,7 @@ class Interpreter : public std::enable_shared_from_this<Interpreter> {
     std::map<const TClassInfo*, const ScriptClass*> FClassesByInfo; // this compile's script classes
     std::vector<std::shared_ptr<ScriptClass>> FRetiredClasses;      // earlier compiles' classes
     std::set<const TObject*> FCreated;  // made by script constructors: Free may delete them
-    std::set<const TObject*> FFreed;    // freed through the script
+    int FFreedListener = 0;             // drops objects from FCreated when another owner frees them
     std::vector<ScriptRaise> FHandling; // exceptions whose except blocks are running
     ScriptLastError FLastError;
     int FEntryDepth = 0;

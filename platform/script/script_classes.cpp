@@ -108,7 +108,6 @@ Variant Interpreter::ConstructScriptObject(const ScriptClass& cls, std::string_v
     std::shared_ptr<const ScriptClass> shared = FindScriptClass(*cls.Unit, cls.Name);
     auto* object = new ScriptObject(std::move(shared));
     FCreated.insert(object);
-    FFreed.erase(object);
     if (!constructor) {
         CheckCount(int(args.Values.size()), ArgCount(0), pos);
         return Variant::FromObject(object);
@@ -117,7 +116,7 @@ Variant Interpreter::ConstructScriptObject(const ScriptClass& cls, std::string_v
         CallScript(*owner->Unit, *constructor, args, pos, object);
     } catch (...) {
         FCreated.erase(object);
-        FFreed.insert(object);
+        KXMarkAddressFreed(object);
         delete object;
         throw;
     }

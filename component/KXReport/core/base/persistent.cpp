@@ -10,24 +10,19 @@ namespace {
 
 const char* const ScriptUnitName = "Report";
 
-// Made on first use; emptied of nothing but what the objects themselves add and remove.
-struct ObjectAddresses {
-    std::unordered_set<const TObject*> Live, Freed;
-};
-
-ObjectAddresses& Addresses() {
-    static ObjectAddresses addresses;
-    return addresses;
+// Made on first use; freed addresses are kept by the class library (KXMarkAddressFreed).
+std::unordered_set<const TObject*>& LiveAddresses() {
+    static std::unordered_set<const TObject*> live;
+    return live;
 }
 
 void ObjectMade(const TObject* object) {
-    Addresses().Live.insert(object);
-    Addresses().Freed.erase(object);
+    LiveAddresses().insert(object);
 }
 
 void ObjectGone(const TObject* object) {
-    Addresses().Live.erase(object);
-    Addresses().Freed.insert(object);
+    LiveAddresses().erase(object);
+    KXMarkAddressFreed(object);
 }
 
 } // namespace
@@ -55,8 +50,8 @@ TKXPersistent::~TKXPersistent() {
 }
 
 TKXObjectState KXObjectState(const TObject* object) {
-    if (Addresses().Live.count(object)) return kxosLive;
-    return Addresses().Freed.count(object) ? kxosFreed : kxosUnknown;
+    if (LiveAddresses().count(object)) return kxosLive;
+    return KXAddressFreed(object) ? kxosFreed : kxosUnknown;
 }
 
 void TKXPersistent::SetName(const AnsiString& name) {

@@ -406,7 +406,7 @@ void TKXPageEngine::PlaceObject(TKXBand& band, TKXView& view) {
             FillWithoutPlacing(view);
         }
     } catch (const std::exception& e) {
-        R.SetBuildError(e.what());
+        R.SetBuildError(e);
     }
     view.mmLeft = left;
     view.mmTop = top;

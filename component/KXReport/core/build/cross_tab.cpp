@@ -156,7 +156,7 @@ void TKXPageEngine::PrintCrossIntersection(TKXBand& cross, TKXBand& band, int32_
             if (auto* reportView = dynamic_cast<TKXReportView*>(view))
                 reportView->PlaceOnEndPage(PageStream());
         } catch (const std::exception& e) {
-            R.SetBuildError(e.what());
+            R.SetBuildError(e);
         }
         view->mmLeft = left;
         view->mmTop = top;

@@ -471,28 +471,6 @@ void TKXReport::ScriptUnitSource(std::string_view unitName, AnsiString& source, 
     source = lines.Text();
 }
 
-bool TKXReport::GetPropValue(const AnsiString& name, const script::ScriptArgs& args, Variant& value) {
-    if (name == "APPENDBLANKING")
-        value = Variant(AppendingBlankFlag);
-    else if (name == "SPPRINTOFFSETLEFT")
-        value = Variant(int(std::lround(KXToUnits(mmPrintOffsetLeft, kxutScreenPixels))));
-    else if (name == "SPPRINTOFFSETTOP")
-        value = Variant(int(std::lround(KXToUnits(mmPrintOffsetTop, kxutScreenPixels))));
-    else
-        return TKXCustomReport::GetPropValue(name, args, value);
-    return true;
-}
-
-bool TKXReport::SetPropValue(const AnsiString& name, const Variant& value) {
-    if (name == "SPPRINTOFFSETLEFT")
-        mmPrintOffsetLeft = KXFromUnits(kxutScreenPixels, value.AsDouble());
-    else if (name == "SPPRINTOFFSETTOP")
-        mmPrintOffsetTop = KXFromUnits(kxutScreenPixels, value.AsDouble());
-    else
-        return TKXCustomReport::SetPropValue(name, value);
-    return true;
-}
-
 bool TKXReport::ReportMethod(std::string_view name, script::ScriptArgs& args, Variant& value) {
     const bool hasArg = args.Count() > 0;
     if (Same(name, "STOPREPORT")) {

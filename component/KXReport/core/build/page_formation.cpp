@@ -129,7 +129,7 @@ void TKXPageEngine::FormPage() {
     } catch (const std::exception& e) {
         // A data source that fails while it is read ends the build with its message; the page
         // still closes with its footers.
-        R.SetBuildError(e.what());
+        R.SetBuildError(e);
     }
     EndPhase = true;
     LastBand = nullptr;

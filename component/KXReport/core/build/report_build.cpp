@@ -345,21 +345,33 @@ void TKXReport::BuildPass(bool firstPass, bool finalPass) {
         PageLoop(*this).Run();
         TotalPagesCount = EndPages().Count();
         if (OnScriptEndReport) OnScriptEndReport(this);
-    } catch (const script::EScriptError& error) {
-        ErrorText = script::ScriptErrorText(error);
-        Terminated = true;
-        ErrorFlag = true;
     } catch (const std::exception& error) {
         Terminated = true;
         ErrorFlag = true;
-        if (FProgram->LastError().Code > 0)
-            ErrorText = "Script Error:\r\n" + FProgram->LastError().Message;
+        if (const AnsiString text = BuildErrorText(error); !text.empty())
+            ErrorText = text;
         else if (ErrorText.empty())
             ErrorText = error.what(); // never an error box without a text
     }
     Hooks.clear();
     OnScriptBeginReport = nullptr;
     OnScriptEndReport = nullptr;
+}
+
+// A script's error as the build shows it; empty for an error that did not come from a script.
+// A native error counts as the script's when it is the one the script's last call ended with,
+// not an older one left from an earlier build.
+AnsiString TKXReport::BuildErrorText(const std::exception& error) const {
+    if (const auto* scriptError = dynamic_cast<const script::EScriptError*>(&error))
+        return script::ScriptErrorText(*scriptError);
+    const script::ScriptLastError& last = FProgram->LastError();
+    if (last.Code > 0 && last.Message == error.what()) return "Script Error:\r\n" + last.Message;
+    return {};
+}
+
+void TKXReport::SetBuildError(const std::exception& error) {
+    const AnsiString text = BuildErrorText(error);
+    SetBuildError(text.empty() ? AnsiString(error.what()) : text);
 }
 
 // The main block may create objects the pages' CreateObjects must see, or expect the pages'

@@ -2,6 +2,7 @@
 
 #include "core/base/constants.h"
 #include "core/base/prop_access.h"
+#include "core/base/units.h"
 #include "core/datasource/component_lookup.h"
 #include "core/datasource/data_lookup.h"
 #include "core/datasource/dataset.h"
@@ -471,6 +472,37 @@ bool TKXScriptReflection::SetEvent(TObject* object, std::string_view name, const
 
 bool TKXScriptReflection::IsAlive(const TObject* object) {
     return KXObjectState(object) != kxosFreed;
+}
+
+// --- the report's script properties --------------------------------------------------------------
+
+namespace {
+
+int32_t* PrintOffset(TKXReport& report, const AnsiString& name) {
+    if (name == "SPPRINTOFFSETLEFT") return &report.mmPrintOffsetLeft;
+    if (name == "SPPRINTOFFSETTOP") return &report.mmPrintOffsetTop;
+    return nullptr;
+}
+
+} // namespace
+
+bool TKXReport::GetPropValue(const AnsiString& name, const ScriptArgs& args, Variant& value) {
+    if (name == "APPENDBLANKING") {
+        value = AppendingBlankFlag;
+    } else if (const int32_t* offset = PrintOffset(*this, name)) {
+        value = int(std::nearbyint(KXToUnits(*offset, kxutScreenPixels)));
+    } else {
+        return TKXCustomReport::GetPropValue(name, args, value);
+    }
+    return true;
+}
+
+bool TKXReport::SetPropValue(const AnsiString& name, const Variant& value) {
+    if (int32_t* offset = PrintOffset(*this, name)) {
+        *offset = KXFromUnits(kxutScreenPixels, value.AsInteger());
+        return true;
+    }
+    return TKXCustomReport::SetPropValue(name, value);
 }
 
 // --- the script's view of report objects ------------------------------------------------------

@@ -44,6 +44,7 @@ void StopClassUnit() {
     delete std::exchange(KXApplicationInstance, nullptr);
     delete std::exchange(KXGlobalVariables, nullptr);
     KXUnregisterFunctionLibrary(TKXStdFunctionLibrary::StaticClassInfo());
+    KXFreeBandBitmaps();
     delete std::exchange(KXDialogForm, nullptr);
     KXFreeResourceManager();
     KXFreeTextTables();

@@ -24,30 +24,35 @@ int Nearest(double value) {
     return int(std::nearbyint(value));
 }
 
+// The shared bitmaps, made on first use and freed by KXFreeBandBitmaps.
+std::unique_ptr<TBitmap> SharedCheckerboard;
+std::unique_ptr<TBitmap> SharedGlyph;
+bool GlyphLoaded = false;
+
 // White where x + y is even, silver where odd.
 const TBitmap& Checkerboard() {
-    static const std::unique_ptr<TBitmap> bitmap = [] {
-        auto b = std::make_unique<TBitmap>();
+    if (!SharedCheckerboard) {
+        SharedCheckerboard = std::make_unique<TBitmap>();
         QImage image(8, 8, QImage::Format_RGB32);
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x)
                 image.setPixel(x, y, (x + y) % 2 == 0 ? qRgb(255, 255, 255) : qRgb(192, 192, 192));
-        b->SetImage(image);
-        return b;
-    }();
-    return *bitmap;
+        SharedCheckerboard->SetImage(image);
+    }
+    return *SharedCheckerboard;
 }
 
 // The band glyph; none when the library lacks it.
 const TBitmap* BandGlyph() {
-    static const std::unique_ptr<TBitmap> glyph = []() -> std::unique_ptr<TBitmap> {
+    if (!GlyphLoaded) {
+        GlyphLoaded = true;
         try {
-            return KXLoadBitmap("KX_BAND");
+            SharedGlyph = KXLoadBitmap("KX_BAND");
         } catch (const std::exception&) {
-            return nullptr;
+            SharedGlyph.reset();
         }
-    }();
-    return glyph.get();
+    }
+    return SharedGlyph.get();
 }
 
 // Writes the text turned by 90 degrees; the canvas keeps its upright font for whoever draws next.
@@ -265,4 +270,10 @@ void TKXCustomBandView::DefinePopupMenu(QMenu& menu) {
             designer->AfterChange();
         });
     }
+}
+
+void KXFreeBandBitmaps() {
+    SharedCheckerboard.reset();
+    SharedGlyph.reset();
+    GlyphLoaded = false;
 }

@@ -8,6 +8,7 @@
 #include "core/base/stream_io.h"
 #include "core/base/units.h"
 #include "core/expr/parser.h"
+#include "core/pages/page.h"
 #include "platform/rtl/number_format.h"
 #include "platform/rtl/typinfo.h"
 
@@ -258,6 +259,41 @@ void TKXBand::ResetLinks() {
     CurrentColumn = 1;
     LastGroupValue = Variant();
     FAggregates->Clear();
+}
+
+namespace {
+
+int DrivingPageNo(const TKXBand& band) {
+    TKXViewPage* page = band.Page();
+    auto* custom = page ? dynamic_cast<TKXCustomPage*>(page->PageObject()) : nullptr;
+    return custom && custom->OwnerReport() ? custom->OwnerReport()->CurrentPageNo() : 0;
+}
+
+} // namespace
+
+bool TKXBand::GetPropValue(TObject* object, const AnsiString& name, const script::ScriptArgs& args,
+                           Variant& value) {
+    if (name == "ROWNO") {
+        value = RowNo;
+    } else if (name == "ROWCOUNT") {
+        value = LineNo;
+    } else if (name == "CURRENTCOLUMN") {
+        value = CurrentColumn;
+    } else if (name == "COLUMNS") {
+        value = Columns;
+    } else if (name == "DATASET") {
+        value = Variant::FromObject(Dataset);
+    } else if (name == "OBJECTS") {
+        FObjectList.Clear();
+        for (TKXView* view : Objects)
+            FObjectList.Add(view);
+        value = Variant::FromObject(&FObjectList);
+    } else if (name == "CURPAGENO") {
+        value = DrivingPageNo(*this) - GroupStartPage + 1;
+    } else {
+        return TKXCustomBandView::GetPropValue(object, name, args, value);
+    }
+    return true;
 }
 
 bool TKXBand::HasCrossObjects() const {

@@ -8,6 +8,7 @@
 #include "core/expr/standard_functions.h"
 #include "core/objects/report_view.h"
 #include "platform/graphics/gdi_objects.h"
+#include "platform/rtl/object_list.h"
 
 #include <memory>
 
@@ -191,6 +192,11 @@ class TKXBand : public TKXCustomBandView, public TKXAggregateBand {
     bool RangeApplied = false;
 
     TKXVariables& Aggregates() const { return *FAggregates; }
+    // Script properties: "ROWNO", "ROWCOUNT" (LineNo), "CURRENTCOLUMN", "COLUMNS", "DATASET",
+    // "OBJECTS" (a list of the band's objects, read again at every call) and "CURPAGENO" (the
+    // page number within the band's group); other names as every view.
+    bool GetPropValue(TObject* object, const AnsiString& name, const script::ScriptArgs& args,
+                      Variant& value) override;
     // Clears every link and counter the engine sets while it links the page's bands.
     void ResetLinks();
 
@@ -209,6 +215,7 @@ class TKXBand : public TKXCustomBandView, public TKXAggregateBand {
 
   private:
     std::unique_ptr<TKXVariables> FAggregates;
+    TList FObjectList; // what "OBJECTS" hands to scripts
 };
 
 #define KX_DECLARE_BAND(Class, Base)                                                                         \
@@ -246,3 +253,6 @@ class TKXBandCrossData : public TKXBand {
 
 // Gives the object factory the creators of the 17 band classes.
 void KXRegisterBandClasses();
+// Frees the bitmaps every band shares in the designer (made on first use); the class unit's
+// stop calls it.
+void KXFreeBandBitmaps();

@@ -255,6 +255,13 @@ class TKXReport : public TKXCustomReport,
     AnsiString EvaluateForObject(TKXView* view, const AnsiString& expression);
     // A data field read for an object; formatted when the object's format is typed or `format`.
     AnsiString FieldToText(TKXView* view, TKXDataset& dataset, const AnsiString& field, bool format);
+    // --- the report's script properties (core/build/script_binding.cpp) ---
+    // "APPENDBLANKING" (read only) and the print offsets "SPPRINTOFFSETLEFT" and
+    // "SPPRINTOFFSETTOP" in whole screen pixels; the name comes in upper case.
+    bool GetPropValue(const AnsiString& name, const script::ScriptArgs& args, Variant& value) override;
+    bool SetPropValue(const AnsiString& name, const Variant& value) override;
+
+    // --- name resolution for scripts (core/build/name_resolution.cpp) ---
     // The script program's value and assignment handlers.
     void ScriptGetValue(std::string_view name, Variant& value, script::ScriptArgs& args, bool& done);
     void ScriptSetValue(std::string_view name, const Variant& value, script::ScriptArgs& args, bool& done);
@@ -266,9 +273,6 @@ class TKXReport : public TKXCustomReport,
     bool ScriptFunction(std::string_view name, script::ScriptArgs& args, Variant& value);
     // A unit the script uses: the file of that name with ".pas" in the program's folder.
     void ScriptUnitSource(std::string_view unitName, AnsiString& source, bool& done);
-    // "APPENDBLANKING", "SPPRINTOFFSETLEFT" and "SPPRINTOFFSETTOP" (screen pixels).
-    bool GetPropValue(const AnsiString& name, const script::ScriptArgs& args, Variant& value) override;
-    bool SetPropValue(const AnsiString& name, const Variant& value) override;
     // Objects the script made with KXCreateObject or KXCreateBand and never placed on a page
     // are freed; placed ones belong to their page.
     void FreeUnplacedScriptObjects();
@@ -308,6 +312,9 @@ class TKXReport : public TKXCustomReport,
     Variant Calc(const AnsiString& expression);
     // Records a build error: the text is kept and the build stops.
     void SetBuildError(const AnsiString& text);
+    // The same for an error raised while the pages form: a script's error in the script's
+    // form, with its code and position, any other with its own message.
+    void SetBuildError(const std::exception& error);
     // Resets what a build must never carry over from the previous one: the error, the stop,
     // the page counter and the page total (a one-pass build has no total of its own).
     void BeginBuild();
@@ -333,6 +340,8 @@ class TKXReport : public TKXCustomReport,
 
   private:
     class ViewSide;
+    // A script's error as the build shows it; empty for an error that did not come from a script.
+    AnsiString BuildErrorText(const std::exception& error) const;
     class PreparedSide;
     class DictionarySide;
 

@@ -161,9 +161,7 @@ std::string BuildTest::Dump() const {
     return out.str();
 }
 
-void BuildTest::ExpectGolden(const std::string& name) const {
-    const std::string path = std::string(KX_TEST_FIXTURES) + "/build/" + name + ".txt";
-    const std::string dump = Dump();
+void ExpectGoldenFile(const std::string& path, const std::string& dump) {
     if (const char* update = std::getenv("KX_UPDATE_GOLDEN"); update && std::string(update) == "1") {
         std::ofstream(path, std::ios::binary) << dump;
         return;
@@ -173,4 +171,8 @@ void BuildTest::ExpectGolden(const std::string& name) const {
     golden << file.rdbuf();
     EXPECT_TRUE(file.good() || !golden.str().empty()) << "missing golden file " << path;
     EXPECT_EQ(dump, golden.str()) << "golden file " << path;
+}
+
+void BuildTest::ExpectGolden(const std::string& name) const {
+    ExpectGoldenFile(std::string(KX_TEST_FIXTURES) + "/build/" + name + ".txt", Dump());
 }

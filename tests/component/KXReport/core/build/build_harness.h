@@ -16,6 +16,9 @@
 // The page used by every case: 200 mm wide, 100 mm high (768 x 384 screen pixels), margins 0.
 constexpr int32_t PageWidthMM = 203200, PageHeightMM = 101600;
 
+// Compares a dump with the golden file at `path`; KX_UPDATE_GOLDEN=1 rewrites the file.
+void ExpectGoldenFile(const std::string& path, const std::string& dump);
+
 class BuildTest : public ::testing::Test {
   protected:
     void SetUp() override;

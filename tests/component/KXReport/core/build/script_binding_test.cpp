@@ -2,6 +2,7 @@
 
 #include "core/base/object_factory.h"
 #include "core/base/prop_access.h"
+#include "core/base/units.h"
 #include "core/build/startup.h"
 #include "core/datasource/dataset.h"
 #include "core/datasource/dictionary.h"
@@ -181,6 +182,38 @@ TEST_F(ScriptBinding, MembersCallTheObjects) {
     Run("Page1.ChangePaper(9, 2100, 2970, 15, kxpoLandscape)");
     EXPECT_EQ(Page->PageOrientation, 1);
     EXPECT_NO_THROW(Run("Dialog1.Close; Calc1.Reset; Child1.Next")); // the child band has no data source
+}
+
+// The band answers with the objects the build put on it and with its counters.
+TEST_F(ScriptBinding, BandsShowTheirObjectsAndCounters) {
+    Master->Objects = {Memo, static_cast<TKXView*>(Report->FindObject("Calc1"))};
+    Master->RowNo = 4;
+    Master->LineNo = 7;
+    Master->Columns = 2;
+    EXPECT_EQ(Run("Emit(Master1.Objects[0] = Memo1); Emit(Master1.Objects[1] = Calc1);"
+                  "Master1.Objects[0].spWidth := 33; Emit(Memo1.spWidth)"),
+              "True|True|33");
+    EXPECT_EQ(Run("Emit(Master1.RowNo); Emit(Master1.RowCount); Emit(Master1.Columns);"
+                  "Emit(Master1.CurrentColumn); Emit(Master1.Dataset.RecordNo)"),
+              "4|7|2|1|0");
+    Master->Objects.clear();
+    EXPECT_THROW(Run("Emit(Master1.Objects[0])"), Exception);
+}
+
+// The report's own properties: the blank-row state and the print offsets in screen pixels.
+TEST_F(ScriptBinding, ReportPropertiesReadAndWrite) {
+    Report->mmPrintOffsetLeft = 25400; // an inch
+    Report->AppendingBlankFlag = true;
+    EXPECT_EQ(Run("Emit(CurReport.SpPrintOffsetLeft); Emit(CurReport.SPPRINTOFFSETTOP);"
+                  "Emit(CurReport.AppendBlanking)"),
+              "96|0|True");
+    Run("CurReport.spPrintOffsetTop := 48; CurReport.SPPRINTOFFSETLEFT := -10");
+    EXPECT_EQ(Report->mmPrintOffsetTop, 12700);
+    EXPECT_EQ(Report->mmPrintOffsetLeft, KXFromUnits(kxutScreenPixels, -10));
+    Report->AppendingBlankFlag = false;
+    EXPECT_EQ(Run("Emit(CurReport.AppendBlanking)"), "False");
+    EXPECT_THROW(Run("CurReport.AppendBlanking := True"), Exception);
+    EXPECT_FALSE(Report->AppendingBlankFlag);
 }
 
 // A 24-bit bitmap `width` pixels wide and one high, stored with `pixelsPerMetre`.

@@ -9,6 +9,9 @@
 #include "core/storage/report.h"
 #include "platform/script/program.h"
 
+#include "platform/graphics/canvas.h"
+
+#include <QImage>
 #include <gtest/gtest.h>
 
 namespace {
@@ -82,6 +85,25 @@ TEST(EngineStartup, ASecondStartChangesNothing) {
     EXPECT_EQ(KXFunctionLibraryCount(), 1);
     KXClassShutdown();
     ExpectStopped();
+}
+
+// The stop frees the bitmaps all bands share in the designer; after a new start a band makes
+// them again and draws its checkerboard as before.
+TEST(EngineStartup, BandsDrawAgainAfterARestart) {
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        KXClassStartup();
+        const std::unique_ptr<TKXCustomView> band = KXCreateBand(kxbtMasterData);
+        auto& view = static_cast<TKXView&>(*band);
+        view.SetspBounds(0, 0, 100, 40);
+        QImage image(120, 60, QImage::Format_RGB32);
+        image.fill(Qt::black);
+        TCanvas canvas(&image);
+        view.Draw(canvas);
+        EXPECT_EQ(image.pixel(10, 20), qRgb(255, 255, 255));
+        EXPECT_EQ(image.pixel(11, 20), qRgb(192, 192, 192));
+        KXClassShutdown();
+    }
 }
 
 } // namespace
