@@ -122,7 +122,7 @@ void TFrmKXPrintdlgForGrid::CreateControls() {
     FDataSource->OnDataChange = [this](TObject*, TField*) { FGrid->Refresh(); };
 }
 
-void TFrmKXPrintdlgForGrid::SetGrid(TCustomDBGrid* grid, const AnsiString& condition,
+void TFrmKXPrintdlgForGrid::SetGrid(TDBGrid* grid, const AnsiString& condition,
                                     const AnsiString& operatorName) {
     FPrinter->SetDBGrid(grid);
     FPrinter->SetFooterRow(KXGridFooterRow());

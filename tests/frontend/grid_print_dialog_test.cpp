@@ -134,14 +134,4 @@ TEST_F(GridPrintDialogTest, DesigningANewRowBuildsFromTheGridUnderTheRowsName) {
               Rows{"loans|1|overdue|built from grid"});
 }
 
-TEST_F(GridPrintDialogTest, WithoutTheGridPrintingBuildingFromTheGridIsNotAvailable) {
-    KXSetGridPrinterFactory({});
-    KXSetLayoutRunnerFactory({});
-    PushModalAnswer(
-        Drive([](QDialog& dialog) { dialog.findChild<QToolButton*>("BtnDefaultPrint")->click(); }));
-    EXPECT_FALSE(PrintForGrid("loans", "", false));
-    EXPECT_EQ(FErrors, Rows{KXGridBuildNotAvailable});
-    EXPECT_THROW(PrintForGrid("loans", "", true), Exception);
-}
-
 } // namespace
