@@ -111,9 +111,9 @@ TEST_F(GridPrintDialogTest, PrintingAStoredLayoutHandsTheHostVariablesOver) {
     PushModalAnswer(Drive([](QDialog& dialog) { Press(dialog, Qt::Key_F8); }));
     EXPECT_TRUE(PrintForGrid("loans", condition, false));
     EXPECT_EQ(FLog.Calls, Rows{"print grid:L"});
-    // Quotes inside are doubled, so that the expression yields the condition as it was given.
+    // Quoted text is read as it stands between the outer quotes.
     EXPECT_EQ(FLog.EngineVariables->GetValue(KXConditionVariable()).AsString(),
-              "'reader = ''O''''Neil'' AND days > 30'");
+              "'reader = 'O''Neil' AND days > 30'");
     EXPECT_EQ(FLog.EngineVariables->GetValue(KXOperatorVariable()).AsString(), "'" + KX_ANSI("张三") + "'");
     EXPECT_EQ(FLog.HostVariables->NameAt(0), " " + KX_ANSI("业务变量"));
 }

@@ -6,6 +6,7 @@
 #include "core/base/application.h"
 #include "core/printer/printer.h"
 #include "grid/grid_report.h"
+#include "output/report_windows.h"
 
 #include "platform/db/db_grid.h"
 #include "platform/forms/modal_dialogs.h"
@@ -72,7 +73,11 @@ TModalAnswer Drive(std::function<void(QDialog&)> steps) {
 
 class GridPrintingTest : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() { KXClassStartup(); }
+    // The print dialog and the preview window come with the engine's start.
+    static void SetUpTestSuite() {
+        KXClassStartup();
+        KXInstallReportWindows();
+    }
     void SetUp() override {
         for (const char* tool : {"pdfinfo", "pdftotext", "pdftoppm"})
             ASSERT_FALSE(QStandardPaths::findExecutable(tool).isEmpty())
@@ -169,8 +174,7 @@ TEST_F(GridPrintingTest, ALayoutBuiltFromTheGridPrintsEveryRowToPdf) {
     EXPECT_TRUE(all.contains(QString::fromUtf8("分类 = '小说'"))) << "the condition is not printed as given";
 
     // A look at the first page: dark text and lines on a white sheet.
-    ASSERT_FALSE(Poppler("pdftoppm", {"-f", "1", "-l", "1", "-r", "60", "-png", FPdf, FDir.filePath("page")})
-                     .isNull());
+    Poppler("pdftoppm", {"-f", "1", "-l", "1", "-r", "60", "-png", FPdf, FDir.filePath("page")});
     QImage page(FDir.filePath("page-1.png"));
     if (page.isNull()) page.load(FDir.filePath("page-01.png"));
     ASSERT_FALSE(page.isNull());

@@ -228,7 +228,8 @@ AnsiString TKXReport::ReadMagic(TStream& stream) {
 // --- the build side ------------------------------------------------------------------------------
 
 // The report's own list first, then the data sources its owner (the form or dialog that holds
-// the report) owns, as a layout names them by their component names.
+// the report) owns, as a layout names them by their component names, then the dictionary's
+// names ("Form.Component" and dataset aliases).
 TKXDataset* TKXReport::FindDataset(const AnsiString& name) const {
     auto matches = [&name](TKXDataset* dataset) {
         return AnsiSameText(dataset->Name(), name) ||
@@ -240,7 +241,8 @@ TKXDataset* TKXReport::FindDataset(const AnsiString& name) const {
         for (int i = 0; i < owner->ComponentCount(); ++i)
             if (auto* dataset = dynamic_cast<TKXDataset*>(owner->Components(i)); dataset && matches(dataset))
                 return dataset;
-    return nullptr;
+    AnsiString shown;
+    return Dictionary().FindDataSet(name, Owner(), shown);
 }
 
 Variant TKXReport::Calc(const AnsiString& expression) {
@@ -259,10 +261,14 @@ bool TKXReport::LookupName(const AnsiString& name, Variant& value) {
     }
     if (SystemVariable(text, value)) return true;
     if (text.size() > 1 && text.front() == '[' && text.back() == ']') text = text.substr(1, text.size() - 2);
-    const size_t point = text.find('.');
-    if (point != AnsiString::npos) {
-        if (TKXDataset* dataset = FindDataset(text.substr(0, point))) {
-            dataset->GetFieldValue(text.substr(point + 1), ConvertNulls, value);
+    // "Dataset.Field", the dataset also as "Form.Dataset" or a dataset alias and the field also
+    // quoted or as a field alias.
+    AnsiString dataSetPart, fieldPart;
+    TKXDictionary::SplitFieldName(text, dataSetPart, fieldPart);
+    if (!dataSetPart.empty()) {
+        if (TKXDataset* dataset = FindDataset(dataSetPart)) {
+            const AnsiString realName = Dictionary().GetRealDataSetName(dataSetPart);
+            dataset->GetFieldValue(Dictionary().AliasedFieldName(realName, fieldPart), ConvertNulls, value);
             return true;
         }
     }
