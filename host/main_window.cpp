@@ -80,6 +80,7 @@ void MainWindow::PrintGrid(const Screen& screen, bool direct) {
 }
 
 void MainWindow::PrintSamples(const QString& folder) {
+    QDir().mkpath(folder);
     TKXPrinter& printer = KXPrinter();
     auto printTo = [&](const QString& name) {
         printer.SetPrinterIndex(KXPrinterList().Printers.IndexOf(PdfPrinterName()));

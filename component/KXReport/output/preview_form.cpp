@@ -24,6 +24,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -531,6 +533,11 @@ TKXPreviewForm::TKXPreviewForm(QWidget* parent) : QDialog(parent) {
     FPreview->OwnerForm = this;
     layout->addWidget(FPreview);
     SetDialogFont(*this, KXLoadText);
+    // Opens maximized unless the saved placement says otherwise; where the window system does
+    // not maximize, it still opens over most of the screen rather than at its smallest size.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        resize(screen->availableGeometry().size() * 9 / 10);
+    setWindowState(Qt::WindowMaximized);
 }
 
 TKXPreviewForm::~TKXPreviewForm() = default;
