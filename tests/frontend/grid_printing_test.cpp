@@ -6,6 +6,8 @@
 #include "core/base/application.h"
 #include "core/printer/printer.h"
 #include "grid/grid_report.h"
+#include "grid/print_db_grid.h"
+#include "core/export/prepared_export.h"
 #include "output/report_windows.h"
 
 #include "platform/db/db_grid.h"
@@ -184,6 +186,32 @@ TEST_F(GridPrintingTest, ALayoutBuiltFromTheGridPrintsEveryRowToPdf) {
         for (int x = 0; x < page.width(); ++x)
             dark += qGray(page.pixel(x, y)) < 128;
     EXPECT_GT(dark, page.width() * page.height() / 100);
+}
+
+// Without a stored layout the direct call previews the report built from the grid, titled with
+// the caption of the form that owns the grid's dataset, and reports nothing printed.
+TEST_F(GridPrintingTest, ADirectCallPreviewsTheGridUnderItsFormsCaption) {
+    TZNForm form;
+    form.SetName("FrmLoans");
+    form.Caption = KX_ANSI("借阅记录");
+    auto* loans = new TZNAdoQuery(&form);
+    loans->SetConnection(&FHost.Business);
+    loans->SQL().SetText(FRows.SQL().Text());
+    loans->Open();
+    FSource.SetDataSet(loans);
+    AnsiString title;
+    int pages = 0;
+    PushModalAnswer([&](QDialog&) {
+        auto* print = dynamic_cast<TKXPrintDBGrid*>(
+            FindGlobalComponent("FrmKXPrintdlgForGrid")->FindComponent("KXPrintDBGrid"));
+        title = print->PrintInfo_TitleRow;
+        pages = print->GetReport().EndPages().Count();
+        return mrCancel;
+    });
+    EXPECT_FALSE(PrintForGrid("", true));
+    EXPECT_EQ(title, KX_ANSI("借阅记录"));
+    EXPECT_GE(pages, 2);
+    FSource.SetDataSet(&FRows);
 }
 
 } // namespace

@@ -298,9 +298,9 @@ void TKXCustomGridReport::PageSetupChanged(const TKXPageSetting& setting) {
     Run(0);
 }
 
-// The engine report cannot preview, print or open a designer yet: every action builds, and the
-// layout stays in the engine report for the caller.
-void TKXCustomGridReport::Run(int /*action*/) {
+// No grid designer is installed: action 3 builds, and the layout stays in the engine report for
+// the caller.
+void TKXCustomGridReport::Run(int action) {
     FreeWrappers();
     ApplySettings();
     if (!BuildGridReport()) return;
@@ -311,6 +311,8 @@ void TKXCustomGridReport::Run(int /*action*/) {
         page->PageFooterMsg().Assign(FPageFooterMsg.get());
         page->PageCaptionMsg().Assign(FPageCaptionMsg.get());
     }
+    if (action == 1) report.ShowReport();
+    if (action == 2) report.PrintReport();
 }
 
 // --- the data grid ---------------------------------------------------------------------------
