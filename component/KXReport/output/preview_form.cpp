@@ -533,11 +533,6 @@ TKXPreviewForm::TKXPreviewForm(QWidget* parent) : QDialog(parent) {
     FPreview->OwnerForm = this;
     layout->addWidget(FPreview);
     SetDialogFont(*this, KXLoadText);
-    // Opens maximized unless the saved placement says otherwise; where the window system does
-    // not maximize, it still opens over most of the screen rather than at its smallest size.
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        resize(screen->availableGeometry().size() * 9 / 10);
-    setWindowState(Qt::WindowMaximized);
 }
 
 TKXPreviewForm::~TKXPreviewForm() = default;
@@ -570,6 +565,10 @@ void TKXPreviewForm::showEvent(QShowEvent* event) {
         settings.ReadInteger(PreviewSection, "DrawPenColor", options.BorderPen()->Color()));
     FPreview->OutlineTree()->resize(settings.ReadInteger(PreviewSection, "OutlineWidth", 200),
                                     FPreview->OutlineTree()->height());
+    // Without a saved placement the window opens over most of the screen, not at the height of
+    // its toolbar.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        resize(size().expandedTo(screen->availableGeometry().size() * 9 / 10));
     KXRestoreFormPosition("", *this);
     FPreview->RefreshToolbar();
     FPreview->ScrollBox()->setFocus();
