@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QImage>
 #include <QLineEdit>
 #include <QProcess>
@@ -157,8 +158,6 @@ TEST_F(GridPrintingTest, ALayoutBuiltFromTheGridPrintsEveryRowToPdf) {
     PushModalAnswer(AcceptWith()); // the print dialog
     EXPECT_TRUE(PrintForGrid(KX_ANSI("分类 = '小说'").c_str(), false));
 
-    QFile::remove("/tmp/kx-grid-printing.pdf");
-    QFile::copy(FPdf, "/tmp/kx-grid-printing.pdf");
     const int pages = PdfPages(FPdf);
     ASSERT_GE(pages, 2) << "no PDF or a single page for " << BookCount << " rows";
     QString all;
@@ -180,7 +179,7 @@ TEST_F(GridPrintingTest, ALayoutBuiltFromTheGridPrintsEveryRowToPdf) {
     QImage page(FDir.filePath("page-1.png"));
     if (page.isNull()) page.load(FDir.filePath("page-01.png"));
     ASSERT_FALSE(page.isNull());
-    page.save("/tmp/kx-grid-printing-page1.png");
+    page.save(QDir::temp().filePath("kx-grid-printing-page1.png")); // to look at
     int dark = 0;
     for (int y = 0; y < page.height(); ++y)
         for (int x = 0; x < page.width(); ++x)
