@@ -33,4 +33,3 @@ class TKXGridPrinter {
 using TKXGridPrinterFactory = std::function<std::unique_ptr<TKXGridPrinter>(TComponent* owner)>;
 TKXGridPrinterFactory KXSetGridPrinterFactory(TKXGridPrinterFactory factory);
 std::unique_ptr<TKXGridPrinter> KXCreateGridPrinter(TComponent* owner);
-

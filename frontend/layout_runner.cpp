@@ -29,8 +29,7 @@ class ReportRunner : public TKXLayoutRunner {
     TKXReport& FReport; // owned by the dialog or by the grid printing
 };
 
-template <class Report>
-std::unique_ptr<TKXLayoutRunner> OwnedRunner(TComponent* owner, const char* name) {
+template <class Report> std::unique_ptr<TKXLayoutRunner> OwnedRunner(TComponent* owner, const char* name) {
     auto* report = new Report(owner);
     report->SetName(name);
     return std::make_unique<ReportRunner>(*report);

@@ -67,19 +67,26 @@ QString Name(int n) {
 
 const std::vector<HostScreen>& HostScreens() {
     static const std::vector<HostScreen> screens = {
-        {"books", "图书",
+        {"books",
+         "图书",
          "SELECT code AS 书号, title AS 书名, author AS 作者, category AS 分类, price AS 定价 "
          "FROM books ORDER BY code",
-         "全部图书，按书号排列", "图书网格清单",
+         "全部图书，按书号排列",
+         "图书网格清单",
          {{"书号", 70}, {"书名", 220}, {"作者", 90}, {"分类", 70}, {"定价", 70}}},
-        {"readers", "读者", "SELECT card_no AS 借书证号, name AS 姓名, phone AS 电话 FROM readers ORDER BY card_no",
-         "全部读者，按借书证号排列", "读者网格名录",
+        {"readers",
+         "读者",
+         "SELECT card_no AS 借书证号, name AS 姓名, phone AS 电话 FROM readers ORDER BY card_no",
+         "全部读者，按借书证号排列",
+         "读者网格名录",
          {{"借书证号", 100}, {"姓名", 100}, {"电话", 130}}},
-        {"loans", "借阅",
+        {"loans",
+         "借阅",
          "SELECT b.title AS 书名, r.name AS 读者, l.loan_date AS 借出日期, l.due_date AS 应还日期 "
          "FROM loans l JOIN books b ON b.id = l.book_id JOIN readers r ON r.id = l.reader_id "
          "ORDER BY l.id",
-         "全部借阅，按借出顺序排列", "借阅网格明细",
+         "全部借阅，按借出顺序排列",
+         "借阅网格明细",
          {{"书名", 220}, {"读者", 90}, {"借出日期", 100}, {"应还日期", 100}}},
     };
     return screens;
@@ -281,7 +288,8 @@ void HostData::StoreSampleGridLayouts() {
     QSqlQuery query(System.Database());
     for (const HostScreen& screen : HostScreens()) {
         const std::vector<uint8_t> layout = BuildGridLayout(Business, screen, screen.GridLayout);
-        Exec(query, "INSERT INTO report_print_kx (group_code, xh, report_name, report_data) VALUES (?, 1, ?, ?)",
+        Exec(query,
+             "INSERT INTO report_print_kx (group_code, xh, report_name, report_data) VALUES (?, 1, ?, ?)",
              {QString(screen.Key), Utf8(screen.GridLayout),
               QByteArray(reinterpret_cast<const char*>(layout.data()), int(layout.size()))});
     }

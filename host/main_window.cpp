@@ -154,8 +154,8 @@ QWidget* MainWindow::AddScreen(const HostScreen& info) {
     // The exports let errors through to the host; the host shows them as its other errors.
     connect(print, &QPushButton::clicked, this, [this, shown] {
         CallGuarded([&] {
-            FExports.PrintForReturn(QGuiApplication::primaryScreen(), shown->Key.c_str(), shown->Rows, nullptr,
-                                    nullptr, nullptr, nullptr);
+            FExports.PrintForReturn(QGuiApplication::primaryScreen(), shown->Key.c_str(), shown->Rows,
+                                    nullptr, nullptr, nullptr, nullptr);
         });
     });
     connect(quick, &QPushButton::clicked, this, [this, shown] {

@@ -4,10 +4,10 @@
 #include "host_fixture.h"
 
 #include "core/base/application.h"
+#include "core/export/prepared_export.h"
 #include "core/printer/printer.h"
 #include "grid/grid_report.h"
 #include "grid/print_db_grid.h"
-#include "core/export/prepared_export.h"
 #include "output/report_windows.h"
 
 #include "platform/db/db_grid.h"
@@ -50,7 +50,8 @@ int PdfPages(const QString& file) {
 }
 
 QString PdfText(const QString& file, int page) {
-    return Poppler("pdftotext", {"-f", QString::number(page), "-l", QString::number(page), "-layout", file, "-"});
+    return Poppler("pdftotext",
+                   {"-f", QString::number(page), "-l", QString::number(page), "-layout", file, "-"});
 }
 
 void TypeIntoGrid(QDialog& dialog, int row, int column, const QString& text) {
@@ -90,7 +91,8 @@ class GridPrintingTest : public ::testing::Test {
         FHost.User.Name = KX_ANSI("张三");
         FillBooks();
         FRows.SetConnection(&FHost.Business);
-        FRows.SQL().SetText(KX_ANSI("SELECT code AS 书号, title AS 书名, price AS 定价 FROM books ORDER BY code"));
+        FRows.SQL().SetText(
+            KX_ANSI("SELECT code AS 书号, title AS 书名, price AS 定价 FROM books ORDER BY code"));
         FRows.Open();
         FSource.SetDataSet(&FRows);
         FGrid.SetDataSource(&FSource);
@@ -115,11 +117,13 @@ class GridPrintingTest : public ::testing::Test {
     void FillBooks() {
         TADOQuery query;
         query.SetConnection(&FHost.Business);
-        query.SQL().SetText("CREATE TABLE books (id INTEGER PRIMARY KEY, code TEXT, title TEXT, price NUMERIC)");
+        query.SQL().SetText(
+            "CREATE TABLE books (id INTEGER PRIMARY KEY, code TEXT, title TEXT, price NUMERIC)");
         query.ExecSQL();
         query.SQL().SetText("INSERT INTO books (code, title, price) VALUES (:code, :title, :price)");
         for (int n = 1; n <= BookCount; ++n) {
-            query.Parameters().ParamByName("code").Value = Variant(AnsiString("B" + std::to_string(1000 + n)));
+            query.Parameters().ParamByName("code").Value =
+                Variant(AnsiString("B" + std::to_string(1000 + n)));
             query.Parameters().ParamByName("title").Value = Variant(KX_ANSI("图书") + std::to_string(n));
             query.Parameters().ParamByName("price").Value = Variant(10.0 + n % 7);
             query.ExecSQL();
