@@ -41,6 +41,10 @@ QWidget* KXMakeButtonPanel(QDialog& dialog, QHBoxLayout*& layout) {
     panel->setAutoFillBackground(true);
     QPalette palette = panel->palette();
     palette.setColor(QPalette::Window, QColor(0xA6, 0xCA, 0xF0)); // the class library's sky blue
+    // Greyed captions stay readable on the blue.
+    for (QPalette::ColorRole role : {QPalette::ButtonText, QPalette::WindowText, QPalette::Text})
+        palette.setColor(QPalette::Disabled, role, QColor(0x60, 0x70, 0x80));
+    palette.setColor(QPalette::Disabled, QPalette::Light, QColor(0xA6, 0xCA, 0xF0));
     panel->setPalette(palette);
     layout = new QHBoxLayout(panel);
     layout->setContentsMargins(2, 0, 2, 0);

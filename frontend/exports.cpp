@@ -91,7 +91,7 @@ __attribute__((visibility("default"))) bool AutoPrintByName(QObject* hostScreen,
 }
 
 __attribute__((visibility("default"))) bool PrintForGrid(QObject* hostScreen, const char* groupCode,
-                                                         const char* condition, TCustomDBGrid* grid,
+                                                         const char* condition, TDBGrid* grid,
                                                          TDataSet* printInfo, bool directGridPrint) {
     StartLibrary();
     const AnsiString conditionText = TextOf(condition);

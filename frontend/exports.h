@@ -8,7 +8,7 @@
 // exists, else on the first call, and stops it when it is unloaded.
 #include <QObject>
 
-class TCustomDBGrid;
+class TDBGrid;
 class TDataSet;
 
 extern "C" {
@@ -17,7 +17,7 @@ bool PrintForReturn(QObject* hostScreen, const char* groupCode, TDataSet* master
 bool AutoPrintByName(QObject* hostScreen, const char* groupCode, const char* reportName, TDataSet* master,
                      TDataSet* detail1, TDataSet* detail2, TDataSet* detail3, TDataSet* printInfo,
                      bool previewOnly);
-bool PrintForGrid(QObject* hostScreen, const char* groupCode, const char* condition, TCustomDBGrid* grid,
+bool PrintForGrid(QObject* hostScreen, const char* groupCode, const char* condition, TDBGrid* grid,
                   TDataSet* printInfo, bool directGridPrint);
 }
 

@@ -28,15 +28,6 @@ TBlobField& ReportData(TDataSet& table) {
     return *field;
 }
 
-// A text as an expression that yields it: quoted, with the quotes inside doubled, so that a
-// condition holding quotes prints as it was given.
-AnsiString QuotedText(const AnsiString& text) {
-    AnsiString quoted = "'";
-    for (char c : text)
-        quoted += c == '\'' ? AnsiString("''") : AnsiString(1, c);
-    return quoted + "'";
-}
-
 } // namespace
 
 AnsiString KXGridFooterRow() {
@@ -122,14 +113,14 @@ void TFrmKXPrintdlgForGrid::CreateControls() {
     FDataSource->OnDataChange = [this](TObject*, TField*) { FGrid->Refresh(); };
 }
 
-void TFrmKXPrintdlgForGrid::SetGrid(TCustomDBGrid* grid, const AnsiString& condition,
+void TFrmKXPrintdlgForGrid::SetGrid(TDBGrid* grid, const AnsiString& condition,
                                     const AnsiString& operatorName) {
     FPrinter->SetDBGrid(grid);
     FPrinter->SetFooterRow(KXGridFooterRow());
     TKXVariables& variables = FPrinter->PlusZnKXVar();
     variables.AddCategory(KX_ANSI("业务变量"));
-    variables.SetValue(KXConditionVariable(), Variant(QuotedText(condition)));
-    variables.SetValue(KXOperatorVariable(), Variant(QuotedText(operatorName)));
+    variables.SetStringValue(KXConditionVariable(), condition);
+    variables.SetStringValue(KXOperatorVariable(), operatorName);
 }
 
 void TFrmKXPrintdlgForGrid::BindDataSets(TDataSet* printInfo) {

@@ -29,7 +29,7 @@ class TFrmKXPrintdlgForGrid : public TComponent {
     bool Printed = false;
 
     // The grid, the footer line and the two host variables.
-    void SetGrid(TCustomDBGrid* grid, const AnsiString& condition, const AnsiString& operatorName);
+    void SetGrid(TDBGrid* grid, const AnsiString& condition, const AnsiString& operatorName);
     void BindDataSets(TDataSet* printInfo);
     // Opens the key's layouts; then previews the report built from the grid when asked to and
     // there is no layout, else shows the dialog modally.

@@ -1,13 +1,14 @@
 #include "frontend/grid_printer.h"
 
-#include "core/base/variables.h"
+#include "core/datasource/dataset.h"
+#include "core/datasource/dictionary.h"
+#include "grid/grid_report.h"
+#include "grid/print_db_grid.h"
+
+#include "platform/hostlib/host_services.h"
+#include "platform/rtl/codepage.h"
 
 #include <utility>
-
-#include "platform/rtl/exceptions.h"
-
-const char* const KXGridBuildNotAvailable =
-    "Printing a data grid is not available in this build of the library";
 
 namespace {
 
@@ -16,27 +17,46 @@ TKXGridPrinterFactory& InstalledFactory() {
     return factory;
 }
 
-class BuiltInGridPrinter : public TKXGridPrinter {
+// The dialog's TKXPrintDBGrid with the settings the dialog gives it: word-wrapped, stretched
+// cells with grid lines, the dialog's KxdsMaster as the grid's dataset (so that layouts built
+// here name "FrmKXPrintdlgForGrid.KxdsMaster") and its engine report for the stored layouts.
+class PrintDBGridPrinter : public TKXGridPrinter {
   public:
-    explicit BuiltInGridPrinter(TComponent* owner)
-        : FEngine(KXCreateLayoutRunner(TKXLayoutKind::Grid, owner)) {}
-    void SetDBGrid(TCustomDBGrid* grid) override { FGrid = grid; }
-    TDataSet* GridDataSet() override { return nullptr; }
-    AnsiString GridFormCaption() override { return {}; }
-    void SetTitleRow(const AnsiString& text) override { FTitle = text; }
-    void SetFooterRow(const AnsiString& text) override { FFooter = text; }
-    TKXVariables& PlusZnKXVar() override { return FVariables; }
+    explicit PrintDBGridPrinter(TComponent* owner) : FPrint(new TKXPrintDBGrid(owner)) {
+        FPrint->SetName("KXPrintDBGrid");
+        FPrint->ReportOptions = kxgoStretch | kxgoWordWrap | kxgoGridLines;
+        FPrint->SetGridKXDataset(owner ? dynamic_cast<TKXDBDataSet*>(owner->FindComponent("KxdsMaster"))
+                                       : nullptr);
+        FPrint->GridNumOptions().Text = "No";
+        FPrint->PageLayout().PrinterName = KX_ANSI("默认打印机");
+        for (TKXBandMsg* message : {&FPrint->PageHeaderMsg(), &FPrint->PageFooterMsg()})
+            SetMessageFont(*message->Font());
+        SetMessageFont(*FPrint->PageCaptionMsg().CaptionMsg()->Font());
+        FEngine = KXRunnerForReport(FPrint->GetReport());
+    }
+    void SetDBGrid(TDBGrid* grid) override { FPrint->SetDBGrid(grid); }
+    TDataSet* GridDataSet() override { return FPrint->DBGrid() ? FPrint->DBGrid()->DataSet() : nullptr; }
+    AnsiString GridFormCaption() override {
+        TDataSet* data = GridDataSet();
+        auto* form = data ? dynamic_cast<TZNForm*>(data->Owner()) : nullptr;
+        return form ? form->Caption : AnsiString();
+    }
+    void SetTitleRow(const AnsiString& text) override { FPrint->PrintInfo_TitleRow = text; }
+    void SetFooterRow(const AnsiString& text) override { FPrint->PrintInfo_FooterRow = text; }
+    TKXVariables& PlusZnKXVar() override { return FPrint->PlusZnKXVar(); }
     TKXLayoutRunner& EngineReport() override { return *FEngine; }
-    TKXVariables* EngineVariables() override { return nullptr; }
-    void ShowReport() override { throw Exception(KXGridBuildNotAvailable); }
-    // No designer is installed: nothing is built or shown.
-    void DesignReport() override {}
+    TKXVariables* EngineVariables() override { return &FPrint->GetReport().Dictionary().Variables(); }
+    void ShowReport() override { FPrint->ShowReport(); }
+    void DesignReport() override { FPrint->DesignReport(); }
 
   private:
-    TCustomDBGrid* FGrid = nullptr;
-    AnsiString FTitle, FFooter;
-    TKXVariables FVariables;
+    TKXPrintDBGrid* FPrint; // owned by the dialog
     std::unique_ptr<TKXLayoutRunner> FEngine;
+
+    static void SetMessageFont(TFont& font) {
+        font.SetName(KX_ANSI("宋体"));
+        font.SetSize(10);
+    }
 };
 
 } // namespace
@@ -47,5 +67,5 @@ TKXGridPrinterFactory KXSetGridPrinterFactory(TKXGridPrinterFactory factory) {
 
 std::unique_ptr<TKXGridPrinter> KXCreateGridPrinter(TComponent* owner) {
     if (InstalledFactory()) return InstalledFactory()(owner);
-    return std::make_unique<BuiltInGridPrinter>(owner);
+    return std::make_unique<PrintDBGridPrinter>(owner);
 }

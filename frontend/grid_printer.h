@@ -2,18 +2,17 @@
 // What the grid print-format dialog asks of the printing of a host data grid: the grid and its
 // dataset, the title and footer lines and the host variables of the report built from it, the
 // build with its preview or its designer, and the engine report that runs the stored grid
-// layouts. The printing of data grids installs its factory (KXSetGridPrinterFactory) when it
-// loads; until then the built-in one keeps the settings, runs stored layouts through the
-// built-in grid runner and says that building from a grid is not available.
+// layouts. The built-in one is the engine's TKXPrintDBGrid, owned by the dialog; tests install
+// another factory (KXSetGridPrinterFactory).
 #include "frontend/layout_runner.h"
 
-class TCustomDBGrid; // the host's data grid
+class TDBGrid; // the host's data grid
 class TDataSet;
 
 class TKXGridPrinter {
   public:
     virtual ~TKXGridPrinter() = default;
-    virtual void SetDBGrid(TCustomDBGrid* grid) = 0;
+    virtual void SetDBGrid(TDBGrid* grid) = 0;
     // The dataset of the grid's data source; null without one.
     virtual TDataSet* GridDataSet() = 0;
     // The caption of the form that owns the grid's dataset; empty when its owner is no form.
@@ -34,5 +33,3 @@ class TKXGridPrinter {
 using TKXGridPrinterFactory = std::function<std::unique_ptr<TKXGridPrinter>(TComponent* owner)>;
 TKXGridPrinterFactory KXSetGridPrinterFactory(TKXGridPrinterFactory factory);
 std::unique_ptr<TKXGridPrinter> KXCreateGridPrinter(TComponent* owner);
-
-extern const char* const KXGridBuildNotAvailable;

@@ -2,15 +2,9 @@
 
 #include "core/datasource/dictionary.h"
 #include "core/storage/report.h"
-
-#include "platform/db/fields.h"
-#include "platform/rtl/exceptions.h"
-#include "platform/rtl/streams.h"
+#include "grid/grid_report.h"
 
 #include <utility>
-
-const char* const KXPreviewNotAvailable = "Previewing a layout is not available in this build of the library";
-const char* const KXPrintNotAvailable = "Printing a layout is not available in this build of the library";
 
 namespace {
 
@@ -19,45 +13,27 @@ TKXLayoutRunnerFactory& InstalledFactory() {
     return factory;
 }
 
-// A band layout in the dialog's TKXReport.
-class BandRunner : public TKXLayoutRunner {
+// A layout in a report of its kind; no designer is installed in this library.
+class ReportRunner : public TKXLayoutRunner {
   public:
-    explicit BandRunner(TComponent* owner) : FReport(new TKXReport(owner)) { FReport->SetName("KXReport1"); }
-    void LoadFromBlobField(TBlobField& field) override { FReport->LoadFromBlobField(field); }
-    void SaveToBlobField(TBlobField& field) override { FReport->SaveToBlobField(field); }
-    void ShowReport() override { FReport->ShowReport(); }
-    void PrintReport() override { FReport->PrintReport(); }
+    explicit ReportRunner(TKXReport& report) : FReport(report) {}
+    void LoadFromBlobField(TBlobField& field) override { FReport.LoadFromBlobField(field); }
+    void SaveToBlobField(TBlobField& field) override { FReport.SaveToBlobField(field); }
+    void ShowReport() override { FReport.ShowReport(); }
+    void PrintReport() override { FReport.PrintReport(); }
     bool DesignReport() override { return false; }
-    void SetShowPrintDialog(bool value) override { FReport->ShowPrintDialog = value; }
-    TKXVariables* FieldAliases() override { return &FReport->Dictionary().FieldAliases(); }
+    void SetShowPrintDialog(bool value) override { FReport.ShowPrintDialog = value; }
+    TKXVariables* FieldAliases() override { return &FReport.Dictionary().FieldAliases(); }
 
   private:
-    TKXReport* FReport; // owned by the dialog
+    TKXReport& FReport; // owned by the dialog or by the grid printing
 };
 
-// A grid layout kept as the bytes it was stored with, so that writing it back after a design
-// (which changes nothing without a designer) leaves the row exactly as it was.
-class GridRunner : public TKXLayoutRunner {
-  public:
-    void LoadFromBlobField(TBlobField& field) override {
-        FBytes = std::make_unique<TMemoryStream>();
-        field.SaveToStream(*FBytes);
-    }
-    void SaveToBlobField(TBlobField& field) override {
-        TMemoryStream empty;
-        TMemoryStream& bytes = FBytes ? *FBytes : empty;
-        bytes.SetPosition(0);
-        field.LoadFromStream(bytes);
-    }
-    void ShowReport() override { throw Exception(KXPreviewNotAvailable); }
-    void PrintReport() override { throw Exception(KXPrintNotAvailable); }
-    bool DesignReport() override { return false; }
-    void SetShowPrintDialog(bool) override {}
-    TKXVariables* FieldAliases() override { return nullptr; }
-
-  private:
-    std::unique_ptr<TMemoryStream> FBytes;
-};
+template <class Report> std::unique_ptr<TKXLayoutRunner> OwnedRunner(TComponent* owner, const char* name) {
+    auto* report = new Report(owner);
+    report->SetName(name);
+    return std::make_unique<ReportRunner>(*report);
+}
 
 } // namespace
 
@@ -67,6 +43,10 @@ TKXLayoutRunnerFactory KXSetLayoutRunnerFactory(TKXLayoutRunnerFactory factory) 
 
 std::unique_ptr<TKXLayoutRunner> KXCreateLayoutRunner(TKXLayoutKind kind, TComponent* owner) {
     if (InstalledFactory()) return InstalledFactory()(kind, owner);
-    if (kind == TKXLayoutKind::Band) return std::make_unique<BandRunner>(owner);
-    return std::make_unique<GridRunner>();
+    if (kind == TKXLayoutKind::Band) return OwnedRunner<TKXReport>(owner, "KXReport1");
+    return OwnedRunner<TKXGridReport>(owner, "KXGridReport1");
+}
+
+std::unique_ptr<TKXLayoutRunner> KXRunnerForReport(TKXReport& report) {
+    return std::make_unique<ReportRunner>(report);
 }

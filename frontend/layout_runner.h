@@ -4,16 +4,16 @@
 // of that kind only through it, so the report operations, the designers and the grid report plug
 // in here by installing a factory (KXSetLayoutRunnerFactory) when they load.
 //
-// Without one, the built-in runners keep a band layout in a TKXReport and a grid layout as its
-// stored bytes; designing answers false with nothing shown, as when no designer is installed;
-// a band layout previews and prints through its report; a grid layout, whose report is not in
-// this library, raises "not available" instead of pretending to have done it.
+// Without one, the built-in runners keep a band layout in a TKXReport and a grid layout in a
+// TKXGridReport, which preview and print it; designing answers false with nothing shown, as
+// when no designer is installed.
 #include "platform/rtl/component.h"
 
 #include <functional>
 #include <memory>
 
 class TBlobField;
+class TKXReport;
 class TKXVariables;
 
 enum class TKXLayoutKind { Band, Grid };
@@ -44,6 +44,5 @@ using TKXLayoutRunnerFactory =
 TKXLayoutRunnerFactory KXSetLayoutRunnerFactory(TKXLayoutRunnerFactory factory);
 std::unique_ptr<TKXLayoutRunner> KXCreateLayoutRunner(TKXLayoutKind kind, TComponent* owner);
 
-// The texts the built-in grid runner raises with.
-extern const char* const KXPreviewNotAvailable;
-extern const char* const KXPrintNotAvailable;
+// A runner over a report that lives elsewhere (the engine report of a grid printing, say).
+std::unique_ptr<TKXLayoutRunner> KXRunnerForReport(TKXReport& report);

@@ -1,10 +1,16 @@
 #include "host/host_data.h"
 
+#include "core/datasource/dataset.h"
+#include "core/datasource/dictionary.h"
 #include "core/objects/memo_view.h"
 #include "core/pages/band_view.h"
 #include "core/storage/report.h"
+#include "grid/grid_report.h"
+#include "grid/print_db_grid.h"
 
+#include "platform/db/db_grid.h"
 #include "platform/hostlib/host_schema.h"
+#include "platform/hostlib/host_services.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/settings.h"
 #include "platform/rtl/streams.h"
@@ -59,6 +65,41 @@ QString Name(int n) {
 
 } // namespace
 
+const std::vector<HostScreen>& HostScreens() {
+    static const std::vector<HostScreen> screens = {
+        {"books",
+         "图书",
+         "SELECT code AS 书号, title AS 书名, author AS 作者, category AS 分类, price AS 定价 "
+         "FROM books ORDER BY code",
+         "全部图书，按书号排列",
+         "图书网格清单",
+         {{"书号", 70}, {"书名", 220}, {"作者", 90}, {"分类", 70}, {"定价", 70}}},
+        {"readers",
+         "读者",
+         "SELECT card_no AS 借书证号, name AS 姓名, phone AS 电话 FROM readers ORDER BY card_no",
+         "全部读者，按借书证号排列",
+         "读者网格名录",
+         {{"借书证号", 100}, {"姓名", 100}, {"电话", 130}}},
+        {"loans",
+         "借阅",
+         "SELECT b.title AS 书名, r.name AS 读者, l.loan_date AS 借出日期, l.due_date AS 应还日期 "
+         "FROM loans l JOIN books b ON b.id = l.book_id JOIN readers r ON r.id = l.reader_id "
+         "ORDER BY l.id",
+         "全部借阅，按借出顺序排列",
+         "借阅网格明细",
+         {{"书名", 220}, {"读者", 90}, {"借出日期", 100}, {"应还日期", 100}}},
+    };
+    return screens;
+}
+
+void SetUpScreenColumns(TDBGrid& grid, const HostScreen& screen) {
+    for (const auto& [field, width] : screen.Columns) {
+        TColumn* column = grid.Columns().Add();
+        column->SetFieldName(cp936::FromUtf8(field));
+        column->SetWidth(width);
+    }
+}
+
 AnsiString HostConnectionString(const QString& folder, const char* setting, const char* fileName) {
     TIniFile settings(cp936::FromUnicode(QDir(folder).filePath("kxhost.ini")));
     AnsiString configured = settings.ReadString("Database", setting, "");
@@ -79,6 +120,7 @@ HostData::HostData(const QString& folder) {
     CreateBusinessTables();
     if (!HasRows(Business, "books")) FillBusinessTables();
     if (!HasRows(System, "report_module_kx")) StoreSampleLayouts();
+    if (!HasRows(System, "report_print_kx")) StoreSampleGridLayouts();
 }
 
 void HostData::CreateBusinessTables() {
@@ -201,5 +243,54 @@ void HostData::StoreSampleLayouts() {
              "?, ?, ?)",
              {QString(sample.Key), Utf8(sample.Name), Utf8("标准式"),
               QByteArray(reinterpret_cast<const char*>(stream.Memory()), int(stream.Size()))});
+    }
+}
+
+namespace {
+
+// A grid layout built from the screen's grid as the grid print-format dialog builds a new one:
+// its dataset is the dialog's KxdsMaster, the layout's name is its title line and the footer
+// names the operator and the print time.
+std::vector<uint8_t> BuildGridLayout(TADOConnection& business, const HostScreen& screen, const char* name) {
+    TZNAdoQuery rows;
+    rows.SetConnection(&business);
+    rows.SQL().SetText(cp936::FromUtf8(screen.Sql));
+    rows.Open();
+    TDataSource source;
+    source.SetDataSet(&rows);
+    TDBGrid grid;
+    grid.SetDataSource(&source);
+    SetUpScreenColumns(grid, screen);
+    TComponent dialog;
+    dialog.SetName("FrmKXPrintdlgForGrid");
+    auto* master = new TKXDBDataSet(&dialog);
+    master->SetName("KxdsMaster");
+    master->SetDataSet(&rows);
+    TKXPrintDBGrid print(&dialog);
+    print.SetGridKXDataset(master);
+    print.SetDBGrid(&grid);
+    print.PrintInfo_TitleRow = cp936::FromUtf8(name);
+    print.PrintInfo_FooterRow = KX_ANSI("制单人：[当前操作员]   打印时间：[_KX_DateTime]");
+    print.PlusZnKXVar().AddCategory(KX_ANSI("业务变量"));
+    print.PlusZnKXVar().SetValue(KX_ANSI("查询条件"), Variant(AnsiString("''")));
+    print.PlusZnKXVar().SetValue(KX_ANSI("当前操作员"), Variant(AnsiString("''")));
+    print.BuildReport();
+    TMemoryStream stream;
+    print.GetReport().SaveToStream(stream);
+    const auto* bytes = static_cast<const uint8_t*>(stream.Memory());
+    return {bytes, bytes + stream.Size()};
+}
+
+} // namespace
+
+// One grid layout per screen, for the grid print-format dialog.
+void HostData::StoreSampleGridLayouts() {
+    QSqlQuery query(System.Database());
+    for (const HostScreen& screen : HostScreens()) {
+        const std::vector<uint8_t> layout = BuildGridLayout(Business, screen, screen.GridLayout);
+        Exec(query,
+             "INSERT INTO report_print_kx (group_code, xh, report_name, report_data) VALUES (?, 1, ?, ?)",
+             {QString(screen.Key), Utf8(screen.GridLayout),
+              QByteArray(reinterpret_cast<const char*>(layout.data()), int(layout.size()))});
     }
 }

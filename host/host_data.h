@@ -7,6 +7,26 @@
 
 #include <QString>
 
+#include <utility>
+#include <vector>
+
+class TDBGrid;
+
+// One of the host's screens: its module key and caption, the statement of the rows its grid
+// shows, the condition text the grid printing receives, the name of its sample grid layout and
+// the grid's columns (field, pixels).
+struct HostScreen {
+    const char* Key;
+    const char* Caption;
+    const char* Sql;
+    const char* Condition;
+    const char* GridLayout;
+    std::vector<std::pair<const char*, int>> Columns;
+};
+const std::vector<HostScreen>& HostScreens();
+// Gives the grid the screen's columns.
+void SetUpScreenColumns(TDBGrid& grid, const HostScreen& screen);
+
 class HostData {
   public:
     // The folder of the SQLite files and of the settings file "kxhost.ini".
@@ -21,6 +41,7 @@ class HostData {
     void CreateBusinessTables();
     void FillBusinessTables();
     void StoreSampleLayouts();
+    void StoreSampleGridLayouts();
 };
 
 // The connection string of one database: the settings file's value, else an SQLite file of

@@ -12,11 +12,14 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDialog>
 #include <QDir>
+#include <QEventLoop>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QToolButton>
 #include <cstdio>
 
 // Qt and fontconfig keep process-wide caches until exit; a sanitizer build reports no leaks.
@@ -38,16 +41,49 @@ void EnsureDesignPassword() {
                  qPrintable(QDir(SettingsFolder()).filePath("YXO SoftWare/Kalvex Itronia.ini")));
 }
 
-// Presses the books screen's print button and, once the dialog is up, saves and closes it.
-int ScreenshotDialog(QWidget& window, const QString& file) {
-    bool saved = false;
-    QTimer::singleShot(300, &window, [&] {
-        if (QWidget* dialog = QApplication::activeModalWidget()) {
-            saved = dialog->grab().save(file);
-            dialog->close();
-        }
+// Lets the window settle (layout, fonts, the preview's first page) before it is photographed.
+void Settle() {
+    QEventLoop loop;
+    QTimer::singleShot(300, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool Save(QWidget& widget, const QString& file) {
+    Settle();
+    const bool saved = widget.grab().save(file);
+    std::fprintf(stderr, "kxhost: %s %s\n", saved ? "saved" : "could not save", qPrintable(file));
+    return saved;
+}
+
+// A modal answer that photographs the dialog and closes it.
+TModalAnswer Photograph(const QString& file, bool& saved) {
+    return [file, &saved](QDialog& dialog) {
+        saved = Save(dialog, file) && saved;
+        return mrCancel;
+    };
+}
+
+// The main window, the print-format dialogs and the previews of the books screen, as PNG
+// pictures in the folder.
+int TakeScreenshots(QWidget& window, const QString& folder) {
+    QDir().mkpath(folder);
+    const QDir dir(folder);
+    bool saved = Save(window, dir.filePath("main.png"));
+    QWidget* books = window.findChild<QWidget*>("Screen_books");
+    auto press = [&](const char* button) { books->findChild<QPushButton*>(button)->click(); };
+    PushModalAnswer(Photograph(dir.filePath("print-format.png"), saved));
+    press("BtnPrint");
+    PushModalAnswer(Photograph(dir.filePath("preview.png"), saved));
+    press("BtnQuickPreview");
+    PushModalAnswer([&](QDialog& dialog) {
+        saved = Save(dialog, dir.filePath("grid-format.png")) && saved;
+        PushModalAnswer(Photograph(dir.filePath("grid-preview.png"), saved));
+        dialog.findChild<QToolButton*>("BtnPrew")->click();
+        return mrCancel;
     });
-    window.findChild<QWidget*>("Screen_books")->findChild<QPushButton*>("BtnPrint")->click();
+    press("BtnGridPrint");
+    saved = saved && PendingModalAnswers() == 0;
+    ClearModalAnswers();
     return saved ? 0 : 1;
 }
 
@@ -63,8 +99,10 @@ int main(int argc, char** argv) {
     parser.addOption({"library", "The print library to load.", "file",
                       QDir(QCoreApplication::applicationDirPath()).filePath("../frontend/libKXDLL.so")});
     parser.addOption({"screenshot", "Saves the main window as a PNG picture and ends.", "file"});
-    parser.addOption({"screenshot-dialog",
-                      "Opens the books' print-format dialog, saves it as a PNG picture and ends.", "file"});
+    parser.addOption({"screenshots",
+                      "Saves the main window, the books' print-format dialogs and previews as PNG pictures "
+                      "in the folder and ends.",
+                      "folder"});
     parser.addOption(
         {"print-samples",
          "Prints each screen's sample layout to the built-in PDF printer as <folder>/<screen>.pdf "
@@ -93,8 +131,7 @@ int main(int argc, char** argv) {
             window.PrintSamples(parser.value("print-samples"));
             return 0;
         }
-        if (parser.isSet("screenshot-dialog"))
-            return ScreenshotDialog(window, parser.value("screenshot-dialog"));
+        if (parser.isSet("screenshots")) return TakeScreenshots(window, parser.value("screenshots"));
         const int result = app.exec();
         GHostMainForm = nullptr;
         return result;

@@ -5,56 +5,26 @@
 
 #include "host/host_data.h"
 
+#include "platform/db/db_grid.h"
+#include "platform/forms/modal_dialogs.h"
 #include "platform/hostlib/host_services.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/message_loop.h"
 
-#include <QAbstractTableModel>
+#include <QCheckBox>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QHeaderView>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
-#include <QTableView>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <dlfcn.h>
-
-namespace {
-
-// The rows of an open dataset, read once.
-class RowsModel : public QAbstractTableModel {
-  public:
-    explicit RowsModel(TDataSet& dataSet) {
-        for (int i = 0; i < dataSet.FieldCount(); ++i)
-            FHeaders << cp936::ToUnicode(dataSet.Fields(i)->DisplayLabel());
-        for (dataSet.First(); !dataSet.Eof(); dataSet.Next()) {
-            QStringList row;
-            for (int i = 0; i < dataSet.FieldCount(); ++i)
-                row << cp936::ToUnicode(dataSet.Fields(i)->AsString());
-            FRows.push_back(row);
-        }
-        dataSet.First();
-    }
-    int rowCount(const QModelIndex&) const override { return int(FRows.size()); }
-    int columnCount(const QModelIndex&) const override { return int(FHeaders.size()); }
-    QVariant data(const QModelIndex& index, int role) const override {
-        return role == Qt::DisplayRole ? QVariant(FRows[size_t(index.row())][index.column()]) : QVariant();
-    }
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-        return role == Qt::DisplayRole && orientation == Qt::Horizontal ? QVariant(FHeaders[section])
-                                                                        : QVariant();
-    }
-
-  private:
-    QStringList FHeaders;
-    std::vector<QStringList> FRows;
-};
-
-} // namespace
 
 KXDLLExports KXDLLExports::Load(const QString& path) {
     void* library = dlopen(QFile::encodeName(path).constData(), RTLD_NOW);
@@ -68,83 +38,113 @@ KXDLLExports KXDLLExports::Load(const QString& path) {
     return exports;
 }
 
+// A screen's form owns its query, so that the grid printing finds the form's caption as the
+// title of a grid printed without a stored layout.
 struct MainWindow::Screen {
-    AnsiString Key;
-    std::unique_ptr<TZNAdoQuery> Rows;
-    std::unique_ptr<RowsModel> Model;
+    AnsiString Key, Condition;
+    std::unique_ptr<TZNForm> Form;
+    TZNAdoQuery* Rows = nullptr;
+    std::unique_ptr<TDataSource> Source;
+    QPointer<TDBGrid> Grid;
+    QCheckBox* Direct = nullptr;
 };
 
 MainWindow::MainWindow(HostData& data, KXDLLExports exports) : FData(data), FExports(exports) {
     setObjectName("MainWindow");
     setWindowTitle(QString::fromUtf8("图书馆管理系统 — KXReport 演示"));
     auto* tabs = new QTabWidget(this);
-    tabs->addTab(
-        AddScreen(HostData::BooksKey, QString::fromUtf8("图书"),
-                  "SELECT code AS 书号, title AS 书名, author AS 作者, category AS 分类, price AS 定价 "
-                  "FROM books ORDER BY code"),
-        QString::fromUtf8("图书"));
-    tabs->addTab(
-        AddScreen(HostData::ReadersKey, QString::fromUtf8("读者"),
-                  "SELECT card_no AS 借书证号, name AS 姓名, phone AS 电话 FROM readers ORDER BY card_no"),
-        QString::fromUtf8("读者"));
-    tabs->addTab(
-        AddScreen(HostData::LoansKey, QString::fromUtf8("借阅"),
-                  "SELECT b.title AS 书名, r.name AS 读者, l.loan_date AS 借出日期, l.due_date AS 应还日期 "
-                  "FROM loans l JOIN books b ON b.id = l.book_id JOIN readers r ON r.id = l.reader_id "
-                  "ORDER BY l.id"),
-        QString::fromUtf8("借阅"));
+    for (const HostScreen& screen : HostScreens())
+        tabs->addTab(AddScreen(screen), QString::fromUtf8(screen.Caption));
     setCentralWidget(tabs);
     resize(900, 600);
 }
 
-MainWindow::~MainWindow() = default;
+// The grids go before the data sources they show.
+MainWindow::~MainWindow() {
+    for (const auto& screen : FScreens)
+        if (screen->Grid) screen->Grid->SetDataSource(nullptr);
+}
+
+AnsiString MainWindow::FirstLayoutName(const Screen& screen) {
+    TZNAdoQuery first;
+    first.SetConnection(&FData.System);
+    first.SQL().SetText("SELECT report_name FROM report_module_kx WHERE group_code = :key ORDER BY xh");
+    first.Parameters().ParamByName("key").Value = Variant(screen.Key);
+    first.Open();
+    return first.IsEmpty() ? AnsiString() : first.Fields(0)->AsString();
+}
+
+void MainWindow::PrintGrid(const Screen& screen, bool direct) {
+    FExports.PrintForGrid(QGuiApplication::primaryScreen(), screen.Key.c_str(), screen.Condition.c_str(),
+                          screen.Grid.data(), nullptr, direct);
+}
 
 void MainWindow::PrintSamples(const QString& folder) {
+    QDir().mkpath(folder);
     TKXPrinter& printer = KXPrinter();
-    for (const auto& screen : FScreens) {
-        TZNAdoQuery first;
-        first.SetConnection(&FData.System);
-        first.SQL().SetText("SELECT report_name FROM report_module_kx WHERE group_code = :key ORDER BY xh");
-        first.Parameters().ParamByName("key").Value = Variant(screen->Key);
-        first.Open();
-        if (first.IsEmpty()) continue;
-        const AnsiString name = first.Fields(0)->AsString();
+    auto printTo = [&](const QString& name) {
         printer.SetPrinterIndex(KXPrinterList().Printers.IndexOf(PdfPrinterName()));
-        printer.FileName = cp936::FromUnicode(QDir(folder).filePath(cp936::ToUnicode(screen->Key) + ".pdf"));
+        printer.FileName = cp936::FromUnicode(QDir(folder).filePath(name + ".pdf"));
+    };
+    for (const auto& screen : FScreens) {
+        const AnsiString name = FirstLayoutName(*screen);
+        if (name.empty()) continue;
+        printTo(cp936::ToUnicode(screen->Key));
         screen->Rows->First();
         FExports.AutoPrintByName(QGuiApplication::primaryScreen(), screen->Key.c_str(), name.c_str(),
-                                 screen->Rows.get(), nullptr, nullptr, nullptr, nullptr, false);
+                                 screen->Rows, nullptr, nullptr, nullptr, nullptr, false);
     }
+    // The grid print-format dialog: "打印F8" on its first layout, then OK in the print dialog.
+    const Screen& books = *FScreens.front();
+    printTo(cp936::ToUnicode(books.Key) + "-grid");
+    books.Rows->First();
+    PushModalAnswer([](QDialog& dialog) {
+        dialog.findChild<QToolButton*>("BtnPrint")->click();
+        return mrCancel;
+    });
+    PushModalAnswer(AcceptWith());
+    PrintGrid(books, false);
+    ClearModalAnswers();
     printer.FileName.clear();
 }
 
-QWidget* MainWindow::AddScreen(const char* key, const QString& caption, const char* sql) {
+QWidget* MainWindow::AddScreen(const HostScreen& info) {
     auto screen = std::make_unique<Screen>();
-    screen->Key = key;
-    screen->Rows = std::make_unique<TZNAdoQuery>();
-    screen->Rows->SetName(key);
+    screen->Key = info.Key;
+    screen->Condition = cp936::FromUtf8(info.Condition);
+    screen->Form = std::make_unique<TZNForm>();
+    screen->Form->SetName(AnsiString("Frm_") + info.Key);
+    screen->Form->Caption = cp936::FromUtf8(info.Caption);
+    screen->Rows = new TZNAdoQuery(screen->Form.get());
+    screen->Rows->SetName(info.Key);
     screen->Rows->SetConnection(&FData.Business);
-    screen->Rows->SQL().SetText(cp936::FromUtf8(sql));
+    screen->Rows->SQL().SetText(cp936::FromUtf8(info.Sql));
     screen->Rows->Open();
-    screen->Model = std::make_unique<RowsModel>(*screen->Rows);
+    screen->Source = std::make_unique<TDataSource>();
+    screen->Source->SetDataSet(screen->Rows);
 
     auto* page = new QWidget;
-    page->setObjectName(QString("Screen_") + key);
-    auto* grid = new QTableView;
+    page->setObjectName(QString("Screen_") + info.Key);
+    auto* grid = new TDBGrid;
     grid->setObjectName("DBGrid");
-    grid->setModel(screen->Model.get());
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->horizontalHeader()->setStretchLastSection(true);
+    grid->SetReadOnly(true);
+    grid->SetDataSource(screen->Source.get());
+    SetUpScreenColumns(*grid, info);
+    screen->Grid = grid;
+    const QString caption = QString::fromUtf8(info.Caption);
     auto* print = new QPushButton(QString::fromUtf8("打印格式…"));
     print->setObjectName("BtnPrint");
     auto* quick = new QPushButton(QString::fromUtf8("直接预览“%1”").arg(caption));
     quick->setObjectName("BtnQuickPreview");
     auto* gridPrint = new QPushButton(QString::fromUtf8("网格打印…"));
     gridPrint->setObjectName("BtnGridPrint");
+    screen->Direct = new QCheckBox(QString::fromUtf8("无网格格式时直接预览"));
+    screen->Direct->setObjectName("DirectGridPrint");
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(print);
     buttons->addWidget(quick);
     buttons->addWidget(gridPrint);
+    buttons->addWidget(screen->Direct);
     buttons->addStretch();
     auto* layout = new QVBoxLayout(page);
     layout->addLayout(buttons);
@@ -154,29 +154,19 @@ QWidget* MainWindow::AddScreen(const char* key, const QString& caption, const ch
     // The exports let errors through to the host; the host shows them as its other errors.
     connect(print, &QPushButton::clicked, this, [this, shown] {
         CallGuarded([&] {
-            FExports.PrintForReturn(QGuiApplication::primaryScreen(), shown->Key.c_str(), shown->Rows.get(),
+            FExports.PrintForReturn(QGuiApplication::primaryScreen(), shown->Key.c_str(), shown->Rows,
                                     nullptr, nullptr, nullptr, nullptr);
         });
     });
     connect(quick, &QPushButton::clicked, this, [this, shown] {
         CallGuarded([&] {
-            TZNAdoQuery first;
-            first.SetConnection(&FData.System);
-            first.SQL().SetText(
-                "SELECT report_name FROM report_module_kx WHERE group_code = :key ORDER BY xh");
-            first.Parameters().ParamByName("key").Value = Variant(shown->Key);
-            first.Open();
-            const AnsiString name = first.IsEmpty() ? AnsiString() : first.Fields(0)->AsString();
+            const AnsiString name = FirstLayoutName(*shown);
             FExports.AutoPrintByName(QGuiApplication::primaryScreen(), shown->Key.c_str(), name.c_str(),
-                                     shown->Rows.get(), nullptr, nullptr, nullptr, nullptr, true);
+                                     shown->Rows, nullptr, nullptr, nullptr, nullptr, true);
         });
     });
-    connect(gridPrint, &QPushButton::clicked, this, [this, shown] {
-        CallGuarded([&] {
-            FExports.PrintForGrid(QGuiApplication::primaryScreen(), shown->Key.c_str(), "", nullptr, nullptr,
-                                  false);
-        });
-    });
+    connect(gridPrint, &QPushButton::clicked, this,
+            [this, shown] { CallGuarded([&] { PrintGrid(*shown, shown->Direct->isChecked()); }); });
     FScreens.push_back(std::move(screen));
     return page;
 }

@@ -1,14 +1,16 @@
 #pragma once
-// The demo host's main window: one tab per screen (books, readers, loans), each a table of its
-// rows with the print buttons that call the library's exports.
+// The demo host's main window: one tab per screen (books, readers, loans), each a data grid of
+// its rows with the print buttons that call the library's exports.
 #include "frontend/exports.h"
+
+#include "platform/rtl/ansi_string.h"
 
 #include <QMainWindow>
 #include <memory>
 #include <vector>
 
 class HostData;
-class TZNAdoQuery;
+struct HostScreen;
 
 // The exports, looked up in the library loaded at run time.
 struct KXDLLExports {
@@ -24,8 +26,9 @@ class MainWindow : public QMainWindow {
   public:
     MainWindow(HostData& data, KXDLLExports exports);
     ~MainWindow() override;
-    // Prints each screen's first layout, without the print dialog, to the built-in PDF printer
-    // as <folder>/<screen>.pdf; raises what the library raises.
+    // Prints each screen's first band layout, without the print dialog, to the built-in PDF
+    // printer as <folder>/<screen>.pdf, and the books' first grid layout through the grid
+    // print-format dialog as <folder>/books-grid.pdf; raises what the library raises.
     void PrintSamples(const QString& folder);
 
   private:
@@ -34,5 +37,7 @@ class MainWindow : public QMainWindow {
     KXDLLExports FExports;
     std::vector<std::unique_ptr<Screen>> FScreens;
 
-    QWidget* AddScreen(const char* key, const QString& caption, const char* sql);
+    QWidget* AddScreen(const HostScreen& info);
+    AnsiString FirstLayoutName(const Screen& screen);
+    void PrintGrid(const Screen& screen, bool direct);
 };

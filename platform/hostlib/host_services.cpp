@@ -11,6 +11,7 @@
 #include <QSqlQuery>
 
 KX_DEFINE_CLASS(TZNAdoQuery, TADOQuery)
+KX_DEFINE_CLASS(TZNForm, TComponent)
 
 TADOConnection* GConnect_SYS = nullptr;
 TADOConnection* GConnect_data = nullptr;
@@ -138,4 +139,12 @@ void TZNAdoQuery::InternalDelete(const std::vector<Variant>& values) {
         bound << ToDriverValue(values[size_t(i)], Fields(i)->DataType(), true);
     }
     Run(query, "DELETE FROM " + table + " WHERE " + conditions.join(" AND "), bound);
+}
+
+TZNForm::TZNForm(TComponent* AOwner) : TComponent(AOwner) {
+    AddGlobalForm(this);
+}
+
+TZNForm::~TZNForm() {
+    RemoveGlobalForm(this);
 }

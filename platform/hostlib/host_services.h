@@ -50,3 +50,13 @@ class TZNAdoQuery : public TADOQuery {
     AnsiString UpdateTable() const;
     int KeyIndex() const;
 };
+
+// A host screen as the library sees it: the form that owns the screen's datasets, findable by
+// name while it exists, with the caption the screen shows.
+class TZNForm : public TComponent {
+    KX_CLASS(TZNForm)
+  public:
+    explicit TZNForm(TComponent* AOwner = nullptr);
+    ~TZNForm() override;
+    AnsiString Caption;
+};

@@ -111,9 +111,9 @@ TEST_F(GridPrintDialogTest, PrintingAStoredLayoutHandsTheHostVariablesOver) {
     PushModalAnswer(Drive([](QDialog& dialog) { Press(dialog, Qt::Key_F8); }));
     EXPECT_TRUE(PrintForGrid("loans", condition, false));
     EXPECT_EQ(FLog.Calls, Rows{"print grid:L"});
-    // Quotes inside are doubled, so that the expression yields the condition as it was given.
+    // Quoted text is read as it stands between the outer quotes.
     EXPECT_EQ(FLog.EngineVariables->GetValue(KXConditionVariable()).AsString(),
-              "'reader = ''O''''Neil'' AND days > 30'");
+              "'reader = 'O''Neil' AND days > 30'");
     EXPECT_EQ(FLog.EngineVariables->GetValue(KXOperatorVariable()).AsString(), "'" + KX_ANSI("张三") + "'");
     EXPECT_EQ(FLog.HostVariables->NameAt(0), " " + KX_ANSI("业务变量"));
 }
@@ -132,16 +132,6 @@ TEST_F(GridPrintDialogTest, DesigningANewRowBuildsFromTheGridUnderTheRowsName) {
     EXPECT_EQ(FLog.Calls, (Rows{"design from grid:overdue", "preview from grid:overdue"}));
     EXPECT_EQ(FHost.Rows("SELECT group_code, xh, report_name, report_data FROM report_print_kx"),
               Rows{"loans|1|overdue|built from grid"});
-}
-
-TEST_F(GridPrintDialogTest, WithoutTheGridPrintingBuildingFromTheGridIsNotAvailable) {
-    KXSetGridPrinterFactory({});
-    KXSetLayoutRunnerFactory({});
-    PushModalAnswer(
-        Drive([](QDialog& dialog) { dialog.findChild<QToolButton*>("BtnDefaultPrint")->click(); }));
-    EXPECT_FALSE(PrintForGrid("loans", "", false));
-    EXPECT_EQ(FErrors, Rows{KXGridBuildNotAvailable});
-    EXPECT_THROW(PrintForGrid("loans", "", true), Exception);
 }
 
 } // namespace

@@ -66,7 +66,7 @@ class RecordingGridPrinter : public TKXGridPrinter {
         log.HostVariables = std::make_unique<TKXVariables>();
         log.EngineVariables = std::make_unique<TKXVariables>();
     }
-    void SetDBGrid(TCustomDBGrid*) override {}
+    void SetDBGrid(TDBGrid*) override {}
     TDataSet* GridDataSet() override { return FLog.GridData; }
     AnsiString GridFormCaption() override { return FLog.GridCaption; }
     void SetTitleRow(const AnsiString& text) override { FLog.Title = text; }

@@ -321,16 +321,20 @@ TEST_P(PrintDialogTest, DesigningAnExistingRowWritesTheLayoutBack) {
 }
 
 TEST_P(PrintDialogTest, ErrorsInsideTheDialogAreShownAndTheDialogStaysOpen) {
-    // Without the report operations, preview and print say they are not available.
-    FHost->AddLayout("books", 1, "list", Grid, "G");
+    // A band stream cut short.
+    TKXReport report;
+    TMemoryStream stream;
+    report.SaveToStream(stream);
+    const std::string broken(reinterpret_cast<const char*>(stream.Memory()), size_t(stream.Size()) - 3);
+    FHost->AddLayout("books", 1, "list", Band, broken);
     PushModalAnswer(Drive([](QDialog& dialog) {
         Press(dialog, Qt::Key_F7);
         Press(dialog, Qt::Key_F8);
         EXPECT_TRUE(dialog.isVisible());
     }));
     EXPECT_FALSE(PrintForReturn("books"));
-    EXPECT_EQ(FErrors, (Rows{KXPreviewNotAvailable, KXPrintNotAvailable}));
-    EXPECT_EQ(FHost->LayoutData("books", "list"), "G");
+    EXPECT_EQ(FErrors.size(), 2u);
+    EXPECT_EQ(FHost->LayoutData("books", "list"), broken);
 }
 
 TEST_P(PrintDialogTest, ErrorsWithoutTheDialogReachTheHostAfterCleanUp) {

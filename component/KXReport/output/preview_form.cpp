@@ -18,9 +18,11 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScreen>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -563,6 +565,10 @@ void TKXPreviewForm::showEvent(QShowEvent* event) {
         settings.ReadInteger(PreviewSection, "DrawPenColor", options.BorderPen()->Color()));
     FPreview->OutlineTree()->resize(settings.ReadInteger(PreviewSection, "OutlineWidth", 200),
                                     FPreview->OutlineTree()->height());
+    // Without a saved placement the window opens over most of the screen, not at the height of
+    // its toolbar.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        resize(size().expandedTo(screen->availableGeometry().size() * 9 / 10));
     KXRestoreFormPosition("", *this);
     FPreview->RefreshToolbar();
     FPreview->ScrollBox()->setFocus();

@@ -84,29 +84,6 @@ void SetDialogModalResult(TKXCustomPage* page, int result) {
     if (dialog->Form()->Dialog().isVisible()) SetModalResult(dialog->Form()->Dialog(), result);
 }
 
-// "Alias.\"Field alias\"" through the dictionary's aliases: the dataset whose alias entry holds
-// the first part, and its field whose alias entry holds the second.
-bool FindAliasedField(TKXReport& report, const AnsiString& text, Variant& value) {
-    AnsiString dataSetPart, fieldPart;
-    TKXDictionary::SplitFieldName(text, dataSetPart, fieldPart);
-    const AnsiString realName = report.Dictionary().GetRealDataSetName(dataSetPart);
-    TKXDataset* dataset = report.FindDataset(realName);
-    if (!dataset) return false;
-    AnsiString field = fieldPart;
-    TKXVariables& aliases = report.Dictionary().FieldAliases();
-    for (int i = 0; i < aliases.Count(); ++i) {
-        AnsiString entrySet, entryField;
-        TKXDictionary::SplitFieldName(aliases.NameAt(i), entrySet, entryField);
-        if (!entryField.empty() && AnsiSameText(entrySet, realName) &&
-            AnsiSameText(VarToStr(aliases.ValueAt(i)), fieldPart)) {
-            field = entryField;
-            break;
-        }
-    }
-    dataset->GetFieldValue(field, report.ConvertNulls, value);
-    return true;
-}
-
 } // namespace
 
 // --- names in expressions ------------------------------------------------------------------------
@@ -138,18 +115,20 @@ void TKXReport::GetNameValue(const AnsiString& rawName, Variant& value) {
     EvaluateName(name, value);
 }
 
-// A dictionary variable or field, or "Dataset.Field" of a data source the report knows (also
-// through the dictionary's dataset and field aliases).
+// A dictionary variable or field, or "Dataset.Field" of a data source the report knows: the
+// dataset also as "Form.Dataset" or a dataset alias, the field also quoted or as a field alias.
 bool TKXReport::DictionaryValue(const AnsiString& name, Variant& value) {
     if (Dictionary().IsName(name)) {
         value = Dictionary().GetValue(name);
         return true;
     }
-    const size_t point = name.find('.');
-    if (point == AnsiString::npos) return false;
-    TKXDataset* dataset = FindDataset(Trim(name.substr(0, point)));
-    if (!dataset) return FindAliasedField(*this, name, value);
-    dataset->GetFieldValue(Trim(name.substr(point + 1)), ConvertNulls, value);
+    AnsiString dataSetPart, fieldPart;
+    TKXDictionary::SplitFieldName(name, dataSetPart, fieldPart);
+    if (dataSetPart.empty()) return false;
+    TKXDataset* dataset = FindDataset(Trim(dataSetPart));
+    if (!dataset) return false;
+    const AnsiString realName = Dictionary().GetRealDataSetName(Trim(dataSetPart));
+    dataset->GetFieldValue(Dictionary().AliasedFieldName(realName, Trim(fieldPart)), ConvertNulls, value);
     return true;
 }
 

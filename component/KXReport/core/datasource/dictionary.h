@@ -120,6 +120,8 @@ class TKXDictionary : public TObject {
     static void SplitFieldName(const AnsiString& text, AnsiString& dataSetPart, AnsiString& fieldPart);
     AnsiString GetRealDataSetName(const AnsiString& alias) const;
     AnsiString GetRealFieldName(const AnsiString& alias) const;
+    // The real field name behind a field alias of the data source; the alias itself when none.
+    AnsiString AliasedFieldName(const AnsiString& dataSetName, const AnsiString& alias) const;
     void GetCategoryList(TStrings& list);
     void GetVariablesList(const AnsiString& category, TStrings& list) const;
     bool IsDataSetEnabled(const AnsiString& name) const;
@@ -137,7 +139,6 @@ class TKXDictionary : public TObject {
   private:
     void ReadRecord(TStream& stream, bool replace);
     bool ResolveField(const AnsiString& name, const AnsiString& text, TKXDataset* dataSet = nullptr);
-    AnsiString AliasedFieldName(const AnsiString& dataSetName, const AnsiString& alias) const;
     Variant EvaluateVariable(const AnsiString& name, const AnsiString& text);
     Variant Evaluate(const AnsiString& text);
     TComponent* Owner() const;

@@ -317,7 +317,8 @@ AnsiString TKXReport::ReadMagic(TStream& stream) {
 // --- the build side ------------------------------------------------------------------------------
 
 // The report's own list first, then the data sources its owner (the form or dialog that holds
-// the report) owns, as a layout names them by their component names.
+// the report) owns, as a layout names them by their component names, then the dictionary's
+// names ("Form.Component" and dataset aliases).
 TKXDataset* TKXReport::FindDataset(const AnsiString& name) const {
     auto matches = [&name](TKXDataset* dataset) {
         return AnsiSameText(dataset->Name(), name) ||
@@ -329,7 +330,8 @@ TKXDataset* TKXReport::FindDataset(const AnsiString& name) const {
         for (int i = 0; i < owner->ComponentCount(); ++i)
             if (auto* dataset = dynamic_cast<TKXDataset*>(owner->Components(i)); dataset && matches(dataset))
                 return dataset;
-    return nullptr;
+    AnsiString shown;
+    return Dictionary().FindDataSet(name, Owner(), shown);
 }
 
 Variant TKXReport::Calc(const AnsiString& expression) {
