@@ -184,8 +184,8 @@ void TKXDrawPanel::PaintPageFrame(TCanvas& canvas, TKXEndPage& page, const TRect
         canvas.Rectangle(m.Left - grow, m.Top - grow, m.Right + 1 + grow, m.Bottom + 1 + grow);
         canvas.Brush().SetStyle(bsSolid);
     }
-    TKXBkPicture* background =
-        page.BackgroundIndex > 0 ? view.EndPages()->BkPictures(page.BackgroundIndex - 1) : nullptr;
+    // The same entry the print and the exports draw: the index counts from 0.
+    TKXBkPicture* background = view.EndPages()->BkPictures(page.BackgroundIndex);
     if (background && background->Picture().Graphic()) {
         const TRegion saved(canvas.ClipRect());
         canvas.IntersectClipRect(r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1);
