@@ -116,15 +116,7 @@ void TKXEndPage::InitFromPage(const TKXDesignPagePaper& page, uint8_t background
 void TKXEndPage::InitFromEndPage(const TKXEndPage& page) {
     TKXDesignPagePaper paper;
     paper.PageSize = page.PageSize;
-    paper.PageWidth = page.PageWidth;
-    paper.PageHeight = page.PageHeight;
-    paper.PageOrientation = page.PageOrientation;
-    paper.PageBin = page.PageBin;
-    paper.PageInfo = page.PageInfo;
-    paper.MarginLeft = page.MarginLeft;
-    paper.MarginTop = page.MarginTop;
-    paper.MarginRight = page.MarginRight;
-    paper.MarginBottom = page.MarginBottom;
+    paper.TakeSheet(page);
     paper.Position = page.DesignPagePosition;
     paper.Duplex = page.Duplex;
     paper.NewPrintJob = page.NewPrintJob;

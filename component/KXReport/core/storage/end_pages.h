@@ -33,6 +33,20 @@ struct TKXDesignPagePaper {
     uint8_t Duplex = 0;
     bool NewPrintJob = false;
     bool ShowBackPicture = true;
+
+    // The sheet's size, orientation, bin, screen size and margins, from a design or a prepared
+    // page.
+    template <class Page> void TakeSheet(const Page& page) {
+        PageWidth = page.PageWidth;
+        PageHeight = page.PageHeight;
+        PageOrientation = page.PageOrientation;
+        PageBin = page.PageBin;
+        PageInfo = page.PageInfo;
+        MarginLeft = page.MarginLeft;
+        MarginTop = page.MarginTop;
+        MarginRight = page.MarginRight;
+        MarginBottom = page.MarginBottom;
+    }
 };
 
 // The objects of one prepared page, decoded from its stream. Owns the objects on it.
