@@ -19,7 +19,7 @@ namespace {
 TKXDesignPagePaper PaperOf(const TKXReportPage& page, int position) {
     TKXDesignPagePaper paper;
     paper.PageSize = uint16_t(page.PageSize);
-    paper.TakeSheet(page);
+    KXCopySheet(paper, page);
     paper.Position = uint8_t(std::max(1, position));
     paper.Duplex = uint8_t(page.Duplex);
     paper.NewPrintJob = page.NewPrintJob;
