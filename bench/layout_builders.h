@@ -1,8 +1,7 @@
 #pragma once
-// Layouts made in code for the build benchmarks: memos of one line and bands across an A4 page,
+// Layouts made in code for the build benchmarks (memos and bands from the tests' layout pieces)
 // and the SQLite file of items they read.
-#include "core/objects/memo_view.h"
-#include "core/pages/page.h"
+#include "../tests/support/band_layouts.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -30,25 +29,4 @@ inline void MakeItemsDatabase(const QString& file, int rows) {
         db.commit();
     }
     QSqlDatabase::removeDatabase("bench_items");
-}
-
-inline TKXMemoView* AddMemo(TKXReportPage& page, int32_t left, int32_t top, const char* text) {
-    auto* memo = new TKXMemoView;
-    memo->SetParentPage(&page);
-    memo->mmLeft = left;
-    memo->mmTop = top;
-    memo->mmWidth = 40000;
-    memo->mmHeight = 5000;
-    memo->Memo().Add(text);
-    return memo;
-}
-
-template <class Band> Band* AddBand(TKXReportPage& page, const char* name, int32_t top) {
-    auto* band = new Band;
-    band->SetParentPage(&page);
-    band->SetName(name);
-    band->mmTop = top;
-    band->mmWidth = 180000;
-    band->mmHeight = 5000;
-    return band;
 }

@@ -2,10 +2,10 @@
 // the report is closed. These build 10,000 pages of 40 text objects each the way page formation
 // does (compressing each finished page on the worker thread while the next is formed) and report
 // the bytes each page holds, then time decoding a page for drawing.
+#include "../tests/component/KXReport/core/storage/plain_reports.h"
 #include "core/base/registries.h"
 #include "core/objects/report_view.h"
 #include "core/storage/end_pages.h"
-#include "platform/rtl/string_list.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
@@ -21,33 +21,11 @@ class TBenchTextView : public TKXReportView {
     void Draw(TCanvas&) override {}
 };
 
-class BenchReport : public TKXPreparedReport {
+// Pages compressed on the worker thread, as a build leaves them.
+class BenchReport : public PlainPreparedReport {
   public:
-    TKXPrinter ThePrinter;
-    TKXReportInfo Info;
-    TStringList ScriptLines;
-    bool Threaded = true;
-    TKXViewPage* Current = nullptr;
-
-    TKXViewReport* ViewReport() override { return nullptr; }
-    TKXPrinter& Printer() override { return ThePrinter; }
-    AnsiString PrinterName() override { return {}; }
-    void SelectPrinter(const AnsiString&) override {}
-    TKXCompressLevel CompressLevel() const override { return kxzcFastest; }
-    bool CompressThread() const override { return Threaded; }
-    void SetCompressThread(bool value) override { Threaded = value; }
+    BenchReport() { Threaded = true; }
     bool Built() const override { return true; }
-    void SetBuilt(bool) override {}
-    TKXReportInfo& ReportInfo() override { return Info; }
-    TStrings& Script() override { return ScriptLines; }
-    void CompileScript() override {}
-    TKXScriptEventSource* ScriptProgram() override { return nullptr; }
-    void BeginPage() override {}
-    void ExportPageContent(TKXPreparedPage&) override {}
-    bool PrintsAtFullScale() const override { return true; }
-    void SetReportState(int) override {}
-    TKXViewPage* CurrentPage() const override { return Current; }
-    void SetCurrentPage(TKXViewPage* page) override { Current = page; }
 };
 
 QCoreApplication& Application() {

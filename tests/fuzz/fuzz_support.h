@@ -3,6 +3,7 @@
 // need one), error boxes answered at once, and the rule that a reader may only fail with the
 // runtime's exceptions.
 #include "platform/forms/modal_dialogs.h"
+#include "platform/printing/fake_print_system.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/streams.h"
 
@@ -22,6 +23,15 @@ inline void StartFuzzApplication() {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     static QApplication* app = new QApplication(argc, argv);
     (void)app;
+}
+
+// One fixed printer, the built-in PDF one: every page read takes its paper and metrics from it.
+inline void UseFixedPrinter() {
+    auto printers = std::make_unique<FakePrintSystem>();
+    FakePrinter printer;
+    printer.Name = "KXReport PDF";
+    printers->Printers.push_back(printer);
+    SetPrintSystem(std::move(printers));
 }
 
 // Runs `read` over the input as a memory stream; the runtime's exceptions are the clean way to

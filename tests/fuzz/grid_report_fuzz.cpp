@@ -7,7 +7,6 @@
 #include "core/pages/band_view.h"
 #include "fuzz_support.h"
 #include "grid/grid_report.h"
-#include "platform/printing/fake_print_system.h"
 
 namespace {
 
@@ -46,12 +45,7 @@ void LoadBuildAndWrite(TStream& stream) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     StartFuzzApplication();
-    // A fixed printer: every report page read takes its paper from it.
-    auto printers = std::make_unique<FakePrintSystem>();
-    FakePrinter printer;
-    printer.Name = "KXReport PDF";
-    printers->Printers.push_back(printer);
-    SetPrintSystem(std::move(printers));
+    UseFixedPrinter();
     KXRegisterBandClasses();
     KXRegisterPictureClasses();
     KXRegisterPageClasses();

@@ -2,16 +2,10 @@
 // again.
 #include "../component/KXReport/core/storage/prepared_doubles.h"
 #include "fuzz_support.h"
-#include "platform/printing/fake_print_system.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     StartFuzzApplication();
-    // A fixed printer: page metrics are computed for every page read.
-    auto printers = std::make_unique<FakePrintSystem>();
-    FakePrinter printer;
-    printer.Name = "KXReport PDF";
-    printers->Printers.push_back(printer);
-    SetPrintSystem(std::move(printers));
+    UseFixedPrinter();
     RegisterTestBox();
     return 0;
 }

@@ -7,19 +7,7 @@
 #include "core/pages/band_view.h"
 #include "core/pages/page.h"
 #include "core/storage/report.h"
-#include "platform/forms/modal_dialogs.h"
-#include "platform/printing/fake_print_system.h"
-#include "platform/rtl/exceptions.h"
-#include "platform/rtl/streams.h"
-
-#include <QApplication>
-#include <cstdint>
-#include <cstdlib>
-
-// Leak reports are off: Qt keeps process-wide caches until exit.
-extern "C" const char* __asan_default_options() {
-    return "detect_leaks=0";
-}
+#include "fuzz_support.h"
 
 namespace {
 
@@ -34,18 +22,8 @@ void Load(TKXReport& report, TStream& stream) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    static int argc = 1;
-    static char name[] = "report_stream_fuzz";
-    static char* argv[] = {name, nullptr};
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static QApplication* app = new QApplication(argc, argv);
-    (void)app;
-    // A fixed printer: every report page read takes its paper from it.
-    auto printers = std::make_unique<FakePrintSystem>();
-    FakePrinter printer;
-    printer.Name = "KXReport PDF";
-    printers->Printers.push_back(printer);
-    SetPrintSystem(std::move(printers));
+    StartFuzzApplication();
+    UseFixedPrinter();
     KXRegisterBandClasses();
     KXRegisterPictureClasses();
     KXRegisterPageClasses();

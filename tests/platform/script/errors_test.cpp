@@ -7,22 +7,11 @@ namespace {
 
 using namespace script;
 
-int Offset(const AnsiString& source, std::string_view what) {
-    return int(source.find(what));
-}
-
 TEST(ScriptErrors, CompileErrors) {
-    struct Case {
-        const char* Name;
-        AnsiString Source;
-        int Code;
-        const char* Message;
-        const char* At; // text at the error position
-    };
     AnsiString dims = "array[";
     for (int i = 0; i < 33; ++i)
         dims += AnsiString(i ? "," : "") + "0..1";
-    const Case cases[] = {
+    const ErrorCase cases[] = {
         {"missing end", "unit Report;\r\ninterface\r\nimplementation\r\nprocedure Main;\r\nbegin\r\n",
          ecExpected, "Error in unit 'Report' on line 6 : 'end' expected but End of File found", nullptr},
         {"unexpected token", "begin\r\n  x := ;\r\nend.", ecExpected,
@@ -61,7 +50,7 @@ TEST(ScriptErrors, CompileErrors) {
          "type Row = array[1..10000] of Integer; var a: array[1..10000] of Row;", ecArrayRange,
          "Error in unit 'Report' on line 1 : Invalid array range", "array[1..10000] of Row"},
     };
-    for (const Case& c : cases) {
+    for (const ErrorCase& c : cases) {
         SCOPED_TRACE(c.Name);
         ScriptTestHost host;
         host.Program.SetSource(c.Source);
@@ -69,9 +58,7 @@ TEST(ScriptErrors, CompileErrors) {
             host.Program.Compile();
             ADD_FAILURE() << "compiled";
         } catch (const EScriptError& e) {
-            EXPECT_EQ(e.Code(), c.Code);
-            EXPECT_EQ(e.Message(), c.Message);
-            EXPECT_EQ(e.Position(), c.At ? Offset(c.Source, c.At) : int(c.Source.size()));
+            ExpectScriptError(e, c);
             EXPECT_EQ(host.Program.LastError().Code, c.Code);
             EXPECT_FALSE(host.Program.IsCompiled());
         }
@@ -79,14 +66,7 @@ TEST(ScriptErrors, CompileErrors) {
 }
 
 TEST(ScriptErrors, RunTimeErrors) {
-    struct Case {
-        const char* Name;
-        AnsiString Source;
-        int Code;
-        const char* Message;
-        const char* At;
-    };
-    const Case cases[] = {
+    const ErrorCase cases[] = {
         {"unknown identifier", "begin Emit(1); Nowhere(2) end.", ecUnknownIdentifier,
          "Unknown identifier: Nowhere", "Nowhere"},
         {"member of a plain value", "var i: Integer; begin i.Foo end.", ecUnknownMember,
@@ -115,7 +95,7 @@ TEST(ScriptErrors, RunTimeErrors) {
         {"re-raise outside a handler", "begin raise end.", ecRaised,
          "Re-raising an exception only allowed in exception handler", "raise"},
     };
-    for (const Case& c : cases) {
+    for (const ErrorCase& c : cases) {
         SCOPED_TRACE(c.Name);
         ScriptTestHost host;
         host.Program.SetSource(c.Source);
@@ -124,9 +104,7 @@ TEST(ScriptErrors, RunTimeErrors) {
             host.Program.RunMain();
             ADD_FAILURE() << "ran";
         } catch (const EScriptError& e) {
-            EXPECT_EQ(e.Code(), c.Code);
-            EXPECT_EQ(e.Message(), c.Message);
-            EXPECT_EQ(e.Position(), Offset(c.Source, c.At));
+            ExpectScriptError(e, c);
             const ScriptLastError& last = host.Program.LastError();
             EXPECT_EQ(last.Code, c.Code);
             EXPECT_EQ(last.Message, c.Message);

@@ -8,19 +8,8 @@ namespace {
 
 using namespace script;
 
-int Offset(const AnsiString& source, std::string_view what) {
-    return int(source.find(what));
-}
-
 TEST(ScriptRobustness, RunTimeFaultsBecomeScriptErrors) {
-    struct Case {
-        const char* Name;
-        AnsiString Source;
-        int Code;
-        const char* Message;
-        const char* At;
-    };
-    const Case cases[] = {
+    const ErrorCase cases[] = {
         {"raise a freed exception",
          "var E: Exception; begin E := Exception.Create('x'); E.Free; raise E end.", ecNilObject,
          "Object has been freed", "raise E"},
@@ -41,13 +30,11 @@ TEST(ScriptRobustness, RunTimeFaultsBecomeScriptErrors) {
          "var L: TStringList; begin L := TStringList.Create; L.Free; Emit(L) end.", ecNilObject,
          "Object has been freed", "L) end"},
     };
-    for (const Case& c : cases) {
+    for (const ErrorCase& c : cases) {
         SCOPED_TRACE(c.Name);
         ScriptTestHost host;
         const EScriptError e = RunForError(host, c.Source);
-        EXPECT_EQ(e.Code(), c.Code);
-        EXPECT_EQ(e.Message(), c.Message);
-        EXPECT_EQ(e.Position(), Offset(c.Source, c.At));
+        ExpectScriptError(e, c);
     }
 }
 

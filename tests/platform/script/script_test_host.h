@@ -62,6 +62,28 @@ inline script::EScriptError RunForError(ScriptTestHost& host, std::string_view s
     return script::EScriptError(0, "no error");
 }
 
+// Where `what` first stands in `source`.
+inline int Offset(const AnsiString& source, std::string_view what) {
+    return int(source.find(what));
+}
+
+// A script that fails: its error's code and message and the text the error points at (none:
+// the end of the source).
+struct ErrorCase {
+    const char* Name;
+    AnsiString Source;
+    int Code;
+    const char* Message;
+    const char* At;
+};
+
+inline void ExpectScriptError(const script::EScriptError& error, const ErrorCase& expected) {
+    EXPECT_EQ(error.Code(), expected.Code);
+    EXPECT_EQ(error.Message(), expected.Message);
+    EXPECT_EQ(error.Position(),
+              expected.At ? Offset(expected.Source, expected.At) : int(expected.Source.size()));
+}
+
 // Runs `source` and compares the log; an exception fails the test with its class and message.
 inline void ExpectLog(ScriptTestHost& host, const AnsiString& source, std::string_view expected) {
     try {

@@ -19,15 +19,7 @@ namespace {
 TKXDesignPagePaper PaperOf(const TKXReportPage& page, int position) {
     TKXDesignPagePaper paper;
     paper.PageSize = uint16_t(page.PageSize);
-    paper.PageWidth = page.PageWidth;
-    paper.PageHeight = page.PageHeight;
-    paper.PageOrientation = page.PageOrientation;
-    paper.PageBin = page.PageBin;
-    paper.PageInfo = page.PageInfo;
-    paper.MarginLeft = page.MarginLeft;
-    paper.MarginTop = page.MarginTop;
-    paper.MarginRight = page.MarginRight;
-    paper.MarginBottom = page.MarginBottom;
+    KXCopySheet(paper, page);
     paper.Position = uint8_t(std::max(1, position));
     paper.Duplex = uint8_t(page.Duplex);
     paper.NewPrintJob = page.NewPrintJob;

@@ -98,16 +98,8 @@ void TKXEndPage::InitFromPage(const TKXDesignPagePaper& page, uint8_t background
     FStream = std::make_unique<TMemoryStream>();
     FStreamCompressed = false;
     PageSize = page.PageSize;
-    PageOrientation = page.PageOrientation;
-    PageBin = page.PageBin;
-    PageInfo = page.PageInfo;
-    MarginLeft = page.MarginLeft;
-    MarginTop = page.MarginTop;
-    MarginRight = page.MarginRight;
-    MarginBottom = page.MarginBottom;
+    KXCopySheet(*this, page);
     DesignPagePosition = page.Position;
-    PageWidth = page.PageWidth;
-    PageHeight = page.PageHeight;
     Duplex = page.Duplex;
     NewPrintJob = page.NewPrintJob;
     BackgroundIndex = page.ShowBackPicture ? backgroundIndex : 0;
@@ -116,15 +108,7 @@ void TKXEndPage::InitFromPage(const TKXDesignPagePaper& page, uint8_t background
 void TKXEndPage::InitFromEndPage(const TKXEndPage& page) {
     TKXDesignPagePaper paper;
     paper.PageSize = page.PageSize;
-    paper.PageWidth = page.PageWidth;
-    paper.PageHeight = page.PageHeight;
-    paper.PageOrientation = page.PageOrientation;
-    paper.PageBin = page.PageBin;
-    paper.PageInfo = page.PageInfo;
-    paper.MarginLeft = page.MarginLeft;
-    paper.MarginTop = page.MarginTop;
-    paper.MarginRight = page.MarginRight;
-    paper.MarginBottom = page.MarginBottom;
+    KXCopySheet(paper, page);
     paper.Position = page.DesignPagePosition;
     paper.Duplex = page.Duplex;
     paper.NewPrintJob = page.NewPrintJob;

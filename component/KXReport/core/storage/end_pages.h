@@ -35,6 +35,20 @@ struct TKXDesignPagePaper {
     bool ShowBackPicture = true;
 };
 
+// The sheet's size, orientation, bin, screen size and margins, between design pages, their
+// papers and prepared pages.
+template <class To, class From> void KXCopySheet(To& to, const From& from) {
+    to.PageWidth = from.PageWidth;
+    to.PageHeight = from.PageHeight;
+    to.PageOrientation = from.PageOrientation;
+    to.PageBin = from.PageBin;
+    to.PageInfo = from.PageInfo;
+    to.MarginLeft = from.MarginLeft;
+    to.MarginTop = from.MarginTop;
+    to.MarginRight = from.MarginRight;
+    to.MarginBottom = from.MarginBottom;
+}
+
 // The objects of one prepared page, decoded from its stream. Owns the objects on it.
 class TKXPreparedPage : public TKXViewPage {
   public:

@@ -19,18 +19,11 @@
 
 namespace {
 
-const TTypeInfo& PixelFormatType() {
-    static const TTypeInfo info =
-        EnumTypeInfo("TPixelFormat", {"pfDevice", "pf1bit", "pf4bit", "pf8bit", "pf15bit", "pf16bit",
-                                      "pf24bit", "pf32bit", "pfCustom"});
-    return info;
-}
-
 const TPropTable& HTMExportProperties() {
     using T = TKXHTMExport;
     static const TPropTable table =
         PropertyTableBuilder<T>()
-            .Property("PixelFormat", PixelFormatType(), &T::PixelFormat, &T::PixelFormat)
+            .Property("PixelFormat", KXPixelFormatType(), &T::PixelFormat, &T::PixelFormat)
             .Default(pf24bit)
             .Property("ImageDir", TypeInfo::String(), &T::ImageDir, &T::ImageDir)
             .Property("LinkTextFirst", TypeInfo::String(), &T::LinkTextFirst, &T::LinkTextFirst)

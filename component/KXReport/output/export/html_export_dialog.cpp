@@ -21,7 +21,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -107,27 +106,7 @@ QWidget* TKXHTMLExportForm::BuildOptions() {
     page->setObjectName("TabSheet1");
     chkExportFrames = KXNewCaptioned<QCheckBox>(page, "chkExportFrames", 46803);
     chkExportImages = KXNewCaptioned<QCheckBox>(page, "chkExportImages", 46821);
-    gbExportImages = KXNewCaptioned<QGroupBox>(page, "gbExportImages", 0);
-    lblExportImageFormat = KXNewCaptioned<QLabel>(gbExportImages, "lblExportImageFormat", 46816);
-    cmbImageFormat = new QComboBox(gbExportImages);
-    cmbImageFormat->addItem("JPG", int(ifJPG));
-    cmbImageFormat->addItem("BMP", int(ifBMP));
-    cmbImageFormat->setCurrentIndex(0);
-    lblJPEGQuality = KXNewCaptioned<QLabel>(gbExportImages, "lblJPEGQuality", 46814);
-    edJPEGQuality = NamedEdit(gbExportImages, "edJPEGQuality");
-    edJPEGQuality->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), edJPEGQuality));
-    UpDown1 = new QSpinBox(gbExportImages);
-    UpDown1->setRange(1, 100);
-    cmbPixelFormat = new QComboBox(gbExportImages);
-    for (const char* item : {"Device", "1 bit", "4 bit", "8 bit", "15 bit", "16 bit", "24 bit", "32 bit"})
-        cmbPixelFormat->addItem(item);
-    auto* images = new QGridLayout(gbExportImages);
-    images->addWidget(lblExportImageFormat, 0, 0);
-    images->addWidget(cmbImageFormat, 0, 1);
-    images->addWidget(lblJPEGQuality, 1, 0);
-    images->addWidget(edJPEGQuality, 1, 1);
-    images->addWidget(UpDown1, 1, 2);
-    images->addWidget(cmbPixelFormat, 2, 1);
+    BuildImageOptions(page, 0);
     auto* folderLabel = KXNewCaptioned<QLabel>(page, "lblImageFolder", 46818);
     edImageDirectory = NamedEdit(page, "edImageDirectory");
     btnImages = KXNewCaptioned<QPushButton>(page, "btnImages", 0);
@@ -141,10 +120,6 @@ QWidget* TKXHTMLExportForm::BuildOptions() {
     grid->addWidget(edImageDirectory, 3, 1);
     grid->addWidget(btnImages, 3, 2);
     grid->addWidget(chkCreateMHTFile, 4, 0, 1, 3);
-    connect(chkExportImages, &QCheckBox::clicked, this, [this] { ImageRule(); });
-    connect(cmbImageFormat, &QComboBox::currentIndexChanged, this, [this] { QualityRule(); });
-    connect(UpDown1, &QSpinBox::valueChanged, this,
-            [this](int value) { edJPEGQuality->setText(QString::number(value)); });
     connect(chkCreateMHTFile, &QCheckBox::clicked, this, [this](bool on) {
         KXEnableControls({edImageDirectory, btnImages}, !on);
     });
@@ -223,8 +198,7 @@ void TKXHTMLExportForm::Fill() {
     TKXHTMExport& f = FFilter;
     chkExportFrames->setChecked(f.ExportFrames);
     chkExportImages->setChecked(f.ExportImages);
-    const int format = cmbImageFormat->findData(int(f.ExportImageFormat));
-    cmbImageFormat->setCurrentIndex(format < 0 ? 0 : format);
+    ShowImageFormat(f.ExportImageFormat);
     UpDown1->setValue(f.JPEGQuality);
     edJPEGQuality->setText(QString::number(f.JPEGQuality));
     cmbPixelFormat->setCurrentIndex(int(f.PixelFormat));
@@ -257,12 +231,7 @@ void TKXHTMLExportForm::Store() {
     TKXHTMExport& f = FFilter;
     f.ExportFrames = chkExportFrames->isChecked();
     f.ExportImages = chkExportImages->isChecked();
-    f.ExportImageFormat = TKXEFImageFormat(cmbImageFormat->currentData().toInt());
-    // An empty quality keeps the filter's own.
-    bool ok = false;
-    const int quality = edJPEGQuality->text().toInt(&ok);
-    if (ok) f.JPEGQuality = std::clamp(quality, 1, 100);
-    f.PixelFormat = TPixelFormat(cmbPixelFormat->currentIndex());
+    StoreImageOptions(f.ExportImageFormat, f.PixelFormat, f.JPEGQuality);
     f.SingleFile = chkSingleFile->isChecked();
     f.SeparateFilePerPage = chkSepFilePerPage->isChecked();
     f.ShowNavigator = chkShowNavigator->isChecked();
@@ -281,16 +250,6 @@ void TKXHTMLExportForm::Store() {
     f.LinkFont->Assign(FLinkFont.get());
     f.ImageDir = A(edImageDirectory->text());
     f.CreateMHTFile = chkCreateMHTFile->isChecked();
-}
-
-void TKXHTMLExportForm::ImageRule() {
-    KXEnableChildControls(gbExportImages, chkExportImages->isChecked());
-    QualityRule();
-}
-
-void TKXHTMLExportForm::QualityRule() {
-    const bool on = chkExportImages->isChecked() && cmbImageFormat->currentText() == "JPG";
-    KXEnableControls({lblJPEGQuality, edJPEGQuality, UpDown1}, on);
 }
 
 void TKXHTMLExportForm::SingleFileRule() {

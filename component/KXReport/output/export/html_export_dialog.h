@@ -1,6 +1,7 @@
 #pragma once
 // The options dialog of the HTML export: the filter's settings on two tab pages, options and
 // navigator, written back to the filter when OK is pressed.
+#include "output/export/image_options.h"
 #include "platform/graphics/types.h"
 
 #include <QDialog>
@@ -9,13 +10,10 @@
 #include <memory>
 
 class QCheckBox;
-class QComboBox;
 class QGroupBox;
-class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class QSpinBox;
 class QStackedWidget;
 class QTabWidget;
 class TFont;
@@ -37,7 +35,7 @@ class TKXColorSwatch : public QFrame {
     QPoint FPressedAt{-1, -1};
 };
 
-class TKXHTMLExportForm : public QDialog {
+class TKXHTMLExportForm : public QDialog, public TKXExportImageOptions {
   public:
     explicit TKXHTMLExportForm(TKXHTMExport& filter, QWidget* parent = nullptr);
     ~TKXHTMLExportForm() override;
@@ -46,12 +44,7 @@ class TKXHTMLExportForm : public QDialog {
     int Edit();
 
     QTabWidget* Pages;
-    QCheckBox *chkExportFrames, *chkExportImages, *chkCreateMHTFile;
-    QGroupBox* gbExportImages;
-    QLabel *lblExportImageFormat, *lblJPEGQuality;
-    QComboBox *cmbImageFormat, *cmbPixelFormat;
-    QLineEdit* edJPEGQuality;
-    QSpinBox* UpDown1;
+    QCheckBox *chkExportFrames, *chkCreateMHTFile;
     QLineEdit* edImageDirectory;
     QPushButton* btnImages;
     QCheckBox *chkSingleFile, *chkSepFilePerPage, *chkShowNavigator;
@@ -73,8 +66,6 @@ class TKXHTMLExportForm : public QDialog {
     QWidget* BuildNavigator();
     void Fill();
     void Store();
-    void ImageRule();
-    void QualityRule();
     void SingleFileRule();
     void ShowLinkFont();
     void ChooseFont();

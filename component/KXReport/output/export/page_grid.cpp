@@ -303,12 +303,19 @@ int TKXIEMList::PageEnd(int i) const {
 
 // --- TKXMainExportFilter -----------------------------------------------------------------------------
 
-namespace {
-
-const TTypeInfo& ImageFormatType() {
+const TTypeInfo& KXImageFormatType() {
     static const TTypeInfo info = EnumTypeInfo("TKXEFImageFormat", {"ifGIF", "ifJPG", "ifBMP"});
     return info;
 }
+
+const TTypeInfo& KXPixelFormatType() {
+    static const TTypeInfo info =
+        EnumTypeInfo("TPixelFormat", {"pfDevice", "pf1bit", "pf4bit", "pf8bit", "pf15bit", "pf16bit",
+                                      "pf24bit", "pf32bit", "pfCustom"});
+    return info;
+}
+
+namespace {
 
 const TPropTable& MainExportFilterProperties() {
     using T = TKXMainExportFilter;
@@ -322,7 +329,7 @@ const TPropTable& MainExportFilterProperties() {
             .Default(true)
             .Property("JPEGQuality", TypeInfo::Integer(), &T::JPEGQuality, &T::JPEGQuality)
             .Default(100)
-            .Property("ExportImageFormat", ImageFormatType(), &T::ExportImageFormat, &T::ExportImageFormat)
+            .Property("ExportImageFormat", KXImageFormatType(), &T::ExportImageFormat, &T::ExportImageFormat)
             .Default(ifJPG)
             .Build();
     return table;

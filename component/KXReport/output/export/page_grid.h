@@ -16,10 +16,14 @@ class TGraphic;
 class TKXFrameLine;
 class TKXReportView;
 class TStringList;
+struct TTypeInfo;
 
 enum TKXEFImageFormat : uint8_t { ifGIF, ifJPG, ifBMP };
 // "GIF", "JPG", "BMP".
 const char* KXImageFormatText(TKXEFImageFormat format);
+// The picture format and pixel format enumerations as the filters' properties name them.
+const TTypeInfo& KXImageFormatType();
+const TTypeInfo& KXPixelFormatType();
 
 // One drawn text line of a memo.
 struct TKXEFTextRec {

@@ -29,18 +29,6 @@ bool KXXLSSendByMail = false;
 
 namespace {
 
-const TTypeInfo& ImageFormatType() {
-    static const TTypeInfo info = EnumTypeInfo("TKXEFImageFormat", {"ifGIF", "ifJPG", "ifBMP"});
-    return info;
-}
-
-const TTypeInfo& PixelFormatType() {
-    static const TTypeInfo info =
-        EnumTypeInfo("TPixelFormat", {"pfDevice", "pf1bit", "pf4bit", "pf8bit", "pf15bit", "pf16bit",
-                                      "pf24bit", "pf32bit", "pfCustom"});
-    return info;
-}
-
 const TPropTable& XLSExportProperties() {
     using T = TKXXLSExport;
     static const TPropTable table =
@@ -55,11 +43,11 @@ const TPropTable& XLSExportProperties() {
             .Default(true)
             .Property("ExportFrames", TypeInfo::Boolean(), &T::ExportFrames, &T::ExportFrames)
             .Default(true)
-            .Property("ExportImageFormat", ImageFormatType(), &T::ExportImageFormat, &T::ExportImageFormat)
+            .Property("ExportImageFormat", KXImageFormatType(), &T::ExportImageFormat, &T::ExportImageFormat)
             .Default(ifBMP)
             .Property("JPEGQuality", TypeInfo::Integer(), &T::JPEGQuality, &T::JPEGQuality)
             .Default(100)
-            .Property("PixelFormat", PixelFormatType(), &T::PixelFormat, &T::PixelFormat)
+            .Property("PixelFormat", KXPixelFormatType(), &T::PixelFormat, &T::PixelFormat)
             .Default(pf24bit)
             .Property("ScaleX", TypeInfo::Double(), &T::ScaleX, &T::ScaleX)
             .Property("ScaleY", TypeInfo::Double(), &T::ScaleY, &T::ScaleY)

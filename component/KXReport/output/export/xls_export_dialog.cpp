@@ -31,16 +31,21 @@ QLineEdit* DigitsEdit(QWidget* parent, const char* name) {
     return edit;
 }
 
-QSpinBox* UpDown(QWidget* parent, QLineEdit* buddy, int maximum) {
-    auto* upDown = new QSpinBox(parent);
-    upDown->setRange(1, maximum);
-    QObject::connect(upDown, &QSpinBox::valueChanged, buddy,
-                     [buddy](int value) { buddy->setText(QString::number(value)); });
+// The up-down follows what is typed into its edit.
+void FollowEdit(QSpinBox* upDown, QLineEdit* buddy) {
     QObject::connect(buddy, &QLineEdit::textEdited, upDown, [upDown](const QString& text) {
         bool ok = false;
         const int value = text.toInt(&ok);
         if (ok) upDown->setValue(std::clamp(value, 1, upDown->maximum()));
     });
+}
+
+QSpinBox* UpDown(QWidget* parent, QLineEdit* buddy, int maximum) {
+    auto* upDown = new QSpinBox(parent);
+    upDown->setRange(1, maximum);
+    QObject::connect(upDown, &QSpinBox::valueChanged, buddy,
+                     [buddy](int value) { buddy->setText(QString::number(value)); });
+    FollowEdit(upDown, buddy);
     return upDown;
 }
 
@@ -113,26 +118,8 @@ QWidget* TKXXLSExportForm::BuildOptions() {
     chkWYB = KXNewCaptioned<QCheckBox>(GroupBox2, "chkWYB", 46775);
     chkExportFrames = KXNewCaptioned<QCheckBox>(GroupBox2, "chkExportFrames", 46778);
     chkShowAfterGenerate = KXNewCaptioned<QCheckBox>(GroupBox2, "chkShowAfterGenerate", 45380);
-    gbExportImages = KXNewCaptioned<QGroupBox>(GroupBox2, "gbExportImages", 0);
-    lblExportImageFormat = KXNewCaptioned<QLabel>(gbExportImages, "lblExportImageFormat", 46816);
-    cmbImageFormat = new QComboBox(gbExportImages);
-    cmbImageFormat->addItem("JPG", int(ifJPG));
-    cmbImageFormat->addItem("BMP", int(ifBMP));
-    lblJPEGQuality = KXNewCaptioned<QLabel>(gbExportImages, "lblJPEGQuality", 46814);
-    edJPEGQuality = DigitsEdit(gbExportImages, "edJPEGQuality");
-    UpDown1 = UpDown(gbExportImages, edJPEGQuality, 100);
-    auto* Label4 = KXNewCaptioned<QLabel>(gbExportImages, "Label4", 46788);
-    cmbPixelFormat = new QComboBox(gbExportImages);
-    for (const char* item : {"Device", "1 bit", "4 bit", "8 bit", "15 bit", "16 bit", "24 bit", "32 bit"})
-        cmbPixelFormat->addItem(item);
-    auto* images = new QGridLayout(gbExportImages);
-    images->addWidget(lblExportImageFormat, 0, 0);
-    images->addWidget(cmbImageFormat, 0, 1);
-    images->addWidget(lblJPEGQuality, 1, 0);
-    images->addWidget(edJPEGQuality, 1, 1);
-    images->addWidget(UpDown1, 1, 2);
-    images->addWidget(Label4, 2, 0);
-    images->addWidget(cmbPixelFormat, 2, 1);
+    BuildImageOptions(GroupBox2, 46788);
+    FollowEdit(UpDown1, edJPEGQuality);
     auto* grid = new QGridLayout(GroupBox2);
     grid->addWidget(Label3, 0, 0);
     grid->addWidget(edPages, 0, 1);
@@ -142,8 +129,6 @@ QWidget* TKXXLSExportForm::BuildOptions() {
     grid->addWidget(chkExportFrames, 2, 0);
     grid->addWidget(chkShowAfterGenerate, 2, 1);
     grid->addWidget(gbExportImages, 3, 0, 1, 3);
-    connect(chkExportImages, &QCheckBox::clicked, this, [this] { ImageRule(); });
-    connect(cmbImageFormat, &QComboBox::currentIndexChanged, this, [this] { QualityRule(); });
     return GroupBox2;
 }
 
@@ -160,8 +145,7 @@ void TKXXLSExportForm::Fill() {
     UpDown2->setValue(std::clamp(f.PagesOfSheet, 1, 32767));
     cmbPixelFormat->setCurrentIndex(std::clamp(int(f.PixelFormat), 0, cmbPixelFormat->count() - 1));
     chkExportImages->setChecked(f.ExportImages);
-    const int format = cmbImageFormat->findData(int(f.ExportImageFormat));
-    cmbImageFormat->setCurrentIndex(format < 0 ? 0 : format);
+    ShowImageFormat(f.ExportImageFormat);
     UpDown1->setValue(std::clamp(f.JPEGQuality, 1, 100));
     edJPEGQuality->setText(QString::number(UpDown1->value()));
     chkWYB->setChecked(f.ExportPrecision < 2);
@@ -185,24 +169,8 @@ void TKXXLSExportForm::Store() {
     f.PagesOfSheet = UpDown2->value();
     f.ExportImages = chkExportImages->isChecked();
     f.ExportPrecision = chkWYB->isChecked() ? 1 : 10;
-    if (f.ExportImages) {
-        f.PixelFormat = TPixelFormat(cmbPixelFormat->currentIndex());
-        f.ExportImageFormat = TKXEFImageFormat(cmbImageFormat->currentData().toInt());
-        bool ok = false;
-        const int quality = edJPEGQuality->text().toInt(&ok);
-        if (ok) f.JPEGQuality = std::clamp(quality, 1, 100);
-    }
+    if (f.ExportImages) StoreImageOptions(f.ExportImageFormat, f.PixelFormat, f.JPEGQuality);
     KXXLSSendByMail = cbxEmail->isChecked();
-}
-
-void TKXXLSExportForm::ImageRule() {
-    KXEnableChildControls(gbExportImages, chkExportImages->isChecked());
-    QualityRule();
-}
-
-void TKXXLSExportForm::QualityRule() {
-    const bool on = chkExportImages->isChecked() && cmbImageFormat->currentText() == "JPG";
-    KXEnableControls({lblJPEGQuality, edJPEGQuality, UpDown1}, on);
 }
 
 void TKXXLSExportForm::ChooseFile() {

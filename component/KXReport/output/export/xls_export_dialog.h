@@ -1,10 +1,11 @@
 #pragma once
 // The options dialog of the spreadsheet export: file, page range, pages per worksheet, frames,
 // pictures and whether the file is opened or mailed afterwards.
+#include "output/export/image_options.h"
+
 #include <QDialog>
 
 class QCheckBox;
-class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -13,7 +14,7 @@ class QRadioButton;
 class QSpinBox;
 class TKXXLSExport;
 
-class TKXXLSExportForm : public QDialog {
+class TKXXLSExportForm : public QDialog, public TKXExportImageOptions {
   public:
     explicit TKXXLSExportForm(TKXXLSExport& filter, QWidget* parent = nullptr);
 
@@ -30,12 +31,7 @@ class TKXXLSExportForm : public QDialog {
     QGroupBox* GroupBox2;
     QLineEdit* edPages;
     QSpinBox* UpDown2;
-    QCheckBox *chkExportImages, *chkWYB, *chkExportFrames, *chkShowAfterGenerate;
-    QGroupBox* gbExportImages;
-    QLabel *lblExportImageFormat, *lblJPEGQuality;
-    QComboBox *cmbImageFormat, *cmbPixelFormat;
-    QLineEdit* edJPEGQuality;
-    QSpinBox* UpDown1;
+    QCheckBox *chkWYB, *chkExportFrames, *chkShowAfterGenerate;
     QCheckBox* cbxEmail;
     QPushButton *btnOK, *btnCancel;
 
@@ -46,7 +42,5 @@ class TKXXLSExportForm : public QDialog {
     QWidget* BuildOptions();
     void Fill();
     void Store();
-    void ImageRule();
-    void QualityRule();
     void ChooseFile();
 };

@@ -14,6 +14,7 @@
 #include "core/storage/report.h"
 #include "platform/db/ado.h"
 #include "platform/rtl/codepage.h"
+#include "support/band_layouts.h"
 
 #include <QApplication>
 #include <QDir>
@@ -52,27 +53,6 @@ void MakeDatabase(const QString& file) {
         db.commit();
     }
     QSqlDatabase::removeDatabase("background_build");
-}
-
-TKXMemoView* AddMemo(TKXReportPage& page, int32_t left, int32_t top, const char* text) {
-    auto* memo = new TKXMemoView;
-    memo->SetParentPage(&page);
-    memo->mmLeft = left;
-    memo->mmTop = top;
-    memo->mmWidth = 60000;
-    memo->mmHeight = 5000;
-    memo->Memo().Add(text);
-    return memo;
-}
-
-template <class Band> Band* AddBand(TKXReportPage& page, const char* name, int32_t top) {
-    auto* band = new Band;
-    band->SetParentPage(&page);
-    band->SetName(name);
-    band->mmTop = top;
-    band->mmWidth = 180000;
-    band->mmHeight = 5000;
-    return band;
 }
 
 TKXPreviewForm* OpenPreviewForm() {
@@ -123,12 +103,12 @@ class BackgroundBuildTest : public ::testing::Test {
         TKXReportPage& page = *report.Pages().AddReportPage();
         page.SetName("Page1");
         AddBand<TKXBandMasterData>(page, "Data", 10000)->SetDataSetName("Books");
-        AddMemo(page, 0, 10000, "[Books.title]");
-        AddMemo(page, 60000, 10000, "[Books.shelf]");
+        AddMemo(page, 0, 10000, "[Books.title]", 60000);
+        AddMemo(page, 60000, 10000, "[Books.shelf]", 60000);
         auto* footer = AddBand<TKXBandPageFooter>(page, "PageFooter1", 40000);
         footer->SetBandFlag(kxflPrintOnFirstPage, true);
         footer->SetBandFlag(kxflPrintOnLastPage, true);
-        AddMemo(page, 0, 40000, "page [_KX_Page]");
+        AddMemo(page, 0, 40000, "page [_KX_Page]", 60000);
         // What a complete build makes, from the layout as every build leaves it.
         report.ThreadPrepareReport = false;
         report.OnProgress = [](int) {}; // no progress window

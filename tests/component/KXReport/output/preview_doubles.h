@@ -2,14 +2,13 @@
 // A report that a preview can show: prepared pages made directly from memos placed on them
 // through their prepared-form writer, print and export calls recorded, and a fake background
 // build that adds pages on a timer and tells the preview as the build driver does.
+#include "../core/storage/plain_reports.h"
 #include "core/base/persistent.h"
 #include "core/export/preview_base.h"
 #include "core/objects/memo_view.h"
 #include "core/printer/paper.h"
 #include "core/storage/end_pages.h"
-#include "platform/graphics/measure.h"
 #include "platform/rtl/codepage.h"
-#include "platform/rtl/string_list.h"
 
 #include <QTimer>
 
@@ -24,19 +23,13 @@ inline AnsiString Cp936(const char* utf8) {
 }
 
 class PreviewReport : public TKXCustomReport,
-                      public TKXPreparedReport,
-                      public TKXViewReport,
-                      public TKXMemoReport,
+                      public PlainViewedReport,
+                      public PlainMemoReport,
                       public TKXPreviewReport {
   public:
     PreviewReport() : Pages(*this) { KXRegisterMemoView(); }
 
     TKXEndPages Pages;
-    TKXPrinter ThePrinter;
-    bool IsBuilt = false;
-    TKXReportInfo Info;
-    TStringList ScriptLines;
-    TKXViewPage* Current = nullptr;
     TKXPreviewPrintSettings Print;
     TKXPreviewZoom Zoom = pzDefault;
     TKXPreviewButtons Buttons = KXAllPreviewButtons;
@@ -45,53 +38,10 @@ class PreviewReport : public TKXCustomReport,
     bool Modified = false;
     std::vector<std::string> Calls;
 
-    // --- TKXPreparedReport ---
-    TKXViewReport* ViewReport() override { return this; }
-    TKXPrinter& Printer() override { return ThePrinter; }
-    AnsiString PrinterName() override { return {}; }
-    void SelectPrinter(const AnsiString&) override {}
-    TKXCompressLevel CompressLevel() const override { return kxzcFastest; }
-    bool CompressThread() const override { return false; }
-    void SetCompressThread(bool) override {}
-    bool Built() const override { return IsBuilt; }
-    void SetBuilt(bool value) override { IsBuilt = value; }
-    TKXReportInfo& ReportInfo() override { return Info; }
-    TStrings& Script() override { return ScriptLines; }
-    void CompileScript() override {}
-    TKXScriptEventSource* ScriptProgram() override { return nullptr; }
-    void BeginPage() override {}
-    void ExportPageContent(TKXPreparedPage&) override {}
-    bool PrintsAtFullScale() const override { return true; }
+    // The preview's report is always printing; memos show their expressions' postfix.
     void SetReportState(int) override {}
-    TKXViewPage* CurrentPage() const override { return Current; }
-    void SetCurrentPage(TKXViewPage* page) override { Current = page; }
-
-    // --- TKXViewReport ---
     int ReportState() const override { return 2; }
-    TKXViewDesigner* Designer() const override { return nullptr; }
-    TKXView* FindObject(const AnsiString&) const override { return nullptr; }
-    void SetCurrentObject(TKXView*) override {}
-    TKXCustomPrinter* ReportPrinter() override { return &ThePrinter; }
-    AnsiString ExpandExpression(TKXView*, const AnsiString& expression) override { return expression; }
-    void SetExpanding(bool) override {}
-    void DoBeforePrint(TStrings&, TKXView*) override {}
-    bool AppendingBlank() const override { return false; }
-    bool PrintAllObjects() const override { return true; }
-
-    // --- TKXMemoReport ---
-    TCanvas& MeasureCanvas() override { return ScreenMeasureCanvas(); }
-    AnsiString ToPostfix(const AnsiString& expression) override { return expression; }
     Variant EvalPostfix(const AnsiString& postfix) override { return Variant(postfix); }
-    void CalculationError(const AnsiString&) override {}
-    bool FinalPass() const override { return true; }
-    int CurrentPageNo() const override { return 0; }
-    bool HookListEmpty() const override { return true; }
-    void SetAppendingBlank(bool) override {}
-    bool HasBeforePrint() const override { return false; }
-    AnsiString FieldContents(TKXCustomMemoView&) override { return {}; }
-    void AssignBlobTo(TKXCustomMemoView&, TStrings&) override {}
-    void ExportTextLine(const TRect&, int, TKXView*, const AnsiString&, int) override {}
-    TKXTextStyles* TextStyles() override { return nullptr; }
 
     // --- TKXPreviewReport ---
     TKXEndPages& EndPages() override { return Pages; }

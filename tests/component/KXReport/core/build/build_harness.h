@@ -24,6 +24,7 @@ class BuildTest : public ::testing::Test {
     void SetUp() override;
     void TearDown() override;
 
+  public: // open to the layout helpers of the test files
     std::unique_ptr<TKXReport> Report;
     TKXReportPage* Page = nullptr;
     std::vector<std::unique_ptr<TMemoryDataSet>> Tables;
@@ -33,6 +34,14 @@ class BuildTest : public ::testing::Test {
     template <class Band> Band* AddBand(const AnsiString& name, int32_t top, int32_t height) {
         auto band = std::make_unique<Band>();
         return static_cast<Band*>(Adopt(std::move(band), name, 0, top, PageWidthMM, height));
+    }
+    // A band as AddBand with one memo on it, as high as the band, from `left` and `width` wide.
+    template <class Band>
+    Band* AddBandWithMemo(const AnsiString& band, int32_t top, int32_t height, const AnsiString& memo,
+                          const std::string& text, int32_t left = 0, int32_t width = 50000) {
+        Band* added = AddBand<Band>(band, top, height);
+        AddMemo(memo, left, top, width, height, text);
+        return added;
     }
     // A memo with one line of text (lines split at "|").
     TKXMemoView* AddMemo(const AnsiString& name, int32_t left, int32_t top, int32_t width, int32_t height,

@@ -19,23 +19,28 @@ std::vector<std::vector<Variant>> NumberedRows(int count) {
     return rows;
 }
 
+// Rows (G, N) numbered 1 to `count`: group "A" up to `lastOfA`, "B" after it.
+std::vector<std::vector<Variant>> GroupedRows(int count, int lastOfA) {
+    std::vector<std::vector<Variant>> rows;
+    for (int i = 1; i <= count; ++i)
+        rows.push_back({Variant(i <= lastOfA ? "A" : "B"), Variant(double(i))});
+    return rows;
+}
+
 } // namespace
 
 // A list over three pages: a page header on every page (also the first), a page footer with
 // the page number, and 8 records per page: (91600 - 10000 header) / 10000 = 8.
 TEST_F(BuildTest, PlainListRunsOverThreePages) {
     AddTable("Items", {"Name", "Qty"}, NumberedRows(20));
-    auto* header = AddBand<TKXBandPageHeader>("PageHeader1", 0, H);
+    auto* header = AddBandWithMemo<TKXBandPageHeader>("PageHeader1", 0, H, "HeaderText", "Items");
     header->SetBandFlag(kxflPrintOnFirstPage, true);
-    AddMemo("HeaderText", 0, 0, W, H, "Items");
-    auto* data = AddBand<TKXBandMasterData>("Data", 20000, H);
+    auto* data = AddBandWithMemo<TKXBandMasterData>("Data", 20000, H, "Name", "[Items.Name]");
     data->SetDataSetName("Items");
-    AddMemo("Name", 0, 20000, W, H, "[Items.Name]");
     AddMemo("Qty", W, 20000, W, H, "[Items.Qty]");
-    auto* footer = AddBand<TKXBandPageFooter>("PageFooter1", 80000, H);
+    auto* footer = AddBandWithMemo<TKXBandPageFooter>("PageFooter1", 80000, H, "PageNo", "Page [_KX_Page]");
     footer->SetBandFlag(kxflPrintOnFirstPage, true);
     footer->SetBandFlag(kxflPrintOnLastPage, true);
-    AddMemo("PageNo", 0, 80000, W, H, "Page [_KX_Page]");
     Build();
     ExpectGolden("plain_list");
 }
@@ -64,15 +69,14 @@ TEST_F(BuildTest, MasterAndDetail) {
         if (id.AsInteger() == 3) rows = {{Variant("Oil")}};
         return rows;
     });
-    AddBand<TKXBandMasterData>("Master", 0, H)->SetDataSetName("Customers");
-    AddMemo("Customer", 0, 0, W, H, "Customer [Customers.Name]");
-    AddBand<TKXBandHeader>("OrdersHeader", 10000, H);
-    AddMemo("OrdersTitle", 10000, 10000, W, H, "Orders of [Customers.Name]");
-    auto* detail = AddBand<TKXBandDetailData>("Detail", 20000, H);
+    AddBandWithMemo<TKXBandMasterData>("Master", 0, H, "Customer", "Customer [Customers.Name]")
+        ->SetDataSetName("Customers");
+    AddBandWithMemo<TKXBandHeader>("OrdersHeader", 10000, H, "OrdersTitle", "Orders of [Customers.Name]",
+                                   10000);
+    auto* detail =
+        AddBandWithMemo<TKXBandDetailData>("Detail", 20000, H, "Item", "[Orders.Item] [_KX_Line]", 10000);
     detail->SetDataSetName("Orders");
-    AddMemo("Item", 10000, 20000, W, H, "[Orders.Item] [_KX_Line]");
-    AddBand<TKXBandFooter>("OrdersFooter", 30000, H);
-    AddMemo("OrdersEnd", 10000, 30000, W, H, "end of [Customers.Name]");
+    AddBandWithMemo<TKXBandFooter>("OrdersFooter", 30000, H, "OrdersEnd", "end of [Customers.Name]", 10000);
     Build();
     ExpectGolden("master_detail");
 }
@@ -83,21 +87,21 @@ TEST_F(BuildTest, MasterAndDetail) {
 // slots start as a reset leaves them.
 TEST_F(BuildTest, TwoGroupLevelsWithSums) {
     AddTable("Sales", {"Region", "City", "Amount"}, SalesRows);
-    auto* region = AddBand<TKXBandGroupHeader>("RegionHeader", 0, H);
+    auto* region =
+        AddBandWithMemo<TKXBandGroupHeader>("RegionHeader", 0, H, "RegionName", "Region [Sales.Region]");
     region->SetPrintCondition("[Sales.Region]");
-    AddMemo("RegionName", 0, 0, W, H, "Region [Sales.Region]");
-    auto* city = AddBand<TKXBandGroupHeader>("CityHeader", 10000, H);
+    auto* city =
+        AddBandWithMemo<TKXBandGroupHeader>("CityHeader", 10000, H, "CityName", "City [Sales.City]", 5000);
     city->SetPrintCondition("[Sales.City]");
-    AddMemo("CityName", 5000, 10000, W, H, "City [Sales.City]");
-    AddBand<TKXBandMasterData>("Data", 20000, H)->SetDataSetName("Sales");
-    AddMemo("Amount", 10000, 20000, W, H, "[Sales.Amount]");
+    AddBandWithMemo<TKXBandMasterData>("Data", 20000, H, "Amount", "[Sales.Amount]", 10000)
+        ->SetDataSetName("Sales");
     AddBand<TKXBandGroupFooter>("CityFooter", 30000, H);
     AddMemo("CitySum", 5000, 30000, W, H,
             "[Sales.City] total [SUM([Sales.Amount])] min [MIN([Sales.Amount])]");
-    AddBand<TKXBandGroupFooter>("RegionFooter", 40000, H);
-    AddMemo("RegionSum", 0, 40000, W, H, "[Sales.Region] total [SUM([Sales.Amount])]");
-    AddBand<TKXBandReportSummary>("Summary", 60000, H);
-    AddMemo("GrandSum", 0, 60000, W, H, "Grand total [SUM([Sales.Amount])] of [COUNT(Data)]");
+    AddBandWithMemo<TKXBandGroupFooter>("RegionFooter", 40000, H, "RegionSum",
+                                        "[Sales.Region] total [SUM([Sales.Amount])]");
+    AddBandWithMemo<TKXBandReportSummary>("Summary", 60000, H, "GrandSum",
+                                          "Grand total [SUM([Sales.Amount])] of [COUNT(Data)]");
     Build();
     ExpectGolden("groups_with_sums");
 }
@@ -105,18 +109,12 @@ TEST_F(BuildTest, TwoGroupLevelsWithSums) {
 // A group header with ReprintOnNewPage prints again at the top of the next page when its group
 // runs over the page break, below the page header.
 TEST_F(BuildTest, GroupHeaderReprintedOnNewPage) {
-    std::vector<std::vector<Variant>> rows;
-    for (int i = 1; i <= 9; ++i)
-        rows.push_back({Variant(i <= 7 ? "A" : "B"), Variant(double(i))});
-    AddTable("T", {"G", "N"}, rows);
-    AddBand<TKXBandPageHeader>("PageHeader1", 0, H);
-    AddMemo("Head", 0, 0, W, H, "Page [_KX_Page]");
-    auto* group = AddBand<TKXBandGroupHeader>("GroupHeader1", 10000, H);
+    AddTable("T", {"G", "N"}, GroupedRows(9, 7));
+    AddBandWithMemo<TKXBandPageHeader>("PageHeader1", 0, H, "Head", "Page [_KX_Page]");
+    auto* group = AddBandWithMemo<TKXBandGroupHeader>("GroupHeader1", 10000, H, "GroupName", "Group [T.G]");
     group->SetPrintCondition("[T.G]");
     group->SetBandFlag(kxflReprintOnNewPage, true);
-    AddMemo("GroupName", 0, 10000, W, H, "Group [T.G]");
-    AddBand<TKXBandMasterData>("Data", 20000, H)->SetDataSetName("T");
-    AddMemo("N", 0, 20000, W, H, "[T.N]");
+    AddBandWithMemo<TKXBandMasterData>("Data", 20000, H, "N", "[T.N]")->SetDataSetName("T");
     Build();
     ExpectGolden("group_reprint");
 }
@@ -125,21 +123,14 @@ TEST_F(BuildTest, GroupHeaderReprintedOnNewPage) {
 // cross the bottom is cut from the first sheet and pasted on the next, below the page header.
 // The group's outline entry goes with it: B's line names sheet 2 (page 1) at 10000 (38 pixels).
 TEST_F(BuildTest, KeepTogetherMovesTheGroup) {
-    std::vector<std::vector<Variant>> rows;
-    for (int i = 1; i <= 7; ++i)
-        rows.push_back({Variant(i <= 3 ? "A" : "B"), Variant(double(i))});
-    AddTable("T", {"G", "N"}, rows);
-    AddBand<TKXBandPageHeader>("PageHeader1", 0, H);
-    AddMemo("Head", 0, 0, W, H, "Page [_KX_Page]");
-    auto* group = AddBand<TKXBandGroupHeader>("GroupHeader1", 10000, H);
+    AddTable("T", {"G", "N"}, GroupedRows(7, 3));
+    AddBandWithMemo<TKXBandPageHeader>("PageHeader1", 0, H, "Head", "Page [_KX_Page]");
+    auto* group = AddBandWithMemo<TKXBandGroupHeader>("GroupHeader1", 10000, H, "GroupName", "Group [T.G]");
     group->SetPrintCondition("[T.G]");
     group->SetFlag3(kxfl3KeepTogether, true);
     group->SetOutlineText("[T.G]");
-    AddMemo("GroupName", 0, 10000, W, H, "Group [T.G]");
-    AddBand<TKXBandMasterData>("Data", 20000, H)->SetDataSetName("T");
-    AddMemo("N", 0, 20000, W, H, "[T.N]");
-    AddBand<TKXBandGroupFooter>("GroupFooter1", 30000, H);
-    AddMemo("GroupEnd", 0, 30000, W, H, "end [T.G]");
+    AddBandWithMemo<TKXBandMasterData>("Data", 20000, H, "N", "[T.N]")->SetDataSetName("T");
+    AddBandWithMemo<TKXBandGroupFooter>("GroupFooter1", 30000, H, "GroupEnd", "end [T.G]");
     Build();
     ExpectGolden("keep_together");
 }
@@ -148,16 +139,12 @@ TEST_F(BuildTest, KeepTogetherMovesTheGroup) {
 // next sheet: the record written there (read back raw, without the reader's own fitting) has
 // the text's width, not the 50000 it was laid out with.
 TEST_F(BuildTest, KeptMemoIsMeasuredAgainWhenPasted) {
-    std::vector<std::vector<Variant>> rows;
-    for (int i = 1; i <= 10; ++i)
-        rows.push_back({Variant(i <= 3 ? "A" : "B"), Variant(double(i))});
-    AddTable("T", {"G", "N"}, rows);
+    AddTable("T", {"G", "N"}, GroupedRows(10, 3));
     auto* group = AddBand<TKXBandGroupHeader>("GroupHeader1", 0, H);
     group->SetPrintCondition("[T.G]");
     group->SetFlag3(kxfl3KeepTogether, true);
     AddMemo("GroupName", 0, 0, W, H, "Group [T.G]")->SetAutoWidth(true);
-    AddBand<TKXBandMasterData>("Data", 10000, H)->SetDataSetName("T");
-    AddMemo("N", 0, 10000, W, H, "[T.N]");
+    AddBandWithMemo<TKXBandMasterData>("Data", 10000, H, "N", "[T.N]")->SetDataSetName("T");
     Build();
     ASSERT_EQ(Report->EndPages().Count(), 2);
     TKXEndPage& last = *Report->EndPages().Pages(1);
@@ -175,22 +162,16 @@ TEST_F(BuildTest, KeptMemoIsMeasuredAgainWhenPasted) {
 // record; a child band follows its band wherever it prints, and a child of the child too.
 TEST_F(BuildTest, TitleSummaryAndChildBands) {
     AddTable("Items", {"Name", "Qty"}, NumberedRows(2));
-    AddBand<TKXBandReportTitle>("Title", 0, H);
-    AddMemo("TitleText", 0, 0, W, H, "Title");
-    auto* data = AddBand<TKXBandMasterData>("Data", 10000, H);
+    AddBandWithMemo<TKXBandReportTitle>("Title", 0, H, "TitleText", "Title");
+    auto* data = AddBandWithMemo<TKXBandMasterData>("Data", 10000, H, "Name", "[Items.Name]");
     data->SetDataSetName("Items");
     data->SetChildBand("Child1");
-    AddMemo("Name", 0, 10000, W, H, "[Items.Name]");
-    auto* child = AddBand<TKXBandChild>("Child1", 20000, 5000);
+    auto* child = AddBandWithMemo<TKXBandChild>("Child1", 20000, 5000, "ChildText", "child of [Items.Name]");
     child->SetChildBand("Child2");
-    AddMemo("ChildText", 0, 20000, W, 5000, "child of [Items.Name]");
-    AddBand<TKXBandChild>("Child2", 25000, 5000);
-    AddMemo("GrandChild", 0, 25000, W, 5000, "grandchild");
-    auto* summary = AddBand<TKXBandReportSummary>("Summary", 40000, H);
+    AddBandWithMemo<TKXBandChild>("Child2", 25000, 5000, "GrandChild", "grandchild");
+    auto* summary = AddBandWithMemo<TKXBandReportSummary>("Summary", 40000, H, "SummaryText", "Summary");
     summary->SetChildBand("Child3");
-    AddMemo("SummaryText", 0, 40000, W, H, "Summary");
-    AddBand<TKXBandChild>("Child3", 50000, H);
-    AddMemo("SummaryChild", 0, 50000, W, H, "after summary");
+    AddBandWithMemo<TKXBandChild>("Child3", 50000, H, "SummaryChild", "after summary");
     Build();
     ExpectGolden("title_summary_child");
 }
@@ -222,15 +203,13 @@ TEST_F(BuildTest, StretchedAndSplitBands) {
 // column 2 starts again at the column top; after the last column a new page starts.
 TEST_F(BuildTest, TwoBandColumnsDownThenAcross) {
     AddTable("Items", {"Name", "Qty"}, NumberedRows(21));
-    AddBand<TKXBandPageHeader>("PageHeader1", 0, H);
-    AddMemo("Head", 0, 0, W, H, "Page [_KX_Page]");
-    auto* data = AddBand<TKXBandMasterData>("Data", 10000, H);
+    AddBandWithMemo<TKXBandPageHeader>("PageHeader1", 0, H, "Head", "Page [_KX_Page]");
+    auto* data = AddBandWithMemo<TKXBandMasterData>("Data", 10000, H, "Name", "[Items.Name]");
     data->SetDataSetName("Items");
     data->Columns = 2;
     data->SetBandFlag(kxflPrintColumnFirst, false);
     data->mmColumnWidth = 60000;
     data->mmColumnGap = 5000;
-    AddMemo("Name", 0, 10000, W, H, "[Items.Name]");
     Build();
     ExpectGolden("band_columns_down_across");
 }
@@ -241,12 +220,10 @@ TEST_F(BuildTest, ThreePageColumns) {
     AddTable("Items", {"Name", "Qty"}, NumberedRows(20));
     Page->SetColumnCount(3);
     Page->ColumnGap = 1600;
-    AddBand<TKXBandPageHeader>("PageHeader1", 0, H);
-    AddMemo("Head", 0, 0, W, H, "Page [_KX_Page]");
-    AddBand<TKXBandColumnHeader>("ColumnHeader1", 10000, H);
-    AddMemo("ColumnHead", 0, 10000, 30000, H, "Names");
-    AddBand<TKXBandMasterData>("Data", 20000, 20000)->SetDataSetName("Items");
-    AddMemo("Name", 0, 20000, 30000, 20000, "[Items.Name]");
+    AddBandWithMemo<TKXBandPageHeader>("PageHeader1", 0, H, "Head", "Page [_KX_Page]");
+    AddBandWithMemo<TKXBandColumnHeader>("ColumnHeader1", 10000, H, "ColumnHead", "Names", 0, 30000);
+    AddBandWithMemo<TKXBandMasterData>("Data", 20000, 20000, "Name", "[Items.Name]", 0, 30000)
+        ->SetDataSetName("Items");
     Build();
     ExpectGolden("page_columns");
 }
@@ -255,14 +232,12 @@ TEST_F(BuildTest, ThreePageColumns) {
 // (101600 - 10000 footer) / 10000 = 9 rows of 10000 in all, 3 with data and 6 blank.
 TEST_F(BuildTest, BlankRowsFillThePage) {
     AddTable("Items", {"Name", "Qty"}, NumberedRows(3));
-    auto* data = AddBand<TKXBandMasterData>("Data", 0, H);
+    auto* data = AddBandWithMemo<TKXBandMasterData>("Data", 0, H, "Name", "[Items.Name]");
     data->SetDataSetName("Items");
     data->SetBandFlag(kxflAutoAppendBlank, true);
-    AddMemo("Name", 0, 0, W, H, "[Items.Name]");
     auto* shown = AddMemo("Line", W, 0, W, H, "#[_KX_Line]");
     shown->SetShowAtAppendBlank(true);
-    AddBand<TKXBandFooter>("Footer", 20000, H);
-    AddMemo("End", 0, 20000, W, H, "end");
+    AddBandWithMemo<TKXBandFooter>("Footer", 20000, H, "End", "end");
     Build();
     ExpectGolden("blank_rows");
 }
@@ -274,18 +249,13 @@ TEST_F(BuildTest, BlankRowsFillThePage) {
 // footer prints at 80000. Group B starts sheet 3 (no room at 100000): its record at 10000,
 // then the usual fill with the footer's reserve, rows from 15000 to 75000, footer at 80000.
 TEST_F(BuildTest, BlankRowsAtGroupChangeMoveToANewSheet) {
-    std::vector<std::vector<Variant>> rows;
-    for (int i = 1; i <= 17; ++i)
-        rows.push_back({Variant(i <= 16 ? "A" : "B"), Variant(double(i))});
-    AddTable("T", {"G", "N"}, rows);
-    AddBand<TKXBandGroupHeader>("GroupHeader1", 0, H)->SetPrintCondition("[T.G]");
-    AddMemo("GroupName", 0, 0, W, H, "Group [T.G]");
-    auto* data = AddBand<TKXBandMasterData>("Data", 10000, 5000);
+    AddTable("T", {"G", "N"}, GroupedRows(17, 16));
+    AddBandWithMemo<TKXBandGroupHeader>("GroupHeader1", 0, H, "GroupName", "Group [T.G]")
+        ->SetPrintCondition("[T.G]");
+    auto* data = AddBandWithMemo<TKXBandMasterData>("Data", 10000, 5000, "N", "[T.N]");
     data->SetDataSetName("T");
     data->SetBandFlag(kxflAutoAppendBlank, true);
-    AddMemo("N", 0, 10000, W, 5000, "[T.N]");
-    AddBand<TKXBandGroupFooter>("GroupFooter1", 20000, 20000);
-    AddMemo("GroupEnd", 0, 20000, W, 20000, "end [T.G]");
+    AddBandWithMemo<TKXBandGroupFooter>("GroupFooter1", 20000, 20000, "GroupEnd", "end [T.G]");
     Build();
     ExpectGolden("blank_rows_new_sheet");
 }
@@ -295,13 +265,11 @@ TEST_F(BuildTest, BlankRowsAtGroupChangeMoveToANewSheet) {
 // after the last record down to the data footer's reserve (20000 to 80000), the footer at 90000.
 TEST_F(BuildTest, BlankRowsBeforeABreakOnCondition) {
     AddTable("Items", {"Name", "Qty"}, NumberedRows(4));
-    auto* data = AddBand<TKXBandMasterData>("Data", 0, H);
+    auto* data = AddBandWithMemo<TKXBandMasterData>("Data", 0, H, "Name", "[Items.Name]");
     data->SetDataSetName("Items");
     data->SetNewPageCondition("[Items.Qty] = 3");
     data->SetBandFlag(kxflAutoAppendBlank, true);
-    AddMemo("Name", 0, 0, W, H, "[Items.Name]");
-    AddBand<TKXBandFooter>("Footer", 20000, H);
-    AddMemo("End", 0, 20000, W, H, "end");
+    AddBandWithMemo<TKXBandFooter>("Footer", 20000, H, "End", "end");
     Build();
     ExpectGolden("blank_rows_new_page_condition");
 }
@@ -310,20 +278,14 @@ TEST_F(BuildTest, BlankRowsBeforeABreakOnCondition) {
 // NewPageAfter on a group header starts each following group on a new sheet, after the
 // finished group's footer; the last group starts no empty sheet.
 TEST_F(BuildTest, NewPageOnConditionAndAfterGroup) {
-    std::vector<std::vector<Variant>> rows;
-    for (int i = 1; i <= 6; ++i)
-        rows.push_back({Variant(i <= 4 ? "A" : "B"), Variant(double(i))});
-    AddTable("T", {"G", "N"}, rows);
-    auto* group = AddBand<TKXBandGroupHeader>("GroupHeader1", 0, H);
+    AddTable("T", {"G", "N"}, GroupedRows(6, 4));
+    auto* group = AddBandWithMemo<TKXBandGroupHeader>("GroupHeader1", 0, H, "GroupName", "Group [T.G]");
     group->SetPrintCondition("[T.G]");
     group->SetBandFlag(kxflNewPageAfter, true);
-    AddMemo("GroupName", 0, 0, W, H, "Group [T.G]");
-    auto* data = AddBand<TKXBandMasterData>("Data", 10000, H);
+    auto* data = AddBandWithMemo<TKXBandMasterData>("Data", 10000, H, "N", "[T.N]");
     data->SetDataSetName("T");
     data->SetNewPageCondition("[T.N] = 3");
-    AddMemo("N", 0, 10000, W, H, "[T.N]");
-    AddBand<TKXBandGroupFooter>("GroupFooter1", 20000, H);
-    AddMemo("GroupEnd", 0, 20000, W, H, "end [T.G]");
+    AddBandWithMemo<TKXBandGroupFooter>("GroupFooter1", 20000, H, "GroupEnd", "end [T.G]");
     Build();
     ExpectGolden("new_page_on_condition");
 }
@@ -332,20 +294,14 @@ TEST_F(BuildTest, NewPageOnConditionAndAfterGroup) {
 TEST_F(BuildTest, EmptyDatasets) {
     AddTable("None1", {"Name"}, {});
     AddTable("None2", {"Name"}, {});
-    AddBand<TKXBandHeader>("Header1", 0, H);
-    AddMemo("Head1", 0, 0, W, H, "silent header");
-    AddBand<TKXBandMasterData>("Data1", 10000, H)->SetDataSetName("None1");
-    AddMemo("Name1", 0, 10000, W, H, "[None1.Name]");
-    AddBand<TKXBandFooter>("Footer1", 20000, H);
-    AddMemo("End1", 0, 20000, W, H, "silent footer");
-    AddBand<TKXBandHeader>("Header2", 30000, H);
-    AddMemo("Head2", 0, 30000, W, H, "header when empty");
-    auto* shown = AddBand<TKXBandMasterData>("Data2", 40000, H);
+    AddBandWithMemo<TKXBandHeader>("Header1", 0, H, "Head1", "silent header");
+    AddBandWithMemo<TKXBandMasterData>("Data1", 10000, H, "Name1", "[None1.Name]")->SetDataSetName("None1");
+    AddBandWithMemo<TKXBandFooter>("Footer1", 20000, H, "End1", "silent footer");
+    AddBandWithMemo<TKXBandHeader>("Header2", 30000, H, "Head2", "header when empty");
+    auto* shown = AddBandWithMemo<TKXBandMasterData>("Data2", 40000, H, "Name2", "[None2.Name]");
     shown->SetDataSetName("None2");
     shown->SetBandFlag(kxflPrintIfEmpty, true);
-    AddMemo("Name2", 0, 40000, W, H, "[None2.Name]");
-    AddBand<TKXBandFooter>("Footer2", 50000, H);
-    AddMemo("End2", 0, 50000, W, H, "footer when empty");
+    AddBandWithMemo<TKXBandFooter>("Footer2", 50000, H, "End2", "footer when empty");
     Build();
     ExpectGolden("empty_datasets");
 }
@@ -359,10 +315,8 @@ TEST_F(BuildTest, DatasetRaisingWhileRead) {
     data->OnNext = [data](TObject*) {
         if (data->RecordCounter() == 2) throw Exception("connection lost");
     };
-    AddBand<TKXBandMasterData>("Data", 0, H)->SetDataSetName("U");
-    AddMemo("N", 0, 0, W, H, "[U.N]");
-    AddBand<TKXBandPageFooter>("PageFooter1", 80000, H);
-    AddMemo("Foot", 0, 80000, W, H, "footer");
+    AddBandWithMemo<TKXBandMasterData>("Data", 0, H, "N", "[U.N]")->SetDataSetName("U");
+    AddBandWithMemo<TKXBandPageFooter>("PageFooter1", 80000, H, "Foot", "footer");
     Build();
     ExpectGolden("dataset_raises");
 }
@@ -385,10 +339,9 @@ TEST_F(BuildTest, NoEndlessEmptyPages) {
     AddTable("Items", {"Name", "Qty"}, NumberedRows(1));
     AddBand<TKXBandPageHeader>("PageHeader1", 0, PageHeightMM);
     AddMemo("Head", 0, 0, W, H, "full page header");
-    auto* data = AddBand<TKXBandMasterData>("Data", PageHeightMM, H);
+    auto* data = AddBandWithMemo<TKXBandMasterData>("Data", PageHeightMM, H, "Name", "[Items.Name]");
     data->SetDataSetName("Items");
     data->SetBandFlag(kxflAllowSplit, true);
-    AddMemo("Name", 0, PageHeightMM, W, H, "[Items.Name]");
     Build();
     EXPECT_TRUE(Report->ErrorFlag);
     EXPECT_LE(Report->EndPages().Count(), KXMaxEmptyPages + 1);
@@ -402,13 +355,10 @@ TEST_F(BuildTest, GroupFooterAfterLastRecordSeesItsLastRecord) {
         return std::vector<std::vector<Variant>>{
             {Variant("A"), Variant(1.0)}, {Variant("A"), Variant(2.0)}, {Variant("B"), Variant(3.0)}};
     });
-    auto* group = AddBand<TKXBandGroupHeader>("GroupHeader1", 0, H);
+    auto* group = AddBandWithMemo<TKXBandGroupHeader>("GroupHeader1", 0, H, "GroupName", "Group [U.G]");
     group->SetPrintCondition("[U.G]");
-    AddMemo("GroupName", 0, 0, W, H, "Group [U.G]");
-    AddBand<TKXBandMasterData>("Data", 10000, H)->SetDataSetName("U");
-    AddMemo("N", 0, 10000, W, H, "[U.N]");
-    AddBand<TKXBandGroupFooter>("GroupFooter1", 20000, H);
-    AddMemo("GroupEnd", 0, 20000, W, H, "end [U.G] at [U.N]");
+    AddBandWithMemo<TKXBandMasterData>("Data", 10000, H, "N", "[U.N]")->SetDataSetName("U");
+    AddBandWithMemo<TKXBandGroupFooter>("GroupFooter1", 20000, H, "GroupEnd", "end [U.G] at [U.N]");
     Build();
     ExpectGolden("group_footer_last_record");
 }
@@ -416,12 +366,33 @@ TEST_F(BuildTest, GroupFooterAfterLastRecordSeesItsLastRecord) {
 // A one-pass build never shows the total of an earlier build: the total starts at 0.
 TEST_F(BuildTest, OnePassBuildHasNoStaleTotal) {
     AddTable("Items", {"Name", "Qty"}, NumberedRows(1));
-    AddBand<TKXBandMasterData>("Data", 0, H)->SetDataSetName("Items");
-    AddMemo("PageOf", 0, 0, W, H, "[_KX_Page] of [_KX_TotalPages]");
+    AddBandWithMemo<TKXBandMasterData>("Data", 0, H, "PageOf", "[_KX_Page] of [_KX_TotalPages]")
+        ->SetDataSetName("Items");
     Report->TotalPagesCount = 9; // what an earlier two-pass build left
     Build();
     ExpectGolden("total_pages_reset");
 }
+
+namespace {
+
+// A cross-tab band of the class at `left`, `width` wide and as high as the page.
+template <class Band>
+Band* AddCrossBand(BuildTest& test, const AnsiString& name, int32_t left, int32_t width) {
+    return static_cast<Band*>(test.Adopt(std::make_unique<Band>(), name, left, 0, width, PageHeightMM));
+}
+
+// Bands over the sources A, B and C, each level the detail of the one above, one memo each.
+void AddThreeLevelBands(BuildTest& test) {
+    test.AddBandWithMemo<TKXBandMasterData>("MasterA", 0, H, "NameA", "[A.Name]")->SetDataSetName("A");
+    auto* detail = test.AddBandWithMemo<TKXBandDetailData>("DetailB", 10000, H, "NameB", "[B.Name]", 10000);
+    detail->SetDataSetName("B");
+    detail->SetMasterBandName("MasterA");
+    auto* sub = test.AddBandWithMemo<TKXBandDetailData>("DetailC", 20000, H, "NameC", "[C.Name]", 20000);
+    sub->SetDataSetName("C");
+    sub->SetMasterBandName("DetailB");
+}
+
+} // namespace
 
 // A master, a detail and a sub-detail: three levels, each record of a level running the level
 // below it; the level count is 3 although there is one master band.
@@ -439,16 +410,7 @@ TEST_F(BuildTest, MasterDetailAndSubDetail) {
         b->GetFieldValue("Name", false, name);
         return std::vector<std::vector<Variant>>{{Variant(name.AsString() + ".c1")}};
     });
-    AddBand<TKXBandMasterData>("MasterA", 0, H)->SetDataSetName("A");
-    AddMemo("NameA", 0, 0, W, H, "[A.Name]");
-    auto* detail = AddBand<TKXBandDetailData>("DetailB", 10000, H);
-    detail->SetDataSetName("B");
-    detail->SetMasterBandName("MasterA");
-    AddMemo("NameB", 10000, 10000, W, H, "[B.Name]");
-    auto* sub = AddBand<TKXBandDetailData>("DetailC", 20000, H);
-    sub->SetDataSetName("C");
-    sub->SetMasterBandName("DetailB");
-    AddMemo("NameC", 20000, 20000, W, H, "[C.Name]");
+    AddThreeLevelBands(*this);
     Build();
     ExpectGolden("three_levels");
 }
@@ -466,19 +428,14 @@ TEST_F(BuildTest, CrossTabOverflowsOntoASecondSheet) {
               {Variant("c4")},
               {Variant("c5")},
               {Variant("c6")}});
-    AddBand<TKXBandPageHeader>("PageHeader1", 0, H);
-    AddMemo("Head", 150000, 0, 50000, H, "sheet [_KX_Page]");
-    auto* crossHeader = static_cast<TKXBandCrossHeader*>(
-        Adopt(std::make_unique<TKXBandCrossHeader>(), "CrossHeader1", 0, 0, 40000, PageHeightMM));
+    AddBandWithMemo<TKXBandPageHeader>("PageHeader1", 0, H, "Head", "sheet [_KX_Page]", 150000, 50000);
+    auto* crossHeader = AddCrossBand<TKXBandCrossHeader>(*this, "CrossHeader1", 0, 40000);
     crossHeader->SetBandFlag(kxflReprintOnNewPage, true);
-    static_cast<TKXBandCrossData*>(
-        Adopt(std::make_unique<TKXBandCrossData>(), "CrossData1", 40000, 0, 40000, PageHeightMM))
-        ->SetDataSetName("Cols");
-    AddBand<TKXBandHeader>("Titles", 10000, H);
-    AddMemo("Corner", 0, 10000, 40000, H, "rows");
+    AddCrossBand<TKXBandCrossData>(*this, "CrossData1", 40000, 40000)->SetDataSetName("Cols");
+    AddBandWithMemo<TKXBandHeader>("Titles", 10000, H, "Corner", "rows", 0, 40000);
     AddMemo("ColName", 40000, 10000, 40000, H, "[Cols.Name]");
-    AddBand<TKXBandMasterData>("Data", 20000, H)->SetDataSetName("Rows");
-    AddMemo("RowName", 0, 20000, 40000, H, "[Rows.Name]");
+    AddBandWithMemo<TKXBandMasterData>("Data", 20000, H, "RowName", "[Rows.Name]", 0, 40000)
+        ->SetDataSetName("Rows");
     AddMemo("Cell", 40000, 20000, 40000, H, "[Rows.Name][Cols.Name]");
     Build();
     ExpectGolden("cross_tab_overflow");
@@ -487,12 +444,14 @@ TEST_F(BuildTest, CrossTabOverflowsOntoASecondSheet) {
 namespace {
 
 // A second report page with one data band of `rows` records of 10000, its memo at the page's
-// left edge; the sub-report object lies on the host band at (60000, 0), 50000 x 10000.
+// left edge; the sub-report object lies on the host band at (60000, top), 50000 x `height`.
+// Returns the second page's data band.
 class SubReportBuildTest : public BuildTest {
   protected:
-    void AddSubReport(TKXBand& host, TKXSubReportType type, int rows) {
+    TKXBandMasterData* AddSubReport(TKXBand& host, TKXSubReportType type, int rows,
+                                    const AnsiString& name = "SubReport1", int32_t height = H) {
         auto* sub = static_cast<TKXSubReportView*>(
-            Adopt(std::make_unique<TKXSubReportView>(), "SubReport1", 60000, host.mmTop, W, H));
+            Adopt(std::make_unique<TKXSubReportView>(), name, 60000, host.mmTop, W, height));
         sub->SubPage = 1;
         sub->SubReportType = type;
         TKXReportPage* hostPage = Page;
@@ -502,9 +461,10 @@ class SubReportBuildTest : public BuildTest {
         for (int i = 1; i <= rows; ++i)
             lines.push_back({Variant("line" + std::to_string(i))});
         AddTable("Lines", {"Text"}, lines);
-        AddBand<TKXBandMasterData>("SubData", 0, H)->SetDataSetName("Lines");
-        AddMemo("SubText", 0, 0, W, H, "[Lines.Text]");
+        auto* data = AddBandWithMemo<TKXBandMasterData>("SubData", 0, H, "SubText", "[Lines.Text]");
+        data->SetDataSetName("Lines");
         Page = hostPage;
+        return data;
     }
 };
 
@@ -515,12 +475,10 @@ class SubReportBuildTest : public BuildTest {
 // below the sub-report's last output there.
 TEST_F(SubReportBuildTest, ChildSubReportRunsOverTheSheet) {
     AddTable("Items", {"Name", "Qty"}, NumberedRows(1));
-    auto* data = AddBand<TKXBandMasterData>("Data", 0, H);
+    auto* data = AddBandWithMemo<TKXBandMasterData>("Data", 0, H, "Host", "host [Items.Name]");
     data->SetDataSetName("Items");
-    AddMemo("Host", 0, 0, W, H, "host [Items.Name]");
     AddSubReport(*data, kxstChild, 12);
-    AddBand<TKXBandReportSummary>("Summary", 20000, H);
-    AddMemo("After", 0, 20000, W, H, "after");
+    AddBandWithMemo<TKXBandReportSummary>("Summary", 20000, H, "After", "after");
     // The design page's background, as the build driver enters it before the page forms.
     OnEngine = [this](TKXPageEngine&) { Report->EndPages().AddBackPicture(0, 0, 768, 384, nullptr); };
     Build();
@@ -537,13 +495,11 @@ TEST_F(SubReportBuildTest, ChildSubReportRunsOverTheSheet) {
 // rows (30000) and the next record prints below them with its own copy.
 TEST_F(SubReportBuildTest, StretcheableSubReportGrowsTheBand) {
     AddTable("Items", {"Name", "Qty"}, NumberedRows(2));
-    auto* data = AddBand<TKXBandMasterData>("Data", 0, H);
+    auto* data = AddBandWithMemo<TKXBandMasterData>("Data", 0, H, "Host", "host [Items.Name]");
     data->SetDataSetName("Items");
     data->SetStretched(true);
-    AddMemo("Host", 0, 0, W, H, "host [Items.Name]");
     AddSubReport(*data, kxstStretcheable, 3);
-    AddBand<TKXBandReportSummary>("Summary", 20000, H);
-    AddMemo("After", 0, 20000, W, H, "after");
+    AddBandWithMemo<TKXBandReportSummary>("Summary", 20000, H, "After", "after");
     Build();
     ExpectGolden("stretcheable_subreport");
 }
@@ -555,24 +511,9 @@ TEST_F(SubReportBuildTest, StretcheableSubReportGrowsTheBand) {
 // as its pages are merged, with the page they land on and their tops (0, 38 and 76 pixels).
 TEST_F(SubReportBuildTest, FixedSubReportPagesAreMerged) {
     AddTable("Items", {"Name", "Qty"}, NumberedRows(12));
-    AddBand<TKXBandMasterData>("Data", 0, H)->SetDataSetName("Items");
-    AddMemo("Host", 0, 0, W, H, "[Items.Name]");
-    auto* sub = static_cast<TKXSubReportView*>(
-        Adopt(std::make_unique<TKXSubReportView>(), "Fixed1", 60000, 0, W, 31000));
-    sub->SubPage = 1;
-    sub->SubReportType = kxstFixed;
-    TKXReportPage* hostPage = Page;
-    Page = Report->Pages().AddReportPage();
-    Page->SetName("Page2");
-    std::vector<std::vector<Variant>> lines;
-    for (int i = 1; i <= 7; ++i)
-        lines.push_back({Variant("line" + std::to_string(i))});
-    AddTable("Lines", {"Text"}, lines);
-    auto* subData = AddBand<TKXBandMasterData>("SubData", 0, H);
-    subData->SetDataSetName("Lines");
-    subData->SetOutlineText("[Lines.Text]");
-    AddMemo("SubText", 0, 0, W, H, "[Lines.Text]");
-    Page = hostPage;
+    auto* data = AddBandWithMemo<TKXBandMasterData>("Data", 0, H, "Host", "[Items.Name]");
+    data->SetDataSetName("Items");
+    AddSubReport(*data, kxstFixed, 7, "Fixed1", 31000)->SetOutlineText("[Lines.Text]");
     Build();
     ExpectGolden("fixed_subreport");
 }
@@ -588,8 +529,8 @@ TEST_F(BuildTest, OutlineEntries) {
     auto* city = AddBand<TKXBandGroupHeader>("CityHeader", 10000, H);
     city->SetPrintCondition("[Sales.City]");
     city->SetOutlineText("[Sales.City]");
-    AddBand<TKXBandMasterData>("Data", 20000, 5000)->SetDataSetName("Sales");
-    AddMemo("Amount", 0, 20000, W, 5000, "[Sales.Amount]");
+    AddBandWithMemo<TKXBandMasterData>("Data", 20000, 5000, "Amount", "[Sales.Amount]")
+        ->SetDataSetName("Sales");
     Build();
     ExpectGolden("outline");
 }
@@ -600,8 +541,7 @@ TEST_F(BuildTest, PagesAreCentred) {
     AddTable("Items", {"Name", "Qty"}, NumberedRows(12));
     Page->AutoHCenter = true;
     Page->AutoVCenter = true;
-    AddBand<TKXBandMasterData>("Data", 0, H)->SetDataSetName("Items");
-    AddMemo("Name", 0, 0, W, H, "[Items.Name]");
+    AddBandWithMemo<TKXBandMasterData>("Data", 0, H, "Name", "[Items.Name]")->SetDataSetName("Items");
     Build();
     ExpectGolden("centred");
 }
@@ -609,10 +549,9 @@ TEST_F(BuildTest, PagesAreCentred) {
 // LinesPerPage 3 breaks after every third record, before the page is full.
 TEST_F(BuildTest, LinesPerPageBreaksEarly) {
     AddTable("Items", {"Name", "Qty"}, NumberedRows(7));
-    auto* data = AddBand<TKXBandMasterData>("Data", 0, H);
+    auto* data = AddBandWithMemo<TKXBandMasterData>("Data", 0, H, "Name", "[Items.Name]");
     data->SetDataSetName("Items");
     data->LinesPerPage = 3;
-    AddMemo("Name", 0, 0, W, H, "[Items.Name]");
     Build();
     ExpectGolden("lines_per_page");
 }
@@ -629,13 +568,11 @@ TEST_F(BuildTest, PrintIfSubsetEmpty) {
         if (name.AsString() == "full") rows.push_back({Variant("detail")});
         return rows;
     });
-    auto* data = AddBand<TKXBandMasterData>("Master", 0, H);
+    auto* data = AddBandWithMemo<TKXBandMasterData>("Master", 0, H, "Name", "[M.Name]");
     data->SetDataSetName("M");
     data->SetBandFlag(kxflPrintIfSubsetEmpty, true);
-    AddMemo("Name", 0, 0, W, H, "[M.Name]");
-    auto* detail = AddBand<TKXBandDetailData>("Detail", 10000, H);
+    auto* detail = AddBandWithMemo<TKXBandDetailData>("Detail", 10000, H, "DetailName", "[D.Name]", 10000);
     detail->SetDataSetName("D");
-    AddMemo("DetailName", 10000, 10000, W, H, "[D.Name]");
     Build();
     ExpectGolden("print_if_subset_empty");
 }
@@ -644,11 +581,11 @@ TEST_F(BuildTest, PrintIfSubsetEmpty) {
 // after each printing, a summary's without ResetAfterPrint runs over the report.
 TEST_F(BuildTest, CalcMemosAccumulate) {
     AddTable("Sales", {"Region", "City", "Amount"}, SalesRows);
-    auto* region = AddBand<TKXBandGroupHeader>("RegionHeader", 0, H);
+    auto* region =
+        AddBandWithMemo<TKXBandGroupHeader>("RegionHeader", 0, H, "RegionName", "Region [Sales.Region]");
     region->SetPrintCondition("[Sales.Region]");
-    AddMemo("RegionName", 0, 0, W, H, "Region [Sales.Region]");
-    AddBand<TKXBandMasterData>("Data", 10000, H)->SetDataSetName("Sales");
-    AddMemo("Amount", 10000, 10000, W, H, "[Sales.Amount]");
+    AddBandWithMemo<TKXBandMasterData>("Data", 10000, H, "Amount", "[Sales.Amount]", 10000)
+        ->SetDataSetName("Sales");
     AddBand<TKXBandGroupFooter>("RegionFooter", 20000, H);
     auto addCalc = [&](const AnsiString& name, int32_t top, bool reset) {
         auto* calc =
@@ -670,11 +607,9 @@ TEST_F(BuildTest, CalcMemosAccumulate) {
 TEST_F(BuildTest, NewColumnOnCondition) {
     AddTable("Items", {"Name", "Qty"}, NumberedRows(7));
     Page->SetColumnCount(2);
-    AddBand<TKXBandPageHeader>("PageHeader1", 0, H);
-    AddMemo("Head", 0, 0, W, H, "Page [_KX_Page]");
-    auto* data = AddBand<TKXBandMasterData>("Data", 10000, H);
+    AddBandWithMemo<TKXBandPageHeader>("PageHeader1", 0, H, "Head", "Page [_KX_Page]");
+    auto* data = AddBandWithMemo<TKXBandMasterData>("Data", 10000, H, "Name", "[Items.Name]");
     data->SetDataSetName("Items");
-    AddMemo("Name", 0, 10000, W, H, "[Items.Name]");
     OnEngine = [this, data](TKXPageEngine& engine) {
         data->OnBeforePrint = [this, data, &engine](TObject*) {
             const int n = Report->Calc("[Items.Qty]").AsInteger();
@@ -690,14 +625,10 @@ TEST_F(BuildTest, NewColumnOnCondition) {
 // OnBeforePrintBand can refuse a band the engine prints (the overlay at the page's start), not
 // one printed by name; an overlay keeps its own top wherever it is printed.
 TEST_F(BuildTest, ManualBuildAndBandPermission) {
-    AddBand<TKXBandReportTitle>("Title", 0, H);
-    AddMemo("TitleText", 0, 0, W, H, "title");
-    AddBand<TKXBandOverlay>("Overlay1", 60000, H);
-    AddMemo("Stamp", 100000, 60000, W, H, "stamp");
-    AddBand<TKXBandChild>("Line", 20000, H);
-    AddMemo("LineText", 0, 20000, W, H, "line");
-    AddBand<TKXBandPageFooter>("PageFooter1", 80000, H);
-    AddMemo("Foot", 0, 80000, W, H, "footer");
+    AddBandWithMemo<TKXBandReportTitle>("Title", 0, H, "TitleText", "title");
+    AddBandWithMemo<TKXBandOverlay>("Overlay1", 60000, H, "Stamp", "stamp", 100000);
+    AddBandWithMemo<TKXBandChild>("Line", 20000, H, "LineText", "line");
+    AddBandWithMemo<TKXBandPageFooter>("PageFooter1", 80000, H, "Foot", "footer");
     TKXPageEngine* current = nullptr;
     OnEngine = [&current](TKXPageEngine& engine) { current = &engine; };
     Report->OnBeforePrintBand = [](TKXBand* band, bool& print) { print = band->Name() != "Overlay1"; };
@@ -729,16 +660,7 @@ TEST_F(BuildTest, RecordsWithoutOutputBelowAreDropped) {
         if (name.AsString() == "b1") rows.push_back({Variant("c1")});
         return rows;
     });
-    AddBand<TKXBandMasterData>("MasterA", 0, H)->SetDataSetName("A");
-    AddMemo("NameA", 0, 0, W, H, "[A.Name]");
-    auto* detail = AddBand<TKXBandDetailData>("DetailB", 10000, H);
-    detail->SetDataSetName("B");
-    detail->SetMasterBandName("MasterA");
-    AddMemo("NameB", 10000, 10000, W, H, "[B.Name]");
-    auto* sub = AddBand<TKXBandDetailData>("DetailC", 20000, H);
-    sub->SetDataSetName("C");
-    sub->SetMasterBandName("DetailB");
-    AddMemo("NameC", 20000, 20000, W, H, "[C.Name]");
+    AddThreeLevelBands(*this);
     Build();
     ExpectGolden("records_without_output_below");
 }
@@ -751,17 +673,13 @@ TEST_F(BuildTest, CrossTabColumnTotals) {
     for (int i = 1; i <= 6; ++i)
         columns.push_back({Variant("c" + std::to_string(i)), Variant(double(i))});
     AddTable("Cols", {"Name", "N"}, columns);
-    static_cast<TKXBandCrossHeader*>(
-        Adopt(std::make_unique<TKXBandCrossHeader>(), "CrossHeader1", 0, 0, 40000, PageHeightMM))
+    AddCrossBand<TKXBandCrossHeader>(*this, "CrossHeader1", 0, 40000)
         ->SetBandFlag(kxflReprintOnNewPage, true);
-    static_cast<TKXBandCrossData*>(
-        Adopt(std::make_unique<TKXBandCrossData>(), "CrossData1", 40000, 0, 40000, PageHeightMM))
-        ->SetDataSetName("Cols");
-    AddBand<TKXBandMasterData>("Data", 0, H)->SetDataSetName("Rows");
-    AddMemo("RowName", 0, 0, 40000, H, "[Rows.Name]");
+    AddCrossBand<TKXBandCrossData>(*this, "CrossData1", 40000, 40000)->SetDataSetName("Cols");
+    AddBandWithMemo<TKXBandMasterData>("Data", 0, H, "RowName", "[Rows.Name]", 0, 40000)
+        ->SetDataSetName("Rows");
     AddMemo("Cell", 40000, 0, 40000, H, "[Cols.N]");
-    AddBand<TKXBandFooter>("Totals", 20000, H);
-    AddMemo("Label", 0, 20000, 40000, H, "total");
+    AddBandWithMemo<TKXBandFooter>("Totals", 20000, H, "Label", "total", 0, 40000);
     AddMemo("ColumnSum", 40000, 20000, 40000, H, "sum [SUM([Cols.N])]");
     Build();
     ExpectGolden("cross_tab_totals");
@@ -772,12 +690,10 @@ TEST_F(BuildTest, CrossTabColumnTotals) {
 // placed at the bottom of its page.
 TEST_F(BuildTest, FooterKeptWithLastRecordAndSummaryAtTheBottom) {
     AddTable("Items", {"Name", "Qty"}, NumberedRows(9));
-    AddBand<TKXBandMasterData>("Data", 0, H)->SetDataSetName("Items");
-    AddMemo("Name", 0, 0, W, H, "[Items.Name]");
-    AddBand<TKXBandFooter>("Footer1", 10000, 15000)->SetFlag3(kxfl3KeepFooter, true);
-    AddMemo("End", 0, 10000, W, 15000, "end");
-    AddBand<TKXBandReportSummary>("Summary", 40000, H)->SetBandFlag(kxflAlignToBottom, true);
-    AddMemo("SummaryText", 0, 40000, W, H, "at the bottom");
+    AddBandWithMemo<TKXBandMasterData>("Data", 0, H, "Name", "[Items.Name]")->SetDataSetName("Items");
+    AddBandWithMemo<TKXBandFooter>("Footer1", 10000, 15000, "End", "end")->SetFlag3(kxfl3KeepFooter, true);
+    AddBandWithMemo<TKXBandReportSummary>("Summary", 40000, H, "SummaryText", "at the bottom")
+        ->SetBandFlag(kxflAlignToBottom, true);
     Build();
     ExpectGolden("keep_footer_align_bottom");
 }
@@ -789,17 +705,14 @@ TEST_F(BuildTest, StretchedCrossTabRow) {
     AddTable("Rows", {"Name"}, {{Variant("r1")}});
     AddTable("Cols", {"Text"},
              {{Variant("short")}, {Variant("a much longer text that wraps over several lines of the cell")}});
-    static_cast<TKXBandCrossData*>(
-        Adopt(std::make_unique<TKXBandCrossData>(), "CrossData1", 0, 0, 30000, PageHeightMM))
-        ->SetDataSetName("Cols");
+    AddCrossBand<TKXBandCrossData>(*this, "CrossData1", 0, 30000)->SetDataSetName("Cols");
     auto* data = AddBand<TKXBandMasterData>("Data", 0, H);
     data->SetDataSetName("Rows");
     data->SetStretched(true);
     auto* cell = AddMemo("Cell", 0, 0, 30000, H, "[Cols.Text]");
     cell->SetWordWrap(true);
     cell->SetStretched(true);
-    AddBand<TKXBandReportSummary>("Summary", 20000, H);
-    AddMemo("After", 40000, 20000, W, H, "below the row");
+    AddBandWithMemo<TKXBandReportSummary>("Summary", 20000, H, "After", "below the row", 40000);
     Build();
     ExpectGolden("cross_tab_stretched_row");
 }
@@ -819,16 +732,15 @@ TEST_F(BuildTest, PageContinuesOnThePreviousSheet) {
         SCOPED_TRACE(c.Golden);
         SetUp();
         AddTable("Items", {"Name", "Qty"}, NumberedRows(c.Rows));
-        AddBand<TKXBandMasterData>("Data", 0, c.Height)->SetDataSetName("Items");
-        AddMemo("Name", 0, 0, W, c.Height, "[Items.Name]");
+        AddBandWithMemo<TKXBandMasterData>("Data", 0, c.Height, "Name", "[Items.Name]")
+            ->SetDataSetName("Items");
         TKXReportPage* first = Page;
         Page = Report->Pages().AddReportPage();
         Page->SetName("Page2");
         Page->PageInfo = first->PageInfo;
         Page->MarginLeft = Page->MarginTop = Page->MarginRight = Page->MarginBottom = 0;
         Page->PrintToPrevPage = true;
-        AddBand<TKXBandReportTitle>("Title2", 0, H);
-        AddMemo("Second", 0, 0, W, H, "second page");
+        AddBandWithMemo<TKXBandReportTitle>("Title2", 0, H, "Second", "second page");
         Report->BeginBuild();
         Report->State = 2;
         for (TKXReportPage* page : {first, Page}) {
@@ -874,20 +786,14 @@ TEST_F(BuildTest, FirstPassPlacesNothing) {
 // A band's RangeEnd by count reads the first 3 of 5 records; the group footer after the last
 // of them shows that record, although the database cursor has moved past it.
 TEST_F(BuildTest, BandRangeByCountAndItsLastFooter) {
-    std::vector<std::vector<Variant>> rows;
-    for (int i = 1; i <= 5; ++i)
-        rows.push_back({Variant("A"), Variant(double(i))});
-    AddTable("T", {"G", "N"}, rows);
-    auto* group = AddBand<TKXBandGroupHeader>("GroupHeader1", 0, H);
+    AddTable("T", {"G", "N"}, GroupedRows(5, 5));
+    auto* group = AddBandWithMemo<TKXBandGroupHeader>("GroupHeader1", 0, H, "GroupName", "Group [T.G]");
     group->SetPrintCondition("[T.G]");
-    AddMemo("GroupName", 0, 0, W, H, "Group [T.G]");
-    auto* data = AddBand<TKXBandMasterData>("Data", 10000, H);
+    auto* data = AddBandWithMemo<TKXBandMasterData>("Data", 10000, H, "N", "[T.N]");
     data->SetDataSetName("T");
     data->RangeEnd = kxreCount;
     data->SetRangeEndCount(3);
-    AddMemo("N", 0, 10000, W, H, "[T.N]");
-    AddBand<TKXBandGroupFooter>("GroupFooter1", 20000, H);
-    AddMemo("GroupEnd", 0, 20000, W, H, "end at [T.N]");
+    AddBandWithMemo<TKXBandGroupFooter>("GroupFooter1", 20000, H, "GroupEnd", "end at [T.N]");
     Build();
     EXPECT_EQ(Report->FindDataset("T")->RangeEnd(), kxreLast); // restored after the build
     ExpectGolden("range_by_count");
@@ -931,15 +837,13 @@ TEST_F(BuildTest, LinkingEdgeCases) {
 // the top of columns 2 and 3, at the Y where it first printed.
 TEST_F(BuildTest, ThreeBandColumnsAcrossWithHeaderPerColumn) {
     AddTable("Items", {"Name", "Qty"}, NumberedRows(5));
-    auto* header = AddBand<TKXBandHeader>("Titles", 0, H);
+    auto* header = AddBandWithMemo<TKXBandHeader>("Titles", 0, H, "Title", "Name", 0, 40000);
     header->SetBandFlag(kxflReprintOnNewColumn, true);
-    AddMemo("Title", 0, 0, 40000, H, "Name");
-    auto* data = AddBand<TKXBandMasterData>("Data", 10000, H);
+    auto* data = AddBandWithMemo<TKXBandMasterData>("Data", 10000, H, "Name", "[Items.Name]", 0, 40000);
     data->SetDataSetName("Items");
     data->Columns = 3;
     data->mmColumnWidth = 60000;
     data->mmColumnGap = 5000;
-    AddMemo("Name", 0, 10000, 40000, H, "[Items.Name]");
     Build();
     ExpectGolden("band_columns_across");
 }

@@ -4,7 +4,6 @@
 #include "core/base/stream_io.h"
 #include "core/objects/memo_view.h"
 #include "core/storage/end_pages.h"
-#include "platform/graphics/measure.h"
 #include "platform/rtl/codepage.h"
 
 #include <gtest/gtest.h>
@@ -13,28 +12,16 @@ namespace {
 
 // A report whose prepared pages go to an export in progress and whose memos hand their drawn
 // lines to that export's filter.
-class ExportingReport : public PreparedReport, public TKXMemoReport {
+class ExportingReport : public PreparedReport, public PlainMemoReport {
   public:
     TKXEndPagesExport* Export = nullptr;
     void ExportPageContent(TKXPreparedPage& page) override {
         if (Export) Export->PageDecoded(page);
     }
-    TCanvas& MeasureCanvas() override { return ScreenMeasureCanvas(); }
-    AnsiString ToPostfix(const AnsiString& expression) override { return expression; }
-    Variant EvalPostfix(const AnsiString&) override { return Variant(); }
-    void CalculationError(const AnsiString&) override {}
-    bool FinalPass() const override { return true; }
-    int CurrentPageNo() const override { return 0; }
-    bool HookListEmpty() const override { return true; }
-    void SetAppendingBlank(bool) override {}
-    bool HasBeforePrint() const override { return false; }
-    AnsiString FieldContents(TKXCustomMemoView&) override { return {}; }
-    void AssignBlobTo(TKXCustomMemoView&, TStrings&) override {}
     void ExportTextLine(const TRect& rect, int x, TKXView* memo, const AnsiString& line, int y) override {
         if (Export && Export->CurrentExportFilter())
             Export->CurrentExportFilter()->ExportTextLine(rect, x, y, line, memo);
     }
-    TKXTextStyles* TextStyles() override { return nullptr; }
 };
 
 // Writes a memo into the page's object stream, as page formation leaves it.

@@ -389,6 +389,8 @@ struct Surface {
     explicit Surface(int size) : Image(size, size, QImage::Format_RGB32), Canvas(&Image) {
         Image.fill(Qt::white);
     }
+    // White, with `view` drawn on it.
+    Surface(int size, TKXView& view) : Surface(size) { view.Draw(Canvas); }
     TColor At(int x, int y) const { return QColorToColor(Image.pixelColor(x, y)); }
     QImage Image;
     TCanvas Canvas;
@@ -410,8 +412,7 @@ TEST(ReportViewDrawing, FrameAndFillAtZoomOneAndTwo) {
         FakeReport report;
         TestView view;
         PlaceFramed(view, report, zoom);
-        Surface s(220);
-        view.Draw(s.Canvas);
+        Surface s(220, view);
         const int l = 10 * zoom, t = 10 * zoom, r = 50 * zoom, b = 40 * zoom;
         const int midX = 30 * zoom, midY = 25 * zoom;
         EXPECT_EQ(s.At(l, midY), clBlack);
@@ -433,8 +434,7 @@ TEST(ReportViewDrawing, EqualDoubleLinesDrawTwoRectanglesAndMixedLinesFourSides)
     PlaceFramed(view, report, 1);
     for (int i = 0; i < 4; ++i)
         view.Frame(i).DoubleFrame = true;
-    Surface s(100);
-    view.Draw(s.Canvas);
+    Surface s(100, view);
     EXPECT_EQ(s.At(10, 25), clBlack);
     EXPECT_EQ(s.At(11, 25), clRed);
     EXPECT_EQ(s.At(12, 25), clBlack) << "inner rectangle two line widths in";
@@ -442,8 +442,7 @@ TEST(ReportViewDrawing, EqualDoubleLinesDrawTwoRectanglesAndMixedLinesFourSides)
     EXPECT_EQ(s.At(48, 25), clBlack);
 
     view.TopFrame().Color = clBlue;
-    Surface mixed(100);
-    view.Draw(mixed.Canvas);
+    Surface mixed(100, view);
     EXPECT_EQ(mixed.At(30, 10), clBlue);
     EXPECT_EQ(mixed.At(30, 12), clBlue);
     EXPECT_EQ(mixed.At(12, 25), clBlack);
@@ -457,8 +456,7 @@ TEST(ReportViewDrawing, DiagonalKindThreeDrawsThreeLinesFromTheTopLeft) {
     view.SetFrameVisible(false);
     view.SetspBounds(10, 10, 40, 40);
     view.DiagonalKind = 3;
-    Surface s(100);
-    view.Draw(s.Canvas);
+    Surface s(100, view);
     EXPECT_EQ(s.At(30, 30), clBlack); // to the bottom-right corner
     EXPECT_EQ(s.At(20, 30), clBlack); // to the middle of the bottom
     EXPECT_EQ(s.At(30, 20), clBlack); // to the middle of the right side
@@ -471,8 +469,7 @@ TEST(ReportViewDrawing, NothingOutsideDesignWithoutPrintFrameOrPrintAll) {
     TestView view;
     PlaceFramed(view, report, 1);
     view.SetPrintFrame(false);
-    Surface s(100);
-    view.Draw(s.Canvas);
+    Surface s(100, view);
     EXPECT_EQ(s.At(10, 25), clRed) << "the fill but no frame";
 }
 
@@ -497,8 +494,7 @@ TEST(ReportViewDrawing, HatchUsesTheTopLineColourOverTheFill) {
     view.SetFrameVisible(false);
     view.TopFrame().Color = clBlue;
     view.BrushStyle = 2; // horizontal
-    Surface s(100);
-    view.Draw(s.Canvas);
+    Surface s(100, view);
     int blue = 0, red = 0;
     for (int y = 11; y < 39; ++y) {
         blue += s.At(30, y) == clBlue;
@@ -560,8 +556,7 @@ TEST(ReportViewDrawing, ShadowIsABandAlongTheRightAndBottomOffsetByItsWidth) {
         view.ShadowStyle().Visible = true;
         view.ShadowStyle().Color = clGray;
         view.ShadowStyle().SetspWidth(4);
-        Surface s(220);
-        view.Draw(s.Canvas);
+        Surface s(220, view);
         const int l = 10 * zoom, t = 10 * zoom, r = 50 * zoom, b = 40 * zoom, w = 4 * zoom;
         const int midX = 30 * zoom, midY = 25 * zoom;
         struct Case {
@@ -588,8 +583,7 @@ TEST(ReportViewDrawing, ShadowFollowsTheFrameRulesAndFitsTheExportPicture) {
     view.ShadowStyle().Visible = true;
     view.ShadowStyle().Color = clGray;
     view.SetPrintFrame(false);
-    Surface hidden(100);
-    view.Draw(hidden.Canvas);
+    Surface hidden(100, view);
     EXPECT_EQ(hidden.At(52, 30), clWhite) << "no frame printed, no shadow";
 
     view.SetPrintFrame(true);
@@ -617,8 +611,7 @@ TEST(ReportViewDrawing, DashedFrameDashesGrowWithTheLineWidth) {
         view.FillColor = 0x1FFFFFFF; // no fill: the gaps stay white
         for (int i = 0; i < 4; ++i)
             view.Frame(i).Style = psDash;
-        Surface s(220);
-        view.Draw(s.Canvas);
+        Surface s(220, view);
         const std::vector<int> runs = printed_page::Runs(s.Image, 10 * zoom, 10 * zoom, 40 * zoom);
         ASSERT_GE(runs.size(), 4u);
         EXPECT_EQ(runs[1], 1 * zoom);
@@ -634,8 +627,7 @@ TEST(ReportViewDrawing, DashedFramePrintsAsThePreviewShowsIt) {
     view.FillColor = 0x1FFFFFFF; // no fill
     for (int i = 0; i < 4; ++i)
         view.Frame(i).Style = psDot;
-    Surface screen(100);
-    view.Draw(screen.Canvas);
+    Surface screen(100, view);
     view.ScaleX = view.ScaleY = printed_page::Dpi / 96.0;
     const QImage page = printed_page::Printed(100, 60, [&](TCanvas& canvas) { view.Draw(canvas); });
     ASSERT_FALSE(page.isNull());

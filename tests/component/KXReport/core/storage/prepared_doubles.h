@@ -6,10 +6,10 @@
 #include "core/base/registries.h"
 #include "core/objects/report_view.h"
 #include "core/storage/end_pages.h"
+#include "plain_reports.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/picture.h"
 #include "platform/printing/qt_print_system.h"
-#include "platform/rtl/string_list.h"
 
 #include <sstream>
 
@@ -41,62 +41,29 @@ inline void RegisterTestBox() {
     KXRegisterAddInObject(TKXTestPictureView::StaticClassInfo(), "", "", nullptr);
 }
 
-class PreparedReport : public TKXPreparedReport, public TKXViewReport {
+class PreparedReport : public PlainViewedReport {
   public:
     PreparedReport() {
         const int index = KXPrinterList().Printers.IndexOf(PdfPrinterName());
         if (index >= 0) ThePrinter.SetPrinterIndex(index);
     }
 
-    TKXPrinter ThePrinter;
-    TKXCompressLevel Level = kxzcFastest;
-    bool Threaded = false;
-    bool IsBuilt = false;
-    TKXReportInfo Info;
-    TStringList ScriptLines;
     AnsiString SelectedPrinter = "KXReport PDF";
-    int Compiles = 0, BeginPages = 0, Exports = 0, State = 0;
-    bool FullScale = true, PrintAll = true, ExportRaises = false;
-    TKXViewPage* Current = nullptr;
+    int Compiles = 0, BeginPages = 0, Exports = 0;
+    bool FullScale = true, ExportRaises = false;
     int32_t OffsetLeft = 0, OffsetTop = 0;
 
-    // --- TKXPreparedReport ---
-    TKXViewReport* ViewReport() override { return this; }
-    TKXPrinter& Printer() override { return ThePrinter; }
     AnsiString PrinterName() override { return SelectedPrinter; }
     void SelectPrinter(const AnsiString& name) override { SelectedPrinter = name; }
-    TKXCompressLevel CompressLevel() const override { return Level; }
-    bool CompressThread() const override { return Threaded; }
-    void SetCompressThread(bool value) override { Threaded = value; }
-    bool Built() const override { return IsBuilt; }
-    void SetBuilt(bool value) override { IsBuilt = value; }
-    TKXReportInfo& ReportInfo() override { return Info; }
-    TStrings& Script() override { return ScriptLines; }
     void CompileScript() override { ++Compiles; }
-    TKXScriptEventSource* ScriptProgram() override { return nullptr; }
     void BeginPage() override { ++BeginPages; }
     void ExportPageContent(TKXPreparedPage&) override {
         ++Exports;
         if (ExportRaises) throw Exception("export failed");
     }
     bool PrintsAtFullScale() const override { return FullScale; }
-    void SetReportState(int state) override { State = state; }
     int32_t PrintOffsetLeft() const override { return OffsetLeft; }
     int32_t PrintOffsetTop() const override { return OffsetTop; }
-    TKXViewPage* CurrentPage() const override { return Current; }
-    void SetCurrentPage(TKXViewPage* page) override { Current = page; }
-
-    // --- TKXViewReport ---
-    int ReportState() const override { return State; }
-    TKXViewDesigner* Designer() const override { return nullptr; }
-    TKXView* FindObject(const AnsiString&) const override { return nullptr; }
-    void SetCurrentObject(TKXView*) override {}
-    TKXCustomPrinter* ReportPrinter() override { return &ThePrinter; }
-    AnsiString ExpandExpression(TKXView*, const AnsiString& expression) override { return expression; }
-    void SetExpanding(bool) override {}
-    void DoBeforePrint(TStrings&, TKXView*) override {}
-    bool AppendingBlank() const override { return false; }
-    bool PrintAllObjects() const override { return PrintAll; }
 };
 
 // One line per page (paper, margins, flags) and per object (class, name, geometry, lines).

@@ -80,22 +80,7 @@ TEST(PreparedFileFormat, StoringADecodedPageTrimsWrappedMemoLines) {
 }
 
 // A prepared report whose memos measure on the screen canvas.
-class MeasuringReport : public PreparedReport, public TKXMemoReport {
-  public:
-    TCanvas& MeasureCanvas() override { return ScreenMeasureCanvas(); }
-    AnsiString ToPostfix(const AnsiString& expression) override { return expression; }
-    Variant EvalPostfix(const AnsiString&) override { return Variant(); }
-    void CalculationError(const AnsiString&) override {}
-    bool FinalPass() const override { return true; }
-    int CurrentPageNo() const override { return 0; }
-    bool HookListEmpty() const override { return true; }
-    void SetAppendingBlank(bool) override {}
-    bool HasBeforePrint() const override { return false; }
-    AnsiString FieldContents(TKXCustomMemoView&) override { return {}; }
-    void AssignBlobTo(TKXCustomMemoView&, TStrings&) override {}
-    void ExportTextLine(const TRect&, int, TKXView*, const AnsiString&, int) override {}
-    TKXTextStyles* TextStyles() override { return nullptr; }
-};
+class MeasuringReport : public PreparedReport, public PlainMemoReport {};
 
 TEST(PreparedFileFormat, DecodingFitsTheWidthOfAutoWidthMemos) {
     KXRegisterMemoView();
