@@ -44,19 +44,6 @@ std::vector<std::string> ListedNames(QDialog& dialog) {
     return names;
 }
 
-void TypeIntoGrid(QDialog& dialog, int row, int column, const QString& text) {
-    auto* grid = dialog.findChild<QTableView*>("DBGrid1");
-    QRect cell = grid->visualRect(grid->model()->index(row, column));
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
-    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
-    auto* editor = grid->viewport()->findChild<QLineEdit*>();
-    ASSERT_NE(editor, nullptr);
-    editor->selectAll();
-    QTest::keyClicks(editor, text);
-    QTest::keyClick(editor, Qt::Key_Return);
-    QApplication::processEvents(); // the view commits the typed value from a queued call
-}
-
 class GridPrintDialogTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() { KXClassStartup(); }

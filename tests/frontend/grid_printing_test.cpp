@@ -54,19 +54,6 @@ QString PdfText(const QString& file, int page) {
                    {"-f", QString::number(page), "-l", QString::number(page), "-layout", file, "-"});
 }
 
-void TypeIntoGrid(QDialog& dialog, int row, int column, const QString& text) {
-    auto* grid = dialog.findChild<QTableView*>("DBGrid1");
-    QRect cell = grid->visualRect(grid->model()->index(row, column));
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
-    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
-    auto* editor = grid->viewport()->findChild<QLineEdit*>();
-    ASSERT_NE(editor, nullptr);
-    editor->selectAll();
-    QTest::keyClicks(editor, text);
-    QTest::keyClick(editor, Qt::Key_Return);
-    QApplication::processEvents();
-}
-
 TModalAnswer Drive(std::function<void(QDialog&)> steps) {
     return [steps = std::move(steps)](QDialog& dialog) {
         steps(dialog);

@@ -9,7 +9,12 @@
 
 #include "frontend/print_dialog.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTest>
+#include <gtest/gtest.h>
 #include <QProcess>
 #include <arpa/inet.h>
 #include <dlfcn.h>
@@ -253,6 +258,19 @@ std::string TestHost::LayoutData(const AnsiString& key, const AnsiString& name) 
     query.Open();
     if (query.IsEmpty()) return "<no row>";
     return BlobText(*dynamic_cast<TBlobField*>(query.Fields(0)));
+}
+
+void TypeIntoGrid(QDialog& dialog, int row, int column, const QString& text) {
+    auto* grid = dialog.findChild<QTableView*>("DBGrid1");
+    QRect cell = grid->visualRect(grid->model()->index(row, column));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    auto* editor = grid->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents(); // the view commits the typed value from a queued call
 }
 
 } // namespace kxtest

@@ -12,6 +12,8 @@
 #include "platform/db/ado.h"
 #include "platform/hostlib/host_services.h"
 
+#include <QDialog>
+#include <QString>
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
@@ -81,5 +83,8 @@ class TestHost {
     QTemporaryDir FDir;
     void* FLibrary = nullptr;
 };
+
+// Types a value into a cell of the dialog's grid as a user does: double-click, type, Enter.
+void TypeIntoGrid(QDialog& dialog, int row, int column, const QString& text);
 
 } // namespace kxtest

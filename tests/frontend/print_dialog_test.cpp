@@ -62,20 +62,6 @@ TModalAnswer Password(const char* typed) {
     return Reply(mrOk, nullptr, typed);
 }
 
-// Types a value into a cell of the dialog's grid as a user does: double-click, type, Enter.
-void TypeIntoGrid(QDialog& dialog, int row, int column, const QString& text) {
-    auto* grid = dialog.findChild<QTableView*>("DBGrid1");
-    QRect cell = grid->visualRect(grid->model()->index(row, column));
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
-    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
-    auto* editor = grid->viewport()->findChild<QLineEdit*>();
-    ASSERT_NE(editor, nullptr);
-    editor->selectAll();
-    QTest::keyClicks(editor, text);
-    QTest::keyClick(editor, Qt::Key_Return);
-    QApplication::processEvents(); // the view commits the typed value from a queued call
-}
-
 QToolButton* Button(QDialog& dialog, const char* name) {
     return dialog.findChild<QToolButton*>(name);
 }

@@ -2,8 +2,11 @@
 
 #include "../storage/report_stream_support.h"
 #include "core/base/registries.h"
+#include "core/build/script_binding.h"
 #include "core/objects/calc_memo_view.h"
 #include "platform/rtl/codepage.h"
+#include "platform/rtl/string_list.h"
+#include "platform/script/library_units.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +39,22 @@ std::string Text(const AnsiString& text) {
 }
 
 } // namespace
+
+void BuildTest::BindScripts() {
+    static const bool bound = [] {
+        script::RegisterLibraryUnits(script::GlobalAdapter());
+        KXRegisterScriptBinding(script::GlobalAdapter());
+        return true;
+    }();
+    (void)bound;
+}
+
+void BuildTest::SetScript(const std::vector<AnsiString>& lines) {
+    TStringList script;
+    for (const AnsiString& line : lines)
+        script.Add(line);
+    Report->SetScript(script);
+}
 
 void BuildTest::SetUp() {
     RegisterOnce();

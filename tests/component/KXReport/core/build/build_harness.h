@@ -43,6 +43,11 @@ class BuildTest : public ::testing::Test {
         AddMemo(memo, left, top, width, height, text);
         return added;
     }
+    // The script units and the report's binding, registered once per program as the library's
+    // start registers them (memo events are of the class library's types).
+    static void BindScripts();
+    // The report's script, a line each.
+    void SetScript(const std::vector<AnsiString>& lines);
     // A memo with one line of text (lines split at "|").
     TKXMemoView* AddMemo(const AnsiString& name, int32_t left, int32_t top, int32_t width, int32_t height,
                          const std::string& text);

@@ -72,13 +72,7 @@ class LayoutFiles : public BuildTest {
   protected:
     void SetUp() override {
         BuildTest::SetUp();
-        static bool bound = false;
-        if (!bound) {
-            // As the library's start registers them: memo events are of the class library's types.
-            script::RegisterLibraryUnits(script::GlobalAdapter());
-            KXRegisterScriptBinding(script::GlobalAdapter());
-        }
-        bound = true;
+        BindScripts();
         RegisterTestEditControl();
         Report->OnShowError = [this](const AnsiString& text) { Shown.push_back(text); };
     }
@@ -89,12 +83,6 @@ class LayoutFiles : public BuildTest {
 
   public:
     // --- layouts made in code ---
-    void SetScript(const std::vector<AnsiString>& lines) {
-        TStringList script;
-        for (const AnsiString& line : lines)
-            script.Add(line);
-        Report->SetScript(script);
-    }
     // The items list: a master data band over Items with the name and quantity, and a page
     // footer with the page number and the page count.
     void AddItemList(int32_t dataTop) {

@@ -28,12 +28,7 @@ class PrepareTest : public BuildTest {
   protected:
     void SetUp() override {
         BuildTest::SetUp();
-        static bool bound = false;
-        if (!bound) {
-            script::RegisterLibraryUnits(script::GlobalAdapter());
-            KXRegisterScriptBinding(script::GlobalAdapter());
-        }
-        bound = true;
+        BindScripts();
         Report->OnShowError = [this](const AnsiString& text) { Shown.push_back(text); };
     }
     // A list of `rows` records, 8 to a page, with "page N of M" in the page footer.
@@ -46,12 +41,6 @@ class PrepareTest : public BuildTest {
         footer->SetBandFlag(kxflPrintOnFirstPage, true);
         footer->SetBandFlag(kxflPrintOnLastPage, true);
         AddMemo("PageNo", 0, 80000, W, H, "page [_KX_Page] of [_KX_TotalPages]");
-    }
-    void SetScript(const std::vector<AnsiString>& lines) {
-        TStringList script;
-        for (const AnsiString& line : lines)
-            script.Add(line);
-        Report->SetScript(script);
     }
     AnsiString DesignText(const AnsiString& name) const {
         auto* memo = dynamic_cast<TKXMemoView*>(Report->FindObject(name));
