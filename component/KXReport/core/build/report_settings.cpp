@@ -12,7 +12,8 @@ const TPropTable& SaveReportOptionsProperties() {
     using T = TKXSaveReportOptions;
     static const TPropTable table =
         PropertyTableBuilder<T>()
-            .Property("AutoLoadSaveSetting", TypeInfo::Boolean(), &T::AutoLoadSaveSetting, &T::AutoLoadSaveSetting)
+            .Property("AutoLoadSaveSetting", TypeInfo::Boolean(), &T::AutoLoadSaveSetting,
+                      &T::AutoLoadSaveSetting)
             .Default(false)
             .Property("UseRegistry", TypeInfo::Boolean(), &T::UseRegistry, &T::UseRegistry)
             .Default(true)
