@@ -4,10 +4,33 @@
 #include "core/storage/report.h"
 #include "platform/rtl/file_utils.h"
 #include "platform/rtl/settings.h"
+#include "platform/rtl/typinfo.h"
 
 namespace {
 
+const TPropTable& SaveReportOptionsProperties() {
+    using T = TKXSaveReportOptions;
+    static const TPropTable table =
+        PropertyTableBuilder<T>()
+            .Property("AutoLoadSaveSetting", TypeInfo::Boolean(), &T::AutoLoadSaveSetting,
+                      &T::AutoLoadSaveSetting)
+            .Default(false)
+            .Property("UseRegistry", TypeInfo::Boolean(), &T::UseRegistry, &T::UseRegistry)
+            .Default(true)
+            .Property("IniFileName", TypeInfo::String(), &T::IniFileName, &T::IniFileName)
+            .Property("RegistryPath", TypeInfo::String(), &T::RegistryPath, &T::RegistryPath)
+            .Build();
+    return table;
+}
+
 const char* const MarginKeys[4] = {"_LeftMargin", "_TopMargin", "_RightMargin", "_BottomMargin"};
+
+} // namespace
+
+KX_DEFINE_CLASS(TKXSaveReportOptions, TPersistent, SaveReportOptionsProperties,
+                &CreateInstance<TKXSaveReportOptions>)
+
+namespace {
 
 AnsiString PageKey(int index, const char* name) {
     return "Page_" + std::to_string(index) + name;
@@ -64,6 +87,12 @@ void TKXSaveReportOptions::Assign(const TKXSaveReportOptions& source) {
     UseRegistry = source.UseRegistry;
     IniFileName = source.IniFileName;
     RegistryPath = source.RegistryPath;
+}
+
+void TKXSaveReportOptions::Assign(const TPersistent* source) {
+    const auto* other = dynamic_cast<const TKXSaveReportOptions*>(source);
+    if (!other) return TPersistent::Assign(source);
+    Assign(*other);
 }
 
 // The registry path's closing backslash names no further key.

@@ -4,13 +4,15 @@
 // one section per report, named after the report, in the user's settings (a registry key) or in
 // an ini file.
 #include "platform/rtl/ansi_string.h"
+#include "platform/rtl/object.h"
 
 #include <memory>
 
 class TKXReport;
 class TCustomIniFile;
 
-class TKXSaveReportOptions {
+class TKXSaveReportOptions : public TPersistent {
+    KX_CLASS(TKXSaveReportOptions)
   public:
     bool AutoLoadSaveSetting = false;
     bool UseRegistry = true;
@@ -19,6 +21,7 @@ class TKXSaveReportOptions {
 
     // Copies the four settings.
     void Assign(const TKXSaveReportOptions& source);
+    void Assign(const TPersistent* source) override;
 
     // The report's OnLoadReportSetting when it has one; otherwise, when automatic storage is
     // on, the section named `section` (else the report's title, else its file name) is read

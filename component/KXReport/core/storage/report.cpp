@@ -41,6 +41,11 @@ const TPropTable& ReportProperties() {
             .Property(
                 "ShowPrintDialog", TypeInfo::Boolean(), [](TKXReport& r) { return r.ShowPrintDialog; },
                 [](TKXReport& r, bool value) { r.ShowPrintDialog = value; })
+            .Object(
+                "SaveReportOptions", [](TKXReport& r) { return &r.SaveReportOptions; },
+                [](TKXReport& r, TKXSaveReportOptions* value) {
+                    if (value) r.SaveReportOptions.Assign(value);
+                })
             .Property("StoreInDFM", TypeInfo::Boolean(), &TKXReport::StoreInDFM, &TKXReport::StoreInDFM)
             .Build();
     return table;

@@ -2,6 +2,7 @@
 // after every load; NewReport and ChangePrinter.
 #include "../printer/printer_fixture.h"
 #include "core/base/application.h"
+#include "core/base/prop_access.h"
 #include "core/base/registries.h"
 #include "core/base/styles.h"
 #include "core/pages/dialog_page.h"
@@ -230,4 +231,41 @@ TEST_F(ReportSettingsTest, PublishedPrintDefaults) {
     EXPECT_EQ(report.DefaultCopies, 3);
     EXPECT_EQ(report.PrintSettings().DefaultCopies, 3); // the preview's print reads the same value
     EXPECT_FALSE(report.ShowPrintDialog);
+}
+
+// The settings store is a published object of the report: its four settings read and write
+// through the type information and by a dotted path; setting the object copies another's
+// settings and keeps the report's own object.
+TEST_F(ReportSettingsTest, PublishedSaveReportOptions) {
+    TKXReport report;
+    const TPropInfo* prop = GetPropInfo(report, "SaveReportOptions");
+    ASSERT_TRUE(prop);
+    EXPECT_EQ(prop->PropType->Name, "TKXSaveReportOptions");
+    TObject* options = GetObjectProp(report, "SaveReportOptions");
+    ASSERT_EQ(options, &report.SaveReportOptions);
+    EXPECT_EQ(GetOrdProp(*options, "AutoLoadSaveSetting"), 0);
+    EXPECT_EQ(GetOrdProp(*options, "UseRegistry"), 1);
+    EXPECT_EQ(GetStrProp(*options, "IniFileName"), "");
+    EXPECT_EQ(GetStrProp(*options, "RegistryPath"), "Software\\Kalvexitronia\\ReportSettings\\");
+
+    SetStrProp(*options, "RegistryPath", "Software\\Library\\Loans\\");
+    SetOrdProp(*options, "UseRegistry", 0);
+    EXPECT_EQ(report.SaveReportOptions.RegistryPath, "Software\\Library\\Loans\\");
+    EXPECT_FALSE(report.SaveReportOptions.UseRegistry);
+
+    TObject* object = &report;
+    AnsiString path = "SaveReportOptions.IniFileName";
+    ASSERT_TRUE(KXResolvePropPath(object, path));
+    EXPECT_TRUE(KXSetPropValue(object, path, Variant(AnsiString("loans.ini"))));
+    EXPECT_EQ(report.SaveReportOptions.IniFileName, "loans.ini");
+
+    TKXSaveReportOptions other;
+    other.AutoLoadSaveSetting = true;
+    other.IniFileName = "other.ini";
+    SetObjectProp(report, "SaveReportOptions", &other);
+    EXPECT_EQ(GetObjectProp(report, "SaveReportOptions"), &report.SaveReportOptions);
+    EXPECT_TRUE(report.SaveReportOptions.AutoLoadSaveSetting);
+    EXPECT_TRUE(report.SaveReportOptions.UseRegistry);
+    EXPECT_EQ(report.SaveReportOptions.IniFileName, "other.ini");
+    EXPECT_EQ(report.SaveReportOptions.RegistryPath, other.RegistryPath);
 }

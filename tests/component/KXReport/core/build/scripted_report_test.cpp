@@ -224,6 +224,17 @@ class ScriptedReportTest : public BuildTest {
                    "  if CurReport.AppendBlanking then Title.Memo := 'blank row';", "end;", "begin", "end."});
     }
 
+    // The data source reached by its own name, as the host form that owns it names it.
+    void DatasetByName() {
+        AddData(0);
+        Bind(AddMemo("Info", 0, 0, 2 * W, H, ""), "OnBeforePrint", "InfoBeforePrint");
+        SetScript({"procedure InfoBeforePrint(Sender: TObject);", "begin",
+                   "  Info.Memo := IntToStr(Books.RecordNo) + ' ' + Books.FieldValue('title') + ' by ' +",
+                   "    Books.FieldValue('author') + ' null=' + VarToStr(Books.FieldIsNull('price'));",
+                   "  if Books.FieldValue('qty') > 3 then Info.Memo := Info.Memo + ' (many)';", "end;",
+                   "begin", "end."});
+    }
+
   protected:
     // --- the file round ---
     // Writes the layout made in code (KX_WRITE_SCRIPTED_LAYOUTS=1) or checks that the stored
@@ -287,6 +298,7 @@ const LayoutCase Layouts[] = {
     {"script_sum", &ScriptedReportTest::ScriptSum},
     {"page_margins", &ScriptedReportTest::PageMargins},
     {"append_blanking", &ScriptedReportTest::AppendBlanking},
+    {"dataset_by_name", &ScriptedReportTest::DatasetByName},
 };
 
 } // namespace
