@@ -175,8 +175,11 @@ void PageLoop::FormRecord() {
 }
 
 void PageLoop::FormPage(int position, TKXReportPage& page, TKXPageEngine& engine) {
+    // A page that hides its picture still gets its entry, without the picture: its prepared pages
+    // point at that entry and so show none.
     R.EndPages().AddBackPicture(page.GetspValue(kxpmBackPictureLeft), page.GetspValue(kxpmBackPictureTop),
-                                page.BackPictureWidth, page.BackPictureHeight, &page.BackPicture());
+                                page.BackPictureWidth, page.BackPictureHeight,
+                                page.ShowBackPicture ? &page.BackPicture() : nullptr);
     page.FirstPageNo = R.CurPageNo;
     R.CurrentEngine = &engine;
     engine.FormPage();

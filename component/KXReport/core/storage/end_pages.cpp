@@ -102,7 +102,9 @@ void TKXEndPage::InitFromPage(const TKXDesignPagePaper& page, uint8_t background
     DesignPagePosition = page.Position;
     Duplex = page.Duplex;
     NewPrintJob = page.NewPrintJob;
-    BackgroundIndex = page.ShowBackPicture ? backgroundIndex : 0;
+    // Index 0 names the first entry, which may hold another page's picture: a page that hides
+    // its picture keeps the index of its own entry, which the build leaves without one.
+    BackgroundIndex = backgroundIndex;
 }
 
 void TKXEndPage::InitFromEndPage(const TKXEndPage& page) {

@@ -120,3 +120,20 @@ TEST_F(PreviewBackgroundTest, EachPageShowsItsDesignPagesPicture) {
         EXPECT_NEAR(share.Blue, c.Blue, area / 50);
     }
 }
+
+// A design page that hides its picture shows none, not the first entry's picture (index 0).
+TEST_F(PreviewBackgroundTest, APageThatHidesItsPictureShowsNone) {
+    Page->ShowBackPicture = false;
+    ASSERT_TRUE(Report->PrepareReport()) << Report->ErrorText;
+    ASSERT_EQ(Report->EndPages().Count(), 3);
+    const int area = PictureWidth * PictureHeight;
+    for (int page : {1, 2}) {
+        SCOPED_TRACE("page " + std::to_string(page + 1));
+        const QImage image = ShowPage(page);
+        const Share share = Colours(image, OnPanel(page));
+        EXPECT_EQ(share.Red, 0);
+        EXPECT_EQ(share.Blue, 0);
+    }
+    const QImage first = ShowPage(0);
+    EXPECT_NEAR(Colours(first, OnPanel(0)).Red, area, area / 50);
+}

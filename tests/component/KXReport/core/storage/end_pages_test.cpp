@@ -125,7 +125,7 @@ TEST_F(EndPages, NewPagesTakeTheDesignPageAndTheLastBackground) {
     TKXEndPage& hidden = *pages.InsertFromPage(0, paper);
     EXPECT_EQ(pages.Pages(0), &hidden);
     EXPECT_EQ(shown.BackgroundIndex, 1);
-    EXPECT_EQ(hidden.BackgroundIndex, 0);
+    EXPECT_EQ(hidden.BackgroundIndex, 1);
     TKXEndPage& copy = *pages.InsertFromEndPage(1, shown);
     EXPECT_EQ(copy.BackgroundIndex, 1);
     EXPECT_EQ(copy.DesignPagePosition, 2);
