@@ -163,6 +163,8 @@ class TKXEndPage {
     void ExportPage();
     // Margin 0 left, 1 top, 2 right, 3 bottom in whole screen pixels; 0 for other indexes.
     int GetspMargin(int index) const;
+    // Waits until a running compression has ended, pumping events while the report's
+    // compression thread is on.
     void WaitForCompression();
 
     // For the file reader: the stream as read and whether it holds zlib bytes.
@@ -178,6 +180,7 @@ class TKXEndPage {
     bool FStreamCompressed = false;
 
     TKXPreparedReport& Report() const;
+    void FinishCompression();
     void StartCompressThread();
     void TakeCompressedOutput();
     void ReadObjects(TStream& stream);
