@@ -186,7 +186,8 @@ TEST_F(CompressionTest, ThreadedPagesDrawAndSurviveTheFile) {
     AddTable("Many", {"Name", "Qty"}, rows);
     Data->SetDataSetName("Many");
     for (TKXView* view : Page->ViewObjects())
-        if (view->Name() == "Name") view->Memo().SetText("[Many.Name]");
+        if (view->Name() == "Name" || view->Name() == "Qty")
+            view->Memo().SetText("[Many." + view->Name() + "]");
     ASSERT_TRUE(Report->PrepareReport()) << Report->ErrorText;
     TKXEndPages& pages = Report->EndPages();
     ASSERT_EQ(pages.Count(), 50);
