@@ -175,9 +175,10 @@ TEST_F(CompressionTest, StoppedOrFailedBuildRestoresTheLevel) {
     EXPECT_FALSE(Report->Building());
 }
 
-// With the worker thread on: a long report's pages all decode and draw, the file written right
-// after the build (threads may still run) reads back to the same pages, also with a raw page
-// inserted by the preview in between, and the thread setting survives the write.
+// With the worker thread on: the file written right after the build (threads may still run)
+// reads back to the pages the build made, which all decode and draw; a rebuild read at once
+// gives them again; a raw page the preview inserts is compressed when written; the thread
+// setting survives the writes.
 TEST_F(CompressionTest, ThreadedPagesDrawAndSurviveTheFile) {
     Report->CompressThread = true;
     std::vector<std::vector<Variant>> rows;
@@ -191,13 +192,12 @@ TEST_F(CompressionTest, ThreadedPagesDrawAndSurviveTheFile) {
     ASSERT_TRUE(Report->PrepareReport()) << Report->ErrorText;
     TKXEndPages& pages = Report->EndPages();
     ASSERT_EQ(pages.Count(), 50);
-    const std::string built = Dump();
-
     QTemporaryDir dir;
     const AnsiString file = dir.filePath("threaded.kxp").toStdString();
     KXSavePreparedReport(pages, file);
     EXPECT_TRUE(Report->CompressThread);
     EXPECT_EQ(LevelBytes(), std::vector<int>(50, 0x01));
+    const std::string built = Dump();
 
     QImage image(768, 384, QImage::Format_RGB32);
     TCanvas canvas(&image);
@@ -210,16 +210,29 @@ TEST_F(CompressionTest, ThreadedPagesDrawAndSurviveTheFile) {
     }
     image.save("/tmp/compress_threaded_page50.png");
 
-    // A page the preview inserts is raw until it is written.
-    pages.InsertFromEndPage(pages.Count(), *pages.Pages(0));
-    ASSERT_FALSE(pages.Pages(50)->StreamCompressed());
-    KXSavePreparedReport(pages, file);
-    pages.Delete(50);
     KXLoadPreparedReport(pages, file);
-    ASSERT_EQ(pages.Count(), 51);
-    pages.Delete(50);
     EXPECT_EQ(Dump(), built);
-    EXPECT_EQ(LevelBytes(), std::vector<int>(50, 0x01));
+
+    // The layout read back after the first build holds the paper's own metrics: a rebuild
+    // gives more pages, compared with themselves once compressed without the thread.
+    ASSERT_TRUE(Report->PrepareReport()) << Report->ErrorText;
+    const std::string threaded = Dump();
+    Report->CompressThread = false;
+    ASSERT_TRUE(Report->PrepareReport()) << Report->ErrorText;
+    EXPECT_EQ(Dump(), threaded);
+
+    // A page the preview inserts is raw until it is written.
+    Report->CompressThread = true;
+    const int count = pages.Count();
+    pages.InsertFromEndPage(count, *pages.Pages(0));
+    ASSERT_FALSE(pages.Pages(count)->StreamCompressed());
+    KXSavePreparedReport(pages, file);
+    KXLoadPreparedReport(pages, file);
+    ASSERT_EQ(pages.Count(), count + 1);
+    EXPECT_NO_THROW(pages.Pages(count)->StreamToObjects(false));
+    pages.Delete(count);
+    EXPECT_EQ(Dump(), threaded);
+    EXPECT_EQ(LevelBytes(), std::vector<int>(size_t(count), 0x01));
 }
 
 } // namespace
