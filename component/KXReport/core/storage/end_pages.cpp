@@ -159,10 +159,15 @@ int TKXEndPage::GetspMargin(int index) const {
 // With the report's compression thread on, the windows stay alive while the thread works: its
 // end arrives as an event. Whatever is left (the thread switched off meanwhile, as the file
 // writer does) is waited for directly, so no reader ever sees a stream the thread still uses.
+// An event handler may free the page meanwhile (a preview closed, the pages cleared): the
+// caller's work on it then ends with the silent abort.
 void TKXEndPage::WaitForCompression() {
     if (FCompressionDone) return;
-    if (Report().CompressThread())
-        WaitWhilePumping([this] { return FCompressionDone || FThread->Finished(); });
+    if (Report().CompressThread()) {
+        const std::weak_ptr<bool> alive = FAlive;
+        WaitWhilePumping([this, alive] { return alive.expired() || FCompressionDone || FThread->Finished(); });
+        if (alive.expired()) Abort();
+    }
     FinishCompression();
 }
 

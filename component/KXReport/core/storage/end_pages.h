@@ -178,6 +178,8 @@ class TKXEndPage {
     std::unique_ptr<TKXPreparedPage> FDecoded;
     bool FCompressionDone = true;
     bool FStreamCompressed = false;
+    // Expires when the page is freed, also in the middle of waiting for its compression.
+    std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 
     TKXPreparedReport& Report() const;
     void FinishCompression();
