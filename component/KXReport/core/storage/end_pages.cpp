@@ -174,7 +174,10 @@ void TKXEndPage::WaitForCompression() {
 // Blocks until the thread has ended and takes its output, without running any events.
 void TKXEndPage::FinishCompression() {
     if (FCompressionDone) return;
-    FThread->WaitFor();
+    // The finished flag, set after the thread's last write, also orders those writes before
+    // ours for tools that do not see inside the thread library.
+    while (!FThread->Finished())
+        FThread->WaitFor();
     // The end notification still queued now only frees the thread.
     FThread->SetOnTerminate({});
     TakeCompressedOutput();
