@@ -88,9 +88,11 @@ class GroupedList {
     TKXReport Report;
 };
 
+// The second argument is the report's CompressLevel (0 keeps the pages raw).
 void BM_BuildGroupedListFromSQLite(benchmark::State& state) {
     const int rows = int(state.range(0));
     GroupedList list(rows);
+    list.Report.CompressLevel = TKXCompressLevel(state.range(1));
     list.Report.OnShowError = [&state](const AnsiString& text) { state.SkipWithError(text.c_str()); };
     int64_t built = 0;
     for (auto _ : state) {
@@ -102,12 +104,12 @@ void BM_BuildGroupedListFromSQLite(benchmark::State& state) {
     state.counters["peak_MB"] = PeakResidentMB();
 }
 BENCHMARK(BM_BuildGroupedListFromSQLite)
-    ->Arg(10000)
-    ->Arg(100000)
+    ->ArgsProduct({{10000, 100000}, {kxzcNone, kxzcFastest}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
-// Build and print to the PDF printer, timed together; the print alone is also reported.
+// Build and print to the PDF printer, timed together; the print alone is also reported. The
+// second argument is the report's CompressLevel.
 void BM_BuildAndPrintGroupedListToPdf(benchmark::State& state) {
     const int rows = int(state.range(0));
     KXStopPrinterUnit();
@@ -115,6 +117,7 @@ void BM_BuildAndPrintGroupedListToPdf(benchmark::State& state) {
     KXStartPrinterUnit();
     {
         GroupedList list(rows);
+        list.Report.CompressLevel = TKXCompressLevel(state.range(1));
         list.Report.OnShowError = [&state](const AnsiString& text) { state.SkipWithError(text.c_str()); };
         list.Report.SelectPrinter(PdfPrinterName());
         KXPrinter().FileName = cp936::FromUnicode(list.FilePath("b1.pdf"));
@@ -140,7 +143,9 @@ void BM_BuildAndPrintGroupedListToPdf(benchmark::State& state) {
     KXStopPrinterUnit();
     SetPrintSystem(std::move(previous));
 }
-BENCHMARK(BM_BuildAndPrintGroupedListToPdf)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_BuildAndPrintGroupedListToPdf)
+    ->ArgsProduct({{10000, 100000}, {kxzcNone, kxzcFastest}})
+    ->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "core/build/page_engine.h"
 #include "core/datasource/dataset.h"
 #include "core/datasource/dictionary.h"
+#include "core/objects/subreport_view.h"
 #include "core/pages/dialog_page.h"
 #include "platform/rtl/date_time.h"
 #include "platform/rtl/message_loop.h"
@@ -239,6 +240,33 @@ void OrderPagePerPage(TKXReport& report) {
     }
 }
 
+// An object whose prepared pages are reworked after they are written keeps them uncompressed:
+// cross-tabs, child sub-reports and objects that say so.
+bool KeepsPagesUncompressed(const TKXView& view) {
+    if (view.DisablesCompression() || view.CrossLayoutMarker) return true;
+    const auto* subReport = dynamic_cast<const TKXSubReportView*>(&view);
+    return subReport && subReport->SubReportType == kxstChild;
+}
+
+// Chooses whether this build compresses its prepared pages. The pages scanned forget that they
+// were sub-report pages; the sub-reports mark them again when they prepare.
+void ChooseCompression(TKXReport& report) {
+    bool found = false;
+    for (TKXReportPage* page : ReportPages(report)) {
+        page->IsSubReportPage = false;
+        for (const TKXView* view : page->ViewObjects())
+            if (KeepsPagesUncompressed(*view)) {
+                found = true;
+                break;
+            }
+        if (found) break;
+    }
+    if (found) report.CompressLevel = kxzcNone;
+    TKXEndPages& pages = report.EndPages();
+    pages.Compressed = report.CompressLevel != kxzcNone;
+    pages.ReservedByte = pages.Report().ReservedByte();
+}
+
 } // namespace
 
 // --- the build -------------------------------------------------------------------------------------
@@ -246,6 +274,7 @@ void OrderPagePerPage(TKXReport& report) {
 bool TKXReport::PrepareReport() {
     if (FBuilding) return false;
     FBuilding = true;
+    const TKXCompressLevel compressLevel = CompressLevel;
     // A host's own preview is shown the pages once they are built.
     if (Preview) WorkingPreview = nullptr;
     KXCurrentReport = this;
@@ -263,27 +292,31 @@ bool TKXReport::PrepareReport() {
     struct CleanUp {
         TKXReport& R;
         std::unique_ptr<TMemoryStream>& Layout;
+        TKXCompressLevel Level;
         ~CleanUp() {
             R.EndBuildNotifications();
             if (Layout) RestoreKeepingError(R, *Layout);
             R.CurBand = nullptr;
             R.SetCurrentPage(nullptr);
             R.WorkingPreview = nullptr;
+            R.CompressLevel = Level;
             R.FBuilding = false;
         }
-    } cleanUp{*this, layout};
+    } cleanUp{*this, layout, compressLevel};
     if (!OnProgress && ShowProgress) CreateProgressForm();
     if (BackgroundBuild()) {
         FPreviewBuilding = true;
         WorkingPreview->BuildStarted(this);
     }
     layout = SaveLayout();
+    ChooseCompression(*this);
     if (OnBeginDoc) OnBeginDoc(this);
     RunPasses();
     if (OnEndDoc) OnEndDoc(this);
     EndBuildNotifications();
     RestoreKeepingError(*this, *layout);
     layout.reset();
+    CompressLevel = compressLevel;
     if (ErrorFlag)
         ShowErrorBox(ErrorText);
     else if (PageMode == kxPagePerPage && EndPages().Count() > 0 && PageCount() > 1)

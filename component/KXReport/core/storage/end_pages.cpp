@@ -8,6 +8,7 @@
 #include "core/objects/report_view.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/picture.h"
+#include "platform/rtl/message_loop.h"
 
 #include <algorithm>
 #include <cmath>
@@ -81,7 +82,7 @@ TKXBkPicture::~TKXBkPicture() = default;
 TKXEndPage::TKXEndPage(TKXEndPages& owner) : FOwner(owner), FStream(std::make_unique<TMemoryStream>()) {}
 
 TKXEndPage::~TKXEndPage() {
-    WaitForCompression();
+    FinishCompression();
 }
 
 TKXPreparedReport& TKXEndPage::Report() const {
@@ -141,12 +142,28 @@ int TKXEndPage::GetspMargin(int index) const {
 
 // --- compression ---------------------------------------------------------------------------------
 
-// Waits for the thread itself rather than pumping the event loop: nothing else runs meanwhile,
-// and it does not matter whether the report still has its compression thread switched on (the
-// file writer switches it off while pages may still be compressing).
+// With the report's compression thread on, the windows stay alive while the thread works: its
+// end arrives as an event. Whatever is left (the thread switched off meanwhile, as the file
+// writer does) is waited for directly, so no reader ever sees a stream the thread still uses.
+// An event handler may free the page meanwhile (a preview closed, the pages cleared): the
+// caller's work on it then ends with the silent abort.
 void TKXEndPage::WaitForCompression() {
     if (FCompressionDone) return;
-    FThread->WaitFor();
+    if (Report().CompressThread()) {
+        const std::weak_ptr<bool> alive = FAlive;
+        WaitWhilePumping([this, alive] { return alive.expired() || FCompressionDone || FThread->Finished(); });
+        if (alive.expired()) Abort();
+    }
+    FinishCompression();
+}
+
+// Blocks until the thread has ended and takes its output, without running any events.
+void TKXEndPage::FinishCompression() {
+    if (FCompressionDone) return;
+    // The finished flag, set after the thread's last write, also orders those writes before
+    // ours for tools that do not see inside the thread library.
+    while (!FThread->Finished())
+        FThread->WaitFor();
     // The end notification still queued now only frees the thread.
     FThread->SetOnTerminate({});
     TakeCompressedOutput();

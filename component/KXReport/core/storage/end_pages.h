@@ -177,6 +177,8 @@ class TKXEndPage {
     void ExportPage();
     // Margin 0 left, 1 top, 2 right, 3 bottom in whole screen pixels; 0 for other indexes.
     int GetspMargin(int index) const;
+    // Waits until a running compression has ended, pumping events while the report's
+    // compression thread is on.
     void WaitForCompression();
 
     // For the file reader: the stream as read and whether it holds zlib bytes.
@@ -190,8 +192,11 @@ class TKXEndPage {
     std::unique_ptr<TKXPreparedPage> FDecoded;
     bool FCompressionDone = true;
     bool FStreamCompressed = false;
+    // Expires when the page is freed, also in the middle of waiting for its compression.
+    std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 
     TKXPreparedReport& Report() const;
+    void FinishCompression();
     void StartCompressThread();
     void TakeCompressedOutput();
     void ReadObjects(TStream& stream);

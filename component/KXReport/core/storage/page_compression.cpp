@@ -2,6 +2,7 @@
 
 #include "platform/rtl/streams.h"
 
+#include <span>
 #include <vector>
 #include <zlib.h>
 
@@ -13,12 +14,23 @@ AnsiString ZlibMessage(const z_stream& z, int code) {
     return z.msg ? AnsiString(z.msg) : AnsiString(zError(code));
 }
 
-// The whole source, from its start, as one block: zlib wants contiguous input.
-std::vector<uint8_t> ReadAll(TStream& source) {
+// The whole source, from its start, as one block: zlib wants contiguous input. A memory
+// stream (every page's object stream) is handed over as it lies, other streams are read into
+// `buffer`. The source's position ends at its end, as after reading it.
+std::span<const uint8_t> WholeSource(TStream& source, std::vector<uint8_t>& buffer) {
+    if (auto* memory = dynamic_cast<TCustomMemoryStream*>(&source)) {
+        source.Seek(0, soEnd);
+        return {memory->Memory(), size_t(memory->Size())};
+    }
     source.SetPosition(0);
-    std::vector<uint8_t> bytes(size_t(source.Size()));
-    if (!bytes.empty()) source.ReadBuffer(bytes.data(), int64_t(bytes.size()));
-    return bytes;
+    buffer.resize(size_t(source.Size()));
+    if (!buffer.empty()) source.ReadBuffer(buffer.data(), int64_t(buffer.size()));
+    return buffer;
+}
+
+// zlib reads its input through a non-const pointer but never writes it.
+Bytef* InputOf(std::span<const uint8_t> input) {
+    return const_cast<Bytef*>(input.data());
 }
 
 struct Deflater {
@@ -55,10 +67,11 @@ int KXZlibLevel(TKXCompressLevel level) {
 }
 
 void KXCompressStream(TStream& source, TStream& destination, TKXCompressLevel level) {
-    std::vector<uint8_t> input = ReadAll(source);
+    std::vector<uint8_t> buffer;
+    const std::span<const uint8_t> input = WholeSource(source, buffer);
     Deflater deflater(KXZlibLevel(level));
     z_stream& z = deflater.z;
-    z.next_in = input.data();
+    z.next_in = InputOf(input);
     z.avail_in = uInt(input.size());
     std::vector<uint8_t> chunk(ChunkSize);
     int code = Z_OK;
@@ -73,10 +86,11 @@ void KXCompressStream(TStream& source, TStream& destination, TKXCompressLevel le
 }
 
 void KXDecompressStream(TStream& source, TMemoryStream& destination) {
-    std::vector<uint8_t> input = ReadAll(source);
+    std::vector<uint8_t> buffer;
+    const std::span<const uint8_t> input = WholeSource(source, buffer);
     Inflater inflater;
     z_stream& z = inflater.z;
-    z.next_in = input.data();
+    z.next_in = InputOf(input);
     z.avail_in = uInt(input.size());
     std::vector<uint8_t> chunk(ChunkSize);
     int64_t total = 0;

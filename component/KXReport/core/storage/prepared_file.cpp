@@ -242,6 +242,9 @@ void TKXEndPages::WritePage(TStream& stream, TKXEndPage& page) {
         page.ObjectsToStream();
         page.FreeObjects();
     }
+    // The file's flag speaks for every page: one left raw (inserted in the preview, or whose
+    // compression failed) is compressed now.
+    if (Compressed) page.Compress();
     TMemoryStream& objects = page.Stream();
     if (objects.Size() > 0) stream.WriteBuffer(objects.Memory(), objects.Size());
     const int64_t end = stream.Position();

@@ -28,6 +28,12 @@ constexpr int UntitledText = 47209;
 constexpr int ErrorCaptionText = 47206;
 constexpr int PrinterErrorText = 47210;
 
+const TTypeInfo& CompressLevelType() {
+    static const TTypeInfo info =
+        EnumTypeInfo("TKXCompressionLevel", {"kxzcNone", "kxzcFastest", "kxzcDefault", "kxzcMax"});
+    return info;
+}
+
 const TPropTable& ReportProperties() {
     static const TPropTable table =
         PropertyTableBuilder<TKXReport>()
@@ -47,6 +53,10 @@ const TPropTable& ReportProperties() {
                     if (value) r.SaveReportOptions.Assign(value);
                 })
             .Property("StoreInDFM", TypeInfo::Boolean(), &TKXReport::StoreInDFM, &TKXReport::StoreInDFM)
+            .Property("CompressLevel", CompressLevelType(), &TKXReport::CompressLevel, &TKXReport::CompressLevel)
+            .Default(kxzcFastest)
+            .Property("CompressThread", TypeInfo::Boolean(), &TKXReport::CompressThread, &TKXReport::CompressThread)
+            .Default(false)
             .Build();
     return table;
 }
@@ -165,9 +175,9 @@ class TKXReport::PreparedSide : public TKXPreparedReport {
     TKXPrinter& Printer() override { return FReport.ReportPrinter(); }
     AnsiString PrinterName() override { return FReport.PrinterName; }
     void SelectPrinter(const AnsiString& name) override { FReport.SelectPrinter(name); }
-    TKXCompressLevel CompressLevel() const override { return kxzcNone; }
-    bool CompressThread() const override { return false; }
-    void SetCompressThread(bool) override {}
+    TKXCompressLevel CompressLevel() const override { return FReport.CompressLevel; }
+    bool CompressThread() const override { return FReport.CompressThread; }
+    void SetCompressThread(bool value) override { FReport.CompressThread = value; }
     bool Built() const override { return FReport.Built; }
     void SetBuilt(bool value) override { FReport.Built = value; }
     TKXReportInfo& ReportInfo() override { return FReport.ReportInfo; }

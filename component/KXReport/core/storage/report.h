@@ -175,6 +175,9 @@ class TKXReport : public TKXCustomReport,
     bool Building() const { return FBuilding; }
     TKXDataset* Dataset = nullptr; // the master records of a report of type kxrtMultiple
     int ReportType = 0;            // kxrtSimple 0, kxrtMultiple 1
+    // How prepared pages keep their object streams, and whether a worker thread compresses them.
+    TKXCompressLevel CompressLevel = kxzcFastest;
+    bool CompressThread = false;
     bool ShowProgress = true;
     bool FinalPassFlag = true;
     bool DialogStopFlag = false;

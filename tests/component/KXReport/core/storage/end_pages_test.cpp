@@ -84,6 +84,23 @@ TEST_F(EndPages, CompressionThreadKeepsEveryPageInOrder) {
     }
 }
 
+// Waiting for a page's compression runs events; one that frees the pages meanwhile ends the
+// waiting caller's work silently instead of letting it touch the freed page.
+TEST_F(EndPages, PagesFreedWhileWaitingForCompressionAbortTheReader) {
+    report.Threaded = true;
+    report.Level = kxzcMax;
+    pages.Compressed = true;
+    TKXEndPage& page = *pages.InsertFromPage(0, A4());
+    for (int j = 0; j < 3000; ++j)
+        PlaceBox(page, "Box" + std::to_string(j), j, j);
+    // Queued before the thread can end, so it runs in the first batch of events at the latest.
+    QMetaObject::invokeMethod(qApp, [this] { pages.Clear(); }, Qt::QueuedConnection);
+    page.Compress();
+    EXPECT_FALSE(page.CompressionDone());
+    EXPECT_THROW(page.StreamToObjects(false), EAbort);
+    EXPECT_EQ(pages.Count(), 0);
+}
+
 TEST_F(EndPages, StreamsTakeTheReportsZlibLevel) {
     struct Case {
         TKXCompressLevel Level;
