@@ -16,6 +16,7 @@
 #include "core/storage/report.h"
 #include "platform/graphics/picture.h"
 #include "platform/rtl/number_format.h"
+#include "platform/rtl/typinfo.h"
 #include "platform/script/program.h"
 #include "platform/script/script_error.h"
 
@@ -164,17 +165,17 @@ TEST_F(ScriptBinding, ScriptPropertiesMatchTheTypeInformation) {
         const char* Expected;
         NativeRead Native = nullptr; // null: read through the type information
     };
-    const char* const bandNames[] = {"Title1",   "Summary1",      "PageHeader1",   "PageFooter1",  "Header1",
-                                     "Footer1",  nullptr,         nullptr,         "Overlay1",     "ColumnHeader1",
-                                     "ColumnFooter1", "GroupHeader1", "GroupFooter1", "CrossHeader1", "CrossData1",
-                                     "CrossFooter1"};
+    const char* const bandNames[] = {"Title1",       "Summary1",      "PageHeader1",   "PageFooter1",
+                                     "Header1",      "Footer1",       nullptr,         nullptr,
+                                     "Overlay1",     "ColumnHeader1", "ColumnFooter1", "GroupHeader1",
+                                     "GroupFooter1", "CrossHeader1",  "CrossData1",    "CrossFooter1"};
     for (int type = 0; type < int(std::size(bandNames)); ++type)
         if (bandNames[type]) Place(KXCreateBand(type), bandNames[type]);
     auto* dialog = static_cast<TKXDialogPage*>(Report->Pages().Pages(1));
     for (TKXView* view : std::initializer_list<TKXView*>{new TKXDialogComponent, new TKXDialogControl}) {
         view->SetParentPage(dialog);
         view->SetName(view->ClassInfo().InheritsFrom(TKXDialogControl::StaticClassInfo()) ? "Control1"
-                                                                                        : "Component1");
+                                                                                          : "Component1");
     }
     Master->RowNo = 4;
     const Case cases[] = {
@@ -182,38 +183,44 @@ TEST_F(ScriptBinding, ScriptPropertiesMatchTheTypeInformation) {
         {"TKXMemoView", "Memo1", "LineSpacing", "7", "7"},
         {"TKXDialogComponent", "Component1", "spTop", "9", "9", TopPixels},
         {"TKXDialogControl", "Control1", "spWidth", "75", "75", WidthPixels},
-        {"TKXReportView", "Picture1", "PrintFrame", "False", "0"},
-        {"TKXStretcheableView", "Calc1", "Stretched", "True", "1"},
-        {"TKXCalcMemoView", "Calc1", "IsCurrency", "True", "1"},
-        {"TKXPictureView", "Picture1", "PictureRatio", "True", "1"},
+        {"TKXReportView", "Picture1", "PrintFrame", "False", "False"},
+        {"TKXStretcheableView", "Calc1", "Stretched", "True", "True"},
+        {"TKXCalcMemoView", "Calc1", "IsCurrency", "True", "True"},
+        {"TKXPictureView", "Picture1", "PictureRatio", "True", "True"},
         {"TKXShapeView", "Shape1", "Shape", "kxskEllipse", "2"},
-        {"TKXSubReportView", "Sub1", "ReprintLastPage", "True", "1"},
+        {"TKXSubReportView", "Sub1", "ReprintLastPage", "True", "True"},
         {"TKXCustomBandView", "Master1", "Font.Size", "12", "12"},
         // The band's own members (row and line counters, columns, objects) are read-only.
         {"TKXBand", "Master1", "RowNo", nullptr, "4", BandRowNo},
-        {"TKXBandReportTitle", "Title1", "HideIfEmpty", "True", "1"},
-        {"TKXBandReportSummary", "Summary1", "AlignToBottom", "True", "1"},
-        {"TKXBandPageHeader", "PageHeader1", "PrintOnFirstPage", "False", "0"},
-        {"TKXBandPageFooter", "PageFooter1", "PrintOnLastPage", "False", "0"},
-        {"TKXBandColumnHeader", "ColumnHeader1", "ReprintOnNewColumn", "True", "1"},
-        {"TKXBandColumnFooter", "ColumnFooter1", "PrintBeforeSummaryBand", "True", "1"},
-        {"TKXBandHeader", "Header1", "ReprintOnNewPage", "True", "1"},
+        {"TKXBandReportTitle", "Title1", "HideIfEmpty", "True", "True"},
+        {"TKXBandReportSummary", "Summary1", "AlignToBottom", "True", "True"},
+        {"TKXBandPageHeader", "PageHeader1", "PrintOnFirstPage", "False", "False"},
+        {"TKXBandPageFooter", "PageFooter1", "PrintOnLastPage", "False", "False"},
+        {"TKXBandColumnHeader", "ColumnHeader1", "ReprintOnNewColumn", "True", "True"},
+        {"TKXBandColumnFooter", "ColumnFooter1", "PrintBeforeSummaryBand", "True", "True"},
+        {"TKXBandHeader", "Header1", "ReprintOnNewPage", "True", "True"},
         {"TKXBandFooter", "Footer1", "DataBandName", "'Master1'", "Master1"},
         {"TKXBandMasterData", "Master1", "LinesPerPage", "12", "12"},
         {"TKXBandDetailData", "Detail1", "Columns", "2", "2"},
         {"TKXBandGroupHeader", "GroupHeader1", "GroupCondition", "'[Qty]'", "[Qty]"},
         {"TKXBandGroupFooter", "GroupFooter1", "GroupHeaderBandName", "'GroupHeader1'", "GroupHeader1"},
-        {"TKXBandOverlay", "Overlay1", "PrintChildIfInvisible", "True", "1"},
-        {"TKXBandCrossHeader", "CrossHeader1", "ReprintOnNewPage", "True", "1"},
+        {"TKXBandOverlay", "Overlay1", "PrintChildIfInvisible", "True", "True"},
+        {"TKXBandCrossHeader", "CrossHeader1", "ReprintOnNewPage", "True", "True"},
         {"TKXBandCrossData", "CrossData1", "Columns", "3", "3"},
-        {"TKXBandCrossFooter", "CrossFooter1", "PrintAtDesignPos", "True", "1"},
+        {"TKXBandCrossFooter", "CrossFooter1", "PrintAtDesignPos", "True", "True"},
         {"TKXBandChild", "Child1", "OutlineText", "'Next'", "Next"},
         // The page class binds only a finder.
         {"TKXCustomPage", "Page1", "FindObject('memo1') = Memo1", nullptr, "True", FindsMemo},
         {"TKXDialogPage", "Dialog1", "Caption", "'Ask'", "Ask"},
         {"TKXReportPage", "Page1", "OutlineText", "'Part one'", "Part one"},
-        {"TKXReport", "CurReport", "StoreInDFM", "True", "1"},
+        {"TKXReport", "CurReport", "StoreInDFM", "True", "True"},
         {"TKXDataset", "Data", "AliasName", "'Orders'", "Orders"},
+        // Floats, colours, enumerations and sets by their script names, Booleans of a data source.
+        {"TKXReportView", "Sub1", "Left", "12.5", "12.5"},
+        {"TKXPictureView", "Picture1", "FillColor", "clRed", "255"},
+        {"TKXMemoView", "Memo1", "RotationType", "kxrt90", "1"},
+        {"TKXCustomBandView", "Master1", "Font.Style", "[fsBold]", "1"},
+        {"TKXDataset", "Data", "Visible", "False", "False"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.Class) + " " + c.Property);
@@ -235,6 +242,8 @@ TEST_F(ScriptBinding, ScriptPropertiesMatchTheTypeInformation) {
         ASSERT_TRUE(KXResolvePropPath(object, name));
         Variant typed;
         ASSERT_TRUE(KXGetPropValue(object, name, typed));
+        // The type information gives a Boolean as its ordinal.
+        if (GetPropInfo(*object, name)->PropType == &TypeInfo::Boolean()) typed = typed.AsInteger() != 0;
         EXPECT_EQ(VarToStr(typed), c.Expected);
     }
     // The coordinates are script properties of every view, in whole screen pixels.
@@ -242,6 +251,19 @@ TEST_F(ScriptBinding, ScriptPropertiesMatchTheTypeInformation) {
               "40|21");
     EXPECT_EQ(Memo->GetspCoord(kxciLeft), 40);
     EXPECT_EQ(Memo->GetspCoord(kxciHeight), 21);
+}
+
+// A published Boolean is a Boolean to scripts, read through a report object, the report or a
+// data source: `not` is logical and it equals True.
+TEST_F(ScriptBinding, PublishedBooleansAreBooleans) {
+    EXPECT_EQ(Run("Calc1.IsCurrency := True; Emit(Calc1.IsCurrency = True); Emit(not Calc1.IsCurrency);"
+                  "if not Calc1.IsCurrency then Emit('wrong')"),
+              "True|False");
+    EXPECT_EQ(Run("CurReport.StoreInDFM := True; Emit(CurReport.StoreInDFM = True); Emit(not "
+                  "CurReport.StoreInDFM)"),
+              "True|False");
+    EXPECT_EQ(Run("Data.Visible := True; Emit(Data.Visible = True); Emit(not Data.Visible)"), "True|False");
+    EXPECT_EQ(Run("Memo1.Visible := False; Emit(Memo1.Visible); Emit(Memo1.Visible or True)"), "False|True");
 }
 
 TEST_F(ScriptBinding, MembersCallTheObjects) {
@@ -529,4 +551,3 @@ TEST_F(ScriptBinding, MemberAccessReachesComponentsAndNamesResolveToTheReport) {
 }
 
 } // namespace
-
