@@ -448,9 +448,22 @@ void KXRegisterScriptBinding(Adapter& adapter) {
 
 // --- TKXScriptReflection ----------------------------------------------------------------------
 
+namespace {
+
+// Published Booleans are read as their ordinal; a script gets a Boolean, so that `not` is
+// logical and a comparison with True holds.
+void BooleanForScript(const TObject& object, std::string_view name, Variant& value) {
+    const TPropInfo* prop = GetPropInfo(object, name, tkProperties);
+    if (prop && prop->PropType == &TypeInfo::Boolean()) value = value.AsInteger() != 0;
+}
+
+} // namespace
+
 bool TKXScriptReflection::GetProperty(TObject* object, std::string_view name, Variant& value) {
     const TPropInfo* prop = object ? GetPropInfo(*object, name, tkProperties) : nullptr;
-    return prop && KXGetPropValue(object, name, value);
+    if (!prop || !KXGetPropValue(object, name, value)) return false;
+    BooleanForScript(*object, name, value);
+    return true;
 }
 
 bool TKXScriptReflection::SetProperty(TObject* object, std::string_view name, const Variant& value) {
@@ -523,10 +536,14 @@ bool KXScriptGetMember(std::string_view name, ScriptArgs& args, Variant& value) 
     TObject* object = args.ObjectKind == script::ObjKind::Object ? args.Object() : nullptr;
     if (!object) return false;
     const AnsiString upper = AnsiUpperCase(name);
-    if (auto* persistent = dynamic_cast<TKXPersistent*>(object))
-        return persistent->GetPropValue(object, upper, args, value);
-    if (auto* component = dynamic_cast<TKXComponent*>(object))
-        return component->GetPropValue(upper, args, value);
+    auto* persistent = dynamic_cast<TKXPersistent*>(object);
+    auto* kxComponent = dynamic_cast<TKXComponent*>(object);
+    if (persistent || kxComponent) {
+        const bool found = persistent ? persistent->GetPropValue(object, upper, args, value)
+                                      : kxComponent->GetPropValue(upper, args, value);
+        if (found) BooleanForScript(*object, name, value);
+        return found;
+    }
     if (auto* component = dynamic_cast<TComponent*>(object)) {
         TComponent* found = KXFindComponent(component, name);
         if (found) value = Variant::FromObject(found);

@@ -7,6 +7,7 @@
 #include "core/datasource/dataset.h"
 #include "core/datasource/dictionary.h"
 #include "core/objects/calc_memo_view.h"
+#include "core/objects/dialog_views.h"
 #include "core/objects/memo_view.h"
 #include "core/objects/picture_view.h"
 #include "core/pages/band_view.h"
@@ -14,6 +15,8 @@
 #include "core/pages/page.h"
 #include "core/storage/report.h"
 #include "platform/graphics/picture.h"
+#include "platform/rtl/number_format.h"
+#include "platform/rtl/typinfo.h"
 #include "platform/script/program.h"
 #include "platform/script/script_error.h"
 
@@ -129,36 +132,118 @@ TEST_F(ScriptBinding, ConstantsAndClassesAreKnownToScripts) {
     }
 }
 
+// Reads a member that only the script binding knows, through the object's own accessor.
+using NativeRead = AnsiString (*)(TObject&);
+
+AnsiString LeftPixels(TObject& view) {
+    return IntToStr(static_cast<TKXView&>(view).GetspCoord(kxciLeft));
+}
+AnsiString TopPixels(TObject& view) {
+    return IntToStr(static_cast<TKXView&>(view).GetspCoord(kxciTop));
+}
+AnsiString WidthPixels(TObject& view) {
+    return IntToStr(static_cast<TKXView&>(view).GetspCoord(kxciWidth));
+}
+AnsiString BandRowNo(TObject& band) {
+    return IntToStr(static_cast<TKXBand&>(band).RowNo);
+}
+AnsiString FindsMemo(TObject& page) {
+    TKXCustomPage& custom = static_cast<TKXCustomPage&>(page);
+    TObject* memo = custom.FindObject("Memo1");
+    return memo && memo == custom.FindObject("memo1") ? "True" : "False";
+}
+
 // A property written and read back by a script equals the property read through the type
-// information, for each bound class that publishes properties.
+// information, for every class the binding registers. A class that adds no property of its own
+// is tried on an object of a class derived from it with a property it inherits or binds.
 TEST_F(ScriptBinding, ScriptPropertiesMatchTheTypeInformation) {
     struct Case {
+        const char* Class;
         const char* Object;
-        const char* Property;
-        const char* Value; // script literal
+        const char* Property; // a dotted path reaches a property of an owned object
+        const char* Value;    // script literal; null: read-only, only read
         const char* Expected;
+        NativeRead Native = nullptr; // null: read through the type information
     };
+    const char* const bandNames[] = {"Title1",       "Summary1",      "PageHeader1",   "PageFooter1",
+                                     "Header1",      "Footer1",       nullptr,         nullptr,
+                                     "Overlay1",     "ColumnHeader1", "ColumnFooter1", "GroupHeader1",
+                                     "GroupFooter1", "CrossHeader1",  "CrossData1",    "CrossFooter1"};
+    for (int type = 0; type < int(std::size(bandNames)); ++type)
+        if (bandNames[type]) Place(KXCreateBand(type), bandNames[type]);
+    auto* dialog = static_cast<TKXDialogPage*>(Report->Pages().Pages(1));
+    for (TKXView* view : std::initializer_list<TKXView*>{new TKXDialogComponent, new TKXDialogControl}) {
+        view->SetParentPage(dialog);
+        view->SetName(view->ClassInfo().InheritsFrom(TKXDialogControl::StaticClassInfo()) ? "Control1"
+                                                                                          : "Component1");
+    }
+    Master->RowNo = 4;
     const Case cases[] = {
-        {"Memo1", "LineSpacing", "7", "7"},
-        {"Calc1", "IsCurrency", "True", "1"},
-        {"Picture1", "PrintFrame", "False", "0"},
-        {"Shape1", "Shape", "kxskEllipse", "2"},
-        {"Sub1", "ReprintLastPage", "True", "1"},
-        {"Master1", "LinesPerPage", "12", "12"},
-        {"Child1", "OutlineText", "'Next'", "Next"},
-        {"Detail1", "Columns", "2", "2"},
-        {"Page1", "OutlineText", "'Part one'", "Part one"},
-        {"Dialog1", "Caption", "'Ask'", "Ask"},
-        {"CurReport", "StoreInDFM", "True", "1"},
-        {"Data", "AliasName", "'Orders'", "Orders"},
+        {"TKXView", "Shape1", "spLeft", "17", "17", LeftPixels},
+        {"TKXMemoView", "Memo1", "LineSpacing", "7", "7"},
+        {"TKXDialogComponent", "Component1", "spTop", "9", "9", TopPixels},
+        {"TKXDialogControl", "Control1", "spWidth", "75", "75", WidthPixels},
+        {"TKXReportView", "Picture1", "PrintFrame", "False", "False"},
+        {"TKXStretcheableView", "Calc1", "Stretched", "True", "True"},
+        {"TKXCalcMemoView", "Calc1", "IsCurrency", "True", "True"},
+        {"TKXPictureView", "Picture1", "PictureRatio", "True", "True"},
+        {"TKXShapeView", "Shape1", "Shape", "kxskEllipse", "2"},
+        {"TKXSubReportView", "Sub1", "ReprintLastPage", "True", "True"},
+        {"TKXCustomBandView", "Master1", "Font.Size", "12", "12"},
+        // The band's own members (row and line counters, columns, objects) are read-only.
+        {"TKXBand", "Master1", "RowNo", nullptr, "4", BandRowNo},
+        {"TKXBandReportTitle", "Title1", "HideIfEmpty", "True", "True"},
+        {"TKXBandReportSummary", "Summary1", "AlignToBottom", "True", "True"},
+        {"TKXBandPageHeader", "PageHeader1", "PrintOnFirstPage", "False", "False"},
+        {"TKXBandPageFooter", "PageFooter1", "PrintOnLastPage", "False", "False"},
+        {"TKXBandColumnHeader", "ColumnHeader1", "ReprintOnNewColumn", "True", "True"},
+        {"TKXBandColumnFooter", "ColumnFooter1", "PrintBeforeSummaryBand", "True", "True"},
+        {"TKXBandHeader", "Header1", "ReprintOnNewPage", "True", "True"},
+        {"TKXBandFooter", "Footer1", "DataBandName", "'Master1'", "Master1"},
+        {"TKXBandMasterData", "Master1", "LinesPerPage", "12", "12"},
+        {"TKXBandDetailData", "Detail1", "Columns", "2", "2"},
+        {"TKXBandGroupHeader", "GroupHeader1", "GroupCondition", "'[Qty]'", "[Qty]"},
+        {"TKXBandGroupFooter", "GroupFooter1", "GroupHeaderBandName", "'GroupHeader1'", "GroupHeader1"},
+        {"TKXBandOverlay", "Overlay1", "PrintChildIfInvisible", "True", "True"},
+        {"TKXBandCrossHeader", "CrossHeader1", "ReprintOnNewPage", "True", "True"},
+        {"TKXBandCrossData", "CrossData1", "Columns", "3", "3"},
+        {"TKXBandCrossFooter", "CrossFooter1", "PrintAtDesignPos", "True", "True"},
+        {"TKXBandChild", "Child1", "OutlineText", "'Next'", "Next"},
+        // The page class binds only a finder.
+        {"TKXCustomPage", "Page1", "FindObject('memo1') = Memo1", nullptr, "True", FindsMemo},
+        {"TKXDialogPage", "Dialog1", "Caption", "'Ask'", "Ask"},
+        {"TKXReportPage", "Page1", "OutlineText", "'Part one'", "Part one"},
+        {"TKXReport", "CurReport", "StoreInDFM", "True", "True"},
+        {"TKXDataset", "Data", "AliasName", "'Orders'", "Orders"},
+        // Floats, colours, enumerations and sets by their script names, Booleans of a data source.
+        {"TKXReportView", "Sub1", "Left", "12.5", "12.5"},
+        {"TKXPictureView", "Picture1", "FillColor", "clRed", "255"},
+        {"TKXMemoView", "Memo1", "RotationType", "kxrt90", "1"},
+        {"TKXCustomBandView", "Master1", "Font.Style", "[fsBold]", "1"},
+        {"TKXDataset", "Data", "Visible", "False", "False"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.Object);
-        const AnsiString member = AnsiString(c.Object) + "." + c.Property;
-        EXPECT_EQ(Run(member + " := " + c.Value + "; Emit(" + member + ")"), c.Expected);
+        SCOPED_TRACE(std::string(c.Class) + " " + c.Property);
+        const script::Adapter::Global* global = script::GlobalAdapter().FindGlobal(c.Class);
+        ASSERT_NE(global, nullptr);
+        EXPECT_EQ(global->EntryKind, script::Adapter::Global::gkClass);
         TObject* object = SameText(c.Object, "Data") ? &Data : Object(c.Object);
+        ASSERT_NE(object, nullptr);
+        ASSERT_TRUE(object->ClassInfo().InheritsFromName(c.Class)) << object->ClassName();
+
+        const AnsiString member = AnsiString(c.Object) + "." + c.Property;
+        const AnsiString write = c.Value ? member + " := " + c.Value + "; " : AnsiString();
+        EXPECT_EQ(Run(write + "Emit(" + member + ")"), c.Expected);
+        if (c.Native) {
+            EXPECT_EQ(c.Native(*object), c.Expected);
+            continue;
+        }
+        AnsiString name = c.Property;
+        ASSERT_TRUE(KXResolvePropPath(object, name));
         Variant typed;
-        ASSERT_TRUE(KXGetPropValue(object, c.Property, typed));
+        ASSERT_TRUE(KXGetPropValue(object, name, typed));
+        // The type information gives a Boolean as its ordinal.
+        if (GetPropInfo(*object, name)->PropType == &TypeInfo::Boolean()) typed = typed.AsInteger() != 0;
         EXPECT_EQ(VarToStr(typed), c.Expected);
     }
     // The coordinates are script properties of every view, in whole screen pixels.
@@ -166,6 +251,19 @@ TEST_F(ScriptBinding, ScriptPropertiesMatchTheTypeInformation) {
               "40|21");
     EXPECT_EQ(Memo->GetspCoord(kxciLeft), 40);
     EXPECT_EQ(Memo->GetspCoord(kxciHeight), 21);
+}
+
+// A published Boolean is a Boolean to scripts, read through a report object, the report or a
+// data source: `not` is logical and it equals True.
+TEST_F(ScriptBinding, PublishedBooleansAreBooleans) {
+    EXPECT_EQ(Run("Calc1.IsCurrency := True; Emit(Calc1.IsCurrency = True); Emit(not Calc1.IsCurrency);"
+                  "if not Calc1.IsCurrency then Emit('wrong')"),
+              "True|False");
+    EXPECT_EQ(Run("CurReport.StoreInDFM := True; Emit(CurReport.StoreInDFM = True); Emit(not "
+                  "CurReport.StoreInDFM)"),
+              "True|False");
+    EXPECT_EQ(Run("Data.Visible := True; Emit(Data.Visible = True); Emit(not Data.Visible)"), "True|False");
+    EXPECT_EQ(Run("Memo1.Visible := False; Emit(Memo1.Visible); Emit(Memo1.Visible or True)"), "False|True");
 }
 
 TEST_F(ScriptBinding, MembersCallTheObjects) {
