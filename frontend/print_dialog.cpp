@@ -13,6 +13,7 @@
 #include "platform/hostlib/host_services.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/message_loop.h"
+#include "platform/rtl/password_hash.h"
 #include "platform/rtl/settings.h"
 
 #include <QDialog>
@@ -62,14 +63,20 @@ TBlobField& ReportData(TDataSet& table) {
 
 } // namespace
 
-AnsiString KXDesignPassword() {
+bool KXCheckDesignPassword(const AnsiString& answer) {
     TRegIniFile settings(SettingsKey);
-    return settings.ReadString("PrintFormat", "DesignPassword", "");
+    const QString stored = cp936::ToUnicode(settings.ReadString("PrintFormat", "DesignPassword", ""));
+    if (stored.isEmpty()) return false;
+    if (KXIsPasswordHash(stored)) return KXCheckPassword(cp936::ToUnicode(answer), stored);
+    // A value written by hand as typed: it still unlocks, and is replaced by its digest.
+    if (cp936::ToUnicode(answer) != stored) return false;
+    KXSetDesignPassword(answer);
+    return true;
 }
 
 void KXSetDesignPassword(const AnsiString& password) {
     TRegIniFile settings(SettingsKey);
-    settings.WriteString("PrintFormat", "DesignPassword", password);
+    settings.WriteString("PrintFormat", "DesignPassword", cp936::FromUnicode(KXHashPassword(cp936::ToUnicode(password))));
 }
 
 TFrmKXPrintdlg::TFrmKXPrintdlg(QWidget* ownerForm)
@@ -270,8 +277,7 @@ void TFrmKXPrintdlg::DataSourceStateChange() {
 void TFrmKXPrintdlg::Unlock() {
     AnsiString answer;
     if (!KXAskPassword(KX_ANSI("请输入设计密码"), answer)) return;
-    const AnsiString password = KXDesignPassword();
-    if (password.empty() || answer != password) {
+    if (!KXCheckDesignPassword(answer)) {
         ShowMessageBox(KX_ANSI("请输入正确的密码!!"), "", 0);
         return;
     }

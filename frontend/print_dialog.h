@@ -91,7 +91,7 @@ class TFrmKXPrintdlg : public TComponent, public TKXXLSMailSource {
 extern TFrmKXPrintdlg* FrmKXPrintdlg;
 
 // The setting that holds the design password: the value "DesignPassword" in the section
-// "PrintFormat" of the user's key "Software\YXO SoftWare\Kalvex Itronia". Without it no answer
-// unlocks the dialog.
-AnsiString KXDesignPassword();
+// "PrintFormat" of the user's key "Software\YXO SoftWare\Kalvex Itronia", kept as a salted
+// digest. Without it no answer unlocks the dialog.
+bool KXCheckDesignPassword(const AnsiString& answer);
 void KXSetDesignPassword(const AnsiString& password);

@@ -8,6 +8,7 @@
 #include "platform/hostlib/host_services.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/password_hash.h"
 #include "platform/rtl/settings.h"
 
 #include <QApplication>
@@ -29,15 +30,17 @@ extern "C" const char* __asan_default_options() {
 
 namespace {
 
-// The design password is a setting; a first start makes one and says where it is kept.
+// The design password is a setting kept as a salted digest; a first start makes one and tells
+// it once, on the terminal that started the host.
 void EnsureDesignPassword() {
     TRegIniFile settings("Software\\YXO SoftWare\\Kalvex Itronia");
     if (!settings.ReadString("PrintFormat", "DesignPassword", "").empty()) return;
     const QString password = QString::number(QRandomGenerator::system()->bounded(10000000, 99999999));
-    settings.WriteString("PrintFormat", "DesignPassword", cp936::FromUnicode(password));
+    settings.WriteString("PrintFormat", "DesignPassword", cp936::FromUnicode(KXHashPassword(password)));
     std::fprintf(stderr,
-                 "kxhost: a design password was made; it is the value DesignPassword in the section "
-                 "[PrintFormat] of %s\n",
+                 "kxhost: the design password is %s (shown this once; only its digest is kept, as "
+                 "DesignPassword in the section [PrintFormat] of %s)\n",
+                 qPrintable(password),
                  qPrintable(QDir(SettingsFolder()).filePath("YXO SoftWare/Kalvex Itronia.ini")));
 }
 

@@ -16,6 +16,8 @@
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/message_loop.h"
+#include "platform/rtl/password_hash.h"
+#include "platform/rtl/settings.h"
 #include "platform/rtl/streams.h"
 
 #include <QApplication>
@@ -183,6 +185,21 @@ TEST_P(PrintDialogTest, LockedUntilTheDesignPasswordIsGiven) {
     EXPECT_EQ(wrong, "请输入正确的密码!!");
     EXPECT_TRUE(FLog.Calls.empty());
     EXPECT_EQ(FHost->Rows("SELECT xh, report_name FROM report_module_kx"), Rows{"1|list"});
+}
+
+// The setting keeps a digest, never the password; a value written there by hand as typed still
+// unlocks once and is replaced by its digest.
+TEST_P(PrintDialogTest, TheDesignPasswordIsKeptAsADigest) {
+    TRegIniFile settings("Software\\YXO SoftWare\\Kalvex Itronia");
+    const AnsiString stored = settings.ReadString("PrintFormat", "DesignPassword", "");
+    EXPECT_TRUE(KXIsPasswordHash(cp936::ToUnicode(stored)));
+    EXPECT_EQ(stored.find("20240601"), AnsiString::npos);
+    settings.WriteString("PrintFormat", "DesignPassword", "13572468");
+    EXPECT_FALSE(KXCheckDesignPassword("1357246"));
+    EXPECT_EQ(settings.ReadString("PrintFormat", "DesignPassword", ""), "13572468");
+    EXPECT_TRUE(KXCheckDesignPassword("13572468"));
+    EXPECT_TRUE(KXIsPasswordHash(cp936::ToUnicode(settings.ReadString("PrintFormat", "DesignPassword", ""))));
+    EXPECT_TRUE(KXCheckDesignPassword("13572468"));
 }
 
 TEST_P(PrintDialogTest, NewRowsAreNumberedAndSavedWithTheKey) {
