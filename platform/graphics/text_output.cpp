@@ -368,10 +368,17 @@ TRect RunBounds(const TCanvasState& state, const TCanvasRecord& record) {
                 static_cast<int>(std::ceil(covered.bottom() - tolerance)));
 }
 
+// The painter's state is put back by hand: saving and restoring the whole of it (with its clip)
+// costs far more than the text on a printer.
 void PaintText(QPainter& painter, const TCanvasState& state, const TCanvasRecord& record) {
-    painter.save();
-    if (record.Options & ETO_CLIPPED)
+    const bool clipped = (record.Options & ETO_CLIPPED) != 0;
+    const QTransform transform = painter.worldTransform();
+    const QPen pen = painter.pen();
+    const QFont font = painter.font();
+    if (clipped) {
+        painter.save();
         painter.setClipRect(OptionRect(record), painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+    }
     const QColor background = ColorToQColor(state.BkColor);
     if (record.Options & ETO_OPAQUE) painter.fillRect(OptionRect(record), background);
     const RunGeometry run = GeometryOf(state, record);
@@ -381,7 +388,13 @@ void PaintText(QPainter& painter, const TCanvasState& state, const TCanvasRecord
     painter.setPen(color);
     PaintGlyphs(painter, state, record, run);
     PaintDecorations(painter, state, run, color);
-    painter.restore();
+    if (clipped) {
+        painter.restore();
+        return;
+    }
+    painter.setWorldTransform(transform);
+    painter.setPen(pen);
+    painter.setFont(font);
 }
 
 } // namespace text_output
