@@ -65,6 +65,15 @@ QFont MakeFont(const FaceKey& key) {
     return font;
 }
 
+// The font of a face, made once: making one converts its name and resolves it anew.
+const QFont& FontOf(const FaceKey& key) {
+    static std::map<FaceKey, QFont> cache;
+    auto found = cache.find(key);
+    if (found != cache.end()) return found->second;
+    if (cache.size() >= MaxCachedFaces) cache.clear();
+    return cache.emplace(key, MakeFont(key)).first->second;
+}
+
 FaceKey KeyOf(const TLogFont& font, int emPixels) {
     const int weight = font.lfWeight <= 0 ? FW_NORMAL : font.lfWeight;
     return {font.lfFaceName, emPixels, weight, font.lfItalic != 0,
@@ -406,7 +415,7 @@ TRect RunBounds(const TCanvasState& state, const TCanvasRecord& record) {
 void PaintText(QPainter& painter, const TCanvasState& state, const TCanvasRecord& record) {
     const RunGeometry run = GeometryOf(state, record);
     const FaceKey key = KeyOf(state.Font, run.Metrics.EmPixels);
-    const QFont font = MakeFont(key);
+    const QFont& font = FontOf(key);
     const bool asRuns = DrawsGlyphRuns(painter);
     const PlacedGlyphs placed = asRuns ? PlaceGlyphs(record, run, key, font) : PlacedGlyphs();
     const bool clipped = (record.Options & ETO_CLIPPED) != 0 &&
@@ -424,8 +433,8 @@ void PaintText(QPainter& painter, const TCanvasState& state, const TCanvasRecord
     if (state.BkMode == OPAQUE) painter.fillRect(QRectF(0, 0, run.Width, run.Metrics.Height), background);
     const QColor color = ColorToQColor(state.FontColor);
     painter.setPen(color);
-    painter.setFont(font);
     if (!asRuns) {
+        painter.setFont(font);
         DrawTextGlyphs(painter, record, run);
     } else if (!placed.Pieces.empty()) {
         painter.translate(0, run.Metrics.Ascent);
@@ -439,7 +448,7 @@ void PaintText(QPainter& painter, const TCanvasState& state, const TCanvasRecord
     }
     painter.setWorldTransform(transform);
     painter.setPen(pen);
-    painter.setFont(previousFont);
+    if (!asRuns) painter.setFont(previousFont);
 }
 
 } // namespace text_output
