@@ -552,18 +552,27 @@ void PaintImage(QPainter& painter, QImage* image, const TCanvasRecord& record) {
 
 } // namespace
 
+// Only what differs is set: every setting reaches the device again, and a printer writes it out
+// for every operation.
 void Prepare(QPainter& painter, const TCanvasState& state) {
-    painter.resetTransform();
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.setRenderHint(QPainter::TextAntialiasing, true);
-    painter.setBrushOrigin(0, 0);
-    painter.setOpacity(1.0);
-    if (state.Clip)
+    if (painter.viewTransformEnabled() || !painter.worldTransform().isIdentity()) painter.resetTransform();
+    if (painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    const QPainter::RenderHints hints =
+        (painter.renderHints() & ~(QPainter::Antialiasing | QPainter::SmoothPixmapTransform)) |
+        QPainter::TextAntialiasing;
+    if (painter.renderHints() != hints) {
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        painter.setRenderHint(QPainter::TextAntialiasing, true);
+    }
+    if (painter.brushOrigin() != QPoint(0, 0)) painter.setBrushOrigin(0, 0);
+    if (painter.opacity() != 1.0) painter.setOpacity(1.0);
+    if (!state.Clip) {
+        if (painter.hasClipping()) painter.setClipping(false);
+    } else if (!painter.hasClipping() || painter.clipRegion() != *state.Clip) {
         painter.setClipRegion(*state.Clip);
-    else
-        painter.setClipping(false);
+    }
 }
 
 void Paint(QPainter& painter, QImage* image, const TCanvasRecord& record) {

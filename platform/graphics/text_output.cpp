@@ -65,6 +65,15 @@ QFont MakeFont(const FaceKey& key) {
     return font;
 }
 
+// The font of a face, made once: making one converts its name and resolves it anew.
+const QFont& FontOf(const FaceKey& key) {
+    static std::map<FaceKey, QFont> cache;
+    auto found = cache.find(key);
+    if (found != cache.end()) return found->second;
+    if (cache.size() >= MaxCachedFaces) cache.clear();
+    return cache.emplace(key, MakeFont(key)).first->second;
+}
+
 FaceKey KeyOf(const TLogFont& font, int emPixels) {
     const int weight = font.lfWeight <= 0 ? FW_NORMAL : font.lfWeight;
     return {font.lfFaceName, emPixels, weight, font.lfItalic != 0,
@@ -197,6 +206,7 @@ struct GlyphPiece {
     QRawFont Font;
     quint32 Index = 0;
     QPointF Offset;
+    QRectF Ink; // the glyph's outline about the pen position
 };
 
 // The glyphs of a character in a face, laid out once: pages draw the same few characters in
@@ -219,7 +229,11 @@ const std::vector<GlyphPiece>& GlyphsOf(const FaceKey& key, const QFont& font, c
         const QList<quint32> indexes = run.glyphIndexes();
         const QList<QPointF> positions = run.positions();
         for (qsizetype i = 0; i < indexes.size() && i < positions.size(); ++i)
-            pieces.push_back({run.rawFont(), indexes[i], positions[i] - QPointF(0, line.ascent())});
+        {
+            const QPointF offset = positions[i] - QPointF(0, line.ascent());
+            const QRectF ink = run.rawFont().boundingRect(indexes[i]).translated(offset);
+            pieces.push_back({run.rawFont(), indexes[i], offset, ink});
+        }
     }
     return face->second.emplace(text, std::move(pieces)).first->second;
 }
@@ -251,8 +265,8 @@ bool DrawsGlyphRuns(const QPainter& painter) {
     return engine && (engine->type() == QPaintEngine::Raster || engine->type() == QPaintEngine::Pdf);
 }
 
-void PaintGlyphs(QPainter& painter, const TCanvasState& state, const TCanvasRecord& record,
-                 const RunGeometry& run) {
+// The characters of a record in the order they stand, each with its pen position.
+std::vector<std::pair<QString, int>> VisualGlyphs(const TCanvasRecord& record) {
     const std::vector<Character> characters = SplitCharacters(record.Text);
     std::vector<QString> glyphs;
     glyphs.reserve(characters.size());
@@ -260,37 +274,65 @@ void PaintGlyphs(QPainter& painter, const TCanvasState& state, const TCanvasReco
         glyphs.push_back(UnicodeOf(c.Code));
     const bool rightToLeft = (record.Options & ETO_RTLREADING) != 0;
     const VisualLine line = VisualOrder(glyphs, rightToLeft);
-    const FaceKey key = KeyOf(state.Font, run.Metrics.EmPixels);
-    const QFont font = MakeFont(key);
-    painter.setFont(font);
-    const double scale = run.Metrics.WidthScale;
-    const bool asRuns = DrawsGlyphRuns(painter);
-    std::vector<std::pair<const GlyphPiece*, QPointF>> placed;
+    std::vector<std::pair<QString, int>> visual;
+    visual.reserve(glyphs.size());
     int x = 0;
     for (size_t i : line.Order) {
         QString glyph = glyphs[i];
         if (rightToLeft && line.Mirrored(i) && glyph.size() == 1 && glyph[0].hasMirrored())
             glyph = QString(glyph[0].mirroredChar());
-        const int advance = i < record.Advances.size() ? record.Advances[i] : 0;
-        if (asRuns) {
-            // Each glyph from its pen position, stretched about it when the width is scaled.
-            for (const GlyphPiece& piece : GlyphsOf(key, font, glyph))
-                placed.emplace_back(&piece, QPointF(x / scale + piece.Offset.x(), piece.Offset.y()));
-        } else if (scale == 1.0) {
-            painter.drawText(QPointF(x, run.Metrics.Ascent), glyph);
-        } else {
-            painter.save();
-            painter.translate(x, run.Metrics.Ascent);
-            painter.scale(scale, 1.0);
-            painter.drawText(QPointF(0, 0), glyph);
-            painter.restore();
-        }
-        x += advance;
+        visual.emplace_back(std::move(glyph), x);
+        x += i < record.Advances.size() ? record.Advances[i] : 0;
     }
-    if (placed.empty()) return;
-    painter.translate(0, run.Metrics.Ascent);
-    painter.scale(scale, 1.0);
-    DrawPieces(painter, placed);
+    return visual;
+}
+
+// The glyph runs of a record, placed in the cell with the width scale taken out, and the ink
+// they leave in the cell.
+struct PlacedGlyphs {
+    std::vector<std::pair<const GlyphPiece*, QPointF>> Pieces;
+    QRectF Ink;
+};
+
+PlacedGlyphs PlaceGlyphs(const TCanvasRecord& record, const RunGeometry& run, const FaceKey& key,
+                         const QFont& font) {
+    const double scale = run.Metrics.WidthScale;
+    PlacedGlyphs placed;
+    for (const auto& [glyph, x] : VisualGlyphs(record)) {
+        // Each glyph from its pen position, stretched about it when the width is scaled.
+        for (const GlyphPiece& piece : GlyphsOf(key, font, glyph)) {
+            const QPointF at(x / scale + piece.Offset.x(), piece.Offset.y());
+            placed.Pieces.emplace_back(&piece, at);
+            const QRectF ink = piece.Ink.translated(at - piece.Offset);
+            placed.Ink |= QRectF(ink.left() * scale, ink.top() + run.Metrics.Ascent, ink.width() * scale,
+                                 ink.height());
+        }
+    }
+    return placed;
+}
+
+void DrawTextGlyphs(QPainter& painter, const TCanvasRecord& record, const RunGeometry& run) {
+    const double scale = run.Metrics.WidthScale;
+    for (const auto& [glyph, x] : VisualGlyphs(record)) {
+        if (scale == 1.0) {
+            painter.drawText(QPointF(x, run.Metrics.Ascent), glyph);
+            continue;
+        }
+        painter.save();
+        painter.translate(x, run.Metrics.Ascent);
+        painter.scale(scale, 1.0);
+        painter.drawText(QPointF(0, 0), glyph);
+        painter.restore();
+    }
+}
+
+// Whether all a run paints in its cell (background and glyphs; runs with lines are not judged)
+// stays a pixel inside its clipping rectangle, so that clipping would change nothing.
+bool InsideOptionRect(const TCanvasState& state, const TCanvasRecord& record, const RunGeometry& run,
+                      const QRectF& ink) {
+    if (state.Font.lfUnderline || state.Font.lfStrikeOut) return false;
+    const QRectF painted = ink | QRectF(0, 0, run.Width, run.Metrics.Height);
+    return OptionRect(record).adjusted(1, 1, -1, -1).contains(run.CellToDevice.mapRect(painted));
 }
 
 } // namespace
@@ -368,20 +410,45 @@ TRect RunBounds(const TCanvasState& state, const TCanvasRecord& record) {
                 static_cast<int>(std::ceil(covered.bottom() - tolerance)));
 }
 
+// The painter's state is put back by hand: saving and restoring the whole of it (with its clip)
+// costs far more than the text on a printer. The clip is left out where it changes nothing.
 void PaintText(QPainter& painter, const TCanvasState& state, const TCanvasRecord& record) {
-    painter.save();
-    if (record.Options & ETO_CLIPPED)
+    const RunGeometry run = GeometryOf(state, record);
+    const FaceKey key = KeyOf(state.Font, run.Metrics.EmPixels);
+    const QFont& font = FontOf(key);
+    const bool asRuns = DrawsGlyphRuns(painter);
+    const PlacedGlyphs placed = asRuns ? PlaceGlyphs(record, run, key, font) : PlacedGlyphs();
+    const bool clipped = (record.Options & ETO_CLIPPED) != 0 &&
+                         !(asRuns && InsideOptionRect(state, record, run, placed.Ink));
+    const QTransform transform = painter.worldTransform();
+    const QPen pen = painter.pen();
+    const QFont previousFont = painter.font();
+    if (clipped) {
+        painter.save();
         painter.setClipRect(OptionRect(record), painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+    }
     const QColor background = ColorToQColor(state.BkColor);
     if (record.Options & ETO_OPAQUE) painter.fillRect(OptionRect(record), background);
-    const RunGeometry run = GeometryOf(state, record);
     painter.setTransform(run.CellToDevice);
     if (state.BkMode == OPAQUE) painter.fillRect(QRectF(0, 0, run.Width, run.Metrics.Height), background);
     const QColor color = ColorToQColor(state.FontColor);
     painter.setPen(color);
-    PaintGlyphs(painter, state, record, run);
+    if (!asRuns) {
+        painter.setFont(font);
+        DrawTextGlyphs(painter, record, run);
+    } else if (!placed.Pieces.empty()) {
+        painter.translate(0, run.Metrics.Ascent);
+        painter.scale(run.Metrics.WidthScale, 1.0);
+        DrawPieces(painter, placed.Pieces);
+    }
     PaintDecorations(painter, state, run, color);
-    painter.restore();
+    if (clipped) {
+        painter.restore();
+        return;
+    }
+    painter.setWorldTransform(transform);
+    painter.setPen(pen);
+    if (!asRuns) painter.setFont(previousFont);
 }
 
 } // namespace text_output

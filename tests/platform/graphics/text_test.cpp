@@ -153,6 +153,40 @@ TEST(TextOutput, ClippedOutputStaysInItsRectangle) {
     EXPECT_EQ(QColorToColor(image.pixelColor(40, 24)), clWhite);
 }
 
+// A clipped run draws exactly as an unclipped one when it fits its rectangle, and ink that
+// overhangs the cell (italic strokes past the advance) is still cut at the rectangle's edge.
+TEST(TextOutput, ClippingCutsOnlyWhatLeavesTheRectangle) {
+    auto draw = [](bool italic, unsigned options, const TRect& box) {
+        QImage image = WhiteImage(120, 60);
+        TCanvas canvas(&image);
+        UseFont(canvas, "DejaVu Serif", -30);
+        canvas.Font().SetStyle(italic ? TFontStyles{fsItalic} : TFontStyles{});
+        canvas.SetBkMode(TRANSPARENT);
+        canvas.ExtTextOut(20, 10, options, &box, "fjf");
+        return image;
+    };
+    const TRect roomy = Rect(2, 2, 118, 58);
+    EXPECT_EQ(draw(true, ETO_CLIPPED, roomy), draw(true, 0, roomy));
+    const QImage unclipped = draw(true, 0, roomy);
+    const TRect ink = InkBounds(unclipped);
+    ASSERT_FALSE(ink.IsEmpty());
+    QImage probe = WhiteImage(1, 1);
+    TCanvas measure(&probe);
+    UseFont(measure, "DejaVu Serif", -30);
+    measure.Font().SetStyle({fsItalic});
+    const TSize cell = measure.TextExtent("fjf");
+    // The cell with a pixel to spare, which the italic ink overhangs; and a rectangle a few
+    // pixels inside the ink on every side.
+    for (const TRect& box : {Rect(19, 9, 21 + cell.cx, 11 + cell.cy),
+                             Rect(ink.Left + 3, ink.Top + 3, ink.Right - 3, ink.Bottom - 3)}) {
+        const TRect cut = InkBounds(draw(true, ETO_CLIPPED, box));
+        EXPECT_GE(cut.Left, box.Left);
+        EXPECT_GE(cut.Top, box.Top);
+        EXPECT_LE(cut.Right, box.Right);
+        EXPECT_LE(cut.Bottom, box.Bottom);
+    }
+}
+
 TEST(TextOutput, RotatedTextTurnsAroundTheCellsTopLeft) {
     struct Case {
         int Escapement;
