@@ -440,6 +440,7 @@ void PaintText(QPainter& painter, const TCanvasState& state, const TCanvasRecord
         painter.translate(0, run.Metrics.Ascent);
         painter.scale(run.Metrics.WidthScale, 1.0);
         DrawPieces(painter, placed.Pieces);
+        painter.setTransform(run.CellToDevice); // the lines are placed in the cell
     }
     PaintDecorations(painter, state, run, color);
     if (clipped) {

@@ -239,6 +239,43 @@ TEST(TextOutput, FontWidthCondensesTheCharacters) {
     EXPECT_EQ(canvas.GetTextMetrics().tmAveCharWidth, average / 2);
 }
 
+// Underline and strike-out lines lie in the cell: the underline below the baseline, the
+// strike-out above it, each as long as the run, also when the characters are condensed.
+TEST(TextOutput, UnderlineAndStrikeOutLieInTheCell) {
+    for (const bool condensed : {false, true}) {
+        SCOPED_TRACE(condensed ? "condensed" : "natural");
+        QImage image = WhiteImage(200, 100);
+        TCanvas canvas(&image);
+        UseFont(canvas, "Arial", -20);
+        canvas.Brush().SetStyle(bsClear);
+        if (condensed) {
+            TLogFont lf = canvas.Font().GetLogFont();
+            lf.lfWidth = canvas.GetTextMetrics().tmAveCharWidth / 2;
+            canvas.Font().SetLogFont(lf);
+        }
+        const TTextMetric tm = canvas.GetTextMetrics();
+        const int baseline = 10 + tm.tmAscent;
+        canvas.Font().SetStyle({fsUnderline});
+        const TSize cell = canvas.TextExtent("      ");
+        canvas.TextOut(20, 10, "      "); // blanks: only the line leaves ink
+        const TRect under = InkBounds(image);
+        ASSERT_FALSE(under.IsEmpty());
+        EXPECT_GE(under.Top, baseline);
+        EXPECT_LE(under.Bottom, 10 + cell.cy);
+        EXPECT_NEAR(under.Left, 20, 1);
+        EXPECT_NEAR(under.Right, 20 + cell.cx, 1);
+
+        image.fill(Qt::white);
+        canvas.Font().SetStyle({fsStrikeOut});
+        canvas.TextOut(20, 10, "      ");
+        const TRect struck = InkBounds(image);
+        ASSERT_FALSE(struck.IsEmpty());
+        EXPECT_GT(struck.Top, 10);
+        EXPECT_LE(struck.Bottom, baseline);
+        EXPECT_NEAR(struck.Right - struck.Left, cell.cx, 1);
+    }
+}
+
 TEST(TextOutput, RightToLeftReadingMovesTrailingMarksToTheLeft) {
     auto draw = [](const char* text, unsigned options) {
         QImage image = WhiteImage(100, 30);
