@@ -99,18 +99,10 @@ constexpr int RowsPerPage = 40;
 // The items of an SQLite file listed one row a memo, 40 rows to an A4 page.
 class ItemsReport {
   public:
-    ItemsReport() {
+    ItemsReport() : FItems(SqlRows) {
         KXClassStartup();
         KXInstallReportWindows();
-        const QString file = FDir.filePath("items.db");
-        MakeItemsDatabase(file, SqlRows);
-        FConnection.SetConnectionString("Provider=SQLite;Data Source=" + cp936::FromUnicode(file));
-        FQuery.SetConnection(&FConnection);
-        FQuery.SQL().SetText("SELECT name, part, amount, note FROM items ORDER BY id");
-        FQuery.Open();
-        FSource.SetName("Items");
-        FSource.SetDataSet(&FQuery);
-        Report.Datasets.push_back(&FSource);
+        Report.Datasets.push_back(&FItems.Source);
         Report.SetModalPreview(false);
         TKXReportPage& page = *Report.Pages().AddReportPage();
         page.SetName("Page1");
@@ -121,13 +113,11 @@ class ItemsReport {
         data->mmHeight = usable / RowsPerPage;
         AddMemo(page, 0, 0, "[Items.name] [Items.part] [Items.amount] [Items.note]")->mmWidth = 150000;
     }
-    TKXReport Report;
-
   private:
-    QTemporaryDir FDir;
-    TADOConnection FConnection;
-    TADOQuery FQuery;
-    TKXDBDataSet FSource;
+    ItemsSource FItems;
+
+  public:
+    TKXReport Report;
 };
 
 ItemsReport& SharedItemsReport() {

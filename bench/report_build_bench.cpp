@@ -58,31 +58,20 @@ double PeakResidentMB() {
 // The grouped list over an SQLite file of `rows` rows, ready to build.
 class GroupedList {
   public:
-    explicit GroupedList(int rows) {
+    explicit GroupedList(int rows) : FItems(rows) {
         KXRegisterBandClasses();
         KXRegisterPictureClasses();
         KXRegisterPageClasses();
         KXRegisterMemoView();
         KXRegisterFunctionLibrary(TKXStdFunctionLibrary::StaticClassInfo());
-        MakeItemsDatabase(FDir.filePath("b1.db"), rows);
-        FConnection.SetConnectionString("Provider=SQLite;Data Source=" +
-                                        cp936::FromUnicode(FDir.filePath("b1.db")));
-        FQuery.SetConnection(&FConnection);
-        FQuery.SQL().SetText("SELECT name, part, amount, note FROM items ORDER BY id");
-        FQuery.Open();
-        FSource.SetName("Items");
-        FSource.SetDataSet(&FQuery);
-        Report.Datasets.push_back(&FSource);
+        Report.Datasets.push_back(&FItems.Source);
         BuildLayout(Report);
     }
     ~GroupedList() { Report.EndPages().Clear(); }
-    QString FilePath(const char* name) const { return FDir.filePath(name); }
+    QString FilePath(const char* name) const { return FItems.FilePath(name); }
 
   private:
-    QTemporaryDir FDir;
-    TADOConnection FConnection;
-    TADOQuery FQuery;
-    TKXDBDataSet FSource;
+    ItemsSource FItems;
 
   public:
     TKXReport Report;

@@ -34,6 +34,19 @@ QToolButton* KXAddPanelButton(QHBoxLayout& panel, const char* name, const AnsiSt
     return button;
 }
 
+TKXFormatButtons KXAddFormatButtons(QHBoxLayout& panel) {
+    TKXFormatButtons buttons;
+    buttons.New = KXAddPanelButton(panel, "SpeedButton2", KX_ANSI("新增F2"), false);
+    buttons.Delete = KXAddPanelButton(panel, "SpeedButton3", KX_ANSI("删除F3"), false);
+    buttons.Unlock = KXAddPanelButton(panel, "SpeedButton7", KX_ANSI("编辑F9"), true);
+    buttons.Save = KXAddPanelButton(panel, "btnSave", KX_ANSI("保存F10"), false);
+    buttons.Cancel = KXAddPanelButton(panel, "btnCancel", KX_ANSI("取消F6"), false);
+    buttons.Design = KXAddPanelButton(panel, "SpeedButton4", KX_ANSI("设计F5"), false);
+    buttons.Preview = KXAddPanelButton(panel, "BtnPrew", KX_ANSI("预览F7"), true);
+    buttons.Print = KXAddPanelButton(panel, "BtnPrint", KX_ANSI("打印F8"), true);
+    return buttons;
+}
+
 QWidget* KXMakeButtonPanel(QDialog& dialog, QHBoxLayout*& layout) {
     auto* panel = new QWidget(&dialog);
     panel->setObjectName("Panel1");

@@ -18,6 +18,12 @@ class TZNAdoQuery;
 
 // A flat button with its caption below the glyph, named as the dialog's code knows it.
 QToolButton* KXAddPanelButton(QHBoxLayout& panel, const char* name, const AnsiString& caption, bool enabled);
+// The eight buttons both print-format dialogs open their panel with, in their order: new,
+// delete, unlock, save, cancel, design, preview, print.
+struct TKXFormatButtons {
+    QToolButton *New, *Delete, *Unlock, *Save, *Cancel, *Design, *Preview, *Print;
+};
+TKXFormatButtons KXAddFormatButtons(QHBoxLayout& panel);
 // The sky-blue top panel, 41 pixels high.
 QWidget* KXMakeButtonPanel(QDialog& dialog, QHBoxLayout*& layout);
 // Applies the dialog's font, "宋体" in points, to a widget.

@@ -17,6 +17,7 @@
 #include <QHeaderView>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <tuple>
 
 KX_DEFINE_CLASS(TFrmKXPrintdlgForGrid, TComponent)
 
@@ -82,14 +83,10 @@ void TFrmKXPrintdlgForGrid::CreateControls() {
     KXSetUpPrintFormatForm(form, "FrmKXPrintdlgForGrid", 541, 423);
     QHBoxLayout* buttons = nullptr;
     QWidget* panel = KXMakeButtonPanel(form, buttons);
-    FNew = KXAddPanelButton(*buttons, "SpeedButton2", KX_ANSI("新增F2"), false);
-    FDelete = KXAddPanelButton(*buttons, "SpeedButton3", KX_ANSI("删除F3"), false);
-    FUnlock = KXAddPanelButton(*buttons, "SpeedButton7", KX_ANSI("编辑F9"), true);
-    FSave = KXAddPanelButton(*buttons, "btnSave", KX_ANSI("保存F10"), false);
-    FCancel = KXAddPanelButton(*buttons, "btnCancel", KX_ANSI("取消F6"), false);
-    FDesign = KXAddPanelButton(*buttons, "SpeedButton4", KX_ANSI("设计F5"), false);
-    FPreview = KXAddPanelButton(*buttons, "BtnPrew", KX_ANSI("预览F7"), true);
-    FPrint = KXAddPanelButton(*buttons, "BtnPrint", KX_ANSI("打印F8"), true);
+    const TKXFormatButtons common = KXAddFormatButtons(*buttons);
+    std::tie(FNew, FDelete, FUnlock, FSave, FCancel, FDesign, FPreview, FPrint) =
+        std::tie(common.New, common.Delete, common.Unlock, common.Save, common.Cancel, common.Design,
+                 common.Preview, common.Print);
     FDefaultPrint = KXAddPanelButton(*buttons, "BtnDefaultPrint", KX_ANSI("原网格打印F10"), true);
     FClose = KXAddPanelButton(*buttons, "SpeedButton1", KX_ANSI("退出"), true);
     buttons->addStretch();

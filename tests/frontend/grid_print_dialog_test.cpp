@@ -24,18 +24,6 @@ using Rows = std::vector<std::string>;
 
 namespace {
 
-void Press(QWidget& widget, Qt::Key key) {
-    QTest::keyClick(&widget, key);
-}
-
-TModalAnswer Drive(std::function<void(QDialog&)> steps) {
-    return [steps = std::move(steps)](QDialog& dialog) {
-        steps(dialog);
-        Press(dialog, Qt::Key_Escape);
-        return dialog.result();
-    };
-}
-
 std::vector<std::string> ListedNames(QDialog& dialog) {
     auto* grid = dialog.findChild<QTableView*>("DBGrid1");
     std::vector<std::string> names;

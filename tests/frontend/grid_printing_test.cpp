@@ -54,14 +54,6 @@ QString PdfText(const QString& file, int page) {
                    {"-f", QString::number(page), "-l", QString::number(page), "-layout", file, "-"});
 }
 
-TModalAnswer Drive(std::function<void(QDialog&)> steps) {
-    return [steps = std::move(steps)](QDialog& dialog) {
-        steps(dialog);
-        QTest::keyClick(&dialog, Qt::Key_Escape);
-        return dialog.result();
-    };
-}
-
 class GridPrintingTest : public ::testing::Test {
   protected:
     // The print dialog and the preview window come with the engine's start.

@@ -260,6 +260,18 @@ std::string TestHost::LayoutData(const AnsiString& key, const AnsiString& name) 
     return BlobText(*dynamic_cast<TBlobField*>(query.Fields(0)));
 }
 
+void Press(QWidget& widget, Qt::Key key) {
+    QTest::keyClick(&widget, key);
+}
+
+TModalAnswer Drive(std::function<void(QDialog&)> steps) {
+    return [steps = std::move(steps)](QDialog& dialog) {
+        steps(dialog);
+        Press(dialog, Qt::Key_Escape);
+        return dialog.result();
+    };
+}
+
 void TypeIntoGrid(QDialog& dialog, int row, int column, const QString& text) {
     auto* grid = dialog.findChild<QTableView*>("DBGrid1");
     QRect cell = grid->visualRect(grid->model()->index(row, column));

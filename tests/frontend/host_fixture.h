@@ -10,6 +10,7 @@
 #include "core/base/variables.h"
 
 #include "platform/db/ado.h"
+#include "platform/forms/modal_dialogs.h"
 #include "platform/hostlib/host_services.h"
 
 #include <QDialog>
@@ -84,6 +85,10 @@ class TestHost {
     void* FLibrary = nullptr;
 };
 
+// Presses a key on a widget as a user does.
+void Press(QWidget& widget, Qt::Key key);
+// An answer for a modal dialog that runs `steps` on it and closes it with Esc.
+TModalAnswer Drive(std::function<void(QDialog&)> steps);
 // Types a value into a cell of the dialog's grid as a user does: double-click, type, Enter.
 void TypeIntoGrid(QDialog& dialog, int row, int column, const QString& text);
 

@@ -38,19 +38,6 @@ namespace {
 const AnsiString Band = KX_ANSI("标准式");
 const AnsiString Grid = KX_ANSI("网格式");
 
-void Press(QWidget& widget, Qt::Key key) {
-    QTest::keyClick(&widget, key);
-}
-
-// An answer for the dialog that runs `steps` and closes it with Esc.
-TModalAnswer Drive(std::function<void(QDialog&)> steps) {
-    return [steps = std::move(steps)](QDialog& dialog) {
-        steps(dialog);
-        Press(dialog, Qt::Key_Escape);
-        return dialog.result();
-    };
-}
-
 // Answers a message box or password box, keeping its text.
 TModalAnswer Reply(TModalResult result, std::string* text = nullptr, const char* typed = nullptr) {
     return [=](QDialog& dialog) {

@@ -310,17 +310,7 @@ void TKXCustomMemoView::ExpandMemo() {
     if (GetDBFieldOnly() && DataFieldDataset && !DataFieldName.empty() && !FilledCopy && memoReport) {
         lines.SetText(memoReport->FieldContents(*this));
     } else {
-        for (int i = 0; i < Memo().Count(); ++i) {
-            AnsiString line = Memo().Strings(i);
-            if (!line.empty() && !GetTextOnly()) ExpandBrackets(line);
-            if (line.empty()) {
-                lines.Add({});
-                continue;
-            }
-            TStringList parts;
-            parts.SetText(line);
-            lines.AddStrings(parts);
-        }
+        AddExpandedMemo(lines);
     }
     if (lines.Count() == 1 && lines.Strings(0).empty()) lines.Clear();
 }

@@ -502,6 +502,10 @@ void TKXReportView::FillExpandedLines() {
     TStringList& lines = ExpandedLines();
     lines.Clear();
     if (Report() && Report()->AppendingBlank() && !FilledCopy) return;
+    AddExpandedMemo(lines);
+}
+
+void TKXReportView::AddExpandedMemo(TStringList& lines) {
     for (int i = 0; i < Memo().Count(); ++i) {
         AnsiString line = Memo().Strings(i);
         if (!line.empty() && !GetFlag(kxflTextOnly)) ExpandBrackets(line);

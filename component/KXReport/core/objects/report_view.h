@@ -155,6 +155,9 @@ class TKXReportView : public TKXView {
     // offset by that width. Descendants call it between BeginDraw and EndDraw as part of their
     // drawing, before DrawFrame; it is drawn wherever frames are.
     virtual void DrawShadow();
+    // The memo's lines added to `lines`, brackets expanded unless the text is taken as it
+    // stands; a line holding line breaks after expansion gives several lines.
+    void AddExpandedMemo(TStringList& lines);
 
   private:
     AnsiString FShiftWith, FStretchWith;
