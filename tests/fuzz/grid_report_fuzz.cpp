@@ -10,15 +10,6 @@
 
 namespace {
 
-// Grid pages are made before their cells are read; streams asking for huge grids only measure
-// memory, so the build is left to the ones of a sensible size.
-bool SmallGrids(TKXGridReport& report) {
-    for (int i = 0; i < report.Pages().Count(); ++i)
-        if (auto* page = dynamic_cast<TKXGridReportPage*>(report.Pages().Pages(i)))
-            if (int64_t(page->Grid().ColCount()) * page->Grid().RowCount() > 20000) return false;
-    return true;
-}
-
 void LoadBuildAndWrite(TStream& stream) {
     TKXGridReport report;
     try {
@@ -27,7 +18,6 @@ void LoadBuildAndWrite(TStream& stream) {
         if (report.Pages().Count() != 0) std::abort(); // a failed read leaves no half-built layout
         throw;
     }
-    if (!SmallGrids(report)) return;
     TMemoryStream written;
     report.SaveToStream(written);
     written.SetPosition(0);

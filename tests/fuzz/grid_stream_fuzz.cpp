@@ -12,21 +12,8 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 
 namespace {
-
-// Grids are made before their cells are read; a header asking for more cells than this only
-// measures memory, not the reader.
-constexpr int64_t MaxCells = 20000;
-
-bool Reasonable(const uint8_t* data, size_t size) {
-    if (size < 10) return true;
-    int32_t cols, rows;
-    std::memcpy(&cols, data + 2, 4);
-    std::memcpy(&rows, data + 6, 4);
-    return int64_t(std::max(cols, 1)) * std::max(rows, 1) <= MaxCells;
-}
 
 void Start() {
     static int argc = 1;
@@ -45,7 +32,6 @@ void Start() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool started = (Start(), true);
     (void)started;
-    if (!Reasonable(data, size)) return -1;
     TKXGridEx grid;
     TMemoryStream stream;
     stream.WriteBuffer(data, int64_t(size));

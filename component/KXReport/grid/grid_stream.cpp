@@ -122,6 +122,12 @@ void TKXGridEx::LoadFromStream(TStream& stream) {
     const int32_t colCount = KXReadInteger(stream), rowCount = KXReadInteger(stream);
     // The sizes must be there before a grid of that size is made.
     KXRequireBytes(stream, (std::max<int64_t>(colCount, 1) - 1 + std::max<int64_t>(rowCount, 1) - 1) * 4);
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+    // A few bytes can ask for millions of cells; the fuzzer looks for faults in reading them,
+    // not at how long making them takes.
+    if (std::max<int64_t>(colCount, 1) * std::max<int64_t>(rowCount, 1) > 4096)
+        throw EKXInvalidGridOperation(KXGridTooLarge);
+#endif
     SetColCount(colCount);
     SetRowCount(rowCount);
     for (int c = 1; c < FColCount; ++c)
