@@ -133,6 +133,16 @@ uint8_t SheetHAlign(uint8_t align) {
     return align <= 2 ? uint8_t(align + 1) : 5;
 }
 
+// The lines with CR LF between them, so that an empty last line leaves a final CR LF.
+AnsiString JoinedLines(const TStrings& lines) {
+    AnsiString text;
+    for (int i = 0; i < lines.Count(); ++i) {
+        if (i > 0) text += "\r\n";
+        text += lines.Strings(i);
+    }
+    return text;
+}
+
 bool IsXLSName(const AnsiString& fileName) {
     return KXSameText(ExtractFileExt(fileName), ".xls");
 }
@@ -277,7 +287,7 @@ void TKXXLSExport::TextCell(TvynXLSWorksheet& sheet, TKXIEMData& data) {
     TvynXLSRange& range =
         *sheet.Range(data.FirstCol - 1, data.FirstRow - 1, data.LastCol - 1, data.LastRow - 1);
     const TKXIEMCellStyle* style = FLayout->StyleOf(data);
-    AnsiString text = data.HasLines() ? data.GetLines().Text() : AnsiString();
+    AnsiString text = data.HasLines() ? JoinedLines(data.GetLines()) : AnsiString();
     std::erase(text, '\x01');
     if (text.empty() || text == "\r\n") {
         range.SetValue(AnsiString(" "));
