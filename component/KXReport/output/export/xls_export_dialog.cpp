@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -89,6 +90,16 @@ TKXXLSExportForm::TKXXLSExportForm(TKXXLSExport& filter, QWidget* parent) : QDia
     connect(btnCancel, &QPushButton::clicked, this, [this] { SetModalResult(*this, mrCancel); });
 }
 
+void TKXXLSExportForm::reject() {
+    SetModalResult(*this, mrCancel);
+}
+
+// Entering the page list chooses the page-list range.
+bool TKXXLSExportForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == edtPages && event->type() == QEvent::FocusIn) rbdPrintPages->setChecked(true);
+    return QDialog::eventFilter(watched, event);
+}
+
 QWidget* TKXXLSExportForm::BuildRange() {
     GroupBox1 = KXNewCaptioned<QGroupBox>(this, "GroupBox1", 45044);
     rdbPrintAll = KXNewCaptioned<QRadioButton>(GroupBox1, "rdbPrintAll", 45045);
@@ -105,7 +116,7 @@ QWidget* TKXXLSExportForm::BuildRange() {
     grid->addWidget(edtPages, 2, 1);
     grid->addWidget(Label2, 3, 0, 1, 2);
     connect(rbdPrintPages, &QRadioButton::clicked, edtPages, [this] { edtPages->setFocus(); });
-    connect(edtPages, &QLineEdit::textEdited, rbdPrintPages, [this] { rbdPrintPages->setChecked(true); });
+    edtPages->installEventFilter(this);
     return GroupBox1;
 }
 

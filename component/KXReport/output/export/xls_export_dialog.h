@@ -35,6 +35,11 @@ class TKXXLSExportForm : public QDialog, public TKXExportImageOptions {
     QCheckBox* cbxEmail;
     QPushButton *btnOK, *btnCancel;
 
+  protected:
+    // Escape and the window's close box answer as Cancel does.
+    void reject() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     TKXXLSExport& FFilter;
 

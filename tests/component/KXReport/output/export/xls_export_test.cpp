@@ -31,6 +31,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 // A page of a chosen paper and orientation.
@@ -106,6 +108,8 @@ void BuildCells(ExportPageDouble& page) {
     total.SetHAlign(kxhRight);
     total.SetVAlign(kxvCenter);
     total.Font().SetName(Ansi("宋体"));
+    page.Memo("EmptyLast", 0, 80, 100, 20, "a\r\nb\r\n\r\n");
+    page.Memo("OneLine", 100, 80, 100, 20, "x\r\n\r\n");
 }
 
 } // namespace
@@ -156,6 +160,11 @@ TEST_F(XlsExportTest, CellsKeepTheirValuesFramesAndMerges) {
         {"3,0", "value", "合计 金额"},
         {"3,0", "font", "宋体"},
         {"3,0", "align", "[3,1,0]"},
+        // An empty last line takes the line feed before it along.
+        {"4,0", "value", "a\nb"},
+        {"4,0", "align", "[1,0,1]"},
+        {"4,1", "value", "x"},
+        {"4,1", "align", "[1,0,0]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.Cell) + " " + c.Field);
@@ -483,6 +492,33 @@ TEST_F(XlsExportTest, DialogFillsFromTheFilterAndEnablesJpegQuality) {
     filter.ShowDialog = true;
     EXPECT_EQ(filter.ShowExportDialog(), 2);
     EXPECT_EQ(filter.ExportPrecision, 10) << "cancel changes nothing";
+}
+
+// Escape and the close box cancel as the Cancel button does; entering the page list chooses it.
+TEST_F(XlsExportTest, DialogCancelsByButtonEscapeOrCloseBox) {
+    struct Case {
+        const char* Name;
+        std::function<void(TKXXLSExportForm&)> Close;
+    };
+    const Case cases[] = {
+        {"button", [](TKXXLSExportForm& form) { QTest::mouseClick(form.btnCancel, Qt::LeftButton); }},
+        {"escape", [](TKXXLSExportForm& form) { QTest::keyClick(form.edtPages, Qt::Key_Escape); }},
+        {"close box", [](TKXXLSExportForm& form) { form.close(); }},
+    };
+    filter.ShowDialog = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        PushModalAnswer([&](QDialog& dialog) {
+            auto& form = static_cast<TKXXLSExportForm&>(dialog);
+            EXPECT_TRUE(form.rdbPrintAll->isChecked());
+            QTest::mouseClick(form.edtPages, Qt::LeftButton);
+            EXPECT_TRUE(form.edtPages->hasFocus());
+            EXPECT_TRUE(form.rbdPrintPages->isChecked());
+            c.Close(form);
+            return mrOk; // only when the dialog is still open
+        });
+        EXPECT_EQ(filter.ShowExportDialog(), 2);
+    }
 }
 
 // A picture lies over its cells from the top left of the first to the corner after the last; it
