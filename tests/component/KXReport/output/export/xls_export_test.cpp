@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -732,6 +733,13 @@ TEST_F(XlsExportTest, DialogStoresItsChoices) {
         form.cmbImageFormat->setCurrentIndex(0);
         QTest::mouseClick(form.rbdPrintPages, Qt::LeftButton);
         QTest::keyClicks(form.edtPages, "2-3");
+        PushModalAnswer([&](QDialog& dialog) {
+            auto& files = static_cast<QFileDialog&>(dialog);
+            EXPECT_TRUE(files.selectedFiles().value(0).endsWith("/a.xls")) << "the edit's name is offered";
+            files.findChild<QLineEdit*>("fileNameEdit")->setText(Path("chosen"));
+            return mrOk;
+        });
+        QTest::mouseClick(form.btnFileName, Qt::LeftButton);
         QTest::mouseClick(form.btnOK, Qt::LeftButton);
         return mrOk;
     });
@@ -742,5 +750,6 @@ TEST_F(XlsExportTest, DialogStoresItsChoices) {
     EXPECT_EQ(filter.ExportImageFormat, ifBMP);
     EXPECT_EQ(filter.ExportPrecision, 1);
     EXPECT_EQ(filter.PageList().Text(), "2\r\n3\r\n");
+    EXPECT_EQ(filter.FileName, AnsiPath("chosen.xls")) << "the chosen name with the default extension";
     EXPECT_FALSE(KXXLSSendByMail);
 }
