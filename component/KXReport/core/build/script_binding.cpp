@@ -487,6 +487,11 @@ bool TKXScriptReflection::IsAlive(const TObject* object) {
     return KXObjectState(object) != kxosFreed;
 }
 
+bool TKXScriptReflection::BelongsToScript(const TObject* object) {
+    const auto* view = dynamic_cast<const TKXView*>(object);
+    return view && !view->Page();
+}
+
 // --- the report's script properties --------------------------------------------------------------
 
 namespace {

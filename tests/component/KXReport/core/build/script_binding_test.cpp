@@ -530,6 +530,32 @@ TEST_F(ScriptBinding, AFreedObjectIsAScriptError) {
     EXPECT_EQ(Log, std::vector<AnsiString>{"0"});
 }
 
+// A report object a script makes and leaves lying goes when the script is compiled again; one
+// the script put on a page stays with the page, and one it freed is not freed twice.
+TEST_F(ScriptBinding, ObjectsAScriptMakesGoUnlessPlaced) {
+    std::vector<TObject*> made;
+    const auto names = Program->OnGetValue;
+    Program->OnGetValue = [&](script::Program& program, std::string_view name, Variant& value,
+                              script::ScriptArgs& args, bool& done) {
+        if (!SameText(name, "Keep")) return names(program, name, value, args, done);
+        made.push_back(args.Arg(0).AsObject());
+        done = true;
+    };
+    Program->SetSource("var m: TObject;\r\nbegin\r\n"
+                       "m := TKXMemoView.Create; Keep(m);\r\n"
+                       "m := TKXMemoView.Create; Keep(m); m.ParentPage := Page1;\r\n"
+                       "m := TKXMemoView.Create; Keep(m); m.Free\r\nend.\r\n");
+    Program->Compile();
+    Program->RunMain();
+    ASSERT_EQ(made.size(), 3u);
+    EXPECT_EQ(KXObjectState(made[0]), kxosLive);
+    EXPECT_EQ(KXObjectState(made[2]), kxosFreed);
+    Program->Compile();
+    EXPECT_EQ(KXObjectState(made[0]), kxosFreed);
+    ASSERT_EQ(KXObjectState(made[1]), kxosLive);
+    EXPECT_EQ(static_cast<TKXView*>(made[1])->Page(), Page);
+}
+
 TEST_F(ScriptBinding, MemberAccessReachesComponentsAndNamesResolveToTheReport) {
     EXPECT_EQ(Object("self"), Report.get());
     EXPECT_EQ(Object("KXCurReport"), Report.get());
