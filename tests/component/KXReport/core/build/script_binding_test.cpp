@@ -1,5 +1,7 @@
 #include "core/build/script_binding.h"
 
+#include "build_harness.h"
+
 #include "core/base/object_factory.h"
 #include "core/base/prop_access.h"
 #include "core/base/units.h"
@@ -574,6 +576,29 @@ TEST_F(ScriptBinding, MemberAccessReachesComponentsAndNamesResolveToTheReport) {
     args.ObjectKind = script::ObjKind::Object;
     ASSERT_TRUE(KXScriptGetMember("part", args, value));
     EXPECT_EQ(value.AsObject(), part);
+}
+
+// The script's main block hands the report procedures to call when its pages begin and end.
+class ScriptedBuild : public BuildTest {};
+
+TEST_F(ScriptedBuild, MainBlockAssignsTheReportsBeginAndEnd) {
+    BindScripts();
+    AddTable("Items", {"Name"}, {{Variant("Tea")}, {Variant("Rice")}});
+    AddBand<TKXBandMasterData>("Data", 0, 10000)->SetDataSetName("Items");
+    AddMemo("Memo1", 0, 0, 50000, 10000, "[Items.Name]");
+    SetScript({"procedure Starting(Sender: TObject);", "begin Emit('begin ' + Sender.ClassName) end;",
+               "procedure Ending(Sender: TObject);", "begin Emit('end ' + IntToStr(_KX_TotalPages)) end;",
+               "begin", "  CurReport.OnScriptBeginReport := Starting;",
+               "  CurReport.OnScriptEndReport := Ending;", "end."});
+    std::vector<AnsiString> log;
+    Report->OnScriptGetValue = [&](std::string_view name, Variant&, script::ScriptArgs& args, bool& done) {
+        done = SameText(name, "Emit");
+        if (done) log.push_back(VarToStr(args.Arg(0)));
+    };
+    ASSERT_TRUE(Report->PrepareReport()) << Report->ErrorText;
+    EXPECT_EQ(log, (std::vector<AnsiString>{"begin TKXReport", "end 1"}));
+    EXPECT_FALSE(Report->OnScriptBeginReport);
+    EXPECT_FALSE(Report->OnScriptEndReport);
 }
 
 } // namespace
