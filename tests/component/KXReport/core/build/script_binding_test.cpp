@@ -403,6 +403,8 @@ TEST_F(ScriptBinding, EventsWriteTheirArgumentsBack) {
                        "begin Modified := Sender = Picture1 end;\r\n"
                        "procedure PageStart(PageNo: Integer);\r\n"
                        "begin Emit(PageNo) end;\r\n"
+                       "procedure MemoUrl(Sender: TObject);\r\n"
+                       "begin Emit(Sender = Memo1) end;\r\n"
                        "begin end.\r\n");
     Program->Compile();
     auto* detail = static_cast<TKXBand*>(Object("Detail1"));
@@ -410,12 +412,14 @@ TEST_F(ScriptBinding, EventsWriteTheirArgumentsBack) {
     Master->GetScriptEvents().SetValue("OnBeforePrintRecord", Variant("MasterRec"));
     detail->GetScriptEvents().SetValue("OnBeforePrintRecord", Variant("DetailRec"));
     picture->GetScriptEvents().SetValue("OnPreviewClick", Variant("PictureClick"));
+    Memo->GetScriptEvents().SetValue("OnPreviewClick", Variant("PictureClick"));
+    Memo->GetScriptEvents().SetValue("OnPreviewClickUrl", Variant("MemoUrl"));
     Page->GetScriptEvents().SetValue("OnBeginPage", Variant("PageStart"));
     Page->GetScriptEvents().SetValue("OnEndPage", Variant("PageStart"));
     TKXScriptHandlerList handlers;
-    for (TKXPersistent* object : std::initializer_list<TKXPersistent*>{Master, detail, picture, Page})
+    for (TKXPersistent* object : std::initializer_list<TKXPersistent*>{Master, detail, picture, Memo, Page})
         object->BindScriptEvents(handlers, *Program);
-    ASSERT_EQ(handlers.size(), 5u);
+    ASSERT_EQ(handlers.size(), 7u);
 
     int count = 1;
     Master->OnBeforePrintRecord(Master, count);
@@ -425,9 +429,13 @@ TEST_F(ScriptBinding, EventsWriteTheirArgumentsBack) {
     bool modified = false;
     picture->OnPreviewClick(picture, 0, 0, modified);
     EXPECT_TRUE(modified);
+    ASSERT_TRUE(Memo->OnPreviewClick && Memo->OnPreviewClickUrl);
+    Memo->OnPreviewClick(Memo, 0, 0, modified);
+    EXPECT_FALSE(modified);
+    Memo->OnPreviewClickUrl(Memo);
     Page->OnBeginPage(4);
     Page->OnEndPage(5);
-    EXPECT_EQ(Log, (std::vector<AnsiString>{"4", "5"}));
+    EXPECT_EQ(Log, (std::vector<AnsiString>{"True", "4", "5"}));
 }
 
 // What layouts do in their handlers, fired here as the page engine fires them: the memo's text
