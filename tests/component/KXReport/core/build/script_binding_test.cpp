@@ -22,8 +22,11 @@
 #include "platform/script/program.h"
 #include "platform/script/script_error.h"
 
+#include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 namespace {
@@ -566,6 +569,47 @@ TEST_F(ScriptBinding, ObjectsAScriptMakesGoUnlessPlaced) {
     EXPECT_EQ(static_cast<TKXView*>(made[1])->Page(), Page);
 }
 
+// Takes what the desktop is asked to open instead of opening it.
+class TOpened : public QObject {
+    Q_OBJECT
+  public:
+    std::vector<std::string> Urls;
+    Q_INVOKABLE void Open(const QUrl& url) { Urls.push_back(url.toString().toStdString()); }
+};
+
+// ShellExecute opens a file that exists, as given or in the folder given, or an address with a
+// scheme; a name that is neither opens nothing rather than a guessed web address.
+TEST_F(ScriptBinding, ShellExecuteOpensFilesAndAddresses) {
+    QTemporaryDir dir;
+    QFile file(dir.filePath("notes.txt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const AnsiString folder = dir.path().toStdString();
+    TOpened opened;
+    for (const char* scheme : {"file", "http", "https", "mailto"})
+        QDesktopServices::setUrlHandler(scheme, &opened, "Open");
+    struct Case {
+        AnsiString File, Folder;
+        std::string Opened; // empty: nothing opens
+    };
+    const Case cases[] = {
+        {"notes.txt", folder, QUrl::fromLocalFile(dir.filePath("notes.txt")).toString().toStdString()},
+        {folder + "/notes.txt", "", QUrl::fromLocalFile(dir.filePath("notes.txt")).toString().toStdString()},
+        {"https://example.org/a?b=1", "", "https://example.org/a?b=1"},
+        {"mailto:desk@example.org", "", "mailto:desk@example.org"},
+        {"missing.txt", folder, ""},
+        {"", folder, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.File);
+        opened.Urls.clear();
+        Run("ShellExecute(0, 'open', '" + c.File + "', '', '" + c.Folder + "', SW_RESTORE)");
+        EXPECT_EQ(opened.Urls, c.Opened.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.Opened});
+    }
+    for (const char* scheme : {"file", "http", "https", "mailto"})
+        QDesktopServices::unsetUrlHandler(scheme);
+}
+
 TEST_F(ScriptBinding, MemberAccessReachesComponentsAndNamesResolveToTheReport) {
     EXPECT_EQ(Object("self"), Report.get());
     EXPECT_EQ(Object("KXCurReport"), Report.get());
@@ -610,3 +654,5 @@ TEST_F(ScriptedBuild, MainBlockAssignsTheReportsBeginAndEnd) {
 }
 
 } // namespace
+
+#include "script_binding_test.moc"
