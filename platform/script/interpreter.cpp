@@ -186,11 +186,14 @@ Interpreter::~Interpreter() {
 
 // Objects of script classes and exception objects belong to nothing but the script: they go
 // when the script is compiled again or the program goes. Library objects a script made may
-// have been handed to the report, which then owns them, so they stay.
+// have been handed to the report, which then owns them, so they stay unless the object model
+// says nothing took them.
 void Interpreter::FreeScriptOnlyObjects() {
+    ScriptReflection* reflection = FAdapter.Reflection();
     std::vector<const TObject*> scriptOnly;
     for (const TObject* object : FCreated)
-        if (dynamic_cast<const ScriptObject*>(object) || dynamic_cast<const ExceptionObject*>(object))
+        if (dynamic_cast<const ScriptObject*>(object) || dynamic_cast<const ExceptionObject*>(object) ||
+            (reflection && reflection->BelongsToScript(object)))
             scriptOnly.push_back(object);
     for (const TObject* object : scriptOnly) {
         FCreated.erase(object);

@@ -24,6 +24,9 @@ class ScriptReflection {
     virtual bool SetEvent(TObject* object, std::string_view name, const std::any& callable) = 0;
     // False once the object a script still refers to has been freed.
     virtual bool IsAlive(const TObject* object) = 0;
+    // True for an object the script made that nothing else has taken over: it goes with the
+    // script's own objects when the script is compiled again or the program goes.
+    virtual bool BelongsToScript(const TObject*) { return false; }
 };
 
 } // namespace script

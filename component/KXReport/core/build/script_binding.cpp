@@ -29,6 +29,7 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QUrl>
 #include <cmath>
 
@@ -411,12 +412,22 @@ void RegisterEventTypes(Adapter& a) {
     a.AddEventType(ClassUnit, "TKXBandBeforePrintRecordEvent", MakeBeforePrintRecordEvent, {rePrintCount});
 }
 
+// A file or folder that exists, as given or inside the folder given, opens as a local file;
+// a name with a scheme ("https://...", "mailto:...") opens as that address. Anything else is
+// no target: the desktop would guess a web address from it.
+QUrl ShellTarget(const QString& file, const QString& folder) {
+    const QFileInfo local(QDir(folder.isEmpty() ? QDir::currentPath() : folder), file);
+    if (local.exists()) return QUrl::fromLocalFile(local.absoluteFilePath());
+    const QUrl url(file, QUrl::StrictMode);
+    return url.isValid() && url.scheme().size() > 1 ? url : QUrl();
+}
+
 // The show command has no meaning for the desktop's opener; the operation neither.
 void ShellExecute(Variant&, ScriptArgs& args) {
     const QString file = cp936::ToUnicode(args.Text(2));
     if (file.isEmpty()) return;
-    const QString folder = cp936::ToUnicode(args.Text(4));
-    QDesktopServices::openUrl(QUrl::fromUserInput(file, folder.isEmpty() ? QDir::currentPath() : folder));
+    const QUrl target = ShellTarget(file, cp936::ToUnicode(args.Text(4)));
+    if (!target.isEmpty()) QDesktopServices::openUrl(target);
 }
 
 void RegisterShell(Adapter& a) {
@@ -485,6 +496,11 @@ bool TKXScriptReflection::SetEvent(TObject* object, std::string_view name, const
 
 bool TKXScriptReflection::IsAlive(const TObject* object) {
     return KXObjectState(object) != kxosFreed;
+}
+
+bool TKXScriptReflection::BelongsToScript(const TObject* object) {
+    const auto* view = dynamic_cast<const TKXView*>(object);
+    return view && !view->Page();
 }
 
 // --- the report's script properties --------------------------------------------------------------

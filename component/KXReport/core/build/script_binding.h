@@ -22,6 +22,8 @@ class TKXScriptReflection final : public script::ScriptReflection {
     AnsiString EventTypeOf(TObject* object, std::string_view name) override;
     bool SetEvent(TObject* object, std::string_view name, const std::any& callable) override;
     bool IsAlive(const TObject* object) override;
+    // A report object the script made and never put on a page.
+    bool BelongsToScript(const TObject* object) override;
 };
 
 // --- the script's view of report objects ----------------------------------------------------

@@ -17,15 +17,6 @@ const TTypeInfo& BandAlignType() {
     return info;
 }
 
-const TTypeInfo& PreviewClickType() {
-    static const TTypeInfo info =
-        MethodTypeInfo("TKXPreviewClickEvent", {{0, "Sender", "TObject"},
-                                                {0, "Button", "TMouseButton"},
-                                                {0, "Shift", "TShiftState"},
-                                                {SetMember(pfVar), "Modified", "Boolean"}});
-    return info;
-}
-
 void Frame(Builder& b, const char* name, int index) {
     b.Object(name, [index](const V& v) { return &v.Frame(index); });
 }
@@ -69,7 +60,7 @@ const std::map<std::string, std::function<void(Builder&)>>& Adders() {
         {"Url", [](Builder& b) { b.Property("Url", TypeInfo::String(), &V::Url, &V::SetUrl); }},
         {"OnPreviewClick",
          [](Builder& b) {
-             b.Event("OnPreviewClick", PreviewClickType(), &V::OnPreviewClick, &V::OnPreviewClick);
+             b.Event("OnPreviewClick", KXPreviewClickType(), &V::OnPreviewClick, &V::OnPreviewClick);
          }},
         {"OnPreviewClickUrl",
          [](Builder& b) {
@@ -88,4 +79,13 @@ void KXAddCommonProperties(Builder& builder, std::initializer_list<const char*> 
         if (it == Adders().end()) throw EPropertyError(AnsiString("Unknown property ") + name);
         it->second(builder);
     }
+}
+
+const TTypeInfo& KXPreviewClickType() {
+    static const TTypeInfo info =
+        MethodTypeInfo("TKXPreviewClickEvent", {{0, "Sender", "TObject"},
+                                                {0, "Button", "TMouseButton"},
+                                                {0, "Shift", "TShiftState"},
+                                                {SetMember(pfVar), "Modified", "Boolean"}});
+    return info;
 }

@@ -7,6 +7,9 @@
 
 #include <initializer_list>
 
+// The type of `OnPreviewClick` (TKXPreviewClickEvent), for classes that publish it themselves.
+const TTypeInfo& KXPreviewClickType();
+
 // Adds the named common properties; a name that is no common property raises EPropertyError.
 void KXAddCommonProperties(PropertyTableBuilder<TKXReportView>& builder,
                            std::initializer_list<const char*> names);

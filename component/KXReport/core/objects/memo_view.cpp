@@ -4,6 +4,7 @@
 #include "core/base/resource_manager.h"
 #include "core/base/stream_io.h"
 #include "core/base/units.h"
+#include "core/objects/common_properties.h"
 #include "core/objects/word_wrap.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/measure.h"
@@ -702,7 +703,11 @@ const TPropTable& MemoProperties() {
             .Event("OnBeforeCalc", TypeInfo::TNotifyEvent(), &TKXCustomMemoView::OnBeforeCalc,
                    &TKXCustomMemoView::OnBeforeCalc)
             .Event("OnAfterCalc", TypeInfo::TNotifyEvent(), &TKXCustomMemoView::OnAfterCalc,
-                   &TKXCustomMemoView::OnAfterCalc);
+                   &TKXCustomMemoView::OnAfterCalc)
+            .Event("OnPreviewClick", KXPreviewClickType(), &TKXCustomMemoView::OnPreviewClick,
+                   &TKXCustomMemoView::OnPreviewClick)
+            .Event("OnPreviewClickUrl", TypeInfo::TNotifyEvent(), &TKXCustomMemoView::OnPreviewClickUrl,
+                   &TKXCustomMemoView::OnPreviewClickUrl);
         b.Property("HideZeros", TypeInfo::Boolean(), &TKXCustomMemoView::GetHideZeros,
                    &TKXCustomMemoView::SetHideZeros);
         b.Property("AutoAddBlank", TypeInfo::Boolean(), &TKXCustomMemoView::GetAutoAddBlank,

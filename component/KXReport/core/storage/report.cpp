@@ -57,6 +57,10 @@ const TPropTable& ReportProperties() {
             .Default(kxzcFastest)
             .Property("CompressThread", TypeInfo::Boolean(), &TKXReport::CompressThread, &TKXReport::CompressThread)
             .Default(false)
+            .Event("OnScriptBeginReport", TypeInfo::TNotifyEvent(), &TKXReport::OnScriptBeginReport,
+                   &TKXReport::OnScriptBeginReport)
+            .Event("OnScriptEndReport", TypeInfo::TNotifyEvent(), &TKXReport::OnScriptEndReport,
+                   &TKXReport::OnScriptEndReport)
             .Build();
     return table;
 }

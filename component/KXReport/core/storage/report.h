@@ -185,7 +185,9 @@ class TKXReport : public TKXCustomReport,
     bool Built = false;          // the prepared pages come from a build, not from a file
     int32_t ExtraPageLength = 0; // screen pixels added when the last page is cut to its content
     double BuildDate = 0, BuildTime = 0, BuildDateTime = 0;
-    std::function<void(TKXReport*)> OnBeginDoc, OnEndDoc, OnScriptBeginReport, OnScriptEndReport;
+    std::function<void(TKXReport*)> OnBeginDoc, OnEndDoc;
+    // Published for the script's main block, which may assign its procedures to them.
+    TNotifyEvent OnScriptBeginReport, OnScriptEndReport;
     std::function<void(int pageNo)> OnProgress;
     // Shows the report's error texts (a failed build, a layout that cannot be read) instead of
     // the error box; tests and hosts without a screen set it.

@@ -1,5 +1,7 @@
 #include "core/build/script_binding.h"
 
+#include "build_harness.h"
+
 #include "core/base/object_factory.h"
 #include "core/base/prop_access.h"
 #include "core/base/units.h"
@@ -20,8 +22,11 @@
 #include "platform/script/program.h"
 #include "platform/script/script_error.h"
 
+#include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 namespace {
@@ -401,6 +406,8 @@ TEST_F(ScriptBinding, EventsWriteTheirArgumentsBack) {
                        "begin Modified := Sender = Picture1 end;\r\n"
                        "procedure PageStart(PageNo: Integer);\r\n"
                        "begin Emit(PageNo) end;\r\n"
+                       "procedure MemoUrl(Sender: TObject);\r\n"
+                       "begin Emit(Sender = Memo1) end;\r\n"
                        "begin end.\r\n");
     Program->Compile();
     auto* detail = static_cast<TKXBand*>(Object("Detail1"));
@@ -408,12 +415,14 @@ TEST_F(ScriptBinding, EventsWriteTheirArgumentsBack) {
     Master->GetScriptEvents().SetValue("OnBeforePrintRecord", Variant("MasterRec"));
     detail->GetScriptEvents().SetValue("OnBeforePrintRecord", Variant("DetailRec"));
     picture->GetScriptEvents().SetValue("OnPreviewClick", Variant("PictureClick"));
+    Memo->GetScriptEvents().SetValue("OnPreviewClick", Variant("PictureClick"));
+    Memo->GetScriptEvents().SetValue("OnPreviewClickUrl", Variant("MemoUrl"));
     Page->GetScriptEvents().SetValue("OnBeginPage", Variant("PageStart"));
     Page->GetScriptEvents().SetValue("OnEndPage", Variant("PageStart"));
     TKXScriptHandlerList handlers;
-    for (TKXPersistent* object : std::initializer_list<TKXPersistent*>{Master, detail, picture, Page})
+    for (TKXPersistent* object : std::initializer_list<TKXPersistent*>{Master, detail, picture, Memo, Page})
         object->BindScriptEvents(handlers, *Program);
-    ASSERT_EQ(handlers.size(), 5u);
+    ASSERT_EQ(handlers.size(), 7u);
 
     int count = 1;
     Master->OnBeforePrintRecord(Master, count);
@@ -423,9 +432,13 @@ TEST_F(ScriptBinding, EventsWriteTheirArgumentsBack) {
     bool modified = false;
     picture->OnPreviewClick(picture, 0, 0, modified);
     EXPECT_TRUE(modified);
+    ASSERT_TRUE(Memo->OnPreviewClick && Memo->OnPreviewClickUrl);
+    Memo->OnPreviewClick(Memo, 0, 0, modified);
+    EXPECT_FALSE(modified);
+    Memo->OnPreviewClickUrl(Memo);
     Page->OnBeginPage(4);
     Page->OnEndPage(5);
-    EXPECT_EQ(Log, (std::vector<AnsiString>{"4", "5"}));
+    EXPECT_EQ(Log, (std::vector<AnsiString>{"True", "4", "5"}));
 }
 
 // What layouts do in their handlers, fired here as the page engine fires them: the memo's text
@@ -530,6 +543,73 @@ TEST_F(ScriptBinding, AFreedObjectIsAScriptError) {
     EXPECT_EQ(Log, std::vector<AnsiString>{"0"});
 }
 
+// A report object a script makes and leaves lying goes when the script is compiled again; one
+// the script put on a page stays with the page, and one it freed is not freed twice.
+TEST_F(ScriptBinding, ObjectsAScriptMakesGoUnlessPlaced) {
+    std::vector<TObject*> made;
+    const auto names = Program->OnGetValue;
+    Program->OnGetValue = [&](script::Program& program, std::string_view name, Variant& value,
+                              script::ScriptArgs& args, bool& done) {
+        if (!SameText(name, "Keep")) return names(program, name, value, args, done);
+        made.push_back(args.Arg(0).AsObject());
+        done = true;
+    };
+    Program->SetSource("var m: TObject;\r\nbegin\r\n"
+                       "m := TKXMemoView.Create; Keep(m);\r\n"
+                       "m := TKXMemoView.Create; Keep(m); m.ParentPage := Page1;\r\n"
+                       "m := TKXMemoView.Create; Keep(m); m.Free\r\nend.\r\n");
+    Program->Compile();
+    Program->RunMain();
+    ASSERT_EQ(made.size(), 3u);
+    EXPECT_EQ(KXObjectState(made[0]), kxosLive);
+    EXPECT_EQ(KXObjectState(made[2]), kxosFreed);
+    Program->Compile();
+    EXPECT_EQ(KXObjectState(made[0]), kxosFreed);
+    ASSERT_EQ(KXObjectState(made[1]), kxosLive);
+    EXPECT_EQ(static_cast<TKXView*>(made[1])->Page(), Page);
+}
+
+// Takes what the desktop is asked to open instead of opening it.
+class TOpened : public QObject {
+    Q_OBJECT
+  public:
+    std::vector<std::string> Urls;
+    Q_INVOKABLE void Open(const QUrl& url) { Urls.push_back(url.toString().toStdString()); }
+};
+
+// ShellExecute opens a file that exists, as given or in the folder given, or an address with a
+// scheme; a name that is neither opens nothing rather than a guessed web address.
+TEST_F(ScriptBinding, ShellExecuteOpensFilesAndAddresses) {
+    QTemporaryDir dir;
+    QFile file(dir.filePath("notes.txt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const AnsiString folder = dir.path().toStdString();
+    TOpened opened;
+    for (const char* scheme : {"file", "http", "https", "mailto"})
+        QDesktopServices::setUrlHandler(scheme, &opened, "Open");
+    struct Case {
+        AnsiString File, Folder;
+        std::string Opened; // empty: nothing opens
+    };
+    const Case cases[] = {
+        {"notes.txt", folder, QUrl::fromLocalFile(dir.filePath("notes.txt")).toString().toStdString()},
+        {folder + "/notes.txt", "", QUrl::fromLocalFile(dir.filePath("notes.txt")).toString().toStdString()},
+        {"https://example.org/a?b=1", "", "https://example.org/a?b=1"},
+        {"mailto:desk@example.org", "", "mailto:desk@example.org"},
+        {"missing.txt", folder, ""},
+        {"", folder, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.File);
+        opened.Urls.clear();
+        Run("ShellExecute(0, 'open', '" + c.File + "', '', '" + c.Folder + "', SW_RESTORE)");
+        EXPECT_EQ(opened.Urls, c.Opened.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.Opened});
+    }
+    for (const char* scheme : {"file", "http", "https", "mailto"})
+        QDesktopServices::unsetUrlHandler(scheme);
+}
+
 TEST_F(ScriptBinding, MemberAccessReachesComponentsAndNamesResolveToTheReport) {
     EXPECT_EQ(Object("self"), Report.get());
     EXPECT_EQ(Object("KXCurReport"), Report.get());
@@ -550,4 +630,29 @@ TEST_F(ScriptBinding, MemberAccessReachesComponentsAndNamesResolveToTheReport) {
     EXPECT_EQ(value.AsObject(), part);
 }
 
+// The script's main block hands the report procedures to call when its pages begin and end.
+class ScriptedBuild : public BuildTest {};
+
+TEST_F(ScriptedBuild, MainBlockAssignsTheReportsBeginAndEnd) {
+    BindScripts();
+    AddTable("Items", {"Name"}, {{Variant("Tea")}, {Variant("Rice")}});
+    AddBand<TKXBandMasterData>("Data", 0, 10000)->SetDataSetName("Items");
+    AddMemo("Memo1", 0, 0, 50000, 10000, "[Items.Name]");
+    SetScript({"procedure Starting(Sender: TObject);", "begin Emit('begin ' + Sender.ClassName) end;",
+               "procedure Ending(Sender: TObject);", "begin Emit('end ' + IntToStr(_KX_TotalPages)) end;",
+               "begin", "  CurReport.OnScriptBeginReport := Starting;",
+               "  CurReport.OnScriptEndReport := Ending;", "end."});
+    std::vector<AnsiString> log;
+    Report->OnScriptGetValue = [&](std::string_view name, Variant&, script::ScriptArgs& args, bool& done) {
+        done = SameText(name, "Emit");
+        if (done) log.push_back(VarToStr(args.Arg(0)));
+    };
+    ASSERT_TRUE(Report->PrepareReport()) << Report->ErrorText;
+    EXPECT_EQ(log, (std::vector<AnsiString>{"begin TKXReport", "end 1"}));
+    EXPECT_FALSE(Report->OnScriptBeginReport);
+    EXPECT_FALSE(Report->OnScriptEndReport);
+}
+
 } // namespace
+
+#include "script_binding_test.moc"
