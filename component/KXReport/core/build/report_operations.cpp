@@ -327,6 +327,7 @@ void TKXReport::StartBackgroundBuild() {
 void TKXReport::ShowPreparedReport() {
     if (FBuilding) return;
     KXCurrentReport = this;
+    Print.PrintAllObjects = true;
     if (!ThreadPrepareReport && EndPages().Count() == 0) return;
     CurBand = nullptr;
     SetCurrentPage(nullptr);
@@ -367,12 +368,25 @@ bool TKXReport::RunPrintDialog(TKXPrintChoice& choice) {
     return true;
 }
 
+void TKXReport::SetPreview(TKXCustomPreview* preview) {
+    if (preview == Preview) return;
+    if (Preview) Preview->Connect(nullptr);
+    Preview = preview;
+}
+
+// The host's preview is released while the pages it showed are built again; afterwards it is
+// kept, not bound, so it shows none of them.
 void TKXReport::PrintReport() {
     struct Restore {
         TKXReport& R;
         AnsiString Name;
-        ~Restore() { R.SelectPrinter(Name); }
-    } restore{*this, PrinterName};
+        QPointer<TKXCustomPreview> Preview;
+        ~Restore() {
+            R.SetPreview(Preview);
+            R.SelectPrinter(Name);
+        }
+    } restore{*this, PrinterName, Preview};
+    SetPreview(nullptr);
     Print.PrintAllObjects = true;
     TKXPrintChoice choice;
     if (!RunPrintDialog(choice)) return;

@@ -34,10 +34,53 @@ const TTypeInfo& CompressLevelType() {
     return info;
 }
 
+const TTypeInfo& PreviewZoomType() {
+    static const TTypeInfo info =
+        EnumTypeInfo("TKXPreviewZoom", {"pzDefault", "pzPageWidth", "pzOnePage", "pzTwoPages"});
+    return info;
+}
+
+const TTypeInfo& PreviewButtonsType() {
+    static const TTypeInfo element =
+        EnumTypeInfo("TKXPreviewButton", {"pbZoom", "pbLoad", "pbSave", "pbPrint", "pbFind", "pbPageSetup",
+                                          "pbExit", "pbDesign", "pbSaveToXLS"});
+    static const TTypeInfo info = SetTypeInfo("TKXPreviewButtons", element);
+    return info;
+}
+
+const TTypeInfo& ReportTypeType() {
+    static const TTypeInfo info = EnumTypeInfo("TKXReportType", {"kxrtSimple", "kxrtMultiple"});
+    return info;
+}
+
 const TPropTable& ReportProperties() {
+    using R = TKXReport;
     static const TPropTable table =
         PropertyTableBuilder<TKXReport>()
+            .Property("ThreadPrepareReport", TypeInfo::Boolean(), &R::ThreadPrepareReport, &R::ThreadPrepareReport)
+            .Default(true)
+            .Property(
+                "ModifyPrepared", TypeInfo::Boolean(), [](R& r) { return r.PreviewSettings.ModifyPrepared; },
+                [](R& r, bool value) { r.PreviewSettings.ModifyPrepared = value; })
+            .Default(false)
+            .Property(
+                "InitialZoom", PreviewZoomType(), [](R& r) { return r.PreviewSettings.InitialZoom; },
+                [](R& r, TKXPreviewZoom value) { r.PreviewSettings.InitialZoom = value; })
+            .Default(pzDefault)
+            .Property(
+                "PreviewButtons", PreviewButtonsType(), [](R& r) { return r.PreviewSettings.PreviewButtons; },
+                [](R& r, TKXPreviewButtons value) { r.PreviewSettings.PreviewButtons = value; })
+            .Default(KXDefaultPreviewButtons)
+            .Property("ModalPreview", TypeInfo::Boolean(), &R::ModalPreview, &R::SetModalPreview)
+            .Default(true)
+            .Property(
+                "MDIPreview", TypeInfo::Boolean(), [](R& r) { return r.PreviewSettings.MDIPreview; },
+                [](R& r, bool value) { r.PreviewSettings.MDIPreview = value; })
+            .Default(false)
             .Property("ShowProgress", TypeInfo::Boolean(), &TKXReport::ShowProgress, &TKXReport::ShowProgress)
+            .Property(
+                "PreviewInitialDir", TypeInfo::String(), [](R& r) { return r.PreviewSettings.PreviewInitialDir; },
+                [](R& r, const AnsiString& value) { r.PreviewSettings.PreviewInitialDir = value; })
             .Property(
                 "DefaultCopies", TypeInfo::Integer(), [](TKXReport& r) { return r.DefaultCopies; },
                 [](TKXReport& r, int value) { r.DefaultCopies = value; })
@@ -53,6 +96,8 @@ const TPropTable& ReportProperties() {
                     if (value) r.SaveReportOptions.Assign(value);
                 })
             .Property("StoreInDFM", TypeInfo::Boolean(), &TKXReport::StoreInDFM, &TKXReport::StoreInDFM)
+            .Property("ReportType", ReportTypeType(), &R::ReportType, &R::ReportType)
+            .Default(0)
             .Property("CompressLevel", CompressLevelType(), &TKXReport::CompressLevel, &TKXReport::CompressLevel)
             .Default(kxzcFastest)
             .Property("CompressThread", TypeInfo::Boolean(), &TKXReport::CompressThread, &TKXReport::CompressThread)

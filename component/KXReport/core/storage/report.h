@@ -200,10 +200,18 @@ class TKXReport : public TKXCustomReport,
     bool ThreadPrepareReport = true;
     bool ModalPreview() const override { return FModalPreview; }
     void SetModalPreview(bool value) { FModalPreview = value; }
+    TKXReportPreviewSettings PreviewSettings;
+    TKXPreviewZoom InitialZoom() const override { return PreviewSettings.InitialZoom; }
+    TKXPreviewButtons PreviewButtons() const override { return PreviewSettings.PreviewButtons; }
+    bool MDIPreview() const override { return PreviewSettings.MDIPreview; }
+    bool ModifyPrepared() const override { return PreviewSettings.ModifyPrepared; }
+    AnsiString PreviewInitialDir() const override { return PreviewSettings.PreviewInitialDir; }
     bool InFirstPass() const override { return DoublePass && !FinalPassFlag; }
     bool AutoPageLength() const override { return GetOption(0); }
     // A preview the host placed itself: ShowReport builds first and shows the pages there.
     QPointer<TKXCustomPreview> Preview;
+    // Releases the previous preview from the report and keeps `preview` (not yet bound to it).
+    void SetPreview(TKXCustomPreview* preview);
     // The preview that a build reports its pages to; null when none, or once it was destroyed.
     QPointer<TKXCustomPreview> WorkingPreview;
     // A preview window opened on the report; it is freed with the report if still open.

@@ -297,6 +297,18 @@ TEST_F(PrintTest, BackgroundPictureUnlessOverlayOnly) {
 
 namespace {
 
+// A host's preview that records what it is bound to.
+class RecordingPreview : public TKXCustomPreview {
+  public:
+    void BuildProgress(TKXCustomReport*, int) override {}
+    void BuildStarted(TKXCustomReport*) override {}
+    void BuildFinished(TKXCustomReport*) override {}
+    void ShowReport(TKXCustomReport*) override {}
+    void Connect(TKXCustomReport* report) override { Bound.push_back(report); }
+    void Print() override {}
+    std::vector<TKXCustomReport*> Bound;
+};
+
 // The same report on a printer of paper (not files), whose jobs are recorded page by page.
 class PrintJobsTest : public BuildTest {
   protected:
@@ -400,4 +412,34 @@ TEST_F(PrintJobsTest, PrinterChosenInTheDialog) {
         EXPECT_EQ(job->Device, "Draft");
     EXPECT_EQ(Report->PrinterName, "Office");
     EXPECT_EQ(Report->ReportPrinter().GetPrinterName(), "Office");
+}
+
+// The host's preview is released from the report while the pages are built for the print, and
+// kept afterwards; a print that does not happen leaves it released too.
+TEST_F(PrintJobsTest, HostPreviewIsReleasedForThePrint) {
+    KXInstallReportWindows();
+    RecordingPreview preview;
+    Report->Preview = &preview;
+    for (bool ok : {false, true}) {
+        SCOPED_TRACE(ok);
+        preview.Bound.clear();
+        PushModalAnswer([ok](QDialog& dialog) {
+            auto& form = dynamic_cast<TKXPrintDialogForm&>(dialog);
+            QTest::mouseClick(ok ? form.btnOK : form.btnCancel, Qt::LeftButton);
+            return dialog.result();
+        });
+        Report->PrintReport();
+        EXPECT_EQ(PendingModalAnswers(), 0);
+        EXPECT_EQ(preview.Bound, std::vector<TKXCustomReport*>{nullptr});
+        EXPECT_EQ(Report->Preview, &preview);
+    }
+    EXPECT_FALSE(Fake->Jobs.empty());
+}
+
+// Showing prepared pages draws every object again, whatever an earlier print left.
+TEST_F(PrintJobsTest, ShowingPreparedPagesDrawsEveryObject) {
+    Report->ThreadPrepareReport = false;
+    Report->Print.PrintAllObjects = false;
+    Report->ShowPreparedReport(); // no pages yet: no window
+    EXPECT_TRUE(Report->Print.PrintAllObjects);
 }

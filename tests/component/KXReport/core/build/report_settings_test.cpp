@@ -233,6 +233,38 @@ TEST_F(ReportSettingsTest, PublishedPrintDefaults) {
     EXPECT_FALSE(report.ShowPrintDialog);
 }
 
+// The preview settings a host sets through the published properties: their defaults (the
+// preview offers zoom to exit, no design or spreadsheet buttons) and what the preview reads.
+TEST_F(ReportSettingsTest, PublishedPreviewSettings) {
+    TKXReport report;
+    const struct {
+        const char* Name;
+        int64_t Default, Changed;
+    } rows[] = {
+        {"ThreadPrepareReport", 1, 0}, {"ModifyPrepared", 0, 1},       {"InitialZoom", pzDefault, pzTwoPages},
+        {"PreviewButtons", 0x7F, 0x1FF}, {"ModalPreview", 1, 0},       {"MDIPreview", 0, 1},
+        {"ReportType", 0, 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        ASSERT_TRUE(GetPropInfo(report, row.Name));
+        EXPECT_EQ(GetOrdProp(report, row.Name), row.Default);
+        SetOrdProp(report, row.Name, row.Changed);
+        EXPECT_EQ(GetOrdProp(report, row.Name), row.Changed);
+    }
+    SetStrProp(report, "PreviewInitialDir", "/srv/loans");
+
+    const TKXPreviewReport& preview = report;
+    EXPECT_FALSE(report.ThreadPrepareReport);
+    EXPECT_TRUE(preview.ModifyPrepared());
+    EXPECT_EQ(preview.InitialZoom(), pzTwoPages);
+    EXPECT_EQ(preview.PreviewButtons(), 0x1FF);
+    EXPECT_FALSE(preview.ModalPreview());
+    EXPECT_TRUE(preview.MDIPreview());
+    EXPECT_EQ(preview.PreviewInitialDir(), "/srv/loans");
+    EXPECT_EQ(report.ReportType, 1);
+}
+
 // The settings store is a published object of the report: its four settings read and write
 // through the type information and by a dotted path; setting the object copies another's
 // settings and keeps the report's own object.
