@@ -435,10 +435,22 @@ void TKXReport::ExportTo(TKXCustomExportFilter* filter, const AnsiString& fileNa
     KXExportTo(pages, *exportFilter, fileName);
 }
 
-// A page setup confirmed in the preview: the report keeps the title and the switches; the
-// printer follows a changed choice.
+// A page setup confirmed in the preview: the report keeps the title and the switches, changes
+// printer when another was chosen, and every report page takes the margins and the paper, so
+// that a build of the layout keeps them.
 void TKXReport::PageSetupApplied(const TKXPageSetting& setting, int oldPrinter, int newPrinter) {
+    if (oldPrinter != newPrinter) ChangePrinter(oldPrinter, newPrinter);
     ReportInfo.Title = setting.Title;
     Taoda = setting.Taoda;
-    if (oldPrinter != newPrinter) ReportPrinter().SetPrinterIndex(newPrinter);
+    ColorPrint = setting.ColorPrint;
+    for (int i = 0; i < FPages->Count(); ++i) {
+        auto* page = dynamic_cast<TKXReportPage*>(FPages->Pages(i));
+        if (!page) continue;
+        page->MarginLeft = int32_t(std::lround(setting.MarginLeft * 1000));
+        page->MarginTop = int32_t(std::lround(setting.MarginTop * 1000));
+        page->MarginRight = int32_t(std::lround(setting.MarginRight * 1000));
+        page->MarginBottom = int32_t(std::lround(setting.MarginBottom * 1000));
+        page->ChangePaper(setting.PaperSize, setting.PageWidth, setting.PageHeight, setting.Bin,
+                          setting.Orientation);
+    }
 }

@@ -5,6 +5,8 @@
 #include "../printer/printer_fixture.h"
 #include "core/build/report_operations.h"
 #include "core/printer/printer.h"
+#include "output/page_setup.h"
+#include "output/preview_form.h"
 #include "output/print_dialog.h"
 #include "output/progress_window.h"
 #include "output/report_windows.h"
@@ -17,6 +19,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QTabWidget>
+#include <QToolButton>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -442,4 +446,53 @@ TEST_F(PrintJobsTest, ShowingPreparedPagesDrawsEveryObject) {
     Report->Print.PrintAllObjects = false;
     Report->ShowPreparedReport(); // no pages yet: no window
     EXPECT_TRUE(Report->Print.PrintAllObjects);
+}
+
+// The report's preview window: the buttons, start folder and page-setup notification the report
+// hands it; a page setup confirmed there reaches the report's pages, so the pages built again
+// keep the new paper and margins.
+TEST_F(PrintJobsTest, PreviewWindowTakesTheReportsSettingsAndItsPageSetup) {
+    KXInstallReportWindows();
+    Report->SetModalPreview(false);
+    Report->ThreadPrepareReport = false;
+    Report->PreviewSettings.PreviewInitialDir = "/srv/loans";
+    std::vector<int> notified;
+    Report->OnPageSetup = [&notified](TKXPageSetting& setting) { notified.push_back(setting.PaperSize); };
+    Report->ShowReport();
+    TKXPreviewForm* form = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* open = dynamic_cast<TKXPreviewForm*>(widget); open && open->isVisible()) form = open;
+    ASSERT_TRUE(form);
+    TKXPreview& preview = *form->Preview();
+    EXPECT_EQ(preview.InitialDir, "/srv/loans");
+    EXPECT_TRUE(preview.ToolVisible(ptPageSetup));
+    EXPECT_FALSE(preview.ToolVisible(ptDesign));
+
+    PushModalAnswer([](QDialog& dialog) {
+        auto& setup = dynamic_cast<TKXPageSetupForm&>(dialog);
+        setup.cmbPaperNames->setFocus();
+        const int a5 = setup.PrinterInfo->GetPaperIndex(A5Paper);
+        while (setup.cmbPaperNames->currentIndex() < a5)
+            QTest::keyClick(setup.cmbPaperNames, Qt::Key_Down);
+        setup.PageControl1->setCurrentWidget(setup.TabSheet2);
+        setup.LeftEdit->setFocus();
+        QTest::keyClick(setup.LeftEdit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(setup.LeftEdit, "3");
+        QTest::mouseClick(setup.btnOK, Qt::LeftButton);
+        return dialog.result();
+    });
+    QTest::mouseClick(preview.Button(ptPageSetup), Qt::LeftButton);
+    EXPECT_EQ(PendingModalAnswers(), 0);
+    EXPECT_EQ(notified, std::vector<int>{A5Paper});
+    for (int i = 0; i < Report->Pages().Count(); ++i) {
+        auto& page = dynamic_cast<TKXReportPage&>(*Report->Pages().Pages(i));
+        EXPECT_EQ(page.PageSize, A5Paper) << i;
+        EXPECT_EQ(page.MarginLeft, 30000) << i;
+    }
+    ASSERT_GT(Report->EndPages().Count(), 0);
+    for (int i = 0; i < Report->EndPages().Count(); ++i) {
+        EXPECT_EQ(Report->EndPages().Pages(i)->PageSize, A5Paper) << i;
+        EXPECT_EQ(Report->EndPages().Pages(i)->MarginLeft, 30000) << i;
+    }
+    form->close();
 }
