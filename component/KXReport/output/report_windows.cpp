@@ -50,6 +50,7 @@ void OpenPreviewWindow(TKXReport& report) {
     form->setWindowTitle(cp936::ToUnicode(KXLoadText(47207) + " - " + name));
     form->Preview()->InitialDir = report.PreviewInitialDir();
     form->Preview()->OnPageSetting = report.OnPageSetup;
+    form->Preview()->SetOptions(&report.PreviewOptions);
     report.AdoptPreviewWindow(form);
     report.WorkingPreview = form->Preview();
     form->ShowReport(&report);

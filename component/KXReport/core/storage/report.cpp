@@ -95,6 +95,11 @@ const TPropTable& ReportProperties() {
                 [](TKXReport& r, TKXSaveReportOptions* value) {
                     if (value) r.SaveReportOptions.Assign(value);
                 })
+            .Object(
+                "PreviewOptions", [](R& r) { return &r.PreviewOptions; },
+                [](R& r, TKXPreviewOptions* value) {
+                    if (value) r.PreviewOptions.Assign(value);
+                })
             .Property("StoreInDFM", TypeInfo::Boolean(), &TKXReport::StoreInDFM, &TKXReport::StoreInDFM)
             .Property("ReportType", ReportTypeType(), &R::ReportType, &R::ReportType)
             .Default(0)

@@ -206,6 +206,14 @@ class TKXReport : public TKXCustomReport,
     bool MDIPreview() const override { return PreviewSettings.MDIPreview; }
     bool ModifyPrepared() const override { return PreviewSettings.ModifyPrepared; }
     AnsiString PreviewInitialDir() const override { return PreviewSettings.PreviewInitialDir; }
+    // Rulers and page border of the preview windows the report opens; each takes a copy.
+    TKXPreviewOptions PreviewOptions;
+    // Replaces the preview window's Save dialog when set.
+    std::function<void(TObject* report)> OnPreviewSaveReportEvent;
+    // A click on an object of a prepared page in the preview.
+    TKXPreviewClickEvent OnObjectClick;
+    std::function<void(TObject* report)> PreviewSaveEvent() const override { return OnPreviewSaveReportEvent; }
+    TKXPreviewClickEvent ObjectClickEvent() const override { return OnObjectClick; }
     bool InFirstPass() const override { return DoublePass && !FinalPassFlag; }
     bool AutoPageLength() const override { return GetOption(0); }
     // A preview the host placed itself: ShowReport builds first and shows the pages there.

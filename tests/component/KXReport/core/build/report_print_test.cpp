@@ -458,6 +458,9 @@ TEST_F(PrintJobsTest, PreviewWindowTakesTheReportsSettingsAndItsPageSetup) {
     Report->PreviewSettings.PreviewInitialDir = "/srv/loans";
     std::vector<int> notified;
     Report->OnPageSetup = [&notified](TKXPageSetting& setting) { notified.push_back(setting.PaperSize); };
+    std::vector<TObject*> saved;
+    Report->OnPreviewSaveReportEvent = [&saved](TObject* report) { saved.push_back(report); };
+    Report->PreviewOptions.RulerVisible = true;
     Report->ShowReport();
     TKXPreviewForm* form = nullptr;
     for (QWidget* widget : QApplication::topLevelWidgets())
@@ -467,6 +470,10 @@ TEST_F(PrintJobsTest, PreviewWindowTakesTheReportsSettingsAndItsPageSetup) {
     EXPECT_EQ(preview.InitialDir, "/srv/loans");
     EXPECT_TRUE(preview.ToolVisible(ptPageSetup));
     EXPECT_FALSE(preview.ToolVisible(ptDesign));
+    EXPECT_TRUE(preview.Options()->RulerVisible);
+    EXPECT_NE(preview.Options(), &Report->PreviewOptions);
+    QTest::mouseClick(preview.Button(ptSave), Qt::LeftButton); // the host's save, not a dialog
+    EXPECT_EQ(saved, std::vector<TObject*>{Report.get()});
 
     PushModalAnswer([](QDialog& dialog) {
         auto& setup = dynamic_cast<TKXPageSetupForm&>(dialog);

@@ -253,6 +253,11 @@ TEST_F(ReportSettingsTest, PublishedPreviewSettings) {
         EXPECT_EQ(GetOrdProp(report, row.Name), row.Changed);
     }
     SetStrProp(report, "PreviewInitialDir", "/srv/loans");
+    TKXPreviewOptions options;
+    options.RulerVisible = true;
+    SetObjectProp(report, "PreviewOptions", &options);
+    EXPECT_EQ(GetObjectProp(report, "PreviewOptions"), &report.PreviewOptions);
+    EXPECT_TRUE(report.PreviewOptions.RulerVisible);
 
     const TKXPreviewReport& preview = report;
     EXPECT_FALSE(report.ThreadPrepareReport);
