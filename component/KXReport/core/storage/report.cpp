@@ -17,6 +17,7 @@
 #include "platform/graphics/measure.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/string_list.h"
+#include "platform/rtl/thread.h"
 #include "platform/rtl/typinfo.h"
 #include "platform/script/program.h"
 
@@ -316,8 +317,15 @@ void TKXReport::NewReport() {
         FTextStyles->Assign(KXApplicationInstance->TextStyles());
 }
 
+// Once threads of the engine run, a report prints on a printer of its own, so that reports on
+// several threads do not share one printer's job and settings.
 TKXPrinter& TKXReport::ReportPrinter() {
-    return KXPrinter();
+    if (FOwnPrinter) return *FOwnPrinter;
+    if (!IsMultiThread()) return KXPrinter();
+    FOwnPrinter = std::make_unique<TKXPrinter>();
+    FOwnPrinter->SetPrinterIndex(0);
+    FOwnPrinter->ReadDevMode();
+    return *FOwnPrinter;
 }
 
 void TKXReport::SelectPrinter(const AnsiString& name) {

@@ -380,6 +380,7 @@ class TKXReport : public TKXCustomReport,
     bool FPrinting = false;
     bool FModalPreview = true;
     std::unique_ptr<TKXProgressWindow> FProgressForm;
+    std::unique_ptr<TKXPrinter> FOwnPrinter; // made by ReportPrinter once threads run
     std::unique_ptr<QTimer> FBuildTimer; // starts the background build of ShowReport
     bool BackgroundBuild() const { return ThreadPrepareReport && WorkingPreview; }
     void StartBackgroundBuild();

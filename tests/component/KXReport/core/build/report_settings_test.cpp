@@ -10,6 +10,7 @@
 #include "platform/forms/modal_dialogs.h"
 #include "platform/rtl/settings.h"
 #include "platform/rtl/streams.h"
+#include "platform/rtl/thread.h"
 #include "platform/rtl/typinfo.h"
 
 #include <QFile>
@@ -217,6 +218,32 @@ TEST_F(ChangePrinterTest, MissingPrinterBringsTheOldOneBack) {
     EXPECT_EQ(message, QString::fromUtf8("所选打印机错误"));
     EXPECT_EQ(report.PrinterName, "Office");
     EXPECT_EQ(report.ReportPrinter().PrinterIndex, office);
+}
+
+// Before any thread of the engine runs, reports print on the process-wide printer; once one
+// has run, each report makes a printer of its own, keeps it and chooses printers on it.
+TEST_F(ChangePrinterTest, ReportsGetTheirOwnPrinterOnceThreadsRun) {
+    Install({Printer("Office", {9, 11}, {{2100, 2970}, {1480, 2100}})}, "Office");
+    KXRegisterPageClasses();
+    if (!IsMultiThread()) { // the flag stays set: an earlier test of this process may have run a thread
+        TKXReport shared;
+        EXPECT_EQ(&shared.ReportPrinter(), &KXPrinter());
+    }
+    struct EmptyThread : TThread {
+        void Execute() override {}
+    } thread;
+    thread.Start();
+    thread.WaitFor();
+
+    TKXReport report;
+    TKXPrinter& own = report.ReportPrinter();
+    EXPECT_NE(&own, &KXPrinter());
+    EXPECT_EQ(&report.ReportPrinter(), &own);
+    EXPECT_EQ(own.PrinterIndex, 0);
+    report.SelectPrinter("Office");
+    EXPECT_EQ(own.GetPrinterName(), "Office");
+    EXPECT_EQ(KXPrinter().PrinterIndex, 0);
+    EXPECT_EQ(report.Pages().AddReportPage()->PageSize, own.PaperSize);
 }
 
 // The print defaults a host sets through the published properties.
