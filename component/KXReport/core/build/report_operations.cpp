@@ -127,7 +127,9 @@ class PrintJob {
     void EndPrintPage(int& index);
 };
 
+// An end-of-page handler may move the loop before the first page: those indexes name no page.
 bool PrintJob::Passes(int index) const {
+    if (index < 0) return false;
     const int number = index + 1;
     if (!FPages.All && !FPages.Contains(number)) return false;
     // The dialog's list reads "all", "odd", "even": set 1 keeps the odd page numbers.

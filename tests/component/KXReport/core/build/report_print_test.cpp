@@ -386,6 +386,24 @@ TEST_F(PrintJobsTest, JobsFollowPaperAndNewJobRequests) {
     EXPECT_EQ(Jobs(), (std::vector<std::vector<int>>{std::vector<int>(size_t(firstPages), 9), {9}}));
 }
 
+// The end-of-page handler gets the loop's own index and may move it, also before the first
+// page, which then prints again.
+TEST_F(PrintJobsTest, EndOfPageHandlerMovesTheLoop) {
+    ASSERT_TRUE(Report->PrepareReport());
+    ASSERT_EQ(Report->EndPages().Count(), 3);
+    for (bool collate : {true, false}) {
+        SCOPED_TRACE(collate);
+        std::vector<int> seen;
+        Report->OnEndPrintPage = [&seen](int& index, bool&) {
+            seen.push_back(index);
+            if (seen.size() == 1) index = -3;
+        };
+        Fake->Jobs.clear();
+        Report->PrintPreparedReport({}, 1, collate, 0);
+        EXPECT_EQ(seen, (std::vector<int>{0, 0, 1, 2}));
+    }
+}
+
 // The printer chosen in the print dialog takes the job; afterwards the report is back on the
 // printer it named. Cancel prints nothing and changes no printer.
 TEST_F(PrintJobsTest, PrinterChosenInTheDialog) {
