@@ -408,6 +408,8 @@ bool KXExecutePrintDialog(TKXPrinter& printer, TKXPrintSettings& settings, bool 
     if (show) {
         if (ShowModalDialog(form) != mrOk) return false;
     } else {
+        // Unasked, the job goes to a real printer: the paper-only printer stands for the default.
+        if (printer.PrinterIndex == KXVirtualPrinterIndex) printer.SetPrinterIndex(0);
         form.ShowPrinterInfo();
     }
     settings = form.ReadSettings(settings);

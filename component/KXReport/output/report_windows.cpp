@@ -48,6 +48,9 @@ void OpenPreviewWindow(TKXReport& report) {
     auto* form = new TKXPreviewForm();
     form->setAttribute(Qt::WA_DeleteOnClose);
     form->setWindowTitle(cp936::ToUnicode(KXLoadText(47207) + " - " + name));
+    form->Preview()->InitialDir = report.PreviewInitialDir();
+    form->Preview()->OnPageSetting = report.OnPageSetup;
+    form->Preview()->SetOptions(&report.PreviewOptions);
     report.AdoptPreviewWindow(form);
     report.WorkingPreview = form->Preview();
     form->ShowReport(&report);

@@ -127,7 +127,9 @@ class PrintJob {
     void EndPrintPage(int& index);
 };
 
+// An end-of-page handler may move the loop before the first page: those indexes name no page.
 bool PrintJob::Passes(int index) const {
+    if (index < 0) return false;
     const int number = index + 1;
     if (!FPages.All && !FPages.Contains(number)) return false;
     // The dialog's list reads "all", "odd", "even": set 1 keeps the odd page numbers.
@@ -327,6 +329,7 @@ void TKXReport::StartBackgroundBuild() {
 void TKXReport::ShowPreparedReport() {
     if (FBuilding) return;
     KXCurrentReport = this;
+    Print.PrintAllObjects = true;
     if (!ThreadPrepareReport && EndPages().Count() == 0) return;
     CurBand = nullptr;
     SetCurrentPage(nullptr);
@@ -367,12 +370,25 @@ bool TKXReport::RunPrintDialog(TKXPrintChoice& choice) {
     return true;
 }
 
+void TKXReport::SetPreview(TKXCustomPreview* preview) {
+    if (preview == Preview) return;
+    if (Preview) Preview->Connect(nullptr);
+    Preview = preview;
+}
+
+// The host's preview is released while the pages it showed are built again; afterwards it is
+// kept, not bound, so it shows none of them.
 void TKXReport::PrintReport() {
     struct Restore {
         TKXReport& R;
         AnsiString Name;
-        ~Restore() { R.SelectPrinter(Name); }
-    } restore{*this, PrinterName};
+        QPointer<TKXCustomPreview> Preview;
+        ~Restore() {
+            R.SetPreview(Preview);
+            R.SelectPrinter(Name);
+        }
+    } restore{*this, PrinterName, Preview};
+    SetPreview(nullptr);
     Print.PrintAllObjects = true;
     TKXPrintChoice choice;
     if (!RunPrintDialog(choice)) return;
@@ -421,10 +437,22 @@ void TKXReport::ExportTo(TKXCustomExportFilter* filter, const AnsiString& fileNa
     KXExportTo(pages, *exportFilter, fileName);
 }
 
-// A page setup confirmed in the preview: the report keeps the title and the switches; the
-// printer follows a changed choice.
+// A page setup confirmed in the preview: the report keeps the title and the switches, changes
+// printer when another was chosen, and every report page takes the margins and the paper, so
+// that a build of the layout keeps them.
 void TKXReport::PageSetupApplied(const TKXPageSetting& setting, int oldPrinter, int newPrinter) {
+    if (oldPrinter != newPrinter) ChangePrinter(oldPrinter, newPrinter);
     ReportInfo.Title = setting.Title;
     Taoda = setting.Taoda;
-    if (oldPrinter != newPrinter) ReportPrinter().SetPrinterIndex(newPrinter);
+    ColorPrint = setting.ColorPrint;
+    for (int i = 0; i < FPages->Count(); ++i) {
+        auto* page = dynamic_cast<TKXReportPage*>(FPages->Pages(i));
+        if (!page) continue;
+        page->MarginLeft = int32_t(std::lround(setting.MarginLeft * 1000));
+        page->MarginTop = int32_t(std::lround(setting.MarginTop * 1000));
+        page->MarginRight = int32_t(std::lround(setting.MarginRight * 1000));
+        page->MarginBottom = int32_t(std::lround(setting.MarginBottom * 1000));
+        page->ChangePaper(setting.PaperSize, setting.PageWidth, setting.PageHeight, setting.Bin,
+                          setting.Orientation);
+    }
 }

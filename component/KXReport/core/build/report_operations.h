@@ -2,6 +2,7 @@
 // What the report does around a build for its user: preview and print. The preview window and
 // the print dialog live in the output layer, which the core cannot include; that layer installs
 // them here when the library starts, and the report reaches them only through these functions.
+#include "core/export/preview_base.h"
 #include "platform/rtl/ansi_string.h"
 
 #include <QPointer>
@@ -27,6 +28,19 @@ struct TKXPrintChoice {
     int FitPaperSize = -1; // the paper every page is scaled to; -1 for none
     int FitPaperWidth = 0; // tenths of a millimetre, portrait
     int FitPaperHeight = 0;
+};
+
+// The buttons a report's preview window shows unless the report asks otherwise: zoom to exit,
+// without the design and spreadsheet commands.
+constexpr TKXPreviewButtons KXDefaultPreviewButtons = 0x7F;
+
+// How the preview windows a report opens behave; the report publishes these.
+struct TKXReportPreviewSettings {
+    bool ModifyPrepared = false; // the preview may edit, add and delete prepared pages
+    TKXPreviewZoom InitialZoom = pzDefault;
+    TKXPreviewButtons PreviewButtons = KXDefaultPreviewButtons;
+    bool MDIPreview = false;
+    AnsiString PreviewInitialDir; // where the preview's open and save dialogs start
 };
 
 // Shows the print dialog for the report (or, with `show` false, takes its choices unseen);

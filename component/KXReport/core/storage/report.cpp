@@ -17,6 +17,7 @@
 #include "platform/graphics/measure.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/string_list.h"
+#include "platform/rtl/thread.h"
 #include "platform/rtl/typinfo.h"
 #include "platform/script/program.h"
 
@@ -34,10 +35,53 @@ const TTypeInfo& CompressLevelType() {
     return info;
 }
 
+const TTypeInfo& PreviewZoomType() {
+    static const TTypeInfo info =
+        EnumTypeInfo("TKXPreviewZoom", {"pzDefault", "pzPageWidth", "pzOnePage", "pzTwoPages"});
+    return info;
+}
+
+const TTypeInfo& PreviewButtonsType() {
+    static const TTypeInfo element =
+        EnumTypeInfo("TKXPreviewButton", {"pbZoom", "pbLoad", "pbSave", "pbPrint", "pbFind", "pbPageSetup",
+                                          "pbExit", "pbDesign", "pbSaveToXLS"});
+    static const TTypeInfo info = SetTypeInfo("TKXPreviewButtons", element);
+    return info;
+}
+
+const TTypeInfo& ReportTypeType() {
+    static const TTypeInfo info = EnumTypeInfo("TKXReportType", {"kxrtSimple", "kxrtMultiple"});
+    return info;
+}
+
 const TPropTable& ReportProperties() {
+    using R = TKXReport;
     static const TPropTable table =
         PropertyTableBuilder<TKXReport>()
+            .Property("ThreadPrepareReport", TypeInfo::Boolean(), &R::ThreadPrepareReport, &R::ThreadPrepareReport)
+            .Default(true)
+            .Property(
+                "ModifyPrepared", TypeInfo::Boolean(), [](R& r) { return r.PreviewSettings.ModifyPrepared; },
+                [](R& r, bool value) { r.PreviewSettings.ModifyPrepared = value; })
+            .Default(false)
+            .Property(
+                "InitialZoom", PreviewZoomType(), [](R& r) { return r.PreviewSettings.InitialZoom; },
+                [](R& r, TKXPreviewZoom value) { r.PreviewSettings.InitialZoom = value; })
+            .Default(pzDefault)
+            .Property(
+                "PreviewButtons", PreviewButtonsType(), [](R& r) { return r.PreviewSettings.PreviewButtons; },
+                [](R& r, TKXPreviewButtons value) { r.PreviewSettings.PreviewButtons = value; })
+            .Default(KXDefaultPreviewButtons)
+            .Property("ModalPreview", TypeInfo::Boolean(), &R::ModalPreview, &R::SetModalPreview)
+            .Default(true)
+            .Property(
+                "MDIPreview", TypeInfo::Boolean(), [](R& r) { return r.PreviewSettings.MDIPreview; },
+                [](R& r, bool value) { r.PreviewSettings.MDIPreview = value; })
+            .Default(false)
             .Property("ShowProgress", TypeInfo::Boolean(), &TKXReport::ShowProgress, &TKXReport::ShowProgress)
+            .Property(
+                "PreviewInitialDir", TypeInfo::String(), [](R& r) { return r.PreviewSettings.PreviewInitialDir; },
+                [](R& r, const AnsiString& value) { r.PreviewSettings.PreviewInitialDir = value; })
             .Property(
                 "DefaultCopies", TypeInfo::Integer(), [](TKXReport& r) { return r.DefaultCopies; },
                 [](TKXReport& r, int value) { r.DefaultCopies = value; })
@@ -52,7 +96,14 @@ const TPropTable& ReportProperties() {
                 [](TKXReport& r, TKXSaveReportOptions* value) {
                     if (value) r.SaveReportOptions.Assign(value);
                 })
+            .Object(
+                "PreviewOptions", [](R& r) { return &r.PreviewOptions; },
+                [](R& r, TKXPreviewOptions* value) {
+                    if (value) r.PreviewOptions.Assign(value);
+                })
             .Property("StoreInDFM", TypeInfo::Boolean(), &TKXReport::StoreInDFM, &TKXReport::StoreInDFM)
+            .Property("ReportType", ReportTypeType(), &R::ReportType, &R::ReportType)
+            .Default(0)
             .Property("CompressLevel", CompressLevelType(), &TKXReport::CompressLevel, &TKXReport::CompressLevel)
             .Default(kxzcFastest)
             .Property("CompressThread", TypeInfo::Boolean(), &TKXReport::CompressThread, &TKXReport::CompressThread)
@@ -270,8 +321,15 @@ void TKXReport::NewReport() {
         FTextStyles->Assign(KXApplicationInstance->TextStyles());
 }
 
+// Once threads of the engine run, a report prints on a printer of its own, so that reports on
+// several threads do not share one printer's job and settings.
 TKXPrinter& TKXReport::ReportPrinter() {
-    return KXPrinter();
+    if (FOwnPrinter) return *FOwnPrinter;
+    if (!IsMultiThread()) return KXPrinter();
+    FOwnPrinter = std::make_unique<TKXPrinter>();
+    FOwnPrinter->SetPrinterIndex(0);
+    FOwnPrinter->ReadDevMode();
+    return *FOwnPrinter;
 }
 
 void TKXReport::SelectPrinter(const AnsiString& name) {

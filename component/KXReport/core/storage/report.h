@@ -202,10 +202,26 @@ class TKXReport : public TKXCustomReport,
     bool ThreadPrepareReport = true;
     bool ModalPreview() const override { return FModalPreview; }
     void SetModalPreview(bool value) { FModalPreview = value; }
+    TKXReportPreviewSettings PreviewSettings;
+    TKXPreviewZoom InitialZoom() const override { return PreviewSettings.InitialZoom; }
+    TKXPreviewButtons PreviewButtons() const override { return PreviewSettings.PreviewButtons; }
+    bool MDIPreview() const override { return PreviewSettings.MDIPreview; }
+    bool ModifyPrepared() const override { return PreviewSettings.ModifyPrepared; }
+    AnsiString PreviewInitialDir() const override { return PreviewSettings.PreviewInitialDir; }
+    // Rulers and page border of the preview windows the report opens; each takes a copy.
+    TKXPreviewOptions PreviewOptions;
+    // Replaces the preview window's Save dialog when set.
+    std::function<void(TObject* report)> OnPreviewSaveReportEvent;
+    // A click on an object of a prepared page in the preview.
+    TKXPreviewClickEvent OnObjectClick;
+    std::function<void(TObject* report)> PreviewSaveEvent() const override { return OnPreviewSaveReportEvent; }
+    TKXPreviewClickEvent ObjectClickEvent() const override { return OnObjectClick; }
     bool InFirstPass() const override { return DoublePass && !FinalPassFlag; }
     bool AutoPageLength() const override { return GetOption(0); }
     // A preview the host placed itself: ShowReport builds first and shows the pages there.
     QPointer<TKXCustomPreview> Preview;
+    // Releases the previous preview from the report and keeps `preview` (not yet bound to it).
+    void SetPreview(TKXCustomPreview* preview);
     // The preview that a build reports its pages to; null when none, or once it was destroyed.
     QPointer<TKXCustomPreview> WorkingPreview;
     // A preview window opened on the report; it is freed with the report if still open.
@@ -366,6 +382,7 @@ class TKXReport : public TKXCustomReport,
     bool FPrinting = false;
     bool FModalPreview = true;
     std::unique_ptr<TKXProgressWindow> FProgressForm;
+    std::unique_ptr<TKXPrinter> FOwnPrinter; // made by ReportPrinter once threads run
     std::unique_ptr<QTimer> FBuildTimer; // starts the background build of ShowReport
     bool BackgroundBuild() const { return ThreadPrepareReport && WorkingPreview; }
     void StartBackgroundBuild();

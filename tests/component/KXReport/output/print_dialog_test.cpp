@@ -223,8 +223,11 @@ TEST_F(PrintDialogTest, SettingsRoundTripWithAndWithoutShowing) {
     settings.PrintOffsetTop = 5000;
     settings.AllowCurrentPage = false;
 
+    // Unasked, the paper-only printer gives way to the default printer.
+    KXPrinter().SetPrinterIndex(KXVirtualPrinterIndex);
     TKXPrintSettings silent = settings;
     ASSERT_TRUE(KXExecutePrintDialog(KXPrinter(), silent, false));
+    EXPECT_EQ(KXPrinter().PrinterIndex, 0);
     EXPECT_EQ(silent.Copies, 2);
     EXPECT_FALSE(silent.Collate);
     EXPECT_TRUE(silent.Taoda);

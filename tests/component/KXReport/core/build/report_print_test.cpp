@@ -5,6 +5,8 @@
 #include "../printer/printer_fixture.h"
 #include "core/build/report_operations.h"
 #include "core/printer/printer.h"
+#include "output/page_setup.h"
+#include "output/preview_form.h"
 #include "output/print_dialog.h"
 #include "output/progress_window.h"
 #include "output/report_windows.h"
@@ -17,6 +19,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QTabWidget>
+#include <QToolButton>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -297,6 +301,18 @@ TEST_F(PrintTest, BackgroundPictureUnlessOverlayOnly) {
 
 namespace {
 
+// A host's preview that records what it is bound to.
+class RecordingPreview : public TKXCustomPreview {
+  public:
+    void BuildProgress(TKXCustomReport*, int) override {}
+    void BuildStarted(TKXCustomReport*) override {}
+    void BuildFinished(TKXCustomReport*) override {}
+    void ShowReport(TKXCustomReport*) override {}
+    void Connect(TKXCustomReport* report) override { Bound.push_back(report); }
+    void Print() override {}
+    std::vector<TKXCustomReport*> Bound;
+};
+
 // The same report on a printer of paper (not files), whose jobs are recorded page by page.
 class PrintJobsTest : public BuildTest {
   protected:
@@ -370,6 +386,24 @@ TEST_F(PrintJobsTest, JobsFollowPaperAndNewJobRequests) {
     EXPECT_EQ(Jobs(), (std::vector<std::vector<int>>{std::vector<int>(size_t(firstPages), 9), {9}}));
 }
 
+// The end-of-page handler gets the loop's own index and may move it, also before the first
+// page, which then prints again.
+TEST_F(PrintJobsTest, EndOfPageHandlerMovesTheLoop) {
+    ASSERT_TRUE(Report->PrepareReport());
+    ASSERT_EQ(Report->EndPages().Count(), 3);
+    for (bool collate : {true, false}) {
+        SCOPED_TRACE(collate);
+        std::vector<int> seen;
+        Report->OnEndPrintPage = [&seen](int& index, bool&) {
+            seen.push_back(index);
+            if (seen.size() == 1) index = -3;
+        };
+        Fake->Jobs.clear();
+        Report->PrintPreparedReport({}, 1, collate, 0);
+        EXPECT_EQ(seen, (std::vector<int>{0, 0, 1, 2}));
+    }
+}
+
 // The printer chosen in the print dialog takes the job; afterwards the report is back on the
 // printer it named. Cancel prints nothing and changes no printer.
 TEST_F(PrintJobsTest, PrinterChosenInTheDialog) {
@@ -400,4 +434,90 @@ TEST_F(PrintJobsTest, PrinterChosenInTheDialog) {
         EXPECT_EQ(job->Device, "Draft");
     EXPECT_EQ(Report->PrinterName, "Office");
     EXPECT_EQ(Report->ReportPrinter().GetPrinterName(), "Office");
+}
+
+// The host's preview is released from the report while the pages are built for the print, and
+// kept afterwards; a print that does not happen leaves it released too.
+TEST_F(PrintJobsTest, HostPreviewIsReleasedForThePrint) {
+    KXInstallReportWindows();
+    RecordingPreview preview;
+    Report->Preview = &preview;
+    for (bool ok : {false, true}) {
+        SCOPED_TRACE(ok);
+        preview.Bound.clear();
+        PushModalAnswer([ok](QDialog& dialog) {
+            auto& form = dynamic_cast<TKXPrintDialogForm&>(dialog);
+            QTest::mouseClick(ok ? form.btnOK : form.btnCancel, Qt::LeftButton);
+            return dialog.result();
+        });
+        Report->PrintReport();
+        EXPECT_EQ(PendingModalAnswers(), 0);
+        EXPECT_EQ(preview.Bound, std::vector<TKXCustomReport*>{nullptr});
+        EXPECT_EQ(Report->Preview, &preview);
+    }
+    EXPECT_FALSE(Fake->Jobs.empty());
+}
+
+// Showing prepared pages draws every object again, whatever an earlier print left.
+TEST_F(PrintJobsTest, ShowingPreparedPagesDrawsEveryObject) {
+    Report->ThreadPrepareReport = false;
+    Report->Print.PrintAllObjects = false;
+    Report->ShowPreparedReport(); // no pages yet: no window
+    EXPECT_TRUE(Report->Print.PrintAllObjects);
+}
+
+// The report's preview window: the buttons, start folder and page-setup notification the report
+// hands it; a page setup confirmed there reaches the report's pages, so the pages built again
+// keep the new paper and margins.
+TEST_F(PrintJobsTest, PreviewWindowTakesTheReportsSettingsAndItsPageSetup) {
+    KXInstallReportWindows();
+    Report->SetModalPreview(false);
+    Report->ThreadPrepareReport = false;
+    Report->PreviewSettings.PreviewInitialDir = "/srv/loans";
+    std::vector<int> notified;
+    Report->OnPageSetup = [&notified](TKXPageSetting& setting) { notified.push_back(setting.PaperSize); };
+    std::vector<TObject*> saved;
+    Report->OnPreviewSaveReportEvent = [&saved](TObject* report) { saved.push_back(report); };
+    Report->PreviewOptions.RulerVisible = true;
+    Report->ShowReport();
+    TKXPreviewForm* form = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* open = dynamic_cast<TKXPreviewForm*>(widget); open && open->isVisible()) form = open;
+    ASSERT_TRUE(form);
+    TKXPreview& preview = *form->Preview();
+    EXPECT_EQ(preview.InitialDir, "/srv/loans");
+    EXPECT_TRUE(preview.ToolVisible(ptPageSetup));
+    EXPECT_FALSE(preview.ToolVisible(ptDesign));
+    EXPECT_TRUE(preview.Options()->RulerVisible);
+    EXPECT_NE(preview.Options(), &Report->PreviewOptions);
+    QTest::mouseClick(preview.Button(ptSave), Qt::LeftButton); // the host's save, not a dialog
+    EXPECT_EQ(saved, std::vector<TObject*>{Report.get()});
+
+    PushModalAnswer([](QDialog& dialog) {
+        auto& setup = dynamic_cast<TKXPageSetupForm&>(dialog);
+        setup.cmbPaperNames->setFocus();
+        const int a5 = setup.PrinterInfo->GetPaperIndex(A5Paper);
+        while (setup.cmbPaperNames->currentIndex() < a5)
+            QTest::keyClick(setup.cmbPaperNames, Qt::Key_Down);
+        setup.PageControl1->setCurrentWidget(setup.TabSheet2);
+        setup.LeftEdit->setFocus();
+        QTest::keyClick(setup.LeftEdit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(setup.LeftEdit, "3");
+        QTest::mouseClick(setup.btnOK, Qt::LeftButton);
+        return dialog.result();
+    });
+    QTest::mouseClick(preview.Button(ptPageSetup), Qt::LeftButton);
+    EXPECT_EQ(PendingModalAnswers(), 0);
+    EXPECT_EQ(notified, std::vector<int>{A5Paper});
+    for (int i = 0; i < Report->Pages().Count(); ++i) {
+        auto& page = dynamic_cast<TKXReportPage&>(*Report->Pages().Pages(i));
+        EXPECT_EQ(page.PageSize, A5Paper) << i;
+        EXPECT_EQ(page.MarginLeft, 30000) << i;
+    }
+    ASSERT_GT(Report->EndPages().Count(), 0);
+    for (int i = 0; i < Report->EndPages().Count(); ++i) {
+        EXPECT_EQ(Report->EndPages().Pages(i)->PageSize, A5Paper) << i;
+        EXPECT_EQ(Report->EndPages().Pages(i)->MarginLeft, 30000) << i;
+    }
+    form->close();
 }

@@ -10,6 +10,7 @@
 #include "platform/forms/modal_dialogs.h"
 #include "platform/rtl/settings.h"
 #include "platform/rtl/streams.h"
+#include "platform/rtl/thread.h"
 #include "platform/rtl/typinfo.h"
 
 #include <QFile>
@@ -219,6 +220,32 @@ TEST_F(ChangePrinterTest, MissingPrinterBringsTheOldOneBack) {
     EXPECT_EQ(report.ReportPrinter().PrinterIndex, office);
 }
 
+// Before any thread of the engine runs, reports print on the process-wide printer; once one
+// has run, each report makes a printer of its own, keeps it and chooses printers on it.
+TEST_F(ChangePrinterTest, ReportsGetTheirOwnPrinterOnceThreadsRun) {
+    Install({Printer("Office", {9, 11}, {{2100, 2970}, {1480, 2100}})}, "Office");
+    KXRegisterPageClasses();
+    if (!IsMultiThread()) { // the flag stays set: an earlier test of this process may have run a thread
+        TKXReport shared;
+        EXPECT_EQ(&shared.ReportPrinter(), &KXPrinter());
+    }
+    struct EmptyThread : TThread {
+        void Execute() override {}
+    } thread;
+    thread.Start();
+    thread.WaitFor();
+
+    TKXReport report;
+    TKXPrinter& own = report.ReportPrinter();
+    EXPECT_NE(&own, &KXPrinter());
+    EXPECT_EQ(&report.ReportPrinter(), &own);
+    EXPECT_EQ(own.PrinterIndex, 0);
+    report.SelectPrinter("Office");
+    EXPECT_EQ(own.GetPrinterName(), "Office");
+    EXPECT_EQ(KXPrinter().PrinterIndex, 0);
+    EXPECT_EQ(report.Pages().AddReportPage()->PageSize, own.PaperSize);
+}
+
 // The print defaults a host sets through the published properties.
 TEST_F(ReportSettingsTest, PublishedPrintDefaults) {
     TKXReport report;
@@ -231,6 +258,43 @@ TEST_F(ReportSettingsTest, PublishedPrintDefaults) {
     EXPECT_EQ(report.DefaultCopies, 3);
     EXPECT_EQ(report.PrintSettings().DefaultCopies, 3); // the preview's print reads the same value
     EXPECT_FALSE(report.ShowPrintDialog);
+}
+
+// The preview settings a host sets through the published properties: their defaults (the
+// preview offers zoom to exit, no design or spreadsheet buttons) and what the preview reads.
+TEST_F(ReportSettingsTest, PublishedPreviewSettings) {
+    TKXReport report;
+    const struct {
+        const char* Name;
+        int64_t Default, Changed;
+    } rows[] = {
+        {"ThreadPrepareReport", 1, 0}, {"ModifyPrepared", 0, 1},       {"InitialZoom", pzDefault, pzTwoPages},
+        {"PreviewButtons", 0x7F, 0x1FF}, {"ModalPreview", 1, 0},       {"MDIPreview", 0, 1},
+        {"ReportType", 0, 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        ASSERT_TRUE(GetPropInfo(report, row.Name));
+        EXPECT_EQ(GetOrdProp(report, row.Name), row.Default);
+        SetOrdProp(report, row.Name, row.Changed);
+        EXPECT_EQ(GetOrdProp(report, row.Name), row.Changed);
+    }
+    SetStrProp(report, "PreviewInitialDir", "/srv/loans");
+    TKXPreviewOptions options;
+    options.RulerVisible = true;
+    SetObjectProp(report, "PreviewOptions", &options);
+    EXPECT_EQ(GetObjectProp(report, "PreviewOptions"), &report.PreviewOptions);
+    EXPECT_TRUE(report.PreviewOptions.RulerVisible);
+
+    const TKXPreviewReport& preview = report;
+    EXPECT_FALSE(report.ThreadPrepareReport);
+    EXPECT_TRUE(preview.ModifyPrepared());
+    EXPECT_EQ(preview.InitialZoom(), pzTwoPages);
+    EXPECT_EQ(preview.PreviewButtons(), 0x1FF);
+    EXPECT_FALSE(preview.ModalPreview());
+    EXPECT_TRUE(preview.MDIPreview());
+    EXPECT_EQ(preview.PreviewInitialDir(), "/srv/loans");
+    EXPECT_EQ(report.ReportType, 1);
 }
 
 // The settings store is a published object of the report: its four settings read and write
