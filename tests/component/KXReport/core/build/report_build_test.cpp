@@ -2,7 +2,9 @@
 // build. The pages are compared with golden dumps like the page engine's cases.
 #include "build_harness.h"
 
+#include "core/base/units.h"
 #include "core/build/report_operations.h"
+#include "core/printer/paper.h"
 #include "core/build/script_binding.h"
 #include "core/datasource/dictionary.h"
 #include "core/pages/dialog_page.h"
@@ -152,6 +154,44 @@ TEST_F(PrepareTest, PagePerPageOrder) {
     for (int i = 0; i < 4; ++i)
         order.push_back(Report->EndPages().Pages(i)->DesignPagePosition);
     EXPECT_EQ(order, (std::vector<int>{1, 2, 1, 2}));
+}
+
+// AutoPageLength ends the last sheet 2 pixels below its lowest object (plus the extra length),
+// on custom paper without a bottom margin; earlier sheets keep their paper.
+TEST_F(PrepareTest, AutoPageLengthCutsTheLastPage) {
+    struct Case {
+        const char* Name;
+        int Rows; // 0: one title band 300 pixels high; else a list with its footer at the bottom
+        int32_t Extra;
+        int Height; // of the last page, screen pixels
+    };
+    // 20 pixels of top margin; the list's page footer ends at the bottom margin, 344 pixels down.
+    const Case cases[] = {{"title only", 0, 0, 300 + 20 + 2},
+                          {"title with extra length", 0, 40, 300 + 20 + 40 + 2},
+                          {"last of a list of two pages", 10, 0, 344 + 20 + 2}};
+    const int32_t margin = KXFromUnits(kxutScreenPixels, 20);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SetUp();
+        Page->MarginTop = Page->MarginBottom = margin;
+        if (c.Rows == 0)
+            AddBandWithMemo<TKXBandReportTitle>("Title", 0, KXFromUnits(kxutScreenPixels, 300), "TitleText", "t");
+        else
+            AddList(c.Rows);
+        Report->SetOption(0, true);
+        Report->ExtraPageLength = c.Extra;
+        ASSERT_TRUE(Report->PrepareReport()) << Report->ErrorText;
+        TKXEndPages& pages = Report->EndPages();
+        const TKXEndPage& last = *pages.Pages(pages.Count() - 1);
+        EXPECT_EQ(last.PageInfo.ScreenHeight, c.Height);
+        EXPECT_EQ(last.PageSize, KXCustomPaperId);
+        EXPECT_EQ(last.MarginBottom, 0);
+        EXPECT_EQ(last.PageHeight, KXFromUnits(kxutScreenPixels, c.Height) / 100);
+        if (pages.Count() > 1) {
+            EXPECT_NE(pages.Pages(0)->PageSize, KXCustomPaperId);
+            EXPECT_EQ(pages.Pages(0)->MarginBottom, margin);
+        }
+    }
 }
 
 // ShowReport hands the report to the installed preview window: built first when background
