@@ -308,6 +308,23 @@ class TKXReport : public TKXCustomReport,
     std::function<void(TKXBand*band)> OnBeginBand, OnEndBand;
     std::function<void(TKXBand* band, bool& print)> OnBeforePrintBand;
     std::function<void(TKXReportPage* page)> OnManualBuild;
+    // An object's filled lines before it is written (the handler may change them), and the
+    // object once it was placed.
+    std::function<void(TStrings& lines, TKXView* view)> OnBeforePrint;
+    std::function<void(TKXView* view)> OnAfterPrint;
+    // A cross-tab row starts its columns; each column's width, in screen pixels, may be changed.
+    std::function<void(TKXBand* band)> OnBeginColumn;
+    std::function<void(int column, int& width)> OnPrintColumn;
+    // A prepared page is opened, and a design page's output on it ends (the page counter).
+    std::function<void(int pageNo)> OnBeginPage, OnEndPage;
+    // The dispatchers of these events; filled copies of objects fire no object events.
+    void DoBeforePrint(TStrings& lines, TKXView* view);
+    void DoAfterPrint(TKXView* view);
+    void DoBeginColumn(TKXBand* band);
+    // `width` in thousandths of a millimetre.
+    void DoPrintColumn(int column, int32_t& width);
+    // The report's OnEndPage, then the design page's.
+    void DoEndPage(TKXReportPage& page, int pageNo);
     TKXParser& Parser() const { return *FParser; }
     // The data source of that name (component name or alias), ignoring case; null when none.
     TKXDataset* FindDataset(const AnsiString& name) const;

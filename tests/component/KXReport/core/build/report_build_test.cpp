@@ -4,6 +4,7 @@
 
 #include "core/base/units.h"
 #include "core/build/report_operations.h"
+#include "core/export/export_filter.h"
 #include "core/printer/paper.h"
 #include "core/build/script_binding.h"
 #include "core/datasource/dictionary.h"
@@ -192,6 +193,60 @@ TEST_F(PrepareTest, AutoPageLengthCutsTheLastPage) {
             EXPECT_EQ(pages.Pages(0)->MarginBottom, margin);
         }
     }
+}
+
+// The report's page and object events: each prepared page opened and ended, each object's
+// filled lines (which the handler may change) and each placed object.
+TEST_F(PrepareTest, PageAndObjectEvents) {
+    AddList(20);
+    std::vector<int> begun, pageBegun, ended, pageEnded;
+    int placed = 0;
+    Report->OnBeginPage = [&](int pageNo) { begun.push_back(pageNo); };
+    Page->OnBeginPage = [&](int pageNo) { pageBegun.push_back(pageNo); };
+    Report->OnEndPage = [&](int pageNo) { ended.push_back(pageNo); };
+    Page->OnEndPage = [&](int pageNo) { pageEnded.push_back(pageNo); };
+    Report->OnBeforePrint = [](TStrings& lines, TKXView* view) {
+        if (view->Name() == "Name") lines.SetText("row");
+    };
+    Report->OnAfterPrint = [&](TKXView* view) { placed += view->Name() == "Name"; };
+    ASSERT_TRUE(Report->PrepareReport()) << Report->ErrorText;
+    EXPECT_EQ(begun, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(pageBegun, begun);
+    EXPECT_EQ(ended, (std::vector<int>{0, 1, 2, 2}));
+    EXPECT_EQ(pageEnded, ended);
+    EXPECT_EQ(placed, 20);
+    const std::string dump = Dump();
+    int rows = 0;
+    for (size_t at = dump.find(" row\n"); at != std::string::npos; at = dump.find(" row\n", at + 1))
+        ++rows;
+    EXPECT_EQ(rows, 20) << dump;
+}
+
+// A cross-tab row tells the column events of each column: the handler widens the second
+// column, which moves the third one along, and the fourth is back at the design width.
+TEST_F(PrepareTest, CrossTabColumnEvents) {
+    AddTable("Rows", {"Name"}, {{Variant("r1")}});
+    AddTable("Cols", {"Name"}, {{Variant("c1")}, {Variant("c2")}, {Variant("c3")}, {Variant("c4")}});
+    Adopt(std::make_unique<TKXBandCrossData>(), "CrossData1", 0, 0, 40000, PageHeightMM);
+    dynamic_cast<TKXBand*>(Report->FindObject("CrossData1"))->SetDataSetName("Cols");
+    AddBand<TKXBandMasterData>("Data", 0, H)->SetDataSetName("Rows");
+    AddMemo("Cell", 0, 0, 40000, H, "[Cols.Name]");
+    std::vector<std::string> rows;
+    std::vector<int> widths;
+    Report->OnBeginColumn = [&](TKXBand* band) { rows.push_back(band->Name()); };
+    Report->OnPrintColumn = [&](int column, int& width) {
+        widths.push_back(width);
+        if (column == 2) width *= 2;
+    };
+    ASSERT_TRUE(Report->PrepareReport()) << Report->ErrorText;
+    EXPECT_EQ(rows, (std::vector<std::string>{"Data"}));
+    const int column = KXRoundEven(KXToUnits(40000, kxutScreenPixels));
+    EXPECT_EQ(widths, (std::vector<int>{column, column, column, column}));
+    const std::string dump = Dump();
+    const int32_t wide = KXFromUnits(kxutScreenPixels, 2 * column);
+    EXPECT_NE(dump.find(" 40000,0 40000x10000 c2\n"), std::string::npos) << dump;
+    EXPECT_NE(dump.find(" " + std::to_string(40000 + wide) + ",0 40000x10000 c3\n"), std::string::npos) << dump;
+    EXPECT_NE(dump.find(" " + std::to_string(80000 + wide) + ",0 40000x10000 c4\n"), std::string::npos) << dump;
 }
 
 // ShowReport hands the report to the installed preview window: built first when background
