@@ -364,6 +364,7 @@ bool TKXReport::ReportAssignment(std::string_view name, const Variant& value, sc
     if (Same(name, "MODALRESULT")) {
         SetDialogModalResult(CurrentPage(), value.AsInteger());
     } else if (Same(name, "PROGRESS")) {
+        if (FProgressForm) FProgressForm->SetScriptLine(VarToStr(value));
         ProcessMessages();
     } else if (Same(name, "CurY")) {
         if (CurrentEngine) CurrentEngine->CurY = KXFromUnits(kxutScreenPixels, value.AsDouble());

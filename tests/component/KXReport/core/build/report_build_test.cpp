@@ -249,6 +249,25 @@ TEST_F(PrepareTest, CrossTabColumnEvents) {
     EXPECT_NE(dump.find(" " + std::to_string(80000 + wide) + ",0 40000x10000 c4\n"), std::string::npos) << dump;
 }
 
+// A script's Progress assignment shows its text as the progress window's second line.
+TEST_F(PrepareTest, ScriptProgressLine) {
+    struct Recorder : TKXProgressWindow {
+        std::vector<AnsiString>* Lines;
+        explicit Recorder(std::vector<AnsiString>* lines) : Lines(lines) {}
+        void Start(const AnsiString&, const AnsiString&, const AnsiString&) override {}
+        void ShowPage(int, int) override {}
+        void SetScriptLine(const AnsiString& text) override { Lines->push_back(text); }
+        QWidget* Window() override { return nullptr; }
+    };
+    std::vector<AnsiString> lines;
+    auto previous = KXSetProgressWindowFunction([&](TKXReport&) { return std::make_unique<Recorder>(&lines); });
+    AddList(2);
+    SetScript({"begin", "  Progress := 'summing ' + IntToStr(7);", "end."});
+    EXPECT_TRUE(Report->PrepareReport()) << Report->ErrorText;
+    KXSetProgressWindowFunction(previous);
+    EXPECT_EQ(lines, (std::vector<AnsiString>{"summing 7"}));
+}
+
 // ShowReport hands the report to the installed preview window: built first when background
 // builds are off, else at once with no pages (the build timer builds them inside the window).
 // Without a window it says so instead of pretending to have shown anything.
