@@ -301,6 +301,8 @@ bool TKXReport::PrepareReport() {
     SetCurrentPage(nullptr);
     SetCurrentObject(nullptr);
     AppendingBlankFlag = false;
+    Print.PrintAllObjects = true;
+    FParser->ParsingOff = false;
     BuildDateTime = Now();
     BuildDate = Date();
     BuildTime = BuildDateTime - BuildDate;

@@ -268,6 +268,18 @@ TEST_F(PrepareTest, ScriptProgressLine) {
     EXPECT_EQ(lines, (std::vector<AnsiString>{"summing 7"}));
 }
 
+// What an interrupted print or script call left behind does not reach the next build: its
+// expressions are evaluated and all of its objects are drawn.
+TEST_F(PrepareTest, BuildStartsFromACleanState) {
+    AddList(1);
+    AddMemo("Part", W, 0, W, H, "[COPY('abcdef', 2, 3)]");
+    Report->Parser().ParsingOff = true;
+    Report->Print.PrintAllObjects = false;
+    ASSERT_TRUE(Report->PrepareReport()) << Report->ErrorText;
+    EXPECT_NE(Dump().find(" bcd\n"), std::string::npos) << Dump();
+    EXPECT_TRUE(Report->Print.PrintAllObjects);
+}
+
 // ShowReport hands the report to the installed preview window: built first when background
 // builds are off, else at once with no pages (the build timer builds them inside the window).
 // Without a window it says so instead of pretending to have shown anything.
