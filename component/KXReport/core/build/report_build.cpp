@@ -301,6 +301,7 @@ bool TKXReport::PrepareReport() {
     SetCurrentPage(nullptr);
     SetCurrentObject(nullptr);
     AppendingBlankFlag = false;
+    FBlankRowMemoFill = false;
     Print.PrintAllObjects = true;
     FParser->ParsingOff = false;
     BuildDateTime = Now();
@@ -378,6 +379,7 @@ void TKXReport::RunPasses() {
 
 void TKXReport::BuildPass(bool firstPass, bool finalPass) {
     AppendingBlankFlag = false;
+    FBlankRowMemoFill = false;
     KXCurrentReport = this;
     Hooks.clear();
     CurBand = nullptr;

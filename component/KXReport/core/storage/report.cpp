@@ -98,7 +98,11 @@ class TKXReport::ViewSide : public TKXViewReport, public TKXMemoReport, public T
     bool FinalPass() const override { return FReport.FinalPassFlag; }
     int CurrentPageNo() const override { return FReport.CurPageNo; }
     bool HookListEmpty() const override { return FReport.Hooks.empty(); }
-    void SetAppendingBlank(bool value) override { FReport.AppendingBlankFlag = value; }
+    // A memo shown on blank rows fills with the flag off; the rows are still being appended.
+    void SetAppendingBlank(bool value) override {
+        FReport.AppendingBlankFlag = value;
+        FReport.FBlankRowMemoFill = !value;
+    }
     bool HasBeforePrint() const override { return bool(FReport.OnBeforePrint); }
     AnsiString FieldContents(TKXCustomMemoView& memo) override;
     void AssignBlobTo(TKXCustomMemoView& memo, TStrings& lines) override;

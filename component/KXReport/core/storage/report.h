@@ -342,7 +342,8 @@ class TKXReport : public TKXCustomReport,
     // --- TKXFunctionReport ---
     Variant ComponentPropValue(const AnsiString& path, const AnsiString& propName) override;
     bool FieldIsNull(const AnsiString& name) override;
-    bool AppendingBlank() const override { return AppendingBlankFlag; }
+    // Blank rows are being appended, also while a memo shown on them fills its text.
+    bool AppendingBlank() const override { return AppendingBlankFlag || FBlankRowMemoFill; }
     bool CollectingAggregates() const override { return CollectingAggregatesFlag; }
     TKXAggregateBand* AggregateBand() override;
     TKXAggregateBand* CurrentBand() override;
@@ -390,6 +391,7 @@ class TKXReport : public TKXCustomReport,
     bool FPreviewBuilding = false; // the working preview was told that a build started
     AnsiString FNameUnderEvaluation; // a name read as an expression that asks for itself
     bool FBracketExpansion = false;  // an object expands its bracketed text
+    bool FBlankRowMemoFill = false;  // a memo fills on a blank row with AppendingBlankFlag off
     std::vector<std::unique_ptr<TKXCustomView>> FScriptObjects; // made by the script, not yet placed
 
     // Name resolution steps (core/build/name_resolution.cpp).
