@@ -280,6 +280,25 @@ TEST_F(PrepareTest, BuildStartsFromACleanState) {
     EXPECT_TRUE(Report->Print.PrintAllObjects);
 }
 
+// A new report builds in the preview window with progress, previews modally with the first
+// seven toolbar commands, and prints one colour copy at full scale after the print dialog.
+TEST(NewReport, Defaults) {
+    TKXReport report;
+    EXPECT_TRUE(report.ThreadPrepareReport);
+    EXPECT_TRUE(report.ShowProgress);
+    EXPECT_TRUE(report.ModalPreview());
+    EXPECT_EQ(report.PreviewButtons(), 127);
+    EXPECT_TRUE(report.ShowPrintDialog);
+    EXPECT_EQ(report.CompressLevel, kxzcFastest);
+    EXPECT_EQ(report.DefaultCopies, 1);
+    EXPECT_TRUE(report.ColorPrint);
+    EXPECT_EQ(report.ReportType, 0);
+    EXPECT_FALSE(report.ConvertNulls);
+    EXPECT_EQ(report.PrintScale, 100);
+    EXPECT_EQ(report.Print.FitPaperSize, -1);
+    EXPECT_EQ(report.State, 0);
+}
+
 // ShowReport hands the report to the installed preview window: built first when background
 // builds are off, else at once with no pages (the build timer builds them inside the window).
 // Without a window it says so instead of pretending to have shown anything.
