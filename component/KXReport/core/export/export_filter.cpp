@@ -10,7 +10,6 @@
 #include "platform/rtl/string_list.h"
 #include "platform/rtl/typinfo.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace {
