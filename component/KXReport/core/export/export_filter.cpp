@@ -1,7 +1,6 @@
 #include "core/export/export_filter.h"
 
 #include "core/base/resource_manager.h"
-#include "core/build/page_list.h"
 #include "core/objects/subreport_view.h"
 #include "core/pages/band_view.h"
 #include "platform/rtl/message_loop.h"
@@ -10,6 +9,7 @@
 #include "platform/rtl/string_list.h"
 #include "platform/rtl/typinfo.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -44,6 +44,34 @@ bool TKXExportFilter::HasPages() const {
     return FPageList && FPageList->Count() > 0;
 }
 
+namespace {
+
+// Adds the numbers of a page text to `pages`, as the print routine reads page lists.
+void AddPageNumbers(AnsiString text, int lastPage, TStringList& pages) {
+    text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+    if (text.empty()) return;
+    if (text.back() == '-') text += IntToStr(lastPage);
+    text += ',';
+    size_t start = 0;
+    for (size_t comma = text.find(','); comma != AnsiString::npos; comma = text.find(',', start)) {
+        const AnsiString part = text.substr(start, comma - start);
+        start = comma + 1;
+        if (part.empty()) continue;
+        const size_t dash = part.find('-');
+        if (dash == AnsiString::npos) {
+            pages.Add(IntToStr(StrToInt(part)));
+            continue;
+        }
+        const int first = StrToInt(part.substr(0, dash));
+        int last = StrToInt(part.substr(dash + 1));
+        if (lastPage > 0) last = std::min(last, lastPage);
+        for (int page = first; page <= last; ++page)
+            pages.Add(IntToStr(page));
+    }
+}
+
+} // namespace
+
 void TKXExportFilter::SetPageRange(int kind, const AnsiString& text) {
     switch (kind) {
     case 1:
@@ -53,8 +81,7 @@ void TKXExportFilter::SetPageRange(int kind, const AnsiString& text) {
         PageList().Add(IntToStr(Report ? Report->CurPage() : 1));
         break;
     case 3:
-        for (int page : KXPageNumbers(text, Report ? Report->PreparedPageCount() : 0).Pages)
-            PageList().Add(IntToStr(page));
+        AddPageNumbers(text, Report ? Report->PreparedPageCount() : 0, PageList());
         break;
     default:
         break;
