@@ -195,6 +195,10 @@ class TKXReport::PreparedSide : public TKXPreparedReport {
         auto* page = dynamic_cast<TKXReportPage*>(FReport.CurrentPage());
         if (page && page->OnBeginPage) page->OnBeginPage(FReport.CurPageNo);
     }
+    // The host's preview no longer shows pages that are gone.
+    void ForgetPreview() override {
+        if (FReport.Preview) FReport.Preview->Connect(nullptr);
+    }
     void ExportPageContent(TKXPreparedPage& page) override { KXExportDecodedPage(page); }
     bool PrintsAtFullScale() const override {
         return FReport.PrintScale == 100 && FReport.Print.FitPaperSize < 0;
@@ -235,6 +239,7 @@ TKXReport::TKXReport(TComponent* AOwner)
 }
 
 TKXReport::~TKXReport() {
+    if (Preview) Preview->Connect(nullptr);
     FreeUnplacedScriptObjects();
     FEndPages->Clear();
     FPages->Clear();

@@ -6,6 +6,7 @@
 #include "core/build/report_operations.h"
 #include "core/export/export_filter.h"
 #include "core/printer/paper.h"
+#include "output/preview_view.h"
 #include "core/build/script_binding.h"
 #include "core/datasource/dictionary.h"
 #include "core/pages/dialog_page.h"
@@ -297,6 +298,26 @@ TEST(NewReport, Defaults) {
     EXPECT_EQ(report.PrintScale, 100);
     EXPECT_EQ(report.Print.FitPaperSize, -1);
     EXPECT_EQ(report.State, 0);
+}
+
+// A preview the host placed shows the built pages, forgets them when they are cleared and the
+// report when it goes, and then draws nothing instead of freed pages.
+TEST_F(PrepareTest, HostPreviewForgetsClearedPagesAndTheReport) {
+    AddList(20);
+    TKXVirtualPreview preview;
+    preview.resize(400, 300);
+    Report->Preview = &preview;
+    Report->ThreadPrepareReport = false;
+    Report->ShowReport();
+    EXPECT_EQ(preview.Report(), Report.get());
+    Report->EndPages().Clear();
+    EXPECT_EQ(preview.Report(), nullptr);
+    ASSERT_TRUE(Report->PrepareReport());
+    preview.ShowReport(Report.get());
+    EXPECT_EQ(preview.Report(), Report.get());
+    Report = std::make_unique<TKXReport>();
+    EXPECT_EQ(preview.Report(), nullptr);
+    EXPECT_FALSE(preview.grab().isNull());
 }
 
 // ShowReport hands the report to the installed preview window: built first when background
