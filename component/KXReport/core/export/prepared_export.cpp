@@ -96,8 +96,12 @@ void TKXEndPagesExport::StartExportProgress(const AnsiString& caption, const Ans
     if (FProgress) FProgress->ShowPage(1, 0);
 }
 
+// The report's progress handler, when it has one, takes the place of the window's line.
 void TKXEndPagesExport::ReportProgress(int pageNo) {
-    if (FProgress) FProgress->ShowPage(pageNo, FTotal);
+    if (FReport && FReport->OnProgress)
+        FReport->OnProgress(pageNo);
+    else if (FProgress)
+        FProgress->ShowPage(pageNo, FTotal);
 }
 
 void TKXEndPagesExport::FreeExportProgress() {

@@ -76,7 +76,8 @@ TEST(PreparedExport, DrivesTheFilterOverDecodedPreparedPages) {
 }
 
 // A report exports in its exporting state (a report whose pages were read from a file is idle
-// until then), knows the page total, and shows the progress window only with ShowProgress.
+// until then), knows the page total, shows the progress window only with ShowProgress and tells
+// its progress handler of each page exported.
 TEST(PreparedExport, ReportStateAndProgressWhileExporting) {
     KXRegisterMemoView();
     struct Progress : TKXExportProgressWindow {
@@ -92,20 +93,25 @@ TEST(PreparedExport, ReportStateAndProgressWhileExporting) {
         SCOPED_TRACE(showProgress ? "with progress" : "without progress");
         TKXReport report;
         TKXDesignPagePaper paper;
-        for (int p = 1; p <= 2; ++p)
+        for (int p = 1; p <= 3; ++p)
             PlaceMemo(*report.EndPages().AddFromPage(paper), "M" + std::to_string(p), 10, 10, "x");
         report.ShowProgress = showProgress;
+        std::vector<int> progress;
+        report.OnProgress = [&](int pageNo) { progress.push_back(pageNo); };
         int windows = 0;
         auto previous = KXSetExportProgressFactory([&](TKXReport&, const AnsiString&, const AnsiString&) {
             ++windows;
             return std::make_unique<Progress>();
         });
         StateRecorder filter;
+        filter.PageList().Add("1");
+        filter.PageList().Add("3");
         report.ExportTo(&filter, "x");
         KXSetExportProgressFactory(previous);
         EXPECT_EQ(filter.States, (std::vector<int>{2, 2}));
-        EXPECT_EQ(report.TotalPages(), 2);
+        EXPECT_EQ(report.TotalPages(), 3);
         EXPECT_EQ(windows, showProgress ? 1 : 0);
+        EXPECT_EQ(progress, (std::vector<int>{1, 3}));
         report.EndPages().Clear();
     }
 }
