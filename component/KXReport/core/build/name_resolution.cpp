@@ -391,7 +391,8 @@ bool TKXReport::ScriptFunction(std::string_view name, script::ScriptArgs& args, 
         // Answered always; the value changes only for a field of a data source the report knows.
         const AnsiString field = hasArg ? args.Text(0) : AnsiString();
         const size_t point = field.find('.');
-        if (point != AnsiString::npos && FindDataset(field.substr(0, point))) value = Variant(FieldIsNull(field));
+        if (point != AnsiString::npos && FindDataset(field.substr(0, point)))
+            value = Variant(FieldIsNull(field));
         return true;
     }
     if (Same(name, "GetArray") || Same(name, "GetVariable")) {

@@ -92,7 +92,8 @@ bool TKXEndPagesExport::Terminated() const {
 }
 
 void TKXEndPagesExport::StartExportProgress(const AnsiString& caption, const AnsiString& prefix) {
-    if (FReport && FReport->ShowProgress && ProgressFactory()) FProgress = ProgressFactory()(*FReport, caption, prefix);
+    if (FReport && FReport->ShowProgress && ProgressFactory())
+        FProgress = ProgressFactory()(*FReport, caption, prefix);
     if (FProgress) FProgress->ShowPage(1, 0);
 }
 

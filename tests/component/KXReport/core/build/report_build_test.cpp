@@ -4,12 +4,12 @@
 
 #include "core/base/units.h"
 #include "core/build/report_operations.h"
-#include "core/export/export_filter.h"
-#include "core/printer/paper.h"
-#include "output/preview_view.h"
 #include "core/build/script_binding.h"
 #include "core/datasource/dictionary.h"
+#include "core/export/export_filter.h"
 #include "core/pages/dialog_page.h"
+#include "core/printer/paper.h"
+#include "output/preview_view.h"
 #include "platform/forms/modal_dialogs.h"
 #include "platform/script/library_units.h"
 #include "test_edit_control.h"
@@ -177,7 +177,8 @@ TEST_F(PrepareTest, AutoPageLengthCutsTheLastPage) {
         SetUp();
         Page->MarginTop = Page->MarginBottom = margin;
         if (c.Rows == 0)
-            AddBandWithMemo<TKXBandReportTitle>("Title", 0, KXFromUnits(kxutScreenPixels, 300), "TitleText", "t");
+            AddBandWithMemo<TKXBandReportTitle>("Title", 0, KXFromUnits(kxutScreenPixels, 300), "TitleText",
+                                                "t");
         else
             AddList(c.Rows);
         Report->SetOption(0, true);
@@ -246,8 +247,10 @@ TEST_F(PrepareTest, CrossTabColumnEvents) {
     const std::string dump = Dump();
     const int32_t wide = KXFromUnits(kxutScreenPixels, 2 * column);
     EXPECT_NE(dump.find(" 40000,0 40000x10000 c2\n"), std::string::npos) << dump;
-    EXPECT_NE(dump.find(" " + std::to_string(40000 + wide) + ",0 40000x10000 c3\n"), std::string::npos) << dump;
-    EXPECT_NE(dump.find(" " + std::to_string(80000 + wide) + ",0 40000x10000 c4\n"), std::string::npos) << dump;
+    EXPECT_NE(dump.find(" " + std::to_string(40000 + wide) + ",0 40000x10000 c3\n"), std::string::npos)
+        << dump;
+    EXPECT_NE(dump.find(" " + std::to_string(80000 + wide) + ",0 40000x10000 c4\n"), std::string::npos)
+        << dump;
 }
 
 // A script's Progress assignment shows its text as the progress window's second line.
@@ -261,7 +264,8 @@ TEST_F(PrepareTest, ScriptProgressLine) {
         QWidget* Window() override { return nullptr; }
     };
     std::vector<AnsiString> lines;
-    auto previous = KXSetProgressWindowFunction([&](TKXReport&) { return std::make_unique<Recorder>(&lines); });
+    auto previous =
+        KXSetProgressWindowFunction([&](TKXReport&) { return std::make_unique<Recorder>(&lines); });
     AddList(2);
     SetScript({"begin", "  Progress := 'summing ' + IntToStr(7);", "end."});
     EXPECT_TRUE(Report->PrepareReport()) << Report->ErrorText;
