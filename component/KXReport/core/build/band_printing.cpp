@@ -328,11 +328,14 @@ int32_t TKXPageEngine::MeasureCrossHeight(TKXBand& band) {
     int32_t height = band.mmHeight;
     CrossColumnNo = 1;
     TKXBand* data = FirstBandOfType(kxbtCrossData);
+    R.DoBeginColumn(&band);
     TKXDataset* dataset = data && data->Dataset ? data->Dataset : band.CrossDataset;
     if (!dataset) return height;
     dataset->First();
     while (!dataset->Eof() && !R.Terminated) {
         R.CrossColumn = CrossColumnNo;
+        int32_t unused = 0;
+        R.DoPrintColumn(CrossColumnNo, unused);
         for (TKXView* view : band.Objects) {
             auto* stretchable = dynamic_cast<TKXStretcheableView*>(view);
             if (!stretchable) continue;
@@ -400,6 +403,7 @@ void TKXPageEngine::PlaceObject(TKXBand& band, TKXView& view) {
                 auto* reportView = dynamic_cast<TKXReportView*>(&view);
                 const bool split = memo && memo->SplitMode == 2;
                 if (reportView) reportView->PlaceOnEndPage(PageStream());
+                R.DoAfterPrint(&view);
                 if (memo && !split && !R.Hooks.empty()) P.NotifyHooks();
             }
         } else {

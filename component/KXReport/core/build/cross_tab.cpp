@@ -77,6 +77,7 @@ void TKXPageEngine::PrintCrossColumns(TKXBand& band) {
     band.CrossOffset = 0;
     const int startPage = R.CurPageNo;
     FCrossStartPage = startPage;
+    R.DoBeginColumn(&band);
     if (TKXBand* header = FirstBandOfType(kxbtCrossHeader)) {
         if (header->OnBeforePrint) header->OnBeforePrint(header);
         x = header->GetBandFlag(kxflPrintAtDesignPos) ? header->mmLeft : 0;
@@ -111,13 +112,17 @@ void TKXPageEngine::PrintCrossData(TKXBand& band, TKXBand& data, int32_t& x) {
         dataset->First();
     }
     int count = 0;
+    // The column event may widen or narrow one column; the next starts from the design width.
+    const int32_t designWidth = data.mmWidth;
     while (!dataset->Eof() && !R.Terminated) {
         R.SetCurrentObject(&data);
+        R.DoPrintColumn(CrossColumnNo, data.mmWidth);
         if (data.OnBeforePrint) data.OnBeforePrint(&data);
         CrossOverflow(band, data.mmWidth, true, x);
         PrintCrossIntersection(data, band, x);
         if (band.IsDataBand()) AccumulateSlots(band);
         x += data.mmWidth;
+        data.mmWidth = designWidth;
         ++CrossColumnNo;
         ++count;
         dataset->Next();

@@ -364,6 +364,7 @@ bool TKXReport::ReportAssignment(std::string_view name, const Variant& value, sc
     if (Same(name, "MODALRESULT")) {
         SetDialogModalResult(CurrentPage(), value.AsInteger());
     } else if (Same(name, "PROGRESS")) {
+        if (FProgressForm) FProgressForm->SetScriptLine(VarToStr(value));
         ProcessMessages();
     } else if (Same(name, "CurY")) {
         if (CurrentEngine) CurrentEngine->CurY = KXFromUnits(kxutScreenPixels, value.AsDouble());
@@ -387,7 +388,11 @@ bool TKXReport::ScriptFunction(std::string_view name, script::ScriptArgs& args, 
         return true;
     }
     if (Same(name, "GetField")) {
-        if (hasArg) value = Variant(FieldIsNull(args.Text(0)));
+        // Answered always; the value changes only for a field of a data source the report knows.
+        const AnsiString field = hasArg ? args.Text(0) : AnsiString();
+        const size_t point = field.find('.');
+        if (point != AnsiString::npos && FindDataset(field.substr(0, point)))
+            value = Variant(FieldIsNull(field));
         return true;
     }
     if (Same(name, "GetArray") || Same(name, "GetVariable")) {

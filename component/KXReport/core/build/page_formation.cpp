@@ -154,7 +154,7 @@ void TKXPageEngine::FormPage() {
             AddPreparedPage();
             MergeFixedSubReports(R.CurPageNo);
         }
-        if (P.OnEndPage) P.OnEndPage(R.CurPageNo);
+        R.DoEndPage(P, R.CurPageNo);
         R.CurPageNo = std::max(pageNo, R.CurPageNo) + 1;
     }
     LastBand = nullptr;
@@ -519,7 +519,7 @@ void TKXPageEngine::EndPage(bool last) {
     const bool skip = footer && ((R.CurPageNo == 0 && !footer->GetBandFlag(kxflPrintOnFirstPage)) ||
                                  (last && !footer->GetBandFlag(kxflPrintOnLastPage)));
     if (footer && !skip) {
-        if (P.OnEndPage) P.OnEndPage(R.CurPageNo);
+        R.DoEndPage(P, R.CurPageNo);
         ShowBandIfAllowed(footer);
     }
     R.CurPageNo = TargetPages().Count() - 1;

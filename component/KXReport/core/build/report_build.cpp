@@ -2,11 +2,13 @@
 // pass compiling and starting the script in the first pass and then forming every report page
 // (once, or once per master record) into the prepared pages.
 #include "core/base/resource_manager.h"
+#include "core/base/units.h"
 #include "core/build/page_engine.h"
 #include "core/datasource/dataset.h"
 #include "core/datasource/dictionary.h"
 #include "core/objects/subreport_view.h"
 #include "core/pages/dialog_page.h"
+#include "core/printer/paper.h"
 #include "platform/rtl/date_time.h"
 #include "platform/rtl/message_loop.h"
 #include "platform/rtl/streams.h"
@@ -205,10 +207,27 @@ void PageLoop::EndOfPage(int position) {
     R.ReportProgress(R.CurPageNo, false);
 }
 
+// AutoPageLength: the last sheet ends below its lowest object, on paper of its own size.
+void CutLastPageToContent(TKXReport& report) {
+    TKXEndPages& pages = report.EndPages();
+    TKXEndPage& page = *pages.Pages(pages.Count() - 1);
+    page.StreamToObjects(false);
+    int bottom = 0;
+    for (const TKXView* view : page.DecodedPage()->ViewObjects())
+        bottom = std::max(bottom, view->GetspCoord(kxciTop) + view->GetspCoord(kxciHeight));
+    page.FreeObjects();
+    page.PageSize = KXCustomPaperId;
+    page.MarginBottom = 0;
+    const int height = bottom + page.GetspMargin(1) + report.ExtraPageLength + 2;
+    page.PageInfo.ScreenHeight = height;
+    page.PageHeight = KXFromUnits(kxutScreenPixels, height) / 100;
+}
+
 void PageLoop::FinishLastPage() {
     TKXEndPages& pages = R.EndPages();
     if (pages.Count() == 0) return;
     pages.Pages(pages.Count() - 1)->Compress();
+    if (R.AutoPageLength()) CutLastPageToContent(R);
     TKXReportPage* last = FPages.empty() ? nullptr : FPages.back();
     if (last && (last->AutoHCenter || last->AutoVCenter))
         if (TKXPageEngine* engine = EngineOf(last)) {
@@ -282,6 +301,9 @@ bool TKXReport::PrepareReport() {
     SetCurrentPage(nullptr);
     SetCurrentObject(nullptr);
     AppendingBlankFlag = false;
+    FBlankRowMemoFill = false;
+    Print.PrintAllObjects = true;
+    FParser->ParsingOff = false;
     BuildDateTime = Now();
     BuildDate = Date();
     BuildTime = BuildDateTime - BuildDate;
@@ -357,6 +379,7 @@ void TKXReport::RunPasses() {
 
 void TKXReport::BuildPass(bool firstPass, bool finalPass) {
     AppendingBlankFlag = false;
+    FBlankRowMemoFill = false;
     KXCurrentReport = this;
     Hooks.clear();
     CurBand = nullptr;

@@ -62,7 +62,9 @@ void AddPageNumbers(AnsiString text, int lastPage, TStringList& pages) {
             pages.Add(IntToStr(StrToInt(part)));
             continue;
         }
-        const int first = StrToInt(part.substr(0, dash)), last = StrToInt(part.substr(dash + 1));
+        const int first = StrToInt(part.substr(0, dash));
+        int last = StrToInt(part.substr(dash + 1));
+        if (lastPage > 0) last = std::min(last, lastPage);
         for (int page = first; page <= last; ++page)
             pages.Add(IntToStr(page));
     }

@@ -71,11 +71,20 @@ void TKXEndPagesExport::SetCurrentExportFilter(TKXExportFilter* filter) {
     if (filter) {
         RunningExport = this;
         if (KXCurrentReport && &KXCurrentReport->EndPages() == &FPages) FReport = KXCurrentReport;
-        // A stop asked for in an earlier run does not end this one.
-        if (FReport) FReport->Terminated = false;
+        // A stop asked for in an earlier run does not end this one; the objects draw as they
+        // print, not as in the designer.
+        if (FReport) {
+            FReport->Terminated = false;
+            FReport->State = 2;
+        }
     } else if (RunningExport == this) {
         RunningExport = nullptr;
     }
+}
+
+void TKXEndPagesExport::SetTotalPages(int count) {
+    FTotal = count;
+    if (FReport) FReport->TotalPagesCount = count;
 }
 
 bool TKXEndPagesExport::Terminated() const {
@@ -83,12 +92,17 @@ bool TKXEndPagesExport::Terminated() const {
 }
 
 void TKXEndPagesExport::StartExportProgress(const AnsiString& caption, const AnsiString& prefix) {
-    if (FReport && ProgressFactory()) FProgress = ProgressFactory()(*FReport, caption, prefix);
+    if (FReport && FReport->ShowProgress && ProgressFactory())
+        FProgress = ProgressFactory()(*FReport, caption, prefix);
     if (FProgress) FProgress->ShowPage(1, 0);
 }
 
+// The report's progress handler, when it has one, takes the place of the window's line.
 void TKXEndPagesExport::ReportProgress(int pageNo) {
-    if (FProgress) FProgress->ShowPage(pageNo, FTotal);
+    if (FReport && FReport->OnProgress)
+        FReport->OnProgress(pageNo);
+    else if (FProgress)
+        FProgress->ShowPage(pageNo, FTotal);
 }
 
 void TKXEndPagesExport::FreeExportProgress() {

@@ -65,7 +65,7 @@ class TKXEndPagesExport : public TKXExportReport {
     void SetCurrentExportFilter(TKXExportFilter* filter) override;
     TKXExportFilter* CurrentExportFilter() const { return FFilter; }
     bool Terminated() const override;
-    void SetTotalPages(int count) override { FTotal = count; }
+    void SetTotalPages(int count) override;
     void StartExportProgress(const AnsiString& caption, const AnsiString& prefix) override;
     void ReportProgress(int pageNo) override;
     void FreeExportProgress() override;

@@ -49,7 +49,7 @@ class TKXReportDesigner : public QWidget, public TObject {
     virtual void ShowPictureEditor(TKXView* view) = 0;
     virtual void ShowCalcMemoEditor() = 0;
     // The object list of the current page; null when no page is shown.
-    virtual std::vector<TKXView*>* PageObjects() { return nullptr; }
+    virtual std::vector<TKXView*>* PageObjects();
     virtual QWidget* MemoEditorForm() = 0;
     // The band whose vertical extent holds the object, or null.
     virtual TKXView* FindBandOfView(TKXView* view) = 0;

@@ -5,6 +5,7 @@
 #include "core/base/resource_manager.h"
 #include "core/base/stream_io.h"
 #include "core/base/styles.h"
+#include "core/base/units.h"
 #include "core/build/page_engine.h"
 #include "core/datasource/component_lookup.h"
 #include "core/datasource/dataset.h"
@@ -22,6 +23,8 @@
 #include "platform/script/program.h"
 
 #include <QMessageBox>
+
+#include <cmath>
 
 namespace {
 
@@ -123,8 +126,7 @@ KX_DEFINE_CLASS(TKXReport, TKXCustomReport, ReportProperties)
 TKXReport* KXCurrentReport = nullptr;
 
 // The report as its objects see it. Memos and calc memos fill their texts through it while the
-// report builds; what only the build driver gives (two passes, the before-print event) answers
-// as a one-pass build without handlers.
+// report builds.
 class TKXReport::ViewSide : public TKXViewReport, public TKXMemoReport, public TKXCalcMemoReport {
   public:
     explicit ViewSide(TKXReport& report) : FReport(report) {}
@@ -135,7 +137,7 @@ class TKXReport::ViewSide : public TKXViewReport, public TKXMemoReport, public T
     TKXCustomPrinter* ReportPrinter() override { return &FReport.ReportPrinter(); }
     AnsiString ExpandExpression(TKXView* view, const AnsiString& expression) override;
     void SetExpanding(bool value) override { FReport.FBracketExpansion = value; }
-    void DoBeforePrint(TStrings&, TKXView*) override {}
+    void DoBeforePrint(TStrings& lines, TKXView* view) override { FReport.DoBeforePrint(lines, view); }
     bool AppendingBlank() const override { return FReport.AppendingBlankFlag; }
     bool PrintAllObjects() const override { return FReport.Print.PrintAllObjects; }
     int PageCount() const override { return FReport.PageCount(); }
@@ -151,8 +153,12 @@ class TKXReport::ViewSide : public TKXViewReport, public TKXMemoReport, public T
     bool FinalPass() const override { return FReport.FinalPassFlag; }
     int CurrentPageNo() const override { return FReport.CurPageNo; }
     bool HookListEmpty() const override { return FReport.Hooks.empty(); }
-    void SetAppendingBlank(bool value) override { FReport.AppendingBlankFlag = value; }
-    bool HasBeforePrint() const override { return false; }
+    // A memo shown on blank rows fills with the flag off; the rows are still being appended.
+    void SetAppendingBlank(bool value) override {
+        FReport.AppendingBlankFlag = value;
+        FReport.FBlankRowMemoFill = !value;
+    }
+    bool HasBeforePrint() const override { return bool(FReport.OnBeforePrint); }
     AnsiString FieldContents(TKXCustomMemoView& memo) override;
     void AssignBlobTo(TKXCustomMemoView& memo, TStrings& lines) override;
     void ExportTextLine(const TRect& rect, int x, TKXView* view, const AnsiString& line, int y) override {
@@ -239,7 +245,15 @@ class TKXReport::PreparedSide : public TKXPreparedReport {
     TStrings& Script() override { return FReport.Script(); }
     void CompileScript() override { FReport.Program().Compile(); }
     TKXScriptEventSource* ScriptProgram() override { return FReport.ScriptProgram(); }
-    void BeginPage() override {}
+    void BeginPage() override {
+        if (FReport.OnBeginPage) FReport.OnBeginPage(FReport.CurPageNo);
+        auto* page = dynamic_cast<TKXReportPage*>(FReport.CurrentPage());
+        if (page && page->OnBeginPage) page->OnBeginPage(FReport.CurPageNo);
+    }
+    // The host's preview no longer shows pages that are gone.
+    void ForgetPreview() override {
+        if (FReport.Preview) FReport.Preview->Connect(nullptr);
+    }
     void ExportPageContent(TKXPreparedPage& page) override { KXExportDecodedPage(page); }
     bool PrintsAtFullScale() const override {
         return FReport.PrintScale == 100 && FReport.Print.FitPaperSize < 0;
@@ -280,6 +294,7 @@ TKXReport::TKXReport(TComponent* AOwner)
 }
 
 TKXReport::~TKXReport() {
+    if (Preview) Preview->Connect(nullptr);
     FreeUnplacedScriptObjects();
     FEndPages->Clear();
     FPages->Clear();
@@ -448,4 +463,44 @@ void TKXReport::BeginBuild() {
     CurPageNo = 0;
     TotalPagesCount = 0;
     FEndPages->Clear();
+}
+
+// --- the report's events ---------------------------------------------------------------------------
+
+namespace {
+
+bool IsFilledCopy(const TKXView* view) {
+    const auto* reportView = dynamic_cast<const TKXReportView*>(view);
+    return reportView && reportView->FilledCopy;
+}
+
+} // namespace
+
+void TKXReport::DoBeforePrint(TStrings& lines, TKXView* view) {
+    if (!OnBeforePrint || IsFilledCopy(view)) return;
+    if (auto* reportView = dynamic_cast<TKXReportView*>(view); reportView && reportView->BlobField)
+        reportView->LoadFieldContents();
+    OnBeforePrint(lines, view);
+}
+
+void TKXReport::DoAfterPrint(TKXView* view) {
+    if (OnAfterPrint && !IsFilledCopy(view)) OnAfterPrint(view);
+}
+
+void TKXReport::DoBeginColumn(TKXBand* band) {
+    if (OnBeginColumn) OnBeginColumn(band);
+}
+
+void TKXReport::DoPrintColumn(int column, int32_t& width) {
+    if (!OnPrintColumn) return;
+    const int shown = int(std::lround(KXToUnits(width, kxutScreenPixels)));
+    int pixels = shown;
+    OnPrintColumn(column, pixels);
+    // An unchanged width keeps its exact value instead of the pixels' rounding.
+    if (pixels != shown) width = KXFromUnits(kxutScreenPixels, pixels);
+}
+
+void TKXReport::DoEndPage(TKXReportPage& page, int pageNo) {
+    if (OnEndPage) OnEndPage(pageNo);
+    if (page.OnEndPage) page.OnEndPage(pageNo);
 }

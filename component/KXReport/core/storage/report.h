@@ -201,6 +201,9 @@ class TKXReport : public TKXCustomReport,
     void ShowPreparedReport();
     bool ThreadPrepareReport = true;
     bool ModalPreview() const override { return FModalPreview; }
+    // The preview window's toolbar commands: zoom, open, save, print, find, page setup, exit.
+    TKXPreviewButtons PreviewButtonSet = 127;
+    TKXPreviewButtons PreviewButtons() const override { return PreviewButtonSet; }
     void SetModalPreview(bool value) { FModalPreview = value; }
     TKXReportPreviewSettings PreviewSettings;
     TKXPreviewZoom InitialZoom() const override { return PreviewSettings.InitialZoom; }
@@ -326,6 +329,23 @@ class TKXReport : public TKXCustomReport,
     std::function<void(TKXBand*band)> OnBeginBand, OnEndBand;
     std::function<void(TKXBand* band, bool& print)> OnBeforePrintBand;
     std::function<void(TKXReportPage* page)> OnManualBuild;
+    // An object's filled lines before it is written (the handler may change them), and the
+    // object once it was placed.
+    std::function<void(TStrings& lines, TKXView* view)> OnBeforePrint;
+    std::function<void(TKXView* view)> OnAfterPrint;
+    // A cross-tab row starts its columns; each column's width, in screen pixels, may be changed.
+    std::function<void(TKXBand* band)> OnBeginColumn;
+    std::function<void(int column, int& width)> OnPrintColumn;
+    // A prepared page is opened, and a design page's output on it ends (the page counter).
+    std::function<void(int pageNo)> OnBeginPage, OnEndPage;
+    // The dispatchers of these events; filled copies of objects fire no object events.
+    void DoBeforePrint(TStrings& lines, TKXView* view);
+    void DoAfterPrint(TKXView* view);
+    void DoBeginColumn(TKXBand* band);
+    // `width` in thousandths of a millimetre.
+    void DoPrintColumn(int column, int32_t& width);
+    // The report's OnEndPage, then the design page's.
+    void DoEndPage(TKXReportPage& page, int pageNo);
     TKXParser& Parser() const { return *FParser; }
     // The data source of that name (component name or alias), ignoring case; null when none.
     TKXDataset* FindDataset(const AnsiString& name) const;
@@ -343,7 +363,8 @@ class TKXReport : public TKXCustomReport,
     // --- TKXFunctionReport ---
     Variant ComponentPropValue(const AnsiString& path, const AnsiString& propName) override;
     bool FieldIsNull(const AnsiString& name) override;
-    bool AppendingBlank() const override { return AppendingBlankFlag; }
+    // Blank rows are being appended, also while a memo shown on them fills its text.
+    bool AppendingBlank() const override { return AppendingBlankFlag || FBlankRowMemoFill; }
     bool CollectingAggregates() const override { return CollectingAggregatesFlag; }
     TKXAggregateBand* AggregateBand() override;
     TKXAggregateBand* CurrentBand() override;
@@ -392,6 +413,7 @@ class TKXReport : public TKXCustomReport,
     bool FPreviewBuilding = false; // the working preview was told that a build started
     AnsiString FNameUnderEvaluation; // a name read as an expression that asks for itself
     bool FBracketExpansion = false;  // an object expands its bracketed text
+    bool FBlankRowMemoFill = false;  // a memo fills on a blank row with AppendingBlankFlag off
     std::vector<std::unique_ptr<TKXCustomView>> FScriptObjects; // made by the script, not yet placed
 
     // Name resolution steps (core/build/name_resolution.cpp).

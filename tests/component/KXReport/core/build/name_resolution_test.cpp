@@ -139,6 +139,11 @@ TEST_F(NameResolution, ScriptNames) {
     for (const char* name : {"Out1", "Out2", "Out3", "Out4"})
         values.push_back(VarToStr(DictionaryVariables().GetValue(name)));
     EXPECT_EQ(values, (std::vector<AnsiString>{"host memo", "Tea", "1", "extra"}));
+    // GetField tells whether a field is empty; a field of no known data source gives no value.
+    RunScript("Out1 := GetField('Items.Name'); Out2 := GetField('Nowhere.Name');");
+    EXPECT_EQ(DictionaryVariables().GetValue("Out1").VarType(), varBoolean);
+    EXPECT_FALSE(DictionaryVariables().GetValue("Out1").AsBoolean());
+    EXPECT_TRUE(DictionaryVariables().GetValue("Out2").IsEmpty());
 }
 
 // An object's expression: its display format, and HideZeros that hides a zero and counts a

@@ -242,6 +242,22 @@ TEST_F(BuildTest, BlankRowsFillThePage) {
     ExpectGolden("blank_rows");
 }
 
+// KXIIFBlank in a memo shown on blank rows gives the record's value on the data rows and its
+// second argument as written (blank and quotes kept) on the blank ones.
+TEST_F(BuildTest, IifBlankOnBlankRows) {
+    AddTable("Items", {"Name", "Qty"}, NumberedRows(2));
+    auto* data = AddBand<TKXBandMasterData>("Data", 0, H);
+    data->SetDataSetName("Items");
+    data->SetBandFlag(kxflAutoAppendBlank, true);
+    AddMemo("Name", 0, 0, W, H, "[KXIIFBlank(Items.Name, '-')]")->SetShowAtAppendBlank(true);
+    Build();
+    const std::string dump = Dump();
+    EXPECT_NE(dump.find(",0 50000x10000 Item1\n"), std::string::npos) << dump;
+    EXPECT_NE(dump.find(",10000 50000x10000 Item2\n"), std::string::npos) << dump;
+    EXPECT_NE(dump.find(",20000 50000x10000  '-'\n"), std::string::npos) << dump;
+    EXPECT_EQ(dump.find("Item3"), std::string::npos) << dump;
+}
+
 // Blank rows at a group change when the finished group's footer no longer fits: rows of 5000
 // under a 10000 group header, a 20000 group footer. Group A's 16 records end at 90000; the
 // 11600 left are below the footer's 20000, so blank rows fill the sheet (at 90000 and 95000),

@@ -2,10 +2,14 @@
 // build. The pages are compared with golden dumps like the page engine's cases.
 #include "build_harness.h"
 
+#include "core/base/units.h"
 #include "core/build/report_operations.h"
 #include "core/build/script_binding.h"
 #include "core/datasource/dictionary.h"
+#include "core/export/export_filter.h"
 #include "core/pages/dialog_page.h"
+#include "core/printer/paper.h"
+#include "output/preview_view.h"
 #include "platform/forms/modal_dialogs.h"
 #include "platform/script/library_units.h"
 #include "test_edit_control.h"
@@ -152,6 +156,172 @@ TEST_F(PrepareTest, PagePerPageOrder) {
     for (int i = 0; i < 4; ++i)
         order.push_back(Report->EndPages().Pages(i)->DesignPagePosition);
     EXPECT_EQ(order, (std::vector<int>{1, 2, 1, 2}));
+}
+
+// AutoPageLength ends the last sheet 2 pixels below its lowest object (plus the extra length),
+// on custom paper without a bottom margin; earlier sheets keep their paper.
+TEST_F(PrepareTest, AutoPageLengthCutsTheLastPage) {
+    struct Case {
+        const char* Name;
+        int Rows; // 0: one title band 300 pixels high; else a list with its footer at the bottom
+        int32_t Extra;
+        int Height; // of the last page, screen pixels
+    };
+    // 20 pixels of top margin; the list's page footer ends at the bottom margin, 344 pixels down.
+    const Case cases[] = {{"title only", 0, 0, 300 + 20 + 2},
+                          {"title with extra length", 0, 40, 300 + 20 + 40 + 2},
+                          {"last of a list of two pages", 10, 0, 344 + 20 + 2}};
+    const int32_t margin = KXFromUnits(kxutScreenPixels, 20);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SetUp();
+        Page->MarginTop = Page->MarginBottom = margin;
+        if (c.Rows == 0)
+            AddBandWithMemo<TKXBandReportTitle>("Title", 0, KXFromUnits(kxutScreenPixels, 300), "TitleText",
+                                                "t");
+        else
+            AddList(c.Rows);
+        Report->SetOption(0, true);
+        Report->ExtraPageLength = c.Extra;
+        ASSERT_TRUE(Report->PrepareReport()) << Report->ErrorText;
+        TKXEndPages& pages = Report->EndPages();
+        const TKXEndPage& last = *pages.Pages(pages.Count() - 1);
+        EXPECT_EQ(last.PageInfo.ScreenHeight, c.Height);
+        EXPECT_EQ(last.PageSize, KXCustomPaperId);
+        EXPECT_EQ(last.MarginBottom, 0);
+        EXPECT_EQ(last.PageHeight, KXFromUnits(kxutScreenPixels, c.Height) / 100);
+        if (pages.Count() > 1) {
+            EXPECT_NE(pages.Pages(0)->PageSize, KXCustomPaperId);
+            EXPECT_EQ(pages.Pages(0)->MarginBottom, margin);
+        }
+    }
+}
+
+// The report's page and object events: each prepared page opened and ended, each object's
+// filled lines (which the handler may change) and each placed object.
+TEST_F(PrepareTest, PageAndObjectEvents) {
+    AddList(20);
+    std::vector<int> begun, pageBegun, ended, pageEnded;
+    int placed = 0;
+    Report->OnBeginPage = [&](int pageNo) { begun.push_back(pageNo); };
+    Page->OnBeginPage = [&](int pageNo) { pageBegun.push_back(pageNo); };
+    Report->OnEndPage = [&](int pageNo) { ended.push_back(pageNo); };
+    Page->OnEndPage = [&](int pageNo) { pageEnded.push_back(pageNo); };
+    Report->OnBeforePrint = [](TStrings& lines, TKXView* view) {
+        if (view->Name() == "Name") lines.SetText("row");
+    };
+    Report->OnAfterPrint = [&](TKXView* view) { placed += view->Name() == "Name"; };
+    ASSERT_TRUE(Report->PrepareReport()) << Report->ErrorText;
+    EXPECT_EQ(begun, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(pageBegun, begun);
+    EXPECT_EQ(ended, (std::vector<int>{0, 1, 2, 2}));
+    EXPECT_EQ(pageEnded, ended);
+    EXPECT_EQ(placed, 20);
+    const std::string dump = Dump();
+    int rows = 0;
+    for (size_t at = dump.find(" row\n"); at != std::string::npos; at = dump.find(" row\n", at + 1))
+        ++rows;
+    EXPECT_EQ(rows, 20) << dump;
+}
+
+// A cross-tab row tells the column events of each column: the handler widens the second
+// column, which moves the third one along, and the fourth is back at the design width.
+TEST_F(PrepareTest, CrossTabColumnEvents) {
+    AddTable("Rows", {"Name"}, {{Variant("r1")}});
+    AddTable("Cols", {"Name"}, {{Variant("c1")}, {Variant("c2")}, {Variant("c3")}, {Variant("c4")}});
+    Adopt(std::make_unique<TKXBandCrossData>(), "CrossData1", 0, 0, 40000, PageHeightMM);
+    dynamic_cast<TKXBand*>(Report->FindObject("CrossData1"))->SetDataSetName("Cols");
+    AddBand<TKXBandMasterData>("Data", 0, H)->SetDataSetName("Rows");
+    AddMemo("Cell", 0, 0, 40000, H, "[Cols.Name]");
+    std::vector<std::string> rows;
+    std::vector<int> widths;
+    Report->OnBeginColumn = [&](TKXBand* band) { rows.push_back(band->Name()); };
+    Report->OnPrintColumn = [&](int column, int& width) {
+        widths.push_back(width);
+        if (column == 2) width *= 2;
+    };
+    ASSERT_TRUE(Report->PrepareReport()) << Report->ErrorText;
+    EXPECT_EQ(rows, (std::vector<std::string>{"Data"}));
+    const int column = KXRoundEven(KXToUnits(40000, kxutScreenPixels));
+    EXPECT_EQ(widths, (std::vector<int>{column, column, column, column}));
+    const std::string dump = Dump();
+    const int32_t wide = KXFromUnits(kxutScreenPixels, 2 * column);
+    EXPECT_NE(dump.find(" 40000,0 40000x10000 c2\n"), std::string::npos) << dump;
+    EXPECT_NE(dump.find(" " + std::to_string(40000 + wide) + ",0 40000x10000 c3\n"), std::string::npos)
+        << dump;
+    EXPECT_NE(dump.find(" " + std::to_string(80000 + wide) + ",0 40000x10000 c4\n"), std::string::npos)
+        << dump;
+}
+
+// A script's Progress assignment shows its text as the progress window's second line.
+TEST_F(PrepareTest, ScriptProgressLine) {
+    struct Recorder : TKXProgressWindow {
+        std::vector<AnsiString>* Lines;
+        explicit Recorder(std::vector<AnsiString>* lines) : Lines(lines) {}
+        void Start(const AnsiString&, const AnsiString&, const AnsiString&) override {}
+        void ShowPage(int, int) override {}
+        void SetScriptLine(const AnsiString& text) override { Lines->push_back(text); }
+        QWidget* Window() override { return nullptr; }
+    };
+    std::vector<AnsiString> lines;
+    auto previous =
+        KXSetProgressWindowFunction([&](TKXReport&) { return std::make_unique<Recorder>(&lines); });
+    AddList(2);
+    SetScript({"begin", "  Progress := 'summing ' + IntToStr(7);", "end."});
+    EXPECT_TRUE(Report->PrepareReport()) << Report->ErrorText;
+    KXSetProgressWindowFunction(previous);
+    EXPECT_EQ(lines, (std::vector<AnsiString>{"summing 7"}));
+}
+
+// What an interrupted print or script call left behind does not reach the next build: its
+// expressions are evaluated and all of its objects are drawn.
+TEST_F(PrepareTest, BuildStartsFromACleanState) {
+    AddList(1);
+    AddMemo("Part", W, 0, W, H, "[COPY('abcdef', 2, 3)]");
+    Report->Parser().ParsingOff = true;
+    Report->Print.PrintAllObjects = false;
+    ASSERT_TRUE(Report->PrepareReport()) << Report->ErrorText;
+    EXPECT_NE(Dump().find(" bcd\n"), std::string::npos) << Dump();
+    EXPECT_TRUE(Report->Print.PrintAllObjects);
+}
+
+// A new report builds in the preview window with progress, previews modally with the first
+// seven toolbar commands, and prints one colour copy at full scale after the print dialog.
+TEST(NewReport, Defaults) {
+    TKXReport report;
+    EXPECT_TRUE(report.ThreadPrepareReport);
+    EXPECT_TRUE(report.ShowProgress);
+    EXPECT_TRUE(report.ModalPreview());
+    EXPECT_EQ(report.PreviewButtons(), 127);
+    EXPECT_TRUE(report.ShowPrintDialog);
+    EXPECT_EQ(report.CompressLevel, kxzcFastest);
+    EXPECT_EQ(report.DefaultCopies, 1);
+    EXPECT_TRUE(report.ColorPrint);
+    EXPECT_EQ(report.ReportType, 0);
+    EXPECT_FALSE(report.ConvertNulls);
+    EXPECT_EQ(report.PrintScale, 100);
+    EXPECT_EQ(report.Print.FitPaperSize, -1);
+    EXPECT_EQ(report.State, 0);
+}
+
+// A preview the host placed shows the built pages, forgets them when they are cleared and the
+// report when it goes, and then draws nothing instead of freed pages.
+TEST_F(PrepareTest, HostPreviewForgetsClearedPagesAndTheReport) {
+    AddList(20);
+    TKXVirtualPreview preview;
+    preview.resize(400, 300);
+    Report->Preview = &preview;
+    Report->ThreadPrepareReport = false;
+    Report->ShowReport();
+    EXPECT_EQ(preview.Report(), Report.get());
+    Report->EndPages().Clear();
+    EXPECT_EQ(preview.Report(), nullptr);
+    ASSERT_TRUE(Report->PrepareReport());
+    preview.ShowReport(Report.get());
+    EXPECT_EQ(preview.Report(), Report.get());
+    Report = std::make_unique<TKXReport>();
+    EXPECT_EQ(preview.Report(), nullptr);
+    EXPECT_FALSE(preview.grab().isNull());
 }
 
 // ShowReport hands the report to the installed preview window: built first when background

@@ -99,6 +99,10 @@ TEST(ExportDriver, PageRanges) {
     filter.SetPageRange(3, "1-2, 5,4-3");
     EXPECT_EQ(filter.PageList().Text(), "1\r\n2\r\n5\r\n");
     EXPECT_THROW(filter.SetPageRange(3, "1,x"), EConvertError);
+    // A range running past the last page stops there instead of listing pages that do not exist.
+    filter.SetPageRange(1, "");
+    filter.SetPageRange(3, "4-2000000000");
+    EXPECT_EQ(filter.PageList().Text(), "4\r\n5\r\n");
 }
 
 TEST(ExportDriver, NothingHappensWhenStoppedBeforeTheStart) {

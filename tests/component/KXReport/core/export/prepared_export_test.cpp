@@ -4,6 +4,7 @@
 #include "core/base/stream_io.h"
 #include "core/objects/memo_view.h"
 #include "core/storage/end_pages.h"
+#include "core/storage/report.h"
 #include "platform/rtl/codepage.h"
 
 #include <gtest/gtest.h>
@@ -72,6 +73,47 @@ TEST(PreparedExport, DrivesTheFilterOverDecodedPreparedPages) {
     EXPECT_EQ(filter.Seen, (std::vector<std::string>{"page 794x1123 margin 38 paper 2100", "M1 12 第1页",
                                                      "page 794x1123 margin 38 paper 2100", "M3 32 第3页"}));
     EXPECT_EQ(pages.Pages(0)->DecodedPage(), nullptr) << "the decoded objects are freed again";
+}
+
+// A report exports in its exporting state (a report whose pages were read from a file is idle
+// until then), knows the page total, shows the progress window only with ShowProgress and tells
+// its progress handler of each page exported.
+TEST(PreparedExport, ReportStateAndProgressWhileExporting) {
+    KXRegisterMemoView();
+    struct Progress : TKXExportProgressWindow {
+        void ShowPage(int, int) override {}
+        void StartBar(int, const AnsiString&) override {}
+        void StepBar() override {}
+    };
+    struct StateRecorder : TKXExportFilter {
+        std::vector<int> States;
+        void ExportPageContent(TKXExportPage&) override { States.push_back(KXCurrentReport->State); }
+    };
+    for (bool showProgress : {true, false}) {
+        SCOPED_TRACE(showProgress ? "with progress" : "without progress");
+        TKXReport report;
+        TKXDesignPagePaper paper;
+        for (int p = 1; p <= 3; ++p)
+            PlaceMemo(*report.EndPages().AddFromPage(paper), "M" + std::to_string(p), 10, 10, "x");
+        report.ShowProgress = showProgress;
+        std::vector<int> progress;
+        report.OnProgress = [&](int pageNo) { progress.push_back(pageNo); };
+        int windows = 0;
+        auto previous = KXSetExportProgressFactory([&](TKXReport&, const AnsiString&, const AnsiString&) {
+            ++windows;
+            return std::make_unique<Progress>();
+        });
+        StateRecorder filter;
+        filter.PageList().Add("1");
+        filter.PageList().Add("3");
+        report.ExportTo(&filter, "x");
+        KXSetExportProgressFactory(previous);
+        EXPECT_EQ(filter.States, (std::vector<int>{2, 2}));
+        EXPECT_EQ(report.TotalPages(), 3);
+        EXPECT_EQ(windows, showProgress ? 1 : 0);
+        EXPECT_EQ(progress, (std::vector<int>{1, 3}));
+        report.EndPages().Clear();
+    }
 }
 
 } // namespace
