@@ -201,9 +201,6 @@ class TKXReport : public TKXCustomReport,
     void ShowPreparedReport();
     bool ThreadPrepareReport = true;
     bool ModalPreview() const override { return FModalPreview; }
-    // The preview window's toolbar commands: zoom, open, save, print, find, page setup, exit.
-    TKXPreviewButtons PreviewButtonSet = 127;
-    TKXPreviewButtons PreviewButtons() const override { return PreviewButtonSet; }
     void SetModalPreview(bool value) { FModalPreview = value; }
     TKXReportPreviewSettings PreviewSettings;
     TKXPreviewZoom InitialZoom() const override { return PreviewSettings.InitialZoom; }
