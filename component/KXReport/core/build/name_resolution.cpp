@@ -101,15 +101,7 @@ void TKXReport::GetNameValue(const AnsiString& rawName, Variant& value) {
         if (!value.IsEmpty()) return;
     }
     value = Variant(0);
-    if (DictionaryValue(name, value) || SystemVariable(name, value)) return;
-    if (KXGlobalVariables && KXGlobalVariables->IndexOf(name) >= 0) {
-        value = KXGlobalVariables->GetValue(name);
-        return;
-    }
-    if (Variables.IndexOf(name) >= 0) {
-        value = Variables.GetValue(name);
-        return;
-    }
+    if (DictionaryValue(name, value) || SystemOrVariableValue(name, value)) return;
     value = Variant();
     if (ObjectPathValue(name, value)) return;
     EvaluateName(name, value);
@@ -425,7 +417,8 @@ bool TKXReport::ScriptFunction(std::string_view name, script::ScriptArgs& args, 
 }
 
 // "GetValue": a dictionary name or data field read with nulls as empty values; a blank row
-// gives the empty value of the field's type.
+// gives the empty value of the field's type. Names the dictionary does not know, such as
+// "_KX_Page", are read as system names and variables, as in an expression.
 bool TKXReport::ScriptFieldValue(const AnsiString& name, Variant& value) {
     const bool convertNulls = ConvertNulls;
     ConvertNulls = true;
@@ -438,7 +431,18 @@ bool TKXReport::ScriptFieldValue(const AnsiString& name, Variant& value) {
     }
     ConvertNulls = convertNulls;
     if (known && AppendingBlankFlag) value = EmptyOfType(value);
-    return known;
+    return known || SystemOrVariableValue(Trim(name), value);
+}
+
+bool TKXReport::SystemOrVariableValue(const AnsiString& name, Variant& value) {
+    if (SystemVariable(name, value)) return true;
+    if (KXGlobalVariables && KXGlobalVariables->IndexOf(name) >= 0) {
+        value = KXGlobalVariables->GetValue(name);
+        return true;
+    }
+    if (Variables.IndexOf(name) < 0) return false;
+    value = Variables.GetValue(name);
+    return true;
 }
 
 // Only a plain unit name is looked up: a name with a folder part would reach outside the
@@ -486,8 +490,10 @@ bool TKXReport::ReportMethod(std::string_view name, script::ScriptArgs& args, Va
         value = Variant(args.Arg(0).AsInteger());
     } else if (Same(name, "Str") && hasArg) {
         value = Variant(AsStringOf(args.Arg(0)));
-    } else if (Same(name, "KXCreateObject") && args.Count() >= 2) {
-        value = KeepScriptObject(KXCreateObject(uint8_t(args.Arg(0).AsInteger()), args.Text(1)));
+    } else if (Same(name, "KXCreateObject") && hasArg) {
+        // The class name is needed only for add-in objects; left out, it is empty.
+        const AnsiString className = args.Count() >= 2 ? args.Text(1) : AnsiString();
+        value = KeepScriptObject(KXCreateObject(uint8_t(args.Arg(0).AsInteger()), className));
     } else if (Same(name, "KXCreateBand") && hasArg) {
         value = KeepScriptObject(KXCreateBand(args.Arg(0).AsInteger()));
     } else {

@@ -517,7 +517,7 @@ int32_t* PrintOffset(TKXReport& report, const AnsiString& name) {
 
 bool TKXReport::GetPropValue(const AnsiString& name, const ScriptArgs& args, Variant& value) {
     if (name == "APPENDBLANKING") {
-        value = AppendingBlankFlag;
+        value = AppendingBlank();
     } else if (const int32_t* offset = PrintOffset(*this, name)) {
         value = int(std::nearbyint(KXToUnits(*offset, kxutScreenPixels)));
     } else {

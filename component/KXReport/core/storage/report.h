@@ -289,6 +289,8 @@ class TKXReport : public TKXCustomReport,
     // "_KX_Page", "_KX_TotalPages", "_KX_Line", the build date and time, "Value"; false for
     // other names.
     bool SystemVariable(const AnsiString& name, Variant& value);
+    // A system name, then a process-wide variable, then a report variable.
+    bool SystemOrVariableValue(const AnsiString& name, Variant& value);
     // "STOPREPORT", "NEWPAGE", "SHOWBAND", "FINALPASS", ...; false for other names.
     bool ReportMethod(std::string_view name, script::ScriptArgs& args, Variant& value);
     bool ScriptFunction(std::string_view name, script::ScriptArgs& args, Variant& value);

@@ -144,6 +144,11 @@ TEST_F(NameResolution, ScriptNames) {
     EXPECT_EQ(DictionaryVariables().GetValue("Out1").VarType(), varBoolean);
     EXPECT_FALSE(DictionaryVariables().GetValue("Out1").AsBoolean());
     EXPECT_TRUE(DictionaryVariables().GetValue("Out2").IsEmpty());
+    // GetValue also reads system names and variables the dictionary does not know.
+    Report->Variables.SetValue("Discount", Variant(0.25));
+    RunScript("Out1 := GetValue('_KX_Page'); Out2 := GetValue('Discount');");
+    EXPECT_EQ(VarToStr(DictionaryVariables().GetValue("Out1")), "1");
+    EXPECT_EQ(VarToStr(DictionaryVariables().GetValue("Out2")), "0.25");
 }
 
 // An object's expression: its display format, and HideZeros that hides a zero and counts a
@@ -240,7 +245,7 @@ TEST_F(NameResolution, ScriptObjectsNotPlacedAreFreed) {
     AddBand<TKXBandMasterData>("Data", 0, 10000)->SetDataSetName("Items");
     AddMemo("Memo1", 0, 0, 1000, 1000, "[Items.Name]");
     TStringList script;
-    script.SetText("begin\r\n  KXCreateObject(0, '');\r\n  KXCreateBand(6);\r\nend.\r\n");
+    script.SetText("begin\r\n  KXCreateObject(0, '');\r\n  KXCreateObject(0);\r\n  KXCreateBand(6);\r\nend.\r\n");
     Report->SetScript(script);
     EXPECT_TRUE(Report->PrepareReport()) << Report->ErrorText;
     EXPECT_EQ(Report->EndPages().Count(), 1);
