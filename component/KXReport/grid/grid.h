@@ -253,6 +253,9 @@ class TKXGridEx : public QAbstractScrollArea, public TObject {
     bool SizingGrab(int x, int y, TKXGridState& state, int& index, int& start) const;
     void MoveAnchor(int col, int row);
     void SelectHeader(int col, int row);
+    // What every press does first: the hook, the editor hidden, the flags cleared, the pressed
+    // fixed cell tracked and the focus taken.
+    void BeginPress(int x, int y, int& col, int& row);
     void KeyNavigate(QKeyEvent* event);
     void SetEditText(const AnsiString& text);
     int PageWidth() const;

@@ -661,15 +661,19 @@ void TKXGridEx::SelectHeader(int col, int row) {
     }
 }
 
-void TKXGridEx::mousePressEvent(QMouseEvent* event) {
-    const int x = event->position().toPoint().x(), y = event->position().toPoint().y();
+void TKXGridEx::BeginPress(int x, int y, int& col, int& row) {
     if (OnMouseDownHook) OnMouseDownHook(0, x, y);
     HideEditor();
     FColHeaderRightClicked = FRowHeaderRightClicked = FFixedCellClicked = false;
-    int col, row;
     MouseToCell(x, y, col, row);
     if (col >= 0 && (col < FixedCols || row < FixedRows)) FPressedCol = col, FPressedRow = row;
     setFocus(Qt::MouseFocusReason);
+}
+
+void TKXGridEx::mousePressEvent(QMouseEvent* event) {
+    const int x = event->position().toPoint().x(), y = event->position().toPoint().y();
+    int col, row;
+    BeginPress(x, y, col, row);
     if (event->button() == Qt::RightButton) {
         if (row >= 0 && row < FixedRows && col >= FixedCols) FColHeaderRightClicked = true;
         if (col >= 0 && col < FixedCols && row >= FixedRows) {
@@ -709,6 +713,7 @@ void TKXGridEx::mouseDoubleClickEvent(QMouseEvent* event) {
     int col, row;
     MouseToCell(int(event->position().x()), int(event->position().y()), col, row);
     if (event->button() != Qt::LeftButton || col < 0) return mousePressEvent(event);
+    BeginPress(int(event->position().x()), int(event->position().y()), col, row);
     if (col >= FixedCols && row >= FixedRows) {
         if (OnDblClick) OnDblClick(*this);
     } else if (col < FixedCols && row >= FixedRows) {

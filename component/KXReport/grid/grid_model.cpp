@@ -3,6 +3,7 @@
 #include "core/base/font_sizes.h"
 #include "core/base/resource_manager.h"
 #include "core/objects/view.h"
+#include "core/pages/page.h"
 #include "grid/grid.h"
 #include "platform/rtl/number_format.h"
 
@@ -490,10 +491,23 @@ void TKXGridEx::CollectNames(std::vector<AnsiString>& names) const {
         if (view && !view->Name().empty()) names.push_back(UpperCase(view->Name()));
     };
     if (FReport)
-        for (int i = 0; i < FReport->PageCount(); ++i)
-            if (TKXViewPage* page = FReport->GetPage(i))
-                for (TKXView* view : page->ViewObjects())
-                    add(view);
+        for (int i = 0; i < FReport->PageCount(); ++i) {
+            TKXViewPage* viewPage = FReport->GetPage(i);
+            auto* page = dynamic_cast<TKXCustomPage*>(viewPage);
+            if (!page) {
+                if (viewPage)
+                    for (TKXView* view : viewPage->ViewObjects())
+                        add(view);
+                continue;
+            }
+            // A grid page lists the views of its cells among its objects and names.
+            for (TKXView* view : page->AllObjects())
+                add(view);
+            TStringList collected;
+            page->CollectObjectNames(collected, true);
+            for (int n = 0; n < collected.Count(); ++n)
+                if (!collected.Strings(n).empty()) names.push_back(UpperCase(collected.Strings(n)));
+        }
     // The grid's own objects belong to no page list until the grid is built into bands.
     for (int r = 1; r < FRowCount; ++r)
         for (int c = 1; c < FColCount; ++c)
@@ -543,6 +557,12 @@ void TKXGridEx::ResetGrid() {
 }
 
 void TKXGridEx::Assign(const TKXGridEx& source) {
+    // Every data cell is taken from the source; this grid's own ranges must not keep it from
+    // taking the source's counts.
+    const bool autoName = AutoName;
+    AutoName = false;
+    SplitCell(1, 1, FColCount - 1, FRowCount - 1);
+    AutoName = autoName;
     SetColCount(source.FColCount);
     SetRowCount(source.FRowCount);
     FixedColor = source.FixedColor;

@@ -270,8 +270,7 @@ void TKXCustomGridReport::ApplySettings() {
     report.ShowProgress = FReportSettings->ShowProgress;
     report.ModifyPreparedPages = FReportSettings->ModifyPrepared;
     report.ShowPrintDialog = FReportSettings->ShowPrintDialog;
-    // The engine report always previews in its own modal window: a preview component given in
-    // the settings is not used.
+    report.Preview = FReportSettings->Preview;
     report.ReportInfo.Title = FReportSettings->ReportTitle;
     // The handler may be the caller of this build: it is replaced only when the option changed.
     const bool rebuild = (ReportOptions & kxgoRebuildAfterPageChanged) != 0;
@@ -308,6 +307,7 @@ void TKXCustomGridReport::PageSetupChanged(const TKXPageSetting& setting) {
 void TKXCustomGridReport::Run(int action) {
     FreeWrappers();
     TKXGridReport& report = GetReport();
+    report.SetModalPreview(true);
     report.OnBeforePrintBand = nullptr;
     ApplySettings();
     if (!BuildGridReport()) return;

@@ -144,6 +144,22 @@ TEST_F(GridControl, EditingAMergedRangeWritesEveryCopy) {
         EXPECT_EQ(grid.Cells(3, r)->GetText(), "new");
 }
 
+TEST_F(GridControl, ADoubleClickIsAPressFirst) {
+    std::vector<int> downs;
+    int doubleClicks = 0;
+    grid.OnMouseDownHook = [&](int kind, int, int) { downs.push_back(kind); };
+    grid.OnDblClick = [&](TKXGridEx&) { ++doubleClicks; };
+    Click(4, 2);
+    Key(Qt::Key_Return);
+    TypeText(grid.Editor(), "边");
+    downs.clear();
+    QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, Centre(6, 3));
+    EXPECT_EQ(doubleClicks, 1);
+    EXPECT_EQ(downs, (std::vector<int>{0, 0})); // the first press and the double click
+    EXPECT_FALSE(grid.Editor()->isVisible());
+    EXPECT_EQ(cp936::ToUtf8(grid.Cells(4, 2)->GetText()), "右边");
+}
+
 TEST_F(GridControl, PictureCellsNeverGetTheEditor) {
     grid.Cells(6, 3)->ReCreateView(1, {});
     Click(6, 3);

@@ -383,6 +383,18 @@ TEST_F(GridReportTest, FindObjectAndAllObjectsReachTheCellViews) {
     EXPECT_EQ(page.AllObjects().size(), 3u);
 }
 
+
+TEST_F(GridReportTest, NewNamesAvoidTheCellViewsOfOtherGridPages) {
+    TKXGridEx& second = report.AddGridPage()->Grid();
+    const int next = second.NameCounter();
+    const AnsiString taken = "Memo" + std::to_string(next);
+    grid.Cells(1, 1)->View()->SetName(taken);
+    second.MergeCell(1, 1, 2, 1);
+    second.SplitCell(1, 1, 2, 1);
+    // The split names both cells again, each with a name no page of the report carries.
+    EXPECT_EQ(second.Cells(1, 1)->View()->Name(), "Memo" + std::to_string(next + 1));
+    EXPECT_EQ(second.Cells(2, 1)->View()->Name(), "Memo" + std::to_string(next + 2));
+}
 } // namespace
 
 namespace {
