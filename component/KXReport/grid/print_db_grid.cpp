@@ -91,6 +91,7 @@ TKXCellInfo& OwnerCell(TKXGridEx& grid, int col, int row) {
 
 // One merged line across the data columns.
 void MergedLine(TKXGridEx& grid, int row, const AnsiString& text, TKXHAlign align) {
+    if (grid.ColCount() < 2) return; // a data grid without visible columns has no cell to hold it
     grid.MergeCell(1, row, grid.ColCount() - 1, row);
     TKXCellInfo& cell = OwnerCell(grid, 1, row);
     cell.SetText(text);

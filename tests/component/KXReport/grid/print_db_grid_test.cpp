@@ -142,6 +142,19 @@ TEST_F(PrintDBGridTest, HiddenFirstColumnGivesNoCount) {
     EXPECT_EQ(layout.Cells(1, 4)->GetText(), "[Sum([" + KX_ANSI("网格数据表") + ".\"qty\"],,,)]");
 }
 
+TEST_F(PrintDBGridTest, AllColumnsHiddenGivesALayoutWithoutDataColumns) {
+    printer.PrintInfo_TitleRow = "T";
+    printer.PrintInfo_FooterRow = "F";
+    grid.Columns().Add()->SetFieldName("name");
+    grid.Columns().Items(0)->SetVisible(false);
+    for (bool titles : {true, false}) {
+        grid.SetOptions(titles ? grid.Options() | dgTitles : grid.Options() & ~dgTitles);
+        printer.BuildReport();
+        EXPECT_EQ(Page().Grid().ColCount(), 1) << titles;
+        EXPECT_EQ(Page().Grid().RowCount(), titles ? 7 : 5) << titles;
+    }
+}
+
 TEST_F(PrintDBGridTest, ClosedDatasetBuildsNothingAndWrappersAreRenewed) {
     printer.BuildReport();
     printer.BuildReport();
