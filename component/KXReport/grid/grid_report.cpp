@@ -192,7 +192,7 @@ std::vector<TKXView*>& TKXGridReportPage::AllObjects() {
 }
 
 void TKXGridReportPage::BeforeDeleteObject(TKXView* view) {
-    if (!AsBand(view)) return;
+    // Scripts may give a row any object of the page; no row may keep one that is gone.
     for (size_t r = 1; r < FRowBands.size(); ++r)
         if (FRowBands[r] == view) FRowBands[r] = nullptr;
 }

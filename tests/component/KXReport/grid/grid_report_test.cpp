@@ -286,6 +286,16 @@ TEST_F(GridReportTest, RowListFollowsTheGridAndDeletedBands) {
     EXPECT_EQ(page.GetRowBandView(2), nullptr);
 }
 
+TEST_F(GridReportTest, DeletingAnObjectThatIsNoBandAlsoClearsItsRows) {
+    grid.SetRowCount(3);
+    auto* memo = dynamic_cast<TKXView*>(KXCreateObject(kxtcMemo, "").release());
+    memo->SetParentPage(&page);
+    page.SetRowBandView(2, memo);
+    page.Delete(page.FindObjectIndex(memo->Name()));
+    EXPECT_EQ(page.GetRowBandView(2), nullptr);
+    page.CreateObjects();
+}
+
 TEST_F(GridReportTest, SwitchingHeaderFooterOnDeletesRowHeaderBands) {
     grid.SetRowCount(3);
     TKXCustomBandView* header = AddBand(kxbtPageHeader);
