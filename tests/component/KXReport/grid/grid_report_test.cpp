@@ -307,6 +307,20 @@ TEST_F(GridReportTest, SwitchingHeaderFooterOnDeletesRowHeaderBands) {
     EXPECT_EQ(page.Count(), 0);
 }
 
+TEST_F(GridReportTest, HeaderFooterSwitchDeletesTheRowsBandAndNoOtherObject) {
+    grid.SetRowCount(3);
+    auto* memo = dynamic_cast<TKXView*>(KXCreateObject(kxtcMemo, "").release());
+    memo->SetParentPage(&page);
+    TKXCustomBandView* footer = AddBand(kxbtPageFooter);
+    memo->SetName("");
+    footer->SetName("");
+    page.SetRowBandView(1, footer);
+    page.SetUseHeaderFooter(true);
+    ASSERT_EQ(page.Count(), 1);
+    EXPECT_EQ(page.Objects(0), memo);
+    EXPECT_EQ(page.GetRowBandView(1), nullptr);
+}
+
 // --- the build step --------------------------------------------------------------------------
 
 TEST_F(GridReportTest, BuildPlacesBandsOverTheirRowsAndViewsOverTheirCells) {
