@@ -54,6 +54,7 @@ class TKXInplaceEdit : public QPlainTextEdit {
   protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
   private:
@@ -177,6 +178,11 @@ class TKXGridEx : public QAbstractScrollArea, public TObject {
     std::function<void(int, int, int)> OnMouseDownHook;
     std::function<void(TKXGridEx&, int, int, bool&)> OnSelectCell;
     std::function<void(TKXGridEx&)> OnClick, OnDblClick, OnRowHeaderDblClick;
+    // Key events run before the grid's own handling; a handler that sets the key to 0 takes it.
+    std::function<void(TKXGridEx&, int& key, Qt::KeyboardModifiers shift)> OnKeyDown, OnKeyUp;
+    std::function<void(TKXGridEx&, int& key)> OnKeyPress;
+    // The focus came to the grid (or its editor) from elsewhere.
+    std::function<void(TKXGridEx&)> OnEnter;
 
   protected:
     // Every event enters the engine guarded: an exception ends in the error box.
@@ -192,6 +198,7 @@ class TKXGridEx : public QAbstractScrollArea, public TObject {
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     bool focusNextPrevChild(bool next) override;
 
@@ -257,6 +264,14 @@ class TKXGridEx : public QAbstractScrollArea, public TObject {
     // fixed cell tracked and the focus taken.
     void BeginPress(int x, int y, int& col, int& row);
     void KeyNavigate(QKeyEvent* event);
+    // OnKeyDown, then Esc and the navigation keys; false when the handler took the key.
+    bool KeyDown(QKeyEvent* event);
+    // OnKeyPress with the event's character; false when the handler took it.
+    bool KeyPress(QKeyEvent* event);
+    // The focus moved between this grid, its editor and other windows.
+    void FocusEntered();
+    void FocusLeft();
+    bool FFocusInside = false;
     void SetEditText(const AnsiString& text);
     int PageWidth() const;
     int PageHeight() const;

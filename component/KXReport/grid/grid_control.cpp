@@ -11,6 +11,7 @@
 #include "platform/rtl/message_loop.h"
 #include "platform/rtl/number_format.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -840,9 +841,30 @@ void TKXGridEx::KeyNavigate(QKeyEvent* event) {
     FocusCell(col, row, mods != Qt::ShiftModifier);
 }
 
+bool TKXGridEx::KeyDown(QKeyEvent* event) {
+    if (OnKeyDown) {
+        int key = event->key();
+        OnKeyDown(*this, key, event->modifiers());
+        if (key == 0) return false;
+    }
+    if (event->key() == Qt::Key_Escape)
+        HideEditor();
+    else
+        KeyNavigate(event);
+    return true;
+}
+
+bool TKXGridEx::KeyPress(QKeyEvent* event) {
+    const QString text = event->text();
+    if (!OnKeyPress || text.isEmpty()) return true;
+    int key = text[0].unicode();
+    OnKeyPress(*this, key);
+    return key != 0;
+}
+
 void TKXGridEx::keyPressEvent(QKeyEvent* event) {
+    if (!KeyDown(event) || !KeyPress(event)) return;
     const int key = event->key();
-    if (key == Qt::Key_Escape) return HideEditor();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
         if (Options & kxgoAlwaysShowEditor) return;
         return FEditorMode ? HideEditor() : ShowEditor();
@@ -860,16 +882,36 @@ void TKXGridEx::keyPressEvent(QKeyEvent* event) {
         }
         return;
     }
-    KeyNavigate(event);
 }
 
 void TKXGridEx::keyReleaseEvent(QKeyEvent* event) {
     if (FState == kxgsSelecting && !event->isAutoRepeat()) FState = kxgsNormal;
+    if (OnKeyUp) {
+        int key = event->key();
+        OnKeyUp(*this, key, event->modifiers());
+    }
     QAbstractScrollArea::keyReleaseEvent(event);
+}
+
+void TKXGridEx::FocusEntered() {
+    if (FFocusInside) return;
+    FFocusInside = true;
+    if (OnEnter) OnEnter(*this);
+}
+
+void TKXGridEx::FocusLeft() {
+    QWidget* now = QApplication::focusWidget();
+    if (now != this && (!FEditor || now != FEditor)) FFocusInside = false;
+}
+
+void TKXGridEx::focusInEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusInEvent(event);
+    FocusEntered();
 }
 
 void TKXGridEx::focusOutEvent(QFocusEvent* event) {
     QAbstractScrollArea::focusOutEvent(event);
+    FocusLeft();
     // Losing the focus cancels a drag, as a cancel-mode message did.
     if (FState != kxgsNormal && event->reason() != Qt::OtherFocusReason) FState = kxgsNormal;
     Repaint();

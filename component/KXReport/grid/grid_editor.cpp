@@ -89,14 +89,28 @@ void TKXInplaceEdit::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
     if (key == Qt::Key_Escape) {
         setPlainText(ToEditText(FOriginal));
-        FGrid.HideEditor();
         FGrid.setFocus();
+        FGrid.KeyDown(event);
         return;
+    }
+    if (PassToGrid(event)) {
+        const int passed = key == Qt::Key_Home ? Qt::Key_Left : key == Qt::Key_End ? Qt::Key_Right : key;
+        QKeyEvent forwarded(QEvent::KeyPress, passed, event->modifiers());
+        FGrid.setFocus();
+        FGrid.KeyDown(&forwarded);
+        return;
+    }
+    // The keys that stay with the edit go past the grid's key handler first.
+    if (FGrid.OnKeyDown) {
+        int stays = key;
+        FGrid.OnKeyDown(FGrid, stays, event->modifiers());
+        if (stays == 0) return;
     }
     if (key == Qt::Key_F2) {
         moveCursor(QTextCursor::End);
         return;
     }
+    if (!FGrid.KeyPress(event)) return;
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
         if (!(FGrid.Options & kxgoAlwaysShowEditor)) {
             FGrid.HideEditor();
@@ -108,18 +122,17 @@ void TKXInplaceEdit::keyPressEvent(QKeyEvent* event) {
         }
         return;
     }
-    if (PassToGrid(event)) {
-        const int passed = key == Qt::Key_Home ? Qt::Key_Left : key == Qt::Key_End ? Qt::Key_Right : key;
-        QKeyEvent forwarded(QEvent::KeyPress, passed, event->modifiers());
-        FGrid.setFocus();
-        FGrid.KeyNavigate(&forwarded);
-        return;
-    }
     QPlainTextEdit::keyPressEvent(event);
+}
+
+void TKXInplaceEdit::focusInEvent(QFocusEvent* event) {
+    QPlainTextEdit::focusInEvent(event);
+    FGrid.FocusEntered();
 }
 
 void TKXInplaceEdit::focusOutEvent(QFocusEvent* event) {
     QPlainTextEdit::focusOutEvent(event);
+    FGrid.FocusLeft();
     if (event->reason() == Qt::ActiveWindowFocusReason || !(FGrid.Options & kxgoAlwaysShowEditor)) {
         if (!FGrid.hasFocus() && FGrid.FEditorMode) FGrid.HideEditor();
     }

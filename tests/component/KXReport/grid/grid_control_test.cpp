@@ -3,6 +3,7 @@
 #include "platform/rtl/message_loop.h"
 
 #include <QDir>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
@@ -158,6 +159,53 @@ TEST_F(GridControl, ADoubleClickIsAPressFirst) {
     EXPECT_EQ(downs, (std::vector<int>{0, 0})); // the first press and the double click
     EXPECT_FALSE(grid.Editor()->isVisible());
     EXPECT_EQ(cp936::ToUtf8(grid.Cells(4, 2)->GetText()), "右边");
+}
+
+TEST_F(GridControl, KeyHandlersRunFirstAndMayTakeTheKey) {
+    std::vector<std::string> seen;
+    grid.OnKeyDown = [&](TKXGridEx&, int& key, Qt::KeyboardModifiers) {
+        seen.push_back("down " + std::to_string(key));
+        if (key == Qt::Key_Down || key == Qt::Key_F2) key = 0;
+    };
+    grid.OnKeyPress = [&](TKXGridEx&, int& key) {
+        if (key == 'x') key = 0;
+    };
+    Click(4, 2);
+    Key(Qt::Key_Down);
+    EXPECT_EQ(Current(), std::make_pair(4, 2));
+    QTest::keyClicks(&grid, "x");
+    EXPECT_TRUE(!grid.Editor() || !grid.Editor()->isVisible());
+    Key(Qt::Key_Return);
+    ASSERT_TRUE(grid.Editor()->isVisible());
+    // In the editor the grid's handler sees the keys that stay there too.
+    grid.Editor()->moveCursor(QTextCursor::Start);
+    Key(Qt::Key_F2);
+    EXPECT_EQ(grid.Editor()->textCursor().position(), 0);
+    Key(Qt::Key_Right);
+    Key(Qt::Key_Up);
+    EXPECT_EQ(seen, (std::vector<std::string>{"down " + std::to_string(Qt::Key_Down),
+                                              "down " + std::to_string(Qt::Key_X),
+                                              "down " + std::to_string(Qt::Key_Return),
+                                              "down " + std::to_string(Qt::Key_F2),
+                                              "down " + std::to_string(Qt::Key_Right),
+                                              "down " + std::to_string(Qt::Key_Up)}));
+    EXPECT_FALSE(grid.Editor()->isVisible());
+    EXPECT_EQ(Current(), std::make_pair(4, 1));
+}
+
+TEST_F(GridControl, EnterFiresWhenTheFocusComesFromElsewhere) {
+    QLineEdit other(grid.window());
+    other.show();
+    int entered = 0;
+    grid.OnEnter = [&](TKXGridEx&) { ++entered; };
+    other.setFocus();
+    Click(4, 2);
+    Key(Qt::Key_Return); // into the editor and back: still inside
+    Key(Qt::Key_Return);
+    EXPECT_EQ(entered, 1);
+    other.setFocus();
+    grid.setFocus();
+    EXPECT_EQ(entered, 2);
 }
 
 TEST_F(GridControl, PictureCellsNeverGetTheEditor) {
