@@ -275,6 +275,14 @@ TDBGrid::TDBGrid(QWidget* parent)
     SetOptions(FOptions);
     SetDefaultRowHeight(FDefaultRowHeight);
     FontChanged();
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int section, int, int size) { SectionResized(section, size); });
+}
+
+void TDBGrid::SectionResized(int section, int size) {
+    if (FLayingOut) return;
+    const std::vector<TColumn*> columns = VisibleColumns();
+    if (section >= 0 && section < int(columns.size())) columns[size_t(section)]->FWidth = size;
 }
 
 TDBGrid::~TDBGrid() {
@@ -331,8 +339,10 @@ void TDBGrid::LayoutChanged() {
     if (!FModel) return;
     FModel->Reset();
     const std::vector<TColumn*> columns = VisibleColumns();
+    FLayingOut = true;
     for (size_t i = 0; i < columns.size(); ++i)
         setColumnWidth(int(i), columns[i]->Width());
+    FLayingOut = false;
     FollowDataSet();
 }
 

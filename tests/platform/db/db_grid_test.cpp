@@ -71,6 +71,21 @@ TEST_F(DBGridTest, OwnColumnsStayAndShowOnlyWhatIsVisible) {
     EXPECT_EQ(id->Index(), 1);
 }
 
+TEST_F(DBGridTest, DraggingATitleBorderKeepsTheColumnsNewWidth) {
+    grid.show();
+    const int before = grid.Columns().Items(1)->Width();
+    QWidget* header = grid.horizontalHeader()->viewport();
+    const int border = grid.horizontalHeader()->sectionViewportPosition(1) + grid.columnWidth(1) - 1;
+    const int y = grid.horizontalHeader()->height() / 2;
+    QTest::mousePress(header, Qt::LeftButton, {}, QPoint(border, y));
+    QTest::mouseMove(header, QPoint(border + 30, y));
+    QTest::mouseRelease(header, Qt::LeftButton, {}, QPoint(border + 30, y));
+    EXPECT_EQ(grid.Columns().Items(1)->Width(), before + 30);
+    EXPECT_EQ(grid.Columns().Items(0)->Width(), grid.columnWidth(0)); // the others keep theirs
+    grid.LayoutChanged();
+    EXPECT_EQ(grid.columnWidth(1), before + 30);
+}
+
 TEST_F(DBGridTest, CursorAndCurrentRowFollowEachOther) {
     grid.show();
     QApplication::processEvents();
