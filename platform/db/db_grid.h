@@ -166,6 +166,8 @@ class TDBGrid : public QTableView {
 
     // A column dragged wider or narrower in the view keeps its new width.
     void SectionResized(int section, int size);
+    // A column dragged to another place in the view moves there in the columns.
+    void SectionMoved(int from, int to);
 
     void FollowDataSet();
 };

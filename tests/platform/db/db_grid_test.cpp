@@ -86,6 +86,29 @@ TEST_F(DBGridTest, DraggingATitleBorderKeepsTheColumnsNewWidth) {
     EXPECT_EQ(grid.columnWidth(1), before + 30);
 }
 
+TEST_F(DBGridTest, DraggingATitleToAnotherPlaceMovesTheColumn) {
+    grid.Columns().Add()->SetFieldName("id");
+    grid.Columns().Add()->SetFieldName("name");
+    grid.Columns().Add()->SetFieldName("amount");
+    grid.Columns().Items(1)->SetVisible(false);
+    grid.show();
+    QWidget* header = grid.horizontalHeader()->viewport();
+    const int y = grid.horizontalHeader()->height() / 2;
+    const QPoint from(grid.horizontalHeader()->sectionViewportPosition(0) + 10, y);
+    const QPoint to(grid.horizontalHeader()->sectionViewportPosition(1) + grid.columnWidth(1) - 5, y);
+    QTest::mousePress(header, Qt::LeftButton, {}, from);
+    QTest::mouseMove(header, from + QPoint(10, 0));
+    QTest::mouseMove(header, to);
+    QTest::mouseRelease(header, Qt::LeftButton, {}, to);
+    std::vector<std::string> order;
+    for (int i = 0; i < grid.Columns().Count(); ++i)
+        order.push_back(grid.Columns().Items(i)->FieldName());
+    EXPECT_EQ(order, (std::vector<std::string>{"amount", "name", "id"}));
+    EXPECT_EQ(Title(0), "amount");
+    EXPECT_EQ(Title(1), "id");
+    EXPECT_EQ(grid.horizontalHeader()->visualIndex(0), 0);
+}
+
 TEST_F(DBGridTest, CursorAndCurrentRowFollowEachOther) {
     grid.show();
     QApplication::processEvents();
