@@ -1,6 +1,7 @@
 // The in-place editor of memo cells.
 #include "core/objects/view.h"
 #include "grid/grid.h"
+#include "platform/graphics/colors.h"
 #include "platform/graphics/text_output.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/message_loop.h"
@@ -15,6 +16,8 @@ QFont EditorFont(const TFont& font) {
     result.setPixelSize(std::max(std::abs(font.Height()), 1));
     result.setBold(font.Style().Contains(fsBold));
     result.setItalic(font.Style().Contains(fsItalic));
+    result.setUnderline(font.Style().Contains(fsUnderline));
+    result.setStrikeOut(font.Style().Contains(fsStrikeOut));
     return result;
 }
 
@@ -51,6 +54,9 @@ bool TKXInplaceEdit::event(QEvent* event) {
 void TKXInplaceEdit::UpdateContents(TKXCellInfo& cell) {
     FOriginal = cell.GetText();
     setFont(EditorFont(cell.GetFont()));
+    QPalette colours = palette();
+    colours.setColor(QPalette::Text, ColorToQColor(cell.GetFont().Color()));
+    setPalette(colours);
     setPlainText(ToEditText(FOriginal));
     moveCursor(QTextCursor::End);
 }

@@ -123,6 +123,20 @@ TEST_F(GridControl, EditorCommitsOnArrowAndRunsTheHookOnlyForChanges) {
     EXPECT_EQ(hooks.size(), 1u);
 }
 
+TEST_F(GridControl, TheEditorShowsTheCellsFont) {
+    TFont font;
+    font.Assign(&grid.Cells(4, 2)->GetFont());
+    font.SetStyle(TFontStyles{fsUnderline, fsStrikeOut});
+    font.SetColor(clRed);
+    grid.Cells(4, 2)->SetFont(font);
+    Click(4, 2);
+    Key(Qt::Key_Return);
+    ASSERT_TRUE(grid.Editor()->isVisible());
+    EXPECT_TRUE(grid.Editor()->font().underline());
+    EXPECT_TRUE(grid.Editor()->font().strikeOut());
+    EXPECT_EQ(grid.Editor()->palette().color(QPalette::Text), QColor(Qt::red));
+}
+
 TEST_F(GridControl, TypingOpensTheEditorAndEscapeRestoresTheText) {
     Click(3, 3);
     QTest::keyClicks(&grid, "ab");
