@@ -216,6 +216,9 @@ class TKXGridEx : public QAbstractScrollArea, public TObject {
     bool FDrawingEnabled = true;
     // Control state.
     int FLeftCol = 1, FTopRow = 1, FCurCol = 1, FCurRow = 1, FAnchorCol = 1, FAnchorRow = 1;
+    // Pixels of the only scrollable column scrolled out on the left, when it is wider than the
+    // window: the horizontal scroll bar then scrolls within it.
+    int FColOffset = 0;
     TKXGridState FState = kxgsNormal;
     TBorderStyle FBorderStyle = bsSingle;
     int FSizingIndex = -1, FSizingPos = 0, FSizingStart = 0;
@@ -254,6 +257,8 @@ class TKXGridEx : public QAbstractScrollArea, public TObject {
     void UpdateScrollBars();
     // The largest first scrollable column (row) from which the rest still fills the window.
     int MaxLeftCol() const;
+    // The single scrollable column is wider than the window; 0 when not, else how far it scrolls.
+    int ColumnScrollRange() const;
     int MaxTopRow() const;
     void ScrollIntoView(int col, int row);
     void ClampCurrent();

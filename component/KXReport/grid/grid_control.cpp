@@ -332,7 +332,7 @@ int TKXGridEx::ColumnX(int col) const {
             x += GetColWidth(c) + 1;
         return x;
     }
-    int x = FixedWidth();
+    int x = FixedWidth() - FColOffset;
     for (int c = FLeftCol; c < col; ++c)
         x += GetColWidth(c) + 1;
     for (int c = col; c < FLeftCol; ++c)
@@ -442,13 +442,29 @@ int TKXGridEx::MaxTopRow() const {
                     [this](int r) { return GetRowHeight(r); });
 }
 
+int TKXGridEx::ColumnScrollRange() const {
+    if (FColCount != FixedCols + 1) return 0;
+    return std::max(GetColWidth(FixedCols) + 1 - (viewport()->width() - FixedWidth()), 0);
+}
+
 void TKXGridEx::UpdateScrollBars() {
     const int maxLeft = MaxLeftCol(), maxTop = MaxTopRow();
     FLeftCol = std::clamp(FLeftCol, FixedCols, maxLeft);
     FTopRow = std::clamp(FTopRow, FixedRows, maxTop);
+    const int pixels = ColumnScrollRange();
+    FColOffset = std::clamp(FColOffset, 0, pixels);
     const QSignalBlocker h(horizontalScrollBar()), v(verticalScrollBar());
-    horizontalScrollBar()->setRange(0, maxLeft > FixedCols ? ScrollRange : 0);
-    horizontalScrollBar()->setValue(ToScrollPosition(FLeftCol, FixedCols, maxLeft));
+    if (pixels > 0) {
+        horizontalScrollBar()->setRange(0, pixels);
+        horizontalScrollBar()->setPageStep(std::max(viewport()->width() - FixedWidth(), 1));
+        horizontalScrollBar()->setSingleStep(DefaultColWidth());
+        horizontalScrollBar()->setValue(FColOffset);
+    } else {
+        horizontalScrollBar()->setRange(0, maxLeft > FixedCols ? ScrollRange : 0);
+        horizontalScrollBar()->setPageStep(10); // the scroll bar's own steps
+        horizontalScrollBar()->setSingleStep(1);
+        horizontalScrollBar()->setValue(ToScrollPosition(FLeftCol, FixedCols, maxLeft));
+    }
     verticalScrollBar()->setRange(0, maxTop > FixedRows ? ScrollRange : 0);
     verticalScrollBar()->setValue(ToScrollPosition(FTopRow, FixedRows, maxTop));
 }
@@ -463,6 +479,7 @@ void TKXGridEx::SetTopLeft(int col, int row) {
 }
 
 void TKXGridEx::scrollContentsBy(int, int) {
+    if (ColumnScrollRange() > 0) FColOffset = horizontalScrollBar()->value();
     SetTopLeft(FromScrollPosition(horizontalScrollBar()->value(), FixedCols, MaxLeftCol()),
                FromScrollPosition(verticalScrollBar()->value(), FixedRows, MaxTopRow()));
 }

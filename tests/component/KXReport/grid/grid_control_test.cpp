@@ -355,6 +355,31 @@ TEST_F(GridControl, MovingPastTheWindowScrollsAndTheScrollBarFollows) {
     EXPECT_EQ(grid.TopRow(), 1);
 }
 
+TEST_F(GridControl, TheOnlyColumnWiderThanTheWindowScrollsWithinItself) {
+    grid.SplitCell(1, 1, 9, 5);
+    grid.SetColCount(2);
+    ASSERT_EQ(grid.ColCount(), 2);
+    grid.SetColWidth(1, 1000);
+    QApplication::processEvents();
+    QScrollBar& bar = *grid.horizontalScrollBar();
+    const int space = grid.viewport()->width() - grid.GetCellRect(1, 1).left();
+    EXPECT_EQ(bar.maximum(), 1001 - space);
+    const int left = grid.GetCellRect(1, 1).left();
+    // A click on the bar's track right of the handle scrolls a window width at a time.
+    QTest::mouseClick(&bar, Qt::LeftButton, {}, QPoint(bar.width() - 30, bar.height() / 2));
+    EXPECT_EQ(bar.value(), space);
+    EXPECT_EQ(grid.GetCellRect(1, 1).left(), left - space);
+    int col, row;
+    grid.MouseToCell(grid.viewport()->width() - 5, Centre(1, 1).y(), col, row);
+    EXPECT_EQ(col, 1);
+    bar.setValue(bar.maximum());
+    EXPECT_EQ(grid.GetCellRect(1, 1).right() + 2, grid.viewport()->width()); // its line ends the window
+    grid.Render(grid.viewport()->width(), grid.viewport()->height()).save(PicturePath("wide"));
+    grid.SetColWidth(1, 64); // back to columns
+    EXPECT_EQ(bar.maximum(), 0);
+    EXPECT_EQ(grid.GetCellRect(1, 1).left(), left);
+}
+
 TEST_F(GridControl, TheWheelMovesTheCurrentRow) {
     Click(5, 3);
     QWheelEvent down(QPointF(50, 50), grid.mapToGlobal(QPoint(50, 50)), {}, QPoint(0, -120), Qt::NoButton, {},
