@@ -183,6 +183,10 @@ class TKXGridEx : public QAbstractScrollArea, public TObject {
     std::function<void(TKXGridEx&, int& key)> OnKeyPress;
     // The focus came to the grid (or its editor) from elsewhere.
     std::function<void(TKXGridEx&)> OnEnter;
+    // Something dragged over the grid, from `source` (null from another program), at viewport
+    // pixels; OnDragOver sets `accept`, which starts false. OnDragDrop follows an accepted drop.
+    std::function<void(TKXGridEx&, QObject* source, int x, int y, bool& accept)> OnDragOver;
+    std::function<void(TKXGridEx&, QObject* source, int x, int y)> OnDragDrop;
 
   protected:
     // Every event enters the engine guarded: an exception ends in the error box.
@@ -196,6 +200,9 @@ class TKXGridEx : public QAbstractScrollArea, public TObject {
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;

@@ -12,6 +12,7 @@
 #include "platform/rtl/number_format.h"
 
 #include <QApplication>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -785,6 +786,28 @@ void TKXGridEx::wheelEvent(QWheelEvent* event) {
     const int row = delta < 0 ? std::min(FCurRow + 1, FRowCount - 1) : std::max(FCurRow - 1, FixedRows);
     if (row != FCurRow) FocusCell(FCurCol, row, true);
     event->accept();
+}
+
+// --- dragging onto the grid --------------------------------------------------------------------
+
+void TKXGridEx::dragEnterEvent(QDragEnterEvent* event) {
+    dragMoveEvent(event);
+}
+
+void TKXGridEx::dragMoveEvent(QDragMoveEvent* event) {
+    bool accept = false;
+    const QPoint at = event->position().toPoint();
+    if (OnDragOver) OnDragOver(*this, event->source(), at.x(), at.y(), accept);
+    if (accept)
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TKXGridEx::dropEvent(QDropEvent* event) {
+    const QPoint at = event->position().toPoint();
+    if (OnDragDrop) OnDragDrop(*this, event->source(), at.x(), at.y());
+    event->acceptProposedAction();
 }
 
 // --- keys --------------------------------------------------------------------------------------

@@ -31,6 +31,7 @@ TKXGridEx::TKXGridEx(QWidget* parent) : QAbstractScrollArea(parent), FFont(std::
     FFont->SetSize(10);
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setMouseTracking(true);
+    viewport()->setAcceptDrops(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     SetColCount(10);

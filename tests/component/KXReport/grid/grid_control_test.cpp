@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
@@ -220,6 +221,32 @@ TEST_F(GridControl, EnterFiresWhenTheFocusComesFromElsewhere) {
     other.setFocus();
     grid.setFocus();
     EXPECT_EQ(entered, 2);
+}
+
+TEST_F(GridControl, DragsOverTheGridAskTheHandlers) {
+    std::vector<std::string> seen;
+    grid.OnDragOver = [&](TKXGridEx&, QObject*, int x, int y, bool& accept) {
+        int col, row;
+        grid.MouseToCell(x, y, col, row);
+        accept = col > 0 && row > 0;
+        seen.push_back("over " + CellName(col, row));
+    };
+    grid.OnDragDrop = [&](TKXGridEx&, QObject*, int x, int y) {
+        int col, row;
+        grid.MouseToCell(x, y, col, row);
+        seen.push_back("drop " + CellName(col, row));
+    };
+    QMimeData data;
+    data.setText("[Items.\"Name\"]");
+    QDragEnterEvent enter(Centre(4, 2), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(grid.viewport(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDragMoveEvent header(grid.GetCellRect(4, 0).center(), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(grid.viewport(), &header);
+    EXPECT_FALSE(header.isAccepted());
+    QDropEvent drop(QPointF(Centre(6, 3)), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(grid.viewport(), &drop);
+    EXPECT_EQ(seen, (std::vector<std::string>{"over D2", "over D0", "drop F3"}));
 }
 
 TEST_F(GridControl, PictureCellsNeverGetTheEditor) {
