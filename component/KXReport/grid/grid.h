@@ -178,6 +178,8 @@ class TKXGridEx : public QAbstractScrollArea, public TObject {
     std::function<void(int, int, int)> OnMouseDownHook;
     std::function<void(TKXGridEx&, int, int, bool&)> OnSelectCell;
     std::function<void(TKXGridEx&)> OnClick, OnDblClick, OnRowHeaderDblClick;
+    // A left click on a row header, after the row was selected; viewport pixels.
+    std::function<void(TKXGridEx&, int x, int y)> OnRowHeaderClick;
     // Key events run before the grid's own handling; a handler that sets the key to 0 takes it.
     std::function<void(TKXGridEx&, int& key, Qt::KeyboardModifiers shift)> OnKeyDown, OnKeyUp;
     std::function<void(TKXGridEx&, int& key)> OnKeyPress;

@@ -716,6 +716,7 @@ void TKXGridEx::mousePressEvent(QMouseEvent* event) {
         SelectHeader(col, row);
         FState = kxgsSelecting;
         FFixedCellClicked = true;
+        if (col < FixedCols && OnRowHeaderClick) OnRowHeaderClick(*this, x, y);
         return;
     }
     FState = kxgsSelecting;

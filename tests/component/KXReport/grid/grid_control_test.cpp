@@ -86,10 +86,16 @@ TEST_F(GridControl, ShiftClickAndDragSelectMergeClosedRectangles) {
 }
 
 TEST_F(GridControl, HeaderClicksSelectWholeRowsAndColumns) {
+    std::vector<QPoint> rowClicks;
+    grid.OnRowHeaderClick = [&](TKXGridEx& g, int x, int y) {
+        EXPECT_EQ(g.GetSelection(), (TKXGridRect{1, 2, 9, 4}));
+        rowClicks.push_back({x, y});
+    };
     QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, Centre(0, 3));
     EXPECT_EQ(grid.GetSelection(), (TKXGridRect{1, 2, 9, 4}));
     QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, Centre(5, 0));
     EXPECT_EQ(grid.GetSelection(), (TKXGridRect{5, 1, 5, 5}));
+    EXPECT_EQ(rowClicks, std::vector<QPoint>{Centre(0, 3)}); // row headers only
 }
 
 TEST_F(GridControl, DraggingAHeaderBorderSizesTheColumn) {
