@@ -284,7 +284,7 @@ class TKXGridEx : public QAbstractScrollArea, public TObject {
     bool KeyPress(QKeyEvent* event);
     // The focus moved between this grid, its editor and other windows.
     void FocusEntered();
-    void FocusLeft();
+    void FocusLeft(Qt::FocusReason reason);
     bool FFocusInside = false;
     void SetEditText(const AnsiString& text);
     int PageWidth() const;

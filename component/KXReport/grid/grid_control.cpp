@@ -940,7 +940,9 @@ void TKXGridEx::FocusEntered() {
     if (OnEnter) OnEnter(*this);
 }
 
-void TKXGridEx::FocusLeft() {
+void TKXGridEx::FocusLeft(Qt::FocusReason reason) {
+    // Another window or a popup taking the focus leaves the grid its form's focused control.
+    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return;
     QWidget* now = QApplication::focusWidget();
     if (now != this && (!FEditor || now != FEditor)) FFocusInside = false;
 }
@@ -952,7 +954,7 @@ void TKXGridEx::focusInEvent(QFocusEvent* event) {
 
 void TKXGridEx::focusOutEvent(QFocusEvent* event) {
     QAbstractScrollArea::focusOutEvent(event);
-    FocusLeft();
+    FocusLeft(event->reason());
     // Losing the focus cancels a drag, as a cancel-mode message did.
     if (FState != kxgsNormal && event->reason() != Qt::OtherFocusReason) FState = kxgsNormal;
     Repaint();

@@ -138,7 +138,7 @@ void TKXInplaceEdit::focusInEvent(QFocusEvent* event) {
 
 void TKXInplaceEdit::focusOutEvent(QFocusEvent* event) {
     QPlainTextEdit::focusOutEvent(event);
-    FGrid.FocusLeft();
+    FGrid.FocusLeft(event->reason());
     if (event->reason() == Qt::ActiveWindowFocusReason || !(FGrid.Options & kxgoAlwaysShowEditor)) {
         if (!FGrid.hasFocus() && FGrid.FEditorMode) FGrid.HideEditor();
     }

@@ -227,6 +227,14 @@ TEST_F(GridControl, EnterFiresWhenTheFocusComesFromElsewhere) {
     other.setFocus();
     grid.setFocus();
     EXPECT_EQ(entered, 2);
+    // Another window taking the focus for a while is no leaving.
+    QLineEdit elsewhere;
+    elsewhere.show();
+    QApplication::setActiveWindow(&elsewhere);
+    ASSERT_FALSE(grid.hasFocus());
+    QApplication::setActiveWindow(grid.window());
+    ASSERT_TRUE(grid.hasFocus());
+    EXPECT_EQ(entered, 2);
 }
 
 TEST_F(GridControl, DragsOverTheGridAskTheHandlers) {
