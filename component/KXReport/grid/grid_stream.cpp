@@ -220,6 +220,8 @@ void TKXGridEx::PasteFromClipboard(const TKXGridRect& rect) {
     KXReadInteger(stream);
     const int32_t dw = KXReadInteger(stream), dh = KXReadInteger(stream);
     if (dw < 0 || dh < 0 || dw > 0xFFFF || dh > 0xFFFF) throw EReadError("Invalid grid cell record");
+    // The block must hold its sizes before the grid grows to take it.
+    KXRequireBytes(stream, (int64_t(dw) + 1 + dh + 1) * 4);
     stream.SetPosition(0);
     const TKXGridRect target{rect.Left, rect.Top, rect.Left + dw, rect.Top + dh};
     const TKXGridRect inside{target.Left, target.Top, std::min(target.Right, FColCount - 1),
