@@ -452,6 +452,7 @@ void TKXGridEx::RotateRowUp(int index) {
 
 void TKXGridEx::DeleteColumn(int index, bool refresh) {
     if (index <= 0 || index >= FColCount || FColCount <= 2) return;
+    HideEditor(); // its text goes to its cell before the cells move
     FDrawingEnabled = false;
     ShrinkRangesForColumn(index);
     for (int r = 1; r < FRowCount; ++r)
@@ -469,6 +470,7 @@ void TKXGridEx::DeleteColumn(int index, bool refresh) {
 
 void TKXGridEx::DeleteRow(int index, bool refresh) {
     if (index <= 0 || index >= FRowCount || FRowCount <= 2) return;
+    HideEditor(); // its text goes to its cell before the cells move
     if (OnDeleteRowHook) OnDeleteRowHook(*this, index);
     FDrawingEnabled = false;
     ShrinkRangesForRow(index);
@@ -544,6 +546,7 @@ void TKXGridEx::SetParentReport(TKXViewReport* report) {
 }
 
 void TKXGridEx::ResetGrid() {
+    HideEditor(); // its text goes to its cell before the cells go
     const bool loading = FLoading;
     FLoading = true;
     FCells.clear();

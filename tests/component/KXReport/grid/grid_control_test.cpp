@@ -263,6 +263,18 @@ TEST_F(GridControl, DragsOverTheGridAskTheHandlers) {
     EXPECT_EQ(seen, (std::vector<std::string>{"over D2", "over D0", "drop F3"}));
 }
 
+TEST_F(GridControl, DeletingLinesUnderAnOpenEditorKeepsItsTextWithItsCell) {
+    PutText(grid, 5, 4, "below");
+    Click(5, 3);
+    Key(Qt::Key_Return);
+    TypeText(grid.Editor(), "typed");
+    grid.DeleteRow(2, true);
+    grid.DeleteColumn(1, true);
+    EXPECT_FALSE(grid.Editor()->isVisible());
+    EXPECT_EQ(grid.Cells(4, 2)->GetText(), "typed");
+    EXPECT_EQ(grid.Cells(4, 3)->GetText(), "below");
+}
+
 TEST_F(GridControl, PictureCellsNeverGetTheEditor) {
     grid.Cells(6, 3)->ReCreateView(1, {});
     Click(6, 3);
