@@ -105,6 +105,8 @@ class TKXGridEx : public QAbstractScrollArea, public TObject {
     void InsertCellsDown(const TKXGridRect& rect);
     void DeleteCellsLeft(const TKXGridRect& rect);
     void DeleteCellsUp(const TKXGridRect& rect);
+    // These and the other block operations first close the in-place editor, writing its text
+    // into its cell, so that the text cannot land in a cell that moved or was cleared.
     void ClearCells(const TKXGridRect& rect);
     void CreateViewsName();
     void SetParentReport(TKXViewReport* report);
@@ -244,6 +246,8 @@ class TKXGridEx : public QAbstractScrollArea, public TObject {
     void ResizeColumns(int count);
     void ResizeRows(int count);
     void CheckGridSize(int count) const;
+    // Default cells over the rectangle (clamped to the data cells); the editor is left alone.
+    void ResetCells(const TKXGridRect& rect);
     void ShiftBlock(const TKXGridRect& source, int targetCol, int targetRow);
     void SplitCrossing(int fromCol, int toCol, int fromRow, int toRow, bool horizontal,
                        const TKXGridRect& rect);

@@ -223,6 +223,7 @@ TKXGridRect TKXGridEx::GrowOverRanges(TKXGridRect rect) const {
 }
 
 void TKXGridEx::MergeCell(int startCol, int startRow, int endCol, int endRow) {
+    HideEditor();
     TKXCellInfo* p = Cells(startCol, startRow);
     TKXCellInfo* q = Cells(endCol, endRow);
     if (!p || !q) return;
@@ -247,6 +248,7 @@ void TKXGridEx::MergeSelection() {
 }
 
 void TKXGridEx::SplitCell(int startCol, int startRow, int endCol, int endRow) {
+    HideEditor();
     bool split = false;
     for (int c = std::max(startCol, 0); c <= std::min(endCol, FColCount - 1); ++c)
         for (int r = std::max(startRow, 0); r <= std::min(endRow, FRowCount - 1); ++r) {
@@ -264,6 +266,11 @@ void TKXGridEx::SplitCell(int startCol, int startRow, int endCol, int endRow) {
 }
 
 void TKXGridEx::ClearCells(const TKXGridRect& rect) {
+    HideEditor();
+    ResetCells(rect);
+}
+
+void TKXGridEx::ResetCells(const TKXGridRect& rect) {
     const int left = std::max(rect.Left, 1), top = std::max(rect.Top, 1);
     for (int c = left; c <= std::min(rect.Right, FColCount - 1); ++c)
         for (int r = top; r <= std::min(rect.Bottom, FRowCount - 1); ++r)
@@ -309,7 +316,7 @@ void TKXGridEx::CloseRangesAcrossRow(int index) {
     for (int i = 1; i < FColCount;) {
         TKXCellInfo& p = At(i, index);
         if (p.StartRow == p.EndRow || p.StartRow >= index) {
-            ClearCells({i, index, i, index});
+            ResetCells({i, index, i, index});
             ++i;
             continue;
         }
@@ -325,7 +332,7 @@ void TKXGridEx::CloseRangesAcrossColumn(int index) {
     for (int i = 1; i < FRowCount;) {
         TKXCellInfo& p = At(index, i);
         if (p.StartCol == p.EndCol || p.StartCol >= index) {
-            ClearCells({index, i, index, i});
+            ResetCells({index, i, index, i});
             ++i;
             continue;
         }

@@ -193,6 +193,7 @@ bool TKXGridEx::CanPaste() const {
 }
 
 void TKXGridEx::CopyToClipboard(const TKXGridRect& rect) {
+    HideEditor();
     TMemoryStream stream;
     SaveCellsToStream(stream, rect);
     QByteArray bytes(int(stream.Size()), '\0');
@@ -209,6 +210,7 @@ void TKXGridEx::CutToClipboard(const TKXGridRect& rect) {
 }
 
 void TKXGridEx::PasteFromClipboard(const TKXGridRect& rect) {
+    HideEditor();
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     if (!data || !data->hasFormat(ClipboardMimeType())) return;
     const QByteArray bytes = data->data(ClipboardMimeType());
@@ -277,6 +279,7 @@ void TKXGridEx::ShiftBlock(const TKXGridRect& source, int targetCol, int targetR
 }
 
 void TKXGridEx::InsertCellsRight(const TKXGridRect& rect) {
+    HideEditor();
     const int w = rect.Right - rect.Left + 1;
     if (w <= 0 || rect.Left < 1 || rect.Top < 1 || rect.Right >= FColCount || rect.Bottom >= FRowCount)
         return;
@@ -287,6 +290,7 @@ void TKXGridEx::InsertCellsRight(const TKXGridRect& rect) {
 }
 
 void TKXGridEx::InsertCellsDown(const TKXGridRect& rect) {
+    HideEditor();
     const int h = rect.Bottom - rect.Top + 1;
     if (h <= 0 || rect.Left < 1 || rect.Top < 1 || rect.Right >= FColCount || rect.Bottom >= FRowCount)
         return;
@@ -297,6 +301,7 @@ void TKXGridEx::InsertCellsDown(const TKXGridRect& rect) {
 }
 
 void TKXGridEx::DeleteCellsLeft(const TKXGridRect& rect) {
+    HideEditor();
     const int w = rect.Right - rect.Left + 1;
     if (w <= 0 || rect.Left < 1 || rect.Top < 1 || rect.Right >= FColCount || rect.Bottom >= FRowCount)
         return;
@@ -306,6 +311,7 @@ void TKXGridEx::DeleteCellsLeft(const TKXGridRect& rect) {
 }
 
 void TKXGridEx::DeleteCellsUp(const TKXGridRect& rect) {
+    HideEditor();
     const int h = rect.Bottom - rect.Top + 1;
     if (h <= 0 || rect.Left < 1 || rect.Top < 1 || rect.Right >= FColCount || rect.Bottom >= FRowCount)
         return;

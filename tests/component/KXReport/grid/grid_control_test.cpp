@@ -9,6 +9,8 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <functional>
+
 namespace {
 
 struct GridControl : GridTest {
@@ -273,6 +275,30 @@ TEST_F(GridControl, DeletingLinesUnderAnOpenEditorKeepsItsTextWithItsCell) {
     EXPECT_FALSE(grid.Editor()->isVisible());
     EXPECT_EQ(grid.Cells(4, 2)->GetText(), "typed");
     EXPECT_EQ(grid.Cells(4, 3)->GetText(), "below");
+}
+
+TEST_F(GridControl, BlockOperationsUnderAnOpenEditorTakeItsTextFirst) {
+    // Each operation runs with "typed" in the editor over E3; the cells then read as listed.
+    const std::pair<std::function<void(TKXGridEx&)>, std::vector<std::string>> cases[] = {
+        {[](TKXGridEx& g) { g.ClearCells({5, 3, 5, 3}); }, {"B2:C4=合并单元格", "D2=右"}},
+        {[](TKXGridEx& g) { g.CutToClipboard({5, 3, 5, 3}); }, {"B2:C4=合并单元格", "D2=右"}},
+        {[](TKXGridEx& g) { g.InsertCellsDown({5, 3, 5, 3}); }, {"B2:C4=合并单元格", "D2=右", "E4=typed"}},
+        {[](TKXGridEx& g) { g.DeleteCellsLeft({4, 3, 4, 3}); }, {"B2:C4=合并单元格", "D2=右", "D3=typed"}},
+        {[](TKXGridEx& g) { g.MergeCell(5, 3, 6, 3); }, {"B2:C4=合并单元格", "D2=右", "E3:F3=typed"}},
+    };
+    for (const auto& [operation, expected] : cases) {
+        Click(5, 3);
+        Key(Qt::Key_Return);
+        TypeText(grid.Editor(), "typed");
+        operation(grid);
+        EXPECT_FALSE(grid.Editor()->isVisible());
+        EXPECT_EQ(Ranges(grid), expected);
+        grid.SplitCell(5, 3, 6, 3);
+        grid.ClearCells({4, 3, 6, 4});
+    }
+    // What was cut carries the typed text.
+    grid.PasteFromClipboard({7, 4, 7, 4});
+    EXPECT_EQ(grid.Cells(7, 4)->GetText(), "typed");
 }
 
 TEST_F(GridControl, PictureCellsNeverGetTheEditor) {
