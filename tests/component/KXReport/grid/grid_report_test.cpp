@@ -407,7 +407,6 @@ TEST_F(GridReportTest, FindObjectAndAllObjectsReachTheCellViews) {
     EXPECT_EQ(page.AllObjects().size(), 3u);
 }
 
-
 TEST_F(GridReportTest, NewNamesAvoidTheCellViewsOfOtherGridPages) {
     TKXGridEx& second = report.AddGridPage()->Grid();
     const int next = second.NameCounter();
