@@ -275,6 +275,41 @@ TDBGrid::TDBGrid(QWidget* parent)
     SetOptions(FOptions);
     SetDefaultRowHeight(FDefaultRowHeight);
     FontChanged();
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int section, int, int size) { SectionResized(section, size); });
+    connect(horizontalHeader(), &QHeaderView::sectionMoved, this,
+            [this](int, int from, int to) { CallGuarded([&] { SectionMoved(from, to); }); });
+}
+
+void TDBGrid::SectionMoved(int from, int to) {
+    std::vector<TColumn*> order = VisibleColumns();
+    if (from < 0 || to < 0 || from >= int(order.size()) || to >= int(order.size())) return;
+    // The view shows the columns in their order again, now with the moved one at its place.
+    {
+        const QSignalBlocker blocker(horizontalHeader());
+        horizontalHeader()->moveSection(to, from);
+    }
+    TColumn* moved = order[size_t(from)];
+    order.erase(order.begin() + from);
+    order.insert(order.begin() + to, moved);
+    // Hidden columns keep their places; the visible ones fill theirs in the new order.
+    std::vector<std::unique_ptr<TColumn>*> visibleSlots;
+    for (auto& item : FColumns.FItems)
+        if (item->Visible()) visibleSlots.push_back(&item);
+    std::vector<std::unique_ptr<TColumn>> taken;
+    for (auto* slot : visibleSlots)
+        taken.push_back(std::move(*slot));
+    for (size_t i = 0; i < visibleSlots.size(); ++i)
+        for (auto& column : taken)
+            if (column.get() == order[i]) *visibleSlots[i] = std::move(column);
+    FColumns.FState = csCustomized;
+    LayoutChanged();
+}
+
+void TDBGrid::SectionResized(int section, int size) {
+    if (FLayingOut) return;
+    const std::vector<TColumn*> columns = VisibleColumns();
+    if (section >= 0 && section < int(columns.size())) columns[size_t(section)]->FWidth = size;
 }
 
 TDBGrid::~TDBGrid() {
@@ -293,6 +328,7 @@ void TDBGrid::SetOptions(TDBGridOptions value) {
     setShowGrid(value & (dgColLines | dgRowLines));
     horizontalHeader()->setSectionResizeMode(value & dgColumnResize ? QHeaderView::Interactive
                                                                     : QHeaderView::Fixed);
+    horizontalHeader()->setSectionsMovable(value & dgColumnResize);
     setSelectionBehavior(value & dgRowSelect ? QAbstractItemView::SelectRows
                                              : QAbstractItemView::SelectItems);
     setSelectionMode(value & dgMultiSelect ? QAbstractItemView::ExtendedSelection
@@ -331,8 +367,10 @@ void TDBGrid::LayoutChanged() {
     if (!FModel) return;
     FModel->Reset();
     const std::vector<TColumn*> columns = VisibleColumns();
+    FLayingOut = true;
     for (size_t i = 0; i < columns.size(); ++i)
         setColumnWidth(int(i), columns[i]->Width());
+    FLayingOut = false;
     FollowDataSet();
 }
 

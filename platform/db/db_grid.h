@@ -77,6 +77,7 @@ class TColumn : public TPersistent {
 
   private:
     friend class TDBGridColumns;
+    friend class TDBGrid;
     TDBGrid& FGrid;
     AnsiString FFieldName;
     bool FVisible = true;
@@ -161,6 +162,12 @@ class TDBGrid : public QTableView {
     int FDefaultRowHeight = 17;
     bool FReadOnly = false;
     bool FFollowing = false; // moving the dataset or the view to follow the other
+    bool FLayingOut = false; // the view's column widths are being set from the columns
+
+    // A column dragged wider or narrower in the view keeps its new width.
+    void SectionResized(int section, int size);
+    // A column dragged to another place in the view moves there in the columns.
+    void SectionMoved(int from, int to);
 
     void FollowDataSet();
 };

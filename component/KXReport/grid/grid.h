@@ -54,6 +54,7 @@ class TKXInplaceEdit : public QPlainTextEdit {
   protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
   private:
@@ -104,6 +105,8 @@ class TKXGridEx : public QAbstractScrollArea, public TObject {
     void InsertCellsDown(const TKXGridRect& rect);
     void DeleteCellsLeft(const TKXGridRect& rect);
     void DeleteCellsUp(const TKXGridRect& rect);
+    // These and the other block operations first close the in-place editor, writing its text
+    // into its cell, so that the text cannot land in a cell that moved or was cleared.
     void ClearCells(const TKXGridRect& rect);
     void CreateViewsName();
     void SetParentReport(TKXViewReport* report);
@@ -177,6 +180,17 @@ class TKXGridEx : public QAbstractScrollArea, public TObject {
     std::function<void(int, int, int)> OnMouseDownHook;
     std::function<void(TKXGridEx&, int, int, bool&)> OnSelectCell;
     std::function<void(TKXGridEx&)> OnClick, OnDblClick, OnRowHeaderDblClick;
+    // A left click on a row header, after the row was selected; viewport pixels.
+    std::function<void(TKXGridEx&, int x, int y)> OnRowHeaderClick;
+    // Key events run before the grid's own handling; a handler that sets the key to 0 takes it.
+    std::function<void(TKXGridEx&, int& key, Qt::KeyboardModifiers shift)> OnKeyDown, OnKeyUp;
+    std::function<void(TKXGridEx&, int& key)> OnKeyPress;
+    // The focus came to the grid (or its editor) from elsewhere.
+    std::function<void(TKXGridEx&)> OnEnter;
+    // Something dragged over the grid, from `source` (null from another program), at viewport
+    // pixels; OnDragOver sets `accept`, which starts false. OnDragDrop follows an accepted drop.
+    std::function<void(TKXGridEx&, QObject* source, int x, int y, bool& accept)> OnDragOver;
+    std::function<void(TKXGridEx&, QObject* source, int x, int y)> OnDragDrop;
 
   protected:
     // Every event enters the engine guarded: an exception ends in the error box.
@@ -190,8 +204,12 @@ class TKXGridEx : public QAbstractScrollArea, public TObject {
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     bool focusNextPrevChild(bool next) override;
 
@@ -209,6 +227,9 @@ class TKXGridEx : public QAbstractScrollArea, public TObject {
     bool FDrawingEnabled = true;
     // Control state.
     int FLeftCol = 1, FTopRow = 1, FCurCol = 1, FCurRow = 1, FAnchorCol = 1, FAnchorRow = 1;
+    // Pixels of the only scrollable column scrolled out on the left, when it is wider than the
+    // window: the horizontal scroll bar then scrolls within it.
+    int FColOffset = 0;
     TKXGridState FState = kxgsNormal;
     TBorderStyle FBorderStyle = bsSingle;
     int FSizingIndex = -1, FSizingPos = 0, FSizingStart = 0;
@@ -225,6 +246,8 @@ class TKXGridEx : public QAbstractScrollArea, public TObject {
     void ResizeColumns(int count);
     void ResizeRows(int count);
     void CheckGridSize(int count) const;
+    // Default cells over the rectangle (clamped to the data cells); the editor is left alone.
+    void ResetCells(const TKXGridRect& rect);
     void ShiftBlock(const TKXGridRect& source, int targetCol, int targetRow);
     void SplitCrossing(int fromCol, int toCol, int fromRow, int toRow, bool horizontal,
                        const TKXGridRect& rect);
@@ -247,13 +270,26 @@ class TKXGridEx : public QAbstractScrollArea, public TObject {
     void UpdateScrollBars();
     // The largest first scrollable column (row) from which the rest still fills the window.
     int MaxLeftCol() const;
+    // The single scrollable column is wider than the window; 0 when not, else how far it scrolls.
+    int ColumnScrollRange() const;
     int MaxTopRow() const;
     void ScrollIntoView(int col, int row);
     void ClampCurrent();
     bool SizingGrab(int x, int y, TKXGridState& state, int& index, int& start) const;
     void MoveAnchor(int col, int row);
     void SelectHeader(int col, int row);
+    // What every press does first: the hook, the editor hidden, the flags cleared, the pressed
+    // fixed cell tracked and the focus taken.
+    void BeginPress(int x, int y, int& col, int& row);
     void KeyNavigate(QKeyEvent* event);
+    // OnKeyDown, then Esc and the navigation keys; false when the handler took the key.
+    bool KeyDown(QKeyEvent* event);
+    // OnKeyPress with the event's character; false when the handler took it.
+    bool KeyPress(QKeyEvent* event);
+    // The focus moved between this grid, its editor and other windows.
+    void FocusEntered();
+    void FocusLeft(Qt::FocusReason reason);
+    bool FFocusInside = false;
     void SetEditText(const AnsiString& text);
     int PageWidth() const;
     int PageHeight() const;

@@ -11,6 +11,8 @@
 #include "platform/rtl/message_loop.h"
 #include "platform/rtl/number_format.h"
 
+#include <QApplication>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -331,7 +333,7 @@ int TKXGridEx::ColumnX(int col) const {
             x += GetColWidth(c) + 1;
         return x;
     }
-    int x = FixedWidth();
+    int x = FixedWidth() - FColOffset;
     for (int c = FLeftCol; c < col; ++c)
         x += GetColWidth(c) + 1;
     for (int c = col; c < FLeftCol; ++c)
@@ -441,13 +443,29 @@ int TKXGridEx::MaxTopRow() const {
                     [this](int r) { return GetRowHeight(r); });
 }
 
+int TKXGridEx::ColumnScrollRange() const {
+    if (FColCount != FixedCols + 1) return 0;
+    return std::max(GetColWidth(FixedCols) + 1 - (viewport()->width() - FixedWidth()), 0);
+}
+
 void TKXGridEx::UpdateScrollBars() {
     const int maxLeft = MaxLeftCol(), maxTop = MaxTopRow();
     FLeftCol = std::clamp(FLeftCol, FixedCols, maxLeft);
     FTopRow = std::clamp(FTopRow, FixedRows, maxTop);
+    const int pixels = ColumnScrollRange();
+    FColOffset = std::clamp(FColOffset, 0, pixels);
     const QSignalBlocker h(horizontalScrollBar()), v(verticalScrollBar());
-    horizontalScrollBar()->setRange(0, maxLeft > FixedCols ? ScrollRange : 0);
-    horizontalScrollBar()->setValue(ToScrollPosition(FLeftCol, FixedCols, maxLeft));
+    if (pixels > 0) {
+        horizontalScrollBar()->setRange(0, pixels);
+        horizontalScrollBar()->setPageStep(std::max(viewport()->width() - FixedWidth(), 1));
+        horizontalScrollBar()->setSingleStep(DefaultColWidth());
+        horizontalScrollBar()->setValue(FColOffset);
+    } else {
+        horizontalScrollBar()->setRange(0, maxLeft > FixedCols ? ScrollRange : 0);
+        horizontalScrollBar()->setPageStep(10); // the scroll bar's own steps
+        horizontalScrollBar()->setSingleStep(1);
+        horizontalScrollBar()->setValue(ToScrollPosition(FLeftCol, FixedCols, maxLeft));
+    }
     verticalScrollBar()->setRange(0, maxTop > FixedRows ? ScrollRange : 0);
     verticalScrollBar()->setValue(ToScrollPosition(FTopRow, FixedRows, maxTop));
 }
@@ -462,6 +480,7 @@ void TKXGridEx::SetTopLeft(int col, int row) {
 }
 
 void TKXGridEx::scrollContentsBy(int, int) {
+    if (ColumnScrollRange() > 0) FColOffset = horizontalScrollBar()->value();
     SetTopLeft(FromScrollPosition(horizontalScrollBar()->value(), FixedCols, MaxLeftCol()),
                FromScrollPosition(verticalScrollBar()->value(), FixedRows, MaxTopRow()));
 }
@@ -661,15 +680,19 @@ void TKXGridEx::SelectHeader(int col, int row) {
     }
 }
 
-void TKXGridEx::mousePressEvent(QMouseEvent* event) {
-    const int x = event->position().toPoint().x(), y = event->position().toPoint().y();
+void TKXGridEx::BeginPress(int x, int y, int& col, int& row) {
     if (OnMouseDownHook) OnMouseDownHook(0, x, y);
     HideEditor();
     FColHeaderRightClicked = FRowHeaderRightClicked = FFixedCellClicked = false;
-    int col, row;
     MouseToCell(x, y, col, row);
     if (col >= 0 && (col < FixedCols || row < FixedRows)) FPressedCol = col, FPressedRow = row;
     setFocus(Qt::MouseFocusReason);
+}
+
+void TKXGridEx::mousePressEvent(QMouseEvent* event) {
+    const int x = event->position().toPoint().x(), y = event->position().toPoint().y();
+    int col, row;
+    BeginPress(x, y, col, row);
     if (event->button() == Qt::RightButton) {
         if (row >= 0 && row < FixedRows && col >= FixedCols) FColHeaderRightClicked = true;
         if (col >= 0 && col < FixedCols && row >= FixedRows) {
@@ -693,6 +716,7 @@ void TKXGridEx::mousePressEvent(QMouseEvent* event) {
         SelectHeader(col, row);
         FState = kxgsSelecting;
         FFixedCellClicked = true;
+        if (col < FixedCols && OnRowHeaderClick) OnRowHeaderClick(*this, x, y);
         return;
     }
     FState = kxgsSelecting;
@@ -709,6 +733,7 @@ void TKXGridEx::mouseDoubleClickEvent(QMouseEvent* event) {
     int col, row;
     MouseToCell(int(event->position().x()), int(event->position().y()), col, row);
     if (event->button() != Qt::LeftButton || col < 0) return mousePressEvent(event);
+    BeginPress(int(event->position().x()), int(event->position().y()), col, row);
     if (col >= FixedCols && row >= FixedRows) {
         if (OnDblClick) OnDblClick(*this);
     } else if (col < FixedCols && row >= FixedRows) {
@@ -762,6 +787,28 @@ void TKXGridEx::wheelEvent(QWheelEvent* event) {
     const int row = delta < 0 ? std::min(FCurRow + 1, FRowCount - 1) : std::max(FCurRow - 1, FixedRows);
     if (row != FCurRow) FocusCell(FCurCol, row, true);
     event->accept();
+}
+
+// --- dragging onto the grid --------------------------------------------------------------------
+
+void TKXGridEx::dragEnterEvent(QDragEnterEvent* event) {
+    dragMoveEvent(event);
+}
+
+void TKXGridEx::dragMoveEvent(QDragMoveEvent* event) {
+    bool accept = false;
+    const QPoint at = event->position().toPoint();
+    if (OnDragOver) OnDragOver(*this, event->source(), at.x(), at.y(), accept);
+    if (accept)
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TKXGridEx::dropEvent(QDropEvent* event) {
+    const QPoint at = event->position().toPoint();
+    if (OnDragDrop) OnDragDrop(*this, event->source(), at.x(), at.y());
+    event->acceptProposedAction();
 }
 
 // --- keys --------------------------------------------------------------------------------------
@@ -835,9 +882,30 @@ void TKXGridEx::KeyNavigate(QKeyEvent* event) {
     FocusCell(col, row, mods != Qt::ShiftModifier);
 }
 
+bool TKXGridEx::KeyDown(QKeyEvent* event) {
+    if (OnKeyDown) {
+        int key = event->key();
+        OnKeyDown(*this, key, event->modifiers());
+        if (key == 0) return false;
+    }
+    if (event->key() == Qt::Key_Escape)
+        HideEditor();
+    else
+        KeyNavigate(event);
+    return true;
+}
+
+bool TKXGridEx::KeyPress(QKeyEvent* event) {
+    const QString text = event->text();
+    if (!OnKeyPress || text.isEmpty()) return true;
+    int key = text[0].unicode();
+    OnKeyPress(*this, key);
+    return key != 0;
+}
+
 void TKXGridEx::keyPressEvent(QKeyEvent* event) {
+    if (!KeyDown(event) || !KeyPress(event)) return;
     const int key = event->key();
-    if (key == Qt::Key_Escape) return HideEditor();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
         if (Options & kxgoAlwaysShowEditor) return;
         return FEditorMode ? HideEditor() : ShowEditor();
@@ -855,16 +923,38 @@ void TKXGridEx::keyPressEvent(QKeyEvent* event) {
         }
         return;
     }
-    KeyNavigate(event);
 }
 
 void TKXGridEx::keyReleaseEvent(QKeyEvent* event) {
     if (FState == kxgsSelecting && !event->isAutoRepeat()) FState = kxgsNormal;
+    if (OnKeyUp) {
+        int key = event->key();
+        OnKeyUp(*this, key, event->modifiers());
+    }
     QAbstractScrollArea::keyReleaseEvent(event);
+}
+
+void TKXGridEx::FocusEntered() {
+    if (FFocusInside) return;
+    FFocusInside = true;
+    if (OnEnter) OnEnter(*this);
+}
+
+void TKXGridEx::FocusLeft(Qt::FocusReason reason) {
+    // Another window or a popup taking the focus leaves the grid its form's focused control.
+    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return;
+    QWidget* now = QApplication::focusWidget();
+    if (now != this && (!FEditor || now != FEditor)) FFocusInside = false;
+}
+
+void TKXGridEx::focusInEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusInEvent(event);
+    FocusEntered();
 }
 
 void TKXGridEx::focusOutEvent(QFocusEvent* event) {
     QAbstractScrollArea::focusOutEvent(event);
+    FocusLeft(event->reason());
     // Losing the focus cancels a drag, as a cancel-mode message did.
     if (FState != kxgsNormal && event->reason() != Qt::OtherFocusReason) FState = kxgsNormal;
     Repaint();

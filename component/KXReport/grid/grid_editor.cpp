@@ -1,6 +1,7 @@
 // The in-place editor of memo cells.
 #include "core/objects/view.h"
 #include "grid/grid.h"
+#include "platform/graphics/colors.h"
 #include "platform/graphics/text_output.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/message_loop.h"
@@ -15,6 +16,8 @@ QFont EditorFont(const TFont& font) {
     result.setPixelSize(std::max(std::abs(font.Height()), 1));
     result.setBold(font.Style().Contains(fsBold));
     result.setItalic(font.Style().Contains(fsItalic));
+    result.setUnderline(font.Style().Contains(fsUnderline));
+    result.setStrikeOut(font.Style().Contains(fsStrikeOut));
     return result;
 }
 
@@ -51,6 +54,9 @@ bool TKXInplaceEdit::event(QEvent* event) {
 void TKXInplaceEdit::UpdateContents(TKXCellInfo& cell) {
     FOriginal = cell.GetText();
     setFont(EditorFont(cell.GetFont()));
+    QPalette colours = palette();
+    colours.setColor(QPalette::Text, ColorToQColor(cell.GetFont().Color()));
+    setPalette(colours);
     setPlainText(ToEditText(FOriginal));
     moveCursor(QTextCursor::End);
 }
@@ -89,14 +95,28 @@ void TKXInplaceEdit::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
     if (key == Qt::Key_Escape) {
         setPlainText(ToEditText(FOriginal));
-        FGrid.HideEditor();
         FGrid.setFocus();
+        FGrid.KeyDown(event);
         return;
+    }
+    if (PassToGrid(event)) {
+        const int passed = key == Qt::Key_Home ? Qt::Key_Left : key == Qt::Key_End ? Qt::Key_Right : key;
+        QKeyEvent forwarded(QEvent::KeyPress, passed, event->modifiers());
+        FGrid.setFocus();
+        FGrid.KeyDown(&forwarded);
+        return;
+    }
+    // The keys that stay with the edit go past the grid's key handler first.
+    if (FGrid.OnKeyDown) {
+        int stays = key;
+        FGrid.OnKeyDown(FGrid, stays, event->modifiers());
+        if (stays == 0) return;
     }
     if (key == Qt::Key_F2) {
         moveCursor(QTextCursor::End);
         return;
     }
+    if (!FGrid.KeyPress(event)) return;
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
         if (!(FGrid.Options & kxgoAlwaysShowEditor)) {
             FGrid.HideEditor();
@@ -108,18 +128,17 @@ void TKXInplaceEdit::keyPressEvent(QKeyEvent* event) {
         }
         return;
     }
-    if (PassToGrid(event)) {
-        const int passed = key == Qt::Key_Home ? Qt::Key_Left : key == Qt::Key_End ? Qt::Key_Right : key;
-        QKeyEvent forwarded(QEvent::KeyPress, passed, event->modifiers());
-        FGrid.setFocus();
-        FGrid.KeyNavigate(&forwarded);
-        return;
-    }
     QPlainTextEdit::keyPressEvent(event);
+}
+
+void TKXInplaceEdit::focusInEvent(QFocusEvent* event) {
+    QPlainTextEdit::focusInEvent(event);
+    FGrid.FocusEntered();
 }
 
 void TKXInplaceEdit::focusOutEvent(QFocusEvent* event) {
     QPlainTextEdit::focusOutEvent(event);
+    FGrid.FocusLeft(event->reason());
     if (event->reason() == Qt::ActiveWindowFocusReason || !(FGrid.Options & kxgoAlwaysShowEditor)) {
         if (!FGrid.hasFocus() && FGrid.FEditorMode) FGrid.HideEditor();
     }

@@ -3,6 +3,7 @@
 #include "core/base/font_sizes.h"
 #include "core/base/resource_manager.h"
 #include "core/objects/view.h"
+#include "core/pages/page.h"
 #include "grid/grid.h"
 #include "platform/rtl/number_format.h"
 
@@ -30,6 +31,7 @@ TKXGridEx::TKXGridEx(QWidget* parent) : QAbstractScrollArea(parent), FFont(std::
     FFont->SetSize(10);
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setMouseTracking(true);
+    viewport()->setAcceptDrops(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     SetColCount(10);
@@ -221,6 +223,7 @@ TKXGridRect TKXGridEx::GrowOverRanges(TKXGridRect rect) const {
 }
 
 void TKXGridEx::MergeCell(int startCol, int startRow, int endCol, int endRow) {
+    HideEditor();
     TKXCellInfo* p = Cells(startCol, startRow);
     TKXCellInfo* q = Cells(endCol, endRow);
     if (!p || !q) return;
@@ -245,6 +248,7 @@ void TKXGridEx::MergeSelection() {
 }
 
 void TKXGridEx::SplitCell(int startCol, int startRow, int endCol, int endRow) {
+    HideEditor();
     bool split = false;
     for (int c = std::max(startCol, 0); c <= std::min(endCol, FColCount - 1); ++c)
         for (int r = std::max(startRow, 0); r <= std::min(endRow, FRowCount - 1); ++r) {
@@ -262,6 +266,11 @@ void TKXGridEx::SplitCell(int startCol, int startRow, int endCol, int endRow) {
 }
 
 void TKXGridEx::ClearCells(const TKXGridRect& rect) {
+    HideEditor();
+    ResetCells(rect);
+}
+
+void TKXGridEx::ResetCells(const TKXGridRect& rect) {
     const int left = std::max(rect.Left, 1), top = std::max(rect.Top, 1);
     for (int c = left; c <= std::min(rect.Right, FColCount - 1); ++c)
         for (int r = top; r <= std::min(rect.Bottom, FRowCount - 1); ++r)
@@ -307,7 +316,7 @@ void TKXGridEx::CloseRangesAcrossRow(int index) {
     for (int i = 1; i < FColCount;) {
         TKXCellInfo& p = At(i, index);
         if (p.StartRow == p.EndRow || p.StartRow >= index) {
-            ClearCells({i, index, i, index});
+            ResetCells({i, index, i, index});
             ++i;
             continue;
         }
@@ -323,7 +332,7 @@ void TKXGridEx::CloseRangesAcrossColumn(int index) {
     for (int i = 1; i < FRowCount;) {
         TKXCellInfo& p = At(index, i);
         if (p.StartCol == p.EndCol || p.StartCol >= index) {
-            ClearCells({index, i, index, i});
+            ResetCells({index, i, index, i});
             ++i;
             continue;
         }
@@ -450,6 +459,7 @@ void TKXGridEx::RotateRowUp(int index) {
 
 void TKXGridEx::DeleteColumn(int index, bool refresh) {
     if (index <= 0 || index >= FColCount || FColCount <= 2) return;
+    HideEditor(); // its text goes to its cell before the cells move
     FDrawingEnabled = false;
     ShrinkRangesForColumn(index);
     for (int r = 1; r < FRowCount; ++r)
@@ -467,6 +477,7 @@ void TKXGridEx::DeleteColumn(int index, bool refresh) {
 
 void TKXGridEx::DeleteRow(int index, bool refresh) {
     if (index <= 0 || index >= FRowCount || FRowCount <= 2) return;
+    HideEditor(); // its text goes to its cell before the cells move
     if (OnDeleteRowHook) OnDeleteRowHook(*this, index);
     FDrawingEnabled = false;
     ShrinkRangesForRow(index);
@@ -490,10 +501,23 @@ void TKXGridEx::CollectNames(std::vector<AnsiString>& names) const {
         if (view && !view->Name().empty()) names.push_back(UpperCase(view->Name()));
     };
     if (FReport)
-        for (int i = 0; i < FReport->PageCount(); ++i)
-            if (TKXViewPage* page = FReport->GetPage(i))
-                for (TKXView* view : page->ViewObjects())
-                    add(view);
+        for (int i = 0; i < FReport->PageCount(); ++i) {
+            TKXViewPage* viewPage = FReport->GetPage(i);
+            auto* page = dynamic_cast<TKXCustomPage*>(viewPage);
+            if (!page) {
+                if (viewPage)
+                    for (TKXView* view : viewPage->ViewObjects())
+                        add(view);
+                continue;
+            }
+            // A grid page lists the views of its cells among its objects and names.
+            for (TKXView* view : page->AllObjects())
+                add(view);
+            TStringList collected;
+            page->CollectObjectNames(collected, true);
+            for (int n = 0; n < collected.Count(); ++n)
+                if (!collected.Strings(n).empty()) names.push_back(UpperCase(collected.Strings(n)));
+        }
     // The grid's own objects belong to no page list until the grid is built into bands.
     for (int r = 1; r < FRowCount; ++r)
         for (int c = 1; c < FColCount; ++c)
@@ -529,6 +553,7 @@ void TKXGridEx::SetParentReport(TKXViewReport* report) {
 }
 
 void TKXGridEx::ResetGrid() {
+    HideEditor(); // its text goes to its cell before the cells go
     const bool loading = FLoading;
     FLoading = true;
     FCells.clear();
@@ -543,6 +568,12 @@ void TKXGridEx::ResetGrid() {
 }
 
 void TKXGridEx::Assign(const TKXGridEx& source) {
+    // Every data cell is taken from the source; this grid's own ranges must not keep it from
+    // taking the source's counts.
+    const bool autoName = AutoName;
+    AutoName = false;
+    SplitCell(1, 1, FColCount - 1, FRowCount - 1);
+    AutoName = autoName;
     SetColCount(source.FColCount);
     SetRowCount(source.FRowCount);
     FixedColor = source.FixedColor;

@@ -154,8 +154,11 @@ void TKXGridReportPage::DeleteRowHeaderFooterBands() {
     for (int r = 1; r < int(FRowBands.size()); ++r) {
         TKXCustomBandView* band = AsBand(FRowBands[size_t(r)]);
         if (!band || (band->BandType != kxbtPageHeader && band->BandType != kxbtPageFooter)) continue;
-        // Deleting the band clears this row and every other row that refers to it.
-        Delete(FindObjectIndex(band->Name()));
+        // Deleting the band clears this row and every other row that refers to it. The band is
+        // found as itself: another object may carry the same (or no) name.
+        const std::vector<TKXView*>& objects = ViewObjects();
+        const auto found = std::find(objects.begin(), objects.end(), band);
+        Delete(found == objects.end() ? -1 : int(found - objects.begin()));
         FRowBands[size_t(r)] = nullptr;
     }
 }
@@ -192,7 +195,7 @@ std::vector<TKXView*>& TKXGridReportPage::AllObjects() {
 }
 
 void TKXGridReportPage::BeforeDeleteObject(TKXView* view) {
-    if (!AsBand(view)) return;
+    // Scripts may give a row any object of the page; no row may keep one that is gone.
     for (size_t r = 1; r < FRowBands.size(); ++r)
         if (FRowBands[r] == view) FRowBands[r] = nullptr;
 }

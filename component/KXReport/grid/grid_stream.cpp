@@ -193,6 +193,7 @@ bool TKXGridEx::CanPaste() const {
 }
 
 void TKXGridEx::CopyToClipboard(const TKXGridRect& rect) {
+    HideEditor();
     TMemoryStream stream;
     SaveCellsToStream(stream, rect);
     QByteArray bytes(int(stream.Size()), '\0');
@@ -209,6 +210,7 @@ void TKXGridEx::CutToClipboard(const TKXGridRect& rect) {
 }
 
 void TKXGridEx::PasteFromClipboard(const TKXGridRect& rect) {
+    HideEditor();
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     if (!data || !data->hasFormat(ClipboardMimeType())) return;
     const QByteArray bytes = data->data(ClipboardMimeType());
@@ -220,6 +222,8 @@ void TKXGridEx::PasteFromClipboard(const TKXGridRect& rect) {
     KXReadInteger(stream);
     const int32_t dw = KXReadInteger(stream), dh = KXReadInteger(stream);
     if (dw < 0 || dh < 0 || dw > 0xFFFF || dh > 0xFFFF) throw EReadError("Invalid grid cell record");
+    // The block must hold its sizes before the grid grows to take it.
+    KXRequireBytes(stream, (int64_t(dw) + 1 + dh + 1) * 4);
     stream.SetPosition(0);
     const TKXGridRect target{rect.Left, rect.Top, rect.Left + dw, rect.Top + dh};
     const TKXGridRect inside{target.Left, target.Top, std::min(target.Right, FColCount - 1),
@@ -275,6 +279,7 @@ void TKXGridEx::ShiftBlock(const TKXGridRect& source, int targetCol, int targetR
 }
 
 void TKXGridEx::InsertCellsRight(const TKXGridRect& rect) {
+    HideEditor();
     const int w = rect.Right - rect.Left + 1;
     if (w <= 0 || rect.Left < 1 || rect.Top < 1 || rect.Right >= FColCount || rect.Bottom >= FRowCount)
         return;
@@ -285,6 +290,7 @@ void TKXGridEx::InsertCellsRight(const TKXGridRect& rect) {
 }
 
 void TKXGridEx::InsertCellsDown(const TKXGridRect& rect) {
+    HideEditor();
     const int h = rect.Bottom - rect.Top + 1;
     if (h <= 0 || rect.Left < 1 || rect.Top < 1 || rect.Right >= FColCount || rect.Bottom >= FRowCount)
         return;
@@ -295,6 +301,7 @@ void TKXGridEx::InsertCellsDown(const TKXGridRect& rect) {
 }
 
 void TKXGridEx::DeleteCellsLeft(const TKXGridRect& rect) {
+    HideEditor();
     const int w = rect.Right - rect.Left + 1;
     if (w <= 0 || rect.Left < 1 || rect.Top < 1 || rect.Right >= FColCount || rect.Bottom >= FRowCount)
         return;
@@ -304,6 +311,7 @@ void TKXGridEx::DeleteCellsLeft(const TKXGridRect& rect) {
 }
 
 void TKXGridEx::DeleteCellsUp(const TKXGridRect& rect) {
+    HideEditor();
     const int h = rect.Bottom - rect.Top + 1;
     if (h <= 0 || rect.Left < 1 || rect.Top < 1 || rect.Right >= FColCount || rect.Bottom >= FRowCount)
         return;

@@ -91,6 +91,7 @@ TKXCellInfo& OwnerCell(TKXGridEx& grid, int col, int row) {
 
 // One merged line across the data columns.
 void MergedLine(TKXGridEx& grid, int row, const AnsiString& text, TKXHAlign align) {
+    if (grid.ColCount() < 2) return; // a data grid without visible columns has no cell to hold it
     grid.MergeCell(1, row, grid.ColCount() - 1, row);
     TKXCellInfo& cell = OwnerCell(grid, 1, row);
     cell.SetText(text);
@@ -270,8 +271,7 @@ void TKXCustomGridReport::ApplySettings() {
     report.ShowProgress = FReportSettings->ShowProgress;
     report.ModifyPreparedPages = FReportSettings->ModifyPrepared;
     report.ShowPrintDialog = FReportSettings->ShowPrintDialog;
-    // The engine report always previews in its own modal window: a preview component given in
-    // the settings is not used.
+    report.Preview = FReportSettings->Preview;
     report.ReportInfo.Title = FReportSettings->ReportTitle;
     // The handler may be the caller of this build: it is replaced only when the option changed.
     const bool rebuild = (ReportOptions & kxgoRebuildAfterPageChanged) != 0;
@@ -308,6 +308,7 @@ void TKXCustomGridReport::PageSetupChanged(const TKXPageSetting& setting) {
 void TKXCustomGridReport::Run(int action) {
     FreeWrappers();
     TKXGridReport& report = GetReport();
+    report.SetModalPreview(true);
     report.OnBeforePrintBand = nullptr;
     ApplySettings();
     if (!BuildGridReport()) return;

@@ -5,6 +5,7 @@
 // count, optional title and footer lines).
 #include "core/base/grid_messages.h"
 #include "core/base/variables.h"
+#include "core/export/preview_base.h"
 #include "platform/db/db_grid.h"
 #include "platform/rtl/component.h"
 
@@ -103,7 +104,8 @@ class TKXReportSettings : public TPersistent {
     void Assign(const TPersistent* source) override;
     int InitialZoom = 0;           // pzDefault
     uint16_t PreviewButtons = 127; // zoom, load, save, print, find, page setup, exit
-    TComponent* Preview = nullptr;
+    // A preview the host placed itself; empty again once it is destroyed.
+    QPointer<TKXCustomPreview> Preview;
     bool ShowProgress = true;
     AnsiString ReportTitle;
     bool ShowPrintDialog = true;

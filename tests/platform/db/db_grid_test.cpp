@@ -71,6 +71,44 @@ TEST_F(DBGridTest, OwnColumnsStayAndShowOnlyWhatIsVisible) {
     EXPECT_EQ(id->Index(), 1);
 }
 
+TEST_F(DBGridTest, DraggingATitleBorderKeepsTheColumnsNewWidth) {
+    grid.show();
+    const int before = grid.Columns().Items(1)->Width();
+    QWidget* header = grid.horizontalHeader()->viewport();
+    const int border = grid.horizontalHeader()->sectionViewportPosition(1) + grid.columnWidth(1) - 1;
+    const int y = grid.horizontalHeader()->height() / 2;
+    QTest::mousePress(header, Qt::LeftButton, {}, QPoint(border, y));
+    QTest::mouseMove(header, QPoint(border + 30, y));
+    QTest::mouseRelease(header, Qt::LeftButton, {}, QPoint(border + 30, y));
+    EXPECT_EQ(grid.Columns().Items(1)->Width(), before + 30);
+    EXPECT_EQ(grid.Columns().Items(0)->Width(), grid.columnWidth(0)); // the others keep theirs
+    grid.LayoutChanged();
+    EXPECT_EQ(grid.columnWidth(1), before + 30);
+}
+
+TEST_F(DBGridTest, DraggingATitleToAnotherPlaceMovesTheColumn) {
+    grid.Columns().Add()->SetFieldName("id");
+    grid.Columns().Add()->SetFieldName("name");
+    grid.Columns().Add()->SetFieldName("amount");
+    grid.Columns().Items(1)->SetVisible(false);
+    grid.show();
+    QWidget* header = grid.horizontalHeader()->viewport();
+    const int y = grid.horizontalHeader()->height() / 2;
+    const QPoint from(grid.horizontalHeader()->sectionViewportPosition(0) + 10, y);
+    const QPoint to(grid.horizontalHeader()->sectionViewportPosition(1) + grid.columnWidth(1) - 5, y);
+    QTest::mousePress(header, Qt::LeftButton, {}, from);
+    QTest::mouseMove(header, from + QPoint(10, 0));
+    QTest::mouseMove(header, to);
+    QTest::mouseRelease(header, Qt::LeftButton, {}, to);
+    std::vector<std::string> order;
+    for (int i = 0; i < grid.Columns().Count(); ++i)
+        order.push_back(grid.Columns().Items(i)->FieldName());
+    EXPECT_EQ(order, (std::vector<std::string>{"amount", "name", "id"}));
+    EXPECT_EQ(Title(0), "amount");
+    EXPECT_EQ(Title(1), "id");
+    EXPECT_EQ(grid.horizontalHeader()->visualIndex(0), 0);
+}
+
 TEST_F(DBGridTest, CursorAndCurrentRowFollowEachOther) {
     grid.show();
     QApplication::processEvents();

@@ -3,9 +3,13 @@
 #include "platform/rtl/message_loop.h"
 
 #include <QDir>
+#include <QLineEdit>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
+
+#include <functional>
 
 namespace {
 
@@ -84,10 +88,16 @@ TEST_F(GridControl, ShiftClickAndDragSelectMergeClosedRectangles) {
 }
 
 TEST_F(GridControl, HeaderClicksSelectWholeRowsAndColumns) {
+    std::vector<QPoint> rowClicks;
+    grid.OnRowHeaderClick = [&](TKXGridEx& g, int x, int y) {
+        EXPECT_EQ(g.GetSelection(), (TKXGridRect{1, 2, 9, 4}));
+        rowClicks.push_back({x, y});
+    };
     QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, Centre(0, 3));
     EXPECT_EQ(grid.GetSelection(), (TKXGridRect{1, 2, 9, 4}));
     QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, Centre(5, 0));
     EXPECT_EQ(grid.GetSelection(), (TKXGridRect{5, 1, 5, 5}));
+    EXPECT_EQ(rowClicks, std::vector<QPoint>{Centre(0, 3)}); // row headers only
 }
 
 TEST_F(GridControl, DraggingAHeaderBorderSizesTheColumn) {
@@ -122,6 +132,20 @@ TEST_F(GridControl, EditorCommitsOnArrowAndRunsTheHookOnlyForChanges) {
     EXPECT_EQ(hooks.size(), 1u);
 }
 
+TEST_F(GridControl, TheEditorShowsTheCellsFont) {
+    TFont font;
+    font.Assign(&grid.Cells(4, 2)->GetFont());
+    font.SetStyle(TFontStyles{fsUnderline, fsStrikeOut});
+    font.SetColor(clRed);
+    grid.Cells(4, 2)->SetFont(font);
+    Click(4, 2);
+    Key(Qt::Key_Return);
+    ASSERT_TRUE(grid.Editor()->isVisible());
+    EXPECT_TRUE(grid.Editor()->font().underline());
+    EXPECT_TRUE(grid.Editor()->font().strikeOut());
+    EXPECT_EQ(grid.Editor()->palette().color(QPalette::Text), QColor(Qt::red));
+}
+
 TEST_F(GridControl, TypingOpensTheEditorAndEscapeRestoresTheText) {
     Click(3, 3);
     QTest::keyClicks(&grid, "ab");
@@ -142,6 +166,139 @@ TEST_F(GridControl, EditingAMergedRangeWritesEveryCopy) {
     EXPECT_FALSE(grid.Editor()->isVisible());
     for (int r = 2; r <= 4; ++r)
         EXPECT_EQ(grid.Cells(3, r)->GetText(), "new");
+}
+
+TEST_F(GridControl, ADoubleClickIsAPressFirst) {
+    std::vector<int> downs;
+    int doubleClicks = 0;
+    grid.OnMouseDownHook = [&](int kind, int, int) { downs.push_back(kind); };
+    grid.OnDblClick = [&](TKXGridEx&) { ++doubleClicks; };
+    Click(4, 2);
+    Key(Qt::Key_Return);
+    TypeText(grid.Editor(), "边");
+    downs.clear();
+    QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, Centre(6, 3));
+    EXPECT_EQ(doubleClicks, 1);
+    EXPECT_EQ(downs, (std::vector<int>{0, 0})); // the first press and the double click
+    EXPECT_FALSE(grid.Editor()->isVisible());
+    EXPECT_EQ(cp936::ToUtf8(grid.Cells(4, 2)->GetText()), "右边");
+}
+
+TEST_F(GridControl, KeyHandlersRunFirstAndMayTakeTheKey) {
+    std::vector<std::string> seen;
+    grid.OnKeyDown = [&](TKXGridEx&, int& key, Qt::KeyboardModifiers) {
+        seen.push_back("down " + std::to_string(key));
+        if (key == Qt::Key_Down || key == Qt::Key_F2) key = 0;
+    };
+    grid.OnKeyPress = [&](TKXGridEx&, int& key) {
+        if (key == 'x') key = 0;
+    };
+    Click(4, 2);
+    Key(Qt::Key_Down);
+    EXPECT_EQ(Current(), std::make_pair(4, 2));
+    QTest::keyClicks(&grid, "x");
+    EXPECT_TRUE(!grid.Editor() || !grid.Editor()->isVisible());
+    Key(Qt::Key_Return);
+    ASSERT_TRUE(grid.Editor()->isVisible());
+    // In the editor the grid's handler sees the keys that stay there too.
+    grid.Editor()->moveCursor(QTextCursor::Start);
+    Key(Qt::Key_F2);
+    EXPECT_EQ(grid.Editor()->textCursor().position(), 0);
+    Key(Qt::Key_Right);
+    Key(Qt::Key_Up);
+    EXPECT_EQ(seen, (std::vector<std::string>{"down " + std::to_string(Qt::Key_Down),
+                                              "down " + std::to_string(Qt::Key_X),
+                                              "down " + std::to_string(Qt::Key_Return),
+                                              "down " + std::to_string(Qt::Key_F2),
+                                              "down " + std::to_string(Qt::Key_Right),
+                                              "down " + std::to_string(Qt::Key_Up)}));
+    EXPECT_FALSE(grid.Editor()->isVisible());
+    EXPECT_EQ(Current(), std::make_pair(4, 1));
+}
+
+TEST_F(GridControl, EnterFiresWhenTheFocusComesFromElsewhere) {
+    QLineEdit other(grid.window());
+    other.show();
+    int entered = 0;
+    grid.OnEnter = [&](TKXGridEx&) { ++entered; };
+    other.setFocus();
+    Click(4, 2);
+    Key(Qt::Key_Return); // into the editor and back: still inside
+    Key(Qt::Key_Return);
+    EXPECT_EQ(entered, 1);
+    other.setFocus();
+    grid.setFocus();
+    EXPECT_EQ(entered, 2);
+    // Another window taking the focus for a while is no leaving.
+    QLineEdit elsewhere;
+    elsewhere.show();
+    QApplication::setActiveWindow(&elsewhere);
+    ASSERT_FALSE(grid.hasFocus());
+    QApplication::setActiveWindow(grid.window());
+    ASSERT_TRUE(grid.hasFocus());
+    EXPECT_EQ(entered, 2);
+}
+
+TEST_F(GridControl, DragsOverTheGridAskTheHandlers) {
+    std::vector<std::string> seen;
+    grid.OnDragOver = [&](TKXGridEx&, QObject*, int x, int y, bool& accept) {
+        int col, row;
+        grid.MouseToCell(x, y, col, row);
+        accept = col > 0 && row > 0;
+        seen.push_back("over " + CellName(col, row));
+    };
+    grid.OnDragDrop = [&](TKXGridEx&, QObject*, int x, int y) {
+        int col, row;
+        grid.MouseToCell(x, y, col, row);
+        seen.push_back("drop " + CellName(col, row));
+    };
+    QMimeData data;
+    data.setText("[Items.\"Name\"]");
+    QDragEnterEvent enter(Centre(4, 2), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(grid.viewport(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDragMoveEvent header(grid.GetCellRect(4, 0).center(), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(grid.viewport(), &header);
+    EXPECT_FALSE(header.isAccepted());
+    QDropEvent drop(QPointF(Centre(6, 3)), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(grid.viewport(), &drop);
+    EXPECT_EQ(seen, (std::vector<std::string>{"over D2", "over D0", "drop F3"}));
+}
+
+TEST_F(GridControl, DeletingLinesUnderAnOpenEditorKeepsItsTextWithItsCell) {
+    PutText(grid, 5, 4, "below");
+    Click(5, 3);
+    Key(Qt::Key_Return);
+    TypeText(grid.Editor(), "typed");
+    grid.DeleteRow(2, true);
+    grid.DeleteColumn(1, true);
+    EXPECT_FALSE(grid.Editor()->isVisible());
+    EXPECT_EQ(grid.Cells(4, 2)->GetText(), "typed");
+    EXPECT_EQ(grid.Cells(4, 3)->GetText(), "below");
+}
+
+TEST_F(GridControl, BlockOperationsUnderAnOpenEditorTakeItsTextFirst) {
+    // Each operation runs with "typed" in the editor over E3; the cells then read as listed.
+    const std::pair<std::function<void(TKXGridEx&)>, std::vector<std::string>> cases[] = {
+        {[](TKXGridEx& g) { g.ClearCells({5, 3, 5, 3}); }, {"B2:C4=合并单元格", "D2=右"}},
+        {[](TKXGridEx& g) { g.CutToClipboard({5, 3, 5, 3}); }, {"B2:C4=合并单元格", "D2=右"}},
+        {[](TKXGridEx& g) { g.InsertCellsDown({5, 3, 5, 3}); }, {"B2:C4=合并单元格", "D2=右", "E4=typed"}},
+        {[](TKXGridEx& g) { g.DeleteCellsLeft({4, 3, 4, 3}); }, {"B2:C4=合并单元格", "D2=右", "D3=typed"}},
+        {[](TKXGridEx& g) { g.MergeCell(5, 3, 6, 3); }, {"B2:C4=合并单元格", "D2=右", "E3:F3=typed"}},
+    };
+    for (const auto& [operation, expected] : cases) {
+        Click(5, 3);
+        Key(Qt::Key_Return);
+        TypeText(grid.Editor(), "typed");
+        operation(grid);
+        EXPECT_FALSE(grid.Editor()->isVisible());
+        EXPECT_EQ(Ranges(grid), expected);
+        grid.SplitCell(5, 3, 6, 3);
+        grid.ClearCells({4, 3, 6, 4});
+    }
+    // What was cut carries the typed text.
+    grid.PasteFromClipboard({7, 4, 7, 4});
+    EXPECT_EQ(grid.Cells(7, 4)->GetText(), "typed");
 }
 
 TEST_F(GridControl, PictureCellsNeverGetTheEditor) {
@@ -275,6 +432,31 @@ TEST_F(GridControl, MovingPastTheWindowScrollsAndTheScrollBarFollows) {
     EXPECT_EQ(grid.GetCellRect(1, 39).bottom() < grid.viewport()->height(), true);
     grid.verticalScrollBar()->setValue(0);
     EXPECT_EQ(grid.TopRow(), 1);
+}
+
+TEST_F(GridControl, TheOnlyColumnWiderThanTheWindowScrollsWithinItself) {
+    grid.SplitCell(1, 1, 9, 5);
+    grid.SetColCount(2);
+    ASSERT_EQ(grid.ColCount(), 2);
+    grid.SetColWidth(1, 1000);
+    QApplication::processEvents();
+    QScrollBar& bar = *grid.horizontalScrollBar();
+    const int space = grid.viewport()->width() - grid.GetCellRect(1, 1).left();
+    EXPECT_EQ(bar.maximum(), 1001 - space);
+    const int left = grid.GetCellRect(1, 1).left();
+    // A click on the bar's track right of the handle scrolls a window width at a time.
+    QTest::mouseClick(&bar, Qt::LeftButton, {}, QPoint(bar.width() - 30, bar.height() / 2));
+    EXPECT_EQ(bar.value(), space);
+    EXPECT_EQ(grid.GetCellRect(1, 1).left(), left - space);
+    int col, row;
+    grid.MouseToCell(grid.viewport()->width() - 5, Centre(1, 1).y(), col, row);
+    EXPECT_EQ(col, 1);
+    bar.setValue(bar.maximum());
+    EXPECT_EQ(grid.GetCellRect(1, 1).right() + 2, grid.viewport()->width()); // its line ends the window
+    grid.Render(grid.viewport()->width(), grid.viewport()->height()).save(PicturePath("wide"));
+    grid.SetColWidth(1, 64); // back to columns
+    EXPECT_EQ(bar.maximum(), 0);
+    EXPECT_EQ(grid.GetCellRect(1, 1).left(), left);
 }
 
 TEST_F(GridControl, TheWheelMovesTheCurrentRow) {

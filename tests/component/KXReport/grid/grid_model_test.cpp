@@ -318,6 +318,20 @@ TEST_F(GridModel, ResetAndAssign) {
     ExpectRangesWhole(grid);
 }
 
+TEST_F(GridModel, AssignFromASmallerGridDropsRangesInTheRemovedLines) {
+    grid.MergeCell(7, 4, 8, 5);
+    TKXGridEx source;
+    source.SetColCount(4);
+    source.SetRowCount(3);
+    source.MergeCell(1, 1, 2, 2);
+    PutText(source, 1, 1, "s");
+    grid.Assign(source);
+    EXPECT_EQ(grid.ColCount(), 4);
+    EXPECT_EQ(grid.RowCount(), 3);
+    EXPECT_EQ(Ranges(grid), (Table{"A1:B2=s"}));
+    ExpectRangesWhole(grid);
+}
+
 } // namespace
 
 namespace {

@@ -286,6 +286,16 @@ TEST_F(GridReportTest, RowListFollowsTheGridAndDeletedBands) {
     EXPECT_EQ(page.GetRowBandView(2), nullptr);
 }
 
+TEST_F(GridReportTest, DeletingAnObjectThatIsNoBandAlsoClearsItsRows) {
+    grid.SetRowCount(3);
+    auto* memo = dynamic_cast<TKXView*>(KXCreateObject(kxtcMemo, "").release());
+    memo->SetParentPage(&page);
+    page.SetRowBandView(2, memo);
+    page.Delete(page.FindObjectIndex(memo->Name()));
+    EXPECT_EQ(page.GetRowBandView(2), nullptr);
+    page.CreateObjects();
+}
+
 TEST_F(GridReportTest, SwitchingHeaderFooterOnDeletesRowHeaderBands) {
     grid.SetRowCount(3);
     TKXCustomBandView* header = AddBand(kxbtPageHeader);
@@ -295,6 +305,20 @@ TEST_F(GridReportTest, SwitchingHeaderFooterOnDeletesRowHeaderBands) {
     EXPECT_EQ(page.Count(), 0);
     page.SetUseHeaderFooter(false);
     EXPECT_EQ(page.Count(), 0);
+}
+
+TEST_F(GridReportTest, HeaderFooterSwitchDeletesTheRowsBandAndNoOtherObject) {
+    grid.SetRowCount(3);
+    auto* memo = dynamic_cast<TKXView*>(KXCreateObject(kxtcMemo, "").release());
+    memo->SetParentPage(&page);
+    TKXCustomBandView* footer = AddBand(kxbtPageFooter);
+    memo->SetName("");
+    footer->SetName("");
+    page.SetRowBandView(1, footer);
+    page.SetUseHeaderFooter(true);
+    ASSERT_EQ(page.Count(), 1);
+    EXPECT_EQ(page.Objects(0), memo);
+    EXPECT_EQ(page.GetRowBandView(1), nullptr);
 }
 
 // --- the build step --------------------------------------------------------------------------
@@ -383,6 +407,17 @@ TEST_F(GridReportTest, FindObjectAndAllObjectsReachTheCellViews) {
     EXPECT_EQ(page.AllObjects().size(), 3u);
 }
 
+TEST_F(GridReportTest, NewNamesAvoidTheCellViewsOfOtherGridPages) {
+    TKXGridEx& second = report.AddGridPage()->Grid();
+    const int next = second.NameCounter();
+    const AnsiString taken = "Memo" + std::to_string(next);
+    grid.Cells(1, 1)->View()->SetName(taken);
+    second.MergeCell(1, 1, 2, 1);
+    second.SplitCell(1, 1, 2, 1);
+    // The split names both cells again, each with a name no page of the report carries.
+    EXPECT_EQ(second.Cells(1, 1)->View()->Name(), "Memo" + std::to_string(next + 1));
+    EXPECT_EQ(second.Cells(2, 1)->View()->Name(), "Memo" + std::to_string(next + 2));
+}
 } // namespace
 
 namespace {

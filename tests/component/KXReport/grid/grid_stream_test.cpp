@@ -4,6 +4,9 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMimeData>
+
+#include <cstring>
 
 namespace {
 
@@ -172,6 +175,22 @@ TEST_F(GridClipboard, CutAndPasteElsewhereRestoresContentsRangesAndSizes) {
     EXPECT_EQ(grid.GetRowHeight(3), 40);
     EXPECT_EQ(grid.GetSelection(), (TKXGridRect{5, 3, 7, 4}));
     ExpectRangesWhole(grid);
+}
+
+TEST_F(GridClipboard, ABlockTooShortForItsSizesIsRefusedBeforeTheGridGrows) {
+    grid.CopyToClipboard({1, 1, 1, 1});
+    const QString format = QGuiApplication::clipboard()->mimeData()->formats().value(0);
+    QByteArray block = QGuiApplication::clipboard()->mimeData()->data(format);
+    const int32_t huge = 60000;
+    std::memcpy(block.data() + 8, &huge, 4);
+    std::memcpy(block.data() + 12, &huge, 4);
+    auto* data = new QMimeData;
+    data->setData(format, block);
+    QGuiApplication::clipboard()->setMimeData(data);
+    grid.SetSelection({2, 2, 2, 2});
+    EXPECT_THROW(grid.PasteFromClipboard({2, 2, 2, 2}), EReadError);
+    EXPECT_EQ(grid.ColCount(), 10);
+    EXPECT_EQ(grid.RowCount(), 6);
 }
 
 TEST_F(GridClipboard, PastingIntoPartOfARangeChangesNothing) {

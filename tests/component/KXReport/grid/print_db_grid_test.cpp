@@ -142,6 +142,19 @@ TEST_F(PrintDBGridTest, HiddenFirstColumnGivesNoCount) {
     EXPECT_EQ(layout.Cells(1, 4)->GetText(), "[Sum([" + KX_ANSI("网格数据表") + ".\"qty\"],,,)]");
 }
 
+TEST_F(PrintDBGridTest, AllColumnsHiddenGivesALayoutWithoutDataColumns) {
+    printer.PrintInfo_TitleRow = "T";
+    printer.PrintInfo_FooterRow = "F";
+    grid.Columns().Add()->SetFieldName("name");
+    grid.Columns().Items(0)->SetVisible(false);
+    for (bool titles : {true, false}) {
+        grid.SetOptions(titles ? grid.Options() | dgTitles : grid.Options() & ~dgTitles);
+        printer.BuildReport();
+        EXPECT_EQ(Page().Grid().ColCount(), 1) << titles;
+        EXPECT_EQ(Page().Grid().RowCount(), titles ? 7 : 5) << titles;
+    }
+}
+
 TEST_F(PrintDBGridTest, ClosedDatasetBuildsNothingAndWrappersAreRenewed) {
     printer.BuildReport();
     printer.BuildReport();
@@ -150,6 +163,42 @@ TEST_F(PrintDBGridTest, ClosedDatasetBuildsNothingAndWrappersAreRenewed) {
     data.Close();
     printer.BuildReport();
     EXPECT_EQ(printer.GetReport().Pages().Count(), 0);
+}
+
+// A preview the host placed, standing in for the one of the preview unit.
+struct HostPreview : TKXCustomPreview {
+    void BuildProgress(TKXCustomReport*, int) override {}
+    void BuildStarted(TKXCustomReport*) override {}
+    void BuildFinished(TKXCustomReport*) override {}
+    void ShowReport(TKXCustomReport*) override {}
+    void Connect(TKXCustomReport*) override {}
+    void Print() override {}
+};
+
+TEST_F(PrintDBGridTest, EveryRunTakesTheReportSettings) {
+    HostPreview preview;
+    TKXReportSettings& settings = printer.ReportSettings();
+    settings.Preview = &preview;
+    settings.InitialZoom = pzPageWidth;
+    settings.PreviewButtons = 3;
+    settings.ShowProgress = false;
+    settings.ShowPrintDialog = false;
+    settings.ModifyPrepared = true;
+    settings.ReportTitle = "Stock";
+    TKXGridReport& report = printer.GetReport();
+    report.SetModalPreview(false);
+    printer.BuildReport();
+    EXPECT_EQ(report.Preview.data(), &preview);
+    EXPECT_TRUE(report.ModalPreview());
+    EXPECT_EQ(report.InitialZoom(), pzPageWidth);
+    EXPECT_EQ(report.PreviewButtons(), 3);
+    EXPECT_FALSE(report.ShowProgress);
+    EXPECT_FALSE(report.ShowPrintDialog);
+    EXPECT_TRUE(report.ModifyPrepared());
+    EXPECT_EQ(report.ReportInfo.Title, "Stock");
+    settings.Preview = nullptr;
+    printer.BuildReport();
+    EXPECT_EQ(report.Preview.data(), nullptr);
 }
 
 TEST_F(PrintDBGridTest, PageSetupFromThePreviewIsKeptAndBuildsAgain) {
