@@ -94,14 +94,6 @@ class TKXGridReport : public TKXReport {
     // nothing is shown and the answer is false. The designer base carries no modal result, so
     // the answer stays false after the window closed too.
     bool DesignReport();
-    // Read by the preview window.
-    TKXPreviewZoom PreviewZoom = pzDefault;
-    TKXPreviewButtons PreviewButtonSet = KXAllPreviewButtons;
-    bool ModifyPreparedPages = false;
-    TKXPreviewZoom InitialZoom() const override { return PreviewZoom; }
-    TKXPreviewButtons PreviewButtons() const override { return PreviewButtonSet; }
-    bool ModifyPrepared() const override { return ModifyPreparedPages; }
-
     // A new grid page on the report printer's current paper, appended to the pages.
     TKXGridReportPage* AddGridPage();
 

@@ -266,12 +266,12 @@ void TKXCustomGridReport::SetFieldDisplayFormat(TKXCustomMemoView& memo, const T
 
 void TKXCustomGridReport::ApplySettings() {
     TKXGridReport& report = GetReport();
-    report.PreviewZoom = TKXPreviewZoom(FReportSettings->InitialZoom);
-    report.PreviewButtonSet = FReportSettings->PreviewButtons;
+    report.PreviewSettings.InitialZoom = TKXPreviewZoom(FReportSettings->InitialZoom);
+    report.PreviewSettings.PreviewButtons = FReportSettings->PreviewButtons;
     report.ShowProgress = FReportSettings->ShowProgress;
-    report.ModifyPreparedPages = FReportSettings->ModifyPrepared;
+    report.PreviewSettings.ModifyPrepared = FReportSettings->ModifyPrepared;
     report.ShowPrintDialog = FReportSettings->ShowPrintDialog;
-    report.Preview = FReportSettings->Preview;
+    report.SetPreview(FReportSettings->Preview);
     report.ReportInfo.Title = FReportSettings->ReportTitle;
     // The handler may be the caller of this build: it is replaced only when the option changed.
     const bool rebuild = (ReportOptions & kxgoRebuildAfterPageChanged) != 0;
