@@ -1,6 +1,7 @@
 // A data grid over an SQLite table printed through TKXPrintDBGrid: the prepared pages built
 // from its visible columns, and the run's preview, print and design actions.
 #include "grid_build_support.h"
+#include "support/idle_windows.h"
 
 #include "core/base/application.h"
 #include "core/build/report_operations.h"
@@ -151,28 +152,12 @@ TEST_F(DBGridPrintTest, PreviewActionShowsThePages) {
 namespace {
 
 // A designer window that notes what it was opened on and closes at once.
-class TTestDesigner : public TKXReportDesigner {
+class TTestDesigner : public TKXIdleDesigner {
     KX_CLASS(TTestDesigner)
   public:
     static inline TObject* OpenedOn = nullptr;
     static inline int Pages = -1;
     static inline bool WasModal = false;
-    bool GetModified() const override { return false; }
-    void SetModified(bool) override {}
-    void SetZoom(int) override {}
-    TKXDesignerRestrictions GetDesignerRestrictions() const override { return 0; }
-    void SetDesignerRestrictions(TKXDesignerRestrictions) override {}
-    void BeforeChange() override {}
-    void AfterChange() override {}
-    void InsertDBField(TObject*, AnsiString&) override {}
-    void InsertExpression(TObject*, AnsiString&) override {}
-    void ShowMemoEditor(TKXView*) override {}
-    void ShowFontEditor() override {}
-    void ShowFormatEditor() override {}
-    void ShowPictureEditor(TKXView*) override {}
-    void ShowCalcMemoEditor() override {}
-    QWidget* MemoEditorForm() override { return nullptr; }
-    TKXView* FindBandOfView(TKXView*) override { return nullptr; }
 
   protected:
     void showEvent(QShowEvent*) override {

@@ -10,6 +10,7 @@
 #include "platform/db/ado.h"
 #include "platform/db/fields.h"
 #include "platform/db/memory_dataset.h"
+#include "support/idle_windows.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -166,14 +167,7 @@ TEST_F(PrintDBGridTest, ClosedDatasetBuildsNothingAndWrappersAreRenewed) {
 }
 
 // A preview the host placed, standing in for the one of the preview unit.
-struct HostPreview : TKXCustomPreview {
-    void BuildProgress(TKXCustomReport*, int) override {}
-    void BuildStarted(TKXCustomReport*) override {}
-    void BuildFinished(TKXCustomReport*) override {}
-    void ShowReport(TKXCustomReport*) override {}
-    void Connect(TKXCustomReport*) override {}
-    void Print() override {}
-};
+using HostPreview = TKXIdlePreview;
 
 TEST_F(PrintDBGridTest, EveryRunTakesTheReportSettings) {
     HostPreview preview;

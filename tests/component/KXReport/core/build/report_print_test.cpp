@@ -1,6 +1,7 @@
 // Built reports printed to the built-in PDF printer: the pages, copies, collation, page lists
 // and page sets that reach the file, and one file per document even when the paper changes.
 #include "build_harness.h"
+#include "support/idle_windows.h"
 
 #include "../printer/printer_fixture.h"
 #include "core/build/report_operations.h"
@@ -19,12 +20,12 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QTabWidget>
-#include <QToolButton>
 #include <QLabel>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -302,14 +303,9 @@ TEST_F(PrintTest, BackgroundPictureUnlessOverlayOnly) {
 namespace {
 
 // A host's preview that records what it is bound to.
-class RecordingPreview : public TKXCustomPreview {
+class RecordingPreview : public TKXIdlePreview {
   public:
-    void BuildProgress(TKXCustomReport*, int) override {}
-    void BuildStarted(TKXCustomReport*) override {}
-    void BuildFinished(TKXCustomReport*) override {}
-    void ShowReport(TKXCustomReport*) override {}
     void Connect(TKXCustomReport* report) override { Bound.push_back(report); }
-    void Print() override {}
     std::vector<TKXCustomReport*> Bound;
 };
 

@@ -1,4 +1,5 @@
 #include "core/export/preview_base.h"
+#include "support/idle_windows.h"
 
 #include "core/base/prop_access.h"
 #include "platform/rtl/exceptions.h"
@@ -7,15 +8,7 @@
 
 namespace {
 
-class SamplePreview : public TKXCustomPreview {
-  public:
-    void BuildProgress(TKXCustomReport*, int) override {}
-    void BuildStarted(TKXCustomReport*) override {}
-    void BuildFinished(TKXCustomReport*) override {}
-    void ShowReport(TKXCustomReport*) override {}
-    void Connect(TKXCustomReport*) override {}
-    void Print() override {}
-};
+using SamplePreview = TKXIdlePreview;
 
 TEST(PreviewOptions, DefaultsAndAssign) {
     TKXPreviewOptions options;
