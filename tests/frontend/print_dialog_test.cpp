@@ -10,6 +10,10 @@
 #include "core/datasource/dataset.h"
 #include "core/datasource/dictionary.h"
 #include "core/storage/report.h"
+#include "grid/grid_report.h"
+#include "output/preview_form.h"
+#include "output/print_dialog.h"
+#include "output/report_windows.h"
 
 #include "platform/db/memory_dataset.h"
 #include "platform/forms/modal_dialogs.h"
@@ -21,6 +25,7 @@
 #include "platform/rtl/streams.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -37,6 +42,12 @@ namespace {
 
 const AnsiString Band = KX_ANSI("标准式");
 const AnsiString Grid = KX_ANSI("网格式");
+
+std::string EmptyLayout(TKXReport&& report) {
+    TMemoryStream stream;
+    report.SaveToStream(stream);
+    return std::string(reinterpret_cast<const char*>(stream.Memory()), size_t(stream.Size()));
+}
 
 // Answers a message box or password box, keeping its text.
 TModalAnswer Reply(TModalResult result, std::string* text = nullptr, const char* typed = nullptr) {
@@ -57,7 +68,10 @@ QToolButton* Button(QDialog& dialog, const char* name) {
 
 class PrintDialogTest : public ::testing::TestWithParam<const char*> {
   protected:
-    static void SetUpTestSuite() { KXClassStartup(); }
+    static void SetUpTestSuite() {
+        KXClassStartup();
+        KXInstallReportWindows();
+    }
     static void TearDownTestSuite() { FServer.reset(); }
 
     void SetUp() override {
@@ -310,6 +324,44 @@ TEST_P(PrintDialogTest, DesigningAnExistingRowWritesTheLayoutBack) {
     EXPECT_EQ(FHost->LayoutData("books", "list"), "L+designed");
 }
 
+// The preview offers no designer, and the spreadsheet export for band layouts only; the print
+// dialog starts without collating; a band layout's master records are the host's master dataset.
+TEST_P(PrintDialogTest, ThePreviewAndThePrintDialogShowTheDialogsSettings) {
+    FHost->AddLayout("books", 1, "list", Band, EmptyLayout(TKXReport()));
+    FHost->AddLayout("books", 2, "cards", Grid, EmptyLayout(TKXGridReport()));
+    std::vector<std::string> shown;
+    auto preview = [&](QDialog& window) {
+        TKXPreview& tools = *dynamic_cast<TKXPreviewForm&>(window).Preview();
+        shown.push_back(std::string(tools.ToolVisible(ptDesign) ? "design " : "") +
+                        (tools.ToolVisible(ptSpreadsheet) ? "spreadsheet " : "") +
+                        (tools.ToolVisible(ptPrint) ? "print" : ""));
+        return mrCancel;
+    };
+    bool collated = true;
+    TKXDataset* masterRecords = nullptr;
+    PushModalAnswer(Drive([&](QDialog& dialog) {
+        Press(dialog, Qt::Key_F7);
+        Press(dialog, Qt::Key_F8);
+        auto* grid = dialog.findChild<QTableView*>("DBGrid1");
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->visualRect(grid->model()->index(1, 1)).center());
+        Press(dialog, Qt::Key_F7);
+        TComponent* form = FindGlobalComponent("FrmKXPrintdlg");
+        masterRecords = dynamic_cast<TKXReport*>(form->FindComponent("KXReport1"))->Dataset;
+        EXPECT_EQ(masterRecords, form->FindComponent("KxdsMaster"));
+    }));
+    PushModalAnswer(preview);
+    PushModalAnswer([&](QDialog& window) {
+        collated = dynamic_cast<TKXPrintDialogForm&>(window).chkCollate->isChecked();
+        return mrCancel;
+    });
+    PushModalAnswer(preview);
+    EXPECT_TRUE(PrintForReturn("books"));
+    EXPECT_FALSE(collated);
+    EXPECT_NE(masterRecords, nullptr);
+    EXPECT_EQ(shown, (Rows{"spreadsheet print", "print"}));
+}
+
 TEST_P(PrintDialogTest, ErrorsInsideTheDialogAreShownAndTheDialogStaysOpen) {
     // A band stream cut short.
     TKXReport report;
@@ -361,7 +413,7 @@ TEST_P(PrintDialogTest, StoredLayoutsFindTheDialogAndItsDataSetsByName) {
         EXPECT_EQ(dynamic_cast<TKXDBDataSet*>(dialog->FindComponent("KXdsprintinfo"))->DataSet(), nullptr);
         EXPECT_EQ(FrmKXPrintdlg->Qrytemp().Connection(), &FHost->Business);
         // The export filters live with the dialog, so that the preview offers their formats.
-        for (const char* name : {"KXTextExport1", "KXHTMExport1", "KXDataDictionary1"})
+        for (const char* name : {"KXTextExport1", "KXXLSExport1", "KXHTMExport1", "KXDataDictionary1"})
             EXPECT_NE(dialog->FindComponent(name), nullptr) << name;
         // The spreadsheet export's mail step reads the running dialog.
         TKXXLSMailSource* mail = KXXLSMailSource();
