@@ -73,6 +73,7 @@ TFrmKXPrintdlgForGrid::~TFrmKXPrintdlgForGrid() {
     FKeys.reset();
     FDataSource->OnDataChange = nullptr;
     FDataSource->OnStateChange = nullptr;
+    FTable->BeforePost = nullptr;
     FForm.reset();
     FPrinter.reset();
     RemoveGlobalForm(this);
@@ -93,6 +94,7 @@ void TFrmKXPrintdlgForGrid::CreateControls() {
     FGrid = new TKXLayoutGrid(
         *FDataSource, {{"xh", KX_ANSI("序号"), 34}, {"report_name", KX_ANSI("报表名称"), 455, true}}, &form);
     KXPlaceLayoutGrid(form, panel, *FGrid);
+    FTable->BeforePost = [this](TDataSet*) { FGrid->CommitEdit(); };
 
     KXOnClick(FNew, [this] { FTable->Append(); });
     KXOnClick(FDelete, [this] { DeleteLayout(); });

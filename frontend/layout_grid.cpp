@@ -172,6 +172,14 @@ bool TKXLayoutGrid::ReadOnly() const {
     return FModel->ReadOnly;
 }
 
+void TKXLayoutGrid::CommitEdit() {
+    if (state() != QAbstractItemView::EditingState) return;
+    if (QWidget* editor = indexWidget(currentIndex())) {
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+}
+
 void TKXLayoutGrid::Refresh() {
     if (FSyncing) return;
     FSyncing = true;

@@ -97,6 +97,7 @@ TFrmKXPrintdlg::~TFrmKXPrintdlg() {
     FKeys.reset();
     FDataSource->OnDataChange = nullptr;
     FDataSource->OnStateChange = nullptr;
+    FTable->BeforePost = nullptr;
     FForm.reset();
     FBandReport.reset();
     FGridReport.reset();
@@ -141,6 +142,7 @@ void TFrmKXPrintdlg::CreateControls() {
                            {"rpttype", KX_ANSI("类型"), 155, false, {KX_ANSI("标准式"), KX_ANSI("网格式")}}},
                           &form);
     KXPlaceLayoutGrid(form, panel, *FGrid);
+    FTable->BeforePost = [this](TDataSet*) { FGrid->CommitEdit(); };
 
     KXOnClick(FNew, [this] { NewLayout(); });
     KXOnClick(FDelete, [this] { DeleteLayout(); });

@@ -236,6 +236,33 @@ TEST_P(PrintDialogTest, NewRowsAreNumberedAndSavedWithTheKey) {
     EXPECT_TRUE(FHost->Rows("SELECT * FROM tautoprintlist").empty());
 }
 
+// A key pressed while a cell is being typed in acts on what was typed: F10 saves it, F6 drops it.
+TEST_P(PrintDialogTest, SaveAndCancelKeysTakeTheCellBeingTyped) {
+    RecordingRunners runners(FLog);
+    auto typeWithoutEnter = [](QDialog& dialog, int row, const char* text, Qt::Key key) {
+        auto* grid = dialog.findChild<QTableView*>("DBGrid1");
+        const QPoint cell = grid->visualRect(grid->model()->index(row, 1)).center();
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell);
+        auto* editor = grid->viewport()->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClicks(editor, text);
+        Press(*editor, key);
+        QApplication::processEvents();
+    };
+    PushModalAnswer(Drive([&](QDialog& dialog) {
+        Press(dialog, Qt::Key_F9);
+        Press(dialog, Qt::Key_F2);
+        typeWithoutEnter(dialog, 0, "kept", Qt::Key_F10);
+        EXPECT_FALSE(Button(dialog, "btnSave")->isEnabled());
+        Press(dialog, Qt::Key_F2);
+        typeWithoutEnter(dialog, 1, "dropped", Qt::Key_F6);
+        EXPECT_FALSE(Button(dialog, "btnSave")->isEnabled());
+    }));
+    PushModalAnswer(Password("20240601"));
+    EXPECT_FALSE(PrintForReturn("books"));
+    EXPECT_EQ(FHost->Rows("SELECT xh, report_name FROM report_module_kx"), Rows{"1|kept"});
+}
+
 TEST_P(PrintDialogTest, DeleteAsksFirstAndCancelKeepsTheRow) {
     RecordingRunners runners(FLog);
     FHost->AddLayout("books", 1, "list", Band, "L");
