@@ -32,6 +32,9 @@ namespace {
 AnsiString BandKind() {
     return KX_ANSI("标准式");
 }
+AnsiString GridKind() {
+    return KX_ANSI("网格式");
+}
 const char* const SettingsKey = "Software\\YXO SoftWare\\Kalvex Itronia";
 
 // The report datasets with the aliases (UTF-8) their datasets get in a new layout's dictionary.
@@ -139,7 +142,7 @@ void TFrmKXPrintdlg::CreateControls() {
         new TKXLayoutGrid(*FDataSource,
                           {{"xh", KX_ANSI("序号"), 34},
                            {"report_name", KX_ANSI("报表名称"), 381, true},
-                           {"rpttype", KX_ANSI("类型"), 155, false, {KX_ANSI("标准式"), KX_ANSI("网格式")}}},
+                           {"rpttype", KX_ANSI("类型"), 155, false, {BandKind(), GridKind()}}},
                           &form);
     KXPlaceLayoutGrid(form, panel, *FGrid);
     FTable->BeforePost = [this](TDataSet*) { FGrid->CommitEdit(); };
@@ -228,14 +231,16 @@ void TFrmKXPrintdlg::BtnPrintClick() {
     Printed = true;
 }
 
-// The layout written back is the one that was designed, also when designing without a row
-// starts a new one of the band kind.
+// The layout written back is the one that was designed. Designing without a row designs a
+// grid layout and starts a new row, which is marked as a grid layout to match.
 void TFrmKXPrintdlg::DesignOrPreview(bool design) {
     TKXLayoutRunner& report = CurrentReport();
     LoadCurrentLayout(report);
     if (!design) return report.ShowReport();
     report.DesignReport();
+    const bool startsRow = FTable->State() != dsInsert && FTable->IsEmpty();
     FTable->Edit();
+    if (startsRow && &report == FGridReport.get()) FTable->FieldByName("rpttype")->SetAsString(GridKind());
     if (FTable->State() == dsInsert) AddFieldAliases(report);
     report.SaveToBlobField(ReportData(*FTable));
     FTable->Post();

@@ -338,6 +338,21 @@ TEST_P(PrintDialogTest, DesigningANewRowStoresTheBandLayoutWithAliases) {
     EXPECT_EQ(FHost->Rows("SELECT group_code, xh, rpttype FROM report_module_kx"), Rows{"books|1|标准式"});
 }
 
+// With no row, the grid report is designed; the row it starts is marked as a grid layout, so
+// that the stored layout opens again as the kind it is.
+TEST_P(PrintDialogTest, DesigningWithoutARowStoresAGridLayoutMarkedAsSuch) {
+    PushModalAnswer(Drive([](QDialog& dialog) {
+        Press(dialog, Qt::Key_F9);
+        Press(dialog, Qt::Key_F5);
+    }));
+    PushModalAnswer(Password("20240601"));
+    EXPECT_FALSE(PrintForReturn("books"));
+    EXPECT_EQ(FHost->Rows("SELECT group_code, xh, rpttype FROM report_module_kx"), Rows{"books|1|网格式"});
+    const Rows stored = FHost->Rows("SELECT report_data FROM report_module_kx");
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_LT(stored[0].find(KXGridReportMagicText), 4u) << "not a grid report stream";
+}
+
 TEST_P(PrintDialogTest, DesigningAnExistingRowWritesTheLayoutBack) {
     RecordingRunners runners(FLog);
     FHost->AddLayout("books", 1, "list", Grid, "L");
