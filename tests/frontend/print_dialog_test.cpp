@@ -404,6 +404,24 @@ TEST_P(PrintDialogTest, ThePreviewAndThePrintDialogShowTheDialogsSettings) {
     EXPECT_EQ(shown, (Rows{"spreadsheet print", "print"}));
 }
 
+// A band stream in a row marked as a grid layout: the engine's message, then the print of the
+// empty grid report, which counts as printed.
+TEST_P(PrintDialogTest, ALayoutOfTheOtherKindGivesTheEnginesMessageAndStillPrints) {
+    FHost->AddLayout("books", 1, "list", Grid, EmptyLayout(TKXReport()));
+    FHost->Exec("INSERT INTO tautoprintlist (groupcode) VALUES ('books')");
+    std::string message;
+    bool printDialogShown = false;
+    PushModalAnswer(Reply(mrOk, &message));
+    PushModalAnswer([&](QDialog& window) {
+        printDialogShown = dynamic_cast<TKXPrintDialogForm*>(&window) != nullptr;
+        return mrCancel;
+    });
+    EXPECT_TRUE(PrintForReturn("books"));
+    EXPECT_FALSE(message.empty());
+    EXPECT_TRUE(printDialogShown);
+    EXPECT_EQ(FHost->LayoutData("books", "list"), EmptyLayout(TKXReport()));
+}
+
 TEST_P(PrintDialogTest, ErrorsInsideTheDialogAreShownAndTheDialogStaysOpen) {
     // A band stream cut short.
     TKXReport report;
