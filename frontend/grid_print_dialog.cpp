@@ -156,6 +156,7 @@ void TFrmKXPrintdlgForGrid::CopyHostVariables() {
 }
 
 void TFrmKXPrintdlgForGrid::DesignOrPreview(bool design) {
+    FGrid->CommitEdit();
     if (design) FPrinter->SetTitleRow(FTable->FieldByName("report_name")->AsString());
     LoadCurrentLayout();
     TKXLayoutRunner& report = FPrinter->EngineReport();
@@ -170,6 +171,7 @@ void TFrmKXPrintdlgForGrid::DesignOrPreview(bool design) {
 }
 
 void TFrmKXPrintdlgForGrid::BtnPrintClick() {
+    FGrid->CommitEdit();
     if (FTable->IsEmpty()) return;
     LoadCurrentLayout();
     FPrinter->EngineReport().PrintReport();

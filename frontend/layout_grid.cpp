@@ -174,10 +174,12 @@ bool TKXLayoutGrid::ReadOnly() const {
 
 void TKXLayoutGrid::CommitEdit() {
     if (state() != QAbstractItemView::EditingState) return;
-    if (QWidget* editor = indexWidget(currentIndex())) {
-        commitData(editor);
-        closeEditor(editor, QAbstractItemDelegate::NoHint);
-    }
+    const QModelIndex cell = currentIndex();
+    QWidget* editor = indexWidget(cell);
+    if (!editor) return;
+    commitData(editor);
+    // Writing the row reselects it, which may have closed the editor already.
+    if (indexWidget(cell) == editor) closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
 void TKXLayoutGrid::Refresh() {

@@ -224,6 +224,7 @@ void TFrmKXPrintdlg::LoadCurrentLayout(TKXLayoutRunner& report) {
 }
 
 void TFrmKXPrintdlg::BtnPrintClick() {
+    FGrid->CommitEdit();
     if (FTable->IsEmpty()) return;
     TKXLayoutRunner& report = CurrentReport();
     LoadCurrentLayout(report);
@@ -234,6 +235,7 @@ void TFrmKXPrintdlg::BtnPrintClick() {
 // The layout written back is the one that was designed. Designing without a row designs a
 // grid layout and starts a new row, which is marked as a grid layout to match.
 void TFrmKXPrintdlg::DesignOrPreview(bool design) {
+    FGrid->CommitEdit();
     TKXLayoutRunner& report = CurrentReport();
     LoadCurrentLayout(report);
     if (!design) return report.ShowReport();

@@ -26,6 +26,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -236,31 +237,33 @@ TEST_P(PrintDialogTest, NewRowsAreNumberedAndSavedWithTheKey) {
     EXPECT_TRUE(FHost->Rows("SELECT * FROM tautoprintlist").empty());
 }
 
-// A key pressed while a cell is being typed in acts on what was typed: F10 saves it, F6 drops it.
-TEST_P(PrintDialogTest, SaveAndCancelKeysTakeTheCellBeingTyped) {
+// A key pressed while a cell is being typed in acts on what was typed: F10 saves it, F6 drops
+// it, F5 designs the kind typed.
+TEST_P(PrintDialogTest, KeysTakeTheCellBeingTyped) {
     RecordingRunners runners(FLog);
-    auto typeWithoutEnter = [](QDialog& dialog, int row, const char* text, Qt::Key key) {
-        auto* grid = dialog.findChild<QTableView*>("DBGrid1");
-        const QPoint cell = grid->visualRect(grid->model()->index(row, 1)).center();
-        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell);
-        auto* editor = grid->viewport()->findChild<QLineEdit*>();
-        ASSERT_NE(editor, nullptr);
-        QTest::keyClicks(editor, text);
-        Press(*editor, key);
-        QApplication::processEvents();
-    };
     PushModalAnswer(Drive([&](QDialog& dialog) {
         Press(dialog, Qt::Key_F9);
         Press(dialog, Qt::Key_F2);
-        typeWithoutEnter(dialog, 0, "kept", Qt::Key_F10);
+        TypeIntoGrid(dialog, 0, 1, "kept", Qt::Key_F10);
         EXPECT_FALSE(Button(dialog, "btnSave")->isEnabled());
         Press(dialog, Qt::Key_F2);
-        typeWithoutEnter(dialog, 1, "dropped", Qt::Key_F6);
+        TypeIntoGrid(dialog, 1, 1, "dropped", Qt::Key_F6);
         EXPECT_FALSE(Button(dialog, "btnSave")->isEnabled());
+        // The kind's pick list: the entry after "标准式", then F5 in the open list.
+        Press(dialog, Qt::Key_F2);
+        auto* grid = dialog.findChild<QTableView*>("DBGrid1");
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {},
+                           grid->visualRect(grid->model()->index(1, 2)).center());
+        auto* kind = grid->viewport()->findChild<QComboBox*>();
+        ASSERT_NE(kind, nullptr);
+        Press(*kind, Qt::Key_Down);
+        Press(*kind, Qt::Key_F5);
     }));
     PushModalAnswer(Password("20240601"));
     EXPECT_FALSE(PrintForReturn("books"));
-    EXPECT_EQ(FHost->Rows("SELECT xh, report_name FROM report_module_kx"), Rows{"1|kept"});
+    EXPECT_EQ(FHost->Rows("SELECT xh, report_name, rpttype FROM report_module_kx ORDER BY xh"),
+              (Rows{"1|kept|标准式", "2||网格式"}));
+    EXPECT_EQ(FLog.Calls, Rows{"design grid:"});
 }
 
 TEST_P(PrintDialogTest, DeleteAsksFirstAndCancelKeepsTheRow) {
