@@ -25,6 +25,7 @@
 #include "platform/rtl/streams.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -56,6 +57,23 @@ TModalAnswer Reply(TModalResult result, std::string* text = nullptr, const char*
         if (auto* box = qobject_cast<QMessageBox*>(&dialog); box && text) *text = box->text().toStdString();
         if (typed) dialog.findChild<QLineEdit*>("Value")->setText(cp936::ToUnicode(typed));
         return result;
+    };
+}
+
+// The captions of a box's buttons, sorted.
+std::vector<std::string> ButtonTexts(QDialog& dialog) {
+    std::vector<std::string> texts;
+    for (QPushButton* button : dialog.findChildren<QPushButton*>())
+        texts.push_back(button->text().toStdString());
+    std::sort(texts.begin(), texts.end());
+    return texts;
+}
+
+// Keeps the captions of the buttons, then answers as `then`.
+TModalAnswer Buttons(std::vector<std::string>& texts, TModalAnswer then) {
+    return [&texts, then](QDialog& dialog) {
+        texts = ButtonTexts(dialog);
+        return then(dialog);
     };
 }
 
@@ -272,16 +290,20 @@ TEST_P(PrintDialogTest, DeleteAsksFirstAndCancelKeepsTheRow) {
     FHost->AddLayout("books", 2, "cards", Band, "C");
     FHost->AddLayout("members", 1, "cards", Band, "M");
     std::string question;
+    std::vector<std::string> passwordButtons, questionButtons;
     PushModalAnswer(Drive([](QDialog& dialog) {
         Press(dialog, Qt::Key_F9);
         Press(dialog, Qt::Key_F3);
         Press(dialog, Qt::Key_F3);
     }));
-    PushModalAnswer(Password("20240601"));
-    PushModalAnswer(Reply(mrCancel, &question));
+    PushModalAnswer(Buttons(passwordButtons, Password("20240601")));
+    PushModalAnswer(Buttons(questionButtons, Reply(mrCancel, &question)));
     PushModalAnswer(Reply(mrOk));
     EXPECT_FALSE(PrintForReturn("books"));
     EXPECT_EQ(question, "确定要删除list该报表模板吗？");
+    // OK and Cancel in the engine's words.
+    EXPECT_EQ(passwordButtons, (Rows{"取消", "确认"}));
+    EXPECT_EQ(questionButtons, (Rows{"取消", "确认"}));
     EXPECT_EQ(FHost->Rows("SELECT group_code, report_name FROM report_module_kx ORDER BY id"),
               (Rows{"books|cards", "members|cards"}));
 }
