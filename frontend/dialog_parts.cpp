@@ -145,6 +145,13 @@ bool KXConfirmDelete(const AnsiString& text) {
     return result == mrOk || result == QMessageBox::Ok;
 }
 
+void KXShowMessage(const AnsiString& text) {
+    QMessageBox box(QMessageBox::NoIcon, QString(), cp936::ToUnicode(text), QMessageBox::Ok,
+                    QApplication::activeWindow());
+    SetOkCancelTexts(box.button(QMessageBox::Ok), nullptr);
+    ShowModalDialog(box);
+}
+
 void KXOnClick(QToolButton* button, std::function<void()> handler) {
     QObject::connect(button, &QToolButton::clicked, button,
                      [handler = std::move(handler)] { CallGuarded(handler); });

@@ -8,7 +8,6 @@
 #include "core/base/variables.h"
 #include "core/datasource/dataset.h"
 
-#include "platform/forms/common_dialogs.h"
 #include "platform/forms/modal_dialogs.h"
 #include "platform/hostlib/host_services.h"
 #include "platform/rtl/codepage.h"
@@ -284,7 +283,7 @@ void TFrmKXPrintdlg::Unlock() {
     AnsiString answer;
     if (!KXAskPassword(KX_ANSI("请输入设计密码"), answer)) return;
     if (!KXCheckDesignPassword(answer)) {
-        ShowMessageBox(KX_ANSI("请输入正确的密码!!"), "", 0);
+        KXShowMessage(KX_ANSI("请输入正确的密码!!"));
         return;
     }
     for (QToolButton* button : {FNew, FDelete, FDesign, FAutoPrint, FAutoPrintList})

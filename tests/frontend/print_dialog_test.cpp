@@ -199,10 +199,12 @@ TEST_P(PrintDialogTest, LockedUntilTheDesignPasswordIsGiven) {
     }));
     PushModalAnswer(CancelDialog());
     PushModalAnswer(Password("2024060"));
-    PushModalAnswer(Reply(mrOk, &wrong));
+    std::vector<std::string> wrongButtons;
+    PushModalAnswer(Buttons(wrongButtons, Reply(mrOk, &wrong)));
     PushModalAnswer(Password("20240601"));
     EXPECT_FALSE(PrintForReturn("books"));
     EXPECT_EQ(wrong, "请输入正确的密码!!");
+    EXPECT_EQ(wrongButtons, Rows{"确认"});
     EXPECT_TRUE(FLog.Calls.empty());
     EXPECT_EQ(FHost->Rows("SELECT xh, report_name FROM report_module_kx"), Rows{"1|list"});
 }
