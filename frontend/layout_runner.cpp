@@ -13,7 +13,8 @@ TKXLayoutRunnerFactory& InstalledFactory() {
     return factory;
 }
 
-// A layout in a report of its kind; no designer is installed in this library.
+// A layout in a report of its kind. Only grid reports have a designer to open, when the grid
+// designer's unit installed one.
 class ReportRunner : public TKXLayoutRunner {
   public:
     explicit ReportRunner(TKXReport& report) : FReport(report) {}
@@ -21,7 +22,10 @@ class ReportRunner : public TKXLayoutRunner {
     void SaveToBlobField(TBlobField& field) override { FReport.SaveToBlobField(field); }
     void ShowReport() override { FReport.ShowReport(); }
     void PrintReport() override { FReport.PrintReport(); }
-    bool DesignReport() override { return false; }
+    bool DesignReport() override {
+        auto* grid = dynamic_cast<TKXGridReport*>(&FReport);
+        return grid && grid->DesignReport();
+    }
     void SetShowPrintDialog(bool value) override { FReport.ShowPrintDialog = value; }
     TKXVariables* FieldAliases() override { return &FReport.Dictionary().FieldAliases(); }
 

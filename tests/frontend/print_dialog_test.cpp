@@ -9,6 +9,7 @@
 #include "core/base/variables.h"
 #include "core/datasource/dataset.h"
 #include "core/datasource/dictionary.h"
+#include "core/export/report_designer.h"
 #include "core/storage/report.h"
 #include "grid/grid_report.h"
 #include "output/preview_form.h"
@@ -34,6 +35,7 @@
 #include <QSqlDatabase>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -380,6 +382,49 @@ TEST_P(PrintDialogTest, DesigningWithoutARowStoresAGridLayoutMarkedAsSuch) {
     EXPECT_LT(stored[0].find(KXGridReportMagicText), 4u) << "not a grid report stream";
 }
 
+// A designer window that notes the report it was opened on and closes at once.
+class NotingDesigner : public TKXReportDesigner {
+    KX_CLASS(NotingDesigner)
+  public:
+    static inline std::string OpenedOn;
+    bool GetModified() const override { return false; }
+    void SetModified(bool) override {}
+    void SetZoom(int) override {}
+    TKXDesignerRestrictions GetDesignerRestrictions() const override { return 0; }
+    void SetDesignerRestrictions(TKXDesignerRestrictions) override {}
+    void BeforeChange() override {}
+    void AfterChange() override {}
+    void InsertDBField(TObject*, AnsiString&) override {}
+    void InsertExpression(TObject*, AnsiString&) override {}
+    void ShowMemoEditor(TKXView*) override {}
+    void ShowFontEditor() override {}
+    void ShowFormatEditor() override {}
+    void ShowPictureEditor(TKXView*) override {}
+    void ShowCalcMemoEditor() override {}
+    QWidget* MemoEditorForm() override { return nullptr; }
+    TKXView* FindBandOfView(TKXView*) override { return nullptr; }
+
+  protected:
+    void showEvent(QShowEvent*) override {
+        OpenedOn = static_cast<TKXReport*>(Report)->Name();
+        QTimer::singleShot(0, this, &QWidget::close);
+    }
+};
+
+// The grid designer, when installed, opens on a grid layout's report.
+TEST_P(PrintDialogTest, DesigningAGridLayoutOpensTheGridDesigner) {
+    FHost->AddLayout("books", 1, "list", Grid, EmptyLayout(TKXGridReport()));
+    const TClassInfo* installed = std::exchange(KXGridDesignerClass, &NotingDesigner::StaticClassInfo());
+    PushModalAnswer(Drive([](QDialog& dialog) {
+        Press(dialog, Qt::Key_F9);
+        Press(dialog, Qt::Key_F5);
+    }));
+    PushModalAnswer(Password("20240601"));
+    EXPECT_FALSE(PrintForReturn("books"));
+    KXGridDesignerClass = installed;
+    EXPECT_EQ(NotingDesigner::OpenedOn, "KXGridReport1");
+}
+
 TEST_P(PrintDialogTest, DesigningAnExistingRowWritesTheLayoutBack) {
     RecordingRunners runners(FLog);
     FHost->AddLayout("books", 1, "list", Grid, "L");
@@ -513,6 +558,12 @@ TEST_P(PrintDialogTest, StoredLayoutsFindTheDialogAndItsDataSetsByName) {
     EXPECT_EQ(FindGlobalComponent("FrmKXPrintdlg"), nullptr);
     EXPECT_EQ(KXXLSMailSource(), nullptr);
 }
+
+} // namespace
+
+KX_DEFINE_CLASS(NotingDesigner, TKXReportDesigner, nullptr, &CreateInstance<NotingDesigner>)
+
+namespace {
 
 INSTANTIATE_TEST_SUITE_P(Databases, PrintDialogTest, ::testing::Values("sqlite", "postgres"),
                          [](const auto& info) { return std::string(info.param); });
