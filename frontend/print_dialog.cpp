@@ -79,7 +79,8 @@ bool KXCheckDesignPassword(const AnsiString& answer) {
 
 void KXSetDesignPassword(const AnsiString& password) {
     TRegIniFile settings(SettingsKey);
-    settings.WriteString("PrintFormat", "DesignPassword", cp936::FromUnicode(KXHashPassword(cp936::ToUnicode(password))));
+    settings.WriteString("PrintFormat", "DesignPassword",
+                         cp936::FromUnicode(KXHashPassword(cp936::ToUnicode(password))));
 }
 
 TFrmKXPrintdlg::TFrmKXPrintdlg(QWidget* ownerForm)
@@ -137,12 +138,11 @@ void TFrmKXPrintdlg::CreateControls() {
     FClose = KXAddPanelButton(*buttons, "SpeedButton1", KX_ANSI("退出"), true);
     buttons->addStretch();
 
-    FGrid =
-        new TKXLayoutGrid(*FDataSource,
-                          {{"xh", KX_ANSI("序号"), 34},
-                           {"report_name", KX_ANSI("报表名称"), 381, true},
-                           {"rpttype", KX_ANSI("类型"), 155, false, {BandKind(), GridKind()}}},
-                          &form);
+    FGrid = new TKXLayoutGrid(*FDataSource,
+                              {{"xh", KX_ANSI("序号"), 34},
+                               {"report_name", KX_ANSI("报表名称"), 381, true},
+                               {"rpttype", KX_ANSI("类型"), 155, false, {BandKind(), GridKind()}}},
+                              &form);
     KXPlaceLayoutGrid(form, panel, *FGrid);
     FTable->BeforePost = [this](TDataSet*) { FGrid->CommitEdit(); };
 
