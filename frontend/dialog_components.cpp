@@ -3,6 +3,7 @@
 #include "core/datasource/dictionary.h"
 #include "output/export/html_export.h"
 #include "output/export/text_export.h"
+#include "output/export/xls_export.h"
 
 #include "platform/graphics/gdi_objects.h"
 #include "platform/graphics/types.h"
@@ -12,6 +13,18 @@ void KXCreateDialogComponents(TComponent& dialog) {
     auto* text = new TKXTextExport(&dialog);
     text->SetName("KXTextExport1");
     text->ScaleX = text->ScaleY = 1.0;
+
+    auto* spreadsheet = new TKXXLSExport(&dialog);
+    spreadsheet->SetName("KXXLSExport1");
+    spreadsheet->ShowAfterExport = true;
+    spreadsheet->ExportPrecision = 1;
+    spreadsheet->PagesOfSheet = 1;
+    spreadsheet->ExportImages = true;
+    spreadsheet->ExportFrames = true;
+    spreadsheet->ExportImageFormat = ifBMP;
+    spreadsheet->JPEGQuality = 0;
+    spreadsheet->ScaleX = spreadsheet->ScaleY = 1.0;
+    spreadsheet->CompressFile = false;
 
     auto* html = new TKXHTMExport(&dialog);
     html->SetName("KXHTMExport1");

@@ -1,12 +1,13 @@
 #include "frontend/dialog_parts.h"
 
 #include "frontend/layout_grid.h"
-#include "platform/hostlib/host_services.h"
-#include "platform/rtl/message_loop.h"
+
+#include "output/dialog_support.h"
 
 #include "platform/forms/modal_dialogs.h"
 #include "platform/hostlib/host_services.h"
 #include "platform/rtl/codepage.h"
+#include "platform/rtl/message_loop.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -104,6 +105,16 @@ bool TKXKeyPreview::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
+namespace {
+
+// OK and Cancel of the engine's UI texts; a missing text keeps the button's own.
+void SetOkCancelTexts(QAbstractButton* ok, QAbstractButton* cancel) {
+    for (auto [button, number] : {std::pair{ok, 47000}, std::pair{cancel, 47001}})
+        if (const QString text = KXText(number); button && !text.isEmpty()) button->setText(text);
+}
+
+} // namespace
+
 bool KXAskPassword(const AnsiString& caption, AnsiString& answer) {
     QDialog box(QApplication::activeWindow());
     box.setObjectName("PasswordBox");
@@ -115,6 +126,7 @@ bool KXAskPassword(const AnsiString& caption, AnsiString& answer) {
     edit->setEchoMode(QLineEdit::Password);
     layout->addWidget(edit);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    SetOkCancelTexts(buttons->button(QDialogButtonBox::Ok), buttons->button(QDialogButtonBox::Cancel));
     QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &box, &QDialog::reject);
     layout->addWidget(buttons);
@@ -127,9 +139,17 @@ bool KXConfirmDelete(const AnsiString& text) {
     QMessageBox box(QMessageBox::Warning, QString::fromUtf8(("删除信息")), cp936::ToUnicode(text),
                     QMessageBox::Ok | QMessageBox::Cancel, QApplication::activeWindow());
     box.setDefaultButton(QMessageBox::Cancel);
+    SetOkCancelTexts(box.button(QMessageBox::Ok), box.button(QMessageBox::Cancel));
     const TModalResult result = ShowModalDialog(box);
     if (QAbstractButton* pressed = box.clickedButton()) return box.standardButton(pressed) == QMessageBox::Ok;
     return result == mrOk || result == QMessageBox::Ok;
+}
+
+void KXShowMessage(const AnsiString& text) {
+    QMessageBox box(QMessageBox::NoIcon, QString(), cp936::ToUnicode(text), QMessageBox::Ok,
+                    QApplication::activeWindow());
+    SetOkCancelTexts(box.button(QMessageBox::Ok), nullptr);
+    ShowModalDialog(box);
 }
 
 void KXOnClick(QToolButton* button, std::function<void()> handler) {

@@ -54,6 +54,9 @@ bool KXAskPassword(const AnsiString& caption, AnsiString& answer);
 // "确定要删除" questions: OK and Cancel, warning icon, Cancel the default. True on OK.
 bool KXConfirmDelete(const AnsiString& text);
 
+// A plain message box with an OK button.
+void KXShowMessage(const AnsiString& text);
+
 // Connects a panel button to `handler`; an error raised there reaches the default handler.
 void KXOnClick(QToolButton* button, std::function<void()> handler);
 // The window both print-format dialogs share: caption "打印格式选择", title-bar buttons, size and

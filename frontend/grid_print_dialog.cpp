@@ -73,6 +73,7 @@ TFrmKXPrintdlgForGrid::~TFrmKXPrintdlgForGrid() {
     FKeys.reset();
     FDataSource->OnDataChange = nullptr;
     FDataSource->OnStateChange = nullptr;
+    FTable->BeforePost = nullptr;
     FForm.reset();
     FPrinter.reset();
     RemoveGlobalForm(this);
@@ -93,6 +94,7 @@ void TFrmKXPrintdlgForGrid::CreateControls() {
     FGrid = new TKXLayoutGrid(
         *FDataSource, {{"xh", KX_ANSI("序号"), 34}, {"report_name", KX_ANSI("报表名称"), 455, true}}, &form);
     KXPlaceLayoutGrid(form, panel, *FGrid);
+    FTable->BeforePost = [this](TDataSet*) { FGrid->CommitEdit(); };
 
     KXOnClick(FNew, [this] { FTable->Append(); });
     KXOnClick(FDelete, [this] { DeleteLayout(); });
@@ -154,6 +156,7 @@ void TFrmKXPrintdlgForGrid::CopyHostVariables() {
 }
 
 void TFrmKXPrintdlgForGrid::DesignOrPreview(bool design) {
+    FGrid->CommitEdit();
     if (design) FPrinter->SetTitleRow(FTable->FieldByName("report_name")->AsString());
     LoadCurrentLayout();
     TKXLayoutRunner& report = FPrinter->EngineReport();
@@ -168,6 +171,7 @@ void TFrmKXPrintdlgForGrid::DesignOrPreview(bool design) {
 }
 
 void TFrmKXPrintdlgForGrid::BtnPrintClick() {
+    FGrid->CommitEdit();
     if (FTable->IsEmpty()) return;
     LoadCurrentLayout();
     FPrinter->EngineReport().PrintReport();

@@ -32,6 +32,9 @@ class PrintDBGridPrinter : public TKXGridPrinter {
         for (TKXBandMsg* message : {&FPrint->PageHeaderMsg(), &FPrint->PageFooterMsg()})
             SetMessageFont(*message->Font());
         SetMessageFont(*FPrint->PageCaptionMsg().CaptionMsg()->Font());
+        // Every preview command, for the stored layouts as for the report built from the grid.
+        FPrint->ReportSettings().PreviewButtons = KXAllPreviewButtons;
+        FPrint->GetReport().PreviewButtonSet = FPrint->ReportSettings().PreviewButtons;
         FEngine = KXRunnerForReport(FPrint->GetReport());
     }
     void SetDBGrid(TDBGrid* grid) override { FPrint->SetDBGrid(grid); }

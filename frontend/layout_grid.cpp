@@ -172,6 +172,16 @@ bool TKXLayoutGrid::ReadOnly() const {
     return FModel->ReadOnly;
 }
 
+void TKXLayoutGrid::CommitEdit() {
+    if (state() != QAbstractItemView::EditingState) return;
+    const QModelIndex cell = currentIndex();
+    QWidget* editor = indexWidget(cell);
+    if (!editor) return;
+    commitData(editor);
+    // Writing the row reselects it, which may have closed the editor already.
+    if (indexWidget(cell) == editor) closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
 void TKXLayoutGrid::Refresh() {
     if (FSyncing) return;
     FSyncing = true;

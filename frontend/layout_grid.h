@@ -30,6 +30,10 @@ class TKXLayoutGrid : public QTableView {
     ~TKXLayoutGrid() override;
     void SetReadOnly(bool value);
     bool ReadOnly() const;
+    // Writes what is being typed into a cell to the row and closes the cell's editor; the
+    // dialogs call it before a command reads the row and before the row is posted, so that
+    // the command and the save take the typed text along.
+    void CommitEdit();
     // Reads the rows again and selects the dataset's current one; the dialog calls it whenever
     // the data source reports a change.
     void Refresh();

@@ -13,7 +13,8 @@ TKXLayoutRunnerFactory& InstalledFactory() {
     return factory;
 }
 
-// A layout in a report of its kind; no designer is installed in this library.
+// A layout in a report of its kind. Only grid reports have a designer to open, when the grid
+// designer's unit installed one.
 class ReportRunner : public TKXLayoutRunner {
   public:
     explicit ReportRunner(TKXReport& report) : FReport(report) {}
@@ -21,7 +22,10 @@ class ReportRunner : public TKXLayoutRunner {
     void SaveToBlobField(TBlobField& field) override { FReport.SaveToBlobField(field); }
     void ShowReport() override { FReport.ShowReport(); }
     void PrintReport() override { FReport.PrintReport(); }
-    bool DesignReport() override { return false; }
+    bool DesignReport() override {
+        auto* grid = dynamic_cast<TKXGridReport*>(&FReport);
+        return grid && grid->DesignReport();
+    }
     void SetShowPrintDialog(bool value) override { FReport.ShowPrintDialog = value; }
     TKXVariables* FieldAliases() override { return &FReport.Dictionary().FieldAliases(); }
 
@@ -29,9 +33,41 @@ class ReportRunner : public TKXLayoutRunner {
     TKXReport& FReport; // owned by the dialog or by the grid printing
 };
 
-template <class Report> std::unique_ptr<TKXLayoutRunner> OwnedRunner(TComponent* owner, const char* name) {
+constexpr TKXPreviewButtons PreviewButton(TKXPreviewButton button) {
+    return TKXPreviewButtons(1u << button);
+}
+
+// The preview commands of the dialogs' reports: no designer from the preview, and the
+// spreadsheet export for band layouts only.
+constexpr TKXPreviewButtons GridPreviewButtons =
+    PreviewButton(pbZoom) | PreviewButton(pbLoad) | PreviewButton(pbSave) | PreviewButton(pbPrint) |
+    PreviewButton(pbFind) | PreviewButton(pbPageSetup) | PreviewButton(pbExit);
+constexpr TKXPreviewButtons BandPreviewButtons = GridPreviewButtons | PreviewButton(pbSaveToXLS);
+
+class BandReport : public TKXReport {
+  public:
+    using TKXReport::TKXReport;
+    TKXPreviewButtons PreviewButtons() const override { return BandPreviewButtons; }
+};
+
+// The dialogs' reports print without collating by default.
+template <class Report> Report* NewReport(TComponent* owner, const char* name) {
     auto* report = new Report(owner);
     report->SetName(name);
+    report->DefaultCollate = false;
+    return report;
+}
+
+// A band layout runs over the dialog's master dataset when its report is of the multiple kind.
+std::unique_ptr<TKXLayoutRunner> BandRunner(TComponent* owner) {
+    auto* report = NewReport<BandReport>(owner, "KXReport1");
+    report->Dataset = owner ? dynamic_cast<TKXDataset*>(owner->FindComponent("KxdsMaster")) : nullptr;
+    return std::make_unique<ReportRunner>(*report);
+}
+
+std::unique_ptr<TKXLayoutRunner> GridRunner(TComponent* owner) {
+    auto* report = NewReport<TKXGridReport>(owner, "KXGridReport1");
+    report->PreviewButtonSet = GridPreviewButtons;
     return std::make_unique<ReportRunner>(*report);
 }
 
@@ -43,8 +79,7 @@ TKXLayoutRunnerFactory KXSetLayoutRunnerFactory(TKXLayoutRunnerFactory factory) 
 
 std::unique_ptr<TKXLayoutRunner> KXCreateLayoutRunner(TKXLayoutKind kind, TComponent* owner) {
     if (InstalledFactory()) return InstalledFactory()(kind, owner);
-    if (kind == TKXLayoutKind::Band) return OwnedRunner<TKXReport>(owner, "KXReport1");
-    return OwnedRunner<TKXGridReport>(owner, "KXGridReport1");
+    return kind == TKXLayoutKind::Band ? BandRunner(owner) : GridRunner(owner);
 }
 
 std::unique_ptr<TKXLayoutRunner> KXRunnerForReport(TKXReport& report) {

@@ -5,8 +5,8 @@
 // in here by installing a factory (KXSetLayoutRunnerFactory) when they load.
 //
 // Without one, the built-in runners keep a band layout in a TKXReport and a grid layout in a
-// TKXGridReport, which preview and print it; designing answers false with nothing shown, as
-// when no designer is installed.
+// TKXGridReport, which preview and print it; designing opens the grid designer when one is
+// installed, and otherwise answers false with nothing shown.
 #include "platform/rtl/component.h"
 
 #include <functional>

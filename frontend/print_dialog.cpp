@@ -8,7 +8,6 @@
 #include "core/base/variables.h"
 #include "core/datasource/dataset.h"
 
-#include "platform/forms/common_dialogs.h"
 #include "platform/forms/modal_dialogs.h"
 #include "platform/hostlib/host_services.h"
 #include "platform/rtl/codepage.h"
@@ -31,6 +30,9 @@ namespace {
 
 AnsiString BandKind() {
     return KX_ANSI("标准式");
+}
+AnsiString GridKind() {
+    return KX_ANSI("网格式");
 }
 const char* const SettingsKey = "Software\\YXO SoftWare\\Kalvex Itronia";
 
@@ -77,7 +79,8 @@ bool KXCheckDesignPassword(const AnsiString& answer) {
 
 void KXSetDesignPassword(const AnsiString& password) {
     TRegIniFile settings(SettingsKey);
-    settings.WriteString("PrintFormat", "DesignPassword", cp936::FromUnicode(KXHashPassword(cp936::ToUnicode(password))));
+    settings.WriteString("PrintFormat", "DesignPassword",
+                         cp936::FromUnicode(KXHashPassword(cp936::ToUnicode(password))));
 }
 
 TFrmKXPrintdlg::TFrmKXPrintdlg(QWidget* ownerForm)
@@ -97,6 +100,7 @@ TFrmKXPrintdlg::~TFrmKXPrintdlg() {
     FKeys.reset();
     FDataSource->OnDataChange = nullptr;
     FDataSource->OnStateChange = nullptr;
+    FTable->BeforePost = nullptr;
     FForm.reset();
     FBandReport.reset();
     FGridReport.reset();
@@ -134,13 +138,13 @@ void TFrmKXPrintdlg::CreateControls() {
     FClose = KXAddPanelButton(*buttons, "SpeedButton1", KX_ANSI("退出"), true);
     buttons->addStretch();
 
-    FGrid =
-        new TKXLayoutGrid(*FDataSource,
-                          {{"xh", KX_ANSI("序号"), 34},
-                           {"report_name", KX_ANSI("报表名称"), 381, true},
-                           {"rpttype", KX_ANSI("类型"), 155, false, {KX_ANSI("标准式"), KX_ANSI("网格式")}}},
-                          &form);
+    FGrid = new TKXLayoutGrid(*FDataSource,
+                              {{"xh", KX_ANSI("序号"), 34},
+                               {"report_name", KX_ANSI("报表名称"), 381, true},
+                               {"rpttype", KX_ANSI("类型"), 155, false, {BandKind(), GridKind()}}},
+                              &form);
     KXPlaceLayoutGrid(form, panel, *FGrid);
+    FTable->BeforePost = [this](TDataSet*) { FGrid->CommitEdit(); };
 
     KXOnClick(FNew, [this] { NewLayout(); });
     KXOnClick(FDelete, [this] { DeleteLayout(); });
@@ -219,6 +223,7 @@ void TFrmKXPrintdlg::LoadCurrentLayout(TKXLayoutRunner& report) {
 }
 
 void TFrmKXPrintdlg::BtnPrintClick() {
+    FGrid->CommitEdit();
     if (FTable->IsEmpty()) return;
     TKXLayoutRunner& report = CurrentReport();
     LoadCurrentLayout(report);
@@ -226,14 +231,17 @@ void TFrmKXPrintdlg::BtnPrintClick() {
     Printed = true;
 }
 
-// The layout written back is the one that was designed, also when designing without a row
-// starts a new one of the band kind.
+// The layout written back is the one that was designed. Designing without a row designs a
+// grid layout and starts a new row, which is marked as a grid layout to match.
 void TFrmKXPrintdlg::DesignOrPreview(bool design) {
+    FGrid->CommitEdit();
     TKXLayoutRunner& report = CurrentReport();
     LoadCurrentLayout(report);
     if (!design) return report.ShowReport();
     report.DesignReport();
+    const bool startsRow = FTable->State() != dsInsert && FTable->IsEmpty();
     FTable->Edit();
+    if (startsRow && &report == FGridReport.get()) FTable->FieldByName("rpttype")->SetAsString(GridKind());
     if (FTable->State() == dsInsert) AddFieldAliases(report);
     report.SaveToBlobField(ReportData(*FTable));
     FTable->Post();
@@ -275,7 +283,7 @@ void TFrmKXPrintdlg::Unlock() {
     AnsiString answer;
     if (!KXAskPassword(KX_ANSI("请输入设计密码"), answer)) return;
     if (!KXCheckDesignPassword(answer)) {
-        ShowMessageBox(KX_ANSI("请输入正确的密码!!"), "", 0);
+        KXShowMessage(KX_ANSI("请输入正确的密码!!"));
         return;
     }
     for (QToolButton* button : {FNew, FDelete, FDesign, FAutoPrint, FAutoPrintList})

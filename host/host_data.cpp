@@ -222,36 +222,13 @@ void BuildSampleLayout(TKXReport& report, const char* title, const std::vector<c
 
 } // namespace
 
-// One band layout per screen: a list of its rows, for the designer to change.
-void HostData::StoreSampleLayouts() {
-    struct Sample {
-        const char* Key;
-        const char* Name;
-        std::vector<const char*> Columns;
-    };
-    const Sample samples[] = {{BooksKey, "图书清单", {"书号", "书名", "作者", "分类", "定价"}},
-                              {ReadersKey, "读者名录", {"借书证号", "姓名", "电话"}},
-                              {LoansKey, "借阅明细", {"书名", "读者", "借出日期", "应还日期"}}};
-    QSqlQuery query(System.Database());
-    for (const Sample& sample : samples) {
-        TKXReport report;
-        BuildSampleLayout(report, sample.Name, sample.Columns);
-        TMemoryStream stream;
-        report.SaveToStream(stream);
-        Exec(query,
-             "INSERT INTO report_module_kx (group_code, xh, report_name, rpttype, report_data) VALUES (?, 1, "
-             "?, ?, ?)",
-             {QString(sample.Key), Utf8(sample.Name), Utf8("标准式"),
-              QByteArray(reinterpret_cast<const char*>(stream.Memory()), int(stream.Size()))});
-    }
-}
-
 namespace {
 
 // A grid layout built from the screen's grid as the grid print-format dialog builds a new one:
-// its dataset is the dialog's KxdsMaster, the layout's name is its title line and the footer
-// names the operator and the print time.
-std::vector<uint8_t> BuildGridLayout(TADOConnection& business, const HostScreen& screen, const char* name) {
+// its dataset is the KxdsMaster of the dialog named `dialogName`, the layout's name is its
+// title line and the footer names the operator and the print time.
+std::vector<uint8_t> BuildGridLayout(TADOConnection& business, const HostScreen& screen, const char* name,
+                                     const char* dialogName) {
     TZNAdoQuery rows;
     rows.SetConnection(&business);
     rows.SQL().SetText(cp936::FromUtf8(screen.Sql));
@@ -262,7 +239,7 @@ std::vector<uint8_t> BuildGridLayout(TADOConnection& business, const HostScreen&
     grid.SetDataSource(&source);
     SetUpScreenColumns(grid, screen);
     TComponent dialog;
-    dialog.SetName("FrmKXPrintdlgForGrid");
+    dialog.SetName(dialogName);
     auto* master = new TKXDBDataSet(&dialog);
     master->SetName("KxdsMaster");
     master->SetDataSet(&rows);
@@ -287,10 +264,43 @@ std::vector<uint8_t> BuildGridLayout(TADOConnection& business, const HostScreen&
 void HostData::StoreSampleGridLayouts() {
     QSqlQuery query(System.Database());
     for (const HostScreen& screen : HostScreens()) {
-        const std::vector<uint8_t> layout = BuildGridLayout(Business, screen, screen.GridLayout);
+        const std::vector<uint8_t> layout =
+            BuildGridLayout(Business, screen, screen.GridLayout, "FrmKXPrintdlgForGrid");
         Exec(query,
              "INSERT INTO report_print_kx (group_code, xh, report_name, report_data) VALUES (?, 1, ?, ?)",
              {QString(screen.Key), Utf8(screen.GridLayout),
               QByteArray(reinterpret_cast<const char*>(layout.data()), int(layout.size()))});
     }
+}
+
+// One band layout per screen: a list of its rows, for the designer to change; the books have a
+// grid layout besides.
+void HostData::StoreSampleLayouts() {
+    struct Sample {
+        const char* Key;
+        const char* Name;
+        std::vector<const char*> Columns;
+    };
+    const Sample samples[] = {{BooksKey, "图书清单", {"书号", "书名", "作者", "分类", "定价"}},
+                              {ReadersKey, "读者名录", {"借书证号", "姓名", "电话"}},
+                              {LoansKey, "借阅明细", {"书名", "读者", "借出日期", "应还日期"}}};
+    QSqlQuery query(System.Database());
+    for (const Sample& sample : samples) {
+        TKXReport report;
+        BuildSampleLayout(report, sample.Name, sample.Columns);
+        TMemoryStream stream;
+        report.SaveToStream(stream);
+        Exec(query,
+             "INSERT INTO report_module_kx (group_code, xh, report_name, rpttype, report_data) VALUES (?, 1, "
+             "?, ?, ?)",
+             {QString(sample.Key), Utf8(sample.Name), Utf8("标准式"),
+              QByteArray(reinterpret_cast<const char*>(stream.Memory()), int(stream.Size()))});
+    }
+    const HostScreen& books = HostScreens().front();
+    const std::vector<uint8_t> grid = BuildGridLayout(Business, books, books.GridLayout, "FrmKXPrintdlg");
+    Exec(query,
+         "INSERT INTO report_module_kx (group_code, xh, report_name, rpttype, report_data) VALUES (?, 2, ?, "
+         "?, ?)",
+         {QString(BooksKey), Utf8(books.GridLayout), Utf8("网格式"),
+          QByteArray(reinterpret_cast<const char*>(grid.data()), int(grid.size()))});
 }

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QStandardPaths>
+#include <QTableView>
 #include <QTimer>
 #include <QToolButton>
 #include <cstdio>
@@ -74,7 +75,15 @@ int TakeScreenshots(QWidget& window, const QString& folder) {
     bool saved = Save(window, dir.filePath("main.png"));
     QWidget* books = window.findChild<QWidget*>("Screen_books");
     auto press = [&](const char* button) { books->findChild<QPushButton*>(button)->click(); };
-    PushModalAnswer(Photograph(dir.filePath("print-format.png"), saved));
+    // The print-format dialog, then the preview of its grid layout (the second row).
+    PushModalAnswer([&](QDialog& dialog) {
+        saved = Save(dialog, dir.filePath("print-format.png")) && saved;
+        auto* list = dialog.findChild<QTableView*>("DBGrid1");
+        list->setCurrentIndex(list->model()->index(1, 0));
+        PushModalAnswer(Photograph(dir.filePath("print-format-grid-preview.png"), saved));
+        dialog.findChild<QToolButton*>("BtnPrew")->click();
+        return mrCancel;
+    });
     press("BtnPrint");
     PushModalAnswer(Photograph(dir.filePath("preview.png"), saved));
     press("BtnQuickPreview");

@@ -6,6 +6,7 @@
 #include "host/host_data.h"
 
 #include "platform/db/db_grid.h"
+#include "platform/db/memory_dataset.h"
 #include "platform/forms/modal_dialogs.h"
 #include "platform/hostlib/host_services.h"
 #include "platform/rtl/codepage.h"
@@ -49,7 +50,26 @@ struct MainWindow::Screen {
     QCheckBox* Direct = nullptr;
 };
 
-MainWindow::MainWindow(HostData& data, KXDLLExports exports) : FData(data), FExports(exports) {
+namespace {
+
+// One row: the signed-in operator and the library's account set, under Chinese display names.
+std::unique_ptr<TMemoryDataSet> MakePrintInfo() {
+    auto info = std::make_unique<TMemoryDataSet>();
+    info->SetName("PrintInfo");
+    info->FieldDefs().Add("operator", ftString, 40);
+    info->FieldDefs().Add("account_set", ftString, 60);
+    info->Open();
+    info->Fields(0)->SetDisplayLabel(KX_ANSI("操作员"));
+    info->Fields(1)->SetDisplayLabel(KX_ANSI("账套名称"));
+    info->AppendRecord(
+        {Variant(curruser ? curruser->Name : AnsiString()), Variant(KX_ANSI("城东图书馆 2024 年度"))});
+    return info;
+}
+
+} // namespace
+
+MainWindow::MainWindow(HostData& data, KXDLLExports exports)
+    : FData(data), FExports(exports), FPrintInfo(MakePrintInfo()) {
     setObjectName("MainWindow");
     setWindowTitle(QString::fromUtf8("图书馆管理系统 — KXReport 演示"));
     auto* tabs = new QTabWidget(this);
@@ -76,7 +96,7 @@ AnsiString MainWindow::FirstLayoutName(const Screen& screen) {
 
 void MainWindow::PrintGrid(const Screen& screen, bool direct) {
     FExports.PrintForGrid(QGuiApplication::primaryScreen(), screen.Key.c_str(), screen.Condition.c_str(),
-                          screen.Grid.data(), nullptr, direct);
+                          screen.Grid.data(), FPrintInfo.get(), direct);
 }
 
 void MainWindow::PrintSamples(const QString& folder) {
@@ -92,7 +112,7 @@ void MainWindow::PrintSamples(const QString& folder) {
         printTo(cp936::ToUnicode(screen->Key));
         screen->Rows->First();
         FExports.AutoPrintByName(QGuiApplication::primaryScreen(), screen->Key.c_str(), name.c_str(),
-                                 screen->Rows, nullptr, nullptr, nullptr, nullptr, false);
+                                 screen->Rows, nullptr, nullptr, nullptr, FPrintInfo.get(), false);
     }
     // The grid print-format dialog: "打印F8" on its first layout, then OK in the print dialog.
     const Screen& books = *FScreens.front();
@@ -155,14 +175,14 @@ QWidget* MainWindow::AddScreen(const HostScreen& info) {
     connect(print, &QPushButton::clicked, this, [this, shown] {
         CallGuarded([&] {
             FExports.PrintForReturn(QGuiApplication::primaryScreen(), shown->Key.c_str(), shown->Rows,
-                                    nullptr, nullptr, nullptr, nullptr);
+                                    nullptr, nullptr, nullptr, FPrintInfo.get());
         });
     });
     connect(quick, &QPushButton::clicked, this, [this, shown] {
         CallGuarded([&] {
             const AnsiString name = FirstLayoutName(*shown);
             FExports.AutoPrintByName(QGuiApplication::primaryScreen(), shown->Key.c_str(), name.c_str(),
-                                     shown->Rows, nullptr, nullptr, nullptr, nullptr, true);
+                                     shown->Rows, nullptr, nullptr, nullptr, FPrintInfo.get(), true);
         });
     });
     connect(gridPrint, &QPushButton::clicked, this,

@@ -10,6 +10,7 @@
 #include <vector>
 
 class HostData;
+class TMemoryDataSet;
 struct HostScreen;
 
 // The exports, looked up in the library loaded at run time.
@@ -36,6 +37,8 @@ class MainWindow : public QMainWindow {
     HostData& FData;
     KXDLLExports FExports;
     std::vector<std::unique_ptr<Screen>> FScreens;
+    // The print information every export receives: the operator and the account set.
+    std::unique_ptr<TMemoryDataSet> FPrintInfo;
 
     QWidget* AddScreen(const HostScreen& info);
     AnsiString FirstLayoutName(const Screen& screen);

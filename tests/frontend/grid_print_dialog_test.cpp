@@ -109,4 +109,17 @@ TEST_F(GridPrintDialogTest, DesigningANewRowBuildsFromTheGridUnderTheRowsName) {
               Rows{"loans|1|overdue|built from grid"});
 }
 
+// F5 pressed while the new row's name is still being typed titles the layout with that name.
+TEST_F(GridPrintDialogTest, DesigningTakesTheNameBeingTyped) {
+    PushModalAnswer(Drive([](QDialog& dialog) {
+        Press(dialog, Qt::Key_F9);
+        Press(dialog, Qt::Key_F2);
+        TypeIntoGrid(dialog, 0, 1, "overdue", Qt::Key_F5);
+    }));
+    EXPECT_FALSE(PrintForGrid("loans", "", false));
+    EXPECT_EQ(FLog.Calls, Rows{"design from grid:overdue"});
+    EXPECT_EQ(FHost.Rows("SELECT report_name, report_data FROM report_print_kx"),
+              Rows{"overdue|built from grid"});
+}
+
 } // namespace

@@ -8,6 +8,7 @@
 #include "core/printer/printer.h"
 #include "grid/grid_report.h"
 #include "grid/print_db_grid.h"
+#include "output/preview_form.h"
 #include "output/report_windows.h"
 
 #include "platform/db/db_grid.h"
@@ -183,16 +184,23 @@ TEST_F(GridPrintingTest, ADirectCallPreviewsTheGridUnderItsFormsCaption) {
     FSource.SetDataSet(loans);
     AnsiString title;
     int pages = 0;
-    PushModalAnswer([&](QDialog&) {
+    bool design = false, spreadsheet = false;
+    PushModalAnswer([&](QDialog& window) {
         auto* print = dynamic_cast<TKXPrintDBGrid*>(
             FindGlobalComponent("FrmKXPrintdlgForGrid")->FindComponent("KXPrintDBGrid"));
         title = print->PrintInfo_TitleRow;
         pages = print->GetReport().EndPages().Count();
+        TKXPreview& tools = *dynamic_cast<TKXPreviewForm&>(window).Preview();
+        design = tools.ToolVisible(ptDesign);
+        spreadsheet = tools.ToolVisible(ptSpreadsheet);
         return mrCancel;
     });
     EXPECT_FALSE(PrintForGrid("", true));
     EXPECT_EQ(title, KX_ANSI("借阅记录"));
     EXPECT_GE(pages, 2);
+    // Every preview command, the spreadsheet export among them.
+    EXPECT_TRUE(design);
+    EXPECT_TRUE(spreadsheet);
     FSource.SetDataSet(&FRows);
 }
 

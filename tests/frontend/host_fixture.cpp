@@ -12,12 +12,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QProcess>
 #include <QTableView>
 #include <QTest>
-#include <gtest/gtest.h>
-#include <QProcess>
 #include <arpa/inet.h>
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <pwd.h>
 #include <sys/socket.h>
@@ -272,7 +272,7 @@ TModalAnswer Drive(std::function<void(QDialog&)> steps) {
     };
 }
 
-void TypeIntoGrid(QDialog& dialog, int row, int column, const QString& text) {
+void TypeIntoGrid(QDialog& dialog, int row, int column, const QString& text, Qt::Key key) {
     auto* grid = dialog.findChild<QTableView*>("DBGrid1");
     QRect cell = grid->visualRect(grid->model()->index(row, column));
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
@@ -281,7 +281,7 @@ void TypeIntoGrid(QDialog& dialog, int row, int column, const QString& text) {
     ASSERT_NE(editor, nullptr);
     editor->selectAll();
     QTest::keyClicks(editor, text);
-    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::keyClick(editor, key);
     QApplication::processEvents(); // the view commits the typed value from a queued call
 }
 

@@ -89,7 +89,8 @@ class TestHost {
 void Press(QWidget& widget, Qt::Key key);
 // An answer for a modal dialog that runs `steps` on it and closes it with Esc.
 TModalAnswer Drive(std::function<void(QDialog&)> steps);
-// Types a value into a cell of the dialog's grid as a user does: double-click, type, Enter.
-void TypeIntoGrid(QDialog& dialog, int row, int column, const QString& text);
+// Types a value into a cell of the dialog's grid as a user does: double-click, type, then a
+// key pressed in the cell (Enter, or a key of the dialog's buttons).
+void TypeIntoGrid(QDialog& dialog, int row, int column, const QString& text, Qt::Key key = Qt::Key_Return);
 
 } // namespace kxtest

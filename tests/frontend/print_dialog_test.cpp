@@ -9,7 +9,12 @@
 #include "core/base/variables.h"
 #include "core/datasource/dataset.h"
 #include "core/datasource/dictionary.h"
+#include "core/export/report_designer.h"
 #include "core/storage/report.h"
+#include "grid/grid_report.h"
+#include "output/preview_form.h"
+#include "output/print_dialog.h"
+#include "output/report_windows.h"
 
 #include "platform/db/memory_dataset.h"
 #include "platform/forms/modal_dialogs.h"
@@ -21,13 +26,17 @@
 #include "platform/rtl/streams.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace kxtest;
@@ -38,12 +47,35 @@ namespace {
 const AnsiString Band = KX_ANSI("标准式");
 const AnsiString Grid = KX_ANSI("网格式");
 
+std::string EmptyLayout(TKXReport&& report) {
+    TMemoryStream stream;
+    report.SaveToStream(stream);
+    return std::string(reinterpret_cast<const char*>(stream.Memory()), size_t(stream.Size()));
+}
+
 // Answers a message box or password box, keeping its text.
 TModalAnswer Reply(TModalResult result, std::string* text = nullptr, const char* typed = nullptr) {
     return [=](QDialog& dialog) {
         if (auto* box = qobject_cast<QMessageBox*>(&dialog); box && text) *text = box->text().toStdString();
         if (typed) dialog.findChild<QLineEdit*>("Value")->setText(cp936::ToUnicode(typed));
         return result;
+    };
+}
+
+// The captions of a box's buttons, sorted.
+std::vector<std::string> ButtonTexts(QDialog& dialog) {
+    std::vector<std::string> texts;
+    for (QPushButton* button : dialog.findChildren<QPushButton*>())
+        texts.push_back(button->text().toStdString());
+    std::sort(texts.begin(), texts.end());
+    return texts;
+}
+
+// Keeps the captions of the buttons, then answers as `then`.
+TModalAnswer Buttons(std::vector<std::string>& texts, TModalAnswer then) {
+    return [&texts, then](QDialog& dialog) {
+        texts = ButtonTexts(dialog);
+        return then(dialog);
     };
 }
 
@@ -57,7 +89,10 @@ QToolButton* Button(QDialog& dialog, const char* name) {
 
 class PrintDialogTest : public ::testing::TestWithParam<const char*> {
   protected:
-    static void SetUpTestSuite() { KXClassStartup(); }
+    static void SetUpTestSuite() {
+        KXClassStartup();
+        KXInstallReportWindows();
+    }
     static void TearDownTestSuite() { FServer.reset(); }
 
     void SetUp() override {
@@ -166,10 +201,12 @@ TEST_P(PrintDialogTest, LockedUntilTheDesignPasswordIsGiven) {
     }));
     PushModalAnswer(CancelDialog());
     PushModalAnswer(Password("2024060"));
-    PushModalAnswer(Reply(mrOk, &wrong));
+    std::vector<std::string> wrongButtons;
+    PushModalAnswer(Buttons(wrongButtons, Reply(mrOk, &wrong)));
     PushModalAnswer(Password("20240601"));
     EXPECT_FALSE(PrintForReturn("books"));
     EXPECT_EQ(wrong, "请输入正确的密码!!");
+    EXPECT_EQ(wrongButtons, Rows{"确认"});
     EXPECT_TRUE(FLog.Calls.empty());
     EXPECT_EQ(FHost->Rows("SELECT xh, report_name FROM report_module_kx"), Rows{"1|list"});
 }
@@ -222,22 +259,55 @@ TEST_P(PrintDialogTest, NewRowsAreNumberedAndSavedWithTheKey) {
     EXPECT_TRUE(FHost->Rows("SELECT * FROM tautoprintlist").empty());
 }
 
+// A key pressed while a cell is being typed in acts on what was typed: F10 saves it, F6 drops
+// it, F5 designs the kind typed.
+TEST_P(PrintDialogTest, KeysTakeTheCellBeingTyped) {
+    RecordingRunners runners(FLog);
+    PushModalAnswer(Drive([&](QDialog& dialog) {
+        Press(dialog, Qt::Key_F9);
+        Press(dialog, Qt::Key_F2);
+        TypeIntoGrid(dialog, 0, 1, "kept", Qt::Key_F10);
+        EXPECT_FALSE(Button(dialog, "btnSave")->isEnabled());
+        Press(dialog, Qt::Key_F2);
+        TypeIntoGrid(dialog, 1, 1, "dropped", Qt::Key_F6);
+        EXPECT_FALSE(Button(dialog, "btnSave")->isEnabled());
+        // The kind's pick list: the entry after "标准式", then F5 in the open list.
+        Press(dialog, Qt::Key_F2);
+        auto* grid = dialog.findChild<QTableView*>("DBGrid1");
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {},
+                           grid->visualRect(grid->model()->index(1, 2)).center());
+        auto* kind = grid->viewport()->findChild<QComboBox*>();
+        ASSERT_NE(kind, nullptr);
+        Press(*kind, Qt::Key_Down);
+        Press(*kind, Qt::Key_F5);
+    }));
+    PushModalAnswer(Password("20240601"));
+    EXPECT_FALSE(PrintForReturn("books"));
+    EXPECT_EQ(FHost->Rows("SELECT xh, report_name, rpttype FROM report_module_kx ORDER BY xh"),
+              (Rows{"1|kept|标准式", "2||网格式"}));
+    EXPECT_EQ(FLog.Calls, Rows{"design grid:"});
+}
+
 TEST_P(PrintDialogTest, DeleteAsksFirstAndCancelKeepsTheRow) {
     RecordingRunners runners(FLog);
     FHost->AddLayout("books", 1, "list", Band, "L");
     FHost->AddLayout("books", 2, "cards", Band, "C");
     FHost->AddLayout("members", 1, "cards", Band, "M");
     std::string question;
+    std::vector<std::string> passwordButtons, questionButtons;
     PushModalAnswer(Drive([](QDialog& dialog) {
         Press(dialog, Qt::Key_F9);
         Press(dialog, Qt::Key_F3);
         Press(dialog, Qt::Key_F3);
     }));
-    PushModalAnswer(Password("20240601"));
-    PushModalAnswer(Reply(mrCancel, &question));
+    PushModalAnswer(Buttons(passwordButtons, Password("20240601")));
+    PushModalAnswer(Buttons(questionButtons, Reply(mrCancel, &question)));
     PushModalAnswer(Reply(mrOk));
     EXPECT_FALSE(PrintForReturn("books"));
     EXPECT_EQ(question, "确定要删除list该报表模板吗？");
+    // OK and Cancel in the engine's words.
+    EXPECT_EQ(passwordButtons, (Rows{"取消", "确认"}));
+    EXPECT_EQ(questionButtons, (Rows{"取消", "确认"}));
     EXPECT_EQ(FHost->Rows("SELECT group_code, report_name FROM report_module_kx ORDER BY id"),
               (Rows{"books|cards", "members|cards"}));
 }
@@ -297,6 +367,64 @@ TEST_P(PrintDialogTest, DesigningANewRowStoresTheBandLayoutWithAliases) {
     EXPECT_EQ(FHost->Rows("SELECT group_code, xh, rpttype FROM report_module_kx"), Rows{"books|1|标准式"});
 }
 
+// With no row, the grid report is designed; the row it starts is marked as a grid layout, so
+// that the stored layout opens again as the kind it is.
+TEST_P(PrintDialogTest, DesigningWithoutARowStoresAGridLayoutMarkedAsSuch) {
+    PushModalAnswer(Drive([](QDialog& dialog) {
+        Press(dialog, Qt::Key_F9);
+        Press(dialog, Qt::Key_F5);
+    }));
+    PushModalAnswer(Password("20240601"));
+    EXPECT_FALSE(PrintForReturn("books"));
+    EXPECT_EQ(FHost->Rows("SELECT group_code, xh, rpttype FROM report_module_kx"), Rows{"books|1|网格式"});
+    const Rows stored = FHost->Rows("SELECT report_data FROM report_module_kx");
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_LT(stored[0].find(KXGridReportMagicText), 4u) << "not a grid report stream";
+}
+
+// A designer window that notes the report it was opened on and closes at once.
+class NotingDesigner : public TKXReportDesigner {
+    KX_CLASS(NotingDesigner)
+  public:
+    static inline std::string OpenedOn;
+    bool GetModified() const override { return false; }
+    void SetModified(bool) override {}
+    void SetZoom(int) override {}
+    TKXDesignerRestrictions GetDesignerRestrictions() const override { return 0; }
+    void SetDesignerRestrictions(TKXDesignerRestrictions) override {}
+    void BeforeChange() override {}
+    void AfterChange() override {}
+    void InsertDBField(TObject*, AnsiString&) override {}
+    void InsertExpression(TObject*, AnsiString&) override {}
+    void ShowMemoEditor(TKXView*) override {}
+    void ShowFontEditor() override {}
+    void ShowFormatEditor() override {}
+    void ShowPictureEditor(TKXView*) override {}
+    void ShowCalcMemoEditor() override {}
+    QWidget* MemoEditorForm() override { return nullptr; }
+    TKXView* FindBandOfView(TKXView*) override { return nullptr; }
+
+  protected:
+    void showEvent(QShowEvent*) override {
+        OpenedOn = static_cast<TKXReport*>(Report)->Name();
+        QTimer::singleShot(0, this, &QWidget::close);
+    }
+};
+
+// The grid designer, when installed, opens on a grid layout's report.
+TEST_P(PrintDialogTest, DesigningAGridLayoutOpensTheGridDesigner) {
+    FHost->AddLayout("books", 1, "list", Grid, EmptyLayout(TKXGridReport()));
+    const TClassInfo* installed = std::exchange(KXGridDesignerClass, &NotingDesigner::StaticClassInfo());
+    PushModalAnswer(Drive([](QDialog& dialog) {
+        Press(dialog, Qt::Key_F9);
+        Press(dialog, Qt::Key_F5);
+    }));
+    PushModalAnswer(Password("20240601"));
+    EXPECT_FALSE(PrintForReturn("books"));
+    KXGridDesignerClass = installed;
+    EXPECT_EQ(NotingDesigner::OpenedOn, "KXGridReport1");
+}
+
 TEST_P(PrintDialogTest, DesigningAnExistingRowWritesTheLayoutBack) {
     RecordingRunners runners(FLog);
     FHost->AddLayout("books", 1, "list", Grid, "L");
@@ -308,6 +436,62 @@ TEST_P(PrintDialogTest, DesigningAnExistingRowWritesTheLayoutBack) {
     EXPECT_FALSE(PrintForReturn("books"));
     EXPECT_EQ(FLog.Calls, Rows{"design grid:L"});
     EXPECT_EQ(FHost->LayoutData("books", "list"), "L+designed");
+}
+
+// The preview offers no designer, and the spreadsheet export for band layouts only; the print
+// dialog starts without collating; a band layout's master records are the host's master dataset.
+TEST_P(PrintDialogTest, ThePreviewAndThePrintDialogShowTheDialogsSettings) {
+    FHost->AddLayout("books", 1, "list", Band, EmptyLayout(TKXReport()));
+    FHost->AddLayout("books", 2, "cards", Grid, EmptyLayout(TKXGridReport()));
+    std::vector<std::string> shown;
+    auto preview = [&](QDialog& window) {
+        TKXPreview& tools = *dynamic_cast<TKXPreviewForm&>(window).Preview();
+        shown.push_back(std::string(tools.ToolVisible(ptDesign) ? "design " : "") +
+                        (tools.ToolVisible(ptSpreadsheet) ? "spreadsheet " : "") +
+                        (tools.ToolVisible(ptPrint) ? "print" : ""));
+        return mrCancel;
+    };
+    bool collated = true;
+    TKXDataset* masterRecords = nullptr;
+    PushModalAnswer(Drive([&](QDialog& dialog) {
+        Press(dialog, Qt::Key_F7);
+        Press(dialog, Qt::Key_F8);
+        auto* grid = dialog.findChild<QTableView*>("DBGrid1");
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->visualRect(grid->model()->index(1, 1)).center());
+        Press(dialog, Qt::Key_F7);
+        TComponent* form = FindGlobalComponent("FrmKXPrintdlg");
+        masterRecords = dynamic_cast<TKXReport*>(form->FindComponent("KXReport1"))->Dataset;
+        EXPECT_EQ(masterRecords, form->FindComponent("KxdsMaster"));
+    }));
+    PushModalAnswer(preview);
+    PushModalAnswer([&](QDialog& window) {
+        collated = dynamic_cast<TKXPrintDialogForm&>(window).chkCollate->isChecked();
+        return mrCancel;
+    });
+    PushModalAnswer(preview);
+    EXPECT_TRUE(PrintForReturn("books"));
+    EXPECT_FALSE(collated);
+    EXPECT_NE(masterRecords, nullptr);
+    EXPECT_EQ(shown, (Rows{"spreadsheet print", "print"}));
+}
+
+// A band stream in a row marked as a grid layout: the engine's message, then the print of the
+// empty grid report, which counts as printed.
+TEST_P(PrintDialogTest, ALayoutOfTheOtherKindGivesTheEnginesMessageAndStillPrints) {
+    FHost->AddLayout("books", 1, "list", Grid, EmptyLayout(TKXReport()));
+    FHost->Exec("INSERT INTO tautoprintlist (groupcode) VALUES ('books')");
+    std::string message;
+    bool printDialogShown = false;
+    PushModalAnswer(Reply(mrOk, &message));
+    PushModalAnswer([&](QDialog& window) {
+        printDialogShown = dynamic_cast<TKXPrintDialogForm*>(&window) != nullptr;
+        return mrCancel;
+    });
+    EXPECT_TRUE(PrintForReturn("books"));
+    EXPECT_FALSE(message.empty());
+    EXPECT_TRUE(printDialogShown);
+    EXPECT_EQ(FHost->LayoutData("books", "list"), EmptyLayout(TKXReport()));
 }
 
 TEST_P(PrintDialogTest, ErrorsInsideTheDialogAreShownAndTheDialogStaysOpen) {
@@ -361,7 +545,7 @@ TEST_P(PrintDialogTest, StoredLayoutsFindTheDialogAndItsDataSetsByName) {
         EXPECT_EQ(dynamic_cast<TKXDBDataSet*>(dialog->FindComponent("KXdsprintinfo"))->DataSet(), nullptr);
         EXPECT_EQ(FrmKXPrintdlg->Qrytemp().Connection(), &FHost->Business);
         // The export filters live with the dialog, so that the preview offers their formats.
-        for (const char* name : {"KXTextExport1", "KXHTMExport1", "KXDataDictionary1"})
+        for (const char* name : {"KXTextExport1", "KXXLSExport1", "KXHTMExport1", "KXDataDictionary1"})
             EXPECT_NE(dialog->FindComponent(name), nullptr) << name;
         // The spreadsheet export's mail step reads the running dialog.
         TKXXLSMailSource* mail = KXXLSMailSource();
@@ -374,6 +558,12 @@ TEST_P(PrintDialogTest, StoredLayoutsFindTheDialogAndItsDataSetsByName) {
     EXPECT_EQ(FindGlobalComponent("FrmKXPrintdlg"), nullptr);
     EXPECT_EQ(KXXLSMailSource(), nullptr);
 }
+
+} // namespace
+
+KX_DEFINE_CLASS(NotingDesigner, TKXReportDesigner, nullptr, &CreateInstance<NotingDesigner>)
+
+namespace {
 
 INSTANTIATE_TEST_SUITE_P(Databases, PrintDialogTest, ::testing::Values("sqlite", "postgres"),
                          [](const auto& info) { return std::string(info.param); });
