@@ -34,7 +34,7 @@ class PrintDBGridPrinter : public TKXGridPrinter {
         SetMessageFont(*FPrint->PageCaptionMsg().CaptionMsg()->Font());
         // Every preview command, for the stored layouts as for the report built from the grid.
         FPrint->ReportSettings().PreviewButtons = KXAllPreviewButtons;
-        FPrint->GetReport().PreviewButtonSet = FPrint->ReportSettings().PreviewButtons;
+        FPrint->GetReport().PreviewSettings.PreviewButtons = FPrint->ReportSettings().PreviewButtons;
         FEngine = KXRunnerForReport(FPrint->GetReport());
     }
     void SetDBGrid(TDBGrid* grid) override { FPrint->SetDBGrid(grid); }

@@ -44,31 +44,25 @@ constexpr TKXPreviewButtons GridPreviewButtons =
     PreviewButton(pbFind) | PreviewButton(pbPageSetup) | PreviewButton(pbExit);
 constexpr TKXPreviewButtons BandPreviewButtons = GridPreviewButtons | PreviewButton(pbSaveToXLS);
 
-class BandReport : public TKXReport {
-  public:
-    using TKXReport::TKXReport;
-    TKXPreviewButtons PreviewButtons() const override { return BandPreviewButtons; }
-};
-
 // The dialogs' reports print without collating by default.
-template <class Report> Report* NewReport(TComponent* owner, const char* name) {
+template <class Report> Report* NewReport(TComponent* owner, const char* name, TKXPreviewButtons buttons) {
     auto* report = new Report(owner);
     report->SetName(name);
     report->DefaultCollate = false;
+    report->PreviewSettings.PreviewButtons = buttons;
     return report;
 }
 
 // A band layout runs over the dialog's master dataset when its report is of the multiple kind.
 std::unique_ptr<TKXLayoutRunner> BandRunner(TComponent* owner) {
-    auto* report = NewReport<BandReport>(owner, "KXReport1");
+    auto* report = NewReport<TKXReport>(owner, "KXReport1", BandPreviewButtons);
     report->Dataset = owner ? dynamic_cast<TKXDataset*>(owner->FindComponent("KxdsMaster")) : nullptr;
     return std::make_unique<ReportRunner>(*report);
 }
 
 std::unique_ptr<TKXLayoutRunner> GridRunner(TComponent* owner) {
-    auto* report = NewReport<TKXGridReport>(owner, "KXGridReport1");
-    report->PreviewButtonSet = GridPreviewButtons;
-    return std::make_unique<ReportRunner>(*report);
+    return std::make_unique<ReportRunner>(
+        *NewReport<TKXGridReport>(owner, "KXGridReport1", GridPreviewButtons));
 }
 
 } // namespace
