@@ -7,6 +7,7 @@
 #include "core/printer/paper.h"
 #include "core/printer/printer.h"
 #include "output/popup_window.h"
+#include "output/preview_glyphs.h"
 #include "platform/forms/modal_dialogs.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/file_utils.h"
@@ -106,12 +107,12 @@ void TKXPreview::SetShowToolbar(bool show) {
             [this](const QPoint& at) { FPopup->popup(DrawPanel()->mapToGlobal(at)); });
 }
 
-QToolButton* TKXPreview::AddButton(TKXPreviewTool tool, int hint, const QString& text,
+QToolButton* TKXPreview::AddButton(TKXPreviewTool tool, int glyph, int hint, const QString& text,
                                    std::function<void()> command) {
     auto* button = new QToolButton(FToolbar);
-    button->setText(hint ? Text(hint) : text);
+    button->setIcon(KXPreviewGlyph(glyph));
     button->setToolTip(hint ? Text(hint) : text);
-    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     connect(button, &QToolButton::clicked, this, [command = std::move(command)] { CallGuarded(command); });
     FButtons[tool] = button;
     FButtonActions[tool] = FToolbar->addWidget(button);
@@ -138,12 +139,12 @@ void TKXPreview::BuildToolbar() {
     FZoomBox->lineEdit()->installEventFilter(this);
     FZoomBoxAction = FToolbar->addWidget(FZoomBox);
     FSeparators.push_back(FToolbar->addSeparator());
-    AddButton(ptOnePage, 46858, {}, [this] { ZoomOnePage(), RememberZoom(); })->setCheckable(true);
-    AddButton(ptZoom100, 0, "100%", [this] { SetZoom(100), RememberZoom(); })->setCheckable(true);
-    AddButton(ptPageWidth, 46857, {}, [this] { ZoomPageWidth(), RememberZoom(); })->setCheckable(true);
+    AddButton(ptOnePage, 1, 46858, {}, [this] { ZoomOnePage(), RememberZoom(); })->setCheckable(true);
+    AddButton(ptZoom100, 2, 0, "100%", [this] { SetZoom(100), RememberZoom(); })->setCheckable(true);
+    AddButton(ptPageWidth, 3, 46857, {}, [this] { ZoomPageWidth(), RememberZoom(); })->setCheckable(true);
     FSeparators.push_back(FToolbar->addSeparator());
-    AddButton(ptFirst, 45032, {}, [this] { FirstPage(); });
-    AddButton(ptPrior, 45033, {}, [this] { PriorPage(); });
+    AddButton(ptFirst, 4, 45032, {}, [this] { FirstPage(); });
+    AddButton(ptPrior, 5, 45033, {}, [this] { PriorPage(); });
     FPageEdit = new QLineEdit(FToolbar);
     FPageEdit->setFixedWidth(34);
     connect(FPageEdit, &QLineEdit::returnPressed, this, [this] {
@@ -156,32 +157,32 @@ void TKXPreview::BuildToolbar() {
         });
     });
     FToolbar->addWidget(FPageEdit);
-    AddButton(ptNext, 45034, {}, [this] { NextPage(); });
-    AddButton(ptLast, 45035, {}, [this] { LastPage(); });
+    AddButton(ptNext, 6, 45034, {}, [this] { NextPage(); });
+    AddButton(ptLast, 7, 45035, {}, [this] { LastPage(); });
     FSeparators.push_back(FToolbar->addSeparator());
-    AddButton(ptFind, 45028, {}, [this] {
+    AddButton(ptFind, 8, 45028, {}, [this] {
         if (CommandAllowed(ptFind, pbFind)) Find();
     });
     FSeparators.push_back(FToolbar->addSeparator());
-    AddButton(ptOpen, 45025, {}, [this] { OpenClick(); });
-    AddButton(ptSave, 45026, {}, [this] { SaveClick(); });
+    AddButton(ptOpen, 9, 45025, {}, [this] { OpenClick(); });
+    AddButton(ptSave, 10, 45026, {}, [this] { SaveClick(); });
     BuildExportMenu();
-    AddButton(ptSpreadsheet, 45009, {}, [this] {
+    AddButton(ptSpreadsheet, 15, 45009, {}, [this] {
         if (CommandAllowed(ptSpreadsheet, pbSaveToXLS)) ExportToSpreadsheet();
     });
-    AddButton(ptPrint, 45027, {}, [this] {
+    AddButton(ptPrint, 11, 45027, {}, [this] {
         if (CommandAllowed(ptPrint, pbPrint)) Print();
     });
-    AddButton(ptPageSetup, 45024, {}, [this] { PageSetup(); });
-    AddButton(ptOutline, 46871, {}, [this] {
+    AddButton(ptPageSetup, 12, 45024, {}, [this] { PageSetup(); });
+    AddButton(ptOutline, 18, 46871, {}, [this] {
         ShowOutline(Button(ptOutline)->isChecked());
     })->setCheckable(true);
     FSeparators.push_back(FToolbar->addSeparator());
-    AddButton(ptDesign, 45010, {}, [this] {
+    AddButton(ptDesign, 13, 45010, {}, [this] {
         if (CommandAllowed(ptDesign, pbDesign)) OpenDesigner();
     });
     FSeparators.push_back(FToolbar->addSeparator());
-    AddButton(ptBorder, 0, "□", [this] {
+    AddButton(ptBorder, 16, 0, {}, [this] {
         Options()->DrawBorder = Button(ptBorder)->isChecked();
         Redraw(false);
     })->setCheckable(true);
@@ -193,7 +194,7 @@ void TKXPreview::BuildToolbar() {
     };
     FToolbar->addWidget(FColorPicker);
     FSeparators.push_back(FToolbar->addSeparator());
-    AddButton(ptClose, 45023, {}, [this] { CloseClick(); })->setMinimumWidth(40);
+    AddButton(ptClose, 14, 45023, {}, [this] { CloseClick(); })->setMinimumWidth(40);
 }
 
 // The save button's drop-down: one item per registered export filter, in registry order.
@@ -264,8 +265,11 @@ bool TKXPreview::CommandAllowed(TKXPreviewTool tool, TKXPreviewButton) const {
 void TKXPreview::RefreshToolbar() {
     if (!FToolbar || !PreviewReport()) return;
     TKXPreviewReport& report = *PreviewReport();
+    // While building, the close button is a cancel button: a caption and no glyph.
     QToolButton* close = Button(ptClose);
-    close->setText(Building ? Text(47001) : Text(45023));
+    close->setText(Building ? Text(47001) : QString());
+    close->setIcon(Building ? QIcon() : KXPreviewGlyph(14));
+    close->setToolButtonStyle(Building ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
     FToolbar->show();
     Button(ptBorder)->setChecked(Options()->DrawBorder);
     FColorPicker->SetCurrentColor(Options()->BorderPen()->Color());

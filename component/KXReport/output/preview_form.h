@@ -87,7 +87,8 @@ class TKXPreview : public TKXVirtualPreview {
     void BuildExportMenu();
     // An item of the save button's drop-down: saves through that export filter.
     void ExportClick(int index);
-    QToolButton* AddButton(TKXPreviewTool tool, int hint, const QString& text, std::function<void()> command);
+    QToolButton* AddButton(TKXPreviewTool tool, int glyph, int hint, const QString& text,
+                           std::function<void()> command);
     bool CommandAllowed(TKXPreviewTool tool, TKXPreviewButton bit) const;
     void ZoomStateChanged();
     void PageChanged();

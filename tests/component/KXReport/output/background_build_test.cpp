@@ -202,7 +202,8 @@ TEST_F(BackgroundBuildTest, ModelessPreviewFillsAndScrolls) {
     EXPECT_EQ(report.EndPages().Count(), full);
     EXPECT_EQ(preview.PageCount, full);
     EXPECT_FALSE(preview.Building);
-    EXPECT_EQ(preview.Button(ptClose)->text(), QString::fromUtf8("关闭预览"));
+    EXPECT_TRUE(preview.Button(ptClose)->text().isEmpty()); // its glyph again
+    EXPECT_FALSE(preview.Button(ptClose)->icon().isNull());
     EXPECT_TRUE(preview.Button(ptFind)->isEnabled());
     EXPECT_EQ(preview.StatusText(0), QString::fromUtf8("页 1/%1").arg(full));
     EXPECT_TRUE(FirstPageShown(preview));

@@ -363,3 +363,33 @@ TEST(PreviewWindow, TheSaveDropDownListsTheExportFilters) {
 }
 
 } // namespace
+
+namespace {
+
+// Every button shows its glyph with its hint as tooltip; the close button carries a caption
+// only while it cancels a build. The whole toolbar then fits a window 1000 pixels wide.
+TEST(PreviewWindow, ButtonsShowGlyphsAndTheToolbarFits) {
+    PreviewWindow window(1);
+    TKXPreview& preview = window.Preview();
+    const std::pair<TKXPreviewTool, const char*> hints[] = {
+        {ptOnePage, "整页"},   {ptZoom100, "100%"},  {ptPageWidth, "页面宽度"}, {ptFirst, "第一页"},
+        {ptPrior, "上一页"},   {ptNext, "下一页"},   {ptLast, "最后一页"},      {ptFind, "查找文本"},
+        {ptOpen, "打开报表"},  {ptSave, "保存报表"}, {ptPrint, "打印报表"},     {ptPageSetup, "页面设置"},
+        {ptClose, "关闭预览"},
+    };
+    for (const auto& [tool, hint] : hints) {
+        SCOPED_TRACE(hint);
+        EXPECT_FALSE(preview.Button(tool)->icon().isNull());
+        EXPECT_TRUE(preview.Button(tool)->text().isEmpty());
+        EXPECT_EQ(preview.Button(tool)->toolTip(), QString::fromUtf8(hint));
+    }
+    EXPECT_TRUE(preview.Button(ptClose)->isVisible()); // not in the toolbar's overflow
+    window.form->grab().save(QDir::temp().filePath("kx-preview-toolbar.png"));
+    preview.BuildStarted(&window.report);
+    EXPECT_EQ(preview.Button(ptClose)->text(), QString::fromUtf8("取消"));
+    EXPECT_TRUE(preview.Button(ptClose)->icon().isNull());
+    preview.BuildFinished(&window.report);
+    EXPECT_TRUE(preview.Button(ptClose)->text().isEmpty());
+}
+
+} // namespace
