@@ -132,6 +132,7 @@ void TKXVirtualPreview::PageSetup() {
     TKXPageSetting setting;
     setting.PrinterName = KXPrinterList().Printers.Strings(oldPrinter);
     setting.Title = pages->Report().ReportInfo().Title;
+    setting.DoublePass = FPreviewReport->TwoPassBuild();
     setting.Taoda = print.Taoda;
     setting.ColorPrint = print.ColorPrint;
     const int32_t margins[4] = {model.MarginLeft, model.MarginTop, model.MarginRight, model.MarginBottom};

@@ -50,6 +50,8 @@ void OpenPreviewWindow(TKXReport& report) {
     form->setWindowTitle(cp936::ToUnicode(KXLoadText(47207) + " - " + name));
     report.AdoptPreviewWindow(form);
     report.WorkingPreview = form->Preview();
+    form->Preview()->InitialDir = report.PreviewInitialDir();
+    form->Preview()->OnPageSetting = report.OnPageSetup;
     form->ShowReport(&report);
 }
 

@@ -421,10 +421,24 @@ void TKXReport::ExportTo(TKXCustomExportFilter* filter, const AnsiString& fileNa
     KXExportTo(pages, *exportFilter, fileName);
 }
 
-// A page setup confirmed in the preview: the report keeps the title and the switches; the
-// printer follows a changed choice.
+// A page setup confirmed in the preview: the printer follows a changed choice, the report keeps
+// the title and the switches, and every report page takes the margins and the paper, so that a
+// new build makes the pages as set up.
 void TKXReport::PageSetupApplied(const TKXPageSetting& setting, int oldPrinter, int newPrinter) {
+    if (oldPrinter != newPrinter) ChangePrinter(oldPrinter, newPrinter);
     ReportInfo.Title = setting.Title;
+    DoublePass = setting.DoublePass;
     Taoda = setting.Taoda;
-    if (oldPrinter != newPrinter) ReportPrinter().SetPrinterIndex(newPrinter);
+    ColorPrint = setting.ColorPrint;
+    auto thousandths = [](double mm) { return int32_t(std::lround(mm * 1000)); };
+    for (int i = 0; i < Pages().Count(); ++i) {
+        auto* page = dynamic_cast<TKXReportPage*>(Pages().Pages(i));
+        if (!page) continue;
+        page->MarginLeft = thousandths(setting.MarginLeft);
+        page->MarginTop = thousandths(setting.MarginTop);
+        page->MarginRight = thousandths(setting.MarginRight);
+        page->MarginBottom = thousandths(setting.MarginBottom);
+        page->ChangePaper(setting.PaperSize, setting.PageWidth, setting.PageHeight, setting.Bin,
+                          setting.Orientation);
+    }
 }

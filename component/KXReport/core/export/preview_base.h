@@ -57,6 +57,8 @@ class TKXPreviewReport {
     virtual bool MDIPreview() const { return false; }
     virtual bool ModifyPrepared() const { return false; }
     virtual AnsiString PreviewInitialDir() const { return {}; }
+    // The report is built in two passes.
+    virtual bool TwoPassBuild() const { return false; }
     // The build runs in two passes and the final one has not begun.
     virtual bool InFirstPass() const { return false; }
     // The last page is cut to its content (option bit 0).

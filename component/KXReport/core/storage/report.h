@@ -200,6 +200,26 @@ class TKXReport : public TKXCustomReport,
     bool ThreadPrepareReport = true;
     bool ModalPreview() const override { return FModalPreview; }
     void SetModalPreview(bool value) { FModalPreview = value; }
+    // The preview window's zoom, its buttons (the first seven by default), prepared-page
+    // editing, MDI window and the folder its Open and Save dialogs start in.
+    TKXPreviewZoom InitialZoom() const override { return FInitialZoom; }
+    void SetInitialZoom(TKXPreviewZoom value) { FInitialZoom = value; }
+    TKXPreviewButtons PreviewButtons() const override { return FPreviewButtons; }
+    void SetPreviewButtons(TKXPreviewButtons value) { FPreviewButtons = value; }
+    bool ModifyPrepared() const override { return FModifyPrepared; }
+    void SetModifyPrepared(bool value) { FModifyPrepared = value; }
+    bool MDIPreview() const override { return FMDIPreview; }
+    void SetMDIPreview(bool value) { FMDIPreview = value; }
+    AnsiString PreviewInitialDir() const override { return FPreviewInitialDir; }
+    void SetPreviewInitialDir(const AnsiString& value) { FPreviewInitialDir = value; }
+    // Replaces the preview window's Save dialog when assigned.
+    std::function<void(TObject* report)> OnPreviewSaveReportEvent;
+    std::function<void(TObject* report)> PreviewSaveEvent() const override {
+        return OnPreviewSaveReportEvent;
+    }
+    // Clicks on objects in the preview.
+    TKXPreviewClickEvent OnObjectClick;
+    TKXPreviewClickEvent ObjectClickEvent() const override { return OnObjectClick; }
     bool InFirstPass() const override { return DoublePass && !FinalPassFlag; }
     bool AutoPageLength() const override { return GetOption(0); }
     // A preview the host placed itself: ShowReport builds first and shows the pages there.
@@ -363,6 +383,11 @@ class TKXReport : public TKXCustomReport,
     bool FBuilding = false;
     bool FPrinting = false;
     bool FModalPreview = true;
+    TKXPreviewZoom FInitialZoom = pzDefault;
+    TKXPreviewButtons FPreviewButtons = 127; // zoom to exit
+    bool FModifyPrepared = false;
+    bool FMDIPreview = false;
+    AnsiString FPreviewInitialDir;
     std::unique_ptr<TKXProgressWindow> FProgressForm;
     std::unique_ptr<QTimer> FBuildTimer; // starts the background build of ShowReport
     bool BackgroundBuild() const { return ThreadPrepareReport && WorkingPreview; }
@@ -370,7 +395,7 @@ class TKXReport : public TKXCustomReport,
     void ShowProgressForPass();
     void EndBuildNotifications();
     void CloseCancelledPreview();
-    bool FPreviewBuilding = false; // the working preview was told that a build started
+    bool FPreviewBuilding = false;   // the working preview was told that a build started
     AnsiString FNameUnderEvaluation; // a name read as an expression that asks for itself
     bool FBracketExpansion = false;  // an object expands its bracketed text
     std::vector<std::unique_ptr<TKXCustomView>> FScriptObjects; // made by the script, not yet placed

@@ -8,6 +8,7 @@
 #include "platform/rtl/file_utils.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -106,9 +107,12 @@ TEST_F(PreviewCommandsTest, PageSetupChangesTheFirstPageAndRebuildsOnlyBuiltPage
     for (bool built : {false, true}) {
         SCOPED_TRACE(built);
         Report.IsBuilt = built;
+        Report.TwoPass = built;
         Report.Calls.clear();
-        PushModalAnswer([](QDialog& dialog) {
+        bool twoPassShown = !built;
+        PushModalAnswer([&](QDialog& dialog) {
             auto& form = static_cast<TKXPageSetupForm&>(dialog);
+            twoPassShown = form.chkDoublePass->isChecked();
             Retype(form.LeftEdit, "2.5");
             Retype(form.edtTitle, "Setup");
             QTest::mouseClick(form.btnOK, Qt::LeftButton);
@@ -119,6 +123,7 @@ TEST_F(PreviewCommandsTest, PageSetupChangesTheFirstPageAndRebuildsOnlyBuiltPage
         EXPECT_EQ(Report.Pages.Pages(1)->MarginLeft, 10000);
         EXPECT_EQ(Report.Info.Title, "Setup");
         EXPECT_EQ(Report.Calls.size(), built ? 1u : 0u);
+        EXPECT_EQ(twoPassShown, built);
     }
     // Cancelled: nothing changes.
     Report.Pages.Pages(0)->MarginLeft = 10000;

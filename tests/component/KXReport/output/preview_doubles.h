@@ -35,6 +35,7 @@ class PreviewReport : public TKXCustomReport,
     TKXPreviewButtons Buttons = KXAllPreviewButtons;
     bool Modal = false;
     bool FirstPass = false;
+    bool TwoPass = false;
     bool Modified = false;
     std::vector<std::string> Calls;
 
@@ -48,6 +49,7 @@ class PreviewReport : public TKXCustomReport,
     TKXPreviewZoom InitialZoom() const override { return Zoom; }
     TKXPreviewButtons PreviewButtons() const override { return Buttons; }
     bool ModalPreview() const override { return Modal; }
+    bool TwoPassBuild() const override { return TwoPass; }
     bool InFirstPass() const override { return FirstPass; }
     void SetModified(bool value) override { Modified = value; }
     TKXPreviewPrintSettings& PrintSettings() override { return Print; }
