@@ -586,13 +586,18 @@ void TKXPreviewForm::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    QDialog::closeEvent(event);
+}
+
+// Every way of closing ends here, the modal result of the close button included.
+void TKXPreviewForm::done(int result) {
     TRegIniFile settings(KXRegistryRoot());
     const TKXPreviewOptions& options = *FPreview->Options();
     settings.WriteBool(PreviewSection, "DrawBorder", options.DrawBorder);
     settings.WriteInteger(PreviewSection, "DrawPenColor", options.BorderPen()->Color());
     settings.WriteInteger(PreviewSection, "OutlineWidth", FPreview->OutlineTree()->width());
     KXSaveFormPosition("", *this);
-    QDialog::closeEvent(event);
+    QDialog::done(result);
 }
 
 // Esc reaches the preview's key handler rather than closing the window directly.

@@ -114,6 +114,7 @@ class TKXPreviewForm : public QDialog {
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
+    void done(int result) override;
 
   private:
     TKXPreview* FPreview;

@@ -3,10 +3,12 @@
 #include "preview_doubles.h"
 
 #include "core/base/registries.h"
+#include "core/base/ui_helpers.h"
 #include "platform/forms/modal_dialogs.h"
 #include "platform/graphics/canvas.h"
 #include "platform/rtl/file_utils.h"
 #include "platform/rtl/message_loop.h"
+#include "platform/rtl/settings.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -16,6 +18,7 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -390,6 +393,32 @@ TEST(PreviewWindow, ButtonsShowGlyphsAndTheToolbarFits) {
     EXPECT_TRUE(preview.Button(ptClose)->icon().isNull());
     preview.BuildFinished(&window.report);
     EXPECT_TRUE(preview.Button(ptClose)->text().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// A modal window closed by its close button keeps its settings as a modeless one does.
+TEST(PreviewWindow, AModalWindowClosedByItsButtonKeepsItsSettings) {
+    for (bool border : {true, false}) {
+        SCOPED_TRACE(border);
+        PreviewReport report;
+        FillReport(report, 1);
+        report.Modal = true;
+        auto* form = new TKXPreviewForm;
+        QPointer<TKXPreviewForm> alive(form);
+        QTimer::singleShot(0, [&] {
+            TKXPreview& preview = *form->Preview();
+            if (preview.Options()->DrawBorder != border)
+                QTest::mouseClick(preview.Button(ptBorder), Qt::LeftButton);
+            QTest::mouseClick(preview.Button(ptClose), Qt::LeftButton);
+        });
+        form->ShowReport(&report);
+        QTRY_VERIFY(!alive); // closed and freed
+        TRegIniFile settings(KXRegistryRoot());
+        EXPECT_EQ(settings.ReadBool("DefaultPreviewForm", "DrawBorder", !border), border);
+    }
 }
 
 } // namespace
