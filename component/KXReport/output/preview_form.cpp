@@ -530,6 +530,7 @@ bool TKXPreview::KeyDown(int key, Qt::KeyboardModifiers modifiers) {
 
 TKXPreviewForm::TKXPreviewForm(QWidget* parent) : QDialog(parent) {
     setWindowTitle("Print Preview");
+    setWindowState(Qt::WindowMaximized);
     setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -567,13 +568,8 @@ void TKXPreviewForm::showEvent(QShowEvent* event) {
     options.DrawBorder = settings.ReadBool(PreviewSection, "DrawBorder", options.DrawBorder);
     options.BorderPen()->SetColor(
         settings.ReadInteger(PreviewSection, "DrawPenColor", options.BorderPen()->Color()));
-    FPreview->OutlineTree()->resize(settings.ReadInteger(PreviewSection, "OutlineWidth", 200),
-                                    FPreview->OutlineTree()->height());
-    // Without a saved placement the window opens over most of the screen, not at the height of
-    // its toolbar.
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        resize(size().expandedTo(screen->availableGeometry().size() * 9 / 10));
     KXRestoreFormPosition("", *this);
+    FPreview->SetOutlineWidth(settings.ReadInteger(PreviewSection, "OutlineWidth", 200));
     FPreview->RefreshToolbar();
     FPreview->ScrollBox()->setFocus();
 }

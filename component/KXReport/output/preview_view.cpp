@@ -674,6 +674,12 @@ void TKXVirtualPreview::ShowOutline(bool show) {
     FOutline->setVisible(show);
 }
 
+// The splitter, not the tree, decides the tree's width.
+void TKXVirtualPreview::SetOutlineWidth(int width) {
+    const int total = std::max(FSplitter->width(), width + 1);
+    FSplitter->setSizes({width, total - width});
+}
+
 void TKXVirtualPreview::BuildOutline() {
     FOutline->clear();
     TKXEndPages* pages = EndPages();

@@ -92,6 +92,7 @@ class TKXVirtualPreview : public TKXCustomPreview {
     void Redraw(bool resetPosition);
     void Resized();
     void ShowOutline(bool show);
+    void SetOutlineWidth(int width);
     void StatusChanged();
     void UpdateStatus();
     void LayoutPages();

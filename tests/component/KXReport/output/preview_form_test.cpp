@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -419,6 +420,37 @@ TEST(PreviewWindow, AModalWindowClosedByItsButtonKeepsItsSettings) {
         TRegIniFile settings(KXRegistryRoot());
         EXPECT_EQ(settings.ReadBool("DefaultPreviewForm", "DrawBorder", !border), border);
     }
+}
+
+} // namespace
+
+namespace {
+
+// The outline keeps the width the last window left it, and the window opens maximized.
+TEST(PreviewWindow, TheOutlineKeepsItsWidthAndTheWindowOpensMaximized) {
+    {
+        TRegIniFile settings(KXRegistryRoot());
+        settings.WriteInteger("DefaultPreviewForm", "OutlineWidth", 260);
+    }
+    PreviewReport report;
+    FillReport(report, 2);
+    report.Pages.Outline.Add(AnsiString("Chapter\x01"
+                                        "0\x01"
+                                        "0\x01"
+                                        "0"));
+    auto* form = new TKXPreviewForm;
+    QPointer<TKXPreviewForm> alive(form);
+    form->ShowReport(&report);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    QCoreApplication::processEvents();
+    TKXPreview& preview = *form->Preview();
+    ASSERT_TRUE(preview.OutlineVisible());
+    EXPECT_EQ(preview.OutlineTree()->width(), 260);
+    EXPECT_TRUE(form->windowState() & Qt::WindowMaximized);
+    form->grab().save(QDir::temp().filePath("kx-preview-outline.png"));
+    preview.Connect(nullptr);
+    form->close();
+    QTRY_VERIFY(!alive);
 }
 
 } // namespace
