@@ -34,7 +34,6 @@ class TKXDrawPanel : public QWidget {
     int RefreshPage = -1; // 0-based; its decoded objects are dropped before the next paint
     TKXVirtualPreview* OwnerPreview;
     bool Dragging = false;
-    bool AfterDblClick = false;
     bool Busy = false;
     int DownX = 0, DownY = 0;
     int RulerOriginX = 0, RulerOriginY = 0;

@@ -78,7 +78,7 @@ class PreviewReport : public TKXCustomReport,
     }
     // A memo of the given lines placed on the page at (x, y) in screen pixels within the margins.
     void AddMemo(TKXEndPage& page, int x, int y, int w, int h, std::vector<AnsiString> lines,
-                 const AnsiString& url = {}, bool wordWrap = false) {
+                 const AnsiString& url = {}, bool wordWrap = false, int16_t cursor = 0) {
         TKXMemoView memo;
         memo.SetspCoord(kxciLeft, x);
         memo.SetspCoord(kxciTop, y);
@@ -88,6 +88,7 @@ class PreviewReport : public TKXCustomReport,
         memo.Font().SetSize(12);
         memo.SetWordWrap(wordWrap);
         memo.Url = url;
+        memo.Cursor = cursor;
         memo.PreparedForm = true;
         for (const AnsiString& line : lines)
             memo.Memo().Add(line);
