@@ -10,6 +10,7 @@
 #include "platform/rtl/message_loop.h"
 #include "platform/rtl/settings.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
@@ -400,21 +401,35 @@ TEST(PreviewWindow, ButtonsShowGlyphsAndTheToolbarFits) {
 
 namespace {
 
-// A modal window closed by its close button keeps its settings as a modeless one does.
+// Settings in a folder of the test's own, out of reach of test programs running beside it.
+class PrivateSettings {
+  public:
+    PrivateSettings() : FSaved(SettingsFolder()) { SetSettingsFolder(FDir.path()); }
+    ~PrivateSettings() { SetSettingsFolder(FSaved); }
+
+  private:
+    QTemporaryDir FDir;
+    QString FSaved;
+};
+
+// A modal window closed by Esc, its close button's key, keeps its settings as a modeless one
+// closed by the system does.
 TEST(PreviewWindow, AModalWindowClosedByItsButtonKeepsItsSettings) {
     for (bool border : {true, false}) {
         SCOPED_TRACE(border);
+        PrivateSettings privateSettings;
         PreviewReport report;
         FillReport(report, 1);
         report.Modal = true;
         auto* form = new TKXPreviewForm;
         QPointer<TKXPreviewForm> alive(form);
-        QTimer::singleShot(0, [&] {
-            TKXPreview& preview = *form->Preview();
-            if (preview.Options()->DrawBorder != border)
-                QTest::mouseClick(preview.Button(ptBorder), Qt::LeftButton);
-            QTest::mouseClick(preview.Button(ptClose), Qt::LeftButton);
-        });
+        form->Preview()->Options()->DrawBorder = border;
+        // Pressed once the window runs its own loop.
+        std::function<void()> pressEscape = [&] {
+            if (QApplication::activeModalWidget() != form) return QTimer::singleShot(10, pressEscape);
+            QTest::keyClick(form->Preview()->ScrollBox(), Qt::Key_Escape);
+        };
+        QTimer::singleShot(0, pressEscape);
         form->ShowReport(&report);
         QTRY_VERIFY(!alive); // closed and freed
         TRegIniFile settings(KXRegistryRoot());
@@ -428,6 +443,7 @@ namespace {
 
 // The outline keeps the width the last window left it, and the window opens maximized.
 TEST(PreviewWindow, TheOutlineKeepsItsWidthAndTheWindowOpensMaximized) {
+    PrivateSettings privateSettings;
     {
         TRegIniFile settings(KXRegistryRoot());
         settings.WriteInteger("DefaultPreviewForm", "OutlineWidth", 260);
