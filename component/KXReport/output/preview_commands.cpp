@@ -222,7 +222,7 @@ bool TKXVirtualPreview::CanExportToSpreadsheet() const {
 }
 
 void TKXVirtualPreview::ExportToSpreadsheet() {
-    if (!FPreviewReport || Building) return;
+    if (!FPreviewReport || Building || FPreviewReport->EndPages().Count() == 0) return;
     KXExportToSpreadsheet(
         [this](TKXExportFilter& filter, const AnsiString& fileName) { ExportToFilter(&filter, fileName); });
     Redraw(false);

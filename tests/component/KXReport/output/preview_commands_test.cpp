@@ -1,4 +1,5 @@
 #include "dialog_fixture.h"
+#include "output/export/xls_export.h"
 #include "output/page_setup.h"
 #include "output/preview_form.h"
 #include "output/spin_edit.h"
@@ -83,6 +84,18 @@ TEST_F(PreviewCommandsTest, SavingTakesTheExtensionOfTheChosenKind) {
     EXPECT_EQ(Report.Calls[0], "export " + base + ".htm");
     View.SavePages(base + ".txt", 1);
     EXPECT_TRUE(FileExists(base + ".kxp"));
+}
+
+// Without prepared pages the one-step spreadsheet export does not even ask for its settings.
+TEST_F(PreviewCommandsTest, SpreadsheetExportNeedsPages) {
+    InstallOfficeAndDraft();
+    TKXXLSExport spreadsheet;
+    Show(0);
+    PushModalAnswer(CancelDialog());
+    View.ExportToSpreadsheet();
+    EXPECT_EQ(PendingModalAnswers(), 1);
+    ClearModalAnswers();
+    EXPECT_TRUE(Report.Calls.empty());
 }
 
 TEST_F(PreviewCommandsTest, CommandsWaitForTheBuild) {
