@@ -149,6 +149,10 @@ TEST(PreviewWindow, FindKeyOpensTheSearchAndF3GoesOn) {
     window.Key(Qt::Key_F, Qt::ControlModifier);
     ASSERT_TRUE(preview.Found);
     EXPECT_EQ(preview.CurrentPage, 1);
+    preview.BuildStarted(&window.report); // no search while a build runs
+    window.Key(Qt::Key_F3);
+    EXPECT_EQ(preview.CurrentPage, 1);
+    preview.BuildFinished(&window.report);
     window.Key(Qt::Key_F3);
     EXPECT_TRUE(preview.Found);
     EXPECT_EQ(preview.CurrentPage, 2);
