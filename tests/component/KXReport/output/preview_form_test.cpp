@@ -299,7 +299,9 @@ TEST(PreviewFiles, AFileOfAnotherKindOrADamagedOneLeavesThePagesShown) {
         const AnsiString* file;
         const char* message;
     };
-    for (const Case& c : {Case{&text, "not a prepared report"}, Case{&cut, "damaged"}}) {
+    const AnsiString missing = dir.filePath("missing.kxp").toStdString();
+    for (const Case& c :
+         {Case{&text, "not a prepared report"}, Case{&cut, "damaged"}, Case{&missing, "missing"}}) {
         SCOPED_TRACE(c.message);
         QString shown;
         PushModalAnswer([&](QDialog& dialog) {
