@@ -62,6 +62,10 @@ TKXPreviewZoom KXRememberedZoomMode() {
 
 TKXPreview::TKXPreview(QWidget* parent) : TKXVirtualPreview(parent) {
     SetDialogFont(*this, KXLoadText);
+    // The right-click menu exists only with the toolbar.
+    connect(DrawPanel(), &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        if (FPopup) FPopup->popup(DrawPanel()->mapToGlobal(at));
+    });
 }
 
 TKXPreview::~TKXPreview() {
@@ -80,11 +84,14 @@ void TKXPreview::SetShowToolbar(bool show) {
         OnPageChanged = {};
         OnStatusChange = {};
         ScrollBox()->removeEventFilter(this);
+        DrawPanel()->setContextMenuPolicy(Qt::DefaultContextMenu);
+        // The key filter on the zoom box goes first: the box sends events while it is destroyed.
+        FZoomBox->lineEdit()->removeEventFilter(this);
+        FZoomBox = nullptr;
         delete FToolbar;
         delete FPopup;
         FToolbar = nullptr;
         FPopup = nullptr;
-        FZoomBox = nullptr;
         FZoomBoxAction = nullptr;
         FPageEdit = nullptr;
         FColorPicker = nullptr;
@@ -101,8 +108,6 @@ void TKXPreview::SetShowToolbar(bool show) {
     OnStatusChange = [this](TObject*) { ZoomStateChanged(); };
     ScrollBox()->installEventFilter(this);
     DrawPanel()->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(DrawPanel(), &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { FPopup->popup(DrawPanel()->mapToGlobal(at)); });
 }
 
 QToolButton* TKXPreview::AddButton(TKXPreviewTool tool, int glyph, int hint, const QString& text,

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QLineEdit>
 #include <QMenu>
@@ -473,6 +474,31 @@ TEST(PreviewWindow, TheOutlineKeepsItsWidthAndTheWindowOpensMaximized) {
     preview.Connect(nullptr);
     form->close();
     QTRY_VERIFY(!alive);
+}
+
+} // namespace
+
+namespace {
+
+// The right-click menu comes and goes with the toolbar, once however often it was switched.
+TEST(PreviewWindow, TheRightClickMenuFollowsTheToolbar) {
+    PreviewWindow window(1);
+    TKXPreview& preview = window.Preview();
+    auto rightClick = [&] {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(50, 50),
+                                preview.DrawPanel()->mapToGlobal(QPoint(50, 50)));
+        QCoreApplication::sendEvent(preview.DrawPanel(), &event);
+    };
+    preview.SetShowToolbar(false);
+    rightClick(); // no menu, and nothing breaks
+    EXPECT_FALSE(preview.PopupMenu());
+    preview.SetShowToolbar(true);
+    preview.Connect(&window.report);
+    int shown = 0;
+    QObject::connect(preview.PopupMenu(), &QMenu::aboutToShow, [&] { ++shown; });
+    rightClick();
+    EXPECT_EQ(shown, 1);
+    preview.PopupMenu()->hide();
 }
 
 } // namespace
