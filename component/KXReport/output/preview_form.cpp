@@ -320,6 +320,14 @@ void TKXPreview::RefreshToolbar() {
     ShowZoomInBox();
 }
 
+// The outline is built after the toolbar was refreshed: its button follows it.
+void TKXPreview::BuildFinished(TKXCustomReport* report) {
+    TKXVirtualPreview::BuildFinished(report);
+    if (!FToolbar) return;
+    SetVisibleTool(ptOutline, OutlineTree()->topLevelItemCount() > 0);
+    Button(ptOutline)->setChecked(OutlineVisible());
+}
+
 // The zoom box shows the button's or mode's item, else the zoom as a percentage.
 void TKXPreview::ShowZoomInBox() {
     int index = -1;

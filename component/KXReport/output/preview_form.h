@@ -45,6 +45,7 @@ class TKXPreview : public TKXVirtualPreview {
     bool ShowToolbar() const { return FToolbar != nullptr; }
     void SetShowToolbar(bool show);
     void RefreshToolbar() override;
+    void BuildFinished(TKXCustomReport* report) override;
     // The save hook: replaces the Save dialog when assigned.
     std::function<void(TObject* report)> OnPreviewSaveReport;
 

@@ -502,3 +502,23 @@ TEST(PreviewWindow, TheRightClickMenuFollowsTheToolbar) {
 }
 
 } // namespace
+
+namespace {
+
+// Outline entries made by a build bring the outline and its button, pressed.
+TEST(PreviewWindow, AnOutlineMadeByTheBuildBringsItsButton) {
+    PreviewWindow window(1);
+    TKXPreview& preview = window.Preview();
+    EXPECT_FALSE(preview.ToolVisible(ptOutline));
+    preview.BuildStarted(&window.report);
+    window.report.Pages.Outline.Add(AnsiString("Chapter\x01"
+                                               "0\x01"
+                                               "0\x01"
+                                               "0"));
+    preview.BuildFinished(&window.report);
+    EXPECT_TRUE(preview.OutlineVisible());
+    EXPECT_TRUE(preview.ToolVisible(ptOutline));
+    EXPECT_TRUE(preview.Button(ptOutline)->isChecked());
+}
+
+} // namespace
