@@ -399,6 +399,11 @@ void TKXVirtualPreview::ReleaseReport() {
     FReport = nullptr;
     FPreviewReport = nullptr;
     LayoutValid = false;
+    PageCount = 0;
+    FDrawPanel->HoverView = nullptr;
+    FDrawPanel->HoverPage = nullptr;
+    FDrawPanel->VisiblePages.clear();
+    FDrawPanel->update();
 }
 
 void TKXVirtualPreview::ShowReport(TKXCustomReport* report) {

@@ -69,7 +69,7 @@ class TKXVirtualPreview : public TKXCustomPreview {
     void Print() override;
     void SetReport(TKXCustomReport* report);
     // The report is going away: its info record goes back to it and the view forgets it.
-    void ReleaseReport();
+    void ReleaseReport() override;
 
     TKXCustomReport* Report() const { return FReport; }
     // The report's preview side; null without a report.

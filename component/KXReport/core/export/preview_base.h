@@ -120,6 +120,8 @@ class TKXCustomPreview : public QWidget, public TObject {
     virtual void ShowReport(TKXCustomReport* report) = 0;
     // Binds the preview to a report; null releases it.
     virtual void Connect(TKXCustomReport* report) = 0;
+    // The shown report is being destroyed: the preview lets go of it.
+    virtual void ReleaseReport() {}
     virtual void Print() = 0;
 
     // Set by the build driver when pages already shown were changed afterwards.

@@ -425,3 +425,31 @@ TEST_F(BackgroundBuildTest, PageSetupInThePreviewIsKeptByTheNewBuild) {
 }
 
 } // namespace
+
+namespace {
+
+// A preview the host placed lets go of a report destroyed under it: it paints and takes the
+// mouse without it, and its own end leaves nothing to write back.
+TEST(HostPreview, OutlivesTheReportItShowed) {
+    auto view = std::make_unique<TKXVirtualPreview>();
+    auto report = std::make_unique<TKXReport>();
+    TKXDesignPagePaper paper;
+    paper.PageInfo.ScreenWidth = 794;
+    paper.PageInfo.ScreenHeight = 1123;
+    report->EndPages().InsertFromPage(0, paper);
+    report->Preview = view.get();
+    view->resize(600, 500);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    view->Connect(report.get());
+    view->DrawPanel()->repaint();
+    report.reset();
+    EXPECT_EQ(view->Report(), nullptr);
+    EXPECT_EQ(view->PageCount, 0);
+    view->DrawPanel()->repaint();
+    QTest::mouseMove(view->DrawPanel(), QPoint(100, 100));
+    QTest::mouseClick(view->DrawPanel(), Qt::LeftButton, {}, QPoint(100, 100));
+    view.reset();
+}
+
+} // namespace
