@@ -9,8 +9,8 @@
 #include "core/datasource/component_lookup.h"
 #include "core/datasource/dataset.h"
 #include "core/datasource/dictionary.h"
-#include "core/export/prepared_export.h"
 #include "core/expr/amount_words.h"
+#include "core/export/prepared_export.h"
 #include "core/pages/band_view.h"
 #include "core/printer/paper.h"
 #include "platform/forms/modal_dialogs.h"
@@ -53,11 +53,9 @@ const TPropTable& ReportProperties() {
                     if (value) r.SaveReportOptions.Assign(value);
                 })
             .Property("StoreInDFM", TypeInfo::Boolean(), &TKXReport::StoreInDFM, &TKXReport::StoreInDFM)
-            .Property("CompressLevel", CompressLevelType(), &TKXReport::CompressLevel,
-                      &TKXReport::CompressLevel)
+            .Property("CompressLevel", CompressLevelType(), &TKXReport::CompressLevel, &TKXReport::CompressLevel)
             .Default(kxzcFastest)
-            .Property("CompressThread", TypeInfo::Boolean(), &TKXReport::CompressThread,
-                      &TKXReport::CompressThread)
+            .Property("CompressThread", TypeInfo::Boolean(), &TKXReport::CompressThread, &TKXReport::CompressThread)
             .Default(false)
             .Build();
     return table;

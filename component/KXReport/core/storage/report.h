@@ -395,7 +395,7 @@ class TKXReport : public TKXCustomReport,
     void ShowProgressForPass();
     void EndBuildNotifications();
     void CloseCancelledPreview();
-    bool FPreviewBuilding = false;   // the working preview was told that a build started
+    bool FPreviewBuilding = false; // the working preview was told that a build started
     AnsiString FNameUnderEvaluation; // a name read as an expression that asks for itself
     bool FBracketExpansion = false;  // an object expands its bracketed text
     std::vector<std::unique_ptr<TKXCustomView>> FScriptObjects; // made by the script, not yet placed
