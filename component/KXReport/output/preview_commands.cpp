@@ -132,6 +132,7 @@ void TKXVirtualPreview::PageSetup() {
     TKXPageSetting setting;
     setting.PrinterName = KXPrinterList().Printers.Strings(oldPrinter);
     setting.Title = pages->Report().ReportInfo().Title;
+    setting.DoublePass = FPreviewReport->TwoPassBuild();
     setting.Taoda = print.Taoda;
     setting.ColorPrint = print.ColorPrint;
     const int32_t margins[4] = {model.MarginLeft, model.MarginTop, model.MarginRight, model.MarginBottom};
@@ -174,22 +175,21 @@ void TKXVirtualPreview::LoadFromFiles(const std::vector<AnsiString>& fileNames) 
         }
     } connectAtEnd{*this, report};
     TKXEndPages& pages = FPreviewReport->EndPages();
+    // A first file that cannot be opened raises here, before the shown pages are touched.
     const AnsiString& first = fileNames.front();
-    if (FileExists(first)) {
-        if (!LooksLikePreparedFile(first)) {
-            ShowNotAPreparedFile();
-            return;
-        }
-        // A damaged file raises while it is read into a scratch list, before the shown pages
-        // are cleared.
-        {
-            TKXEndPages scratch(pages.Report());
-            TFileStream file(first, fmOpenRead | fmShareDenyWrite);
-            scratch.AppendFromStream(file);
-        }
-        LayoutValid = false;
-        KXLoadPreparedReport(pages, first);
+    if (!LooksLikePreparedFile(first)) {
+        ShowNotAPreparedFile();
+        return;
     }
+    // A damaged file raises while it is read into a scratch list, before the shown pages are
+    // cleared.
+    {
+        TKXEndPages scratch(pages.Report());
+        TFileStream file(first, fmOpenRead | fmShareDenyWrite);
+        scratch.AppendFromStream(file);
+    }
+    LayoutValid = false;
+    KXLoadPreparedReport(pages, first);
     for (size_t i = 1; i < fileNames.size(); ++i) {
         if (!FileExists(fileNames[i])) continue;
         TFileStream file(fileNames[i], fmOpenRead | fmShareDenyWrite);
@@ -221,7 +221,7 @@ bool TKXVirtualPreview::CanExportToSpreadsheet() const {
 }
 
 void TKXVirtualPreview::ExportToSpreadsheet() {
-    if (!FPreviewReport || Building) return;
+    if (!FPreviewReport || Building || FPreviewReport->EndPages().Count() == 0) return;
     KXExportToSpreadsheet(
         [this](TKXExportFilter& filter, const AnsiString& fileName) { ExportToFilter(&filter, fileName); });
     Redraw(false);

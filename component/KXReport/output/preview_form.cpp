@@ -7,6 +7,7 @@
 #include "core/printer/paper.h"
 #include "core/printer/printer.h"
 #include "output/popup_window.h"
+#include "output/preview_glyphs.h"
 #include "platform/forms/modal_dialogs.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/file_utils.h"
@@ -18,11 +19,9 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileDialog>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
-#include <QScreen>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -63,6 +62,10 @@ TKXPreviewZoom KXRememberedZoomMode() {
 
 TKXPreview::TKXPreview(QWidget* parent) : TKXVirtualPreview(parent) {
     SetDialogFont(*this, KXLoadText);
+    // The right-click menu exists only with the toolbar.
+    connect(DrawPanel(), &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        if (FPopup) FPopup->popup(DrawPanel()->mapToGlobal(at));
+    });
 }
 
 TKXPreview::~TKXPreview() {
@@ -81,11 +84,14 @@ void TKXPreview::SetShowToolbar(bool show) {
         OnPageChanged = {};
         OnStatusChange = {};
         ScrollBox()->removeEventFilter(this);
+        DrawPanel()->setContextMenuPolicy(Qt::DefaultContextMenu);
+        // The key filter on the zoom box goes first: the box sends events while it is destroyed.
+        FZoomBox->lineEdit()->removeEventFilter(this);
+        FZoomBox = nullptr;
         delete FToolbar;
         delete FPopup;
         FToolbar = nullptr;
         FPopup = nullptr;
-        FZoomBox = nullptr;
         FZoomBoxAction = nullptr;
         FPageEdit = nullptr;
         FColorPicker = nullptr;
@@ -102,16 +108,14 @@ void TKXPreview::SetShowToolbar(bool show) {
     OnStatusChange = [this](TObject*) { ZoomStateChanged(); };
     ScrollBox()->installEventFilter(this);
     DrawPanel()->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(DrawPanel(), &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { FPopup->popup(DrawPanel()->mapToGlobal(at)); });
 }
 
-QToolButton* TKXPreview::AddButton(TKXPreviewTool tool, int hint, const QString& text,
+QToolButton* TKXPreview::AddButton(TKXPreviewTool tool, int glyph, int hint, const QString& text,
                                    std::function<void()> command) {
     auto* button = new QToolButton(FToolbar);
-    button->setText(hint ? Text(hint) : text);
+    button->setIcon(KXPreviewGlyph(glyph));
     button->setToolTip(hint ? Text(hint) : text);
-    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     connect(button, &QToolButton::clicked, this, [command = std::move(command)] { CallGuarded(command); });
     FButtons[tool] = button;
     FButtonActions[tool] = FToolbar->addWidget(button);
@@ -138,12 +142,12 @@ void TKXPreview::BuildToolbar() {
     FZoomBox->lineEdit()->installEventFilter(this);
     FZoomBoxAction = FToolbar->addWidget(FZoomBox);
     FSeparators.push_back(FToolbar->addSeparator());
-    AddButton(ptOnePage, 46858, {}, [this] { ZoomOnePage(), RememberZoom(); })->setCheckable(true);
-    AddButton(ptZoom100, 0, "100%", [this] { SetZoom(100), RememberZoom(); })->setCheckable(true);
-    AddButton(ptPageWidth, 46857, {}, [this] { ZoomPageWidth(), RememberZoom(); })->setCheckable(true);
+    AddButton(ptOnePage, 1, 46858, {}, [this] { ZoomOnePage(), RememberZoom(); })->setCheckable(true);
+    AddButton(ptZoom100, 2, 0, "100%", [this] { SetZoom(100), RememberZoom(); })->setCheckable(true);
+    AddButton(ptPageWidth, 3, 46857, {}, [this] { ZoomPageWidth(), RememberZoom(); })->setCheckable(true);
     FSeparators.push_back(FToolbar->addSeparator());
-    AddButton(ptFirst, 45032, {}, [this] { FirstPage(); });
-    AddButton(ptPrior, 45033, {}, [this] { PriorPage(); });
+    AddButton(ptFirst, 4, 45032, {}, [this] { FirstPage(); });
+    AddButton(ptPrior, 5, 45033, {}, [this] { PriorPage(); });
     FPageEdit = new QLineEdit(FToolbar);
     FPageEdit->setFixedWidth(34);
     connect(FPageEdit, &QLineEdit::returnPressed, this, [this] {
@@ -156,32 +160,32 @@ void TKXPreview::BuildToolbar() {
         });
     });
     FToolbar->addWidget(FPageEdit);
-    AddButton(ptNext, 45034, {}, [this] { NextPage(); });
-    AddButton(ptLast, 45035, {}, [this] { LastPage(); });
+    AddButton(ptNext, 6, 45034, {}, [this] { NextPage(); });
+    AddButton(ptLast, 7, 45035, {}, [this] { LastPage(); });
     FSeparators.push_back(FToolbar->addSeparator());
-    AddButton(ptFind, 45028, {}, [this] {
+    AddButton(ptFind, 8, 45028, {}, [this] {
         if (CommandAllowed(ptFind, pbFind)) Find();
     });
     FSeparators.push_back(FToolbar->addSeparator());
-    AddButton(ptOpen, 45025, {}, [this] { OpenClick(); });
-    AddButton(ptSave, 45026, {}, [this] { SaveClick(); });
+    AddButton(ptOpen, 9, 45025, {}, [this] { OpenClick(); });
+    AddButton(ptSave, 10, 45026, {}, [this] { SaveClick(); });
     BuildExportMenu();
-    AddButton(ptSpreadsheet, 45009, {}, [this] {
+    AddButton(ptSpreadsheet, 15, 45009, {}, [this] {
         if (CommandAllowed(ptSpreadsheet, pbSaveToXLS)) ExportToSpreadsheet();
     });
-    AddButton(ptPrint, 45027, {}, [this] {
+    AddButton(ptPrint, 11, 45027, {}, [this] {
         if (CommandAllowed(ptPrint, pbPrint)) Print();
     });
-    AddButton(ptPageSetup, 45024, {}, [this] { PageSetup(); });
-    AddButton(ptOutline, 46871, {}, [this] {
+    AddButton(ptPageSetup, 12, 45024, {}, [this] { PageSetup(); });
+    AddButton(ptOutline, 18, 46871, {}, [this] {
         ShowOutline(Button(ptOutline)->isChecked());
     })->setCheckable(true);
     FSeparators.push_back(FToolbar->addSeparator());
-    AddButton(ptDesign, 45010, {}, [this] {
+    AddButton(ptDesign, 13, 45010, {}, [this] {
         if (CommandAllowed(ptDesign, pbDesign)) OpenDesigner();
     });
     FSeparators.push_back(FToolbar->addSeparator());
-    AddButton(ptBorder, 0, "□", [this] {
+    AddButton(ptBorder, 16, 0, {}, [this] {
         Options()->DrawBorder = Button(ptBorder)->isChecked();
         Redraw(false);
     })->setCheckable(true);
@@ -193,7 +197,7 @@ void TKXPreview::BuildToolbar() {
     };
     FToolbar->addWidget(FColorPicker);
     FSeparators.push_back(FToolbar->addSeparator());
-    AddButton(ptClose, 45023, {}, [this] { CloseClick(); })->setMinimumWidth(40);
+    AddButton(ptClose, 14, 45023, {}, [this] { CloseClick(); })->setMinimumWidth(40);
 }
 
 // The save button's drop-down: one item per registered export filter, in registry order.
@@ -264,8 +268,11 @@ bool TKXPreview::CommandAllowed(TKXPreviewTool tool, TKXPreviewButton) const {
 void TKXPreview::RefreshToolbar() {
     if (!FToolbar || !PreviewReport()) return;
     TKXPreviewReport& report = *PreviewReport();
+    // While building, the close button is a cancel button: a caption and no glyph.
     QToolButton* close = Button(ptClose);
-    close->setText(Building ? Text(47001) : Text(45023));
+    close->setText(Building ? Text(47001) : QString());
+    close->setIcon(Building ? QIcon() : KXPreviewGlyph(14));
+    close->setToolButtonStyle(Building ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
     FToolbar->show();
     Button(ptBorder)->setChecked(Options()->DrawBorder);
     FColorPicker->SetCurrentColor(Options()->BorderPen()->Color());
@@ -311,6 +318,14 @@ void TKXPreview::RefreshToolbar() {
         ZoomMode = RememberedMode;
     }
     ShowZoomInBox();
+}
+
+// The outline is built after the toolbar was refreshed: its button follows it.
+void TKXPreview::BuildFinished(TKXCustomReport* report) {
+    TKXVirtualPreview::BuildFinished(report);
+    if (!FToolbar) return;
+    SetVisibleTool(ptOutline, OutlineTree()->topLevelItemCount() > 0);
+    Button(ptOutline)->setChecked(OutlineVisible());
 }
 
 // The zoom box shows the button's or mode's item, else the zoom as a percentage.
@@ -526,6 +541,7 @@ bool TKXPreview::KeyDown(int key, Qt::KeyboardModifiers modifiers) {
 
 TKXPreviewForm::TKXPreviewForm(QWidget* parent) : QDialog(parent) {
     setWindowTitle("Print Preview");
+    setWindowState(Qt::WindowMaximized);
     setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -563,13 +579,8 @@ void TKXPreviewForm::showEvent(QShowEvent* event) {
     options.DrawBorder = settings.ReadBool(PreviewSection, "DrawBorder", options.DrawBorder);
     options.BorderPen()->SetColor(
         settings.ReadInteger(PreviewSection, "DrawPenColor", options.BorderPen()->Color()));
-    FPreview->OutlineTree()->resize(settings.ReadInteger(PreviewSection, "OutlineWidth", 200),
-                                    FPreview->OutlineTree()->height());
-    // Without a saved placement the window opens over most of the screen, not at the height of
-    // its toolbar.
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        resize(size().expandedTo(screen->availableGeometry().size() * 9 / 10));
     KXRestoreFormPosition("", *this);
+    FPreview->SetOutlineWidth(settings.ReadInteger(PreviewSection, "OutlineWidth", 200));
     FPreview->RefreshToolbar();
     FPreview->ScrollBox()->setFocus();
 }
@@ -582,13 +593,18 @@ void TKXPreviewForm::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    QDialog::closeEvent(event);
+}
+
+// Every way of closing ends here, the modal result of the close button included.
+void TKXPreviewForm::done(int result) {
     TRegIniFile settings(KXRegistryRoot());
     const TKXPreviewOptions& options = *FPreview->Options();
     settings.WriteBool(PreviewSection, "DrawBorder", options.DrawBorder);
     settings.WriteInteger(PreviewSection, "DrawPenColor", options.BorderPen()->Color());
     settings.WriteInteger(PreviewSection, "OutlineWidth", FPreview->OutlineTree()->width());
     KXSaveFormPosition("", *this);
-    QDialog::closeEvent(event);
+    QDialog::done(result);
 }
 
 // Esc reaches the preview's key handler rather than closing the window directly.

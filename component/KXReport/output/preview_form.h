@@ -45,6 +45,7 @@ class TKXPreview : public TKXVirtualPreview {
     bool ShowToolbar() const { return FToolbar != nullptr; }
     void SetShowToolbar(bool show);
     void RefreshToolbar() override;
+    void BuildFinished(TKXCustomReport* report) override;
     // The save hook: replaces the Save dialog when assigned.
     std::function<void(TObject* report)> OnPreviewSaveReport;
 
@@ -87,7 +88,8 @@ class TKXPreview : public TKXVirtualPreview {
     void BuildExportMenu();
     // An item of the save button's drop-down: saves through that export filter.
     void ExportClick(int index);
-    QToolButton* AddButton(TKXPreviewTool tool, int hint, const QString& text, std::function<void()> command);
+    QToolButton* AddButton(TKXPreviewTool tool, int glyph, int hint, const QString& text,
+                           std::function<void()> command);
     bool CommandAllowed(TKXPreviewTool tool, TKXPreviewButton bit) const;
     void ZoomStateChanged();
     void PageChanged();
@@ -113,6 +115,7 @@ class TKXPreviewForm : public QDialog {
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
+    void done(int result) override;
 
   private:
     TKXPreview* FPreview;

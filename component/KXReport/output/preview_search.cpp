@@ -131,6 +131,8 @@ void TKXVirtualPreview::Find() {
 }
 
 void TKXVirtualPreview::FindNext() {
+    // Pages may still be written while a build runs.
+    if (Building) return;
     Found = false;
     FDrawPanel->update();
     TKXEndPages* pages = EndPages();

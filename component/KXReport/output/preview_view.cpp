@@ -58,6 +58,18 @@ bool Contains(const TRect& r, int x, int y) {
     return x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom;
 }
 
+// The shape of a stored cursor id: 0 the default, -1 none, -2 to -22 the standard cursors.
+Qt::CursorShape CursorShape(int id) {
+    static const Qt::CursorShape shapes[] = {
+        Qt::ArrowCursor,     Qt::BlankCursor,        Qt::ArrowCursor,     Qt::CrossCursor,
+        Qt::IBeamCursor,     Qt::SizeAllCursor,      Qt::SizeBDiagCursor, Qt::SizeVerCursor,
+        Qt::SizeFDiagCursor, Qt::SizeHorCursor,      Qt::UpArrowCursor,   Qt::WaitCursor,
+        Qt::DragMoveCursor,  Qt::ForbiddenCursor,    Qt::SplitHCursor,    Qt::SplitVCursor,
+        Qt::DragCopyCursor,  Qt::WaitCursor,         Qt::ForbiddenCursor, Qt::BusyCursor,
+        Qt::WhatsThisCursor, Qt::PointingHandCursor, Qt::SizeAllCursor};
+    return id <= 0 && -id < int(std::size(shapes)) ? shapes[-id] : Qt::ArrowCursor;
+}
+
 } // namespace
 
 // --- the draw panel --------------------------------------------------------------------------------
@@ -232,6 +244,8 @@ void TKXDrawPanel::HoverAt(int x, int y) {
             if (!object->Url.empty()) {
                 setCursor(Qt::PointingHandCursor);
                 view.SetStatusText(1, cp936::ToUnicode(object->Url));
+            } else if (object->Cursor != 0) {
+                setCursor(CursorShape(object->Cursor));
             }
             return;
         }
@@ -260,10 +274,6 @@ void TKXDrawPanel::mouseMoveEvent(QMouseEvent* event) {
 void TKXDrawPanel::mousePressEvent(QMouseEvent* event) {
     TKXVirtualPreview& view = *OwnerPreview;
     if (Busy || !view.LayoutValid || view.PageCount < 1) return;
-    if (AfterDblClick) {
-        AfterDblClick = false;
-        return;
-    }
     view.FScrollBox->setFocus();
     if (event->button() != Qt::LeftButton) return;
     Busy = true;
@@ -286,9 +296,9 @@ void TKXDrawPanel::mouseReleaseEvent(QMouseEvent*) {
     Dragging = false;
 }
 
+// The double click's own press came before this event, so no later press is swallowed.
 void TKXDrawPanel::mouseDoubleClickEvent(QMouseEvent*) {
     Dragging = false;
-    AfterDblClick = true;
     CallGuarded([&] { OwnerPreview->EditPage(OwnerPreview->CurrentPage - 1); });
 }
 
@@ -389,6 +399,11 @@ void TKXVirtualPreview::ReleaseReport() {
     FReport = nullptr;
     FPreviewReport = nullptr;
     LayoutValid = false;
+    PageCount = 0;
+    FDrawPanel->HoverView = nullptr;
+    FDrawPanel->HoverPage = nullptr;
+    FDrawPanel->VisiblePages.clear();
+    FDrawPanel->update();
 }
 
 void TKXVirtualPreview::ShowReport(TKXCustomReport* report) {
@@ -672,6 +687,12 @@ void TKXVirtualPreview::UpdateStatus() {
 
 void TKXVirtualPreview::ShowOutline(bool show) {
     FOutline->setVisible(show);
+}
+
+// The splitter, not the tree, decides the tree's width.
+void TKXVirtualPreview::SetOutlineWidth(int width) {
+    const int total = std::max(FSplitter->width(), width + 1);
+    FSplitter->setSizes({width, total - width});
 }
 
 void TKXVirtualPreview::BuildOutline() {

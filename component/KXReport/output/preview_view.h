@@ -34,7 +34,6 @@ class TKXDrawPanel : public QWidget {
     int RefreshPage = -1; // 0-based; its decoded objects are dropped before the next paint
     TKXVirtualPreview* OwnerPreview;
     bool Dragging = false;
-    bool AfterDblClick = false;
     bool Busy = false;
     int DownX = 0, DownY = 0;
     int RulerOriginX = 0, RulerOriginY = 0;
@@ -70,7 +69,7 @@ class TKXVirtualPreview : public TKXCustomPreview {
     void Print() override;
     void SetReport(TKXCustomReport* report);
     // The report is going away: its info record goes back to it and the view forgets it.
-    void ReleaseReport();
+    void ReleaseReport() override;
 
     TKXCustomReport* Report() const { return FReport; }
     // The report's preview side; null without a report.
@@ -92,6 +91,7 @@ class TKXVirtualPreview : public TKXCustomPreview {
     void Redraw(bool resetPosition);
     void Resized();
     void ShowOutline(bool show);
+    void SetOutlineWidth(int width);
     void StatusChanged();
     void UpdateStatus();
     void LayoutPages();

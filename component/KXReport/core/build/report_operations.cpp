@@ -443,6 +443,7 @@ void TKXReport::ExportTo(TKXCustomExportFilter* filter, const AnsiString& fileNa
 void TKXReport::PageSetupApplied(const TKXPageSetting& setting, int oldPrinter, int newPrinter) {
     if (oldPrinter != newPrinter) ChangePrinter(oldPrinter, newPrinter);
     ReportInfo.Title = setting.Title;
+    DoublePass = setting.DoublePass;
     Taoda = setting.Taoda;
     ColorPrint = setting.ColorPrint;
     for (int i = 0; i < FPages->Count(); ++i) {

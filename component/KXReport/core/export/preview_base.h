@@ -57,6 +57,8 @@ class TKXPreviewReport {
     virtual bool MDIPreview() const { return false; }
     virtual bool ModifyPrepared() const { return false; }
     virtual AnsiString PreviewInitialDir() const { return {}; }
+    // The report is built in two passes.
+    virtual bool TwoPassBuild() const { return false; }
     // The build runs in two passes and the final one has not begun.
     virtual bool InFirstPass() const { return false; }
     // The last page is cut to its content (option bit 0).
@@ -118,6 +120,8 @@ class TKXCustomPreview : public QWidget, public TObject {
     virtual void ShowReport(TKXCustomReport* report) = 0;
     // Binds the preview to a report; null releases it.
     virtual void Connect(TKXCustomReport* report) = 0;
+    // The shown report is being destroyed: the preview lets go of it.
+    virtual void ReleaseReport() {}
     virtual void Print() = 0;
 
     // Set by the build driver when pages already shown were changed afterwards.

@@ -294,7 +294,7 @@ TKXReport::TKXReport(TComponent* AOwner)
 }
 
 TKXReport::~TKXReport() {
-    if (Preview) Preview->Connect(nullptr);
+    if (Preview) Preview->ReleaseReport();
     FreeUnplacedScriptObjects();
     FEndPages->Clear();
     FPages->Clear();

@@ -2,6 +2,8 @@
 // first page is on screen while later pages are still being formed, the window's cancel and
 // close stop the build, the progress window's Cancel stops a build without a preview, and the
 // report builds completely again afterwards.
+#include "dialog_fixture.h"
+#include "output/page_setup.h"
 #include "output/preview_form.h"
 #include "output/progress_window.h"
 #include "output/report_windows.h"
@@ -17,10 +19,12 @@
 #include "support/band_layouts.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStatusBar>
@@ -202,7 +206,8 @@ TEST_F(BackgroundBuildTest, ModelessPreviewFillsAndScrolls) {
     EXPECT_EQ(report.EndPages().Count(), full);
     EXPECT_EQ(preview.PageCount, full);
     EXPECT_FALSE(preview.Building);
-    EXPECT_EQ(preview.Button(ptClose)->text(), QString::fromUtf8("关闭预览"));
+    EXPECT_TRUE(preview.Button(ptClose)->text().isEmpty()); // its glyph again
+    EXPECT_FALSE(preview.Button(ptClose)->icon().isNull());
     EXPECT_TRUE(preview.Button(ptFind)->isEnabled());
     EXPECT_EQ(preview.StatusText(0), QString::fromUtf8("页 1/%1").arg(full));
     EXPECT_TRUE(FirstPageShown(preview));
@@ -357,6 +362,94 @@ TEST_F(BackgroundBuildTest, ProgressWindowCancelStopsABuildWithoutPreview) {
 
     EXPECT_TRUE(report.PrepareReport());
     EXPECT_EQ(report.EndPages().Count(), full);
+}
+
+} // namespace
+
+namespace {
+
+// The window takes the report's preview settings: the first seven buttons unless the report
+// asks for others, its zoom, its start folder, its save hook and its page-setup notification.
+TEST_F(BackgroundBuildTest, PreviewWindowTakesTheReportsPreviewSettings) {
+    const AnsiString folder = cp936::FromUnicode(dir.path());
+    report.PreviewSettings.PreviewInitialDir = folder;
+    report.PreviewSettings.InitialZoom = pzPageWidth;
+    TObject* saved = nullptr;
+    report.OnPreviewSaveReportEvent = [&](TObject* sender) { saved = sender; };
+    report.OnPageSetup = [](TKXPageSetting&) {};
+    QPointer<TKXPreviewForm> form = ShowModeless();
+    ASSERT_TRUE(form);
+    TKXPreview& preview = *form->Preview();
+    for (TKXPreviewTool tool : {ptFind, ptOpen, ptSave, ptPrint, ptPageSetup, ptClose})
+        EXPECT_TRUE(preview.ToolVisible(tool)) << tool;
+    EXPECT_FALSE(preview.ToolVisible(ptDesign));
+    EXPECT_FALSE(preview.ToolVisible(ptSpreadsheet));
+    EXPECT_EQ(preview.ZoomMode, pzPageWidth);
+    EXPECT_TRUE(preview.Button(ptPageWidth)->isChecked());
+    EXPECT_EQ(preview.InitialDir, folder);
+    EXPECT_TRUE(preview.OnPageSetting);
+    QTest::keyClick(preview.ScrollBox(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(saved, &report);
+    form->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form; }));
+}
+
+// Margins and orientation set up in the preview reach the report's pages, so the new build
+// made at once keeps them, and the report's notification hears of the change.
+TEST_F(BackgroundBuildTest, PageSetupInThePreviewIsKeptByTheNewBuild) {
+    double noticedLeft = 0;
+    report.OnPageSetup = [&](TKXPageSetting& setting) { noticedLeft = setting.MarginLeft; };
+    QPointer<TKXPreviewForm> form = ShowModeless();
+    ASSERT_TRUE(form);
+    bool twoPassShown = true;
+    PushModalAnswer([&](QDialog& dialog) {
+        auto& setup = static_cast<TKXPageSetupForm&>(dialog);
+        twoPassShown = setup.chkDoublePass->isChecked();
+        Retype(setup.LeftEdit, "2.5");
+        ClickBox(setup.rdbLandscape);
+        QTest::mouseClick(setup.btnOK, Qt::LeftButton);
+        return mrOk;
+    });
+    form->Preview()->PageSetup();
+    EXPECT_EQ(PendingModalAnswers(), 0);
+    EXPECT_FALSE(twoPassShown);
+    const auto* page = static_cast<TKXReportPage*>(report.GetPage(0));
+    EXPECT_EQ(page->MarginLeft, 25000);
+    EXPECT_EQ(page->PageOrientation, 1);
+    EXPECT_DOUBLE_EQ(noticedLeft, 25);
+    ASSERT_GT(report.EndPages().Count(), 0);
+    EXPECT_EQ(report.EndPages().Pages(0)->MarginLeft, 25000);
+    EXPECT_EQ(report.EndPages().Pages(0)->PageOrientation, 1);
+    EXPECT_GT(report.EndPages().Count(), full); // lower pages hold fewer rows
+    form->close();
+}
+
+} // namespace
+
+namespace {
+
+// A preview the host placed lets go of a report destroyed under it: it paints and takes the
+// mouse without it, and its own end leaves nothing to write back.
+TEST(HostPreview, OutlivesTheReportItShowed) {
+    auto view = std::make_unique<TKXVirtualPreview>();
+    auto report = std::make_unique<TKXReport>();
+    TKXDesignPagePaper paper;
+    paper.PageInfo.ScreenWidth = 794;
+    paper.PageInfo.ScreenHeight = 1123;
+    report->EndPages().InsertFromPage(0, paper);
+    report->Preview = view.get();
+    view->resize(600, 500);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    view->Connect(report.get());
+    view->DrawPanel()->repaint();
+    report.reset();
+    EXPECT_EQ(view->Report(), nullptr);
+    EXPECT_EQ(view->PageCount, 0);
+    view->DrawPanel()->repaint();
+    QTest::mouseMove(view->DrawPanel(), QPoint(100, 100));
+    QTest::mouseClick(view->DrawPanel(), Qt::LeftButton, {}, QPoint(100, 100));
+    view.reset();
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "dialog_fixture.h"
+#include "output/export/xls_export.h"
 #include "output/page_setup.h"
 #include "output/preview_form.h"
 #include "output/spin_edit.h"
@@ -8,6 +9,7 @@
 #include "platform/rtl/file_utils.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -84,6 +86,18 @@ TEST_F(PreviewCommandsTest, SavingTakesTheExtensionOfTheChosenKind) {
     EXPECT_TRUE(FileExists(base + ".kxp"));
 }
 
+// Without prepared pages the one-step spreadsheet export does not even ask for its settings.
+TEST_F(PreviewCommandsTest, SpreadsheetExportNeedsPages) {
+    InstallOfficeAndDraft();
+    TKXXLSExport spreadsheet;
+    Show(0);
+    PushModalAnswer(CancelDialog());
+    View.ExportToSpreadsheet();
+    EXPECT_EQ(PendingModalAnswers(), 1);
+    ClearModalAnswers();
+    EXPECT_TRUE(Report.Calls.empty());
+}
+
 TEST_F(PreviewCommandsTest, CommandsWaitForTheBuild) {
     InstallOfficeAndDraft();
     Report.Print.ShowPrintDialog = false;
@@ -106,9 +120,12 @@ TEST_F(PreviewCommandsTest, PageSetupChangesTheFirstPageAndRebuildsOnlyBuiltPage
     for (bool built : {false, true}) {
         SCOPED_TRACE(built);
         Report.IsBuilt = built;
+        Report.TwoPass = built;
         Report.Calls.clear();
-        PushModalAnswer([](QDialog& dialog) {
+        bool twoPassShown = !built;
+        PushModalAnswer([&](QDialog& dialog) {
             auto& form = static_cast<TKXPageSetupForm&>(dialog);
+            twoPassShown = form.chkDoublePass->isChecked();
             Retype(form.LeftEdit, "2.5");
             Retype(form.edtTitle, "Setup");
             QTest::mouseClick(form.btnOK, Qt::LeftButton);
@@ -119,6 +136,7 @@ TEST_F(PreviewCommandsTest, PageSetupChangesTheFirstPageAndRebuildsOnlyBuiltPage
         EXPECT_EQ(Report.Pages.Pages(1)->MarginLeft, 10000);
         EXPECT_EQ(Report.Info.Title, "Setup");
         EXPECT_EQ(Report.Calls.size(), built ? 1u : 0u);
+        EXPECT_EQ(twoPassShown, built);
     }
     // Cancelled: nothing changes.
     Report.Pages.Pages(0)->MarginLeft = 10000;

@@ -35,6 +35,7 @@ class PreviewReport : public TKXCustomReport,
     TKXPreviewButtons Buttons = KXAllPreviewButtons;
     bool Modal = false;
     bool FirstPass = false;
+    bool TwoPass = false;
     bool Modified = false;
     std::vector<std::string> Calls;
 
@@ -48,6 +49,7 @@ class PreviewReport : public TKXCustomReport,
     TKXPreviewZoom InitialZoom() const override { return Zoom; }
     TKXPreviewButtons PreviewButtons() const override { return Buttons; }
     bool ModalPreview() const override { return Modal; }
+    bool TwoPassBuild() const override { return TwoPass; }
     bool InFirstPass() const override { return FirstPass; }
     void SetModified(bool value) override { Modified = value; }
     TKXPreviewPrintSettings& PrintSettings() override { return Print; }
@@ -76,7 +78,7 @@ class PreviewReport : public TKXCustomReport,
     }
     // A memo of the given lines placed on the page at (x, y) in screen pixels within the margins.
     void AddMemo(TKXEndPage& page, int x, int y, int w, int h, std::vector<AnsiString> lines,
-                 const AnsiString& url = {}, bool wordWrap = false) {
+                 const AnsiString& url = {}, bool wordWrap = false, int16_t cursor = 0) {
         TKXMemoView memo;
         memo.SetspCoord(kxciLeft, x);
         memo.SetspCoord(kxciTop, y);
@@ -86,6 +88,7 @@ class PreviewReport : public TKXCustomReport,
         memo.Font().SetSize(12);
         memo.SetWordWrap(wordWrap);
         memo.Url = url;
+        memo.Cursor = cursor;
         memo.PreparedForm = true;
         for (const AnsiString& line : lines)
             memo.Memo().Add(line);

@@ -3,12 +3,16 @@
 #include "preview_doubles.h"
 
 #include "core/base/registries.h"
+#include "core/base/ui_helpers.h"
 #include "platform/forms/modal_dialogs.h"
 #include "platform/graphics/canvas.h"
 #include "platform/rtl/file_utils.h"
 #include "platform/rtl/message_loop.h"
+#include "platform/rtl/settings.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QLineEdit>
 #include <QMenu>
@@ -16,8 +20,10 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -144,6 +150,10 @@ TEST(PreviewWindow, FindKeyOpensTheSearchAndF3GoesOn) {
     window.Key(Qt::Key_F, Qt::ControlModifier);
     ASSERT_TRUE(preview.Found);
     EXPECT_EQ(preview.CurrentPage, 1);
+    preview.BuildStarted(&window.report); // no search while a build runs
+    window.Key(Qt::Key_F3);
+    EXPECT_EQ(preview.CurrentPage, 1);
+    preview.BuildFinished(&window.report);
     window.Key(Qt::Key_F3);
     EXPECT_TRUE(preview.Found);
     EXPECT_EQ(preview.CurrentPage, 2);
@@ -290,7 +300,9 @@ TEST(PreviewFiles, AFileOfAnotherKindOrADamagedOneLeavesThePagesShown) {
         const AnsiString* file;
         const char* message;
     };
-    for (const Case& c : {Case{&text, "not a prepared report"}, Case{&cut, "damaged"}}) {
+    const AnsiString missing = dir.filePath("missing.kxp").toStdString();
+    for (const Case& c :
+         {Case{&text, "not a prepared report"}, Case{&cut, "damaged"}, Case{&missing, "missing"}}) {
         SCOPED_TRACE(c.message);
         QString shown;
         PushModalAnswer([&](QDialog& dialog) {
@@ -360,6 +372,153 @@ TEST(PreviewWindow, TheSaveDropDownListsTheExportFilters) {
     QMenu* menu = window.Preview().Button(ptSave)->menu();
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->actions().size(), std::max(0, KXExportFilterCount()));
+}
+
+} // namespace
+
+namespace {
+
+// Every button shows its glyph with its hint as tooltip; the close button carries a caption
+// only while it cancels a build. The whole toolbar then fits a window 1000 pixels wide.
+TEST(PreviewWindow, ButtonsShowGlyphsAndTheToolbarFits) {
+    PreviewWindow window(1);
+    TKXPreview& preview = window.Preview();
+    const std::pair<TKXPreviewTool, const char*> hints[] = {
+        {ptOnePage, "整页"},   {ptZoom100, "100%"},  {ptPageWidth, "页面宽度"}, {ptFirst, "第一页"},
+        {ptPrior, "上一页"},   {ptNext, "下一页"},   {ptLast, "最后一页"},      {ptFind, "查找文本"},
+        {ptOpen, "打开报表"},  {ptSave, "保存报表"}, {ptPrint, "打印报表"},     {ptPageSetup, "页面设置"},
+        {ptClose, "关闭预览"},
+    };
+    for (const auto& [tool, hint] : hints) {
+        SCOPED_TRACE(hint);
+        EXPECT_FALSE(preview.Button(tool)->icon().isNull());
+        EXPECT_TRUE(preview.Button(tool)->text().isEmpty());
+        EXPECT_EQ(preview.Button(tool)->toolTip(), QString::fromUtf8(hint));
+    }
+    EXPECT_TRUE(preview.Button(ptClose)->isVisible()); // not in the toolbar's overflow
+    window.form->grab().save(QDir::temp().filePath("kx-preview-toolbar.png"));
+    preview.BuildStarted(&window.report);
+    EXPECT_EQ(preview.Button(ptClose)->text(), QString::fromUtf8("取消"));
+    EXPECT_TRUE(preview.Button(ptClose)->icon().isNull());
+    preview.BuildFinished(&window.report);
+    EXPECT_TRUE(preview.Button(ptClose)->text().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// Settings in a folder of the test's own, out of reach of test programs running beside it.
+class PrivateSettings {
+  public:
+    PrivateSettings() : FSaved(SettingsFolder()) { SetSettingsFolder(FDir.path()); }
+    ~PrivateSettings() { SetSettingsFolder(FSaved); }
+
+  private:
+    QTemporaryDir FDir;
+    QString FSaved;
+};
+
+// A modal window closed by Esc, its close button's key, keeps its settings as a modeless one
+// closed by the system does.
+TEST(PreviewWindow, AModalWindowClosedByItsButtonKeepsItsSettings) {
+    for (bool border : {true, false}) {
+        SCOPED_TRACE(border);
+        PrivateSettings privateSettings;
+        PreviewReport report;
+        FillReport(report, 1);
+        report.Modal = true;
+        auto* form = new TKXPreviewForm;
+        QPointer<TKXPreviewForm> alive(form);
+        form->Preview()->Options()->DrawBorder = border;
+        // Pressed once the window runs its own loop.
+        std::function<void()> pressEscape = [&] {
+            if (QApplication::activeModalWidget() != form) return QTimer::singleShot(10, pressEscape);
+            QTest::keyClick(form->Preview()->ScrollBox(), Qt::Key_Escape);
+        };
+        QTimer::singleShot(0, pressEscape);
+        form->ShowReport(&report);
+        QTRY_VERIFY(!alive); // closed and freed
+        TRegIniFile settings(KXRegistryRoot());
+        EXPECT_EQ(settings.ReadBool("DefaultPreviewForm", "DrawBorder", !border), border);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The outline keeps the width the last window left it, and the window opens maximized.
+TEST(PreviewWindow, TheOutlineKeepsItsWidthAndTheWindowOpensMaximized) {
+    PrivateSettings privateSettings;
+    {
+        TRegIniFile settings(KXRegistryRoot());
+        settings.WriteInteger("DefaultPreviewForm", "OutlineWidth", 260);
+    }
+    PreviewReport report;
+    FillReport(report, 2);
+    report.Pages.Outline.Add(AnsiString("Chapter\x01"
+                                        "0\x01"
+                                        "0\x01"
+                                        "0"));
+    auto* form = new TKXPreviewForm;
+    QPointer<TKXPreviewForm> alive(form);
+    form->ShowReport(&report);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    QCoreApplication::processEvents();
+    TKXPreview& preview = *form->Preview();
+    ASSERT_TRUE(preview.OutlineVisible());
+    EXPECT_EQ(preview.OutlineTree()->width(), 260);
+    EXPECT_TRUE(form->windowState() & Qt::WindowMaximized);
+    form->grab().save(QDir::temp().filePath("kx-preview-outline.png"));
+    preview.Connect(nullptr);
+    form->close();
+    QTRY_VERIFY(!alive);
+}
+
+} // namespace
+
+namespace {
+
+// The right-click menu comes and goes with the toolbar, once however often it was switched.
+TEST(PreviewWindow, TheRightClickMenuFollowsTheToolbar) {
+    PreviewWindow window(1);
+    TKXPreview& preview = window.Preview();
+    auto rightClick = [&] {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(50, 50),
+                                preview.DrawPanel()->mapToGlobal(QPoint(50, 50)));
+        QCoreApplication::sendEvent(preview.DrawPanel(), &event);
+    };
+    preview.SetShowToolbar(false);
+    rightClick(); // no menu, and nothing breaks
+    EXPECT_FALSE(preview.PopupMenu());
+    preview.SetShowToolbar(true);
+    preview.Connect(&window.report);
+    int shown = 0;
+    QObject::connect(preview.PopupMenu(), &QMenu::aboutToShow, [&] { ++shown; });
+    rightClick();
+    EXPECT_EQ(shown, 1);
+    preview.PopupMenu()->hide();
+}
+
+} // namespace
+
+namespace {
+
+// Outline entries made by a build bring the outline and its button, pressed.
+TEST(PreviewWindow, AnOutlineMadeByTheBuildBringsItsButton) {
+    PreviewWindow window(1);
+    TKXPreview& preview = window.Preview();
+    EXPECT_FALSE(preview.ToolVisible(ptOutline));
+    preview.BuildStarted(&window.report);
+    window.report.Pages.Outline.Add(AnsiString("Chapter\x01"
+                                               "0\x01"
+                                               "0\x01"
+                                               "0"));
+    preview.BuildFinished(&window.report);
+    EXPECT_TRUE(preview.OutlineVisible());
+    EXPECT_TRUE(preview.ToolVisible(ptOutline));
+    EXPECT_TRUE(preview.Button(ptOutline)->isChecked());
 }
 
 } // namespace

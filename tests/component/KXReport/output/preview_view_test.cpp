@@ -232,6 +232,46 @@ TEST(PreviewClick, PageLinksJumpAndOtherLinksActLikeAPlainClick) {
     }
 }
 
+// Over an object the cursor is the hand with the link in the status bar, else the object's own
+// cursor; after a double click the next click is a click again.
+TEST(PreviewClick, HoverCursorsAndAClickAfterADoubleClick) {
+    struct Case {
+        const char* url;
+        int16_t cursor;
+        Qt::CursorShape shape;
+    };
+    const Case cases[] = {{"", 0, Qt::ArrowCursor},
+                          {"", -4, Qt::IBeamCursor},
+                          {"", -21, Qt::PointingHandCursor},
+                          {"@3", -4, Qt::PointingHandCursor}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cursor);
+        PreviewReport report;
+        for (int i = 0; i < 4; ++i)
+            report.AddMemo(report.AddPage(), 20, 20, 200, 40, {"link"}, c.url, false, c.cursor);
+        TKXVirtualPreview view;
+        view.resize(1000, 900);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        view.Connect(&report);
+        view.SetZoom(100);
+        QCoreApplication::processEvents();
+        view.DrawPanel()->repaint();
+        const TRect r = report.Pages.Pages(0)->PageRect;
+        const QPoint at(r.Left + view.OffsetX + 38 + 120, r.Top + view.OffsetY + 38 + 40);
+        QTest::mouseMove(view.DrawPanel(), QPoint(1, 1));
+        QTest::mouseMove(view.DrawPanel(), at);
+        EXPECT_EQ(view.DrawPanel()->cursor().shape(), c.shape);
+        EXPECT_EQ(view.StatusText(1), QString(c.url));
+        if (*c.url != '@') continue;
+        QTest::mouseDClick(view.DrawPanel(), Qt::LeftButton, {}, at + QPoint(0, 200));
+        view.GotoPage(1);
+        QTest::mouseMove(view.DrawPanel(), at);
+        QTest::mouseClick(view.DrawPanel(), Qt::LeftButton, {}, at);
+        EXPECT_EQ(view.CurrentPage, 3);
+    }
+}
+
 // --- text search ---
 
 struct SearchCase {
