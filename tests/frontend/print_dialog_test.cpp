@@ -12,6 +12,7 @@
 #include "core/export/report_designer.h"
 #include "core/storage/report.h"
 #include "grid/grid_report.h"
+#include "support/idle_windows.h"
 #include "output/preview_form.h"
 #include "output/print_dialog.h"
 #include "output/report_windows.h"
@@ -383,26 +384,10 @@ TEST_P(PrintDialogTest, DesigningWithoutARowStoresAGridLayoutMarkedAsSuch) {
 }
 
 // A designer window that notes the report it was opened on and closes at once.
-class NotingDesigner : public TKXReportDesigner {
+class NotingDesigner : public TKXIdleDesigner {
     KX_CLASS(NotingDesigner)
   public:
     static inline std::string OpenedOn;
-    bool GetModified() const override { return false; }
-    void SetModified(bool) override {}
-    void SetZoom(int) override {}
-    TKXDesignerRestrictions GetDesignerRestrictions() const override { return 0; }
-    void SetDesignerRestrictions(TKXDesignerRestrictions) override {}
-    void BeforeChange() override {}
-    void AfterChange() override {}
-    void InsertDBField(TObject*, AnsiString&) override {}
-    void InsertExpression(TObject*, AnsiString&) override {}
-    void ShowMemoEditor(TKXView*) override {}
-    void ShowFontEditor() override {}
-    void ShowFormatEditor() override {}
-    void ShowPictureEditor(TKXView*) override {}
-    void ShowCalcMemoEditor() override {}
-    QWidget* MemoEditorForm() override { return nullptr; }
-    TKXView* FindBandOfView(TKXView*) override { return nullptr; }
 
   protected:
     void showEvent(QShowEvent*) override {

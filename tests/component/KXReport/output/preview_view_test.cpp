@@ -202,6 +202,24 @@ TEST(PreviewBuild, FirstPassOfTwoShowsTheCountAndLaysOutNothing) {
 
 // --- object clicks ---
 
+namespace {
+
+// Shows the report's first page at 100 % and answers the middle of its memo at (20, 20), 200 x 40
+// pixels within the margins (10 mm = 38 pixels).
+QPoint ShowAtFullSize(TKXVirtualPreview& view, PreviewReport& report) {
+    view.resize(1000, 900);
+    view.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&view));
+    view.Connect(&report);
+    view.SetZoom(100);
+    QCoreApplication::processEvents();
+    view.DrawPanel()->repaint();
+    const TRect r = report.Pages.Pages(0)->PageRect;
+    return {r.Left + view.OffsetX + 38 + 120, r.Top + view.OffsetY + 38 + 40};
+}
+
+} // namespace
+
 TEST(PreviewClick, PageLinksJumpAndOtherLinksActLikeAPlainClick) {
     struct Case {
         const char* url;
@@ -214,16 +232,7 @@ TEST(PreviewClick, PageLinksJumpAndOtherLinksActLikeAPlainClick) {
         for (int i = 0; i < 4; ++i)
             report.AddMemo(report.AddPage(), 20, 20, 200, 40, {"link"}, c.url);
         TKXVirtualPreview view;
-        view.resize(1000, 900);
-        view.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-        view.Connect(&report);
-        view.SetZoom(100);
-        QCoreApplication::processEvents();
-        view.DrawPanel()->repaint();
-        const TRect r = report.Pages.Pages(0)->PageRect;
-        // The memo's middle: its place within the margins (10 mm = 38 pixels).
-        const QPoint at(r.Left + view.OffsetX + 38 + 120, r.Top + view.OffsetY + 38 + 40);
+        const QPoint at = ShowAtFullSize(view, report);
         QTest::mouseMove(view.DrawPanel(), QPoint(1, 1));
         QTest::mouseMove(view.DrawPanel(), at);
         ASSERT_NE(view.DrawPanel()->HoverView, nullptr);
@@ -250,15 +259,7 @@ TEST(PreviewClick, HoverCursorsAndAClickAfterADoubleClick) {
         for (int i = 0; i < 4; ++i)
             report.AddMemo(report.AddPage(), 20, 20, 200, 40, {"link"}, c.url, false, c.cursor);
         TKXVirtualPreview view;
-        view.resize(1000, 900);
-        view.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-        view.Connect(&report);
-        view.SetZoom(100);
-        QCoreApplication::processEvents();
-        view.DrawPanel()->repaint();
-        const TRect r = report.Pages.Pages(0)->PageRect;
-        const QPoint at(r.Left + view.OffsetX + 38 + 120, r.Top + view.OffsetY + 38 + 40);
+        const QPoint at = ShowAtFullSize(view, report);
         QTest::mouseMove(view.DrawPanel(), QPoint(1, 1));
         QTest::mouseMove(view.DrawPanel(), at);
         EXPECT_EQ(view.DrawPanel()->cursor().shape(), c.shape);
@@ -346,7 +347,9 @@ TEST(PreviewSearch, CaseAndWholeWordOptions) {
         preview.view.GotoPage(1);
         FindThroughDialog(preview.view, c.text, c.caseSensitive, c.wholeWords);
         EXPECT_EQ(preview.view.Found, c.found);
-        if (!c.found) EXPECT_EQ(preview.view.CurrentPage, 1);
+        if (!c.found) {
+            EXPECT_EQ(preview.view.CurrentPage, 1);
+        }
     }
 }
 
