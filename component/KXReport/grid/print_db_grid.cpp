@@ -399,6 +399,9 @@ bool TKXPrintDBGrid::BuildGridReport() {
 
     if (!PrintInfo_TitleRow.empty()) {
         layout.InsertRow(1, true);
+        // Without column titles the row pushed down is the data row: the title line gets a title
+        // band of its own instead of printing above every record.
+        if (!titles) page.SetRowBandView(1, PlaceBand(page, kxbtReportTitle));
         MergedLine(layout, 1, PrintInfo_TitleRow, kxhCenter);
     }
     if (!PrintInfo_FooterRow.empty()) {

@@ -133,6 +133,21 @@ TEST_F(PrintDBGridTest, WithoutTitlesAndWithAFixedRowHeight) {
     EXPECT_EQ(Page().Count(), 2);
 }
 
+// Without column titles the title line is no part of the data band: it prints once, above the
+// records, and the footer line below them.
+TEST_F(PrintDBGridTest, TitleLineWithoutColumnTitlesPrintsOnce) {
+    grid.SetOptions(grid.Options() & ~dgTitles);
+    printer.PrintInfo_TitleRow = KX_ANSI("库存表");
+    printer.PrintInfo_FooterRow = KX_ANSI("制表人");
+    printer.BuildReport();
+    EXPECT_EQ(Page().Grid().RowCount(), 5);
+    EXPECT_EQ(Page().Grid().GetCellInfo(1, 1)->GetText(), KX_ANSI("库存表"));
+    EXPECT_EQ(BandType(1), "TKXBandReportTitle");
+    EXPECT_EQ(BandType(2), "TKXBandMasterData");
+    EXPECT_EQ(BandType(3), "TKXBandReportSummary");
+    EXPECT_EQ(BandType(4), "TKXBandReportSummary");
+}
+
 TEST_F(PrintDBGridTest, HiddenFirstColumnGivesNoCount) {
     grid.Columns().Add()->SetFieldName("name");
     grid.Columns().Add()->SetFieldName("qty");
