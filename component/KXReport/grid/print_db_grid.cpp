@@ -303,6 +303,9 @@ void TKXCustomGridReport::PageSetupChanged(const TKXPageSetting& setting) {
     layout.BottomMargin = pixels(setting.MarginBottom);
     layout.ColumnGap = KXUnitsToPixels(kxutMillimeters, setting.ColumnGap);
     Run(0);
+    // The rebuilt page starts on the printer's paper with default margins: it takes the paper and
+    // margins just chosen, as the page it replaces had.
+    GetReport().PageSetupApplied(setting, 0, 0);
 }
 
 void TKXCustomGridReport::Run(int action) {

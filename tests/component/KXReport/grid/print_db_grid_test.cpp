@@ -221,6 +221,7 @@ TEST_F(PrintDBGridTest, PageSetupFromThePreviewIsKeptAndBuildsAgain) {
     setting.MarginLeft = 10;
     setting.MarginTop = 25.4;
     setting.ColumnGap = 5;
+    setting.Orientation = 1;
     printer.GetReport().OnPageSetup(setting);
     EXPECT_EQ(printer.PageLayout().PrinterName, "Virtual Printer");
     EXPECT_EQ(printer.PageLayout().Width, 2970);
@@ -228,6 +229,11 @@ TEST_F(PrintDBGridTest, PageSetupFromThePreviewIsKeptAndBuildsAgain) {
     EXPECT_EQ(printer.PageLayout().TopMargin, 96);
     EXPECT_EQ(printer.PageLayout().ColumnGap, 19);
     EXPECT_EQ(printer.GetReport().Pages().Count(), 1); // built again, not added to
+    // The new page keeps the chosen margins and orientation.
+    const auto& rebuilt = Page();
+    EXPECT_EQ(rebuilt.MarginLeft, 10000);
+    EXPECT_EQ(rebuilt.MarginTop, 25400);
+    EXPECT_EQ(rebuilt.PageOrientation, 1);
     printer.ReportOptions &= ~kxgoRebuildAfterPageChanged;
     printer.BuildReport();
     EXPECT_FALSE(printer.GetReport().OnPageSetup);
