@@ -158,6 +158,33 @@ TEST_F(PrepareTest, PagePerPageOrder) {
     EXPECT_EQ(order, (std::vector<int>{1, 2, 1, 2}));
 }
 
+// A report page with PrintToPrevPage goes on below the previous page's last band on the same
+// sheet, as the page engine forms it alone; a sheet filled to its bottom is not continued.
+TEST_F(PrepareTest, PageContinuesOnThePreviousSheet) {
+    struct Case {
+        int Rows;
+        int32_t Height;
+        std::string Golden;
+    };
+    for (const Case& c :
+         {Case{3, H, "continue_on_previous_sheet"}, Case{10, 10160, "continue_after_full_sheet"}}) {
+        SCOPED_TRACE(c.Golden);
+        SetUp();
+        AddTable("Items", {"Name", "Qty"}, NumberedRows(c.Rows));
+        AddBandWithMemo<TKXBandMasterData>("Data", 0, c.Height, "Name", "[Items.Name]")
+            ->SetDataSetName("Items");
+        const TKXPageInfo info = Page->PageInfo;
+        Page = Report->Pages().AddReportPage();
+        Page->SetName("Page2");
+        Page->PageInfo = info;
+        Page->MarginLeft = Page->MarginTop = Page->MarginRight = Page->MarginBottom = 0;
+        Page->PrintToPrevPage = true;
+        AddBandWithMemo<TKXBandReportTitle>("Title2", 0, H, "Second", "second page");
+        ASSERT_TRUE(Report->PrepareReport()) << Report->ErrorText;
+        ExpectGolden(c.Golden);
+    }
+}
+
 // AutoPageLength ends the last sheet 2 pixels below its lowest object (plus the extra length),
 // on custom paper without a bottom margin; earlier sheets keep their paper.
 TEST_F(PrepareTest, AutoPageLengthCutsTheLastPage) {
