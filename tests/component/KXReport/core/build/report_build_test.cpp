@@ -82,6 +82,36 @@ TEST_F(PrepareTest, ScriptChangesTextAndStops) {
     EXPECT_EQ(DesignText("Name"), "[Items.Name]\r\n");
 }
 
+// A report of type kxrtMultiple forms its pages once per master record; a script that stops
+// the report ends it after the record under way.
+TEST_F(PrepareTest, PagesFormedForEachMasterRecord) {
+    struct Case {
+        const char* Script;
+        std::vector<std::string> Titles;
+    };
+    const Case cases[] = {{"", {"Item1", "Item2", "Item3"}},
+                          {"if GetValue('Masters.Name') = 'Item2' then STOPREPORT;", {"Item1", "Item2"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Script);
+        SetUp();
+        Report->Dataset = AddTable("Masters", {"Name", "Qty"}, NumberedRows(3));
+        Report->ReportType = 1;
+        AddBandWithMemo<TKXBandReportTitle>("Title", 0, H, "TitleText", "[Masters.Name]");
+        Report->FindObject("TitleText")->GetScriptEvents().SetValue("OnBeforePrint", Variant("TitleShown"));
+        SetScript({"procedure TitleShown(Sender: TObject);", "begin", AnsiString("  ") + c.Script, "end;",
+                   "begin", "end."});
+        ASSERT_TRUE(Report->PrepareReport()) << Report->ErrorText;
+        std::vector<std::string> titles;
+        for (int i = 0; i < Report->EndPages().Count(); ++i) {
+            Report->EndPages().Pages(i)->StreamToObjects(false);
+            for (const TKXView* view : Report->EndPages().Pages(i)->DecodedPage()->ViewObjects())
+                titles.push_back(Trim(view->Memo().Text()));
+            Report->EndPages().Pages(i)->FreeObjects();
+        }
+        EXPECT_EQ(titles, c.Titles);
+    }
+}
+
 // A script error names its code and position; the build stops, the layout is as before and the
 // report builds again once the script is mended.
 TEST_F(PrepareTest, ScriptErrorStopsCleanly) {
