@@ -112,6 +112,29 @@ TEST_F(PrepareTest, PagesFormedForEachMasterRecord) {
     }
 }
 
+// An invisible report page is built only when its OnActivate handler makes it visible.
+TEST_F(PrepareTest, InvisiblePageShownByItsActivation) {
+    for (const bool shows : {false, true}) {
+        SCOPED_TRACE(shows);
+        SetUp();
+        AddBandWithMemo<TKXBandReportTitle>("Title", 0, H, "TitleText", "first");
+        const TKXPageInfo info = Page->PageInfo;
+        Page = Report->Pages().AddReportPage();
+        Page->SetName("Page2");
+        Page->PageInfo = info;
+        AddBandWithMemo<TKXBandReportTitle>("Title2", 0, H, "Second", "second");
+        Page->Visible = false;
+        int activated = 0;
+        Page->OnActivate = [&activated, shows, page = Page](TObject*) {
+            ++activated;
+            page->Visible = page->Visible || shows;
+        };
+        ASSERT_TRUE(Report->PrepareReport()) << Report->ErrorText;
+        EXPECT_EQ(Report->EndPages().Count(), shows ? 2 : 1);
+        EXPECT_GE(activated, 1);
+    }
+}
+
 // A script error names its code and position; the build stops, the layout is as before and the
 // report builds again once the script is mended.
 TEST_F(PrepareTest, ScriptErrorStopsCleanly) {
