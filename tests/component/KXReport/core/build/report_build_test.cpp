@@ -135,6 +135,55 @@ TEST_F(PrepareTest, InvisiblePageShownByItsActivation) {
     }
 }
 
+namespace {
+
+// A report page that tells when the build asks it to create its objects.
+class WatchedPage : public TKXReportPage {
+  public:
+    using TKXReportPage::TKXReportPage;
+    std::function<void()> OnCreate;
+    void CreateObjects() override {
+        if (OnCreate) OnCreate();
+        TKXReportPage::CreateObjects();
+    }
+};
+
+} // namespace
+
+// The script's main block runs once, in the first of two passes: after the pages created their
+// objects, or before when the script handles a create-objects event; a script of one line is
+// not run at all.
+TEST_F(PrepareTest, ScriptMainBlockAndCreateObjects) {
+    struct Case {
+        const char* Name;
+        std::vector<AnsiString> Script;
+        int RunsAtCreate, RunsAtEnd;
+    };
+    const Case cases[] = {
+        {"after", {"begin", "  Runs := Runs + 1;", "end."}, 0, 1},
+        {"before", {"begin", "  Runs := Runs + 1; Mark := 'Page2.onBeforeCreateObjects';", "end."}, 1, 1},
+        {"one line", {"begin Runs := Runs + 1; end."}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SetUp();
+        Report->DoublePass = true;
+        Report->Dictionary().Variables().SetValue("Runs", Variant(0));
+        Report->Dictionary().Variables().SetValue("Mark", Variant(AnsiString()));
+        auto* page = static_cast<WatchedPage*>(Report->Pages().Append(
+            std::make_unique<WatchedPage>(Report.get(), 9, 2100, 2970, 0xFFFF, 0)));
+        std::vector<int> atCreate;
+        auto runs = [this] { return Report->Dictionary().Variables().GetValue("Runs").AsInteger(); };
+        page->OnCreate = [&] { atCreate.push_back(runs()); };
+        int atEnd = -1;
+        Report->OnEndDoc = [&](TKXReport*) { atEnd = runs(); };
+        SetScript(c.Script);
+        ASSERT_TRUE(Report->PrepareReport()) << Report->ErrorText;
+        EXPECT_EQ(atCreate, std::vector<int>{c.RunsAtCreate});
+        EXPECT_EQ(atEnd, c.RunsAtEnd);
+    }
+}
+
 // A script error names its code and position; the build stops, the layout is as before and the
 // report builds again once the script is mended.
 TEST_F(PrepareTest, ScriptErrorStopsCleanly) {
