@@ -317,7 +317,12 @@ bool TKXReport::PrepareReport() {
         TKXCompressLevel Level;
         ~CleanUp() {
             R.EndBuildNotifications();
-            if (Layout) RestoreKeepingError(R, *Layout);
+            // The layout is still held only when a step failed: the caller hears of that
+            // failure, not of a second one while the stack unwinds.
+            try {
+                if (Layout) RestoreKeepingError(R, *Layout);
+            } catch (const std::exception&) {
+            }
             R.CurBand = nullptr;
             R.SetCurrentPage(nullptr);
             R.WorkingPreview = nullptr;
@@ -336,8 +341,7 @@ bool TKXReport::PrepareReport() {
     RunPasses();
     if (OnEndDoc) OnEndDoc(this);
     EndBuildNotifications();
-    RestoreKeepingError(*this, *layout);
-    layout.reset();
+    RestoreKeepingError(*this, *std::unique_ptr<TMemoryStream>(std::move(layout)));
     CompressLevel = compressLevel;
     if (ErrorFlag)
         ShowErrorBox(ErrorText);

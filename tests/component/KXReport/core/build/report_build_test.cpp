@@ -170,8 +170,8 @@ TEST_F(PrepareTest, ScriptMainBlockAndCreateObjects) {
         Report->DoublePass = true;
         Report->Dictionary().Variables().SetValue("Runs", Variant(0));
         Report->Dictionary().Variables().SetValue("Mark", Variant(AnsiString()));
-        auto* page = static_cast<WatchedPage*>(Report->Pages().Append(
-            std::make_unique<WatchedPage>(Report.get(), 9, 2100, 2970, 0xFFFF, 0)));
+        auto* page = static_cast<WatchedPage*>(
+            Report->Pages().Append(std::make_unique<WatchedPage>(Report.get(), 9, 2100, 2970, 0xFFFF, 0)));
         std::vector<int> atCreate;
         auto runs = [this] { return Report->Dictionary().Variables().GetValue("Runs").AsInteger(); };
         page->OnCreate = [&] { atCreate.push_back(runs()); };
@@ -507,6 +507,54 @@ TEST_F(PrepareTest, FailuresDuringTheBuild) {
     EXPECT_TRUE(Report->PrepareReport()) << Report->ErrorText;
     EXPECT_EQ(Report->EndPages().Count(), full);
     EXPECT_EQ(Shown.size(), 1u);
+}
+
+namespace {
+
+// A report whose layout cannot be read back after a build.
+class UnreadableLayoutReport : public TKXReport {
+  public:
+    bool Fail = false;
+    void LoadFromStream(TStream& stream) override {
+        if (Fail) throw Exception("layout unreadable");
+        TKXReport::LoadFromStream(stream);
+    }
+};
+
+} // namespace
+
+// A failure outside the passes (the host's start event, reading the layout back, or both)
+// reaches the caller with its own message; the report is then ready to build again.
+TEST_F(PrepareTest, FailureOutsideThePassesReachesTheCaller) {
+    struct Case {
+        const char* Name;
+        bool BeginDocFails, RestoreFails;
+        const char* Message;
+    };
+    const Case cases[] = {{"start event", true, false, "host refused"},
+                          {"reading back", false, true, "layout unreadable"},
+                          {"both", true, true, "host refused"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto report = std::make_unique<UnreadableLayoutReport>();
+        UnreadableLayoutReport& failing = *report;
+        Report = std::move(report);
+        Page = Report->Pages().AddReportPage();
+        AddList(3);
+        failing.Fail = c.RestoreFails;
+        if (c.BeginDocFails) Report->OnBeginDoc = [](TKXReport*) { throw Exception("host refused"); };
+        try {
+            Report->PrepareReport();
+            ADD_FAILURE() << "no failure reached the caller";
+        } catch (const Exception& error) {
+            EXPECT_EQ(error.Message(), c.Message);
+        }
+        EXPECT_FALSE(Report->Building());
+        failing.Fail = false;
+        Report->OnBeginDoc = nullptr;
+        EXPECT_TRUE(Report->PrepareReport()) << Report->ErrorText;
+        EXPECT_EQ(Report->EndPages().Count(), 1);
+    }
 }
 
 // A dialog page asks for a title before each build: OK lets the build use what was typed, Cancel
