@@ -189,7 +189,7 @@ void PageLoop::FormPage(int position, TKXReportPage& page, TKXPageEngine& engine
     R.CurrentEngine = nullptr;
     EndOfPage(position);
     // The next page prints on to the sheet the preview may already show.
-    if (R.ContinuationFlag && R.WorkingPreview) R.WorkingPreview->NeedRepaint = true;
+    if (R.ContinueOnPrevPage && R.WorkingPreview) R.WorkingPreview->NeedRepaint = true;
 }
 
 // A following page printed onto the previous one continues on the last prepared page.
@@ -199,9 +199,9 @@ void PageLoop::EndOfPage(int position) {
         next = dynamic_cast<TKXReportPage*>(R.GetPage(i));
     if (next && next->PrintToPrevPage) {
         --R.CurPageNo;
-        R.ContinuationFlag = true;
+        R.ContinueOnPrevPage = true;
     } else {
-        R.ContinuationFlag = false;
+        R.ContinueOnPrevPage = false;
         R.CurPageNo = R.EndPages().Count();
     }
     R.ReportProgress(R.CurPageNo, false);
@@ -309,7 +309,7 @@ bool TKXReport::PrepareReport() {
     BuildTime = BuildDateTime - BuildDate;
     SelectPrinter(PrinterName);
     BeginBuild();
-    ContinuationFlag = false;
+    ContinueOnPrevPage = false;
     std::unique_ptr<TMemoryStream> layout;
     struct CleanUp {
         TKXReport& R;
@@ -317,7 +317,12 @@ bool TKXReport::PrepareReport() {
         TKXCompressLevel Level;
         ~CleanUp() {
             R.EndBuildNotifications();
-            if (Layout) RestoreKeepingError(R, *Layout);
+            // The layout is still held only when a step failed: the caller hears of that
+            // failure, not of a second one while the stack unwinds.
+            try {
+                if (Layout) RestoreKeepingError(R, *Layout);
+            } catch (const std::exception&) {
+            }
             R.CurBand = nullptr;
             R.SetCurrentPage(nullptr);
             R.WorkingPreview = nullptr;
@@ -336,8 +341,7 @@ bool TKXReport::PrepareReport() {
     RunPasses();
     if (OnEndDoc) OnEndDoc(this);
     EndBuildNotifications();
-    RestoreKeepingError(*this, *layout);
-    layout.reset();
+    RestoreKeepingError(*this, *std::unique_ptr<TMemoryStream>(std::move(layout)));
     CompressLevel = compressLevel;
     if (ErrorFlag)
         ShowErrorBox(ErrorText);
@@ -365,7 +369,7 @@ void TKXReport::CloseCancelledPreview() {
 void TKXReport::RunPasses() {
     const int passes = DoublePass ? 2 : 1;
     CurPageNo = 0;
-    ContinuationFlag = false;
+    ContinueOnPrevPage = false;
     ErrorFlag = false;
     // The script's loops give the window a chance to cancel a runaway build.
     FProgram->OnCheckCancel = script::PumpingCancelCheck([this] { return bool(Terminated); });

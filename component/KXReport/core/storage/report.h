@@ -181,7 +181,6 @@ class TKXReport : public TKXCustomReport,
     bool ShowProgress = true;
     bool FinalPassFlag = true;
     bool DialogStopFlag = false;
-    bool ContinuationFlag = false;
     bool Built = false;          // the prepared pages come from a build, not from a file
     int32_t ExtraPageLength = 0; // screen pixels added when the last page is cut to its content
     double BuildDate = 0, BuildTime = 0, BuildDateTime = 0;

@@ -82,6 +82,108 @@ TEST_F(PrepareTest, ScriptChangesTextAndStops) {
     EXPECT_EQ(DesignText("Name"), "[Items.Name]\r\n");
 }
 
+// A report of type kxrtMultiple forms its pages once per master record; a script that stops
+// the report ends it after the record under way.
+TEST_F(PrepareTest, PagesFormedForEachMasterRecord) {
+    struct Case {
+        const char* Script;
+        std::vector<std::string> Titles;
+    };
+    const Case cases[] = {{"", {"Item1", "Item2", "Item3"}},
+                          {"if GetValue('Masters.Name') = 'Item2' then STOPREPORT;", {"Item1", "Item2"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Script);
+        SetUp();
+        Report->Dataset = AddTable("Masters", {"Name", "Qty"}, NumberedRows(3));
+        Report->ReportType = 1;
+        AddBandWithMemo<TKXBandReportTitle>("Title", 0, H, "TitleText", "[Masters.Name]");
+        Report->FindObject("TitleText")->GetScriptEvents().SetValue("OnBeforePrint", Variant("TitleShown"));
+        SetScript({"procedure TitleShown(Sender: TObject);", "begin", AnsiString("  ") + c.Script, "end;",
+                   "begin", "end."});
+        ASSERT_TRUE(Report->PrepareReport()) << Report->ErrorText;
+        std::vector<std::string> titles;
+        for (int i = 0; i < Report->EndPages().Count(); ++i) {
+            Report->EndPages().Pages(i)->StreamToObjects(false);
+            for (const TKXView* view : Report->EndPages().Pages(i)->DecodedPage()->ViewObjects())
+                titles.push_back(Trim(view->Memo().Text()));
+            Report->EndPages().Pages(i)->FreeObjects();
+        }
+        EXPECT_EQ(titles, c.Titles);
+    }
+}
+
+// An invisible report page is built only when its OnActivate handler makes it visible.
+TEST_F(PrepareTest, InvisiblePageShownByItsActivation) {
+    for (const bool shows : {false, true}) {
+        SCOPED_TRACE(shows);
+        SetUp();
+        AddBandWithMemo<TKXBandReportTitle>("Title", 0, H, "TitleText", "first");
+        const TKXPageInfo info = Page->PageInfo;
+        Page = Report->Pages().AddReportPage();
+        Page->SetName("Page2");
+        Page->PageInfo = info;
+        AddBandWithMemo<TKXBandReportTitle>("Title2", 0, H, "Second", "second");
+        Page->Visible = false;
+        int activated = 0;
+        Page->OnActivate = [&activated, shows, page = Page](TObject*) {
+            ++activated;
+            page->Visible = page->Visible || shows;
+        };
+        ASSERT_TRUE(Report->PrepareReport()) << Report->ErrorText;
+        EXPECT_EQ(Report->EndPages().Count(), shows ? 2 : 1);
+        EXPECT_GE(activated, 1);
+    }
+}
+
+namespace {
+
+// A report page that tells when the build asks it to create its objects.
+class WatchedPage : public TKXReportPage {
+  public:
+    using TKXReportPage::TKXReportPage;
+    std::function<void()> OnCreate;
+    void CreateObjects() override {
+        if (OnCreate) OnCreate();
+        TKXReportPage::CreateObjects();
+    }
+};
+
+} // namespace
+
+// The script's main block runs once, in the first of two passes: after the pages created their
+// objects, or before when the script handles a create-objects event; a script of one line is
+// not run at all.
+TEST_F(PrepareTest, ScriptMainBlockAndCreateObjects) {
+    struct Case {
+        const char* Name;
+        std::vector<AnsiString> Script;
+        int RunsAtCreate, RunsAtEnd;
+    };
+    const Case cases[] = {
+        {"after", {"begin", "  Runs := Runs + 1;", "end."}, 0, 1},
+        {"before", {"begin", "  Runs := Runs + 1; Mark := 'Page2.onBeforeCreateObjects';", "end."}, 1, 1},
+        {"one line", {"begin Runs := Runs + 1; end."}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SetUp();
+        Report->DoublePass = true;
+        Report->Dictionary().Variables().SetValue("Runs", Variant(0));
+        Report->Dictionary().Variables().SetValue("Mark", Variant(AnsiString()));
+        auto* page = static_cast<WatchedPage*>(
+            Report->Pages().Append(std::make_unique<WatchedPage>(Report.get(), 9, 2100, 2970, 0xFFFF, 0)));
+        std::vector<int> atCreate;
+        auto runs = [this] { return Report->Dictionary().Variables().GetValue("Runs").AsInteger(); };
+        page->OnCreate = [&] { atCreate.push_back(runs()); };
+        int atEnd = -1;
+        Report->OnEndDoc = [&](TKXReport*) { atEnd = runs(); };
+        SetScript(c.Script);
+        ASSERT_TRUE(Report->PrepareReport()) << Report->ErrorText;
+        EXPECT_EQ(atCreate, std::vector<int>{c.RunsAtCreate});
+        EXPECT_EQ(atEnd, c.RunsAtEnd);
+    }
+}
+
 // A script error names its code and position; the build stops, the layout is as before and the
 // report builds again once the script is mended.
 TEST_F(PrepareTest, ScriptErrorStopsCleanly) {
@@ -156,6 +258,33 @@ TEST_F(PrepareTest, PagePerPageOrder) {
     for (int i = 0; i < 4; ++i)
         order.push_back(Report->EndPages().Pages(i)->DesignPagePosition);
     EXPECT_EQ(order, (std::vector<int>{1, 2, 1, 2}));
+}
+
+// A report page with PrintToPrevPage goes on below the previous page's last band on the same
+// sheet, as the page engine forms it alone; a sheet filled to its bottom is not continued.
+TEST_F(PrepareTest, PageContinuesOnThePreviousSheet) {
+    struct Case {
+        int Rows;
+        int32_t Height;
+        std::string Golden;
+    };
+    for (const Case& c :
+         {Case{3, H, "continue_on_previous_sheet"}, Case{10, 10160, "continue_after_full_sheet"}}) {
+        SCOPED_TRACE(c.Golden);
+        SetUp();
+        AddTable("Items", {"Name", "Qty"}, NumberedRows(c.Rows));
+        AddBandWithMemo<TKXBandMasterData>("Data", 0, c.Height, "Name", "[Items.Name]")
+            ->SetDataSetName("Items");
+        const TKXPageInfo info = Page->PageInfo;
+        Page = Report->Pages().AddReportPage();
+        Page->SetName("Page2");
+        Page->PageInfo = info;
+        Page->MarginLeft = Page->MarginTop = Page->MarginRight = Page->MarginBottom = 0;
+        Page->PrintToPrevPage = true;
+        AddBandWithMemo<TKXBandReportTitle>("Title2", 0, H, "Second", "second page");
+        ASSERT_TRUE(Report->PrepareReport()) << Report->ErrorText;
+        ExpectGolden(c.Golden);
+    }
 }
 
 // AutoPageLength ends the last sheet 2 pixels below its lowest object (plus the extra length),
@@ -378,6 +507,54 @@ TEST_F(PrepareTest, FailuresDuringTheBuild) {
     EXPECT_TRUE(Report->PrepareReport()) << Report->ErrorText;
     EXPECT_EQ(Report->EndPages().Count(), full);
     EXPECT_EQ(Shown.size(), 1u);
+}
+
+namespace {
+
+// A report whose layout cannot be read back after a build.
+class UnreadableLayoutReport : public TKXReport {
+  public:
+    bool Fail = false;
+    void LoadFromStream(TStream& stream) override {
+        if (Fail) throw Exception("layout unreadable");
+        TKXReport::LoadFromStream(stream);
+    }
+};
+
+} // namespace
+
+// A failure outside the passes (the host's start event, reading the layout back, or both)
+// reaches the caller with its own message; the report is then ready to build again.
+TEST_F(PrepareTest, FailureOutsideThePassesReachesTheCaller) {
+    struct Case {
+        const char* Name;
+        bool BeginDocFails, RestoreFails;
+        const char* Message;
+    };
+    const Case cases[] = {{"start event", true, false, "host refused"},
+                          {"reading back", false, true, "layout unreadable"},
+                          {"both", true, true, "host refused"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto report = std::make_unique<UnreadableLayoutReport>();
+        UnreadableLayoutReport& failing = *report;
+        Report = std::move(report);
+        Page = Report->Pages().AddReportPage();
+        AddList(3);
+        failing.Fail = c.RestoreFails;
+        if (c.BeginDocFails) Report->OnBeginDoc = [](TKXReport*) { throw Exception("host refused"); };
+        try {
+            Report->PrepareReport();
+            ADD_FAILURE() << "no failure reached the caller";
+        } catch (const Exception& error) {
+            EXPECT_EQ(error.Message(), c.Message);
+        }
+        EXPECT_FALSE(Report->Building());
+        failing.Fail = false;
+        Report->OnBeginDoc = nullptr;
+        EXPECT_TRUE(Report->PrepareReport()) << Report->ErrorText;
+        EXPECT_EQ(Report->EndPages().Count(), 1);
+    }
 }
 
 // A dialog page asks for a title before each build: OK lets the build use what was typed, Cancel
