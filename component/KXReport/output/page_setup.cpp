@@ -81,7 +81,10 @@ TKXPageSetupForm::TKXPageSetupForm(QWidget* parent)
     btnOK->setDefault(true);
     btnCancel = KXPlaced(new QPushButton(KXText(47001), this), 412, 252, 75, 23);
     connect(btnOK, &QPushButton::clicked, this, [this] {
-        CallGuarded([this] { btnOKClick(); });
+        CallGuarded([this] {
+            FinishEditing();
+            btnOKClick();
+        });
         done(mrOk);
     });
     connect(btnCancel, &QPushButton::clicked, this, [this] { done(mrCancel); });
@@ -309,6 +312,12 @@ void TKXPageSetupForm::EditLeft(QObject* edit) {
         if (!CancelFocused()) Setting->Title = cp936::FromUnicode(edtTitle->text());
     } else
         MarginEdited();
+}
+
+// Enter presses OK without leaving the edit in hand, so its text is stored as leaving would.
+void TKXPageSetupForm::FinishEditing() {
+    QWidget* focused = QApplication::focusWidget();
+    if (focused == edtTitle || focused == WidthEdit || focused == HeightEdit) EditLeft(focused);
 }
 
 void TKXPageSetupForm::Refresh() {
