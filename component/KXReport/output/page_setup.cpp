@@ -130,10 +130,13 @@ void TKXPageSetupForm::CreateBinTab() {
     PageControl1->addTab(TabSheet4, KXText(45411));
     KXMakeLabel(TabSheet4, 45412, 12, 5);
     lstBinNames = KXPlaced(new QListWidget(TabSheet4), 12, 20, 241, 93);
-    connect(lstBinNames, &QListWidget::currentRowChanged, this, KXGuarded([this] {
-                const int row = lstBinNames->currentRow();
-                if (!Updating && row >= 0 && PrinterInfo) Setting->Bin = PrinterInfo->GetBinId(row);
-            }));
+    // A click on the row already shown also chooses it: a bin the printer lacks shows as its first.
+    const auto binChosen = KXGuarded([this] {
+        const int row = lstBinNames->currentRow();
+        if (!Updating && row >= 0 && PrinterInfo) Setting->Bin = PrinterInfo->GetBinId(row);
+    });
+    connect(lstBinNames, &QListWidget::currentRowChanged, this, binChosen);
+    connect(lstBinNames, &QListWidget::itemClicked, this, binChosen);
 }
 
 void TKXPageSetupForm::CreateMarginTab() {

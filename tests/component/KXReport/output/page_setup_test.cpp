@@ -121,6 +121,16 @@ TEST_F(PageSetupTest, TitleBinAndOptionsReachTheSetting) {
     EXPECT_EQ(KXPrinter().Bin, 2);
 }
 
+TEST_F(PageSetupTest, ClickingTheShownBinChoosesIt) {
+    Form.Setting->Bin = 99; // not a bin of the printer: the first row stands for it
+    Show();
+    ShowTab(Form.PageControl1, Form.TabSheet4);
+    QListWidget* bins = Form.lstBinNames;
+    ASSERT_EQ(bins->currentRow(), 0);
+    QTest::mouseClick(bins->viewport(), Qt::LeftButton, {}, bins->visualItemRect(bins->item(0)).center());
+    EXPECT_EQ(Form.Setting->Bin, KXPrinterList().GetPrinterInfo(0)->GetBinId(0));
+}
+
 // Enter closes the dialog through its default button while the typing is still in the edit.
 TEST_F(PageSetupTest, EnterKeepsWhatWasJustTyped) {
     struct Case {
