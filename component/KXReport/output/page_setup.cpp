@@ -81,7 +81,10 @@ TKXPageSetupForm::TKXPageSetupForm(QWidget* parent)
     btnOK->setDefault(true);
     btnCancel = KXPlaced(new QPushButton(KXText(47001), this), 412, 252, 75, 23);
     connect(btnOK, &QPushButton::clicked, this, [this] {
-        CallGuarded([this] { btnOKClick(); });
+        CallGuarded([this] {
+            FinishEditing();
+            btnOKClick();
+        });
         done(mrOk);
     });
     connect(btnCancel, &QPushButton::clicked, this, [this] { done(mrCancel); });
@@ -127,10 +130,13 @@ void TKXPageSetupForm::CreateBinTab() {
     PageControl1->addTab(TabSheet4, KXText(45411));
     KXMakeLabel(TabSheet4, 45412, 12, 5);
     lstBinNames = KXPlaced(new QListWidget(TabSheet4), 12, 20, 241, 93);
-    connect(lstBinNames, &QListWidget::currentRowChanged, this, KXGuarded([this] {
-                const int row = lstBinNames->currentRow();
-                if (!Updating && row >= 0 && PrinterInfo) Setting->Bin = PrinterInfo->GetBinId(row);
-            }));
+    // A click on the row already shown also chooses it: a bin the printer lacks shows as its first.
+    const auto binChosen = KXGuarded([this] {
+        const int row = lstBinNames->currentRow();
+        if (!Updating && row >= 0 && PrinterInfo) Setting->Bin = PrinterInfo->GetBinId(row);
+    });
+    connect(lstBinNames, &QListWidget::currentRowChanged, this, binChosen);
+    connect(lstBinNames, &QListWidget::itemClicked, this, binChosen);
 }
 
 void TKXPageSetupForm::CreateMarginTab() {
@@ -309,6 +315,12 @@ void TKXPageSetupForm::EditLeft(QObject* edit) {
         if (!CancelFocused()) Setting->Title = cp936::FromUnicode(edtTitle->text());
     } else
         MarginEdited();
+}
+
+// Enter presses OK without leaving the edit in hand, so its text is stored as leaving would.
+void TKXPageSetupForm::FinishEditing() {
+    QWidget* focused = QApplication::focusWidget();
+    if (focused == edtTitle || focused == WidthEdit || focused == HeightEdit) EditLeft(focused);
 }
 
 void TKXPageSetupForm::Refresh() {

@@ -94,6 +94,7 @@ class TKXPageSetupForm : public QDialog {
     // An edit that was left: the size edits store the size, the title its text, the others
     // redraw the page.
     void EditLeft(QObject* edit);
+    void FinishEditing();
     void Refresh();
     void RedrawPage();
     void StoreSize();

@@ -121,6 +121,49 @@ TEST_F(PageSetupTest, TitleBinAndOptionsReachTheSetting) {
     EXPECT_EQ(KXPrinter().Bin, 2);
 }
 
+TEST_F(PageSetupTest, ClickingTheShownBinChoosesIt) {
+    Form.Setting->Bin = 99; // not a bin of the printer: the first row stands for it
+    Show();
+    ShowTab(Form.PageControl1, Form.TabSheet4);
+    QListWidget* bins = Form.lstBinNames;
+    ASSERT_EQ(bins->currentRow(), 0);
+    QTest::mouseClick(bins->viewport(), Qt::LeftButton, {}, bins->visualItemRect(bins->item(0)).center());
+    EXPECT_EQ(Form.Setting->Bin, KXPrinterList().GetPrinterInfo(0)->GetBinId(0));
+}
+
+// Enter closes the dialog through its default button while the typing is still in the edit.
+TEST_F(PageSetupTest, EnterKeepsWhatWasJustTyped) {
+    struct Case {
+        const char* name;
+        QLineEdit* (*edit)(TKXPageSetupForm&);
+        const char* text;
+        const char* title;
+        int width;
+    };
+    const Case cases[] = {
+        {"title", [](TKXPageSetupForm& form) -> QLineEdit* { return form.edtTitle; }, "Stock", "Stock", 2500},
+        {"width", [](TKXPageSetupForm& form) -> QLineEdit* { return form.WidthEdit; }, "20.5", "Sales", 2050},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TKXPageSetupForm form;
+        *form.Setting = *Form.Setting;
+        form.Setting->PageWidth = form.Setting->PageHeight = 2500; // only the custom size fits
+        PushModalAnswer(AcceptWith([&c](QDialog& dialog) {
+            dialog.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+            auto& shown = static_cast<TKXPageSetupForm&>(dialog);
+            Retype(c.edit(shown), c.text);
+            QTest::keyClick(c.edit(shown), Qt::Key_Return);
+            EXPECT_FALSE(shown.isVisible());
+        }));
+        EXPECT_TRUE(form.Execute());
+        EXPECT_EQ(form.Setting->Title, c.title);
+        EXPECT_EQ(form.Setting->PageWidth, c.width);
+        EXPECT_EQ(KXPrinter().GetPaperWidth(), c.width); // the printer is given the size typed
+    }
+}
+
 TEST_F(PageSetupTest, MarginsOutsideThePrintableAreaAreMovedOnYes) {
     struct Case {
         TModalResult answer;
