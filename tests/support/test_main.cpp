@@ -1,7 +1,10 @@
 // Test entry point: every test program runs inside a QApplication (offscreen unless told
 // otherwise), as the engine always runs inside its host's application object.
+#include "platform/rtl/settings.h"
+
 #include <QApplication>
 #include <QDir>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 // Leak reports are off: Qt and fontconfig keep process-wide caches until exit, and scripts under
@@ -19,6 +22,10 @@ int main(int argc, char** argv) {
         qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
     }
     QApplication app(argc, argv);
+    // Window and report settings go to a folder of the program's own: test programs run side by
+    // side, and none may touch the user's settings.
+    const QTemporaryDir settings;
+    SetSettingsFolder(settings.path());
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
