@@ -23,8 +23,24 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+namespace {
+
+// A panel button as wide as its caption and a small margin, so that the whole row of buttons
+// fits the dialog's width.
+class PanelButton : public QToolButton {
+  public:
+    QSize sizeHint() const override {
+        QSize hint = QToolButton::sizeHint();
+        hint.setWidth(std::min(hint.width(), fontMetrics().horizontalAdvance(text()) + 6));
+        return hint;
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+};
+
+} // namespace
+
 QToolButton* KXAddPanelButton(QHBoxLayout& panel, const char* name, const AnsiString& caption, bool enabled) {
-    auto* button = new QToolButton;
+    auto* button = new PanelButton;
     button->setObjectName(name);
     button->setText(cp936::ToUnicode(caption));
     button->setAutoRaise(true);

@@ -319,6 +319,7 @@ TEST_P(PrintDialogTest, AutoPrintListKeepsOneRowPerKeyAndRemovesTheSelected) {
     FHost->Exec("INSERT INTO tautoprintlist (groupcode) VALUES ('books')");
     std::string question;
     PushModalAnswer(Drive([](QDialog& dialog) {
+        ExpectSizeWithEveryButton(dialog, QSize(615, 429));
         Press(dialog, Qt::Key_F9);
         Button(dialog, "btnAutoprint")->click();
         Button(dialog, "btnAutoprint")->click();
@@ -326,9 +327,17 @@ TEST_P(PrintDialogTest, AutoPrintListKeepsOneRowPerKeyAndRemovesTheSelected) {
     }));
     PushModalAnswer(Password("20240601"));
     PushModalAnswer([](QDialog& list) {
+        EXPECT_EQ(list.size(), QSize(417, 318));
         auto* grid = list.findChild<QTableView*>("DBGrid1");
         EXPECT_EQ(grid->model()->rowCount(), 2);
         grid->setCurrentIndex(grid->model()->index(0, 0));
+        // Enter in the list removes nothing and asks nothing.
+        const int answers = PendingModalAnswers();
+        Press(*grid, Qt::Key_Return);
+        if (PendingModalAnswers() != answers) {
+            ADD_FAILURE() << "Enter asked to remove the key";
+            return mrCancel;
+        }
         list.findChild<QPushButton*>("BtnRemove")->click();
         EXPECT_EQ(grid->model()->rowCount(), 1);
         list.findChild<QPushButton*>("BtnClose")->click();
