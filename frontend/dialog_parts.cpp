@@ -110,12 +110,15 @@ TKXKeyPreview::~TKXKeyPreview() {
 bool TKXKeyPreview::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
     auto* widget = static_cast<QWidget*>(watched);
+    // Keys of other windows (those a command opened, closed with Enter or Esc, say) leave the
+    // dialog's record alone.
+    if (widget->window() != &FDialog) return false;
     // An unhandled key goes on from its widget to the widget's parents as the same event; only
     // its first arrival clicks.
     const bool passedOn = event == FLastEvent && FLastWidget && widget == FLastWidget->parentWidget();
     FLastEvent = event;
     FLastWidget = widget;
-    if (passedOn || widget->window() != &FDialog) return false;
+    if (passedOn) return false;
     auto found = FKeys.find(static_cast<QKeyEvent*>(event)->key());
     if (found != FKeys.end() && found->second->isEnabled()) found->second->click();
     return false;

@@ -163,6 +163,24 @@ TEST_P(PrintDialogTest, ResultIsTrueOnlyWhenPrintRanOnARow) {
     EXPECT_EQ(FLog.Calls, (Rows{"preview band:L", "print band:L", "print band:L"}));
 }
 
+// A key pressed in the list runs its command once, also when the window the command opened
+// was closed with a key (the print dialog's Enter, say) before the key went on to the dialog.
+TEST_P(PrintDialogTest, AKeyInTheListRunsItsCommandOnce) {
+    RecordingRunners runners(FLog);
+    FHost->AddLayout("books", 1, "list", Band, "L");
+    FLog.OnPrint = [] {
+        QDialog printDialog;
+        QTest::keyClick(&printDialog, Qt::Key_Return);
+    };
+    PushModalAnswer(Drive([](QDialog& dialog) {
+        auto* grid = dialog.findChild<QTableView*>("DBGrid1");
+        grid->setFocus();
+        Press(*grid, Qt::Key_F8);
+    }));
+    EXPECT_TRUE(PrintForReturn("books"));
+    EXPECT_EQ(FLog.Calls, Rows{"print band:L"});
+}
+
 TEST_P(PrintDialogTest, AutoPrintByNameFindsTheLayoutByItsExactName) {
     RecordingRunners runners(FLog);
     FHost->AddLayout("books", 1, "list", Band, "L");
