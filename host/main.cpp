@@ -91,7 +91,8 @@ int TakeScreenshots(QWidget& window, const QString& folder) {
     // By name without "仅预览": the print dialog of the first layout.
     books->findChild<QCheckBox*>("PreviewOnly")->setChecked(false);
     PushModalAnswer([&](QDialog& dialog) {
-        saved = dialog.objectName() != "FrmKXPrintdlg" && Save(dialog, dir.filePath("print-by-name.png")) && saved;
+        saved = dialog.objectName() != "FrmKXPrintdlg" && Save(dialog, dir.filePath("print-by-name.png")) &&
+                saved;
         return mrCancel;
     });
     press("BtnQuickPreview");

@@ -131,7 +131,7 @@ void TZNAdoQuery::InternalDelete(const std::vector<Variant>& values) {
     const QString table = Quoted(UpdateTable());
     if (FindField("id")) {
         RunOnRow(query, "DELETE FROM " + table + " WHERE id = ?",
-            {ToDriverValue(values[size_t(KeyIndex())], ftLargeint, true)});
+                 {ToDriverValue(values[size_t(KeyIndex())], ftLargeint, true)});
         return;
     }
     // A table without an id (a site's own list of keys) names the row by all its plain values.

@@ -290,7 +290,8 @@ void ExpectSizeWithEveryButton(QDialog& dialog, QSize size) {
     EXPECT_EQ(dialog.size(), size);
     for (QToolButton* button : dialog.findChildren<QToolButton*>()) {
         const QRect shown = button->geometry();
-        EXPECT_LE(shown.right(), button->parentWidget()->rect().right()) << button->objectName().toStdString();
+        EXPECT_LE(shown.right(), button->parentWidget()->rect().right())
+            << button->objectName().toStdString();
         EXPECT_GE(shown.width(), button->fontMetrics().horizontalAdvance(button->text()))
             << button->objectName().toStdString();
     }

@@ -12,10 +12,10 @@
 #include "core/export/report_designer.h"
 #include "core/storage/report.h"
 #include "grid/grid_report.h"
-#include "support/idle_windows.h"
 #include "output/preview_form.h"
 #include "output/print_dialog.h"
 #include "output/report_windows.h"
+#include "support/idle_windows.h"
 
 #include "platform/db/memory_dataset.h"
 #include "platform/forms/modal_dialogs.h"
