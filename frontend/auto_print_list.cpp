@@ -34,6 +34,9 @@ TFrmAutoPrintList::TFrmAutoPrintList(QWidget* ownerForm) : FForm(std::make_uniqu
     remove->setObjectName("BtnRemove");
     auto* close = new QPushButton(QString::fromUtf8(("退出")));
     close->setObjectName("BtnClose");
+    // Enter in the list presses neither button.
+    for (QPushButton* button : {remove, close})
+        button->setAutoDefault(false);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(remove);
     buttons->addStretch();

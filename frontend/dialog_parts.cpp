@@ -22,9 +22,26 @@
 #include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+
+// A panel button as wide as its caption and a small margin, so that the whole row of buttons
+// fits the dialog's width.
+class PanelButton : public QToolButton {
+  public:
+    QSize sizeHint() const override {
+        QSize hint = QToolButton::sizeHint();
+        hint.setWidth(std::min(hint.width(), fontMetrics().horizontalAdvance(text()) + 6));
+        return hint;
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+};
+
+} // namespace
 
 QToolButton* KXAddPanelButton(QHBoxLayout& panel, const char* name, const AnsiString& caption, bool enabled) {
-    auto* button = new QToolButton;
+    auto* button = new PanelButton;
     button->setObjectName(name);
     button->setText(cp936::ToUnicode(caption));
     button->setAutoRaise(true);
@@ -94,12 +111,15 @@ TKXKeyPreview::~TKXKeyPreview() {
 bool TKXKeyPreview::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
     auto* widget = static_cast<QWidget*>(watched);
+    // Keys of other windows (those a command opened, closed with Enter or Esc, say) leave the
+    // dialog's record alone.
+    if (widget->window() != &FDialog) return false;
     // An unhandled key goes on from its widget to the widget's parents as the same event; only
     // its first arrival clicks.
     const bool passedOn = event == FLastEvent && FLastWidget && widget == FLastWidget->parentWidget();
     FLastEvent = event;
     FLastWidget = widget;
-    if (passedOn || widget->window() != &FDialog) return false;
+    if (passedOn) return false;
     auto found = FKeys.find(static_cast<QKeyEvent*>(event)->key());
     if (found != FKeys.end() && found->second->isEnabled()) found->second->click();
     return false;

@@ -12,6 +12,7 @@
 #include "platform/rtl/settings.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCommandLineParser>
 #include <QDialog>
 #include <QDir>
@@ -86,6 +87,14 @@ int TakeScreenshots(QWidget& window, const QString& folder) {
     });
     press("BtnPrint");
     PushModalAnswer(Photograph(dir.filePath("preview.png"), saved));
+    press("BtnQuickPreview");
+    // By name without "仅预览": the print dialog of the first layout.
+    books->findChild<QCheckBox*>("PreviewOnly")->setChecked(false);
+    PushModalAnswer([&](QDialog& dialog) {
+        saved = dialog.objectName() != "FrmKXPrintdlg" && Save(dialog, dir.filePath("print-by-name.png")) &&
+                saved;
+        return mrCancel;
+    });
     press("BtnQuickPreview");
     PushModalAnswer([&](QDialog& dialog) {
         saved = Save(dialog, dir.filePath("grid-format.png")) && saved;

@@ -48,6 +48,7 @@ struct MainWindow::Screen {
     std::unique_ptr<TDataSource> Source;
     QPointer<TDBGrid> Grid;
     QCheckBox* Direct = nullptr;
+    QCheckBox* PreviewOnly = nullptr;
 };
 
 namespace {
@@ -154,8 +155,11 @@ QWidget* MainWindow::AddScreen(const HostScreen& info) {
     const QString caption = QString::fromUtf8(info.Caption);
     auto* print = new QPushButton(QString::fromUtf8("打印格式…"));
     print->setObjectName("BtnPrint");
-    auto* quick = new QPushButton(QString::fromUtf8("直接预览“%1”").arg(caption));
+    auto* quick = new QPushButton(QString::fromUtf8("按名称打印“%1”").arg(caption));
     quick->setObjectName("BtnQuickPreview");
+    screen->PreviewOnly = new QCheckBox(QString::fromUtf8("仅预览"));
+    screen->PreviewOnly->setObjectName("PreviewOnly");
+    screen->PreviewOnly->setChecked(true);
     auto* gridPrint = new QPushButton(QString::fromUtf8("网格打印…"));
     gridPrint->setObjectName("BtnGridPrint");
     screen->Direct = new QCheckBox(QString::fromUtf8("无网格格式时直接预览"));
@@ -163,6 +167,7 @@ QWidget* MainWindow::AddScreen(const HostScreen& info) {
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(print);
     buttons->addWidget(quick);
+    buttons->addWidget(screen->PreviewOnly);
     buttons->addWidget(gridPrint);
     buttons->addWidget(screen->Direct);
     buttons->addStretch();
@@ -182,7 +187,8 @@ QWidget* MainWindow::AddScreen(const HostScreen& info) {
         CallGuarded([&] {
             const AnsiString name = FirstLayoutName(*shown);
             FExports.AutoPrintByName(QGuiApplication::primaryScreen(), shown->Key.c_str(), name.c_str(),
-                                     shown->Rows, nullptr, nullptr, nullptr, FPrintInfo.get(), true);
+                                     shown->Rows, nullptr, nullptr, nullptr, FPrintInfo.get(),
+                                     shown->PreviewOnly->isChecked());
         });
     });
     connect(gridPrint, &QPushButton::clicked, this,

@@ -44,6 +44,14 @@ void Run(QSqlQuery& query, const QString& text, const QVariantList& values) {
     if (!query.exec()) RaiseSqlError(query.lastError());
 }
 
+// An update or delete of one row that found no row: someone removed it after it was read.
+void RunOnRow(QSqlQuery& query, const QString& text, const QVariantList& values) {
+    Run(query, text, values);
+    if (query.numRowsAffected() == 0)
+        throw EDatabaseError(
+            "Row cannot be located for updating. Some values may have been changed since it was last read.");
+}
+
 } // namespace
 
 TZNAdoQuery::TZNAdoQuery(TComponent* AOwner) : TADOQuery(AOwner) {}
@@ -104,7 +112,7 @@ void TZNAdoQuery::InternalPost(const std::vector<Variant>& values, bool insertin
         for (const QString& column : columns)
             assignments << column + " = ?";
         bound << ToDriverValue(values[size_t(key)], ftLargeint, true);
-        Run(query, "UPDATE " + table + " SET " + assignments.join(", ") + " WHERE id = ?", bound);
+        RunOnRow(query, "UPDATE " + table + " SET " + assignments.join(", ") + " WHERE id = ?", bound);
         return;
     }
     const bool postgres = db.driverName() == "QPSQL";
@@ -122,8 +130,8 @@ void TZNAdoQuery::InternalDelete(const std::vector<Variant>& values) {
     QSqlQuery query(Connection()->Database());
     const QString table = Quoted(UpdateTable());
     if (FindField("id")) {
-        Run(query, "DELETE FROM " + table + " WHERE id = ?",
-            {ToDriverValue(values[size_t(KeyIndex())], ftLargeint, true)});
+        RunOnRow(query, "DELETE FROM " + table + " WHERE id = ?",
+                 {ToDriverValue(values[size_t(KeyIndex())], ftLargeint, true)});
         return;
     }
     // A table without an id (a site's own list of keys) names the row by all its plain values.
@@ -138,7 +146,7 @@ void TZNAdoQuery::InternalDelete(const std::vector<Variant>& values) {
         conditions << Quoted(Fields(i)->FieldName()) + " = ?";
         bound << ToDriverValue(values[size_t(i)], Fields(i)->DataType(), true);
     }
-    Run(query, "DELETE FROM " + table + " WHERE " + conditions.join(" AND "), bound);
+    RunOnRow(query, "DELETE FROM " + table + " WHERE " + conditions.join(" AND "), bound);
 }
 
 TZNForm::TZNForm(TComponent* AOwner) : TComponent(AOwner) {

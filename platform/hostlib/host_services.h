@@ -30,7 +30,8 @@ int ZNMsginfo(const AnsiString& text, const AnsiString& detail, int kind);
 // edited, added and deleted. Changes are written at once to the table the statement reads
 // from ("SELECT ... FROM <table> ..."), the row named by the table's "id" column (a table
 // without one can only have rows deleted, named by all their plain values); a new row
-// without an id gets the one the database gives it. Every value travels as a bound parameter.
+// without an id gets the one the database gives it; a row someone removed since it was read
+// raises instead of counting as saved or deleted. Every value travels as a bound parameter.
 class TZNAdoQuery : public TADOQuery {
     KX_CLASS(TZNAdoQuery)
   public:

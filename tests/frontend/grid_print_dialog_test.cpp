@@ -70,7 +70,10 @@ TEST_F(GridPrintDialogTest, TheDialogListsTheKeysLayoutsInOrder) {
     FHost.AddGridLayout("other", 1, "foreign", "F");
     FHost.AddGridLayout(key, 1, "first", "F1");
     std::vector<std::string> listed;
-    PushModalAnswer(Drive([&](QDialog& dialog) { listed = ListedNames(dialog); }));
+    PushModalAnswer(Drive([&](QDialog& dialog) {
+        ExpectSizeWithEveryButton(dialog, QSize(541, 423));
+        listed = ListedNames(dialog);
+    }));
     EXPECT_FALSE(PrintForGrid(key, "", true));
     EXPECT_EQ(listed, (Rows{"first", "second"}));
     // Without the direct flag the dialog shows also when there is nothing to list.

@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QTableView>
 #include <QTest>
+#include <QToolButton>
 #include <arpa/inet.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -283,6 +284,17 @@ void TypeIntoGrid(QDialog& dialog, int row, int column, const QString& text, Qt:
     QTest::keyClicks(editor, text);
     QTest::keyClick(editor, key);
     QApplication::processEvents(); // the view commits the typed value from a queued call
+}
+
+void ExpectSizeWithEveryButton(QDialog& dialog, QSize size) {
+    EXPECT_EQ(dialog.size(), size);
+    for (QToolButton* button : dialog.findChildren<QToolButton*>()) {
+        const QRect shown = button->geometry();
+        EXPECT_LE(shown.right(), button->parentWidget()->rect().right())
+            << button->objectName().toStdString();
+        EXPECT_GE(shown.width(), button->fontMetrics().horizontalAdvance(button->text()))
+            << button->objectName().toStdString();
+    }
 }
 
 } // namespace kxtest

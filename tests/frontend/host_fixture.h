@@ -92,5 +92,7 @@ TModalAnswer Drive(std::function<void(QDialog&)> steps);
 // Types a value into a cell of the dialog's grid as a user does: double-click, type, then a
 // key pressed in the cell (Enter, or a key of the dialog's buttons).
 void TypeIntoGrid(QDialog& dialog, int row, int column, const QString& text, Qt::Key key = Qt::Key_Return);
+// The print-format dialog has its stated size, and every button of its top panel shows whole.
+void ExpectSizeWithEveryButton(QDialog& dialog, QSize size);
 
 } // namespace kxtest

@@ -12,10 +12,10 @@
 #include "core/export/report_designer.h"
 #include "core/storage/report.h"
 #include "grid/grid_report.h"
-#include "support/idle_windows.h"
 #include "output/preview_form.h"
 #include "output/print_dialog.h"
 #include "output/report_windows.h"
+#include "support/idle_windows.h"
 
 #include "platform/db/memory_dataset.h"
 #include "platform/forms/modal_dialogs.h"
@@ -161,6 +161,24 @@ TEST_P(PrintDialogTest, ResultIsTrueOnlyWhenPrintRanOnARow) {
     PushModalAnswer(Drive([](QDialog& dialog) { Press(dialog, Qt::Key_F8); }));
     EXPECT_FALSE(PrintForReturn("nothing"));
     EXPECT_EQ(FLog.Calls, (Rows{"preview band:L", "print band:L", "print band:L"}));
+}
+
+// A key pressed in the list runs its command once, also when the window the command opened
+// was closed with a key (the print dialog's Enter, say) before the key went on to the dialog.
+TEST_P(PrintDialogTest, AKeyInTheListRunsItsCommandOnce) {
+    RecordingRunners runners(FLog);
+    FHost->AddLayout("books", 1, "list", Band, "L");
+    FLog.OnPrint = [] {
+        QDialog printDialog;
+        QTest::keyClick(&printDialog, Qt::Key_Return);
+    };
+    PushModalAnswer(Drive([](QDialog& dialog) {
+        auto* grid = dialog.findChild<QTableView*>("DBGrid1");
+        grid->setFocus();
+        Press(*grid, Qt::Key_F8);
+    }));
+    EXPECT_TRUE(PrintForReturn("books"));
+    EXPECT_EQ(FLog.Calls, Rows{"print band:L"});
 }
 
 TEST_P(PrintDialogTest, AutoPrintByNameFindsTheLayoutByItsExactName) {
@@ -319,6 +337,7 @@ TEST_P(PrintDialogTest, AutoPrintListKeepsOneRowPerKeyAndRemovesTheSelected) {
     FHost->Exec("INSERT INTO tautoprintlist (groupcode) VALUES ('books')");
     std::string question;
     PushModalAnswer(Drive([](QDialog& dialog) {
+        ExpectSizeWithEveryButton(dialog, QSize(615, 429));
         Press(dialog, Qt::Key_F9);
         Button(dialog, "btnAutoprint")->click();
         Button(dialog, "btnAutoprint")->click();
@@ -326,9 +345,17 @@ TEST_P(PrintDialogTest, AutoPrintListKeepsOneRowPerKeyAndRemovesTheSelected) {
     }));
     PushModalAnswer(Password("20240601"));
     PushModalAnswer([](QDialog& list) {
+        EXPECT_EQ(list.size(), QSize(417, 318));
         auto* grid = list.findChild<QTableView*>("DBGrid1");
         EXPECT_EQ(grid->model()->rowCount(), 2);
         grid->setCurrentIndex(grid->model()->index(0, 0));
+        // Enter in the list removes nothing and asks nothing.
+        const int answers = PendingModalAnswers();
+        Press(*grid, Qt::Key_Return);
+        if (PendingModalAnswers() != answers) {
+            ADD_FAILURE() << "Enter asked to remove the key";
+            return mrCancel;
+        }
         list.findChild<QPushButton*>("BtnRemove")->click();
         EXPECT_EQ(grid->model()->rowCount(), 1);
         list.findChild<QPushButton*>("BtnClose")->click();

@@ -81,6 +81,28 @@ TEST_F(ZNAdoQueryTest, TablesWithoutAnIdDeleteByTheRowsValues) {
     EXPECT_THROW(FQuery.Post(), EDatabaseError);
 }
 
+// A row that another user removed after it was read can be neither saved nor deleted: the
+// query says so instead of reporting success.
+TEST_F(ZNAdoQueryTest, ARowRemovedMeanwhileIsNotReportedAsSaved) {
+    FQuery.SQL().SetText("SELECT * FROM report_module_kx");
+    FQuery.Open();
+    FQuery.Append();
+    FQuery.FieldByName("report_name")->SetAsString("kept");
+    FQuery.Post();
+    TADOQuery other;
+    other.SetConnection(&FConnection);
+    other.SQL().SetText("DELETE FROM report_module_kx");
+    other.ExecSQL();
+
+    FQuery.Edit();
+    FQuery.FieldByName("report_name")->SetAsString("changed");
+    EXPECT_THROW(FQuery.Post(), EDatabaseError);
+    EXPECT_EQ(FQuery.State(), dsEdit);
+    FQuery.Cancel();
+    EXPECT_THROW(FQuery.Delete(), EDatabaseError);
+    EXPECT_EQ(FQuery.RecordCount(), 1);
+}
+
 TEST_F(ZNAdoQueryTest, SortNamesOnlyColumns) {
     FQuery.SQL().SetText("SELECT * FROM report_module_kx");
     for (const char* bad : {"xh; DROP TABLE tautoprintlist", "xh ASC, (SELECT 1)", "xh -- "})
