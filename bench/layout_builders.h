@@ -2,6 +2,7 @@
 // Layouts made in code for the build benchmarks (memos and bands from the tests' layout pieces)
 // and the SQLite file of items they read.
 #include "../tests/support/band_layouts.h"
+#include "../tests/support/sqlite_file.h"
 #include "core/datasource/dataset.h"
 #include "platform/db/ado.h"
 #include "platform/rtl/codepage.h"
@@ -14,25 +15,13 @@
 
 // A table "items" (id, name, part, amount, note) of `rows` rows; a part holds a hundred rows.
 inline void MakeItemsDatabase(const QString& file, int rows) {
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "bench_items");
-        db.setDatabaseName(file);
-        db.open();
-        QSqlQuery query(db);
-        query.exec(
-            "CREATE TABLE items (id INTEGER PRIMARY KEY, name TEXT, part TEXT, amount REAL, note TEXT)");
-        db.transaction();
-        query.prepare("INSERT INTO items (name, part, amount, note) VALUES (?, ?, ?, ?)");
-        for (int i = 0; i < rows; ++i) {
-            query.addBindValue(QString("Name%1").arg(i));
-            query.addBindValue(QString("P%1").arg(i / 100, 5, 10, QChar('0')));
-            query.addBindValue(double(i % 97));
-            query.addBindValue(QString("note %1").arg(i % 13));
-            query.exec();
-        }
-        db.commit();
-    }
-    QSqlDatabase::removeDatabase("bench_items");
+    const bool written = WriteSqliteFile(
+        file, "CREATE TABLE items (id INTEGER PRIMARY KEY, name TEXT, part TEXT, amount REAL, note TEXT)",
+        "INSERT INTO items (name, part, amount, note) VALUES (?, ?, ?, ?)", rows, [](int i) {
+            return QVariantList{QString("Name%1").arg(i), QString("P%1").arg(i / 100, 5, 10, QChar('0')),
+                                double(i % 97), QString("note %1").arg(i % 13)};
+        });
+    if (!written) throw std::runtime_error("the items database could not be written");
 }
 
 // The data source "Items" over that table of `rows` rows in a temporary SQLite file, in id order.

@@ -110,30 +110,21 @@ void BM_ExportListToXls(benchmark::State& state) {
 // --- end to end ------------------------------------------------------------------------------------
 
 void MakeOrders(const QString& file, int rows) {
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "xls_b1");
-        db.setDatabaseName(file);
-        db.open();
-        QSqlQuery query(db);
-        query.exec("CREATE TABLE items (id INTEGER PRIMARY KEY, code TEXT, name TEXT, part TEXT, qty INTEGER, "
-                   "amount REAL)");
-        db.transaction();
-        query.prepare("INSERT INTO items (code, name, part, qty, amount) VALUES (?, ?, ?, ?, ?)");
-        const QString name = QString::fromUtf8("北京商行");
-        for (int i = 0; i < rows; ++i) {
-            query.addBindValue(QString("C%1").arg(100000 + i));
-            query.addBindValue(name + QString::number(i % 977));
-            query.addBindValue(QString("P%1").arg(i / 100, 5, 10, QChar('0')));
-            query.addBindValue(i % 50 + 1);
-            query.addBindValue(double(i * 37 % 100000) + 0.5);
-            query.exec();
-        }
-        db.commit();
-    }
-    QSqlDatabase::removeDatabase("xls_b1");
+    const QString name = QString::fromUtf8("北京商行");
+    const bool written = WriteSqliteFile(
+        file,
+        "CREATE TABLE items (id INTEGER PRIMARY KEY, code TEXT, name TEXT, part TEXT, qty INTEGER, amount "
+        "REAL)",
+        "INSERT INTO items (code, name, part, qty, amount) VALUES (?, ?, ?, ?, ?)", rows, [&](int i) {
+            return QVariantList{QString("C%1").arg(100000 + i), name + QString::number(i % 977),
+                                QString("P%1").arg(i / 100, 5, 10, QChar('0')), i % 50 + 1,
+                                double(i * 37 % 100000) + 0.5};
+        });
+    if (!written) throw std::runtime_error("the orders database could not be written");
 }
 
-TKXMemoView* FramedMemo(TKXReportPage& page, int32_t left, int32_t top, const char* text, bool number = false) {
+TKXMemoView* FramedMemo(TKXReportPage& page, int32_t left, int32_t top, const char* text,
+                        bool number = false) {
     TKXMemoView* memo = AddMemo(page, left, top, text);
     memo->SetFrameVisible(true);
     memo->SetExportAsNumber(number);

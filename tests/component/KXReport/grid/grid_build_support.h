@@ -9,6 +9,7 @@
 #include "platform/db/ado.h"
 #include "platform/printing/pdf_reader.h"
 #include "platform/printing/qt_print_system.h"
+#include "support/sqlite_file.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -19,31 +20,16 @@
 // A table "stock" (name, spec, qty, price, amount) of `rows` rows in an SQLite file; the first
 // three rows have Chinese names, the others are numbered.
 inline void MakeStockFile(const QString& file, int rows) {
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "grid_stock_setup");
-        db.setDatabaseName(file);
-        db.open();
-        QSqlQuery query(db);
-        query.exec("CREATE TABLE stock (name VARCHAR(20), spec VARCHAR(20), qty INTEGER, price REAL, "
-                   "amount REAL)");
-        const char* names[] = {"螺丝", "螺母", "垫片"};
-        db.transaction();
-        for (int i = 0; i < rows; ++i) {
-            const QString name = i < 3 ? QString::fromUtf8(names[i]) : QString("Part %1").arg(i + 1);
+    const char* names[] = {"螺丝", "螺母", "垫片"};
+    const bool written = WriteSqliteFile(
+        file, "CREATE TABLE stock (name VARCHAR(20), spec VARCHAR(20), qty INTEGER, price REAL, amount REAL)",
+        "INSERT INTO stock VALUES (?, ?, ?, ?, ?)", rows, [&](int i) {
             const int qty = 10 * (i + 1);
             const double price = 0.5 + i % 4;
-            query.prepare("INSERT INTO stock VALUES (?, ?, ?, ?, ?)");
-            query.addBindValue(name);
-            query.addBindValue(QString("M%1").arg(4 + i % 5));
-            query.addBindValue(qty);
-            query.addBindValue(price);
-            query.addBindValue(qty * price);
-            query.exec();
-        }
-        db.commit();
-        db.close();
-    }
-    QSqlDatabase::removeDatabase("grid_stock_setup");
+            return QVariantList{i < 3 ? QString::fromUtf8(names[i]) : QString("Part %1").arg(i + 1),
+                                QString("M%1").arg(4 + i % 5), qty, price, qty * price};
+        });
+    ASSERT_TRUE(written);
 }
 
 // The stock table of an SQLite file, open.

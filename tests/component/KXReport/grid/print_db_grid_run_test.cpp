@@ -132,7 +132,7 @@ TEST_F(DBGridPrintTest, PreviewActionShowsThePages) {
         // The window opens first and the pages are built inside it: wait for the whole report.
         if (!form || form->Preview()->Building) return;
         poll.stop();
-        QTest::qWaitForWindowExposed(form);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(form));
         shownPages = form->Preview()->PageCount;
         printOffered = form->Preview()->Button(ptPrint)->isVisible();
         EXPECT_TRUE(form->Preview()->Button(ptClose)->isVisible());

@@ -11,6 +11,7 @@
 #include "platform/db/fields.h"
 #include "platform/db/memory_dataset.h"
 #include "support/idle_windows.h"
+#include "support/sqlite_file.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -285,17 +286,11 @@ struct SqliteGridTest : GridTest {
 
     SqliteGridTest() {
         const QString file = dir.filePath("stock.db");
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "grid_report_setup");
-            db.setDatabaseName(file);
-            db.open();
-            QSqlQuery query(db);
-            query.exec("CREATE TABLE stock (name VARCHAR(20), qty INTEGER, price REAL)");
-            query.exec(QString::fromUtf8("INSERT INTO stock VALUES ('螺丝', 120, 0.5), ('螺母', 80, 0.3), "
-                                         "('垫片', 300, 0.1)"));
-            db.close();
-        }
-        QSqlDatabase::removeDatabase("grid_report_setup");
+        const QVariantList rows[] = {{QString::fromUtf8("螺丝"), 120, 0.5},
+                                     {QString::fromUtf8("螺母"), 80, 0.3},
+                                     {QString::fromUtf8("垫片"), 300, 0.1}};
+        EXPECT_TRUE(WriteSqliteFile(file, "CREATE TABLE stock (name VARCHAR(20), qty INTEGER, price REAL)",
+                                    "INSERT INTO stock VALUES (?, ?, ?)", 3, [&](int i) { return rows[i]; }));
         connection.SetConnectionString("Provider=SQLite;Data Source=" + cp936::FromUnicode(file));
         table.SetConnection(&connection);
         table.SetTableName("stock");

@@ -17,6 +17,7 @@
 #include "platform/db/ado.h"
 #include "platform/rtl/codepage.h"
 #include "support/band_layouts.h"
+#include "support/sqlite_file.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -41,22 +42,12 @@ namespace {
 constexpr int Rows = 3000;
 
 void MakeDatabase(const QString& file) {
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "background_build");
-        db.setDatabaseName(file);
-        db.open();
-        QSqlQuery query(db);
-        query.exec("CREATE TABLE books (id INTEGER PRIMARY KEY, title TEXT, shelf TEXT)");
-        db.transaction();
-        query.prepare("INSERT INTO books (title, shelf) VALUES (?, ?)");
-        for (int i = 1; i <= Rows; ++i) {
-            query.addBindValue(QString::fromUtf8("书名 %1").arg(i));
-            query.addBindValue(QString("S%1").arg(i % 40));
-            query.exec();
-        }
-        db.commit();
-    }
-    QSqlDatabase::removeDatabase("background_build");
+    const bool written = WriteSqliteFile(
+        file, "CREATE TABLE books (id INTEGER PRIMARY KEY, title TEXT, shelf TEXT)",
+        "INSERT INTO books (title, shelf) VALUES (?, ?)", Rows, [](int i) {
+            return QVariantList{QString::fromUtf8("书名 %1").arg(i + 1), QString("S%1").arg((i + 1) % 40)};
+        });
+    ASSERT_TRUE(written);
 }
 
 TKXPreviewForm* OpenPreviewForm() {

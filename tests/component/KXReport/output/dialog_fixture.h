@@ -84,10 +84,11 @@ class DialogTest : public FakePrintersTest {
             const QString text = child->property("text").toString();
             if (text.isEmpty() || child->property("wordWrap").toBool()) continue;
             // Push buttons ask for a minimum width of their own; their caption need only fit.
-            if (child->inherits("QPushButton"))
+            if (child->inherits("QPushButton")) {
                 EXPECT_LE(child->fontMetrics().horizontalAdvance(text) + 6, child->width());
-            else if (child->inherits("QLabel") || child->inherits("QAbstractButton"))
+            } else if (child->inherits("QLabel") || child->inherits("QAbstractButton")) {
                 EXPECT_LE(child->sizeHint().width(), child->width());
+            }
         }
     }
 

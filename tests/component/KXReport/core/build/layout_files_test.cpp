@@ -12,6 +12,7 @@
 #include "platform/rtl/streams.h"
 #include "platform/rtl/string_list.h"
 #include "platform/script/library_units.h"
+#include "support/sqlite_file.h"
 #include "test_edit_control.h"
 
 #include <QFile>
@@ -51,21 +52,11 @@ std::vector<uint8_t> LayoutBytes(TKXReport& report) {
 
 // items: sixty rows, Item1 to Item60, group A for the first thirty and B for the rest, qty = row.
 void MakeDatabase(const QString& file) {
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "layouts");
-        db.setDatabaseName(file);
-        ASSERT_TRUE(db.open());
-        QSqlQuery query(db);
-        ASSERT_TRUE(query.exec("CREATE TABLE items (id INTEGER PRIMARY KEY, name TEXT, grp TEXT, qty REAL)"));
-        query.prepare("INSERT INTO items (name, grp, qty) VALUES (?, ?, ?)");
-        for (int i = 1; i <= 60; ++i) {
-            query.addBindValue(QString("Item%1").arg(i));
-            query.addBindValue(i <= 30 ? "A" : "B");
-            query.addBindValue(double(i));
-            ASSERT_TRUE(query.exec());
-        }
-    }
-    QSqlDatabase::removeDatabase("layouts");
+    ASSERT_TRUE(WriteSqliteFile(
+        file, "CREATE TABLE items (id INTEGER PRIMARY KEY, name TEXT, grp TEXT, qty REAL)",
+        "INSERT INTO items (name, grp, qty) VALUES (?, ?, ?)", 60, [](int i) {
+            return QVariantList{QString("Item%1").arg(i + 1), i < 30 ? "A" : "B", double(i + 1)};
+        }));
 }
 
 class LayoutFiles : public BuildTest {

@@ -8,6 +8,7 @@
 #include "platform/db/ado.h"
 #include "platform/rtl/codepage.h"
 #include "platform/script/library_units.h"
+#include "support/sqlite_file.h"
 
 #include <QFile>
 #include <QSqlDatabase>
@@ -47,33 +48,24 @@ std::string FileBytes(const std::string& path) {
 // Six books; the first title is Chinese, as the library's catalogue holds.
 void MakeDatabase(const QString& file) {
     QFile::remove(file);
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "scripted");
-        db.setDatabaseName(file);
-        db.open();
-        QSqlQuery query(db);
-        query.exec(
-            "CREATE TABLE books (id INTEGER PRIMARY KEY, title TEXT, author TEXT, price REAL, qty INTEGER)");
-        query.prepare("INSERT INTO books (title, author, price, qty) VALUES (?, ?, ?, ?)");
-        const struct {
-            const char* Title;
-            const char* Author;
-            double Price;
-            int Qty;
-        } books[] = {
-            {"红楼梦", "Cao Xueqin", 35.5, 3},     {"Journey to the West", "Wu Cheng'en", 18, 1},
-            {"Water Margin", "Shi Nai'an", 22, 4}, {"Three Kingdoms", "Luo Guanzhong", 12.5, 2},
-            {"The Scholars", "Wu Jingzi", 9.9, 5}, {"Fortress Besieged", "Qian Zhongshu", 27, 2},
-        };
-        for (const auto& book : books) {
-            query.addBindValue(QString::fromUtf8(book.Title));
-            query.addBindValue(QString::fromUtf8(book.Author));
-            query.addBindValue(book.Price);
-            query.addBindValue(book.Qty);
-            query.exec();
-        }
-    }
-    QSqlDatabase::removeDatabase("scripted");
+    const struct {
+        const char* Title;
+        const char* Author;
+        double Price;
+        int Qty;
+    } books[] = {
+        {"红楼梦", "Cao Xueqin", 35.5, 3},     {"Journey to the West", "Wu Cheng'en", 18, 1},
+        {"Water Margin", "Shi Nai'an", 22, 4}, {"Three Kingdoms", "Luo Guanzhong", 12.5, 2},
+        {"The Scholars", "Wu Jingzi", 9.9, 5}, {"Fortress Besieged", "Qian Zhongshu", 27, 2},
+    };
+    const bool written = WriteSqliteFile(
+        file, "CREATE TABLE books (id INTEGER PRIMARY KEY, title TEXT, author TEXT, price REAL, qty INTEGER)",
+        "INSERT INTO books (title, author, price, qty) VALUES (?, ?, ?, ?)", int(std::size(books)),
+        [&](int i) {
+            return QVariantList{QString::fromUtf8(books[i].Title), QString::fromUtf8(books[i].Author),
+                                books[i].Price, books[i].Qty};
+        });
+    ASSERT_TRUE(written);
 }
 
 class ScriptedReportTest : public BuildTest {

@@ -7,17 +7,18 @@
 #include "output/export/xls_export_dialog.h"
 #include "output/export/xls_export_mail.h"
 #include "output/workbook/workbook_model.h"
-#include "xls_readback.h"
 #include "platform/db/ado.h"
 #include "platform/forms/modal_dialogs.h"
 #include "platform/shell/shell.h"
 #include "platform/shell/stand_in_program.h"
+#include "support/sqlite_file.h"
+#include "xls_readback.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFile>
+#include <QFileDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -610,22 +611,15 @@ namespace {
 // prints one: a framed header per customer over three columns, one line per order with the
 // amount kept as a number, and a subtotal line; thirty lines a page.
 void BuildGroupedList(const QString& dbFile, ExportReportDouble& report, double& total) {
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "xls_grouped_setup");
-        db.setDatabaseName(dbFile);
-        ASSERT_TRUE(db.open());
-        QSqlQuery query(db);
-        ASSERT_TRUE(query.exec("CREATE TABLE orders (customer TEXT, item TEXT, qty INTEGER, amount REAL)"));
-        const char* customers[] = {"北京商行", "上海工厂", "广州贸易", "深圳电子", "天津物流", "重庆食品"};
-        for (int c = 0; c < 6; ++c)
-            for (int i = 0; i < 15; ++i)
-                ASSERT_TRUE(query.exec(QString("INSERT INTO orders VALUES ('%1', '货品 %2', %3, %4)")
-                                           .arg(QString::fromUtf8(customers[c]))
-                                           .arg(c * 100 + i)
-                                           .arg(i + 1)
-                                           .arg((c * 15 + i) * 1.25 + 0.5)));
-    }
-    QSqlDatabase::removeDatabase("xls_grouped_setup");
+    const char* customers[] = {"北京商行", "上海工厂", "广州贸易", "深圳电子", "天津物流", "重庆食品"};
+    ASSERT_TRUE(WriteSqliteFile(dbFile,
+                                "CREATE TABLE orders (customer TEXT, item TEXT, qty INTEGER, amount REAL)",
+                                "INSERT INTO orders VALUES (?, ?, ?, ?)", 6 * 15, [&](int row) {
+                                    const int c = row / 15, i = row % 15;
+                                    return QVariantList{QString::fromUtf8(customers[c]),
+                                                        QString::fromUtf8("货品 %1").arg(c * 100 + i), i + 1,
+                                                        (c * 15 + i) * 1.25 + 0.5};
+                                }));
     TADOConnection connection;
     connection.SetConnectionString("Provider=SQLite;Data Source=" + cp936::FromUnicode(dbFile));
     TADOQuery orders;

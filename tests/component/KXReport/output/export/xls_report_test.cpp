@@ -11,6 +11,7 @@
 #include "platform/rtl/codepage.h"
 #include "platform/script/adapter.h"
 #include "platform/shell/shell.h"
+#include "support/sqlite_file.h"
 #include "xls_readback.h"
 
 #include <QApplication>
@@ -58,27 +59,16 @@ class XlsReportTest : public BuildTest {
     // `perCustomer` orders of each customer; answers the sum of their amounts.
     double MakeOrders(int perCustomer) {
         double total = 0;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "xls_report_setup");
-            db.setDatabaseName(Path("orders.db"));
-            EXPECT_TRUE(db.open());
-            QSqlQuery query(db);
-            query.exec("CREATE TABLE orders (customer TEXT, item TEXT, qty INTEGER, amount REAL)");
-            db.transaction();
-            query.prepare("INSERT INTO orders VALUES (?, ?, ?, ?)");
-            for (int c = 0; c < 3; ++c)
-                for (int i = 0; i < perCustomer; ++i) {
-                    const double amount = (c * perCustomer + i) * 1.25 + 0.5;
-                    query.addBindValue(QString::fromUtf8(Customers[c]));
-                    query.addBindValue(QString::fromUtf8("货品 %1").arg(c * 1000 + i));
-                    query.addBindValue(i + 1);
-                    query.addBindValue(amount);
-                    query.exec();
-                    total += amount;
-                }
-            db.commit();
-        }
-        QSqlDatabase::removeDatabase("xls_report_setup");
+        const bool written = WriteSqliteFile(
+            Path("orders.db"), "CREATE TABLE orders (customer TEXT, item TEXT, qty INTEGER, amount REAL)",
+            "INSERT INTO orders VALUES (?, ?, ?, ?)", 3 * perCustomer, [&](int row) {
+                const int c = row / perCustomer, i = row % perCustomer;
+                const double amount = (c * perCustomer + i) * 1.25 + 0.5;
+                total += amount;
+                return QVariantList{QString::fromUtf8(Customers[c]),
+                                    QString::fromUtf8("货品 %1").arg(c * 1000 + i), i + 1, amount};
+            });
+        EXPECT_TRUE(written);
         Connection = std::make_unique<TADOConnection>();
         Connection->SetConnectionString("Provider=SQLite;Data Source=" + AnsiPath("orders.db"));
         Query = std::make_unique<TADOQuery>();
@@ -92,7 +82,8 @@ class XlsReportTest : public BuildTest {
         return total;
     }
 
-    TKXMemoView* Framed(const AnsiString& name, int32_t left, int32_t top, int32_t width, const std::string& text) {
+    TKXMemoView* Framed(const AnsiString& name, int32_t left, int32_t top, int32_t width,
+                        const std::string& text) {
         TKXMemoView* memo = AddMemo(name, left, top, width, H, text);
         memo->SetFrameVisible(true);
         return memo;
@@ -218,10 +209,12 @@ TEST_F(XlsReportTest, FramesAndMergedCellsOfABuiltReport) {
         std::string Expected;
     };
     const Case cases[] = {
-        {"0,0", "value", "上海工厂"},      {"0,0", "borders", "[1,1,1,1]"}, {"0,1", "value", "货品 1000"},
-        {"0,1", "borders", "[3,4,9,11]"}, {"1,1", "value", "1"},         {"1,1", "borders", "[1,1,0,1]"},
-        {"1,2", "type", "2"},             {"1,2", "value", "1.75"},      {"3,2", "value", "0.5"},
-        {"2,0", "value", "北京商行"},      {"4,0", "value", "广州贸易"},
+        {"0,0", "value", "上海工厂"},  {"0,0", "borders", "[1,1,1,1]"},
+        {"0,1", "value", "货品 1000"}, {"0,1", "borders", "[3,4,9,11]"},
+        {"1,1", "value", "1"},         {"1,1", "borders", "[1,1,0,1]"},
+        {"1,2", "type", "2"},          {"1,2", "value", "1.75"},
+        {"3,2", "value", "0.5"},       {"2,0", "value", "北京商行"},
+        {"4,0", "value", "广州贸易"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.Cell) + " " + c.Field);
@@ -297,7 +290,7 @@ TEST_F(XlsReportTest, ProgressWindowShowsTheExportAndCancelsIt) {
     Report->ExportTo(&watched, AnsiPath("cancelled.xls"));
     const std::string of = " 从 " + std::to_string(pages);
     EXPECT_EQ(watched.Lines, (std::vector<std::string>{"正在处理页:  1" + of, "正在处理页:  2" + of,
-                                                        "正在处理页:  3" + of}));
+                                                       "正在处理页:  3" + of}));
     EXPECT_GT(watched.BarMaximum, 0) << "the sheet's rows, columns and cells step the bar";
     EXPECT_FALSE(QFile::exists(Path("cancelled.xls")));
     EXPECT_EQ(ProgressForm(), nullptr) << "the window is gone";
