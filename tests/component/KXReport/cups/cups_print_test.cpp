@@ -79,9 +79,10 @@ class PrivateCups {
                                 {"ErrorLog", "log/error_log"},
                                 {"AccessLog", "log/access_log"},
                                 {"PageLog", "log/page_log"},
-                                {"ServerBin", "bin"}})
+                                {"ServerBin", "bin"},
+                                {"Printcap", "printcap"}})
             files += QByteArray(key) + " " + QDir(root).filePath(sub).toUtf8() + "\n";
-        files += "DataDir /usr/share/cups\nFileDevice Yes\nPrintcap \"\"\n";
+        files += "DataDir /usr/share/cups\nFileDevice Yes\n";
         const auto plain = QFile::Permissions(0x6644);
         if (!WriteFile(QDir(root).filePath("cupsd.conf"), conf, plain) ||
             !WriteFile(QDir(root).filePath("cups-files.conf"), files, plain))
