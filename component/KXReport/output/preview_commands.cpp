@@ -146,10 +146,11 @@ void TKXVirtualPreview::PageSetup() {
     int newPrinter = oldPrinter;
     bool pageMode = false;
     if (!KXExecutePageSetup(setting, newPrinter, pageMode, true)) return;
-    model.MarginLeft = int32_t(std::lround(setting.MarginLeft * 1000));
-    model.MarginTop = int32_t(std::lround(setting.MarginTop * 1000));
-    model.MarginRight = int32_t(std::lround(setting.MarginRight * 1000));
-    model.MarginBottom = int32_t(std::lround(setting.MarginBottom * 1000));
+    const std::array<int32_t, 4> chosen = setting.MarginsInThousandths();
+    model.MarginLeft = chosen[0];
+    model.MarginTop = chosen[1];
+    model.MarginRight = chosen[2];
+    model.MarginBottom = chosen[3];
     model.PageOrientation = setting.Orientation;
     model.PageBin = setting.Bin;
     print.Taoda = setting.Taoda;

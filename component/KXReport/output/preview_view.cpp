@@ -37,11 +37,6 @@ int Nearest(double value) {
     return int(std::nearbyint(value));
 }
 
-// Whole screen pixels of a length in thousandths of a millimetre.
-int Pixels(int32_t length) {
-    return Nearest(KXToUnits(length, kxutScreenPixels));
-}
-
 int PageWidthPixels(const TKXEndPage& page) {
     return page.PageInfo.ScreenWidth;
 }

@@ -446,13 +446,14 @@ void TKXReport::PageSetupApplied(const TKXPageSetting& setting, int oldPrinter, 
     DoublePass = setting.DoublePass;
     Taoda = setting.Taoda;
     ColorPrint = setting.ColorPrint;
+    const std::array<int32_t, 4> margins = setting.MarginsInThousandths();
     for (int i = 0; i < FPages->Count(); ++i) {
         auto* page = dynamic_cast<TKXReportPage*>(FPages->Pages(i));
         if (!page) continue;
-        page->MarginLeft = int32_t(std::lround(setting.MarginLeft * 1000));
-        page->MarginTop = int32_t(std::lround(setting.MarginTop * 1000));
-        page->MarginRight = int32_t(std::lround(setting.MarginRight * 1000));
-        page->MarginBottom = int32_t(std::lround(setting.MarginBottom * 1000));
+        page->MarginLeft = margins[0];
+        page->MarginTop = margins[1];
+        page->MarginRight = margins[2];
+        page->MarginBottom = margins[3];
         page->ChangePaper(setting.PaperSize, setting.PageWidth, setting.PageHeight, setting.Bin,
                           setting.Orientation);
     }

@@ -6,6 +6,7 @@
 #include "platform/rtl/number_format.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -161,6 +162,12 @@ void TKXPageSetting::SetMargin(int index, double value) {
     if (value < 0) return;
     double* margins[] = {&MarginLeft, &MarginTop, &MarginRight, &MarginBottom, &ColumnGap};
     if (index >= 0 && index < 5) *margins[index] = value;
+}
+
+std::array<int32_t, 4> TKXPageSetting::MarginsInThousandths() const {
+    auto thousandths = [](double mm) { return int32_t(std::lround(mm * 1000)); };
+    return {thousandths(MarginLeft), thousandths(MarginTop), thousandths(MarginRight),
+            thousandths(MarginBottom)};
 }
 
 void TKXPageSetting::SetColumnCount(int value) {

@@ -72,6 +72,8 @@ class TKXPageSetting : public TPersistent {
 
     // Index 0 left, 1 top, 2 right, 3 bottom, 4 column gap; a negative value is ignored.
     void SetMargin(int index, double value);
+    // The left, top, right and bottom margins in thousandths of a millimetre, as pages keep them.
+    std::array<int32_t, 4> MarginsInThousandths() const;
     // Only counts above 0 are taken.
     void SetColumnCount(int value);
     // A new orientation exchanges the page width and height.
