@@ -2,7 +2,7 @@
 // group per hundred records with a sum in its footer, and three memos per record read from an
 // in-memory dataset. Reports records per second into prepared pages.
 #include "core/base/registries.h"
-#include "core/build/page_engine.h"
+#include "core/engine/page_engine.h"
 #include "core/objects/memo_view.h"
 #include "core/objects/picture_view.h"
 #include "gui_bench_main.h"

@@ -4,14 +4,14 @@
 // that forms one 40-memo page per timer tick; the last two show a 100,000-row report read from
 // an SQLite file with TKXReport::ShowReport, as a host does.
 #include "../tests/component/KXReport/output/preview_doubles.h"
-#include "core/build/startup.h"
+#include "core/engine/startup.h"
 #include "core/datasource/dataset.h"
 #include "core/pages/band_view.h"
-#include "core/storage/report.h"
+#include "core/report/report.h"
 #include "layout_builders.h"
-#include "output/preview_form.h"
-#include "output/preview_view.h"
-#include "output/report_windows.h"
+#include "output/preview/preview_form.h"
+#include "output/preview/preview_view.h"
+#include "output/preview/report_windows.h"
 #include "platform/db/ado.h"
 #include "platform/rtl/codepage.h"
 

@@ -9,7 +9,7 @@
 #include "core/objects/picture_view.h"
 #include "core/pages/band_view.h"
 #include "core/printer/printer.h"
-#include "core/storage/report.h"
+#include "core/report/report.h"
 #include "gui_bench_main.h"
 #include "layout_builders.h"
 #include "platform/db/ado.h"

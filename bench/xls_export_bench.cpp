@@ -12,7 +12,7 @@
 #include "core/objects/memo_view.h"
 #include "core/objects/picture_view.h"
 #include "core/pages/band_view.h"
-#include "core/storage/report.h"
+#include "core/report/report.h"
 #include "gui_bench_main.h"
 #include "layout_builders.h"
 #include "output/export/xls_export.h"

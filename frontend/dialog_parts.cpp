@@ -2,7 +2,7 @@
 
 #include "frontend/layout_grid.h"
 
-#include "output/dialog_support.h"
+#include "output/controls/dialog_support.h"
 
 #include "platform/forms/modal_dialogs.h"
 #include "platform/hostlib/host_services.h"

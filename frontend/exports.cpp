@@ -4,10 +4,10 @@
 #include "frontend/print_dialog.h"
 
 #include "core/base/application.h"
-#include "core/build/startup.h"
+#include "core/engine/startup.h"
 #include "grid/control_printers.h"
 #include "grid/grid_report.h"
-#include "output/report_windows.h"
+#include "output/preview/report_windows.h"
 
 #include "platform/hostlib/host_services.h"
 

@@ -1,7 +1,7 @@
 #include "frontend/layout_runner.h"
 
 #include "core/datasource/dictionary.h"
-#include "core/storage/report.h"
+#include "core/report/report.h"
 #include "grid/grid_report.h"
 
 #include <utility>

@@ -4,7 +4,7 @@
 #include "core/datasource/dictionary.h"
 #include "core/objects/memo_view.h"
 #include "core/pages/band_view.h"
-#include "core/storage/report.h"
+#include "core/report/report.h"
 #include "grid/grid_report.h"
 #include "grid/print_db_grid.h"
 

@@ -1,6 +1,6 @@
 // kxhost: the demo host. A small library manager that keeps its data in SQLite files (or on a
 // PostgreSQL server named in its settings file) and prints through libKXDLL.so, which it loads
-// at run time as the original host loaded the library.
+// at run time with dlopen, as a host program that ships without the library does.
 #include "host/host_data.h"
 #include "host/main_window.h"
 

@@ -2,7 +2,7 @@
 // The class library's dataset: a cursor over rows with fields, bookmarks, filters, master and
 // detail links and editing, and the data source that connects a dataset to its users.
 //
-// Rows are cached client-side, as the original's client cursors did: a descendant fills the
+// Rows are cached client-side, as the class library's client cursors are: a descendant fills the
 // cache when it opens (InternalOpen) and the cursor, filters, links and bookmarks work on the
 // cached rows.
 #include "platform/db/fields.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The drawing state of a canvas as one value: what a shape, a text run or a copied picture is
 // drawn with. Canvases build it from their tools when something changed, and recordings keep
-// it with every operation so that a replay draws exactly as the original did.
+// it with every operation so that a replay draws exactly as the recorded drawing did.
 #include "platform/graphics/gdi_objects.h"
 
 #include <QImage>

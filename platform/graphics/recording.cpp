@@ -41,7 +41,7 @@ struct ScopeExit {
 };
 
 // The advances of a text run scaled as positions from its origin, so that every character
-// lands where the scaled original put it.
+// lands at its own scaled position and rounding errors do not add up along the run.
 std::vector<int> ScaledAdvances(const std::vector<int>& advances, double scale) {
     std::vector<int> result;
     result.reserve(advances.size());

@@ -33,7 +33,7 @@ bool CreateDir(std::string_view directory); // one level; false when it fails
 // empty name gives false.
 bool ForceDirectories(std::string_view directory);
 bool DeleteFile(std::string_view fileName); // files only, never a folder
-// Refuses to replace an existing file, as the original system did.
+// Refuses to replace an existing file (the class library's rule), unlike rename(2).
 bool RenameFile(std::string_view oldName, std::string_view newName);
 AnsiString GetCurrentDir(); // without a trailing delimiter (except for the root)
 bool SetCurrentDir(std::string_view directory);

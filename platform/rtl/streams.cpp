@@ -54,7 +54,7 @@ int openFlags(uint16_t mode) {
     return -1;
 }
 
-// Opens `path` as a regular file; a folder is refused, as the original system refused it, since
+// Opens `path` as a regular file; a folder is refused, as the class library's file streams do, since
 // reading one would fail later with a less helpful message. Returns -1 with errno set.
 int openFile(const std::string& path, uint16_t mode) {
     const int flags = openFlags(mode);

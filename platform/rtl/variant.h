@@ -1,6 +1,6 @@
 #pragma once
 // The class library's Variant, shared by the expression parser, the function library, the
-// property accessors and the script interpreter. Type codes are the original's: dictionary
+// property accessors and the script interpreter. Type codes are the stored type codes: dictionary
 // files store them and workbook cells are typed by them.
 #include "platform/rtl/ansi_string.h"
 #include "platform/rtl/currency.h"

@@ -10,6 +10,7 @@
 #include "platform/forms/modal_dialogs.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/message_loop.h"
+#include "core/engine/startup.h"
 
 #include <QApplication>
 #include <QDialog>

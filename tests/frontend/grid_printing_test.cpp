@@ -8,8 +8,8 @@
 #include "core/printer/printer.h"
 #include "grid/grid_report.h"
 #include "grid/print_db_grid.h"
-#include "output/preview_form.h"
-#include "output/report_windows.h"
+#include "output/preview/preview_form.h"
+#include "output/preview/report_windows.h"
 
 #include "platform/db/db_grid.h"
 #include "platform/forms/modal_dialogs.h"
@@ -17,6 +17,7 @@
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/message_loop.h"
 #include "platform/rtl/streams.h"
+#include "core/engine/startup.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -10,11 +10,11 @@
 #include "core/datasource/dataset.h"
 #include "core/datasource/dictionary.h"
 #include "core/export/report_designer.h"
-#include "core/storage/report.h"
+#include "core/report/report.h"
 #include "grid/grid_report.h"
-#include "output/preview_form.h"
-#include "output/print_dialog.h"
-#include "output/report_windows.h"
+#include "output/preview/preview_form.h"
+#include "output/print/print_dialog.h"
+#include "output/preview/report_windows.h"
 #include "support/idle_windows.h"
 
 #include "platform/db/memory_dataset.h"
@@ -25,6 +25,7 @@
 #include "platform/rtl/password_hash.h"
 #include "platform/rtl/settings.h"
 #include "platform/rtl/streams.h"
+#include "core/engine/startup.h"
 
 #include <QApplication>
 #include <QCheckBox>

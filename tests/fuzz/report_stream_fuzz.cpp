@@ -6,7 +6,7 @@
 #include "core/objects/picture_view.h"
 #include "core/pages/band_view.h"
 #include "core/pages/page.h"
-#include "core/storage/report.h"
+#include "core/report/report.h"
 #include "fuzz_support.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 // A designer window and a host preview that do nothing of their own; tests derive from them
 // and override only what they watch.
-#include "core/export/preview_base.h"
+#include "core/report/preview_base.h"
 #include "core/export/report_designer.h"
 
 class TKXIdleDesigner : public TKXReportDesigner {

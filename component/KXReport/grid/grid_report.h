@@ -5,7 +5,7 @@
 // grid pages, stored in the report container under its own magic text.
 #include "core/base/grid_messages.h"
 #include "core/pages/page.h"
-#include "core/storage/report.h"
+#include "core/report/report.h"
 #include "grid/grid.h"
 
 #include <memory>

@@ -5,7 +5,7 @@
 // count, optional title and footer lines).
 #include "core/base/grid_messages.h"
 #include "core/base/variables.h"
-#include "core/export/preview_base.h"
+#include "core/report/preview_base.h"
 #include "platform/db/db_grid.h"
 #include "platform/rtl/component.h"
 

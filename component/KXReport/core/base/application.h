@@ -1,7 +1,7 @@
 #pragma once
 // The process-wide values the engine, the designers and the front end share: the application
 // object with the global variables, the hidden form that parents dialog-page controls, and the
-// engine-wide options. They exist from KXClassStartup to KXClassShutdown.
+// engine-wide options. They exist from the engine's start to its stop (core/engine/startup.h).
 #include "core/base/unit_type.h"
 
 #include "platform/rtl/component.h"
@@ -61,8 +61,3 @@ extern TKXApplication* KXApplicationInstance;
 extern TKXVariables* KXGlobalVariables;
 extern TKXDialogForm* KXDialogForm;
 
-// The engine's start and stop, which create and free the values above among the rest of the
-// start-up; declared here for everything that starts the engine, defined with the start-up
-// order in core/build/startup.cpp.
-void KXClassStartup();
-void KXClassShutdown();

@@ -2,7 +2,6 @@
 
 #include "core/base/bracket_scanner.h"
 #include "core/base/persistent.h"
-#include "core/printer/printer.h"
 #include "core/base/registries.h"
 #include "core/base/report_hooks.h"
 #include "platform/rtl/exceptions.h"
@@ -105,10 +104,5 @@ std::unique_ptr<TKXPersistent> KXCreatePage(TKXReportHooks& report, const AnsiSt
         return std::unique_ptr<TKXPersistent>(pages.DialogPage ? pages.DialogPage(report) : nullptr);
     if (!KXSameText(className, "TKXReportPage")) return report.CreatePageByClassName(className);
     if (!pages.ReportPage) return nullptr;
-    TKXCustomPrinter& printer = report.ReportPrinter();
-    TKXNewPagePaper paper;
-    paper.PaperSize = printer.PaperSize;
-    paper.Width = printer.GetPaperWidth();
-    paper.Height = printer.GetPaperHeight();
-    return std::unique_ptr<TKXPersistent>(pages.ReportPage(report, paper));
+    return std::unique_ptr<TKXPersistent>(pages.ReportPage(report));
 }

@@ -45,17 +45,9 @@ uint8_t KXBandTypeCode(int bandType);
 
 // --- pages ---------------------------------------------------------------------------------
 
-// The paper a new report page starts with.
-struct TKXNewPagePaper {
-    int PaperSize = 0;
-    int Width = 0;       // tenths of a millimetre
-    int Height = 0;      // tenths of a millimetre
-    int Bin = 0xFFFF;    // the printer's default bin
-    int Orientation = 0; // portrait
-};
-
+// A new report page starts with the paper of the report's printer, which the creator reads.
 using TKXDialogPageCreator = TKXPersistent* (*)(TKXReportHooks& report);
-using TKXReportPageCreator = TKXPersistent* (*)(TKXReportHooks& report, const TKXNewPagePaper& paper);
+using TKXReportPageCreator = TKXPersistent* (*)(TKXReportHooks& report);
 // Installed by the page unit; null removes them.
 void KXSetPageCreators(TKXDialogPageCreator dialogPage, TKXReportPageCreator reportPage);
 

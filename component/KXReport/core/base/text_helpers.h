@@ -16,7 +16,7 @@ bool KXIsFloatText(std::string_view text);
 bool KXIsStrictNumber(std::string_view text);
 // Six upper-case hexadecimal digits in the order red, green, blue, system colours resolved.
 AnsiString KXColorToRGBHex(TColor color);
-// The platform family the engine runs on, in the original's terms: always "NT" here.
+// The platform family the engine reports to scripts and expressions: always "NT".
 AnsiString KXGetWindowsVersion();
 // The next field of a delimited text from `position`, which moves past the delimiter (-1 when
 // the text is used up). A delimiter longer than one character is a word between blanks,

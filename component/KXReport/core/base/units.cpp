@@ -1,7 +1,6 @@
 #include "core/base/units.h"
 
 #include "core/base/application.h"
-#include "core/printer/printer.h"
 
 #include <cmath>
 #include <limits>
@@ -32,12 +31,6 @@ Extended NearestExtended(Extended x) {
 TKXReportStateQuery& StateQuery() {
     static TKXReportStateQuery query = nullptr;
     return query;
-}
-
-int PrinterDpi(bool vertical, TKXCustomPrinter* printer) {
-    if (!printer) return int(ScreenDpi);
-    const TPoint dpi = printer->GetPixelsPerInch();
-    return vertical ? dpi.Y : dpi.X;
 }
 
 } // namespace
@@ -80,14 +73,12 @@ double KXPixelsToUnits(int32_t pixels, TKXUnitType unit) {
     return KXToUnits(KXFromUnits(kxutScreenPixels, pixels), unit);
 }
 
-int32_t KXToPrinterPixels(int32_t length, bool vertical, TKXCustomPrinter* printer) {
-    const Extended dpi = PrinterDpi(vertical, printer);
+int32_t KXToDots(int32_t length, int dpi) {
     return Nearest(Extended(length) / 1000 * Factor * dpi);
 }
 
-float KXFromPrinterPixels(int32_t pixels, bool vertical, TKXCustomPrinter* printer) {
-    const Extended dpi = PrinterDpi(vertical, printer);
-    return float(Nearest(Extended(pixels) / dpi / Factor * 1000));
+float KXFromDots(int32_t dots, int dpi) {
+    return float(Nearest(Extended(dots) / dpi / Factor * 1000));
 }
 
 void KXSetReportStateQuery(TKXReportStateQuery query) {

@@ -7,7 +7,6 @@
 
 #include <cstdint>
 
-class TKXCustomPrinter;
 class TKXCustomView;
 
 // The millimetre-to-inch factor as the layouts were made with it: 0.03937 in single precision.
@@ -22,10 +21,11 @@ int32_t KXFromUnits(TKXUnitType unit, double value);
 int32_t KXUnitsToPixels(TKXUnitType unit, double value);
 double KXPixelsToUnits(int32_t pixels, TKXUnitType unit);
 
-// Whole dots of the printer's vertical or horizontal resolution; 96 per inch without a printer.
-int32_t KXToPrinterPixels(int32_t length, bool vertical, TKXCustomPrinter* printer);
-// Whole thousandths of a millimetre, handed back in single precision.
-float KXFromPrinterPixels(int32_t pixels, bool vertical, TKXCustomPrinter* printer);
+// Whole dots of a device with `dpi` dots per inch.
+int32_t KXToDots(int32_t length, int dpi);
+// Dots of a device with `dpi` dots per inch as whole thousandths of a millimetre, handed back
+// in single precision.
+float KXFromDots(int32_t dots, int dpi);
 
 // Published lengths of an object are shown in the designers' unit while the object's report is
 // designing or idle (state 0), and in screen pixels otherwise or without a report. The view unit

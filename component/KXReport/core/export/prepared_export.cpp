@@ -1,7 +1,7 @@
 #include "core/export/prepared_export.h"
 
 #include "core/storage/end_pages.h"
-#include "core/storage/report.h"
+#include "core/report/report.h"
 
 #include <utility>
 
@@ -145,4 +145,12 @@ void TKXEndPagesExport::PageDecoded(TKXPreparedPage& page) {
     if (!FFilter || !FPage) return;
     TKXPreparedExportPage exported(*FPage, page);
     FFilter->ExportPageContent(exported);
+}
+
+void TKXReport::ExportTextLine(const TRect& drawRect, int x, int y, const AnsiString& text, TKXView* view) {
+    KXExportTextLine(drawRect, x, y, text, view);
+}
+
+void TKXReport::ExportDecodedPage(TKXPreparedPage& page) {
+    KXExportDecodedPage(page);
 }

@@ -9,6 +9,7 @@
 #include "core/base/units.h"
 #include "core/objects/picture_drawing.h"
 #include "core/objects/report_view.h"
+#include "core/printer/printer.h"
 #include "core/objects/subreport_view.h"
 #include "core/pages/dialog_page.h"
 #include "platform/graphics/picture.h"
@@ -440,9 +441,11 @@ TKXPersistent* NewDialogPage(TKXReportHooks& report) {
     return new TKXDialogPage(dynamic_cast<TKXPageReport*>(&report));
 }
 
-TKXPersistent* NewReportPage(TKXReportHooks& report, const TKXNewPagePaper& paper) {
-    return new TKXReportPage(dynamic_cast<TKXPageReport*>(&report), paper.PaperSize, paper.Width,
-                             paper.Height, paper.Bin, paper.Orientation);
+// The printer's current paper, its default bin, portrait.
+TKXPersistent* NewReportPage(TKXReportHooks& report) {
+    TKXCustomPrinter& printer = report.ReportPrinter();
+    return new TKXReportPage(dynamic_cast<TKXPageReport*>(&report), printer.PaperSize, printer.GetPaperWidth(),
+                             printer.GetPaperHeight(), 0xFFFF, 0);
 }
 
 } // namespace

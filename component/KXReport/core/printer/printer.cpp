@@ -550,6 +550,24 @@ bool TKXPrinter::PropertiesDialog() {
 
 // --- process-wide ------------------------------------------------------------------------------
 
+namespace {
+
+int PrinterDpi(bool vertical, TKXCustomPrinter* printer) {
+    if (!printer) return 96;
+    const TPoint dpi = printer->GetPixelsPerInch();
+    return vertical ? dpi.Y : dpi.X;
+}
+
+} // namespace
+
+int32_t KXToPrinterPixels(int32_t length, bool vertical, TKXCustomPrinter* printer) {
+    return KXToDots(length, PrinterDpi(vertical, printer));
+}
+
+float KXFromPrinterPixels(int32_t pixels, bool vertical, TKXCustomPrinter* printer) {
+    return KXFromDots(pixels, PrinterDpi(vertical, printer));
+}
+
 TKXPrinterList& KXPrinterList() {
     auto& list = PrinterListInstance();
     if (!list) list = std::make_unique<TKXPrinterList>();

@@ -177,6 +177,11 @@ class TKXPrinter : public TKXCustomPrinter {
     bool PropertiesDialog();
 };
 
+// Whole dots of the printer's vertical or horizontal resolution; 96 per inch without a printer.
+int32_t KXToPrinterPixels(int32_t length, bool vertical, TKXCustomPrinter* printer);
+// Whole thousandths of a millimetre, handed back in single precision.
+float KXFromPrinterPixels(int32_t pixels, bool vertical, TKXCustomPrinter* printer);
+
 // The process-wide printer list and printer, created on first use.
 TKXPrinterList& KXPrinterList();
 TKXPrinter& KXPrinter();

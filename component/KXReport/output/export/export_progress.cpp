@@ -1,7 +1,7 @@
 #include "output/export/export_progress.h"
 
-#include "core/storage/report.h"
-#include "output/progress_window.h"
+#include "core/report/report.h"
+#include "output/print/progress_window.h"
 #include "platform/rtl/codepage.h"
 
 #include <QApplication>

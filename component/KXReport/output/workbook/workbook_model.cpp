@@ -63,7 +63,7 @@ int KXVynToWide(std::string_view text, char16_t* buffer) {
 namespace {
 
 // Every property a font keeps, the logical-font extras included, so that a pooled font stands in
-// for the original exactly.
+// exactly for the font it was pooled from.
 bool SameFont(const TFont& a, const TFont& b) {
     return a.Name() == b.Name() && a.Height() == b.Height() && a.Style() == b.Style() &&
            a.Color() == b.Color() && a.Charset() == b.Charset() && a.Pitch() == b.Pitch() &&

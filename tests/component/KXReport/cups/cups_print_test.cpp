@@ -8,7 +8,7 @@
 #include "core/objects/memo_view.h"
 #include "core/pages/band_view.h"
 #include "core/printer/printer.h"
-#include "core/storage/report.h"
+#include "core/report/report.h"
 #include "platform/printing/pdf_reader.h"
 #include "platform/printing/qt_print_system.h"
 

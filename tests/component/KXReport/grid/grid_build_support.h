@@ -1,8 +1,8 @@
 #pragma once
 // Grid reports built into prepared pages and printed: a build test whose report is a grid
 // report on the built-in PDF printer, and an SQLite file of stock rows read through a table.
-#include "component/KXReport/core/build/build_harness.h"
-#include "core/build/startup.h"
+#include "component/KXReport/core/engine/build_harness.h"
+#include "core/engine/startup.h"
 #include "core/printer/printer.h"
 #include "grid/grid_report.h"
 #include "grid_support.h"

@@ -4,11 +4,12 @@
 #include "support/idle_windows.h"
 
 #include "core/base/application.h"
-#include "core/build/report_operations.h"
+#include "core/report/report_operations.h"
 #include "core/export/report_designer.h"
 #include "grid/print_db_grid.h"
-#include "output/preview_form.h"
-#include "output/report_windows.h"
+#include "output/preview/preview_form.h"
+#include "output/preview/report_windows.h"
+#include "core/engine/startup.h"
 
 #include <QApplication>
 #include <QTest>

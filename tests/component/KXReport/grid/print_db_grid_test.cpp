@@ -12,6 +12,7 @@
 #include "platform/db/memory_dataset.h"
 #include "support/idle_windows.h"
 #include "support/sqlite_file.h"
+#include "core/engine/startup.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>

@@ -2,9 +2,9 @@
 // A report that a preview can show: prepared pages made directly from memos placed on them
 // through their prepared-form writer, print and export calls recorded, and a fake background
 // build that adds pages on a timer and tells the preview as the build driver does.
-#include "../core/storage/plain_reports.h"
+#include "component/KXReport/core/storage/plain_reports.h"
 #include "core/base/persistent.h"
-#include "core/export/preview_base.h"
+#include "core/report/preview_base.h"
 #include "core/objects/memo_view.h"
 #include "core/printer/paper.h"
 #include "core/storage/end_pages.h"

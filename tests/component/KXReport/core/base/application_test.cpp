@@ -5,6 +5,7 @@
 
 #include "platform/rtl/file_utils.h"
 #include "platform/rtl/typinfo.h"
+#include "core/engine/startup.h"
 
 #include <QGuiApplication>
 #include <QScreen>

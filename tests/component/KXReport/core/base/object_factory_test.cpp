@@ -25,7 +25,6 @@ class TFactoryPage : public TKXPersistent {
     KX_CLASS(TFactoryPage)
   public:
     AnsiString Kind;
-    TKXNewPagePaper Paper;
 };
 KX_DEFINE_CLASS(TFactoryPage, TKXPersistent)
 
@@ -137,10 +136,9 @@ TKXPersistent* NewDialogPage(TKXReportHooks&) {
     return page;
 }
 
-TKXPersistent* NewReportPage(TKXReportHooks&, const TKXNewPagePaper& paper) {
+TKXPersistent* NewReportPage(TKXReportHooks&) {
     auto* page = new TFactoryPage;
     page->Kind = "report";
-    page->Paper = paper;
     return page;
 }
 
@@ -154,14 +152,7 @@ TEST(PageFactory, CorePagesAndTheReportsOwn) {
     EXPECT_EQ(KindOf(KXCreatePage(report, "TKXReportPage")), "none"); // no page unit yet
     KXSetPageCreators(&NewDialogPage, &NewReportPage);
     EXPECT_EQ(KindOf(KXCreatePage(report, "tkxdialogpage")), "dialog");
-    const auto page = KXCreatePage(report, "TKXREPORTPAGE");
-    ASSERT_EQ(KindOf(page), "report");
-    const TKXNewPagePaper& paper = static_cast<TFactoryPage&>(*page).Paper;
-    EXPECT_EQ(paper.PaperSize, report.Printer.PaperSize);
-    EXPECT_EQ(paper.Width, report.Printer.GetPaperWidth());
-    EXPECT_EQ(paper.Height, report.Printer.GetPaperHeight());
-    EXPECT_EQ(paper.Bin, 0xFFFF);
-    EXPECT_EQ(paper.Orientation, 0);
+    EXPECT_EQ(KindOf(KXCreatePage(report, "TKXREPORTPAGE")), "report");
     EXPECT_TRUE(report.Asked.empty());
     EXPECT_EQ(KindOf(KXCreatePage(report, "TKXGridReportPage")), "grid");
     EXPECT_EQ(KindOf(KXCreatePage(report, "TUnknownPage")), "none");

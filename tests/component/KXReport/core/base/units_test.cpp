@@ -71,12 +71,4 @@ TEST(UnitConversion, UnitsToWholePixelsRoundTiesToEven) {
     EXPECT_DOUBLE_EQ(KXPixelsToUnits(18, kxutMillimeters), 4.763);
 }
 
-TEST(UnitConversion, PrinterDotsWithoutPrinterAreScreenPixels) {
-    EXPECT_EQ(KXToPrinterPixels(25400, false, nullptr), 96);
-    EXPECT_EQ(KXToPrinterPixels(265, true, nullptr), 1);
-    EXPECT_FLOAT_EQ(KXFromPrinterPixels(96, false, nullptr), 25400.0f);
-    EXPECT_FLOAT_EQ(KXFromPrinterPixels(1, true, nullptr), 265.0f);
-    EXPECT_FLOAT_EQ(KXFromPrinterPixels(0, true, nullptr), 0.0f);
-}
-
 } // namespace

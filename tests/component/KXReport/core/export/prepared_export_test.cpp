@@ -4,7 +4,7 @@
 #include "core/base/stream_io.h"
 #include "core/objects/memo_view.h"
 #include "core/storage/end_pages.h"
-#include "core/storage/report.h"
+#include "core/report/report.h"
 #include "platform/rtl/codepage.h"
 
 #include <gtest/gtest.h>

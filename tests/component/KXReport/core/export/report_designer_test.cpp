@@ -1,7 +1,7 @@
 #include "core/export/report_designer.h"
 
 #include "core/pages/page.h"
-#include "core/storage/report.h"
+#include "core/report/report.h"
 #include "support/idle_windows.h"
 
 #include <gtest/gtest.h>

@@ -6,6 +6,7 @@
 #include "platform/graphics/colors.h"
 #include "platform/rtl/streams.h"
 #include "view_doubles.h"
+#include "core/engine/startup.h"
 
 #include <QImage>
 #include <QLabel>

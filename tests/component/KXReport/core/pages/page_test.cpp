@@ -339,7 +339,12 @@ TEST_F(PageTest, FactoryMakesTheCorePages) {
     auto* reportPage = dynamic_cast<TKXReportPage*>(page.get());
     ASSERT_TRUE(reportPage);
     EXPECT_EQ(reportPage->OwnerReport(), &hooks);
+    EXPECT_EQ(reportPage->PageSize, KXPrinter().PaperSize);
     EXPECT_EQ(reportPage->PageSize, 9);
+    EXPECT_EQ(reportPage->PageWidth, KXPrinter().GetPaperWidth());
+    EXPECT_EQ(reportPage->PageHeight, KXPrinter().GetPaperHeight());
+    EXPECT_EQ(reportPage->PageBin, 0xFFFF);
+    EXPECT_EQ(reportPage->PageOrientation, 0);
     EXPECT_TRUE(dynamic_cast<TKXDialogPage*>(KXCreatePage(hooks, "TKXDialogPage").get()));
     EXPECT_FALSE(KXCreatePage(hooks, "TKXGridPage"));
 }

@@ -3,10 +3,10 @@
 // the export's progress window is watched and cancelled with the mouse.
 #include "output/export/xls_export.h"
 
-#include "component/KXReport/core/build/build_harness.h"
-#include "core/build/script_binding.h"
-#include "core/storage/report.h"
-#include "output/progress_window.h"
+#include "component/KXReport/core/engine/build_harness.h"
+#include "core/engine/script_binding.h"
+#include "core/report/report.h"
+#include "output/print/progress_window.h"
 #include "platform/db/ado.h"
 #include "platform/rtl/codepage.h"
 #include "platform/script/adapter.h"

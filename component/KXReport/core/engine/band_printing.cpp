@@ -1,0 +1,662 @@
+// Printing one band: its events, the fit test against the page's bottom limit, the keep rules,
+// stretching and splitting over pages, band columns, placing its objects on the prepared page,
+// its child band and the accumulation and reset of its aggregates.
+#include "core/engine/page_engine.h"
+
+#include "core/base/units.h"
+#include "core/objects/calc_memo_view.h"
+#include "core/objects/memo_view.h"
+#include "core/objects/outline_view.h"
+#include "core/objects/subreport_view.h"
+#include "platform/rtl/number_format.h"
+#include "platform/rtl/streams.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr char Separator = '\x01';
+constexpr char KindCount = 11, KindMax = 12, KindMin = 13;
+constexpr double MinStart = 1E300;
+
+struct SavedGeometry {
+    TKXView* View;
+    int32_t Top, Height;
+};
+
+std::vector<AnsiString> SplitKey(const AnsiString& key) {
+    std::vector<AnsiString> fields;
+    size_t start = 0;
+    for (size_t i = 0; i < key.size(); ++i)
+        if (key[i] == Separator) {
+            fields.push_back(key.substr(start, i - start));
+            start = i + 1;
+        }
+    return fields;
+}
+
+bool IsFixedTopBand(const TKXBand& band) {
+    return band.BandType == kxbtPageFooter || band.BandType == kxbtOverlay || band.BandType == kxbtNone;
+}
+
+bool ColumnByColumn(const TKXBand& band) {
+    return band.Columns > 1 && !band.GetBandFlag(kxflPrintColumnFirst);
+}
+
+} // namespace
+
+void TKXPageEngine::ShowBandIfAllowed(TKXBand* band) {
+    if (!band) return;
+    bool print = true;
+    if (R.OnBeforePrintBand) R.OnBeforePrintBand(band, print);
+    if (print) ShowBand(*band);
+}
+
+TKXBand* TKXPageEngine::ShowBandByName(const AnsiString& name) {
+    for (const auto& list : FBands)
+        for (TKXBand* band : list)
+            if (AnsiSameText(band->Name(), name)) {
+                ShowBand(*band);
+                return band;
+            }
+    return nullptr;
+}
+
+void TKXPageEngine::ShowBand(TKXBand& band) {
+    band.ObjectCountBefore = int32_t(band.Objects.size());
+    R.SetCurrentObject(&band);
+    R.CurBand = &band;
+    band.RestoreObjects = false;
+    if (R.OnBeginBand) R.OnBeginBand(&band);
+    if (!NestedBand && LastBand && LastBand != &band && LastBand->CurrentColumn > 1)
+        CurX = LastBand->ColumnOriginX;
+    if (!band.Reprinting && band.OnBeforePrint) band.OnBeforePrint(&band);
+    if (R.Terminated) return;
+    band.Reprinting = false;
+    if (band.Visible && band.GetBandFlag(kxflAlignToBottom)) AlignToBottom(band);
+    band.KeepStarted = false;
+    if (band.BandType == kxbtGroupFooter && band.HeaderBand && band.HeaderBand->KeepStarted) EndKeep();
+    if (band.BandType == kxbtGroupHeader && band.GetFlag3(kxfl3KeepTogether) &&
+        !band.GetBandFlag(kxflNewPageAfter) && !band.FirstOfKind && !JustStarted) {
+        BeginKeep();
+        band.KeepStarted = true;
+    }
+    band.FirstOfKind = false;
+    if (band.Visible) {
+        std::vector<SavedGeometry> saved;
+        band.CalcHeight = band.mmHeight;
+        if (band.BandType == kxbtColumnHeader) ColumnTop = CurY;
+        if (band.BandType == kxbtPageFooter) band.mmTop = BottomLimit;
+        if (band.GetStretched()) {
+            band.RestoreObjects = true;
+            for (TKXView* view : band.Objects)
+                saved.push_back({view, view->mmTop, view->mmHeight});
+            band.CalcHeight = StretchHeight(band);
+            SetStretchedHeights(band);
+        }
+        DrawBand(band);
+        PrintChild(band);
+        if (band.RestoreObjects) {
+            // Objects read back from stretcheable sub-reports lived for this printing only.
+            while (int32_t(band.Objects.size()) > band.ObjectCountBefore) {
+                TKXView* added = band.Objects.back();
+                band.Objects.pop_back();
+                const auto& all = P.AllObjects();
+                const auto it = std::find(all.begin(), all.end(), added);
+                if (it != all.end()) P.Delete(int(it - all.begin()));
+            }
+            for (const SavedGeometry& geometry : saved) {
+                geometry.View->mmTop = geometry.Top;
+                geometry.View->mmHeight = geometry.Height;
+            }
+        }
+        JustStarted = false;
+        if (band.GetBandFlag(kxflNewPageAfter) && !band.IsDataBand() && band.BandType != kxbtGroupHeader)
+            NewPage();
+    } else {
+        if (band.GetBandFlag(kxflPrintChildIfInvisible)) PrintChild(band);
+        if (band.IsDataBand()) Accumulate(band);
+    }
+    ResetAggregates(band);
+    if (!band.Reprinting && band.OnAfterPrint) band.OnAfterPrint(&band);
+    if (R.OnEndBand) R.OnEndBand(&band);
+}
+
+void TKXPageEngine::PrintChild(TKXBand& band) {
+    if (!band.ChildBandRef) return;
+    const bool nested = NestedBand;
+    NestedBand = true;
+    ShowBandIfAllowed(band.ChildBandRef);
+    NestedBand = nested;
+}
+
+void TKXPageEngine::AlignToBottom(TKXBand& band) {
+    if (band.BandType == kxbtReportSummary) {
+        if (CurY + band.mmHeight > BottomLimit) NewPage();
+        CurY = BottomLimit - band.mmHeight;
+        return;
+    }
+    const int32_t reserve = FooterHeight(Band(kxbtColumnFooter));
+    if (CurY + band.mmHeight > BottomLimit) NewPage();
+    CurY = BottomLimit - band.mmHeight - reserve;
+}
+
+int32_t TKXPageEngine::FooterHeight(TKXBand* band) const {
+    return band ? band->mmHeight : 0;
+}
+
+int32_t TKXPageEngine::Reserve() const {
+    return FooterHeight(Band(kxbtColumnFooter));
+}
+
+void TKXPageEngine::DrawBand(TKXBand& band) {
+    band.Drawing = true;
+    band.AdvanceY = true;
+    band.Splitting = false;
+    if (!NestedBand) {
+        if (LastBand && LastBand != &band && ColumnByColumn(*LastBand))
+            CurY = std::max(CurY, LastBand->RowMaxY);
+        if (LastBand != &band) band.BandStartY = CurY;
+    }
+    if (LastBand != &band) {
+        band.CurrentColumn = 1;
+        band.ColumnOriginX = CurX;
+        band.ColumnTopY = CurY;
+    } else if (band.Columns > 1 && band.GetBandFlag(kxflPrintColumnFirst)) {
+        NextBandColumn(band);
+    }
+    const int32_t ownTop = band.mmTop;
+    if (!IsFixedTopBand(band)) band.mmTop = CurY;
+    const int32_t height = band.GetStretched() ? std::max(band.CalcHeight, band.mmHeight) : band.mmHeight;
+    if (band.IsDataBand() && band.GetFlag3(kxfl3CalcPriority)) Accumulate(band);
+    const bool moved = ApplyKeepRules(band);
+    if (moved && !IsFixedTopBand(band)) band.mmTop = CurY;
+    if (NeedsNewPage(band, band.mmTop, height, true)) {
+        SplitBand(band, !band.GetBandFlag(kxflAllowSplit) || EndPhase || moved);
+    } else {
+        if (!IsFixedTopBand(band)) band.mmTop = CurY;
+        WriteBandOutline(band);
+        PlaceObjects(band, false);
+        if (band.Columns <= 1 && band.HasCrossObjects()) PrintCrossColumns(band);
+        if (band.AdvanceY) CurY += height;
+        if (!InBreak) FPlaced = true;
+    }
+    if (ColumnByColumn(band)) band.RowMaxY = band.CurrentColumn > 1 ? std::max(band.RowMaxY, CurY) : CurY;
+    if (!NestedBand) LastBand = &band;
+    band.mmTop = ownTop;
+    band.LastPrintPage = R.CurPageNo;
+    if (band.IsDataBand()) {
+        if (!band.GetFlag3(kxfl3CalcPriority)) Accumulate(band);
+        ++band.RowNo;
+    }
+    band.Drawing = false;
+}
+
+// Row by row: each record takes the next band column; past the last a new row starts.
+void TKXPageEngine::NextBandColumn(TKXBand& band) {
+    ++band.CurrentColumn;
+    if (band.CurrentColumn > band.Columns) {
+        CurX = band.ColumnOriginX;
+        band.CurrentColumn = 1;
+        band.ColumnTopY = CurY;
+        return;
+    }
+    CurX = (band.CurrentColumn - 1) * (band.mmColumnWidth + band.mmColumnGap) + band.ColumnOriginX;
+    ReprintColumnHeaders(band);
+    CurY = band.ColumnTopY;
+}
+
+bool TKXPageEngine::NeedsNewPage(TKXBand& band, int32_t top, int32_t height, bool allowColumnSwitch) {
+    if (IsFixedTopBand(band) || band.BandType == kxbtColumnFooter || NestedStream) return false;
+    bool linesFull = false;
+    if (band.LinesPerPage > 0)
+        linesFull = band.GetBandFlag(kxflPrintColumnFirst) && band.Columns > 1
+                        ? band.RowNo >= band.LinesPerPage * band.Columns
+                        : band.RowNo >= band.LinesPerPage;
+    int32_t limit = BottomLimit;
+    TKXBand* pageFooter = Band(kxbtPageFooter);
+    if (EndPhase && pageFooter && !pageFooter->GetBandFlag(kxflPrintOnLastPage))
+        limit += pageFooter->mmHeight;
+    const int32_t reserve = band.BandType == kxbtReportSummary ? 0 : Reserve();
+    if (!linesFull && top + height + reserve <= limit) return false;
+    if (!allowColumnSwitch || !ColumnByColumn(band)) return true;
+    if (band.CurrentColumn < band.Columns) {
+        ++band.CurrentColumn;
+        CurX = (band.CurrentColumn - 1) * (band.mmColumnWidth + band.mmColumnGap) + band.ColumnOriginX;
+        ReprintColumnHeaders(band);
+        CurY = band.ColumnTopY;
+        band.RowNo = 0;
+        ClearRepeatedValues();
+        return false;
+    }
+    CurX = band.ColumnOriginX;
+    band.CurrentColumn = 1;
+    return true;
+}
+
+void TKXPageEngine::BreakBand(TKXBand& band) {
+    band.RowNo = 0;
+    const bool header = band.BandType == kxbtPageHeader || band.BandType == kxbtColumnHeader;
+    const bool overflow = HeaderOverflow;
+    if (header) HeaderOverflow = true;
+    NewColumn(&band);
+    HeaderOverflow = overflow;
+}
+
+// The headers marked to reprint in every band column print again at the row's start.
+void TKXPageEngine::ReprintColumnHeaders(TKXBand& band) {
+    std::vector<TKXBand*> headers{Band(kxbtPageHeader), Band(kxbtColumnHeader), band.HeaderBand};
+    for (TKXBand* group = band.FirstGroup; group; group = group->NextGroup)
+        headers.push_back(group);
+    for (TKXBand* header : headers) {
+        if (!header || !header->GetBandFlag(kxflReprintOnNewColumn) || header->CurrentColumn >= band.Columns)
+            continue;
+        const bool headerType = header->BandType == kxbtPageHeader || header->BandType == kxbtColumnHeader;
+        if (header->LastPrintPage != R.CurPageNo && !headerType && !header->GetBandFlag(kxflReprintOnNewPage))
+            continue;
+        const int32_t y = CurY, x = CurX;
+        const bool nested = NestedBand;
+        NestedBand = true;
+        CurY = header->BandStartY;
+        const int32_t column = header->CurrentColumn + 1;
+        header->Reprinting = true;
+        // The header prints in the column the band moves to.
+        const int32_t origin = header->ColumnOriginX;
+        ShowBand(*header);
+        header->CurrentColumn = column;
+        header->ColumnOriginX = origin;
+        NestedBand = nested;
+        CurY = y;
+        CurX = x;
+    }
+}
+
+// --- keep rules ----------------------------------------------------------------------------------
+
+int32_t TKXPageEngine::ChainHeight(TKXBand* band) const {
+    int32_t height = 0;
+    for (TKXBand* link = band; link; link = link->ChildBandRef)
+        if (link->Visible) height += link->mmHeight;
+    return height;
+}
+
+int32_t TKXPageEngine::GroupKeepHeight(TKXBand* group) const {
+    int32_t height = 0;
+    for (TKXBand* header = group; header; header = header->NextGroup)
+        height += ChainHeight(header) + ChainHeight(header->FooterBand);
+    return height;
+}
+
+bool TKXPageEngine::ApplyKeepRules(TKXBand& band) {
+    int32_t height = 0;
+    if (band.GetFlag3(kxfl3KeepChild) && band.ChildBandRef && band.ChildBandRef->Visible) {
+        height = ChainHeight(&band);
+    } else if (band.IsDataBand() && band.FooterBand && band.FooterBand->Visible &&
+               band.FooterBand->GetFlag3(kxfl3KeepFooter)) {
+        height = ChainHeight(&band) + ChainHeight(band.FooterBand);
+    } else if (band.IsDataBand() && band.RestartedGroup && band.RestartedGroup->FooterBand &&
+               band.RestartedGroup->FooterBand->Visible &&
+               band.RestartedGroup->FooterBand->GetFlag3(kxfl3KeepFooter)) {
+        height = ChainHeight(&band) + GroupKeepHeight(band.RestartedGroup);
+    } else if (band.BandType == kxbtGroupHeader && band.GetFlag3(kxfl3KeepFooter) && band.OwnerBand) {
+        height = ChainHeight(band.OwnerBand) + GroupKeepHeight(&band);
+    } else {
+        return false;
+    }
+    if (!NeedsNewPage(band, CurY, height, true)) return false;
+    BreakBand(band);
+    return true;
+}
+
+// --- stretching ----------------------------------------------------------------------------------
+
+int32_t TKXPageEngine::StretchHeight(TKXBand& band) {
+    if (band.BandType != kxbtPageFooter && band.HasCrossObjects()) return MeasureCrossHeight(band);
+    int32_t height = band.mmHeight;
+    for (TKXView* view : band.Objects) {
+        auto* stretchable = dynamic_cast<TKXStretcheableView*>(view);
+        if (!stretchable || view->ParentBand != &band) continue;
+        R.SetCurrentObject(view);
+        const int32_t needed = stretchable->CalcHeight();
+        if (stretchable->GetStretched()) height = std::max(height, view->mmTop + needed);
+    }
+    return std::max(height, BuildStretcheableSubReports(band));
+}
+
+// The tallest the band gets over all its cross-tab columns.
+int32_t TKXPageEngine::MeasureCrossHeight(TKXBand& band) {
+    int32_t height = band.mmHeight;
+    CrossColumnNo = 1;
+    TKXBand* data = FirstBandOfType(kxbtCrossData);
+    R.DoBeginColumn(&band);
+    TKXDataset* dataset = data && data->Dataset ? data->Dataset : band.CrossDataset;
+    if (!dataset) return height;
+    dataset->First();
+    while (!dataset->Eof() && !R.Terminated) {
+        R.CrossColumn = CrossColumnNo;
+        int32_t unused = 0;
+        R.DoPrintColumn(CrossColumnNo, unused);
+        for (TKXView* view : band.Objects) {
+            auto* stretchable = dynamic_cast<TKXStretcheableView*>(view);
+            if (!stretchable) continue;
+            R.SetCurrentObject(view);
+            const int32_t needed = stretchable->CalcHeight();
+            if (stretchable->GetStretched()) height = std::max(height, view->mmTop + needed);
+        }
+        ++CrossColumnNo;
+        dataset->Next();
+    }
+    // The cells were filled for measuring only: each column fills its own again when placed.
+    for (TKXView* view : band.Objects)
+        if (auto* stretchable = dynamic_cast<TKXStretcheableView*>(view);
+            stretchable && view->ParentBand != &band)
+            stretchable->SplitMode = 0;
+    return height;
+}
+
+void TKXPageEngine::SetStretchedHeights(TKXBand& band) {
+    for (TKXView* view : band.Objects) {
+        auto* stretchable = dynamic_cast<TKXStretcheableView*>(view);
+        if (!stretchable || !stretchable->GetStretched() || view->mmHeight <= 0 || stretchable->FilledCopy)
+            continue;
+        view->mmHeight = band.CalcHeight - view->mmTop;
+    }
+}
+
+// --- placing objects -----------------------------------------------------------------------------
+
+bool TKXPageEngine::PlacesObjects(const TKXBand& band) const {
+    return R.FinalPass() || band.Splitting || R.PlaceEveryPass;
+}
+
+void TKXPageEngine::PlaceObjects(TKXBand& band, bool onlyThisPart) {
+    band.MaxObjectBottom = 0;
+    for (TKXView* view : band.Objects) {
+        if (R.Terminated) break;
+        if (dynamic_cast<TKXSubReportView*>(view)) continue;
+        if (onlyThisPart && !view->Selected) continue;
+        if (band.CurrentColumn > 1 && band.mmColumnOffset > 0 &&
+            view->mmLeft + view->mmWidth <= band.mmColumnOffset)
+            continue;
+        PlaceObject(band, *view);
+    }
+    if (!band.SubReports.empty() && !onlyThisPart) PrintChildSubReports(band);
+}
+
+void TKXPageEngine::PlaceObject(TKXBand& band, TKXView& view) {
+    if (view.ParentBand != &band) return;
+    const int32_t left = view.mmLeft, top = view.mmTop, height = view.mmHeight;
+    if (view.Visible) {
+        int32_t bottom = top + height;
+        if (!band.GetStretched()) bottom = std::max(bottom, band.mmHeight);
+        band.MaxObjectBottom = std::max(band.MaxObjectBottom, bottom);
+    }
+    try {
+        if (PlacesObjects(band)) {
+            view.mmLeft = CurX + P.ObjectOffsetX + left;
+            view.mmTop = band.mmTop + P.ObjectOffsetY + top;
+            auto* memo = dynamic_cast<TKXCustomMemoView*>(&view);
+            const bool inLaterColumn =
+                (band.Columns > 1 && band.CurrentColumn > 1) || (P.ColumnCount() > 1 && PageColumn > 0);
+            if (!(memo && !memo->GetShowAtNewColumn() && inLaterColumn)) {
+                R.SetCurrentObject(&view);
+                auto* reportView = dynamic_cast<TKXReportView*>(&view);
+                const bool split = memo && memo->SplitMode == 2;
+                if (reportView) reportView->PlaceOnEndPage(PageStream());
+                R.DoAfterPrint(&view);
+                if (memo && !split && !R.Hooks.empty()) P.NotifyHooks();
+            }
+        } else {
+            FillWithoutPlacing(view);
+        }
+    } catch (const std::exception& e) {
+        R.SetBuildError(e);
+    }
+    view.mmLeft = left;
+    view.mmTop = top;
+    view.mmHeight = height;
+}
+
+// A first pass that does not place objects still runs their events, and calc memos keep
+// the values their placing would show.
+void TKXPageEngine::FillWithoutPlacing(TKXView& view) {
+    R.SetCurrentObject(&view);
+    auto* reportView = dynamic_cast<TKXReportView*>(&view);
+    auto* memo = dynamic_cast<TKXCustomMemoView*>(&view);
+    const bool filledCopy = reportView && reportView->FilledCopy;
+    if (reportView && !(memo && memo->SplitMode == 2) && !filledCopy && reportView->OnBeforePrint)
+        reportView->OnBeforePrint(reportView);
+    auto* calc = dynamic_cast<TKXCalcMemoView*>(&view);
+    if (!calc || filledCopy) return;
+    if (calc->CalcOptions().ResetAfterPrint) calc->Reset();
+    calc->StoreValue(false);
+}
+
+// --- splitting -----------------------------------------------------------------------------------
+
+// Parts of the band print page after page: each part holds what lies above the page's bottom;
+// objects cut by the line print their top part, and memos continue with their remaining lines.
+void TKXPageEngine::SplitBand(TKXBand& band, bool breakFirst) {
+    if (breakFirst && !JustStarted) {
+        BreakBand(band);
+        band.mmTop = CurY;
+        const int32_t height = band.GetStretched() ? std::max(band.CalcHeight, band.mmHeight) : band.mmHeight;
+        if (!NeedsNewPage(band, band.mmTop, height, false)) {
+            // It prints whole on the new sheet, with its outline entry there.
+            WriteBandOutline(band);
+            PlaceObjects(band, false);
+            if (band.AdvanceY) CurY += height;
+            return;
+        }
+    }
+    band.Splitting = true;
+    WriteBandOutline(band);
+    struct Part {
+        TKXView* View;
+        int32_t Top, Height, NextTop;
+        bool Done;
+    };
+    std::vector<Part> parts;
+    for (TKXView* view : band.Objects) {
+        if (view->ParentBand != &band) continue;
+        // Filled whole once, and laid out, so that each part knows its lines' height; a
+        // stretched band measured its objects already.
+        if (auto* stretchable = dynamic_cast<TKXStretcheableView*>(view);
+            stretchable && !band.GetStretched()) {
+            R.SetCurrentObject(view);
+            stretchable->CalcHeight();
+        }
+        parts.push_back({view, view->mmTop, view->mmHeight, view->mmTop, false});
+    }
+    const int32_t bandHeight = band.mmHeight;
+    for (int guard = 0; !R.Terminated; ++guard) {
+        band.AdvanceY = true;
+        const int32_t space = BottomLimit - Reserve() - band.mmTop;
+        band.mmHeight = std::min(bandHeight, std::max(space, 0));
+        bool remaining = false;
+        for (Part& part : parts) {
+            TKXView& view = *part.View;
+            view.Selected = false;
+            if (part.Done) continue;
+            auto* stretchable = dynamic_cast<TKXStretcheableView*>(&view);
+            view.mmTop = part.NextTop;
+            if (part.NextTop >= space) {
+                part.NextTop -= space;
+                remaining = true;
+                continue;
+            }
+            view.Selected = true;
+            if (part.NextTop + view.mmHeight > space) {
+                const int32_t rest = part.NextTop + view.mmHeight - space;
+                view.mmHeight = space - part.NextTop;
+                part.NextTop = 0;
+                if (stretchable) {
+                    stretchable->SplitMode = 2;
+                    remaining = true;
+                    part.Height = rest;
+                } else {
+                    part.Done = true;
+                }
+            } else {
+                if (stretchable) stretchable->SplitMode = 2;
+                part.Done = true;
+            }
+        }
+        PlaceObjects(band, true);
+        // A memo whose lines all printed is finished, whatever height it had left.
+        remaining = false;
+        for (Part& part : parts) {
+            auto* stretchable = dynamic_cast<TKXStretcheableView*>(part.View);
+            if (!part.Done && part.View->Selected && stretchable) {
+                part.View->mmHeight = stretchable->RemainHeight();
+                part.Done = part.View->mmHeight <= 0;
+            }
+            remaining = remaining || !part.Done;
+        }
+        if (!remaining) break;
+        if (band.AdvanceY) CurY += band.MaxObjectBottom;
+        if (guard > 0 && band.MaxObjectBottom == 0 && JustStarted) {
+            R.SetBuildError("Band " + band.Name() + " does not fit on a page");
+            break;
+        }
+        BreakBand(band);
+        band.mmTop = CurY;
+    }
+    band.mmHeight = bandHeight;
+    for (Part& part : parts) {
+        part.View->mmTop = part.Top;
+        part.View->mmHeight = part.Height;
+        part.View->Selected = false;
+        if (auto* stretchable = dynamic_cast<TKXStretcheableView*>(part.View)) stretchable->SplitMode = 0;
+    }
+    band.Splitting = false;
+    if (band.AdvanceY) CurY += band.MaxObjectBottom;
+}
+
+// --- aggregates ----------------------------------------------------------------------------------
+
+// A record counts into the band's slots (for a band with cross-tab objects, into each
+// column's while its columns print), its record count and the page's calc memos.
+void TKXPageEngine::Accumulate(TKXBand& band) {
+    if (!band.HasCrossObjects()) AccumulateSlots(band);
+    ++band.AggregateCount;
+    for (TKXCalcMemoView* memo : FCalcMemos)
+        memo->Accumulate(band);
+}
+
+void TKXPageEngine::AccumulateSlots(TKXBand& band) {
+    R.AggregateBandRef = &band;
+    if (R.AppendingBlankFlag) return;
+    TKXVariables& aggregates = band.Aggregates();
+    const bool cross = band.HasCrossObjects();
+    const AnsiString column = IntToStr(CrossColumnNo);
+    if (cross) {
+        // Each column gets live copies of the slots registered for column "0".
+        for (int i = 0, count = aggregates.Count(); i < count; ++i) {
+            const AnsiString key = aggregates.NameAt(i);
+            const std::vector<AnsiString> fields = SplitKey(key);
+            const AnsiString live = column + key.substr(1);
+            if (fields.size() == 6 && fields[0] == "0" && aggregates.IndexOf(live) < 0)
+                aggregates.SetValue(live,
+                                    Variant(!fields[2].empty() && fields[2][0] == KindMin ? MinStart : 0.0));
+        }
+    }
+    AnsiString lastExpression;
+    Variant lastValue;
+    bool haveLast = false;
+    for (int i = 0; i < aggregates.Count(); ++i) {
+        std::vector<AnsiString> fields = SplitKey(aggregates.NameAt(i));
+        if (cross && (fields.size() != 6 || fields[0] != column)) continue;
+        if (fields.size() == 6) fields.erase(fields.begin());
+        if (fields.size() != 5) continue;
+        const char kind = fields[1].empty() ? 0 : fields[1][0];
+        const AnsiString& expression = fields[2];
+        const int flags = std::atoi(fields[3].c_str());
+        const AnsiString& condition = fields[4];
+        if ((flags & 1) && !band.Visible) continue;
+        if (!condition.empty()) {
+            const Variant test = R.Parser().EvalPostfix(condition);
+            if (!test.IsNull() && !test.AsBoolean()) continue;
+        }
+        Variant value(0);
+        if (kind != KindCount) {
+            if (!haveLast || expression != lastExpression) {
+                lastValue = R.Calc(expression);
+                lastExpression = expression;
+                haveLast = true;
+            }
+            value = lastValue.IsNull() || lastValue.IsEmpty() ? Variant(0) : lastValue;
+        }
+        const double current = aggregates.ValueAt(i).AsDouble();
+        if (kind == KindCount)
+            aggregates.SetValueAt(i, Variant(current + 1));
+        else if (kind == KindMax)
+            aggregates.SetValueAt(i, Variant(std::max(current, value.AsDouble())));
+        else if (kind == KindMin)
+            aggregates.SetValueAt(i, Variant(std::min(current, value.AsDouble())));
+        else
+            aggregates.SetValueAt(i, Variant(current + value.AsDouble()));
+    }
+}
+
+void TKXPageEngine::ResetAggregates(TKXBand& band) {
+    if (band.BandType == kxbtGroupHeader) {
+        for (TKXBand* group = &band; group; group = group->NextGroup) {
+            R.CurBand = group;
+            group->LastGroupValue = R.Calc(group->PrintCondition());
+        }
+        for (TKXCalcMemoView* memo : FCalcMemos)
+            if (memo->ResetBand() == &band) memo->Reset();
+        return;
+    }
+    // The summary's aggregates are never reset: its totals run over the whole report.
+    TKXBand* source = band.AggregateSourceBand;
+    if (!source || band.BandType == kxbtReportSummary) return;
+    TKXVariables& aggregates = source->Aggregates();
+    for (int i = 0; i < aggregates.Count(); ++i) {
+        std::vector<AnsiString> fields = SplitKey(aggregates.NameAt(i));
+        if (fields.size() == 6) fields.erase(fields.begin());
+        if (fields.size() != 5 || !AnsiSameText(fields[0], band.Name())) continue;
+        if (std::atoi(fields[3].c_str()) & 2) continue;
+        aggregates.SetValueAt(i, Variant(!fields[1].empty() && fields[1][0] == KindMin ? MinStart : 0.0));
+    }
+    source->AggregateCount = 0;
+}
+
+void TKXPageEngine::ClearRepeatedValues() {
+    for (int type : {kxbtMasterData, kxbtDetailData})
+        for (TKXBand* band : FBands[size_t(type)])
+            for (TKXView* view : band->Objects)
+                if (auto* memo = dynamic_cast<TKXCustomMemoView*>(view)) memo->LastText.clear();
+}
+
+// --- outline entries -------------------------------------------------------------------------------
+
+// One line of the prepared pages' outline: text, page, top in screen pixels and level,
+// separated by chr(1). Pages merged later (fixed sub-reports) and output that may still move to
+// another sheet (a kept region) carry the entry as an object instead, which takes its final
+// page when it lands; a kept region's lines wait for the region's end.
+// A group header's entry goes one level deeper per group.
+void TKXPageEngine::WriteBandOutline(TKXBand& band) {
+    WriteOutline(band.OutlineText(), band.mmTop,
+                 OutlineLevel + (band.BandType == kxbtGroupHeader ? band.Level : 0), true);
+}
+
+void TKXPageEngine::WriteOutline(const AnsiString& text, int32_t top, int level, bool inBand) {
+    if (text.empty()) return;
+    const Variant value = R.Calc(text);
+    TKXOutlineView entry;
+    entry.Caption = value.IsNull() ? AnsiString("[None]") : value.AsString();
+    entry.PageNo = R.CurPageNo;
+    entry.Level = level;
+    entry.mmTop = top;
+    const bool kept = inBand && FKeepLevel > 0;
+    if (!OutlineAsObjects && !kept) {
+        TargetPages().Outline.Add(entry.GetEntryText());
+        return;
+    }
+    TMemoryStream& stream = PageStream();
+    stream.SetPosition(stream.Size());
+    entry.PlaceOnEndPage(stream);
+    if (kept) FKeptOutline.push_back(entry.GetEntryText());
+}

@@ -1,0 +1,200 @@
+#pragma once
+// The page engine: turns one report page into prepared pages. Before a pass it links the
+// page's objects to the bands they lie on and the bands to one another (band lists by type,
+// data headers and footers, groups, master and detail levels, aggregate slots); while the
+// page forms it walks the bands in their fixed order over the datasets of the data bands,
+// prints each band (fit tests, keep rules, stretching, splitting over pages, columns) and
+// writes the placed objects into the report's prepared pages.
+//
+// Lengths are thousandths of a millimetre; positions are inside the page margins.
+#include "core/pages/band_view.h"
+#include "core/pages/page.h"
+#include "core/report/report.h"
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+class TKXCalcMemoView;
+
+// Where blank rows are asked for: after a band's last record, before a break at a record, or
+// at a group change (where they may fill the sheet and go on on the next one).
+enum class KXBlankCall { AfterLast, AtRecord, GroupChange };
+class TMemoryStream;
+
+// One list per band type (kxbtReportTitle to kxbtChild) and one for the band of free objects.
+constexpr int KXBandListCount = 18;
+constexpr int KXFreeObjectsList = 17;
+// Pages started one after the other with nothing printed on them before the build gives up:
+// a band that can never fit must not fill the disk with empty pages.
+constexpr int KXMaxEmptyPages = 3;
+
+// Reads the placed-object records of a nested or kept stream from its start (a type byte, the
+// class name after 100, the record; a byte above 100 ends them) as prepared objects on `page`;
+// hands back the objects read, in order.
+std::vector<TKXView*> KXReadPlacedObjects(TStream& stream, TKXViewPage& page);
+
+class TKXPageEngine {
+  public:
+    TKXPageEngine(TKXReport& report, TKXReportPage& page);
+    ~TKXPageEngine();
+    TKXPageEngine(const TKXPageEngine&) = delete;
+    TKXPageEngine& operator=(const TKXPageEngine&) = delete;
+
+    // --- preparation and linking (band_linking.cpp) ---
+    void PrepareObjects();
+    void PrepareCalcMemos();
+    void UnprepareObjects();
+
+    // --- page formation (page_formation.cpp) ---
+    void FormPage();
+    void NewPage();
+    void NewColumn(TKXBand* band);
+    void EndPage(bool last);
+    // Centres the objects of prepared page `index` between the margins (AutoHCenter,
+    // AutoVCenter); the build driver centres the last page after the build.
+    void Centre(int index);
+    // Lengths of the page: usable height down to the page footer, usable width.
+    int32_t PageBottomLimit() const;
+    int32_t UsableWidth() const;
+
+    // --- printing one band (band_printing.cpp) ---
+    void ShowBandIfAllowed(TKXBand* band);
+    // The first band of that name, ignoring case, searching the lists in type order; printed
+    // without asking OnBeforePrintBand. Null when there is none.
+    TKXBand* ShowBandByName(const AnsiString& name);
+    void ShowBand(TKXBand& band);
+    bool NeedsNewPage(TKXBand& band, int32_t top, int32_t height, bool allowColumnSwitch);
+    void BreakBand(TKXBand& band);
+
+    // --- build state ---
+    const std::vector<TKXBand*>& BandList(int type) const { return FBands[size_t(type)]; }
+    TKXBand* FirstBandOfType(int type) const;
+    int32_t CurX = 0, CurY = 0, OriginX = 0;
+    int32_t BottomLimit = 0, ColumnTop = 0;
+    int32_t PageColumn = 0, PageColumnWidth = 0;
+    int32_t LevelCount = 0, RecordNo = 1, CrossColumnNo = 1;
+    int32_t OutlineBase = 0, OutlineLevel = 0;
+    TKXBand* LastBand = nullptr;
+    bool NestedBand = false, EndPhase = false, InBreak = false, JustStarted = false;
+    bool HeaderOverflow = false;
+    int StartPageIndex = 0;
+    // Sub-report pages: the engine of the page holding the sub-report object, and for a
+    // stretcheable sub-report the stream its output goes to instead of a prepared page.
+    TKXPageEngine* Host = nullptr;
+    TMemoryStream* NestedStream = nullptr;
+    // Outline entries go into the prepared page as objects (pages merged later) instead of
+    // straight into the outline list.
+    bool OutlineAsObjects = false;
+    // Where the page's output goes: the report's prepared pages, or a fixed sub-report's own.
+    TKXEndPages& TargetPages() const { return FOwnPages ? *FOwnPages : R.EndPages(); }
+
+  private:
+    TKXReport& R;
+    TKXReportPage& P;
+    std::array<std::vector<TKXBand*>, KXBandListCount> FBands;
+    std::unique_ptr<TKXBand> FFreeBand;
+    std::vector<std::unique_ptr<TKXBand>> FHiddenFooters;
+    std::vector<TKXCalcMemoView*> FCalcMemos;
+    std::vector<TKXBand*> FPending;
+    int FEmptyPages = 0;
+    bool FPlaced = false; // a band printed on the page outside its break
+    bool CrossNewSheet = false;
+    int FCrossStartPage = 0;
+    std::vector<std::pair<TKXView*, std::unique_ptr<TKXPageEngine>>> FSubEngines;
+    int FDepth = 0;
+    std::vector<std::pair<TKXView*, std::unique_ptr<TKXPageEngine>>> FFixed;
+    std::unique_ptr<TKXEndPages> FOwnPages;
+    // Keep regions.
+    int FKeepLevel = 0;
+    int FKeepPage = -1;
+    int64_t FKeepPosition = 0;
+    int32_t FKeepOriginY = 0;
+    std::unique_ptr<TMemoryStream> FKept;
+    std::vector<AnsiString> FKeptOutline;
+
+    // Linking steps.
+    void LinkObjects();
+    void BindDataset(TKXBand& band, const AnsiString& name);
+    void TakeObjects(TKXBand& band);
+    void LinkHeadersAndFooters();
+    void LinkGroups();
+    void LinkDataLevels();
+    void RegisterAggregates();
+    void CollectAggregates(TKXBand& source, TKXBand& band);
+    void BindFields();
+
+    // Band printing steps.
+    void DrawBand(TKXBand& band);
+    void PrintChild(TKXBand& band);
+    bool ApplyKeepRules(TKXBand& band);
+    int32_t ChainHeight(TKXBand* band) const;
+    int32_t GroupKeepHeight(TKXBand* group) const;
+    void AlignToBottom(TKXBand& band);
+    int32_t StretchHeight(TKXBand& band);
+    int32_t MeasureCrossHeight(TKXBand& band);
+    void SetStretchedHeights(TKXBand& band);
+    void PlaceObjects(TKXBand& band, bool onlyThisPart);
+    void PlaceObject(TKXBand& band, TKXView& view);
+    void FillWithoutPlacing(TKXView& view);
+    void SplitBand(TKXBand& band, bool breakFirst);
+    void NextBandColumn(TKXBand& band);
+    void ReprintColumnHeaders(TKXBand& band);
+    void Accumulate(TKXBand& band);
+    void AccumulateSlots(TKXBand& band);
+    void ResetAggregates(TKXBand& band);
+    bool PlacesObjects(const TKXBand& band) const;
+    void ClearRepeatedValues();
+    // `inBand`: a band's entry, which a kept region holds back (the page's own entry it does not).
+    void WriteOutline(const AnsiString& text, int32_t top, int level, bool inBand);
+    void WriteBandOutline(TKXBand& band);
+    int32_t Reserve() const;
+
+    // Cross-tab columns (cross_tab.cpp).
+    void LinkCrossBands();
+    void TakeCrossObjects(TKXBand& band);
+    void BindCrossDatasets();
+    void PrintCrossColumns(TKXBand& band);
+    void PrintCrossData(TKXBand& band, TKXBand& data, int32_t& x);
+    void PrintCrossIntersection(TKXBand& cross, TKXBand& band, int32_t x);
+    bool CrossOverflow(TKXBand& band, int32_t width, bool move, int32_t& x);
+    void StartCrossSheet(TKXBand& band);
+
+    // Sub-reports inside bands (subreports.cpp).
+    void PrepareSubReports(int depth);
+    TKXPageEngine* SubEngine(TKXView* subReport) const;
+    void TakeOnPageSize(TKXReportPage& page) const;
+    int32_t BuildStretcheableSubReports(TKXBand& band);
+    void PrintChildSubReports(TKXBand& band);
+    void NewSubReportPage();
+    void BuildFixedSubReports();
+    // Puts the fixed sub-reports' pages for prepared page `index` onto it.
+    void MergeFixedSubReports(int index);
+    bool FixedSubReportHasPage(int index) const;
+
+    // Page formation steps.
+    void ShowDataLevel(TKXBand* master, TKXBandType type, int level);
+    void PrintRecords(TKXBand& band, int level);
+    void StartGroups(TKXBand& band, TKXBand* from);
+    bool CheckGroupChange(TKXBand& band);
+    void AppendBlankRows(TKXBand& band, int32_t reserve, KXBlankCall call);
+    void MoveBlankRowsToNewSheet(TKXBand& band);
+    void PrintBlankCopies(TKXBand& band, const std::function<bool()>& fits, bool countFirst);
+    bool BlankCopyFits(TKXBand& band, int32_t reserve, int startPage) const;
+    void FlushPending();
+    void ReprintDataHeaders(TKXBand& band);
+    void PrintColumnFooter(bool last);
+    void AddPreparedPage();
+    void ShowTitleBands();
+    int32_t FooterHeight(TKXBand* band) const;
+    TKXBand* Band(int type) const { return FirstBandOfType(type); }
+
+    // Keep regions.
+    void BeginKeep();
+    void EndKeep();
+    void CutKept();
+    void PasteKept(bool moveDown);
+    TMemoryStream& PageStream();
+};

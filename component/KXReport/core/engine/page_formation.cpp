@@ -1,0 +1,653 @@
+// Forming a report page: the bands in their fixed order, master and detail data bands over
+// their datasets, group changes, headers held back until a record prints below them, blank
+// rows, new columns and sheets with their headers and footers, and regions kept together.
+#include "core/engine/page_engine.h"
+
+#include "core/base/object_factory.h"
+#include "core/base/stream_io.h"
+#include "core/base/units.h"
+#include "core/objects/calc_memo_view.h"
+#include "core/objects/outline_view.h"
+#include "platform/rtl/message_loop.h"
+#include "platform/rtl/number_format.h"
+#include "platform/rtl/streams.h"
+
+#include <algorithm>
+
+namespace {
+
+TKXDesignPagePaper PaperOf(const TKXReportPage& page, int position) {
+    TKXDesignPagePaper paper;
+    paper.PageSize = uint16_t(page.PageSize);
+    KXCopySheet(paper, page);
+    paper.Position = uint8_t(std::max(1, position));
+    paper.Duplex = uint8_t(page.Duplex);
+    paper.NewPrintJob = page.NewPrintJob;
+    paper.ShowBackPicture = page.ShowBackPicture;
+    return paper;
+}
+
+bool IsTrue(const Variant& value) {
+    return !value.IsNull() && !value.IsEmpty() && value.AsBoolean();
+}
+
+// Whether the dataset must step back at its end for the footers to read its last record. A
+// database cursor stays on its last record when it reaches the end, unless the record range
+// ended by count and the cursor already moved on; a user dataset counts past its last record.
+bool StepsBackAtEnd(TKXDataset& dataset) {
+    if (auto* db = dynamic_cast<TKXDBDataSet*>(&dataset))
+        return dataset.RangeEnd() == kxreCount && db->DataSet() && !db->DataSet()->Eof();
+    return dataset.RecordCounter() > 0;
+}
+
+} // namespace
+
+int32_t TKXPageEngine::PageBottomLimit() const {
+    const int32_t height = P.PageInfo.ScreenHeight > 0
+                               ? KXFromUnits(kxutScreenPixels, P.PageInfo.ScreenHeight)
+                               : P.PageHeight * 100;
+    return height - P.MarginTop - P.MarginBottom - FooterHeight(Band(kxbtPageFooter));
+}
+
+int32_t TKXPageEngine::UsableWidth() const {
+    const int32_t width = P.PageInfo.ScreenWidth > 0 ? KXFromUnits(kxutScreenPixels, P.PageInfo.ScreenWidth)
+                                                     : P.PageWidth * 100;
+    return width - P.MarginLeft - P.MarginRight;
+}
+
+TMemoryStream& TKXPageEngine::PageStream() {
+    if (NestedStream) return *NestedStream;
+    return TargetPages().Pages(R.CurPageNo)->Stream();
+}
+
+void TKXPageEngine::AddPreparedPage() {
+    TargetPages().AddFromPage(PaperOf(P, P.PageIndex));
+    R.CurPageNo = TargetPages().Count() - 1;
+}
+
+void TKXPageEngine::FormPage() {
+    for (TKXBand* band : FBands[kxbtMasterData])
+        try {
+            if (band->Dataset) band->Dataset->First();
+        } catch (const std::exception&) {
+            break;
+        }
+    JustStarted = true;
+    FKeepLevel = 0;
+    FKeptOutline.clear();
+    EndPhase = false;
+    BuildFixedSubReports();
+    StartPageIndex = R.CurPageNo;
+    PageColumn = 0;
+    if (P.OnActivate) P.OnActivate(&P);
+    NestedBand = false;
+    if (Host) {
+        // Child and stretcheable sub-report pages start where their band put them; a child
+        // stops where its host page stops.
+        BottomLimit = NestedStream ? PageBottomLimit() : Host->BottomLimit;
+    } else {
+        // A sheet filled exactly to its bottom has no room to continue on.
+        if (R.ContinueOnPrevPage && (R.PrevPageY == R.PrevPageBottom || TargetPages().Count() == 0))
+            R.ContinueOnPrevPage = false;
+        CurX = 0;
+        if (R.ContinueOnPrevPage) {
+            BottomLimit = R.PrevPageBottom;
+            CurY = R.PrevPageY;
+            R.CurPageNo = TargetPages().Count() - 1;
+            // The sheet has the previous page's content: a band that does not fit moves on.
+            JustStarted = false;
+        } else {
+            BottomLimit = PageBottomLimit();
+            AddPreparedPage();
+            CurY = 0;
+        }
+    }
+    FPlaced = false;
+    FEmptyPages = 0;
+    OutlineBase = 0;
+    WriteOutline(P.OutlineText(), CurY, 0, false);
+    if (!P.OutlineText().empty()) OutlineBase = 1;
+    if (!R.ContinueOnPrevPage || Host) {
+        ShowBandIfAllowed(Band(kxbtOverlay));
+        ShowBandIfAllowed(Band(KXFreeObjectsList));
+    }
+    try {
+        if (R.OnManualBuild) {
+            R.OnManualBuild(&P);
+        } else {
+            ShowTitleBands();
+            ShowDataLevel(nullptr, kxbtMasterData, 1);
+        }
+    } catch (const std::exception& e) {
+        // A data source that fails while it is read ends the build with its message; the page
+        // still closes with its footers.
+        R.SetBuildError(e);
+    }
+    EndPhase = true;
+    LastBand = nullptr;
+    TKXBand* columnFooter = Band(kxbtColumnFooter);
+    if (R.OnManualBuild) {
+        // The handler printed what it wanted; the page only closes.
+    } else if (columnFooter && columnFooter->GetBandFlag(kxflPrintBeforeSummaryBand)) {
+        ShowBandIfAllowed(Band(kxbtReportSummary));
+        PrintColumnFooter(true);
+    } else {
+        PrintColumnFooter(true);
+        ShowBandIfAllowed(Band(kxbtReportSummary));
+    }
+    EndPhase = false;
+    if (!Host) {
+        R.PrevPageY = CurY;
+        R.PrevPageBottom = BottomLimit;
+    }
+    const int pageNo = R.CurPageNo;
+    PageColumn = 0;
+    if (Host) {
+        // The host page prints its own page footer when its sheet ends.
+        CurX = OriginX;
+    } else {
+        CurX = 0;
+        if (!R.OnManualBuild) EndPage(true);
+        MergeFixedSubReports(R.CurPageNo);
+        // The page lasts as long as its longest fixed sub-report.
+        while (FixedSubReportHasPage(R.CurPageNo + 1 - StartPageIndex) && !R.Terminated) {
+            AddPreparedPage();
+            MergeFixedSubReports(R.CurPageNo);
+        }
+        R.DoEndPage(P, R.CurPageNo);
+        R.CurPageNo = std::max(pageNo, R.CurPageNo) + 1;
+    }
+    LastBand = nullptr;
+    FKeepLevel = 0;
+    FKeptOutline.clear();
+    if (FKept) FKept->Clear();
+}
+
+void TKXPageEngine::ShowTitleBands() {
+    ShowBandIfAllowed(Band(kxbtReportTitle));
+    TKXBand* pageHeader = Band(kxbtPageHeader);
+    if (pageHeader && pageHeader->GetBandFlag(kxflPrintOnFirstPage)) ShowBandIfAllowed(pageHeader);
+    ColumnTop = CurY;
+    ShowBandIfAllowed(Band(kxbtColumnHeader));
+}
+
+// --- data levels ---------------------------------------------------------------------------------
+
+void TKXPageEngine::ShowDataLevel(TKXBand* master, TKXBandType type, int level) {
+    OutlineLevel = OutlineBase + level - 1;
+    bool first = true;
+    for (TKXBand* band : FBands[size_t(type)]) {
+        if (R.Terminated || R.ErrorFlag) break;
+        if (band->Level != level || (master && band->MasterBand != master)) continue;
+        const bool firstOfLevel = first;
+        first = false;
+        if (!band->Dataset) continue;
+        band->Dataset->First();
+        band->RowNo = 0;
+        band->LineNo = band->LineThroughNo = 1;
+        for (TKXBand* group = band->FirstGroup; group; group = group->NextGroup) {
+            group->RowNo = group->LineNo = group->LineThroughNo = 0;
+            group->LastGroupValue = Variant();
+        }
+        if (band->Dataset->Eof() && !band->GetBandFlag(kxflPrintIfEmpty)) continue;
+        band->KeepStarted = false;
+        if ((level > 1 || !firstOfLevel) && band->GetFlag3(kxfl3KeepTogether) &&
+            !band->GetBandFlag(kxflNewPageAfter) && !JustStarted) {
+            BeginKeep();
+            band->KeepStarted = true;
+        }
+        PrintRecords(*band, level);
+        if (band->KeepStarted) EndKeep();
+    }
+}
+
+void TKXPageEngine::StartGroups(TKXBand& band, TKXBand* from) {
+    band.RestartedGroup = from;
+    for (TKXBand* group = from; group; group = group->NextGroup) {
+        ++group->LineNo;
+        ++group->LineThroughNo;
+        group->CurrentColumn = 1;
+        group->GroupStartPage = R.CurPageNo;
+        FPending.push_back(group);
+    }
+}
+
+void TKXPageEngine::PrintRecords(TKXBand& band, int level) {
+    TKXDataset& data = *band.Dataset;
+    bool groupChanged = false, nothingPrinted = true;
+    StartGroups(band, band.FirstGroup);
+    if (band.HeaderBand) {
+        band.HeaderBand->CurrentColumn = 1;
+        FPending.push_back(band.HeaderBand);
+    }
+    if (band.FooterBand) ResetAggregates(*band.FooterBand);
+    bool hasDetail = false;
+    for (TKXBand* detail : FBands[kxbtDetailData])
+        hasDetail = hasDetail || (detail->Level == level + 1 && detail->MasterBand == &band);
+    int repeatCount = 1, repeatIndex = 1;
+    bool ask = true;
+    while ((!data.Eof() && !R.Terminated) || repeatIndex < repeatCount) {
+        // A cancel (a window's button, a close) arrives between records.
+        ProcessMessages();
+        if (!band.PrintCondition().empty() && !data.Eof()) {
+            R.CurBand = &band;
+            const Variant test = R.Calc(band.PrintCondition());
+            if (!test.IsNull() && !IsTrue(test)) {
+                data.Next();
+                repeatCount = repeatIndex = 1;
+                ask = true;
+                continue;
+            }
+        }
+        if (ask) {
+            ask = false;
+            if (band.OnBeforePrintRecord) band.OnBeforePrintRecord(&band, repeatCount);
+        }
+        nothingPrinted = false;
+        FPending.push_back(&band);
+        if (band.GetBandFlag(kxflPrintIfSubsetEmpty) && level < LevelCount) FlushPending();
+        bool printed = true;
+        if (level < LevelCount && hasDetail) {
+            const bool keep = band.GetFlag3(kxfl3KeepTogether) && !band.GetBandFlag(kxflNewPageAfter) &&
+                              !band.KeepStarted && !JustStarted;
+            if (keep) BeginKeep();
+            ShowDataLevel(&band, kxbtDetailData, level + 1);
+            if (!FPending.empty()) {
+                if (band.GetBandFlag(kxflPrintIfSubsetEmpty)) {
+                    FlushPending();
+                } else {
+                    // The record printed nothing below it: it goes with its held-back headers.
+                    auto it = std::find(FPending.rbegin(), FPending.rend(), &band);
+                    if (it != FPending.rend()) FPending.erase(std::prev(it.base()), FPending.end());
+                    printed = false;
+                }
+            }
+            if (keep) EndKeep();
+            OutlineLevel = OutlineBase + level - 1;
+        } else {
+            FlushPending();
+        }
+        if (repeatIndex < repeatCount) {
+            ++repeatIndex;
+        } else {
+            data.Next();
+            repeatCount = repeatIndex = 1;
+            ask = true;
+        }
+        const bool changed = CheckGroupChange(band);
+        groupChanged = groupChanged || changed;
+        if (!changed && !band.NewPageCondition().empty()) {
+            R.CurBand = &band;
+            if (IsTrue(R.Calc(band.NewPageCondition())) && !data.Eof()) {
+                if (band.GetBandFlag(kxflAutoAppendBlank)) AppendBlankRows(band, 0, KXBlankCall::AtRecord);
+                FlushPending();
+                band.RowNo = 0;
+                NewPage();
+                FlushPending();
+                ReprintDataHeaders(band);
+            }
+        }
+        if (printed) {
+            ++RecordNo;
+            ++band.LineThroughNo;
+            ++band.LineNo;
+            if (!data.Eof() && band.GetBandFlag(kxflNewPageAfter) && band.Visible) {
+                NewPage();
+                FlushPending();
+                ReprintDataHeaders(band);
+            }
+        }
+    }
+    if (FPending.empty() || nothingPrinted) {
+        FlushPending();
+        if (band.GetBandFlag(kxflAutoAppendBlank) && (band.GetFlag3(kxfl3AppendBlankOnce) || !groupChanged)) {
+            int32_t reserve = FooterHeight(band.FooterBand);
+            const auto& list = FBands[size_t(band.BandType)];
+            if (!list.empty() && list.back() == &band) reserve += FooterHeight(Band(kxbtReportSummary));
+            AppendBlankRows(band, reserve, KXBlankCall::AfterLast);
+        }
+        ShowBandIfAllowed(band.FooterBand);
+    } else {
+        FPending.pop_back();
+    }
+}
+
+void TKXPageEngine::ReprintDataHeaders(TKXBand& band) {
+    if (band.HeaderBand && band.HeaderBand->GetBandFlag(kxflReprintOnNewPage) &&
+        band.HeaderBand->LastPrintPage != R.CurPageNo) {
+        band.HeaderBand->Reprinting = true;
+        ShowBand(*band.HeaderBand);
+    }
+}
+
+bool TKXPageEngine::CheckGroupChange(TKXBand& band) {
+    TKXDataset& data = *band.Dataset;
+    TKXBand* changed = nullptr;
+    for (TKXBand* group = band.FirstGroup; group && !changed; group = group->NextGroup) {
+        R.CurBand = group;
+        if (data.Eof() || group->LastGroupValue.IsEmpty() ||
+            !VarSameValue(R.Calc(group->PrintCondition()), group->LastGroupValue))
+            changed = group;
+    }
+    if (!changed) return false;
+    changed->RowNo = 0;
+    if (band.GetBandFlag(kxflAutoAppendBlank) && !band.GetFlag3(kxfl3AppendBlankOnce)) {
+        int32_t reserve = FooterHeight(changed->FooterBand);
+        if (data.Eof()) reserve += FooterHeight(band.FooterBand);
+        for (TKXBand* group = band.LastGroup; group && group != changed; group = group->PrevGroup)
+            reserve += FooterHeight(group->FooterBand);
+        AppendBlankRows(band, reserve, KXBlankCall::GroupChange);
+    }
+    // The footers show the finished group's last record, at the end of the data too.
+    const bool atEnd = data.Eof();
+    const bool stepBack = !atEnd || StepsBackAtEnd(data);
+    if (stepBack) data.Prior();
+    for (TKXBand* group = band.LastGroup; group && group != changed; group = group->PrevGroup) {
+        FPending.push_back(group->FooterBand);
+        group->LineNo = group->RowNo = 0;
+        group->FooterBand->LineNo = group->FooterBand->RowNo = 0;
+    }
+    FPending.push_back(changed->FooterBand);
+    FlushPending();
+    if (atEnd) {
+        if (stepBack) data.Next();
+        return true;
+    }
+    data.Next();
+    if (changed->GetBandFlag(kxflNewPageAfter)) NewPage();
+    StartGroups(band, changed);
+    band.LineNo = band.RowNo = 0;
+    return true;
+}
+
+void TKXPageEngine::FlushPending() {
+    // Printing may push again (a band's new page); take the list first.
+    std::vector<TKXBand*> bands;
+    bands.swap(FPending);
+    for (TKXBand* band : bands)
+        ShowBandIfAllowed(band);
+}
+
+// --- blank rows ----------------------------------------------------------------------------------
+
+bool TKXPageEngine::BlankCopyFits(TKXBand& band, int32_t reserve, int startPage) const {
+    if (R.CurPageNo != startPage || R.Terminated || R.ErrorFlag) return false;
+    if (band.LinesPerPage > 0) {
+        if (band.Columns > 1 && band.GetBandFlag(kxflPrintColumnFirst))
+            return band.RowNo < band.LinesPerPage * band.Columns;
+        return band.RowNo < band.LinesPerPage;
+    }
+    return BottomLimit - CurY >= reserve;
+}
+
+// Copies of the band without data fill the page down to the footers' reserve. After the last
+// record they are added only at the end of the data; before a break at a record, always.
+void TKXPageEngine::AppendBlankRows(TKXBand& band, int32_t reserve, KXBlankCall call) {
+    if (!band.Visible) return;
+    if (call == KXBlankCall::AfterLast && !band.Dataset->Eof()) return;
+    const bool fillTest = call == KXBlankCall::GroupChange;
+    const bool appending = R.AppendingBlankFlag;
+    R.AppendingBlankFlag = true;
+    reserve += Reserve() + band.mmHeight;
+    if (fillTest && BottomLimit - CurY < reserve - band.mmHeight) {
+        // The finished group's footers no longer fit below: the rows fill this sheet to its
+        // bottom and go on at the top of the next one, where the footers then print.
+        reserve = band.mmHeight + Reserve();
+        PrintBlankCopies(
+            band, [&] { return BlankCopyFits(band, reserve, R.CurPageNo); }, fillTest);
+        R.AppendingBlankFlag = appending;
+        MoveBlankRowsToNewSheet(band);
+        R.AppendingBlankFlag = true;
+        const int32_t footer = FooterHeight(Band(kxbtGroupFooter));
+        if (Band(kxbtGroupFooter))
+            PrintBlankCopies(
+                band, [&] { return BottomLimit - CurY - footer >= reserve; }, fillTest);
+    } else {
+        const int startPage = R.CurPageNo;
+        PrintBlankCopies(
+            band, [&] { return BlankCopyFits(band, reserve, startPage); }, fillTest);
+    }
+    R.AppendingBlankFlag = appending;
+}
+
+// The new sheet starts on the record that ended the group, as a break at a record would.
+void TKXPageEngine::MoveBlankRowsToNewSheet(TKXBand& band) {
+    TKXDataset& data = *band.Dataset;
+    const bool atEnd = data.Eof();
+    if (!atEnd) data.Prior();
+    NewPage();
+    if (!atEnd) data.Next();
+}
+
+void TKXPageEngine::PrintBlankCopies(TKXBand& band, const std::function<bool()>& fits, bool countFirst) {
+    // Every copy takes at least the band's height; the count bounds the loop on any page.
+    const int most = band.mmHeight > 0 ? BottomLimit / band.mmHeight + 1 : 0;
+    const int startPage = R.CurPageNo;
+    for (int i = 0; i < most && R.CurPageNo == startPage && !R.Terminated && !R.ErrorFlag && fits(); ++i) {
+        if (countFirst) ++band.LineNo, ++band.LineThroughNo;
+        ShowBand(band);
+        if (!countFirst) ++band.LineNo, ++band.LineThroughNo;
+    }
+}
+
+// --- columns and pages ---------------------------------------------------------------------------
+
+void TKXPageEngine::NewColumn(TKXBand* band) {
+    InBreak = true;
+    if (PageColumn < P.ColumnCount() - 1) {
+        CutKept();
+        PrintColumnFooter(false);
+        ++PageColumn;
+        CurX += PageColumnWidth + P.ColumnGap;
+        CurY = ColumnTop;
+        ShowBandIfAllowed(Band(kxbtColumnHeader));
+        ClearRepeatedValues();
+    } else {
+        NewPage();
+    }
+    for (TKXBand* group : FBands[kxbtGroupHeader]) {
+        if (group == band) continue;
+        group->RowNo = 0;
+        if (group->GetBandFlag(kxflReprintOnNewPage) && !EndPhase && !R.Terminated) {
+            group->Reprinting = true;
+            group->CurrentColumn = 1;
+            ShowBand(*group);
+        }
+    }
+    if (band && band->IsDataBand()) {
+        std::vector<TKXBand*> chain;
+        for (TKXBand* data = band; data; data = data->MasterBand)
+            chain.insert(chain.begin(), data);
+        for (TKXBand* data : chain)
+            if (data->HeaderBand && data->HeaderBand->GetBandFlag(kxflReprintOnNewPage)) {
+                data->HeaderBand->Reprinting = true;
+                ShowBand(*data->HeaderBand);
+            }
+    }
+    if (band) band->ColumnTopY = CurY;
+    JustStarted = true;
+    InBreak = false;
+    PasteKept(true);
+}
+
+void TKXPageEngine::NewPage() {
+    if (Host) {
+        NewSubReportPage();
+        return;
+    }
+    if (!FPlaced && ++FEmptyPages >= KXMaxEmptyPages) {
+        R.SetBuildError("Nothing fits on a new page: the build stopped after " + IntToStr(FEmptyPages) +
+                        " empty pages");
+        return;
+    }
+    if (FPlaced) FEmptyPages = 0;
+    InBreak = true;
+    CutKept();
+    if (!EndPhase) PrintColumnFooter(false);
+    EndPage(false);
+    MergeFixedSubReports(R.CurPageNo);
+    if (P.AutoHCenter || P.AutoVCenter) Centre(R.CurPageNo);
+    // The finished page is shown (preview, progress window) and a cancel may come in here.
+    R.ReportProgress(R.CurPageNo + 1, false);
+    ++R.CurPageNo;
+    if (!TargetPages().Pages(R.CurPageNo)) AddPreparedPage();
+    if (LastBand && LastBand->CurrentColumn > 1) CurX = LastBand->ColumnOriginX;
+    LastBand = nullptr;
+    BottomLimit = PageBottomLimit();
+    R.ContinueOnPrevPage = false;
+    ShowBandIfAllowed(Band(kxbtOverlay));
+    CurY = 0;
+    if (!HeaderOverflow) {
+        ShowBandIfAllowed(Band(kxbtPageHeader));
+        ColumnTop = CurY;
+        ShowBandIfAllowed(Band(kxbtColumnHeader));
+    }
+    for (TKXBand* group : FBands[kxbtGroupHeader])
+        group->RowNo = 0;
+    ClearRepeatedValues();
+    JustStarted = true;
+    InBreak = false;
+    FPlaced = false;
+    // Kept output goes below the new page's header, never over it.
+    PasteKept(true);
+}
+
+void TKXPageEngine::EndPage(bool last) {
+    PageColumn = 0;
+    CurX = 0;
+    TKXBand* footer = Band(kxbtPageFooter);
+    const bool skip = footer && ((R.CurPageNo == 0 && !footer->GetBandFlag(kxflPrintOnFirstPage)) ||
+                                 (last && !footer->GetBandFlag(kxflPrintOnLastPage)));
+    if (footer && !skip) {
+        R.DoEndPage(P, R.CurPageNo);
+        ShowBandIfAllowed(footer);
+    }
+    R.CurPageNo = TargetPages().Count() - 1;
+}
+
+void TKXPageEngine::PrintColumnFooter(bool) {
+    ShowBandIfAllowed(Band(kxbtColumnFooter));
+}
+
+// --- keep regions ---
+
+std::vector<TKXView*> KXReadPlacedObjects(TStream& stream, TKXViewPage& page) {
+    std::vector<TKXView*> objects;
+    stream.SetPosition(0);
+    while (stream.Position() < stream.Size()) {
+        const uint8_t typeCode = KXReadByte(stream);
+        if (typeCode > kxtcAddIn) break;
+        const AnsiString className = typeCode == kxtcAddIn ? KXReadString(stream) : AnsiString();
+        std::unique_ptr<TKXCustomView> created = KXCreateObject(typeCode, className);
+        auto* view = dynamic_cast<TKXView*>(created.get());
+        if (!view) break;
+        created.release();
+        view->AutoName = false;
+        view->PreparedForm = true;
+        view->SetParentPage(&page);
+        view->LoadFromStream(stream);
+        objects.push_back(view);
+    }
+    return objects;
+}
+
+void TKXPageEngine::BeginKeep() {
+    if (FKeepLevel == 0) {
+        FKeepPage = R.CurPageNo;
+        FKeepPosition = PageStream().Size();
+        FKeepOriginY = CurY + P.ObjectOffsetY;
+    }
+    ++FKeepLevel;
+    if (!FKept) FKept = std::make_unique<TMemoryStream>();
+}
+
+void TKXPageEngine::EndKeep() {
+    if (FKeepLevel == 0) return;
+    --FKeepLevel;
+    for (const AnsiString& line : FKeptOutline)
+        TargetPages().Outline.Add(line);
+    FKeptOutline.clear();
+    if (FKept) FKept->Clear();
+}
+
+void TKXPageEngine::CutKept() {
+    if (FKeepLevel == 0) return;
+    TKXEndPage* page = TargetPages().Pages(FKeepPage);
+    TMemoryStream& stream = page->Stream();
+    if (stream.Size() <= FKeepPosition) {
+        FKeepLevel = 0;
+        return;
+    }
+    FKept->Clear();
+    stream.SetPosition(FKeepPosition);
+    FKept->CopyFrom(stream, stream.Size() - FKeepPosition);
+    stream.SetSize(FKeepPosition);
+    stream.SetPosition(FKeepPosition);
+}
+
+namespace {
+
+// A pasted memo is measured again on the canvas the report lays text out on: one that takes
+// its width from its text gets that width for the sheet it lands on.
+void RemeasureMemo(TKXView& view) {
+    auto* memo = dynamic_cast<TKXCustomMemoView*>(&view);
+    auto* measuring = dynamic_cast<TKXMemoReport*>(view.Report());
+    if (memo && measuring && memo->GetAutoWidth()) memo->FitWidth(measuring->MeasureCanvas());
+}
+
+} // namespace
+
+void TKXPageEngine::PasteKept(bool moveDown) {
+    if (FKeepLevel == 0 || !FKept || FKept->Size() == 0) return;
+    TKXPreparedPage holder(R.ViewReport());
+    KXReadPlacedObjects(*FKept, holder);
+    TMemoryStream& target = PageStream();
+    target.SetPosition(target.Size());
+    int32_t bottom = CurY;
+    for (TKXView* view : holder.ViewObjects()) {
+        view->mmTop -= FKeepOriginY;
+        if (moveDown) view->mmTop += CurY;
+        if (auto* entry = dynamic_cast<TKXOutlineView*>(view)) {
+            // The entry lands with its region: its line names the sheet it lands on.
+            entry->PageNo = R.CurPageNo;
+            TargetPages().Outline.Add(entry->GetEntryText());
+            continue;
+        }
+        bottom = std::max(bottom, view->mmTop + view->mmHeight);
+        RemeasureMemo(*view);
+        KXWriteByte(target, view->TypeCode);
+        if (view->TypeCode == kxtcAddIn) KXWriteString(target, view->ClassName());
+        view->ExpandedLines().Assign(&view->Memo());
+        view->SaveToStream(target);
+    }
+    FKeepLevel = 0;
+    FKeepPosition = 0;
+    FKept->Clear();
+    FKeptOutline.clear();
+    if (moveDown) CurY = bottom;
+}
+
+// --- centring ------------------------------------------------------------------------------------
+
+void TKXPageEngine::Centre(int index) {
+    TKXEndPage* page = TargetPages().Pages(index);
+    if (!page || !R.FinalPass()) return;
+    page->StreamToObjects(false);
+    std::vector<TKXView*>& objects = page->DecodedPage()->ViewObjects();
+    int left = 999999, top = 999999, right = 0, bottom = 0;
+    for (const TKXView* view : objects) {
+        left = std::min(left, view->GetspCoord(kxciLeft));
+        top = std::min(top, view->GetspCoord(kxciTop));
+        right = std::max(right, view->GetspCoord(kxciRight));
+        bottom = std::max(bottom, view->GetspCoord(kxciBottom));
+    }
+    const TRect margins = P.GetspMargins();
+    const int freeWidth = P.PageInfo.ScreenWidth - margins.Left - margins.Right - (right - left);
+    const int freeHeight = P.PageInfo.ScreenHeight - margins.Top - margins.Bottom - (bottom - top);
+    for (TKXView* view : objects) {
+        if (P.AutoHCenter) view->SetspCoord(kxciLeft, view->GetspCoord(kxciLeft) - left + freeWidth / 2);
+        if (P.AutoVCenter) view->SetspCoord(kxciTop, view->GetspCoord(kxciTop) - top + freeHeight / 2);
+    }
+    page->ObjectsToStream();
+    page->FreeObjects();
+}

@@ -1,0 +1,486 @@
+// The build driver: PrepareReport runs one or two passes over a saved copy of the layout, each
+// pass compiling and starting the script in the first pass and then forming every report page
+// (once, or once per master record) into the prepared pages.
+#include "core/base/resource_manager.h"
+#include "core/base/units.h"
+#include "core/engine/page_engine.h"
+#include "core/datasource/dataset.h"
+#include "core/datasource/dictionary.h"
+#include "core/objects/subreport_view.h"
+#include "core/pages/dialog_page.h"
+#include "core/printer/paper.h"
+#include "platform/rtl/date_time.h"
+#include "platform/rtl/message_loop.h"
+#include "platform/rtl/streams.h"
+#include "platform/rtl/string_list.h"
+#include "platform/script/program.h"
+#include "platform/script/script_error.h"
+
+#include <QMessageBox>
+
+#include <utility>
+
+namespace {
+
+constexpr int ErrorCaptionText = 47206;
+constexpr int BuildingCaptionText = 47203; // "正在准备报表"
+constexpr int FirstPassPrefixText = 47204; // "第一次处理:"
+constexpr int FinalPassPrefixText = 47205; // "正在处理页:"
+
+std::vector<TKXReportPage*> ReportPages(TKXReport& report) {
+    std::vector<TKXReportPage*> pages;
+    for (int i = 0; i < report.PageCount(); ++i)
+        if (auto* page = dynamic_cast<TKXReportPage*>(report.GetPage(i))) pages.push_back(page);
+    return pages;
+}
+
+std::vector<TKXDialogPage*> DialogPages(TKXReport& report) {
+    std::vector<TKXDialogPage*> pages;
+    for (int i = 0; i < report.PageCount(); ++i)
+        if (auto* page = dynamic_cast<TKXDialogPage*>(report.GetPage(i))) pages.push_back(page);
+    return pages;
+}
+
+bool ScriptHasLines(const TKXReport& report) {
+    return report.Script().Count() > 1;
+}
+
+// Reading the layout back must not wipe what the build found wrong.
+void RestoreKeepingError(TKXReport& report, TMemoryStream& layout) {
+    const bool error = report.ErrorFlag;
+    const AnsiString text = report.ErrorText;
+    report.FreeUnplacedScriptObjects();
+    layout.SetPosition(0);
+    report.LoadFromStream(layout);
+    report.ErrorFlag = error;
+    report.ErrorText = text;
+}
+
+// Linking makes object positions relative to their bands and printing moves bands and objects;
+// a second pass must link the layout as it was designed, so the positions are put back.
+class GeometryKeeper {
+  public:
+    // Report pages only: dialog pages are not linked, and free their controls when unprepared.
+    explicit GeometryKeeper(const std::vector<TKXReportPage*>& pages) {
+        for (TKXReportPage* page : pages)
+            for (TKXView* view : page->ViewObjects())
+                FSaved.push_back({view, view->mmLeft, view->mmTop, view->mmWidth, view->mmHeight});
+    }
+    void Restore() const {
+        for (const Saved& saved : FSaved) {
+            saved.View->mmLeft = saved.Left;
+            saved.View->mmTop = saved.Top;
+            saved.View->mmWidth = saved.Width;
+            saved.View->mmHeight = saved.Height;
+        }
+    }
+
+  private:
+    struct Saved {
+        TKXView* View;
+        int32_t Left, Top, Width, Height;
+    };
+    std::vector<Saved> FSaved;
+};
+
+// One pass of the pages: the engines exist from PrepareObjects to UnprepareObjects.
+class PageLoop {
+  public:
+    explicit PageLoop(TKXReport& report)
+        : R(report), FPages(ReportPages(report)), FDialogs(DialogPages(report)), FGeometry(FPages) {}
+    ~PageLoop();
+    void Run();
+
+  private:
+    TKXReport& R;
+    std::vector<TKXReportPage*> FPages;
+    std::vector<TKXDialogPage*> FDialogs;
+    std::vector<std::unique_ptr<TKXPageEngine>> FEngines;
+    GeometryKeeper FGeometry;
+    bool FMultiple = false;
+
+    void ShowDialogs();
+    void FormRecord();
+    void FormPage(int position, TKXReportPage& page, TKXPageEngine& engine);
+    void EndOfPage(int position);
+    void FinishLastPage();
+    TKXPageEngine* EngineOf(const TKXReportPage* page) const;
+};
+
+PageLoop::~PageLoop() {
+    // Runs also when a step raised: the engines undo what PrepareObjects did.
+    R.CurrentEngine = nullptr;
+    for (auto& engine : FEngines)
+        try {
+            engine->UnprepareObjects();
+        } catch (const std::exception&) {
+        }
+    FEngines.clear();
+    for (TKXDialogPage* dialog : FDialogs)
+        try {
+            dialog->UnprepareObjects();
+        } catch (const std::exception&) {
+        }
+    if (FMultiple) R.Dataset->Exit();
+    FGeometry.Restore();
+}
+
+void PageLoop::Run() {
+    FMultiple = R.Dataset && R.ReportType == 1;
+    if (FMultiple) {
+        R.Dataset->Init();
+        R.Dataset->First();
+    }
+    if (!R.FinalPassFlag) {
+        R.Hooks.clear();
+        R.DialogStopFlag = false;
+        for (TKXReportPage* page : FPages)
+            page->IsSubReportPage = false;
+    }
+    for (TKXReportPage* page : FPages)
+        page->ParentPage = nullptr;
+    ShowDialogs();
+    if (R.DialogStopFlag) return;
+    for (TKXReportPage* page : FPages) {
+        FEngines.push_back(std::make_unique<TKXPageEngine>(R, *page));
+        FEngines.back()->PrepareObjects();
+    }
+    if (R.ErrorFlag) return;
+    for (auto& engine : FEngines)
+        engine->PrepareCalcMemos();
+    if (R.ErrorFlag) return;
+    do {
+        FormRecord();
+        if (FMultiple) R.Dataset->Next();
+    } while (FMultiple && !R.Terminated && !R.Dataset->Eof());
+    FinishLastPage();
+}
+
+void PageLoop::ShowDialogs() {
+    for (TKXDialogPage* dialog : FDialogs) {
+        if (R.DialogStopFlag) break;
+        dialog->PrepareObjects();
+        if (R.DialogStopFlag) R.Terminated = true;
+    }
+}
+
+void PageLoop::FormRecord() {
+    R.ReportProgress(R.CurPageNo + 1, false);
+    for (int j = 0; j < R.PageCount() && !R.Terminated; ++j) {
+        auto* page = dynamic_cast<TKXReportPage*>(R.GetPage(j));
+        if (!page) continue;
+        R.SetCurrentPage(page);
+        page->PageIndex = j + 1;
+        if (!page->Visible && page->OnActivate) page->OnActivate(page);
+        if (!page->Visible || page->IsSubReportPage) continue;
+        if (TKXPageEngine* engine = EngineOf(page)) FormPage(j + 1, *page, *engine);
+    }
+}
+
+void PageLoop::FormPage(int position, TKXReportPage& page, TKXPageEngine& engine) {
+    // A page that hides its picture still gets its entry, without the picture: its prepared pages
+    // point at that entry and so show none.
+    R.EndPages().AddBackPicture(page.GetspValue(kxpmBackPictureLeft), page.GetspValue(kxpmBackPictureTop),
+                                page.BackPictureWidth, page.BackPictureHeight,
+                                page.ShowBackPicture ? &page.BackPicture() : nullptr);
+    page.FirstPageNo = R.CurPageNo;
+    R.CurrentEngine = &engine;
+    engine.FormPage();
+    R.CurrentEngine = nullptr;
+    EndOfPage(position);
+    // The next page prints on to the sheet the preview may already show.
+    if (R.ContinueOnPrevPage && R.WorkingPreview) R.WorkingPreview->NeedRepaint = true;
+}
+
+// A following page printed onto the previous one continues on the last prepared page.
+void PageLoop::EndOfPage(int position) {
+    TKXReportPage* next = nullptr;
+    for (int i = position; i < R.PageCount() && !next; ++i)
+        next = dynamic_cast<TKXReportPage*>(R.GetPage(i));
+    if (next && next->PrintToPrevPage) {
+        --R.CurPageNo;
+        R.ContinueOnPrevPage = true;
+    } else {
+        R.ContinueOnPrevPage = false;
+        R.CurPageNo = R.EndPages().Count();
+    }
+    R.ReportProgress(R.CurPageNo, false);
+}
+
+// AutoPageLength: the last sheet ends below its lowest object, on paper of its own size.
+void CutLastPageToContent(TKXReport& report) {
+    TKXEndPages& pages = report.EndPages();
+    TKXEndPage& page = *pages.Pages(pages.Count() - 1);
+    page.StreamToObjects(false);
+    int bottom = 0;
+    for (const TKXView* view : page.DecodedPage()->ViewObjects())
+        bottom = std::max(bottom, view->GetspCoord(kxciTop) + view->GetspCoord(kxciHeight));
+    page.FreeObjects();
+    page.PageSize = KXCustomPaperId;
+    page.MarginBottom = 0;
+    const int height = bottom + page.GetspMargin(1) + report.ExtraPageLength + 2;
+    page.PageInfo.ScreenHeight = height;
+    page.PageHeight = KXFromUnits(kxutScreenPixels, height) / 100;
+}
+
+void PageLoop::FinishLastPage() {
+    TKXEndPages& pages = R.EndPages();
+    if (pages.Count() == 0) return;
+    pages.Pages(pages.Count() - 1)->Compress();
+    if (R.AutoPageLength()) CutLastPageToContent(R);
+    TKXReportPage* last = FPages.empty() ? nullptr : FPages.back();
+    if (last && (last->AutoHCenter || last->AutoVCenter))
+        if (TKXPageEngine* engine = EngineOf(last)) {
+            engine->Centre(pages.Count() - 1);
+            if (R.WorkingPreview) R.WorkingPreview->NeedRepaint = true;
+        }
+}
+
+TKXPageEngine* PageLoop::EngineOf(const TKXReportPage* page) const {
+    for (size_t i = 0; i < FPages.size(); ++i)
+        if (FPages[i] == page) return FEngines[i].get();
+    return nullptr;
+}
+
+// Page-per-page order: the n-th prepared page of each design page follows the n-th of the
+// design page before it.
+void OrderPagePerPage(TKXReport& report) {
+    TKXEndPages& pages = report.EndPages();
+    const int designPages = report.PageCount();
+    const int count = pages.Count();
+    int previous = 1, groupStart = 0;
+    for (int i = 0; i < count; ++i) {
+        const int position = pages.Pages(i)->DesignPagePosition;
+        if (position <= 1) continue;
+        if (position != previous) groupStart = i;
+        const int target = position + designPages * (i - groupStart) - 1;
+        if (target < count) pages.Exchange(i, target);
+        previous = position;
+    }
+}
+
+// An object whose prepared pages are reworked after they are written keeps them uncompressed:
+// cross-tabs, child sub-reports and objects that say so.
+bool KeepsPagesUncompressed(const TKXView& view) {
+    if (view.DisablesCompression() || view.CrossLayoutMarker) return true;
+    const auto* subReport = dynamic_cast<const TKXSubReportView*>(&view);
+    return subReport && subReport->SubReportType == kxstChild;
+}
+
+// Chooses whether this build compresses its prepared pages. The pages scanned forget that they
+// were sub-report pages; the sub-reports mark them again when they prepare.
+void ChooseCompression(TKXReport& report) {
+    bool found = false;
+    for (TKXReportPage* page : ReportPages(report)) {
+        page->IsSubReportPage = false;
+        for (const TKXView* view : page->ViewObjects())
+            if (KeepsPagesUncompressed(*view)) {
+                found = true;
+                break;
+            }
+        if (found) break;
+    }
+    if (found) report.CompressLevel = kxzcNone;
+    TKXEndPages& pages = report.EndPages();
+    pages.Compressed = report.CompressLevel != kxzcNone;
+    pages.ReservedByte = pages.Report().ReservedByte();
+}
+
+} // namespace
+
+// --- the build -------------------------------------------------------------------------------------
+
+bool TKXReport::PrepareReport() {
+    if (FBuilding) return false;
+    FBuilding = true;
+    const TKXCompressLevel compressLevel = CompressLevel;
+    // A host's own preview is shown the pages once they are built.
+    if (Preview) WorkingPreview = nullptr;
+    KXCurrentReport = this;
+    CurBand = nullptr;
+    SetCurrentPage(nullptr);
+    SetCurrentObject(nullptr);
+    AppendingBlankFlag = false;
+    FBlankRowMemoFill = false;
+    Print.PrintAllObjects = true;
+    FParser->ParsingOff = false;
+    BuildDateTime = Now();
+    BuildDate = Date();
+    BuildTime = BuildDateTime - BuildDate;
+    SelectPrinter(PrinterName);
+    BeginBuild();
+    ContinueOnPrevPage = false;
+    std::unique_ptr<TMemoryStream> layout;
+    struct CleanUp {
+        TKXReport& R;
+        std::unique_ptr<TMemoryStream>& Layout;
+        TKXCompressLevel Level;
+        ~CleanUp() {
+            R.EndBuildNotifications();
+            // The layout is still held only when a step failed: the caller hears of that
+            // failure, not of a second one while the stack unwinds.
+            try {
+                if (Layout) RestoreKeepingError(R, *Layout);
+            } catch (const std::exception&) {
+            }
+            R.CurBand = nullptr;
+            R.SetCurrentPage(nullptr);
+            R.WorkingPreview = nullptr;
+            R.CompressLevel = Level;
+            R.FBuilding = false;
+        }
+    } cleanUp{*this, layout, compressLevel};
+    if (!OnProgress && ShowProgress) CreateProgressForm();
+    if (BackgroundBuild()) {
+        FPreviewBuilding = true;
+        WorkingPreview->BuildStarted(this);
+    }
+    layout = SaveLayout();
+    ChooseCompression(*this);
+    if (OnBeginDoc) OnBeginDoc(this);
+    RunPasses();
+    if (OnEndDoc) OnEndDoc(this);
+    EndBuildNotifications();
+    RestoreKeepingError(*this, *std::unique_ptr<TMemoryStream>(std::move(layout)));
+    CompressLevel = compressLevel;
+    if (ErrorFlag)
+        ShowErrorBox(ErrorText);
+    else if (PageMode == kxPagePerPage && EndPages().Count() > 0 && PageCount() > 1)
+        OrderPagePerPage(*this);
+    if (!ErrorFlag && DialogStopFlag && BackgroundBuild()) CloseCancelledPreview();
+    return !ErrorFlag;
+}
+
+// The preview learns that the build ended (once) and the progress window goes away.
+void TKXReport::EndBuildNotifications() {
+    if (std::exchange(FPreviewBuilding, false) && BackgroundBuild()) WorkingPreview->BuildFinished(this);
+    FreeProgressForm();
+}
+
+// A dialog page closed without OK stopped a background build: its preview window goes too.
+void TKXReport::CloseCancelledPreview() {
+    QPointer<TKXCustomPreview> preview = WorkingPreview;
+    QWidget* window = preview->window();
+    if (window == preview.data()) return;
+    window->close();
+    if (preview) preview->BuildCancelled();
+}
+
+void TKXReport::RunPasses() {
+    const int passes = DoublePass ? 2 : 1;
+    CurPageNo = 0;
+    ContinueOnPrevPage = false;
+    ErrorFlag = false;
+    // The script's loops give the window a chance to cancel a runaway build.
+    FProgram->OnCheckCancel = script::PumpingCancelCheck([this] { return bool(Terminated); });
+    for (int pass = 1; pass <= passes && !Terminated && !ErrorFlag; ++pass) {
+        EndPages().Clear();
+        FinalPassFlag = pass == passes;
+        BuildPass(pass == 1, pass == passes);
+    }
+    FProgram->OnCheckCancel = nullptr;
+}
+
+void TKXReport::BuildPass(bool firstPass, bool finalPass) {
+    AppendingBlankFlag = false;
+    FBlankRowMemoFill = false;
+    KXCurrentReport = this;
+    Hooks.clear();
+    CurBand = nullptr;
+    SetCurrentPage(nullptr);
+    OnScriptBeginReport = nullptr;
+    OnScriptEndReport = nullptr;
+    try {
+        FProgram->SetSource(FScript->Text());
+        if (firstPass) StartScript();
+        DialogStopFlag = false;
+        CurBand = nullptr;
+        SetCurrentPage(nullptr);
+        ProcessMessages();
+        Built = true;
+        State = 2;
+        FinalPassFlag = finalPass;
+        EndPages().Clear();
+        CurPageNo = 0;
+        Dictionary().ClearCaches();
+        if (OnScriptBeginReport) OnScriptBeginReport(this);
+        ShowProgressForPass();
+        PageLoop(*this).Run();
+        TotalPagesCount = EndPages().Count();
+        if (OnScriptEndReport) OnScriptEndReport(this);
+    } catch (const std::exception& error) {
+        Terminated = true;
+        ErrorFlag = true;
+        if (const AnsiString text = BuildErrorText(error); !text.empty())
+            ErrorText = text;
+        else if (ErrorText.empty())
+            ErrorText = error.what(); // never an error box without a text
+    }
+    Hooks.clear();
+    OnScriptBeginReport = nullptr;
+    OnScriptEndReport = nullptr;
+}
+
+// A script's error as the build shows it; empty for an error that did not come from a script.
+// A native error counts as the script's when it is the one the script's last call ended with,
+// not an older one left from an earlier build.
+AnsiString TKXReport::BuildErrorText(const std::exception& error) const {
+    if (const auto* scriptError = dynamic_cast<const script::EScriptError*>(&error))
+        return script::ScriptErrorText(*scriptError);
+    const script::ScriptLastError& last = FProgram->LastError();
+    if (last.Code > 0 && last.Message == error.what()) return "Script Error:\r\n" + last.Message;
+    return {};
+}
+
+void TKXReport::SetBuildError(const std::exception& error) {
+    const AnsiString text = BuildErrorText(error);
+    SetBuildError(text.empty() ? AnsiString(error.what()) : text);
+}
+
+// The main block may create objects the pages' CreateObjects must see, or expect the pages'
+// objects to exist already: the script says which by handling the create-objects events.
+void TKXReport::StartScript() {
+    const bool hasScript = ScriptHasLines(*this);
+    if (hasScript) FProgram->Compile();
+    const AnsiString upper = AnsiUpperCase(FScript->Text());
+    const bool mainFirst = upper.find(".ONBEFORECREATEOBJECTS") != AnsiString::npos ||
+                           upper.find(".ONAFTERCREATEOBJECTS") != AnsiString::npos;
+    if (mainFirst && hasScript) FProgram->RunMain();
+    for (int i = 0; i < PageCount(); ++i)
+        GetPage(i)->CreateObjects();
+    if (!mainFirst && hasScript) FProgram->RunMain();
+}
+
+// --- progress -------------------------------------------------------------------------------------
+
+void TKXReport::CreateProgressForm() {
+    if (!FProgressForm) FProgressForm = KXCreateProgressWindow(*this);
+}
+
+void TKXReport::FreeProgressForm() {
+    FProgressForm.reset();
+}
+
+// A build inside a preview window shows its progress there instead.
+void TKXReport::ShowProgressForPass() {
+    if (BackgroundBuild() || OnProgress || !ShowProgress || !FProgressForm) return;
+    AnsiString caption = KXLoadText(BuildingCaptionText);
+    if (!ReportInfo.Title.empty()) caption += " - " + ReportInfo.Title;
+    const AnsiString prefix = KXLoadText(FinalPassFlag ? FinalPassPrefixText : FirstPassPrefixText);
+    FProgressForm->Start(caption, prefix, prefix + "  1");
+}
+
+void TKXReport::ReportProgress(int pageNo, bool forced) {
+    if (OnProgress) OnProgress(pageNo);
+    if (ThreadPrepareReport && !forced && WorkingPreview) {
+        WorkingPreview->BuildProgress(this, pageNo);
+    } else if (ShowProgress && !OnProgress && FProgressForm) {
+        const bool total = forced || (DoublePass && FinalPassFlag);
+        FProgressForm->ShowPage(pageNo, total ? TotalPagesCount : 0);
+    }
+    ProcessMessages();
+}
+
+TKXBand* TKXReport::BuildBandOfType(int type) const {
+    return CurrentEngine ? CurrentEngine->FirstBandOfType(type) : nullptr;
+}

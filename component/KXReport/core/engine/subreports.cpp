@@ -1,0 +1,222 @@
+// Sub-reports inside bands: a stretcheable one is formed into a stream whose objects become
+// part of the band (the band grows, splits and moves with them); a child one continues the
+// build on the driving report's pages, below the band's top.
+#include "core/engine/page_engine.h"
+
+#include "core/base/object_factory.h"
+#include "core/base/stream_io.h"
+#include "core/objects/memo_view.h"
+#include "core/objects/outline_view.h"
+#include "core/objects/subreport_view.h"
+#include "platform/rtl/streams.h"
+
+#include <algorithm>
+
+namespace {
+
+// Pages hosting each other in a circle stop here.
+constexpr int MaxSubReportDepth = 16;
+
+} // namespace
+
+void TKXPageEngine::PrepareSubReports(int depth) {
+    FSubEngines.clear();
+    FFixed.clear();
+    if (depth >= MaxSubReportDepth) return;
+    for (TKXView* view : P.AllObjects()) {
+        auto* sub = dynamic_cast<TKXSubReportView*>(view);
+        if (!sub) continue;
+        sub->Prepare();
+        auto* page = dynamic_cast<TKXReportPage*>(sub->GetPage());
+        if (!page || page == &P) continue;
+        auto engine = std::make_unique<TKXPageEngine>(R, *page);
+        engine->FDepth = depth + 1;
+        if (sub->SubReportType == kxstFixed) {
+            engine->FOwnPages = std::make_unique<TKXEndPages>(R.EndPages().Report());
+            engine->PrepareObjects();
+            FFixed.emplace_back(view, std::move(engine));
+            continue;
+        }
+        engine->Host = this;
+        engine->PrepareObjects();
+        FSubEngines.emplace_back(view, std::move(engine));
+    }
+    R.SetCurrentPage(&P);
+}
+
+TKXPageEngine* TKXPageEngine::SubEngine(TKXView* subReport) const {
+    for (const auto& entry : FSubEngines)
+        if (entry.first == subReport) return entry.second.get();
+    return nullptr;
+}
+
+void TKXPageEngine::TakeOnPageSize(TKXReportPage& page) const {
+    page.MarginLeft = P.MarginLeft;
+    page.MarginTop = P.MarginTop;
+    page.MarginRight = P.MarginRight;
+    page.MarginBottom = P.MarginBottom;
+    page.PageInfo = P.PageInfo;
+    page.PageOrientation = P.PageOrientation;
+    page.PageSize = P.PageSize;
+    page.PageWidth = P.PageWidth;
+    page.PageHeight = P.PageHeight;
+    page.PageBin = P.PageBin;
+}
+
+// The sub-report's objects are read back as filled copies owned by the band; the band grows
+// to the largest bottom among them.
+int32_t TKXPageEngine::BuildStretcheableSubReports(TKXBand& band) {
+    int32_t result = 0;
+    for (TKXView* view : band.SubReports) {
+        auto* sub = dynamic_cast<TKXSubReportView*>(view);
+        TKXPageEngine* engine = SubEngine(view);
+        if (!sub || !engine || sub->SubReportType != kxstStretcheable) continue;
+        TMemoryStream stream;
+        engine->NestedStream = &stream;
+        TakeOnPageSize(engine->P);
+        engine->CurX = CurX + sub->mmLeft;
+        engine->CurY = 0;
+        engine->OriginX = engine->CurX;
+        R.SetCurrentPage(&engine->P);
+        engine->FormPage();
+        engine->NestedStream = nullptr;
+        R.SetCurrentPage(&P);
+        for (TKXView* copy : KXReadPlacedObjects(stream, P)) {
+            auto* reportView = dynamic_cast<TKXReportView*>(copy);
+            if (reportView) reportView->FilledCopy = true;
+            if (auto* stretchable = dynamic_cast<TKXStretcheableView*>(copy)) {
+                stretchable->SetTextOnly(true);
+                stretchable->SplitMode = 0;
+            }
+            copy->ParentBand = &band;
+            band.Objects.push_back(copy);
+            result = std::max(result, copy->mmTop + copy->mmHeight);
+        }
+    }
+    return result;
+}
+
+// Each child sub-report starts on the band's sheet below the band's top. The build goes on
+// below both the band and the lowest sub-report output on that sheet, or below the output on
+// the last sheet a sub-report reached.
+void TKXPageEngine::PrintChildSubReports(TKXBand& band) {
+    const int start = R.CurPageNo;
+    int reached = start;
+    int32_t bottom = 0;
+    bool moved = false;
+    for (TKXView* view : band.SubReports) {
+        auto* sub = dynamic_cast<TKXSubReportView*>(view);
+        TKXPageEngine* engine = SubEngine(view);
+        if (!sub || !engine || sub->SubReportType != kxstChild || R.Terminated) continue;
+        R.CurPageNo = start;
+        engine->NestedStream = nullptr;
+        TakeOnPageSize(engine->P);
+        engine->CurX = CurX + sub->mmLeft;
+        engine->CurY = CurY + sub->mmTop;
+        engine->OriginX = engine->CurX;
+        R.SetCurrentPage(&engine->P);
+        // Sheets the child starts carry no background picture of the page it sits on.
+        R.EndPages().AddBackPicture(0, 0, 0, 0, nullptr);
+        engine->FormPage();
+        R.SetCurrentPage(&P);
+        const int done = R.CurPageNo;
+        if (done > reached) {
+            moved = true;
+            bottom = engine->CurY;
+        } else if (done == reached) {
+            const int32_t used =
+                band.Splitting ? band.MaxObjectBottom : std::max(band.CalcHeight, band.mmHeight);
+            bottom = std::max({bottom, engine->CurY, band.mmTop + used});
+        }
+        reached = std::max(reached, done);
+    }
+    if (moved || bottom > 0) {
+        band.AdvanceY = false;
+        R.CurPageNo = reached;
+        CurY = bottom;
+    }
+}
+
+// A child sub-report that runs over its sheet continues on the host's next sheet, below the
+// host's page and column headers.
+void TKXPageEngine::NewSubReportPage() {
+    if (NestedStream) return;
+    CutKept();
+    Host->CurY = CurY;
+    // The sub-report's output counts as the host sheet's content.
+    Host->FPlaced = Host->FPlaced || FPlaced;
+    Host->NewPage();
+    FPlaced = false;
+    CurY = Host->CurY;
+    ColumnTop = CurY;
+    BottomLimit = Host->BottomLimit;
+    CurX = OriginX;
+    LastBand = nullptr;
+    ClearRepeatedValues();
+    JustStarted = true;
+    PasteKept(true);
+}
+
+// Fixed sub-reports are built first, each into its own pages, as pages of their own size.
+void TKXPageEngine::BuildFixedSubReports() {
+    // The sub-report pages are pages of their own: they neither continue nor end the host's.
+    const bool continuing = R.ContinueOnPrevPage;
+    const int32_t prevY = R.PrevPageY, prevBottom = R.PrevPageBottom;
+    R.ContinueOnPrevPage = false;
+    for (auto& [view, engine] : FFixed) {
+        if (!view->Visible || R.Terminated) continue;
+        const int before = R.CurPageNo;
+        engine->FOwnPages->Clear();
+        R.CurPageNo = 0;
+        R.SetCurrentPage(&engine->P);
+        engine->P.IsSubReportPage = false;
+        engine->OutlineAsObjects = true;
+        engine->FormPage();
+        engine->OutlineAsObjects = false;
+        engine->P.IsSubReportPage = true;
+        R.CurPageNo = before;
+        R.SetCurrentPage(&P);
+    }
+    R.ContinueOnPrevPage = continuing;
+    R.PrevPageY = prevY;
+    R.PrevPageBottom = prevBottom;
+}
+
+bool TKXPageEngine::FixedSubReportHasPage(int index) const {
+    for (const auto& [view, engine] : FFixed)
+        if (view->Visible && index >= 0 && index < engine->FOwnPages->Count()) return true;
+    return false;
+}
+
+void TKXPageEngine::MergeFixedSubReports(int index) {
+    const int relative = index - StartPageIndex;
+    TKXEndPage* target = TargetPages().Pages(index);
+    if (!target || FFixed.empty()) return;
+    bool merged = false;
+    for (auto& [view, engine] : FFixed) {
+        auto* sub = dynamic_cast<TKXSubReportView*>(view);
+        const int count = engine->FOwnPages->Count();
+        int source = relative < count ? relative : (sub && sub->GetReprintLastPage() ? count - 1 : -1);
+        if (!view->Visible || source < 0) continue;
+        if (!merged) target->StreamToObjects(false);
+        merged = true;
+        TKXEndPage& own = *engine->FOwnPages->Pages(source);
+        own.StreamToObjects(false);
+        std::vector<TKXView*> objects = own.DecodedPage()->ViewObjects();
+        for (TKXView* object : objects) {
+            object->mmTop += engine->P.PlaceOffsetY;
+            if (auto* entry = dynamic_cast<TKXOutlineView*>(object)) {
+                // The line names the sub-report's own page that is merged here.
+                entry->PageNo = source;
+                TargetPages().Outline.Add(entry->GetEntryText());
+                continue;
+            }
+            object->mmLeft += engine->P.PlaceOffsetX;
+            object->SetParentPage(target->DecodedPage());
+        }
+        own.FreeObjects();
+    }
+    if (!merged) return;
+    target->ObjectsToStream();
+    target->FreeObjects();
+}

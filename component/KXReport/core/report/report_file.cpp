@@ -1,0 +1,116 @@
+// Where report streams are kept: report files, database blob fields, and templates, whose body is
+// the page data of a report stream behind a header of their own.
+#include "core/base/resource_manager.h"
+#include "core/base/stream_io.h"
+#include "core/report/report.h"
+#include "platform/db/fields.h"
+#include "platform/graphics/bitmap.h"
+#include "platform/rtl/file_utils.h"
+#include "platform/rtl/streams.h"
+#include "platform/rtl/string_list.h"
+
+namespace {
+
+constexpr uint16_t TemplateVersion = 64;
+constexpr const char* TemplateExtension = ".kxt";
+constexpr int NotATemplateText = 47502;
+constexpr int BitmapFileHeaderSize = 14;
+
+AnsiString TemplateMagic() {
+    return AnsiString("Kalvexitronia Template File") + '\x1B';
+}
+
+AnsiString WithExtension(const AnsiString& fileName, const AnsiString& extension) {
+    return ExtractFileExt(fileName).empty() ? fileName + extension : fileName;
+}
+
+// A bitmap file image, as long as its file header says; the bitmap reader itself would take
+// everything up to the end of the stream.
+void ReadBitmap(TStream& stream, TBitmap& bitmap) {
+    const int64_t start = stream.Position();
+    KXRequireBytes(stream, BitmapFileHeaderSize);
+    KXReadWord(stream);
+    const uint32_t size = KXReadLongWord(stream);
+    stream.SetPosition(start);
+    KXRequireBytes(stream, size);
+    TMemoryStream image;
+    if (size > 0) image.CopyFrom(stream, size);
+    image.SetPosition(0);
+    bitmap.LoadFromStream(image);
+}
+
+} // namespace
+
+bool TKXReport::LoadFromFile(const AnsiString& fileName) {
+    BeginStreamRead();
+    const AnsiString name = WithExtension(fileName, DefaultExtension);
+    if (!FileExists(name)) return false;
+    TFileStream file(name, fmOpenRead);
+    LoadFromStream(file);
+    FileName = name;
+    return true;
+}
+
+void TKXReport::SaveToFile(const AnsiString& fileName) {
+    TFileStream file(WithExtension(fileName, DefaultExtension), fmCreate);
+    SaveToStream(file);
+}
+
+void TKXReport::LoadFromBlobField(TBlobField& field) {
+    TMemoryStream layout;
+    field.SaveToStream(layout);
+    RestoreLayout(layout);
+}
+
+void TKXReport::SaveToBlobField(TBlobField& field) {
+    std::unique_ptr<TMemoryStream> layout = SaveLayout();
+    layout->SetPosition(0);
+    field.LoadFromStream(*layout);
+}
+
+// Only the pages, objects, dictionary and text styles change; the header settings and the
+// script stay the report's own.
+void TKXReport::LoadTemplate(const AnsiString& fileName, TStrings* description, TBitmap* bitmap) {
+    AnsiString name = fileName;
+    if (!FileExists(name) && ExtractFileExt(name).empty()) name += TemplateExtension;
+    TFileStream file(name, fmOpenRead);
+    TStringList lines;
+    TBitmap picture;
+    const auto handBack = [&] {
+        if (description) description->Assign(&lines);
+        if (bitmap) bitmap->Assign(&picture);
+    };
+    try {
+        const uint16_t version = KXReadWord(file);
+        if (ReadMagic(file) != TemplateMagic()) {
+            ShowErrorBox(KXLoadText(NotATemplateText));
+        } else {
+            KXReadLines(file, lines);
+            const uint32_t pageData = KXReadLongWord(file);
+            if (KXReadByte(file) != 0) ReadBitmap(file, picture);
+            file.SetPosition(pageData);
+            FPages->LoadFromStream(version, file);
+        }
+    } catch (...) {
+        handBack();
+        throw;
+    }
+    handBack();
+}
+
+void TKXReport::SaveTemplate(const AnsiString& fileName, const TStrings& description, const TBitmap* bitmap) {
+    TFileStream file(WithExtension(fileName, TemplateExtension), fmCreate);
+    KXWriteWord(file, TemplateVersion);
+    KXWriteString(file, TemplateMagic());
+    KXWriteLines(file, description);
+    const int64_t pageDataField = file.Position();
+    KXWriteLongWord(file, 0);
+    const bool withPicture = bitmap && !bitmap->Empty();
+    KXWriteByte(file, withPicture ? 1 : 0);
+    if (withPicture) bitmap->SaveToStream(file);
+    const int64_t pageData = file.Position();
+    file.SetPosition(pageDataField);
+    KXWriteLongWord(file, uint32_t(pageData));
+    file.SetPosition(pageData);
+    FPages->SaveToStream(file);
+}

@@ -1,0 +1,181 @@
+// The report stream: its header (magic, version, page-data position, report information,
+// print settings, printer, script, options) followed by the page data of TKXPages; the
+// "ReportData" form property and the in-memory copies of a layout built on it.
+#include "core/base/resource_manager.h"
+#include "core/base/stream_io.h"
+#include "core/printer/paper.h"
+#include "core/report/report.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/streams.h"
+#include "platform/rtl/string_list.h"
+
+namespace {
+
+constexpr uint16_t StreamVersion = 64;
+constexpr uint16_t FirstPositionedVersion = 52; // reserved word, page-data position, options
+constexpr uint16_t FirstConvertNullsVersion = 57;
+constexpr int64_t ShortestStream = 10;
+constexpr int NotAReportText = 47499;
+constexpr char StreamEnd = '\x1A';
+
+// The printer list's first two entries are stored by fixed names, so that a layout finds the
+// default and the virtual printer under any language; an unknown printer is stored as the default.
+AnsiString StoredPrinterName(const AnsiString& name) {
+    const int index = KXPrinterList().Printers.IndexOf(name);
+    if (index <= 0) return "Default Printer";
+    if (index == KXVirtualPrinterIndex) return "Virtual Printer";
+    return name;
+}
+
+} // namespace
+
+AnsiString KXMissingClassesMessage(const AnsiString& names) {
+    return "Opened report contains the following non-plugged components:\r" + names +
+           "Use appropriate component from KX component palette";
+}
+
+void TKXReport::BeginStreamRead() {
+    ConvertNulls = true;
+    KXCurrentReport = this;
+    ErrorFlag = false;
+    ErrorText.clear();
+    State = 0;
+    Clear();
+}
+
+void TKXReport::ShowWrongMagic() {
+    ErrorFlag = true;
+    ErrorText = "Not Kalvexitronia Report File!";
+    ShowErrorBox(KXLoadText(NotAReportText));
+    FPages->Clear();
+    FPages->AddReportPage();
+}
+
+// A read that fails for any reason but unregistered classes leaves the report empty, with the
+// header fields read so far.
+void TKXReport::LoadFromStream(TStream& stream) {
+    BeginStreamRead();
+    if (stream.Size() - stream.Position() < ShortestStream) return;
+    if (ReadMagic(stream) != MagicText() + StreamEnd) {
+        ShowWrongMagic();
+        return;
+    }
+    try {
+        const uint16_t version = KXReadWord(stream);
+        ReadHeader(stream, version);
+        ReadPageData(stream, version);
+        LoadReportSetting();
+        if (version < StreamVersion) PageMode = kxReportPerReport;
+    } catch (...) {
+        Clear();
+        throw;
+    }
+}
+
+void TKXReport::ReadHeader(TStream& stream, uint16_t version) {
+    uint32_t pageData = 0;
+    if (version >= FirstPositionedVersion) {
+        KXReadWord(stream);
+        pageData = KXReadLongWord(stream);
+    }
+    for (AnsiString* text : {&ReportInfo.Title, &ReportInfo.Author, &ReportInfo.Company,
+                             &ReportInfo.CopyRight, &ReportInfo.Comment})
+        *text = KXReadString(stream);
+    ColorPrint = KXReadBoolean(stream);
+    // Offsets belong to one printer and are applied from the saved print settings only.
+    KXReadInteger(stream);
+    KXReadInteger(stream);
+    mmPrintOffsetTop = mmPrintOffsetLeft = 0;
+    PageMode = KXReadByte(stream) ? kxPagePerPage : kxReportPerReport;
+    Taoda = KXReadBoolean(stream);
+    DoublePass = KXReadBoolean(stream);
+    SelectPrinter(KXReadString(stream));
+    KXReadLines(stream, *FScript);
+    OptionWord = 0;
+    if (version < FirstPositionedVersion) return;
+    OptionWord = KXReadWord(stream);
+    if (version >= FirstConvertNullsVersion) ConvertNulls = KXReadBoolean(stream);
+    stream.SetPosition(pageData);
+}
+
+void TKXReport::ReadPageData(TStream& stream, uint16_t version) {
+    try {
+        FPages->LoadFromStream(version, stream);
+    } catch (const EClassNotFound& error) {
+        ShowErrorBox(KXMissingClassesMessage(error.Message()));
+    }
+}
+
+void TKXReport::SaveToStream(TStream& stream) {
+    State = 0;
+    KXCurrentReport = this;
+    WriteHeader(stream);
+    FPages->SaveToStream(stream);
+}
+
+void TKXReport::WriteHeader(TStream& stream) {
+    KXWriteString(stream, MagicText() + StreamEnd);
+    KXWriteWord(stream, StreamVersion);
+    KXWriteWord(stream, 0);
+    const int64_t pageDataField = stream.Position();
+    KXWriteLongWord(stream, 0);
+    for (const AnsiString* text : {&ReportInfo.Title, &ReportInfo.Author, &ReportInfo.Company,
+                                   &ReportInfo.CopyRight, &ReportInfo.Comment})
+        KXWriteString(stream, *text);
+    KXWriteBoolean(stream, ColorPrint);
+    KXWriteInteger(stream, mmPrintOffsetTop);
+    KXWriteInteger(stream, mmPrintOffsetLeft);
+    KXWriteByte(stream, PageMode);
+    KXWriteBoolean(stream, Taoda);
+    KXWriteBoolean(stream, DoublePass);
+    KXWriteString(stream, StoredPrinterName(PrinterName));
+    KXWriteLines(stream, *FScript);
+    KXWriteWord(stream, OptionWord);
+    KXWriteBoolean(stream, ConvertNulls);
+    const int64_t pageData = stream.Position();
+    stream.SetPosition(pageDataField);
+    KXWriteLongWord(stream, uint32_t(pageData));
+    stream.Seek(0, soEnd);
+}
+
+std::unique_ptr<TMemoryStream> TKXReport::SaveLayout() {
+    auto layout = std::make_unique<TMemoryStream>();
+    SaveToStream(*layout);
+    return layout;
+}
+
+void TKXReport::RestoreLayout(TMemoryStream& layout) {
+    layout.SetPosition(0);
+    LoadFromStream(layout);
+}
+
+// --- the form property -----------------------------------------------------------------------
+
+void TKXReport::WriteReportData(TStream& stream) {
+    if (!StoreInDFM) return;
+    TMemoryStream layout;
+    SaveToStream(layout);
+    KXWriteLongWord(stream, uint32_t(layout.Size()));
+    stream.WriteBuffer(layout.Memory(), layout.Size());
+}
+
+// The layout is held until the component has finished loading: the report's other properties,
+// read after this one, must not overwrite what the layout sets.
+void TKXReport::ReadReportData(TStream& stream) {
+    if (!StoreInDFM) return;
+    const uint32_t size = KXReadLongWord(stream);
+    KXRequireBytes(stream, size);
+    if (FHeldLayout)
+        FHeldLayout->Clear();
+    else
+        FHeldLayout = std::make_unique<TMemoryStream>();
+    if (size > 0) FHeldLayout->CopyFrom(stream, size);
+}
+
+void TKXReport::Loaded() {
+    TKXCustomReport::Loaded();
+    if (!StoreInDFM || !FHeldLayout) return;
+    std::unique_ptr<TMemoryStream> layout = std::move(FHeldLayout);
+    layout->SetPosition(0);
+    LoadFromStream(*layout);
+}

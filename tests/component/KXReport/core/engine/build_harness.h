@@ -1,0 +1,72 @@
+#pragma once
+// Building layouts made in code over in-memory datasets into prepared pages, and a canonical
+// text dump of those pages compared with golden files under fixtures/engine.
+#include "core/engine/page_engine.h"
+#include "core/datasource/dataset.h"
+#include "core/objects/memo_view.h"
+#include "platform/db/memory_dataset.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The page used by every case: 200 mm wide, 100 mm high (768 x 384 screen pixels), margins 0.
+constexpr int32_t PageWidthMM = 203200, PageHeightMM = 101600;
+
+// Compares a dump with the golden file at `path`; KX_UPDATE_GOLDEN=1 rewrites the file.
+void ExpectGoldenFile(const std::string& path, const std::string& dump);
+
+class BuildTest : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+  public: // open to the layout helpers of the test files
+    std::unique_ptr<TKXReport> Report;
+    TKXReportPage* Page = nullptr;
+    std::vector<std::unique_ptr<TMemoryDataSet>> Tables;
+    std::vector<std::unique_ptr<TKXDataset>> Sources;
+
+    // A band of the class at (0, top), the page's width, `height` high.
+    template <class Band> Band* AddBand(const AnsiString& name, int32_t top, int32_t height) {
+        auto band = std::make_unique<Band>();
+        return static_cast<Band*>(Adopt(std::move(band), name, 0, top, PageWidthMM, height));
+    }
+    // A band as AddBand with one memo on it, as high as the band, from `left` and `width` wide.
+    template <class Band>
+    Band* AddBandWithMemo(const AnsiString& band, int32_t top, int32_t height, const AnsiString& memo,
+                          const std::string& text, int32_t left = 0, int32_t width = 50000) {
+        Band* added = AddBand<Band>(band, top, height);
+        AddMemo(memo, left, top, width, height, text);
+        return added;
+    }
+    // The script units and the report's binding, registered once per program as the library's
+    // start registers them (memo events are of the class library's types).
+    static void BindScripts();
+    // The report's script, a line each.
+    void SetScript(const std::vector<AnsiString>& lines);
+    // A memo with one line of text (lines split at "|").
+    TKXMemoView* AddMemo(const AnsiString& name, int32_t left, int32_t top, int32_t width, int32_t height,
+                         const std::string& text);
+    TKXView* Adopt(std::unique_ptr<TKXCustomView> created, const AnsiString& name, int32_t left, int32_t top,
+                   int32_t width, int32_t height);
+    // A data source named `name` over rows of the given columns (all strings or numbers).
+    TKXDataset* AddTable(const AnsiString& name, const std::vector<std::string>& fields,
+                         const std::vector<std::vector<Variant>>& rows);
+    // A user data source whose rows are asked for at every First, so that a detail can follow
+    // its master's record. Reading past the last row gives the row number as text, as a
+    // counting source would.
+    TKXDataset* AddUserTable(const AnsiString& name, const std::vector<std::string>& fields,
+                             std::function<std::vector<std::vector<Variant>>()> rows);
+    // Called with the engine before the page forms, for events that drive it as a script does.
+    std::function<void(TKXPageEngine&)> OnEngine;
+    // PrepareObjects, FormPage and UnprepareObjects for the page, as one final pass.
+    void Build();
+    // Per page its paper, per object its class, position and size and its text lines.
+    std::string Dump() const;
+    // Compares the dump with fixtures/engine/<name>.txt; KX_UPDATE_GOLDEN=1 rewrites the file.
+    void ExpectGolden(const std::string& name) const;
+};
