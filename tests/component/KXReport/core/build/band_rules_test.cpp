@@ -31,32 +31,35 @@ class BandRules : public BuildTest {
         BuildTest::TearDown();
         Sql.clear();
         Queries.clear();
+        Links.clear();
     }
 
     // The table `name` (columns with their SQL types, e.g. "grp TEXT") of the database file,
-    // and a data source of that name over its rows in the order given.
-    void AddSqlTable(const AnsiString& name, const QStringList& columns,
-                     const std::vector<QVariantList>& rows) {
+    // and a data source of that name over its rows in the order given (or over `select`).
+    TADOQuery* AddSqlTable(const AnsiString& name, const QStringList& columns,
+                           const std::vector<QVariantList>& rows, const AnsiString& select = {}) {
         QStringList names, marks;
         for (const QString& column : columns) {
             names << column.section(' ', 0, 0);
             marks << "?";
         }
         const QString table = QString::fromStdString(name);
-        ASSERT_TRUE(WriteSqliteFile(
+        EXPECT_TRUE(WriteSqliteFile(
             Folder.filePath("rules.db"),
             "CREATE TABLE " + table + " (id INTEGER PRIMARY KEY, " + columns.join(", ") + ")",
             "INSERT INTO " + table + " (" + names.join(", ") + ") VALUES (" + marks.join(", ") + ")",
             int(rows.size()), [&](int i) { return rows[size_t(i)]; }));
         auto query = std::make_unique<TADOQuery>();
         query->SetConnection(&Database);
-        query->SQL().SetText("SELECT " + names.join(", ").toStdString() + " FROM " + name + " ORDER BY id");
+        const AnsiString all = "SELECT " + names.join(", ").toStdString() + " FROM " + name + " ORDER BY id";
+        query->SQL().SetText(select.empty() ? all : select);
         auto source = std::make_unique<TKXDBDataSet>();
         source->SetName(name);
         source->SetDataSet(query.get());
         Report->Datasets.push_back(source.get());
         Queries.push_back(std::move(query));
         Sql.push_back(std::move(source));
+        return Queries.back().get();
     }
     TKXCalcMemoView* AddCalcMemo(const AnsiString& name, int32_t left, int32_t top, const std::string& text,
                                  const AnsiString& band) {
@@ -75,6 +78,7 @@ class BandRules : public BuildTest {
     TADOConnection Database;
     std::vector<std::unique_ptr<TADOQuery>> Queries;
     std::vector<std::unique_ptr<TKXDBDataSet>> Sql;
+    std::vector<std::unique_ptr<TDataSource>> Links;
 };
 
 std::vector<QVariantList> Items(int count) {
@@ -223,4 +227,26 @@ TEST_F(BandRules, CrossTabInTwoPasses) {
     SetScript({"procedure CellBefore(Sender: TObject);", "begin", "  if not FINALPASS then Seen := Seen + 1;",
                "end;", "begin", "end."});
     BuildAndCompare("cross_tab_two_passes");
+}
+
+// A detail query whose parameter :cust is filled from the master's id at every customer, named
+// through MasterParams: Ann's two orders, nothing of Bob (no orders, so his header goes too),
+// Cy's one order.
+TEST_F(BandRules, DetailQueryFollowsItsMaster) {
+    TADOQuery* customers = AddSqlTable("customers", {"name TEXT"}, {{"Ann"}, {"Bob"}, {"Cy"}},
+                                       "SELECT id, name FROM customers ORDER BY id");
+    TADOQuery* orders =
+        AddSqlTable("orders", {"customer_id INTEGER", "item TEXT"}, {{1, "Tea"}, {1, "Jam"}, {3, "Oil"}},
+                    "SELECT item FROM orders WHERE customer_id = :cust ORDER BY id");
+    Links.push_back(std::make_unique<TDataSource>());
+    Links.back()->SetDataSet(customers);
+    orders->MasterParams().Add("cust=id");
+    orders->SetDataSource(Links.back().get());
+    AddBandWithMemo<TKXBandMasterData>("Master", 0, H, "Customer", "customer [customers.name]")
+        ->SetDataSetName("customers");
+    AddBandWithMemo<TKXBandHeader>("OrdersHeader", 10000, H, "OrdersTitle", "orders of [customers.name]",
+                                   10000);
+    AddBandWithMemo<TKXBandDetailData>("Detail", 20000, H, "Item", "[orders.item] [_KX_Line]", 10000)
+        ->SetDataSetName("orders");
+    BuildAndCompare("detail_query_follows_master");
 }
