@@ -273,7 +273,11 @@ void TADOQuery::InternalInitFieldDefs() {
     if (master && master->Active()) {
         for (int i = 0; i < FParameters.Count(); ++i) {
             TParameter& parameter = FParameters.Items(i);
-            if (TField* field = master->FindField(parameter.Name)) parameter.Value = field->AsVariant();
+            const AnsiString named = FMasterParams.Values(parameter.Name);
+            if (!named.empty())
+                parameter.Value = master->FieldByName(named)->AsVariant();
+            else if (TField* field = master->FindField(parameter.Name))
+                parameter.Value = field->AsVariant();
         }
     }
     TCustomADODataSet::InternalInitFieldDefs();

@@ -107,10 +107,13 @@ class TADOQuery : public TCustomADODataSet {
     TParameters& Parameters() { return FParameters; }
     // A statement that returns no rows; answers the rows affected.
     int ExecSQL();
-    // The master: its current record fills the parameters of the same names, and the query
-    // opens again as the master moves.
+    // The master: its current record fills the parameters, and the query opens again as the
+    // master moves. A parameter takes the master field of its own name unless MasterParams
+    // names another: one "parameter=field" a line, e.g. "order_id=id" fills :order_id from the
+    // master's id. A named field the master lacks raises EDatabaseError when the query opens.
     TDataSource* DataSource() const { return MasterSource(); }
     void SetDataSource(TDataSource* value) { SetMasterSource(value); }
+    TStrings& MasterParams() { return FMasterParams; }
 
   protected:
     AnsiString CommandText() const override { return FSQL.Text(); }
@@ -122,6 +125,7 @@ class TADOQuery : public TCustomADODataSet {
   private:
     TStringList FSQL;
     TParameters FParameters;
+    TStringList FMasterParams;
 };
 
 class TADOTable : public TCustomADODataSet {

@@ -178,6 +178,36 @@ TEST_F(SqliteTest, QueryFollowsItsMasterThroughParameters) {
     EXPECT_EQ(detail.FieldByName("name")->AsString(), "one");
 }
 
+// MasterParams names the master field behind a parameter of another name; a named field the
+// master lacks is an error when the query opens, and the query stays closed.
+TEST_F(SqliteTest, QueryParametersFilledFromNamedMasterFields) {
+    InsertGoods(1, "one", Variant::Null());
+    InsertGoods(2, "two", Variant::Null());
+    TMemoryDataSet master;
+    master.FieldDefs().Add("id", ftInteger);
+    master.Open();
+    master.AppendRecord({2});
+    master.AppendRecord({1});
+    master.First();
+    TDataSource source;
+    source.SetDataSet(&master);
+
+    TADOQuery detail;
+    detail.SetConnection(&FConnection);
+    detail.SQL().SetText("SELECT name FROM goods WHERE id = :goods_id");
+    detail.MasterParams().Add("goods_id=id");
+    detail.SetDataSource(&source);
+    detail.Open();
+    EXPECT_EQ(detail.FieldByName("name")->AsString(), "two");
+    master.Next();
+    EXPECT_EQ(detail.FieldByName("name")->AsString(), "one");
+
+    detail.Close();
+    detail.MasterParams().SetText("goods_id=missing");
+    EXPECT_THROW(detail.Open(), EDatabaseError);
+    EXPECT_FALSE(detail.Active());
+}
+
 TEST_F(SqliteTest, ClosedQueryDescribesItsColumnsAndErrorsCarryTheDriverText) {
     TADOQuery query;
     query.SetConnection(&FConnection);

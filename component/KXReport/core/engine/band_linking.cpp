@@ -68,6 +68,8 @@ void TKXPageEngine::PrepareObjects() {
     for (auto& list : FBands)
         list.clear();
     FHiddenFooters.clear();
+    FFollow.clear();
+    FGrowth.clear();
     P.ObjectOffsetX = P.ObjectOffsetY = 0;
     LinkObjects();
     PrepareSubReports(FDepth);
@@ -101,6 +103,7 @@ void TKXPageEngine::LinkObjects() {
             if (!R.Terminated) BindDataset(*band, band->DataSetName());
             TakeObjects(*band);
             TakeCrossObjects(*band);
+            LinkFollowers(*band);
         }
     for (TKXView* view : P.AllObjects()) {
         const bool onCrossBand = view->ParentBand && static_cast<TKXBand*>(view->ParentBand)->IsCrossBand();
@@ -172,6 +175,28 @@ void TKXPageEngine::TakeObjects(TKXBand& band) {
         view->Selected = false;
         band.Objects.push_back(view);
         if (sub) band.SubReports.push_back(view);
+    }
+}
+
+// On a stretched band, the ShiftWith and StretchWith names of its objects name stretched
+// objects of the same band; any other name links nothing.
+void TKXPageEngine::LinkFollowers(TKXBand& band) {
+    if (!band.GetStretched()) return;
+    auto target = [&](const AnsiString& name) -> TKXView* {
+        if (name.empty()) return nullptr;
+        for (TKXView* view : band.Objects) {
+            auto* stretchable = dynamic_cast<TKXStretcheableView*>(view);
+            if (stretchable && stretchable->GetStretched() && AnsiSameText(view->Name(), name)) return view;
+        }
+        return nullptr;
+    };
+    for (TKXView* view : band.Objects) {
+        auto* reportView = dynamic_cast<TKXReportView*>(view);
+        if (!reportView) continue;
+        FollowLinks links{target(reportView->ShiftWith()), target(reportView->StretchWith())};
+        if (links.Shift == view) links.Shift = nullptr;
+        if (links.Stretch == view) links.Stretch = nullptr;
+        if (links.Shift || links.Stretch) FFollow[view] = links;
     }
 }
 
@@ -284,6 +309,8 @@ void TKXPageEngine::LinkDataLevels() {
         }
 }
 
+// A memo whose text is one bracketed name binds to the field it names: a field alias of the
+// dictionary, a field of a named data source, or a field of its band's data source.
 void TKXPageEngine::BindFields() {
     for (TKXView* view : P.AllObjects()) {
         if (view->BandMark) continue;
@@ -297,18 +324,17 @@ void TKXPageEngine::BindFields() {
         if (text.size() <= 2 || text[0] != '[' || close == AnsiString::npos) continue;
         if (stretchable && stretchable->GetTextOnly()) continue;
         const AnsiString inner = text.substr(1, close - 1);
-        const size_t point = inner.find('.');
-        if (point == AnsiString::npos) continue;
-        TKXDataset* dataset = R.FindDataset(inner.substr(0, point));
-        if (!dataset) continue;
-        // Only a text that is exactly one known field binds; "[A.B] and [C]" stays a text.
-        TStringList fields;
-        dataset->GetFieldsList(fields);
-        if (fields.IndexOf(inner.substr(point + 1)) < 0) continue;
-        view->DataFieldDataset = dataset;
-        view->DataFieldName = inner.substr(point + 1);
-        view->BlobField = dataset->IsBlobField(view->DataFieldName);
+        R.CurBand = static_cast<TKXBand*>(view->ParentBand);
+        TKXDictionary& dictionary = R.Dictionary();
+        // The dictionary caches every field a name resolves to, whether it is known by an
+        // alias, by its data source's name or as a field of the band's data source.
+        const TKXCacheItem* field = dictionary.IsName(inner) ? dictionary.FindFieldCache(inner) : nullptr;
+        if (!field || !field->DataSet || field->Text.empty()) continue;
+        view->DataFieldDataset = field->DataSet;
+        view->DataFieldName = field->Text;
+        view->BlobField = field->DataSet->IsBlobField(field->Text);
     }
+    R.CurBand = nullptr;
 }
 
 // The footers, and the summary, get the slots of the aggregates their memos show. A total in

@@ -43,6 +43,17 @@ bool ColumnByColumn(const TKXBand& band) {
     return band.Columns > 1 && !band.GetBandFlag(kxflPrintColumnFirst);
 }
 
+// An object marked to reprint on overflow prints again, whole, on each further part of a split
+// band, at its own place in the band.
+void ReprintWhole(TKXView* view, int32_t top, int32_t height) {
+    auto* reportView = dynamic_cast<TKXReportView*>(view);
+    if (!reportView || !reportView->GetReprintOnOverFlow()) return;
+    view->mmTop = top;
+    view->mmHeight = height;
+    view->Selected = true;
+    if (auto* stretchable = dynamic_cast<TKXStretcheableView*>(view)) stretchable->SplitMode = 0;
+}
+
 } // namespace
 
 void TKXPageEngine::ShowBandIfAllowed(TKXBand* band) {
@@ -221,17 +232,22 @@ bool TKXPageEngine::NeedsNewPage(TKXBand& band, int32_t top, int32_t height, boo
     if (!linesFull && top + height + reserve <= limit) return false;
     if (!allowColumnSwitch || !ColumnByColumn(band)) return true;
     if (band.CurrentColumn < band.Columns) {
-        ++band.CurrentColumn;
-        CurX = (band.CurrentColumn - 1) * (band.mmColumnWidth + band.mmColumnGap) + band.ColumnOriginX;
-        ReprintColumnHeaders(band);
-        CurY = band.ColumnTopY;
-        band.RowNo = 0;
-        ClearRepeatedValues();
+        MoveToNextBandColumn(band);
         return false;
     }
     CurX = band.ColumnOriginX;
     band.CurrentColumn = 1;
     return true;
+}
+
+// Column by column: the band goes on at the top of its next column.
+void TKXPageEngine::MoveToNextBandColumn(TKXBand& band) {
+    ++band.CurrentColumn;
+    CurX = (band.CurrentColumn - 1) * (band.mmColumnWidth + band.mmColumnGap) + band.ColumnOriginX;
+    ReprintColumnHeaders(band);
+    CurY = band.ColumnTopY;
+    band.RowNo = 0;
+    ClearRepeatedValues();
 }
 
 void TKXPageEngine::BreakBand(TKXBand& band) {
@@ -241,6 +257,13 @@ void TKXPageEngine::BreakBand(TKXBand& band) {
     if (header) HeaderOverflow = true;
     NewColumn(&band);
     HeaderOverflow = overflow;
+    SeeBand(band);
+}
+
+// Headers printed by a break became the current band; the band that moved is placed as itself.
+void TKXPageEngine::SeeBand(TKXBand& band) {
+    R.CurBand = &band;
+    R.SetCurrentObject(&band);
 }
 
 // The headers marked to reprint in every band column print again at the row's start.
@@ -269,6 +292,7 @@ void TKXPageEngine::ReprintColumnHeaders(TKXBand& band) {
         CurY = y;
         CurX = x;
     }
+    SeeBand(band);
 }
 
 // --- keep rules ----------------------------------------------------------------------------------
@@ -318,7 +342,17 @@ int32_t TKXPageEngine::StretchHeight(TKXBand& band) {
         if (!stretchable || view->ParentBand != &band) continue;
         R.SetCurrentObject(view);
         const int32_t needed = stretchable->CalcHeight();
-        if (stretchable->GetStretched()) height = std::max(height, view->mmTop + needed);
+        if (!stretchable->GetStretched()) continue;
+        height = std::max(height, view->mmTop + needed);
+        FGrowth[view] = std::max(0, needed - view->mmHeight);
+    }
+    // Objects shifted with a stretched object go down by its growth, and the band with them.
+    for (TKXView* view : band.Objects) {
+        const auto links = FFollow.find(view);
+        if (links == FFollow.end() || !links->second.Shift) continue;
+        const auto grown = FGrowth.find(view);
+        const int32_t own = view->mmHeight + (grown == FGrowth.end() ? 0 : grown->second);
+        height = std::max(height, view->mmTop + FGrowth[links->second.Shift] + own);
     }
     return std::max(height, BuildStretcheableSubReports(band));
 }
@@ -354,12 +388,30 @@ int32_t TKXPageEngine::MeasureCrossHeight(TKXBand& band) {
     return height;
 }
 
+// Stretched objects reach down to the band's bottom, so that a row's cells (cross-tab cells
+// too) are as tall as the row. An object of the band that stretched this time and that others
+// shift with keeps the height its contents need instead: what follows it sits right below.
 void TKXPageEngine::SetStretchedHeights(TKXBand& band) {
     for (TKXView* view : band.Objects) {
         auto* stretchable = dynamic_cast<TKXStretcheableView*>(view);
         if (!stretchable || !stretchable->GetStretched() || view->mmHeight <= 0 || stretchable->FilledCopy)
             continue;
-        view->mmHeight = band.CalcHeight - view->mmTop;
+        const auto grown = FGrowth.find(view);
+        const bool stretchedNow = view->ParentBand == &band && grown != FGrowth.end();
+        const bool shiftTarget = stretchedNow && std::ranges::any_of(FFollow, [&](const auto& entry) {
+                                     return entry.second.Shift == view && entry.first->ParentBand == &band;
+                                 });
+        view->mmHeight = shiftTarget ? view->mmHeight + grown->second : band.CalcHeight - view->mmTop;
+    }
+}
+
+void TKXPageEngine::FollowTarget(TKXView& view) {
+    const auto links = FFollow.find(&view);
+    if (links == FFollow.end()) return;
+    if (const TKXView* target = links->second.Shift) view.mmTop += FGrowth[target];
+    if (const TKXView* target = links->second.Stretch) {
+        view.mmTop = target->mmTop;
+        view.mmHeight = target->mmHeight;
     }
 }
 
@@ -386,15 +438,17 @@ void TKXPageEngine::PlaceObjects(TKXBand& band, bool onlyThisPart) {
 void TKXPageEngine::PlaceObject(TKXBand& band, TKXView& view) {
     if (view.ParentBand != &band) return;
     const int32_t left = view.mmLeft, top = view.mmTop, height = view.mmHeight;
+    // A split band moved its followers before cutting it into parts.
+    if (band.GetStretched() && !band.Splitting) FollowTarget(view);
     if (view.Visible) {
-        int32_t bottom = top + height;
+        int32_t bottom = view.mmTop + view.mmHeight;
         if (!band.GetStretched()) bottom = std::max(bottom, band.mmHeight);
         band.MaxObjectBottom = std::max(band.MaxObjectBottom, bottom);
     }
     try {
         if (PlacesObjects(band)) {
             view.mmLeft = CurX + P.ObjectOffsetX + left;
-            view.mmTop = band.mmTop + P.ObjectOffsetY + top;
+            view.mmTop += band.mmTop + P.ObjectOffsetY;
             auto* memo = dynamic_cast<TKXCustomMemoView*>(&view);
             const bool inLaterColumn =
                 (band.Columns > 1 && band.CurrentColumn > 1) || (P.ColumnCount() > 1 && PageColumn > 0);
@@ -459,6 +513,7 @@ void TKXPageEngine::SplitBand(TKXBand& band, bool breakFirst) {
     std::vector<Part> parts;
     for (TKXView* view : band.Objects) {
         if (view->ParentBand != &band) continue;
+        if (band.GetStretched()) FollowTarget(*view);
         // Filled whole once, and laid out, so that each part knows its lines' height; a
         // stretched band measured its objects already.
         if (auto* stretchable = dynamic_cast<TKXStretcheableView*>(view);
@@ -477,8 +532,11 @@ void TKXPageEngine::SplitBand(TKXBand& band, bool breakFirst) {
         for (Part& part : parts) {
             TKXView& view = *part.View;
             view.Selected = false;
-            if (part.Done) continue;
             auto* stretchable = dynamic_cast<TKXStretcheableView*>(&view);
+            if (part.Done) {
+                if (guard > 0) ReprintWhole(part.View, part.Top, part.Height);
+                continue;
+            }
             view.mmTop = part.NextTop;
             if (part.NextTop >= space) {
                 part.NextTop -= space;
@@ -487,13 +545,11 @@ void TKXPageEngine::SplitBand(TKXBand& band, bool breakFirst) {
             }
             view.Selected = true;
             if (part.NextTop + view.mmHeight > space) {
-                const int32_t rest = part.NextTop + view.mmHeight - space;
                 view.mmHeight = space - part.NextTop;
                 part.NextTop = 0;
                 if (stretchable) {
                     stretchable->SplitMode = 2;
                     remaining = true;
-                    part.Height = rest;
                 } else {
                     part.Done = true;
                 }

@@ -3,6 +3,7 @@
 // left to right, continuing on following sheets at the same height when the width is used up.
 #include "core/engine/page_engine.h"
 
+#include "core/objects/memo_view.h"
 #include "core/objects/subreport_view.h"
 
 #include <algorithm>
@@ -155,17 +156,31 @@ void TKXPageEngine::PrintCrossIntersection(TKXBand& cross, TKXBand& band, int32_
         if (std::find(band.Objects.begin(), band.Objects.end(), view) == band.Objects.end()) continue;
         const int32_t left = view->mmLeft, top = view->mmTop;
         try {
-            view->mmLeft = x + P.ObjectOffsetX + left;
-            view->mmTop = band.mmTop + P.ObjectOffsetY + top;
-            R.SetCurrentObject(view);
-            if (auto* reportView = dynamic_cast<TKXReportView*>(view))
-                reportView->PlaceOnEndPage(PageStream());
+            PlaceIntersectionObject(*view, band, x);
         } catch (const std::exception& e) {
             R.SetBuildError(e);
         }
         view->mmLeft = left;
         view->mmTop = top;
+        if (R.ErrorFlag) break;
     }
+}
+
+// Placed in the final pass only; a first pass runs the object's event and places nothing.
+void TKXPageEngine::PlaceIntersectionObject(TKXView& view, TKXBand& band, int32_t x) {
+    R.SetCurrentObject(&view);
+    auto* reportView = dynamic_cast<TKXReportView*>(&view);
+    auto* memo = dynamic_cast<TKXCustomMemoView*>(&view);
+    const bool split = memo && memo->SplitMode == 2;
+    if (!R.FinalPass()) {
+        if (reportView && !split && !reportView->FilledCopy && reportView->OnBeforePrint)
+            reportView->OnBeforePrint(reportView);
+        return;
+    }
+    view.mmLeft = x + P.ObjectOffsetX + view.mmLeft;
+    view.mmTop = band.mmTop + P.ObjectOffsetY + view.mmTop;
+    if (reportView) reportView->PlaceOnEndPage(PageStream());
+    if (memo && !split && !R.Hooks.empty()) P.NotifyHooks();
 }
 
 bool TKXPageEngine::CrossOverflow(TKXBand& band, int32_t width, bool move, int32_t& x) {
@@ -190,6 +205,7 @@ void TKXPageEngine::StartCrossSheet(TKXBand& band) {
     ++R.CurPageNo;
     if (TargetPages().Pages(R.CurPageNo)) return;
     AddPreparedPage();
+    if (!(R.ThreadPrepareReport && R.WorkingPreview)) R.ReportProgress(R.CurPageNo, false);
     ClearRepeatedValues();
     const int32_t y = CurY;
     const bool nested = NestedBand;

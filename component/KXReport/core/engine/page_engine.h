@@ -14,6 +14,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -98,6 +99,15 @@ class TKXPageEngine {
     std::unique_ptr<TKXBand> FFreeBand;
     std::vector<std::unique_ptr<TKXBand>> FHiddenFooters;
     std::vector<TKXCalcMemoView*> FCalcMemos;
+    // Objects of stretched bands that move down with (ShiftWith) or take the geometry of
+    // (StretchWith) a stretched object of their band, and how much each such target grew
+    // when its band was last measured.
+    struct FollowLinks {
+        TKXView* Shift = nullptr;
+        TKXView* Stretch = nullptr;
+    };
+    std::unordered_map<const TKXView*, FollowLinks> FFollow;
+    std::unordered_map<const TKXView*, int32_t> FGrowth;
     std::vector<TKXBand*> FPending;
     int FEmptyPages = 0;
     bool FPlaced = false; // a band printed on the page outside its break
@@ -107,6 +117,9 @@ class TKXPageEngine {
     int FDepth = 0;
     std::vector<std::pair<TKXView*, std::unique_ptr<TKXPageEngine>>> FFixed;
     std::unique_ptr<TKXEndPages> FOwnPages;
+    // Where a child sub-report's output starts on each sheet the host started for it: below
+    // the host's headers.
+    std::unordered_map<int, int32_t> FSheetStartY;
     // Keep regions.
     int FKeepLevel = 0;
     int FKeepPage = -1;
@@ -119,6 +132,7 @@ class TKXPageEngine {
     void LinkObjects();
     void BindDataset(TKXBand& band, const AnsiString& name);
     void TakeObjects(TKXBand& band);
+    void LinkFollowers(TKXBand& band);
     void LinkHeadersAndFooters();
     void LinkGroups();
     void LinkDataLevels();
@@ -136,11 +150,16 @@ class TKXPageEngine {
     int32_t StretchHeight(TKXBand& band);
     int32_t MeasureCrossHeight(TKXBand& band);
     void SetStretchedHeights(TKXBand& band);
+    // Moves `view` with its shift-with target's growth, or gives it its stretch-with
+    // target's top and height.
+    void FollowTarget(TKXView& view);
+    void SeeBand(TKXBand& band);
     void PlaceObjects(TKXBand& band, bool onlyThisPart);
     void PlaceObject(TKXBand& band, TKXView& view);
     void FillWithoutPlacing(TKXView& view);
     void SplitBand(TKXBand& band, bool breakFirst);
     void NextBandColumn(TKXBand& band);
+    void MoveToNextBandColumn(TKXBand& band);
     void ReprintColumnHeaders(TKXBand& band);
     void Accumulate(TKXBand& band);
     void AccumulateSlots(TKXBand& band);
@@ -159,6 +178,7 @@ class TKXPageEngine {
     void PrintCrossColumns(TKXBand& band);
     void PrintCrossData(TKXBand& band, TKXBand& data, int32_t& x);
     void PrintCrossIntersection(TKXBand& cross, TKXBand& band, int32_t x);
+    void PlaceIntersectionObject(TKXView& view, TKXBand& band, int32_t x);
     bool CrossOverflow(TKXBand& band, int32_t width, bool move, int32_t& x);
     void StartCrossSheet(TKXBand& band);
 
@@ -182,13 +202,17 @@ class TKXPageEngine {
     void AppendBlankRows(TKXBand& band, int32_t reserve, KXBlankCall call);
     void MoveBlankRowsToNewSheet(TKXBand& band);
     void PrintBlankCopies(TKXBand& band, const std::function<bool()>& fits, bool countFirst);
-    bool BlankCopyFits(TKXBand& band, int32_t reserve, int startPage) const;
+    bool BlankCopyFits(TKXBand& band, int32_t reserve, int startPage);
     void FlushPending();
     void ReprintDataHeaders(TKXBand& band);
     void PrintColumnFooter(bool last);
+    // In the first pass of a two-pass build the calc memos on `band` keep the total of the
+    // group run that ends here, for the final pass to show where the band prints.
+    void StoreGroupTotals(const TKXBand* band);
     void AddPreparedPage();
     void ShowTitleBands();
     int32_t FooterHeight(TKXBand* band) const;
+    int32_t StretchedHeight(TKXBand* band);
     TKXBand* Band(int type) const { return FirstBandOfType(type); }
 
     // Keep regions.

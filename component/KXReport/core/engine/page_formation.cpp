@@ -75,6 +75,7 @@ void TKXPageEngine::FormPage() {
     JustStarted = true;
     FKeepLevel = 0;
     FKeptOutline.clear();
+    FSheetStartY.clear();
     EndPhase = false;
     BuildFixedSubReports();
     StartPageIndex = R.CurPageNo;
@@ -252,6 +253,7 @@ void TKXPageEngine::PrintRecords(TKXBand& band, int level) {
                               !band.KeepStarted && !JustStarted;
             if (keep) BeginKeep();
             ShowDataLevel(&band, kxbtDetailData, level + 1);
+            StoreGroupTotals(&band);
             if (!FPending.empty()) {
                 if (band.GetBandFlag(kxflPrintIfSubsetEmpty)) {
                     FlushPending();
@@ -278,6 +280,8 @@ void TKXPageEngine::PrintRecords(TKXBand& band, int level) {
         groupChanged = groupChanged || changed;
         if (!changed && !band.NewPageCondition().empty()) {
             R.CurBand = &band;
+            // After the last record there is nothing left to start a sheet for: the footers
+            // print below it rather than alone on a sheet of their own.
             if (IsTrue(R.Calc(band.NewPageCondition())) && !data.Eof()) {
                 if (band.GetBandFlag(kxflAutoAppendBlank)) AppendBlankRows(band, 0, KXBlankCall::AtRecord);
                 FlushPending();
@@ -301,11 +305,12 @@ void TKXPageEngine::PrintRecords(TKXBand& band, int level) {
     if (FPending.empty() || nothingPrinted) {
         FlushPending();
         if (band.GetBandFlag(kxflAutoAppendBlank) && (band.GetFlag3(kxfl3AppendBlankOnce) || !groupChanged)) {
-            int32_t reserve = FooterHeight(band.FooterBand);
+            int32_t reserve = StretchedHeight(band.FooterBand);
             const auto& list = FBands[size_t(band.BandType)];
             if (!list.empty() && list.back() == &band) reserve += FooterHeight(Band(kxbtReportSummary));
             AppendBlankRows(band, reserve, KXBlankCall::AfterLast);
         }
+        if (band.BandType == kxbtDetailData) StoreGroupTotals(band.HeaderBand);
         ShowBandIfAllowed(band.FooterBand);
     } else {
         FPending.pop_back();
@@ -331,9 +336,11 @@ bool TKXPageEngine::CheckGroupChange(TKXBand& band) {
     }
     if (!changed) return false;
     changed->RowNo = 0;
+    for (TKXBand* group = changed; group; group = group->NextGroup)
+        StoreGroupTotals(group);
     if (band.GetBandFlag(kxflAutoAppendBlank) && !band.GetFlag3(kxfl3AppendBlankOnce)) {
         int32_t reserve = FooterHeight(changed->FooterBand);
-        if (data.Eof()) reserve += FooterHeight(band.FooterBand);
+        if (data.Eof()) reserve += StretchedHeight(band.FooterBand);
         for (TKXBand* group = band.LastGroup; group && group != changed; group = group->PrevGroup)
             reserve += FooterHeight(group->FooterBand);
         AppendBlankRows(band, reserve, KXBlankCall::GroupChange);
@@ -370,14 +377,38 @@ void TKXPageEngine::FlushPending() {
 
 // --- blank rows ----------------------------------------------------------------------------------
 
-bool TKXPageEngine::BlankCopyFits(TKXBand& band, int32_t reserve, int startPage) const {
+// Row by row, a copy takes the next band column; column by column, the copies fill each band
+// column down to the reserve and then go on in the next one.
+bool TKXPageEngine::BlankCopyFits(TKXBand& band, int32_t reserve, int startPage) {
     if (R.CurPageNo != startPage || R.Terminated || R.ErrorFlag) return false;
+    const bool rowByRow = band.Columns > 1 && band.GetBandFlag(kxflPrintColumnFirst);
+    const bool columnByColumn = band.Columns > 1 && !rowByRow;
+    const bool lastColumn = band.CurrentColumn >= band.Columns;
     if (band.LinesPerPage > 0) {
-        if (band.Columns > 1 && band.GetBandFlag(kxflPrintColumnFirst))
-            return band.RowNo < band.LinesPerPage * band.Columns;
+        if (rowByRow) return band.RowNo < band.LinesPerPage * band.Columns;
+        if (columnByColumn && !lastColumn) return band.RowNo <= band.LinesPerPage;
         return band.RowNo < band.LinesPerPage;
     }
+    if (rowByRow && lastColumn && band.GetFlag3(kxfl3AdjustColumns)) return false;
+    if (columnByColumn && !lastColumn && BottomLimit - CurY < reserve) MoveToNextBandColumn(band);
     return BottomLimit - CurY >= reserve;
+}
+
+// The height a footer will print with: its stretched objects measured on the current record.
+int32_t TKXPageEngine::StretchedHeight(TKXBand* band) {
+    if (!band) return 0;
+    int32_t height = band->mmHeight;
+    if (!band->GetStretched() || band->HasCrossObjects()) return height;
+    TKXBand* current = R.CurBand;
+    R.CurBand = band;
+    for (TKXView* view : band->Objects) {
+        auto* stretchable = dynamic_cast<TKXStretcheableView*>(view);
+        if (!stretchable || view->ParentBand != band || !stretchable->GetStretched()) continue;
+        R.SetCurrentObject(view);
+        height = std::max(height, view->mmTop + stretchable->CalcHeight());
+    }
+    R.CurBand = current;
+    return height;
 }
 
 // Copies of the band without data fill the page down to the footers' reserve. After the last
@@ -420,8 +451,9 @@ void TKXPageEngine::MoveBlankRowsToNewSheet(TKXBand& band) {
 }
 
 void TKXPageEngine::PrintBlankCopies(TKXBand& band, const std::function<bool()>& fits, bool countFirst) {
-    // Every copy takes at least the band's height; the count bounds the loop on any page.
-    const int most = band.mmHeight > 0 ? BottomLimit / band.mmHeight + 1 : 0;
+    // Every copy takes at least the band's height in one of its columns; the count bounds the
+    // loop on any page.
+    const int most = band.mmHeight > 0 ? (BottomLimit / band.mmHeight + 1) * std::max(1, band.Columns) : 0;
     const int startPage = R.CurPageNo;
     for (int i = 0; i < most && R.CurPageNo == startPage && !R.Terminated && !R.ErrorFlag && fits(); ++i) {
         if (countFirst) ++band.LineNo, ++band.LineThroughNo;
@@ -518,6 +550,7 @@ void TKXPageEngine::EndPage(bool last) {
     TKXBand* footer = Band(kxbtPageFooter);
     const bool skip = footer && ((R.CurPageNo == 0 && !footer->GetBandFlag(kxflPrintOnFirstPage)) ||
                                  (last && !footer->GetBandFlag(kxflPrintOnLastPage)));
+    StoreGroupTotals(Band(kxbtPageHeader));
     if (footer && !skip) {
         R.DoEndPage(P, R.CurPageNo);
         ShowBandIfAllowed(footer);
@@ -526,7 +559,14 @@ void TKXPageEngine::EndPage(bool last) {
 }
 
 void TKXPageEngine::PrintColumnFooter(bool) {
+    StoreGroupTotals(Band(kxbtColumnFooter));
     ShowBandIfAllowed(Band(kxbtColumnFooter));
+}
+
+void TKXPageEngine::StoreGroupTotals(const TKXBand* band) {
+    if (!band || !R.DoublePass || R.FinalPass()) return;
+    for (TKXCalcMemoView* memo : FCalcMemos)
+        if (memo->ParentBand == band) memo->StoreValue(true);
 }
 
 // --- keep regions ---

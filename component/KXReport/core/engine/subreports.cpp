@@ -122,7 +122,9 @@ void TKXPageEngine::PrintChildSubReports(TKXBand& band) {
         const int done = R.CurPageNo;
         if (done > reached) {
             moved = true;
-            bottom = engine->CurY;
+            // The band's sheet offsets carried over to the sheet the sub-report ended on.
+            bottom =
+                engine->CurY + P.MarginTop + band.mmHeight - engine->P.MarginTop - sub->mmTop - sub->mmHeight;
         } else if (done == reached) {
             const int32_t used =
                 band.Splitting ? band.MaxObjectBottom : std::max(band.CalcHeight, band.mmHeight);
@@ -142,12 +144,21 @@ void TKXPageEngine::PrintChildSubReports(TKXBand& band) {
 void TKXPageEngine::NewSubReportPage() {
     if (NestedStream) return;
     CutKept();
-    Host->CurY = CurY;
-    // The sub-report's output counts as the host sheet's content.
-    Host->FPlaced = Host->FPlaced || FPlaced;
-    Host->NewPage();
-    FPlaced = false;
-    CurY = Host->CurY;
+    if (R.CurPageNo < TargetPages().Count() - 1) {
+        // An earlier sub-report of the band ran over this sheet already: the sheet has its
+        // footers and the next one its headers; this one goes on below those.
+        ++R.CurPageNo;
+        const auto start = Host->FSheetStartY.find(R.CurPageNo);
+        CurY = start == Host->FSheetStartY.end() ? Host->ColumnTop : start->second;
+    } else {
+        Host->CurY = CurY;
+        // The sub-report's output counts as the host sheet's content.
+        Host->FPlaced = Host->FPlaced || FPlaced;
+        Host->NewPage();
+        FPlaced = false;
+        CurY = Host->CurY;
+        Host->FSheetStartY[R.CurPageNo] = CurY;
+    }
     ColumnTop = CurY;
     BottomLimit = Host->BottomLimit;
     CurX = OriginX;
@@ -169,12 +180,16 @@ void TKXPageEngine::BuildFixedSubReports() {
         engine->FOwnPages->Clear();
         R.CurPageNo = 0;
         R.SetCurrentPage(&engine->P);
+        TKXReportPage& page = engine->P;
+        R.EndPages().AddBackPicture(page.GetspValue(kxpmBackPictureLeft), page.GetspValue(kxpmBackPictureTop),
+                                    page.BackPictureWidth, page.BackPictureHeight,
+                                    page.ShowBackPicture ? &page.BackPicture() : nullptr);
         engine->P.IsSubReportPage = false;
         engine->OutlineAsObjects = true;
         engine->FormPage();
         engine->OutlineAsObjects = false;
         engine->P.IsSubReportPage = true;
-        R.CurPageNo = before;
+        R.CurPageNo = std::max(before, R.EndPages().Count() - 1);
         R.SetCurrentPage(&P);
     }
     R.ContinueOnPrevPage = continuing;

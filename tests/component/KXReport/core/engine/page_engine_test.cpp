@@ -507,6 +507,19 @@ TEST_F(SubReportBuildTest, ChildSubReportRunsOverTheSheet) {
     EXPECT_EQ(pages.Pages(1)->BackgroundIndex, 1);
 }
 
+// A child sub-report 5000 high at the top of a 20000 band runs onto the next sheet; the host
+// goes on as far below the sub-report's last output as the band reached below the sub-report:
+// its last row ends at 20000 on sheet 2, so the summary prints at 20000 + 15000.
+TEST_F(SubReportBuildTest, ChildSubReportKeepsTheBandBelowIt) {
+    AddTable("Items", {"Name", "Qty"}, NumberedRows(1));
+    auto* data = AddBandWithMemo<TKXBandMasterData>("Data", 0, 20000, "Host", "host [Items.Name]");
+    data->SetDataSetName("Items");
+    AddSubReport(*data, kxstChild, 12, "SubReport1", 5000);
+    AddBandWithMemo<TKXBandReportSummary>("Summary", 30000, H, "After", "after");
+    Build();
+    ExpectGolden("child_subreport_band_below");
+}
+
 // A stretcheable sub-report becomes part of its band: the band grows to the sub-report's three
 // rows (30000) and the next record prints below them with its own copy.
 TEST_F(SubReportBuildTest, StretcheableSubReportGrowsTheBand) {
@@ -532,6 +545,8 @@ TEST_F(SubReportBuildTest, FixedSubReportPagesAreMerged) {
     AddSubReport(*data, kxstFixed, 7, "Fixed1", 31000)->SetOutlineText("[Lines.Text]");
     Build();
     ExpectGolden("fixed_subreport");
+    // The sub-report's page enters its background entry before it is built.
+    EXPECT_EQ(Report->EndPages().BkPictureCount(), 1);
 }
 
 // Outline entries: the page's own at level 0, then each group header's at the data level (1
