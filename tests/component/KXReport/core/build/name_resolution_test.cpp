@@ -159,12 +159,9 @@ TEST_F(NameResolution, GetFieldResolvesAsFieldReferences) {
         const char* Reference;
         Variant Value; // empty: not answered
     };
-    const Case cases[] = {{"Goods.Name", Variant(false)},
-                          {"Goods.\"Unit.Price\"", Variant(true)},
-                          {"Goods.Title", Variant(false)},
-                          {"Goods.Nothing", Variant()},
-                          {"Nowhere.Name", Variant()},
-                          {"Name", Variant()}};
+    const Case cases[] = {{"Goods.Name", Variant(false)},  {"Goods.\"Unit.Price\"", Variant(true)},
+                          {"Goods.Title", Variant(false)}, {"Goods.Nothing", Variant()},
+                          {"Nowhere.Name", Variant()},     {"Name", Variant()}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Reference);
         DictionaryVariables().SetValue("Out", Variant());
