@@ -8,6 +8,9 @@
 #include "platform/rtl/typinfo.h"
 
 #include <QFontInfo>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -173,6 +176,58 @@ TEST(FontAliases, WindowsNamesResolveToInstalledFonts) {
         const QFont qt = text_output::GlyphFont(font.GetLogFont(), 12);
         EXPECT_EQ(QFontInfo(qt).family(), QString::fromUtf8(c.Family));
     }
+}
+
+namespace {
+
+struct ProbedFont {
+    QString Family;
+    int Width = 0;
+    QImage Drawing;
+};
+
+// Runs the probe for a layout font in a process whose home and configuration folders are an
+// empty folder, so that no user font configuration can map the name.
+ProbedFont ProbeInEmptyHome(const char* fontName) {
+    QTemporaryDir home;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", home.path());
+    environment.insert("XDG_CONFIG_HOME", home.path());
+    environment.insert("XDG_CACHE_HOME", home.filePath("cache"));
+    QProcess probe;
+    probe.setProcessEnvironment(environment);
+    const QString png = home.filePath("drawing.png");
+    probe.start(KX_FONT_PROBE, {QString::fromUtf8(fontName), png});
+    ProbedFont result;
+    if (!probe.waitForFinished(60000) || probe.exitStatus() != QProcess::NormalExit ||
+        probe.exitCode() != 0) {
+        ADD_FAILURE() << "the probe failed: " << probe.readAllStandardError().toStdString();
+        return result;
+    }
+    const QStringList fields = QString::fromUtf8(probe.readAllStandardOutput()).trimmed().split('\t');
+    if (fields.size() != 2) {
+        ADD_FAILURE() << "unexpected probe output";
+        return result;
+    }
+    result.Family = fields[0];
+    result.Width = fields[1].toInt();
+    result.Drawing = QImage(png);
+    return result;
+}
+
+} // namespace
+
+// The alias table comes with the library: with no font configuration in the user's folders,
+// "宋体" measures and draws exactly as the CJK font it maps to, and not as the default font.
+TEST(FontAliases, LayoutFontResolvesWithoutAnyUserConfiguration) {
+    const ProbedFont song = ProbeInEmptyHome("宋体");
+    const ProbedFont cjk = ProbeInEmptyHome("WenQuanYi Micro Hei");
+    const ProbedFont latin = ProbeInEmptyHome("DejaVu Sans");
+    EXPECT_EQ(song.Family.toStdString(), "WenQuanYi Micro Hei");
+    EXPECT_EQ(song.Width, cjk.Width);
+    ASSERT_FALSE(song.Drawing.isNull());
+    EXPECT_TRUE(song.Drawing == cjk.Drawing) << "drawn as the CJK font";
+    EXPECT_FALSE(song.Drawing == latin.Drawing) << "the drawing must tell the fonts apart";
 }
 
 TEST(FontMetricsTest, NegativeHeightIsTheCharacterHeightPositiveTheCell) {

@@ -84,7 +84,8 @@ void TKXPageEngine::ShowBand(TKXBand& band) {
     if (!band.Reprinting && band.OnBeforePrint) band.OnBeforePrint(&band);
     if (R.Terminated) return;
     band.Reprinting = false;
-    if (band.Visible && band.GetBandFlag(kxflAlignToBottom)) AlignToBottom(band);
+    const bool prints = band.Visible && !HiddenAsEmpty(band);
+    if (prints && band.GetBandFlag(kxflAlignToBottom)) AlignToBottom(band);
     band.KeepStarted = false;
     if (band.BandType == kxbtGroupFooter && band.HeaderBand && band.HeaderBand->KeepStarted) EndKeep();
     if (band.BandType == kxbtGroupHeader && band.GetFlag3(kxfl3KeepTogether) &&
@@ -93,7 +94,7 @@ void TKXPageEngine::ShowBand(TKXBand& band) {
         band.KeepStarted = true;
     }
     band.FirstOfKind = false;
-    if (band.Visible) {
+    if (prints) {
         std::vector<SavedGeometry> saved;
         band.CalcHeight = band.mmHeight;
         if (band.BandType == kxbtColumnHeader) ColumnTop = CurY;
@@ -131,6 +132,36 @@ void TKXPageEngine::ShowBand(TKXBand& band) {
     ResetAggregates(band);
     if (!band.Reprinting && band.OnAfterPrint) band.OnAfterPrint(&band);
     if (R.OnEndBand) R.OnEndBand(&band);
+}
+
+// HideIfEmpty: a band whose memos all come out empty (their expressions evaluated, HideZeros
+// applied, before their print events run) and that holds nothing else that prints is handled as
+// a band that did not print: it takes no height and its child band prints only with
+// PrintChildIfInvisible.
+bool TKXPageEngine::HiddenAsEmpty(TKXBand& band) {
+    if (!band.GetBandFlag(kxflHideIfEmpty) || band.HasCrossObjects()) return false;
+    bool empty = true;
+    for (TKXView* view : band.Objects) {
+        if (view->ParentBand != &band || !view->Visible) continue;
+        auto* memo = dynamic_cast<TKXCustomMemoView*>(view);
+        if (!memo) {
+            empty = false;
+            break;
+        }
+        R.SetCurrentObject(memo);
+        try {
+            memo->ExpandMemo();
+        } catch (const std::exception&) {
+            empty = false; // printing reports the error
+            break;
+        }
+        const TStringList& lines = memo->ExpandedLines();
+        for (int i = 0; empty && i < lines.Count(); ++i)
+            empty = lines.Strings(i).empty();
+        if (!empty) break;
+    }
+    R.SetCurrentObject(&band);
+    return empty;
 }
 
 void TKXPageEngine::PrintChild(TKXBand& band) {

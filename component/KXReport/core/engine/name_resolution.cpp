@@ -380,11 +380,11 @@ bool TKXReport::ScriptFunction(std::string_view name, script::ScriptArgs& args, 
         return true;
     }
     if (Same(name, "GetField")) {
-        // Answered always; the value changes only for a field of a data source the report knows.
-        const AnsiString field = hasArg ? args.Text(0) : AnsiString();
-        const size_t point = field.find('.');
-        if (point != AnsiString::npos && FindDataset(field.substr(0, point)))
-            value = Variant(FieldIsNull(field));
+        // Answered always; the value changes only for a field the reference resolves to.
+        TKXDataset* dataset = nullptr;
+        AnsiString field;
+        if (hasArg) ResolveField(args.Text(0), dataset, field);
+        if (dataset && !field.empty()) value = Variant(dataset->FieldIsNull(field));
         return true;
     }
     if (Same(name, "GetArray") || Same(name, "GetVariable")) {

@@ -143,6 +143,7 @@ class TKXPageEngine {
     // Band printing steps.
     void DrawBand(TKXBand& band);
     void PrintChild(TKXBand& band);
+    bool HiddenAsEmpty(TKXBand& band);
     bool ApplyKeepRules(TKXBand& band);
     int32_t ChainHeight(TKXBand* band) const;
     int32_t GroupKeepHeight(TKXBand* group) const;

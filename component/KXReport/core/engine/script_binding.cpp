@@ -4,7 +4,6 @@
 #include "core/base/prop_access.h"
 #include "core/base/units.h"
 #include "core/datasource/component_lookup.h"
-#include "core/datasource/data_lookup.h"
 #include "core/datasource/dataset.h"
 #include "core/datasource/dictionary.h"
 #include "core/objects/calc_memo_view.h"
@@ -266,8 +265,8 @@ void AssignBlobFieldName(TKXPictureView& picture, const AnsiString& name) {
     if (const TKXCacheItem* cached = report->Dictionary().FindFieldCache(name); cached && cached->DataSet) {
         dataset = cached->DataSet;
         field = cached->Text;
-    } else if (auto* lookup = dynamic_cast<TKXLookupReport*>(report)) {
-        KXGetDatasetAndField(*lookup, name, dataset, field);
+    } else {
+        report->ResolveField(name, dataset, field);
     }
     if (!dataset || field.empty()) return;
     const SavedDataField saved{picture, picture.DataFieldDataset, picture.DataFieldName};

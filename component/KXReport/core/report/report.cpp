@@ -432,10 +432,16 @@ Variant TKXReport::ComponentPropValue(const AnsiString& path, const AnsiString& 
     return KXGetComponentPropValue(Owner(), path, propName);
 }
 
+void TKXReport::ResolveField(const AnsiString& text, TKXDataset*& dataset, AnsiString& field) {
+    dataset = nullptr;
+    KXGetDatasetAndField(*FDictionarySide, text, dataset, field);
+}
+
 bool TKXReport::FieldIsNull(const AnsiString& name) {
-    const size_t point = name.find('.');
-    TKXDataset* dataset = point == AnsiString::npos ? nullptr : FindDataset(name.substr(0, point));
-    return dataset && dataset->FieldIsNull(name.substr(point + 1));
+    TKXDataset* dataset = nullptr;
+    AnsiString field;
+    ResolveField(name, dataset, field);
+    return dataset && !field.empty() && dataset->FieldIsNull(field);
 }
 
 TKXAggregateBand* TKXReport::AggregateBand() {

@@ -371,6 +371,9 @@ class TKXReport : public TKXCustomReport,
 
     // The first object of any page with that name, ignoring case; null when none.
     TKXView* FindObject(const AnsiString& name) const;
+    // A field reference resolved as memo fields are (KXGetDatasetAndField: form-qualified
+    // names, quoted field names, aliases): the data source or null, the real field name or empty.
+    void ResolveField(const AnsiString& text, TKXDataset*& dataset, AnsiString& field);
     void SetCurrentObject(TKXView* view) { FCurrentObject = view; }
 
     // The first band of that type in the build in progress; null outside a build. Defined with

@@ -60,6 +60,31 @@ TKXPreparedPage::~TKXPreparedPage() {
     }
 }
 
+KX_DEFINE_CLASS(TKXPreparedPage, TKXPersistent)
+
+bool TKXPreparedPage::GetPropValue(TObject* object, const AnsiString& name, const script::ScriptArgs& args,
+                                   Variant& value) {
+    const std::pair<const char*, int32_t> values[] = {
+        {"CURPAGENO", PageNo},
+        {"TOTALPAGES", TotalPages},
+        {"PAGEWIDTH", PageWidth},
+        {"PAGEHEIGHT", PageHeight},
+        {"PAGESIZE", PageSize},
+        {"PAGEORIENTATION", PageOrientation},
+        {"PAGEBIN", PageBin},
+        {"SPMARGINLEFT", Pixels(MarginLeft)},
+        {"SPMARGINTOP", Pixels(MarginTop)},
+        {"SPMARGINRIGHT", Pixels(MarginRight)},
+        {"SPMARGINBOTTOM", Pixels(MarginBottom)},
+    };
+    for (const auto& [valueName, number] : values) {
+        if (name != valueName) continue;
+        value = Variant(number);
+        return true;
+    }
+    return TKXPersistent::GetPropValue(object, name, args, value);
+}
+
 int TKXPreparedPage::LeftMarginPixels() const {
     return Pixels(MarginLeft);
 }
@@ -227,6 +252,9 @@ void TKXEndPage::StreamToObjects(bool bindEvents) {
     page->MarginRight = MarginRight;
     page->MarginBottom = MarginBottom;
     page->ScreenWidth = PageInfo.ScreenWidth;
+    page->TotalPages = FOwner.Count();
+    for (int i = 0; i < FOwner.Count(); ++i)
+        if (FOwner.Pages(i) == this) page->PageNo = i + 1;
     FDecoded = std::move(page);
     try {
         if (FOwner.Compressed && FStreamCompressed) {

@@ -5,6 +5,7 @@
 // only while the page is drawn, exported or edited. TKXEndPages keeps the pages in order with
 // the background pictures of the design pages and the outline lines, and reads and writes the
 // prepared-report file.
+#include "core/base/persistent.h"
 #include "core/base/report_info.h"
 #include "core/objects/view.h"
 #include "core/printer/printer.h"
@@ -49,8 +50,10 @@ template <class To, class From> void KXCopySheet(To& to, const From& from) {
     to.MarginBottom = from.MarginBottom;
 }
 
-// The objects of one prepared page, decoded from its stream. Owns the objects on it.
-class TKXPreparedPage : public TKXViewPage {
+// The objects of one prepared page, decoded from its stream. Owns the objects on it. It is the
+// page its objects' scripts see while it is drawn, with the page properties of a report page.
+class TKXPreparedPage : public TKXPersistent, public TKXViewPage {
+    KX_CLASS(TKXPreparedPage)
   public:
     explicit TKXPreparedPage(TKXViewReport* report) : FReport(report) {}
     ~TKXPreparedPage() override;
@@ -63,6 +66,7 @@ class TKXPreparedPage : public TKXViewPage {
     uint8_t PageOrientation = 0;
     int32_t MarginLeft = 0, MarginTop = 0, MarginRight = 0, MarginBottom = 0;
     int32_t ScreenWidth = 0; // the paper's width in screen pixels
+    int PageNo = 1, TotalPages = 1; // this page's 1-based place among the prepared pages
 
     int Count() const { return int(FObjects.size()); }
     TKXView* Objects(int index) const { return FObjects[size_t(index)]; }
@@ -70,10 +74,14 @@ class TKXPreparedPage : public TKXViewPage {
 
     std::vector<TKXView*>& ViewObjects() override { return FObjects; }
     TKXViewReport* ViewReport() const override { return FReport; }
-    TObject* PageObject() override { return nullptr; }
+    TObject* PageObject() override { return this; }
     int PagePixelWidth() const override { return ScreenWidth; }
     int LeftMarginPixels() const override;
     int RightMarginPixels() const override;
+    // "CURPAGENO", "TOTALPAGES", the paper ("PAGEWIDTH", ...) and the margins in screen pixels
+    // ("SPMARGINLEFT", ...).
+    bool GetPropValue(TObject* object, const AnsiString& name, const script::ScriptArgs& args,
+                      Variant& value) override;
 
   private:
     TKXViewReport* FReport;

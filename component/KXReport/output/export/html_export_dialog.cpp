@@ -69,7 +69,9 @@ void TKXColorSwatch::mouseReleaseEvent(QMouseEvent* event) {
     FPressedAt = {-1, -1};
     if (!same) return;
     QColorDialog dialog(ColorToQColor(FColor), window());
-    if (ShowModalDialog(dialog) == mrOk) SetColor(QColorToColor(dialog.currentColor()));
+    if (ShowModalDialog(dialog) != mrOk) return;
+    SetColor(QColorToColor(dialog.currentColor()));
+    if (OnChosen) OnChosen();
 }
 
 // --- the dialog ------------------------------------------------------------------------------------------
@@ -151,6 +153,9 @@ QWidget* TKXHTMLExportForm::BuildNavigator() {
     textGrid->addWidget(KXNewCaptioned<QLabel>(texts, "lblLinkCaptions", 46827), 0, 0);
     btnSetFont = KXNewCaptioned<QPushButton>(texts, "btnSetFont", 47334);
     textGrid->addWidget(btnSetFont, 0, 1);
+    shpLinkFontColor = new TKXColorSwatch(texts);
+    shpLinkFontColor->setObjectName("shpLinkFontColor");
+    textGrid->addWidget(shpLinkFontColor, 0, 2);
     auto* graphics = new QWidget;
     auto* graphicGrid = new QGridLayout(graphics);
     graphicGrid->addWidget(KXNewCaptioned<QLabel>(graphics, "lblImageSource", 46797), 0, 0);
@@ -186,6 +191,10 @@ QWidget* TKXHTMLExportForm::BuildNavigator() {
         if (on) pcShowNavigator->setCurrentIndex(1);
     });
     connect(btnSetFont, &QPushButton::clicked, this, [this] { ChooseFont(); });
+    shpLinkFontColor->OnChosen = [this] {
+        FLinkFont->SetColor(shpLinkFontColor->Color());
+        ShowLinkFont();
+    };
     return page;
 }
 
@@ -259,6 +268,7 @@ void TKXHTMLExportForm::SingleFileRule() {
 }
 
 void TKXHTMLExportForm::ShowLinkFont() {
+    shpLinkFontColor->SetColor(FLinkFont->Color());
     for (QLineEdit* edit : {edFirst, edPrevious, edNext, edLast}) {
         QFont font = edit->font();
         font.setFamily(U(FLinkFont->Name()));

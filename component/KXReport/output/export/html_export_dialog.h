@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QFrame>
 
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -25,6 +26,8 @@ class TKXColorSwatch : public QFrame {
     explicit TKXColorSwatch(QWidget* parent = nullptr);
     TColor Color() const { return FColor; }
     void SetColor(TColor color);
+    // Called after a colour was chosen in the dialog.
+    std::function<void()> OnChosen;
 
   protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -53,6 +56,8 @@ class TKXHTMLExportForm : public QDialog, public TKXExportImageOptions {
     QRadioButton *rbtnUseTextLinks, *rbtnUseGraphicLinks;
     QStackedWidget* pcShowNavigator;
     QPushButton* btnSetFont;
+    // The link font's colour, which the font dialog does not offer.
+    TKXColorSwatch* shpLinkFontColor;
     QLineEdit *edFirst, *edPrevious, *edNext, *edLast;
     QLineEdit *edUseGraphicLinksFirst, *edUseGraphicLinksPrevious, *edUseGraphicLinksNext,
         *edUseGraphicLinksLast;

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
+#include <QSignalBlocker>
 #include <QSpinBox>
 
 #include <algorithm>
@@ -43,6 +44,14 @@ QGroupBox* TKXExportImageOptions::BuildImageOptions(QWidget* parent, int pixelFo
                      [this] { QualityRule(); });
     QObject::connect(UpDown1, &QSpinBox::valueChanged, edJPEGQuality,
                      [edit = edJPEGQuality](int value) { edit->setText(QString::number(value)); });
+    // A typed quality moves the arrows' value too, without rewriting what is being typed.
+    QObject::connect(edJPEGQuality, &QLineEdit::textEdited, UpDown1, [upDown = UpDown1](const QString& text) {
+        bool ok = false;
+        const int value = text.toInt(&ok);
+        if (!ok || value < upDown->minimum() || value > upDown->maximum()) return;
+        const QSignalBlocker blocker(upDown);
+        upDown->setValue(value);
+    });
     return gbExportImages;
 }
 

@@ -47,20 +47,36 @@ namespace {
 
 constexpr int kTextFilterText = 47212; // "ASCII Text 文件"
 
-// The character of a frame code (a mask of the directions a line leaves the cell: 1 up,
-// 2 right, 4 down, 8 left), plain or as the OEM box-drawing byte; 0 for other bytes.
-char FrameChar(unsigned char code, bool pseudographic) {
+// The text of a frame code (a mask of the directions a line leaves the cell: 1 up, 2 right,
+// 4 down, 8 left), plain or as a box-drawing character; empty for other bytes. The OEM
+// box-drawing bytes are lead bytes in code page 936, so the pseudographic frames are the
+// double-byte box-drawing characters code page 936 has (A9A4 for a horizontal line, ...).
+std::string_view FrameText(unsigned char code, bool pseudographic) {
     struct Entry {
         unsigned char Code;
-        char Plain;
-        unsigned char Oem;
+        std::string_view Plain, Box;
     };
-    static constexpr Entry table[] = {{5, '|', 0xB3},  {10, '-', 0xC4}, {6, '+', 0xDA},  {12, '+', 0xBF},
-                                      {3, '+', 0xC0},  {9, '+', 0xD9},  {11, '+', 0xC1}, {7, '+', 0xC3},
-                                      {14, '+', 0xC2}, {13, '+', 0xB4}, {15, '+', 0xC5}};
+    static constexpr Entry table[] = {{5, "|", "\xA9\xA6"},  {10, "-", "\xA9\xA4"}, {6, "+", "\xA9\xB0"},
+                                      {12, "+", "\xA9\xB4"}, {3, "+", "\xA9\xB8"},  {9, "+", "\xA9\xBC"},
+                                      {11, "+", "\xA9\xD8"}, {7, "+", "\xA9\xC0"},  {14, "+", "\xA9\xD0"},
+                                      {13, "+", "\xA9\xC8"}, {15, "+", "\xA9\xE0"}};
     for (const Entry& entry : table)
-        if (entry.Code == code) return pseudographic ? char(entry.Oem) : entry.Plain;
-    return 0;
+        if (entry.Code == code) return pseudographic ? entry.Box : entry.Plain;
+    return {};
+}
+
+// Frame codes are below 0x10, so they are never the trail byte of a double-byte character.
+AnsiString ReplaceFrameCodes(const AnsiString& line, bool pseudographic) {
+    AnsiString result;
+    result.reserve(line.size());
+    for (const char c : line) {
+        const std::string_view frame = FrameText(static_cast<unsigned char>(c), pseudographic);
+        if (frame.empty())
+            result += c;
+        else
+            result += frame;
+    }
+    return result;
 }
 
 } // namespace
@@ -142,9 +158,7 @@ void TKXTextExport::WritePage(TKXExportPage&, TKXExportLines& rows) {
             line += run.Text;
         }
         if (ConvertToOEM) KXCharToOem(line);
-        for (char& c : line)
-            if (char frame = FrameChar(static_cast<unsigned char>(c), UsePseudographic)) c = frame;
-        WriteString(*Stream, line + "\r\n");
+        WriteString(*Stream, ReplaceFrameCodes(line, UsePseudographic) + "\r\n");
     }
     if (PageBreaks) WriteString(*Stream, "\f");
 }

@@ -203,9 +203,14 @@ void TvynHTMLWriter::WriteHead(const AnsiString& title) {
     WriteLine("</TITLE>", 1);
 }
 
+// The file's own name: a title holding the whole path would show the user's folders.
+AnsiString TvynHTMLWriter::Title() const {
+    return ExtractFileName(FBaseName);
+}
+
 void TvynHTMLWriter::WriteMain() {
     FStream = std::make_unique<TFileStream>(FFileName, fmCreate);
-    WriteHead(FBaseName);
+    WriteHead(Title());
     WriteLine("</HEAD>");
     WriteLine("<FRAMESET rows=\"39,*\" border=0 width=0 frameborder=no framespacing=0>", 1);
     WriteLine(Format("<FRAME name=\"header\" src=\"%s/header.htm\" marginwidth=0 marginheight=0>",
@@ -219,7 +224,7 @@ void TvynHTMLWriter::WriteMain() {
 
 void TvynHTMLWriter::WriteTabBar() {
     FStream = std::make_unique<TFileStream>(FFilesDir + "/header.htm", fmCreate);
-    WriteHead(FBaseName);
+    WriteHead(Title());
     WriteLine("<STYLE>");
     WriteLine(AnsiString("<!--") + vynCRLF +
                   "A { text-decoration:none; color:#000000; font-size:9pt; } A:Active { color : #0000E0}" +

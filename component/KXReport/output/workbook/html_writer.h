@@ -35,6 +35,7 @@ class TvynHTMLWriter : public TvynCustomWriter {
     };
 
     void WriteLine(std::string_view text, int level = 0);
+    AnsiString Title() const;
     void WriteHead(const AnsiString& title);
     void WriteMain();
     void WriteTabBar();

@@ -267,7 +267,13 @@ TvynXLSWorksheet::TvynXLSWorksheet(TvynXLSWorkbook* workbook) : FWorkbook(workbo
 
 TvynXLSWorksheet::~TvynXLSWorksheet() {
     for (TvynXLSRange* range : FRanges)
-        FWorkbook->FRangeStore.Free(range);
+        RangeStore().Free(range);
+}
+
+TvynXLSRangeStore& TvynXLSWorksheet::RangeStore() {
+    if (FWorkbook) return FWorkbook->FRangeStore;
+    if (!FOwnRangeStore) FOwnRangeStore = std::make_unique<TvynXLSRangeStore>();
+    return *FOwnRangeStore;
 }
 
 TvynXLSRange* TvynXLSRangeStore::Make(TvynXLSWorksheet* worksheet) {
@@ -349,7 +355,7 @@ TvynXLSRange* TvynXLSWorksheet::Range(int left, int top, int right, int bottom) 
         TvynXLSRange& r = *FRanges[i];
         if (r.Left == left && r.Top == top && r.Right == right && r.Bottom == bottom) return &r;
         if (Intersects(left, top, right, bottom, r)) {
-            FWorkbook->FRangeStore.Free(&r); // the later call wins
+            RangeStore().Free(&r); // the later call wins
             FRanges.erase(FRanges.begin() + std::ptrdiff_t(i));
             removed = true;
             continue;
@@ -357,7 +363,7 @@ TvynXLSRange* TvynXLSWorksheet::Range(int left, int top, int right, int bottom) 
         if (r.Top <= top) insertAt = i + 1;
         ++i;
     }
-    TvynXLSRange* result = FWorkbook->FRangeStore.Make(this);
+    TvynXLSRange* result = RangeStore().Make(this);
     result->Left = left;
     result->Top = top;
     result->Right = right;
@@ -365,7 +371,7 @@ TvynXLSRange* TvynXLSWorksheet::Range(int left, int top, int right, int bottom) 
     try {
         FRanges.insert(FRanges.begin() + std::ptrdiff_t(insertAt), result);
     } catch (...) {
-        FWorkbook->FRangeStore.Free(result);
+        RangeStore().Free(result);
         throw;
     }
     if (removed) {

@@ -292,13 +292,16 @@ class TvynXLSWorksheet {
   private:
     void WidenCols(int first, int last);
     void WidenRows(int first, int last);
+    // The workbook's store, or the sheet's own for a sheet made without a workbook.
+    TvynXLSRangeStore& RangeStore();
 
     TvynXLSWorkbook* FWorkbook;
+    std::unique_ptr<TvynXLSRangeStore> FOwnRangeStore; // only without a workbook
     AnsiString FName;
     TvynXLSPageSetup FPageSetup;
     TvynImages FImages;
     TvynXLSStylePool FStylePool; // before the ranges, which point into it
-    std::vector<TvynXLSRange*> FRanges; // in the workbook's range store; freed by the destructor
+    std::vector<TvynXLSRange*> FRanges; // in RangeStore(); freed by the destructor
     std::vector<std::unique_ptr<TvynXLSCol>> FCols;
     std::vector<std::unique_ptr<TvynXLSRow>> FRows;
     std::unordered_map<int, TvynXLSCol*> FColIndex;

@@ -139,16 +139,37 @@ TEST_F(NameResolution, ScriptNames) {
     for (const char* name : {"Out1", "Out2", "Out3", "Out4"})
         values.push_back(VarToStr(DictionaryVariables().GetValue(name)));
     EXPECT_EQ(values, (std::vector<AnsiString>{"host memo", "Tea", "1", "extra"}));
-    // GetField tells whether a field is empty; a field of no known data source gives no value.
-    RunScript("Out1 := GetField('Items.Name'); Out2 := GetField('Nowhere.Name');");
-    EXPECT_EQ(DictionaryVariables().GetValue("Out1").VarType(), varBoolean);
-    EXPECT_FALSE(DictionaryVariables().GetValue("Out1").AsBoolean());
-    EXPECT_TRUE(DictionaryVariables().GetValue("Out2").IsEmpty());
     // GetValue also reads system names and variables the dictionary does not know.
     Report->Variables.SetValue("Discount", Variant(0.25));
     RunScript("Out1 := GetValue('_KX_Page'); Out2 := GetValue('Discount');");
     EXPECT_EQ(VarToStr(DictionaryVariables().GetValue("Out1")), "1");
     EXPECT_EQ(VarToStr(DictionaryVariables().GetValue("Out2")), "0.25");
+}
+
+// GetField tells whether a field is empty, its name resolved as field references are: the data
+// source by name or alias, a quoted field name holding a point, a field alias. A name that does
+// not resolve gives no value.
+TEST_F(NameResolution, GetFieldResolvesAsFieldReferences) {
+    TKXDataset* items = AddTable("Items", {"Name", "Unit.Price"}, {{Variant("Tea"), Variant::Null()}});
+    items->SetAliasName("Goods");
+    items->FieldAlias()->Add("Name=Title");
+    items->Init();
+    items->First();
+    struct Case {
+        const char* Reference;
+        Variant Value; // empty: not answered
+    };
+    const Case cases[] = {{"Goods.Name", Variant(false)},  {"Goods.\"Unit.Price\"", Variant(true)},
+                          {"Goods.Title", Variant(false)}, {"Goods.Nothing", Variant()},
+                          {"Nowhere.Name", Variant()},     {"Name", Variant()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Reference);
+        DictionaryVariables().SetValue("Out", Variant());
+        RunScript(AnsiString("Out := GetField('") + c.Reference + "');");
+        const Variant out = DictionaryVariables().GetValue("Out");
+        EXPECT_EQ(out.VarType(), c.Value.VarType());
+        if (!c.Value.IsEmpty()) EXPECT_EQ(out.AsBoolean(), c.Value.AsBoolean());
+    }
 }
 
 // An object's expression: its display format, and HideZeros that hides a zero and counts a

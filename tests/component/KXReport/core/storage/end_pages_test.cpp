@@ -1,5 +1,6 @@
 #include "core/base/object_factory.h"
 #include "core/base/stream_io.h"
+#include "core/build/script_binding.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/picture.h"
 #include "platform/printing/pdf_reader.h"
@@ -184,6 +185,34 @@ TEST_F(EndPages, DrawingTwiceDecodesOnce) {
     EXPECT_EQ(report.State, 2);
     page.FreeObjects();
     EXPECT_EQ(page.DecodedPage(), nullptr);
+}
+
+// While a page is drawn its objects' scripts find it as their page, with the properties of a
+// report page: its own number among the prepared pages, its paper and its margins.
+TEST_F(EndPages, DrawnPageAnswersPagePropertiesToScripts) {
+    for (int i = 0; i < 3; ++i)
+        PlaceBox(*pages.InsertFromPage(i, A4()), "Box", 0, 0);
+    TKXEndPage& page = *pages.Pages(1);
+    QImage image(794, 1123, QImage::Format_RGB32);
+    TCanvas canvas(&image);
+    page.Draw(canvas, TRect{0, 0, 794, 1123});
+    script::ScriptArgs onView;
+    onView.Obj = Variant::FromObject(page.DecodedPage()->Objects(0));
+    onView.ObjectKind = script::ObjKind::Object;
+    Variant parent;
+    ASSERT_TRUE(KXScriptGetMember("ParentPage", onView, parent));
+    script::ScriptArgs onPage;
+    onPage.Obj = parent;
+    onPage.ObjectKind = script::ObjKind::Object;
+    const std::pair<const char*, int> expected[] = {
+        {"CurPageNo", 2}, {"TotalPages", 3},    {"PageWidth", 2100},    {"PageHeight", 2970},
+        {"PageSize", 9},  {"SPMarginLeft", 38}, {"SPMarginBottom", 38}, {"PageOrientation", 0}};
+    for (const auto& [name, number] : expected) {
+        SCOPED_TRACE(name);
+        Variant value;
+        ASSERT_TRUE(KXScriptGetMember(name, onPage, value));
+        EXPECT_EQ(value.AsInteger(), number);
+    }
 }
 
 TEST_F(EndPages, ExportFreesTheDecodedObjects) {

@@ -2,14 +2,17 @@
 
 #include "output/export/html_export.h"
 #include "platform/forms/modal_dialogs.h"
+#include "platform/graphics/gdi_objects.h"
 #include "platform/rtl/codepage.h"
 
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
@@ -61,6 +64,46 @@ TEST(HtmlExportDialog, QualityFollowsTheImageFormat) {
         QTest::keyClicks(form.edJPEGQuality, "x");
     });
     EXPECT_TRUE(filter.ExportImages) << "Cancel writes nothing back";
+}
+
+// The quality edit and its arrows follow each other: a typed value is where the arrows go on.
+TEST(HtmlExportDialog, QualityEditAndArrowsFollowEachOther) {
+    TKXHTMExport filter;
+    filter.ShowDialog = true;
+    filter.JPEGQuality = 90;
+    RunDialog(filter, [](TKXHTMLExportForm& form) {
+        form.edJPEGQuality->setFocus();
+        form.edJPEGQuality->selectAll();
+        QTest::keyClicks(form.edJPEGQuality, "50");
+        EXPECT_EQ(form.UpDown1->value(), 50);
+        form.UpDown1->setFocus();
+        QTest::keyClick(form.UpDown1, Qt::Key_Up);
+        EXPECT_EQ(form.edJPEGQuality->text(), "51");
+        form.edJPEGQuality->selectAll();
+        QTest::keyClicks(form.edJPEGQuality, "0"); // out of the arrows' range: they stay
+        EXPECT_EQ(form.edJPEGQuality->text(), "0");
+        EXPECT_EQ(form.UpDown1->value(), 51);
+    });
+}
+
+// The swatch beside the font button chooses the link font's colour; OK stores it with the font.
+TEST(HtmlExportDialog, LinkFontColourIsChosenBesideTheFontButton) {
+    TKXHTMExport filter;
+    filter.ShowDialog = true;
+    const int result = RunDialog(filter, [](TKXHTMLExportForm& form) {
+        ShowTab(form, 1);
+        EXPECT_EQ(form.shpLinkFontColor->Color(), TColor(0xFF0000));
+        PushModalAnswer([](QDialog& dialog) {
+            static_cast<QColorDialog&>(dialog).setCurrentColor(QColor(0x12, 0x34, 0x56));
+            return mrOk;
+        });
+        QTest::mouseClick(form.shpLinkFontColor, Qt::LeftButton);
+        EXPECT_EQ(form.shpLinkFontColor->Color(), TColor(0x563412));
+        EXPECT_EQ(form.edFirst->palette().color(QPalette::Text), QColor(0x12, 0x34, 0x56));
+        QTest::mouseClick(form.btnOK, Qt::LeftButton);
+    });
+    EXPECT_EQ(result, mrOk);
+    EXPECT_EQ(filter.LinkFont->Color(), TColor(0x563412));
 }
 
 TEST(HtmlExportDialog, SingleFileAndMhtDisableTheirDependents) {

@@ -99,10 +99,12 @@ TEST(TextExport, FrameCodesAndPageBreaks) {
     report.AddPage().Memo("G", 0, 0, 200, 14, "p2");
     TKXTextExport plain;
     EXPECT_EQ(ExportText(report, plain), "++++||++++\r\n\fp2\r\n\f");
-    TKXTextExport oem;
-    oem.UsePseudographic = true;
-    oem.PageBreaks = false;
-    EXPECT_EQ(ExportText(report, oem), "\xDA\xC0\xC2\xBF|\xB3\xC5\xC1\xD9\xC3\r\np2\r\n");
+    // The box-drawing characters of code page 936, two bytes each, so that a GBK reader
+    // shows frames.
+    TKXTextExport boxes;
+    boxes.UsePseudographic = true;
+    boxes.PageBreaks = false;
+    EXPECT_EQ(ExportText(report, boxes), cp936::FromUtf8("┌└┬┐|│┼┴┘├\r\np2\r\n"));
 }
 
 // The ANSI and the OEM code page of the desktops these reports come from are both 936.

@@ -50,7 +50,8 @@ TEST(HtmlWriter, EscapesTextByteByByte) {
     EXPECT_EQ(TvynHTMLWriter::ColorText(0x3366CC), "#cc6633");
 }
 
-// The main file and the tab bar, whole; the files beside them.
+// The main file and the tab bar, whole, titled with the file's name without its folder; the
+// files beside them.
 TEST_F(HtmlWriterTest, FramesetTabBarAndFiles) {
     TvynXLSWorkbook book;
     TPicture picture;
@@ -59,11 +60,9 @@ TEST_F(HtmlWriterTest, FramesetTabBarAndFiles) {
     book.AddSheet()->AddImage(0, 0, 1, 1, &picture, false);
     book.AddSheet()->SetName("Two & more");
     Save(book);
-    const std::string base = QDir(FDir.path()).filePath("report").toStdString();
     const std::string head = "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0//EN\">\n<HTML>\n<HEAD>\n"
                              " <META http-equiv=\"Content-Type\" content=\"text/html; charset=gbk\">\n"
-                             " <TITLE>\n  " +
-                             base + "\n </TITLE>\n";
+                             " <TITLE>\n  report\n </TITLE>\n";
     EXPECT_EQ(ReadFile(Path("report.htm")),
               Crlf(head +
                    "</HEAD>\n"

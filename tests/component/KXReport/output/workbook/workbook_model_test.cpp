@@ -52,6 +52,19 @@ TEST(WorkbookModel, RangeLookupReusesReplacesAndKeepsSorted) {
               std::make_tuple(0, 0, 1, 9));
 }
 
+// A sheet made on its own keeps its ranges itself: replacing and freeing them must not reach
+// for a workbook.
+TEST(WorkbookModel, SheetWithoutWorkbookKeepsItsRanges) {
+    TvynXLSWorksheet sheet(nullptr);
+    EXPECT_EQ(sheet.Index(), -1);
+    EXPECT_EQ(sheet.Name(), "Sheet1");
+    TvynXLSRange* cell = sheet.Range(1, 1, 1, 1);
+    EXPECT_EQ(sheet.Range(1, 1, 1, 1), cell);
+    sheet.Range(0, 0, 2, 2); // replaces the cell
+    sheet.Range(0, 4, 0, 4);
+    EXPECT_EQ(Rects(sheet), (std::vector<std::array<int, 4>>{{0, 0, 2, 2}, {0, 4, 0, 4}}));
+}
+
 TEST(WorkbookModel, NamesAndDefaults) {
     TvynXLSWorkbook book;
     EXPECT_EQ(book.UserName(), "vynReport");

@@ -1,0 +1,31 @@
+// Layouts name the fonts of a Chinese Windows desktop ("宋体", "黑体", "Arial", ...). The alias
+// table that maps them to installed fonts is compiled into the library and added to this
+// process's fontconfig configuration whenever an application object starts: fonts resolve the
+// same for every user and every way the library is installed, and no other program's fonts
+// change.
+#include <QCoreApplication>
+#include <QFile>
+#include <QtGlobal>
+
+#include <fontconfig/fontconfig.h>
+
+namespace {
+
+constexpr char AliasTable[] = ":/kxplatform/fontconfig/60-kxreport-aliases.conf";
+
+void LoadFontAliases() {
+    QFile file(AliasTable);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning("kxplatform: the font alias table is missing from the library");
+        return;
+    }
+    const QByteArray table = file.readAll(); // zero-terminated, as fontconfig reads it
+    FcConfig* config = FcConfigGetCurrent();
+    if (!config ||
+        !FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(table.constData()), FcTrue))
+        qWarning("kxplatform: the font alias table could not be loaded");
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(LoadFontAliases)
