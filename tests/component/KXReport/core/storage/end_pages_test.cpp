@@ -1,6 +1,6 @@
 #include "core/base/object_factory.h"
 #include "core/base/stream_io.h"
-#include "core/build/script_binding.h"
+#include "core/engine/script_binding.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/picture.h"
 #include "platform/printing/pdf_reader.h"
