@@ -139,7 +139,7 @@ TEST_F(ExcelWriterTest, MergedRangeCellsAndSharedFormats) {
     const auto windows = All(records, 0x023E);
     ASSERT_EQ(windows.size(), 2u);
     EXPECT_EQ(windows[0]->U16(0), 0x06B6);
-    EXPECT_EQ(windows[1]->U16(0), 0x04B6);
+    EXPECT_EQ(windows[1]->U16(0), 0x00B6);     // neither shown nor selected
     EXPECT_TRUE(All(records, 0x0092).empty()); // default colours only: no palette
 }
 
