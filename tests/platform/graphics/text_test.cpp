@@ -351,8 +351,8 @@ TEST(TextDevices, TheMeasuringCanvasIsTheScreen) {
 // scaled, put them.
 TEST(TextOutput, RunsKeepTheirShapeAtEverySize) {
     const AnsiString zeros(12, '0');
-    auto centres = [&](int height, int scale) {
-        QImage image = WhiteImage(40 * scale + 20, 2 * scale + 40);
+    auto centres = [&](int height) {
+        QImage image = WhiteImage(14 * height, 2 * height);
         TCanvas canvas(&image);
         UseFont(canvas, "Arial", -height);
         canvas.Brush().SetStyle(bsClear);
@@ -371,7 +371,7 @@ TEST(TextOutput, RunsKeepTheirShapeAtEverySize) {
         }
         return result;
     };
-    const std::vector<double> small = centres(9, 1), large = centres(90, 10);
+    const std::vector<double> small = centres(9), large = centres(90);
     std::vector<double> gaps;
     for (size_t i = 1; i < small.size(); ++i)
         gaps.push_back(small[i] - small[i - 1]);

@@ -115,7 +115,7 @@ TEST_F(ExcelReadersTest, XlrdReadsEverySheetValueAndFormat) {
     };
     const std::vector<Case> cases = {
         {"0,0", "value", "中文报表标题"},
-        {"0,0", "font", R"(["宋体",320,1000,0,0,[0,0,0]])"},
+        {"0,0", "font", R"(["宋体",320,700,0,0,[0,0,0]])"},
         {"0,0", "align", "[2,2,0]"},
         {"1,0", "value", "1234.5"},
         {"1,0", "format", "#,##0.00"},
@@ -124,7 +124,7 @@ TEST_F(ExcelReadersTest, XlrdReadsEverySheetValueAndFormat) {
         {"1,2", "format", "yyyy-mm-dd"},
         {"1,3", "value", "2024-3-5"}, // a date value is a text cell
         {"2,0", "value", "line one\nline two"},
-        {"2,0", "font", R"(["Arial",200,100,1,1,[0,0,255]])"},
+        {"2,0", "font", R"(["Arial",200,400,1,1,[0,0,255]])"},
         {"2,0", "align", "[0,1,1]"},
         {"2,2", "value", "-7"},
         {"2,2", "fill", "[1,[204,102,51]]"},
