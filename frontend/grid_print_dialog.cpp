@@ -145,6 +145,7 @@ void TFrmKXPrintdlgForGrid::Run(bool directGridPrint) {
 
 void TFrmKXPrintdlgForGrid::LoadCurrentLayout() {
     FPrinter->EngineReport().LoadFromBlobField(ReportData(*FTable));
+    FPrinter->EngineReport().SetLayoutName(FTable->FieldByName("report_name")->AsString());
     CopyHostVariables();
 }
 

@@ -19,6 +19,9 @@ class ReportRunner : public TKXLayoutRunner {
   public:
     explicit ReportRunner(TKXReport& report) : FReport(report) {}
     void LoadFromBlobField(TBlobField& field) override { FReport.LoadFromBlobField(field); }
+    void SetLayoutName(const AnsiString& name) override {
+        if (dynamic_cast<TKXGridReport*>(&FReport)) FReport.ReportInfo.Title = name;
+    }
     void SaveToBlobField(TBlobField& field) override { FReport.SaveToBlobField(field); }
     void ShowReport() override { FReport.ShowReport(); }
     void PrintReport() override { FReport.PrintReport(); }

@@ -23,6 +23,9 @@ class TKXLayoutRunner {
     virtual ~TKXLayoutRunner() = default;
     // An empty blob gives an empty layout.
     virtual void LoadFromBlobField(TBlobField& field) = 0;
+    // The name of the loaded layout's row. A grid layout keeps no title of its own: the name is
+    // the title of its preview and print job. A band layout keeps its own title.
+    virtual void SetLayoutName(const AnsiString& /*name*/) {}
     virtual void SaveToBlobField(TBlobField& field) = 0;
     // Builds and previews the loaded layout modally.
     virtual void ShowReport() = 0;

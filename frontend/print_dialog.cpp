@@ -220,6 +220,7 @@ TKXLayoutRunner& TFrmKXPrintdlg::CurrentReport() {
 
 void TFrmKXPrintdlg::LoadCurrentLayout(TKXLayoutRunner& report) {
     report.LoadFromBlobField(ReportData(*FTable));
+    report.SetLayoutName(FTable->FieldByName("report_name")->AsString());
 }
 
 void TFrmKXPrintdlg::BtnPrintClick() {

@@ -21,6 +21,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <array>
+#include <filesystem>
 
 namespace {
 
@@ -107,13 +108,22 @@ AnsiString HostConnectionString(const QString& folder, const char* setting, cons
     const QString path = QDir(folder).filePath(fileName);
     if (!QFile::exists(path)) {
         QFile file(path);
-        file.open(QIODevice::WriteOnly); // an empty file is an empty SQLite database
+        // An empty file is an empty SQLite database.
+        if (!file.open(QIODevice::WriteOnly))
+            throw EDatabaseError(
+                cp936::FromUnicode(QString::fromUtf8("无法在数据文件夹中建立数据库 %1：%2")
+                                       .arg(QDir::toNativeSeparators(path), file.errorString())));
     }
     return "Provider=SQLite;Data Source=" + cp936::FromUnicode(path);
 }
 
 HostData::HostData(const QString& folder) {
-    QDir().mkpath(folder);
+    std::error_code error;
+    std::filesystem::create_directories(folder.toStdString(), error);
+    if (error)
+        throw EDatabaseError(cp936::FromUnicode(
+            QString::fromUtf8("无法建立数据文件夹 %1：%2")
+                .arg(QDir::toNativeSeparators(folder), QString::fromStdString(error.message()))));
     System.SetConnectionString(HostConnectionString(folder, "System", "system.db"));
     Business.SetConnectionString(HostConnectionString(folder, "Business", "library.db"));
     ZNCreateSystemTables(System);

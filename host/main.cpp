@@ -3,6 +3,7 @@
 // at run time with dlopen, as a host program that ships without the library does.
 #include "host/host_data.h"
 #include "host/main_window.h"
+#include "host/startup.h"
 
 #include "platform/forms/modal_dialogs.h"
 #include "platform/hostlib/host_services.h"
@@ -157,7 +158,7 @@ int main(int argc, char** argv) {
         GHostMainForm = nullptr;
         return result;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "kxhost: %s\n", qPrintable(cp936::ToUnicode(e.what())));
+        ReportStartError(cp936::ToUnicode(e.what()), HasDisplay());
         return 1;
     }
 }

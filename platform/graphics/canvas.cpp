@@ -375,6 +375,7 @@ void TCanvas::ExtTextOut(int x, int y, unsigned options, const TRect* rect, cons
     record.Text = text;
     record.Advances = text_output::Advances(FFont.GetLogFont(), text, FCharacterExtra);
     std::copy_n(dx.begin(), std::min(dx.size(), record.Advances.size()), record.Advances.begin());
+    record.FontAdvances = dx.empty();
     Perform(std::move(record));
     Changed();
 }

@@ -40,6 +40,9 @@ struct TCanvasRecord {
     unsigned Options = 0;
     AnsiString Text;
     std::vector<int> Advances;
+    // Text: the advances are the font's own, rounded (none were given): the glyphs are then
+    // placed at the font's fractional advances, so that a run keeps its shape at every size.
+    bool FontAdvances = false;
     // Text: the device rectangle the run touches: its (rotated) cell, cut to the option rectangle
     // when clipped, joined with it when that is filled.
     TRect Bounds;

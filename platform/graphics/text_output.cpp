@@ -265,8 +265,32 @@ bool DrawsGlyphRuns(const QPainter& painter) {
     return engine && (engine->type() == QPaintEngine::Raster || engine->type() == QPaintEngine::Pdf);
 }
 
+// The pen position of each character of a record, in the order the characters are stored,
+// followed by the run's end. A run placed by its font is placed at the font's fractional
+// advances: rounding each position to a whole pixel would move characters of a small font
+// apart or together ("B0 0001"), in another way at every size. Advances given by the caller
+// are kept as they are.
+std::vector<double> PenPositions(const TCanvasState& state, const TCanvasRecord& record,
+                                 const RunGeometry& run, const FaceKey& key) {
+    const std::vector<Character> characters = SplitCharacters(record.Text);
+    std::vector<double> positions;
+    positions.reserve(characters.size() + 1);
+    double x = 0;
+    FaceMetrics* face = record.FontAdvances ? &Face(key) : nullptr;
+    for (size_t i = 0; i < characters.size(); ++i) {
+        positions.push_back(x);
+        if (face)
+            x += AdvanceOf(key, *face, characters[i].Code) * run.Metrics.WidthScale + state.CharacterExtra;
+        else
+            x += i < record.Advances.size() ? record.Advances[i] : 0;
+    }
+    positions.push_back(x);
+    return positions;
+}
+
 // The characters of a record in the order they stand, each with its pen position.
-std::vector<std::pair<QString, int>> VisualGlyphs(const TCanvasRecord& record) {
+std::vector<std::pair<QString, double>> VisualGlyphs(const TCanvasRecord& record,
+                                                     const std::vector<double>& pens) {
     const std::vector<Character> characters = SplitCharacters(record.Text);
     std::vector<QString> glyphs;
     glyphs.reserve(characters.size());
@@ -274,15 +298,15 @@ std::vector<std::pair<QString, int>> VisualGlyphs(const TCanvasRecord& record) {
         glyphs.push_back(UnicodeOf(c.Code));
     const bool rightToLeft = (record.Options & ETO_RTLREADING) != 0;
     const VisualLine line = VisualOrder(glyphs, rightToLeft);
-    std::vector<std::pair<QString, int>> visual;
+    std::vector<std::pair<QString, double>> visual;
     visual.reserve(glyphs.size());
-    int x = 0;
+    double x = 0;
     for (size_t i : line.Order) {
         QString glyph = glyphs[i];
         if (rightToLeft && line.Mirrored(i) && glyph.size() == 1 && glyph[0].hasMirrored())
             glyph = QString(glyph[0].mirroredChar());
         visual.emplace_back(std::move(glyph), x);
-        x += i < record.Advances.size() ? record.Advances[i] : 0;
+        x += pens[i + 1] - pens[i];
     }
     return visual;
 }
@@ -294,26 +318,27 @@ struct PlacedGlyphs {
     QRectF Ink;
 };
 
-PlacedGlyphs PlaceGlyphs(const TCanvasRecord& record, const RunGeometry& run, const FaceKey& key,
-                         const QFont& font) {
+PlacedGlyphs PlaceGlyphs(const TCanvasRecord& record, const std::vector<double>& pens, const RunGeometry& run,
+                         const FaceKey& key, const QFont& font) {
     const double scale = run.Metrics.WidthScale;
     PlacedGlyphs placed;
-    for (const auto& [glyph, x] : VisualGlyphs(record)) {
+    for (const auto& [glyph, x] : VisualGlyphs(record, pens)) {
         // Each glyph from its pen position, stretched about it when the width is scaled.
         for (const GlyphPiece& piece : GlyphsOf(key, font, glyph)) {
             const QPointF at(x / scale + piece.Offset.x(), piece.Offset.y());
             placed.Pieces.emplace_back(&piece, at);
             const QRectF ink = piece.Ink.translated(at - piece.Offset);
-            placed.Ink |= QRectF(ink.left() * scale, ink.top() + run.Metrics.Ascent, ink.width() * scale,
-                                 ink.height());
+            placed.Ink |=
+                QRectF(ink.left() * scale, ink.top() + run.Metrics.Ascent, ink.width() * scale, ink.height());
         }
     }
     return placed;
 }
 
-void DrawTextGlyphs(QPainter& painter, const TCanvasRecord& record, const RunGeometry& run) {
+void DrawTextGlyphs(QPainter& painter, const TCanvasRecord& record, const std::vector<double>& pens,
+                    const RunGeometry& run) {
     const double scale = run.Metrics.WidthScale;
-    for (const auto& [glyph, x] : VisualGlyphs(record)) {
+    for (const auto& [glyph, x] : VisualGlyphs(record, pens)) {
         if (scale == 1.0) {
             painter.drawText(QPointF(x, run.Metrics.Ascent), glyph);
             continue;
@@ -417,9 +442,10 @@ void PaintText(QPainter& painter, const TCanvasState& state, const TCanvasRecord
     const FaceKey key = KeyOf(state.Font, run.Metrics.EmPixels);
     const QFont& font = FontOf(key);
     const bool asRuns = DrawsGlyphRuns(painter);
-    const PlacedGlyphs placed = asRuns ? PlaceGlyphs(record, run, key, font) : PlacedGlyphs();
-    const bool clipped = (record.Options & ETO_CLIPPED) != 0 &&
-                         !(asRuns && InsideOptionRect(state, record, run, placed.Ink));
+    const std::vector<double> pens = PenPositions(state, record, run, key);
+    const PlacedGlyphs placed = asRuns ? PlaceGlyphs(record, pens, run, key, font) : PlacedGlyphs();
+    const bool clipped =
+        (record.Options & ETO_CLIPPED) != 0 && !(asRuns && InsideOptionRect(state, record, run, placed.Ink));
     const QTransform transform = painter.worldTransform();
     const QPen pen = painter.pen();
     const QFont previousFont = painter.font();
@@ -435,7 +461,7 @@ void PaintText(QPainter& painter, const TCanvasState& state, const TCanvasRecord
     painter.setPen(color);
     if (!asRuns) {
         painter.setFont(font);
-        DrawTextGlyphs(painter, record, run);
+        DrawTextGlyphs(painter, record, pens, run);
     } else if (!placed.Pieces.empty()) {
         painter.translate(0, run.Metrics.Ascent);
         painter.scale(run.Metrics.WidthScale, 1.0);

@@ -1,12 +1,20 @@
 #include "platform/printing/qt_print_system.h"
 
+#include "platform/forms/modal_dialogs.h"
 #include "platform/rtl/codepage.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFile>
-#include <QPageSetupDialog>
+#include <QFormLayout>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QSpinBox>
+#include <QVBoxLayout>
 #include <cmath>
 
 namespace {
@@ -241,30 +249,70 @@ QtPrintSystem::CreateDC(const AnsiString& device, const TDeviceMode* mode, bool 
     return std::make_unique<QtPrinterDeviceContext>(device, mode ? *mode : TDeviceMode());
 }
 
-bool QtPrintSystem::PropertiesDialog(const AnsiString& device, TDeviceMode& mode) {
-    QPrinter printer(QPrinter::HighResolution);
-    if (IsPdfPrinter(device))
-        printer.setOutputFormat(QPrinter::PdfFormat);
-    else
-        printer.setPrinterName(cp936::ToUnicode(device));
-    ApplyMode(printer, device, mode);
-    QPageSetupDialog dialog(&printer);
-    if (dialog.exec() != QDialog::Accepted) return false;
-    QPageSize size = printer.pageLayout().pageSize();
-    const QList<QPageSize> sizes = SupportedPageSizes(device);
-    int index = int(sizes.indexOf(size));
-    mode.dmOrientation =
-        printer.pageLayout().orientation() == QPageLayout::Landscape ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
-    if (index >= 0) {
-        mode.dmPaperSize = int16_t(PaperId(size, index));
-        mode.dmFields &= ~(DM_PAPERLENGTH | DM_PAPERWIDTH);
-    } else {
-        QSizeF mm = size.size(QPageSize::Millimeter);
-        mode.dmPaperSize = 256;
-        mode.dmPaperWidth = int16_t(Tenths(mm.width()));
-        mode.dmPaperLength = int16_t(Tenths(mm.height()));
-        mode.dmFields |= DM_PAPERLENGTH | DM_PAPERWIDTH;
+namespace {
+
+QString QtText(const char* context, const char* text) {
+    return QCoreApplication::translate(context, text);
+}
+
+// The properties of one printer that the engine keeps in its settings record: the paper among
+// those the printer offers, the orientation and the number of copies. It is a dialog of our
+// own, as Qt's page setup dialog works only for printers of its native print engine (not for
+// the PDF printer). Its texts are Qt's own, translated with Qt's dialogs.
+class PrinterPropertiesDialog : public QDialog {
+  public:
+    PrinterPropertiesDialog(const AnsiString& device, const TDeviceMode& mode)
+        : Sizes(SupportedPageSizes(device)) {
+        setObjectName("PrinterProperties");
+        setWindowTitle(cp936::ToUnicode(device));
+        auto* form = new QFormLayout;
+        Paper = new QComboBox(this);
+        Paper->setObjectName("Paper");
+        for (const QPageSize& size : Sizes)
+            Paper->addItem(size.name());
+        Paper->setCurrentIndex(std::max<int>(0, int(Sizes.indexOf(PageSizeOf(device, mode)))));
+        form->addRow(QtText("QPageSetupWidget", "Page size:"), Paper);
+        Landscape = new QCheckBox(QtText("QPageSetupWidget", "Landscape"), this);
+        Landscape->setObjectName("Landscape");
+        Landscape->setChecked(mode.dmOrientation == DMORIENT_LANDSCAPE);
+        form->addRow(QtText("QPageSetupWidget", "Orientation"), Landscape);
+        Copies = new QSpinBox(this);
+        Copies->setObjectName("Copies");
+        Copies->setRange(1, 999);
+        Copies->setValue(mode.dmCopies > 0 ? mode.dmCopies : 1);
+        form->addRow(QtText("QPrintSettingsOutput", "Copies:"), Copies);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+        auto* layout = new QVBoxLayout(this);
+        layout->addLayout(form);
+        layout->addWidget(buttons);
     }
+
+    void ReadInto(TDeviceMode& mode) const {
+        mode.dmOrientation = int16_t(Landscape->isChecked() ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT);
+        mode.dmCopies = int16_t(Copies->value());
+        const int index = Paper->currentIndex();
+        if (index < 0 || index >= Sizes.size()) return;
+        mode.dmPaperSize = int16_t(PaperId(Sizes[index], index));
+        mode.dmFields &= ~(DM_PAPERLENGTH | DM_PAPERWIDTH);
+        mode.dmFields |= DM_PAPERSIZE | DM_ORIENTATION | DM_COPIES;
+    }
+
+  private:
+    QList<QPageSize> Sizes;
+    QComboBox* Paper;
+    QCheckBox* Landscape;
+    QSpinBox* Copies;
+};
+
+} // namespace
+
+bool QtPrintSystem::PropertiesDialog(const AnsiString& device, TDeviceMode& mode) {
+    if (!IsPdfPrinter(device) && QPrinterInfo::printerInfo(cp936::ToUnicode(device)).isNull()) return false;
+    PrinterPropertiesDialog dialog(device, mode);
+    if (ShowModalDialog(dialog) != mrOk) return false;
+    dialog.ReadInto(mode);
     return true;
 }
 

@@ -459,7 +459,8 @@ TEST_P(PrintDialogTest, ThePreviewAndThePrintDialogShowTheDialogsSettings) {
     std::vector<std::string> shown;
     auto preview = [&](QDialog& window) {
         TKXPreview& tools = *dynamic_cast<TKXPreviewForm&>(window).Preview();
-        shown.push_back(std::string(tools.ToolVisible(ptDesign) ? "design " : "") +
+        shown.push_back(window.windowTitle().toStdString() + ": " +
+                        std::string(tools.ToolVisible(ptDesign) ? "design " : "") +
                         (tools.ToolVisible(ptSpreadsheet) ? "spreadsheet " : "") +
                         (tools.ToolVisible(ptPrint) ? "print" : ""));
         return mrCancel;
@@ -486,7 +487,8 @@ TEST_P(PrintDialogTest, ThePreviewAndThePrintDialogShowTheDialogsSettings) {
     EXPECT_TRUE(PrintForReturn("books"));
     EXPECT_FALSE(collated);
     EXPECT_NE(masterRecords, nullptr);
-    EXPECT_EQ(shown, (Rows{"spreadsheet print", "print"}));
+    // A grid layout's preview is titled by the layout's name, a band layout's by its own title.
+    EXPECT_EQ(shown, (Rows{"预览 - Untitled: spreadsheet print", "预览 - cards: print"}));
 }
 
 // A band stream in a row marked as a grid layout: the engine's message, then the print of the

@@ -344,3 +344,39 @@ TEST(TextDevices, TheMeasuringCanvasIsTheScreen) {
     FreeScreenMeasureCanvas();
     EXPECT_EQ(ScreenMeasureCanvas().GetTextCharacterExtra(), 0);
 }
+
+// A run placed by its font keeps the font's fractional advances: twelve zeros of a small font
+// stand evenly spaced (rounded positions would put them 5 and 6 pixels apart by turns, and
+// "B00001" would read "B0 0001"), and at ten times the size they stand where the small run,
+// scaled, put them.
+TEST(TextOutput, RunsKeepTheirShapeAtEverySize) {
+    const AnsiString zeros(12, '0');
+    auto centres = [&](int height) {
+        QImage image = WhiteImage(14 * height, 2 * height);
+        TCanvas canvas(&image);
+        UseFont(canvas, "Arial", -height);
+        canvas.Brush().SetStyle(bsClear);
+        canvas.TextOut(2, 2, zeros);
+        const double advance = canvas.TextExtent(zeros).cx / 12.0;
+        std::vector<double> result; // darkness-weighted centre of each zero, in pixels
+        for (int i = 0; i < 12; ++i) {
+            double sum = 0, weight = 0;
+            for (int x = int(2 + i * advance); x < int(2 + (i + 1) * advance) && x < image.width(); ++x)
+                for (int y = 0; y < image.height(); ++y) {
+                    const double ink = 255 - qGray(image.pixel(x, y));
+                    sum += ink * (x + 0.5);
+                    weight += ink;
+                }
+            result.push_back(weight > 0 ? sum / weight : 0);
+        }
+        return result;
+    };
+    const std::vector<double> small = centres(9), large = centres(90);
+    std::vector<double> gaps;
+    for (size_t i = 1; i < small.size(); ++i)
+        gaps.push_back(small[i] - small[i - 1]);
+    const auto [shortest, longest] = std::minmax_element(gaps.begin(), gaps.end());
+    EXPECT_LT(*longest - *shortest, 0.5) << "gaps from " << *shortest << " to " << *longest;
+    for (size_t i = 0; i < small.size(); ++i)
+        EXPECT_NEAR((small[i] - 2) * 10, large[i] - 2, 4.0) << "zero " << i;
+}

@@ -1,7 +1,15 @@
 #include "platform/printing/fake_print_system.h"
 #include "platform/printing/qt_print_system.h"
 
+#include "platform/forms/modal_dialogs.h"
 #include "platform/printing/pdf_reader.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QPageSize>
+#include <QSpinBox>
+#include <QTest>
 
 #include <QDir>
 #include <QPainter>
@@ -126,4 +134,39 @@ TEST(FakePrintSystemTest, RecordsPagesWithTheirSettingsAndMetrics) {
     EXPECT_EQ(job.Pages[0]->Mode.dmPaperSize, 11);
     EXPECT_EQ(job.Pages[1]->Metrics.PhysicalHeight, 7016);
     EXPECT_EQ(system.CreateDC("Missing", nullptr, true), nullptr);
+}
+
+// The printer properties: a dialog of our own that works for every listed printer, the PDF
+// printer included. Its choices, made with the mouse and keys, reach the settings record.
+TEST(QtPrintSystemTest, PropertiesDialogChoosesPaperOrientationAndCopies) {
+    QtPrintSystem system;
+    TDeviceMode mode = PaperMode(DMPAPER_A4);
+    mode.dmCopies = 1;
+    QStringList papers;
+    PushModalAnswer([&](QDialog& dialog) {
+        auto* paper = dialog.findChild<QComboBox*>("Paper");
+        for (int i = 0; paper && i < paper->count(); ++i)
+            papers << paper->itemText(i);
+        EXPECT_EQ(paper->currentText(), QPageSize(QPageSize::A4).name());
+        paper->setFocus();
+        QTest::keyClick(paper, Qt::Key_Down); // A3, the next of the PDF printer's papers
+        auto* landscape = dialog.findChild<QCheckBox*>("Landscape");
+        QTest::mouseClick(landscape, Qt::LeftButton, {}, QPoint(5, landscape->height() / 2));
+        auto* copies = dialog.findChild<QSpinBox*>("Copies");
+        copies->selectAll();
+        QTest::keyClicks(copies, "3");
+        return mrOk;
+    });
+    ASSERT_TRUE(system.PropertiesDialog(PdfPrinterName(), mode));
+    EXPECT_EQ(PendingModalAnswers(), 0);
+    EXPECT_EQ(papers.size(), 11);
+    EXPECT_EQ(mode.dmPaperSize, 8); // A3
+    EXPECT_EQ(mode.dmOrientation, DMORIENT_LANDSCAPE);
+    EXPECT_EQ(mode.dmCopies, 3);
+    // Cancelled, nothing changes; a printer the system does not know has no dialog.
+    PushModalAnswer(CancelDialog());
+    EXPECT_FALSE(system.PropertiesDialog(PdfPrinterName(), mode));
+    EXPECT_EQ(mode.dmPaperSize, 8); // A3
+    EXPECT_FALSE(system.PropertiesDialog("no such printer", mode));
+    ClearModalAnswers();
 }

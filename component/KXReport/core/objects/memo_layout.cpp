@@ -339,8 +339,10 @@ void TKXMemoDrawing::TextRun(int x, int y, std::string_view text, int target) {
     C.SetTextCharacterExtra(S);
 }
 
+// Only lines that are drawn are exported: a line whose top lies below the box (or above it) is
+// clipped away on screen and paper, and in an export it would land on the objects beneath.
 void TKXMemoDrawing::Export(int x, const AnsiString& line, int y) {
-    if (!M.Exporting) return;
+    if (!M.Exporting || y < R.Top || y >= R.Bottom) return;
     if (TKXMemoReport* report = M.MemoReport()) report->ExportTextLine(R, x, &M, line, y);
 }
 

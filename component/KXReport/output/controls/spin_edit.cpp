@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QStyle>
+#include <QStyleOptionSpinBox>
 #include <QToolButton>
 #include <cmath>
 
@@ -47,6 +48,21 @@ void TRxUpDown::resizeEvent(QResizeEvent*) {
     const int upper = height() / 2;
     FUp->setGeometry(0, 0, width(), upper);
     FDown->setGeometry(0, upper, width(), height() - upper);
+}
+
+TKXUpDownBox::TKXUpDownBox(QWidget* parent) : QSpinBox(parent) {
+    lineEdit()->hide();
+    setFocusPolicy(Qt::NoFocus);
+    setFixedWidth(sizeHint().width());
+}
+
+// The arrows' width and the frame around them.
+QSize TKXUpDownBox::sizeHint() const {
+    QStyleOptionSpinBox option;
+    initStyleOption(&option);
+    const QRect arrows = style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxUp, this);
+    return {std::max(arrows.width(), MaxArrowWidth) + 2 * style()->pixelMetric(QStyle::PM_SpinBoxFrameWidth),
+            QSpinBox::sizeHint().height()};
 }
 
 TKXSpinEdit::TKXSpinEdit(QWidget* parent) : QLineEdit(parent), FButton(new TRxUpDown(this)) {

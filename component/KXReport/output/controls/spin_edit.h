@@ -5,6 +5,7 @@
 #include "platform/rtl/ansi_string.h"
 
 #include <QLineEdit>
+#include <QSpinBox>
 #include <QWidget>
 
 class QToolButton;
@@ -26,6 +27,16 @@ class TRxUpDown : public QWidget {
   private:
     QToolButton* FUp;
     QToolButton* FDown;
+};
+
+// An up-down beside an edit of its own (the "buddy"): only its arrows show, so that the number
+// is shown once, in the edit. Its value stays readable and settable as a spin box's.
+class TKXUpDownBox : public QSpinBox {
+    Q_OBJECT
+  public:
+    explicit TKXUpDownBox(QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
 };
 
 class TKXSpinEdit : public QLineEdit {

@@ -111,11 +111,10 @@ AnsiString GraphicBytes(const TGraphic& graphic) {
 } // namespace
 
 AnsiString KXHTMLCharset(int codePage) {
-    // 936 is declared as "gb2312", a name browsers know for this code page; the name
-    // "gb2312-80" that was written before is unknown to them, and they read the page in
-    // another encoding.
+    // 936 is declared as "gbk": the bytes written are code page 936, which holds characters
+    // such as 〇 or 镕 that GB 2312 lacks, and strict readers replace those under "gb2312".
     static const std::pair<int, const char*> table[] = {
-        {874, "ISO-8859-11"}, {932, "Windows-932"},  {936, "gb2312"},      {949, "Windows-949"},
+        {874, "ISO-8859-11"}, {932, "Windows-932"},  {936, "gbk"},         {949, "Windows-949"},
         {950, "csbig5"},      {1200, "ISO-10646"},   {1250, "ISO-8859-2"}, {1251, "ISO-8859-5"},
         {1252, "ISO-8859-1"}, {1253, "ISO-8859-7"},  {1254, "ISO-8859-9"}, {1255, "ISO-8859-8"},
         {1256, "ISO-8859-6"}, {1257, "ISO-8859-13"},
@@ -144,6 +143,28 @@ AnsiString KXEscapeHTML(const AnsiString& text) {
             break;
         case '\'':
             result += "&#39;";
+            break;
+        default:
+            result += c;
+        }
+    return result;
+}
+
+AnsiString KXEscapeURL(const AnsiString& fileName) {
+    AnsiString result;
+    for (char c : fileName)
+        switch (c) {
+        case '%':
+            result += "%25";
+            break;
+        case '#':
+            result += "%23";
+            break;
+        case '?':
+            result += "%3F";
+            break;
+        case ' ':
+            result += "%20";
             break;
         default:
             result += c;
@@ -300,7 +321,7 @@ void TKXHTMExport::WritePageEnd() {
 AnsiString TKXHTMExport::Navigator() const {
     const int i = PageNo, n = PageCount;
     auto href = [&](int page) {
-        return "HREF=\"" + KXEscapeHTML(ExtractFileName(PageFiles[size_t(page)])) + "\" ";
+        return "HREF=\"" + KXEscapeHTML(KXEscapeURL(ExtractFileName(PageFiles[size_t(page)]))) + "\" ";
     };
     const AnsiString first = i > 0 ? href(0) : AnsiString(), prev = i > 0 ? href(i - 1) : AnsiString();
     const AnsiString next = i < n - 1 ? href(i + 1) : AnsiString(),
@@ -337,7 +358,7 @@ AnsiString TKXHTMExport::PictureTag(TKXIEMData& data) {
     }
     data.SetPicture(nullptr);
     if (AfterSaveGraphic) AfterSaveGraphic(this, viewName, index);
-    return "<IMG SRC=\"" + KXEscapeHTML(name) + "\" ALT=\"" + KXEscapeHTML(AltText) + "\">";
+    return "<IMG SRC=\"" + KXEscapeHTML(KXEscapeURL(name)) + "\" ALT=\"" + KXEscapeHTML(AltText) + "\">";
 }
 
 // Converts and writes the object's picture; answers the name the IMG tag refers to. The file
@@ -354,10 +375,11 @@ AnsiString TKXHTMExport::SavePicture(TKXIEMData& data) {
     }
     const AnsiString bytes = GraphicBytes(*converted);
     if (!bytes.empty()) {
-        const AnsiString part = AnsiString("--") + kBoundary + "\r\nContent-Type: image/" +
-                                (ExportImageFormat == ifBMP ? "bmp" : "jpeg") +
-                                "\r\nContent-Transfer-Encoding: base64\r\nContent-Location:" + fileName +
-                                "\r\n\r\n" + KXBase64Lines(bytes) + "\r\n";
+        const AnsiString part =
+            AnsiString("--") + kBoundary + "\r\nContent-Type: image/" +
+            (ExportImageFormat == ifBMP ? "bmp" : "jpeg") +
+            "\r\nContent-Transfer-Encoding: base64\r\nContent-Location:" + KXEscapeURL(fileName) +
+            "\r\n\r\n" + KXBase64Lines(bytes) + "\r\n";
         WriteString(*FPictureParts, part);
     }
     return fileName;
@@ -365,30 +387,41 @@ AnsiString TKXHTMExport::SavePicture(TKXIEMData& data) {
 
 void TKXHTMExport::EndExport() {
     if (CreateMHTFile && Stream && Stream->Size() > 0) PackMHT();
+    if (!CreateMHTFile) RemoveStalePages();
     PageFiles.clear();
     SavedPictures.clear();
     FPictureParts.reset();
     TKXMainExportFilter::EndExport();
 }
 
-// Rewrites the output as a multipart message: the HTML written so far first, then the
-// pictures' parts.
+// An earlier export to the same name may have written more pages: their numbered files
+// would still link to each other and to the pages of this export.
+void TKXHTMExport::RemoveStalePages() {
+    const AnsiString folder = ExtractFilePath(FileName);
+    const int written = SingleFile ? 1 : int(PageFiles.size());
+    for (int page = std::max(written + 1, 2);; ++page) {
+        const AnsiString name = folder + KXNumberedFileName(FileName, page, "htm");
+        if (!FileExists(name) || !DeleteFile(name)) return;
+    }
+}
+
+// Rewrites the output as a multipart message: the HTML written so far as its first part, then
+// one part per picture, then the close delimiter. Every delimiter opens a part of its own. The
+// HTML goes in base64: browsers read an 8-bit part as UTF-8 whatever charset it names, and the
+// page's code page 936 text would come out garbled.
 void TKXHTMExport::PackMHT() {
     const AnsiString delimiter = AnsiString("--") + kBoundary + "\r\n";
-    TMemoryStream message;
-    WriteString(message, AnsiString("Content-Type: multipart/related;\r\n") + "\tboundary=\"" + kBoundary +
-                             "\";\r\n" + "\ttype=\"text/html\"\r\n\r\n" +
-                             "This is a mht sample Produced By Velk\r\n" +
-                             "This is a multi-part message in MIME format.\r\n" + delimiter +
-                             "Content-Type: text/html; charset=gb2312\r\n" +
-                             "Content-Transfer-Encoding: 8bit\r\n\r\n");
     Stream->SetPosition(0);
-    message.CopyFrom(*Stream, Stream->Size());
+    TStringStream html;
+    html.CopyFrom(*Stream, Stream->Size());
     Stream->SetSize(0);
     Stream->SetPosition(0);
-    WriteString(message, delimiter);
-    message.SetPosition(0);
-    Stream->CopyFrom(message, message.Size());
+    WriteString(*Stream,
+                AnsiString("Content-Type: multipart/related;\r\n") + "\tboundary=\"" + kBoundary + "\";\r\n" +
+                    "\ttype=\"text/html\"\r\n\r\n" + "This is a mht sample Produced By Velk\r\n" +
+                    "This is a multi-part message in MIME format.\r\n" + delimiter +
+                    "Content-Type: text/html; charset=" + KXHTMLCharset(kAnsiCodePage) + "\r\n" +
+                    "Content-Transfer-Encoding: base64\r\n\r\n" + KXBase64Lines(html.DataString()) + "\r\n");
     if (FPictureParts && FPictureParts->Size() > 0) {
         FPictureParts->SetPosition(0);
         Stream->CopyFrom(*FPictureParts, FPictureParts->Size());

@@ -63,6 +63,7 @@ class TKXHTMExport : public TKXMainExportFilter {
     AnsiString Navigator() const;
     AnsiString PictureTag(TKXIEMData& data);
     AnsiString SavePicture(TKXIEMData& data);
+    void RemoveStalePages();
     void PackMHT();
 };
 
@@ -70,5 +71,8 @@ class TKXHTMExport : public TKXMainExportFilter {
 AnsiString KXHTMLCharset(int codePage);
 // "<", ">", "&" and quotes as character references, so that report data stays text.
 AnsiString KXEscapeHTML(const AnsiString& text);
+// A file name as the relative URL that refers to it: "%", "#", "?" and blanks are
+// percent-encoded, so that they stay part of the name.
+AnsiString KXEscapeURL(const AnsiString& fileName);
 // Base64 (RFC 2045) in lines of 76 characters separated by CR LF.
 AnsiString KXBase64Lines(const AnsiString& bytes);

@@ -1,6 +1,7 @@
 #include "output/export/image_options.h"
 
 #include "core/base/ui_helpers.h"
+#include "output/controls/spin_edit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -24,7 +25,7 @@ QGroupBox* TKXExportImageOptions::BuildImageOptions(QWidget* parent, int pixelFo
     edJPEGQuality = new QLineEdit(gbExportImages);
     edJPEGQuality->setObjectName("edJPEGQuality");
     edJPEGQuality->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), edJPEGQuality));
-    UpDown1 = new QSpinBox(gbExportImages);
+    UpDown1 = new TKXUpDownBox(gbExportImages);
     UpDown1->setRange(1, 100);
     QLabel* pixelLabel =
         pixelFormatText ? KXNewCaptioned<QLabel>(gbExportImages, "Label4", pixelFormatText) : nullptr;

@@ -3,6 +3,7 @@
 #include "core/base/resource_manager.h"
 #include "core/base/ui_helpers.h"
 #include "output/export/xls_export.h"
+#include "output/controls/spin_edit.h"
 #include "platform/forms/common_dialogs.h"
 #include "platform/forms/modal_dialogs.h"
 #include "platform/rtl/codepage.h"
@@ -42,7 +43,7 @@ void FollowEdit(QSpinBox* upDown, QLineEdit* buddy) {
 }
 
 QSpinBox* UpDown(QWidget* parent, QLineEdit* buddy, int maximum) {
-    auto* upDown = new QSpinBox(parent);
+    auto* upDown = new TKXUpDownBox(parent);
     upDown->setRange(1, maximum);
     QObject::connect(upDown, &QSpinBox::valueChanged, buddy,
                      [buddy](int value) { buddy->setText(QString::number(value)); });

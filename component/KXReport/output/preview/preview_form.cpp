@@ -48,6 +48,15 @@ QString PreparedFilter() {
     return Text(47211) + " (*.kxp)";
 }
 
+// A file-dialog filter for an export: the description already names its mask in brackets
+// ("ASCII Text 文件 (*.txt)"); only a description without it gets the mask added.
+QString ExportFilter(const TKXExportFilterInfo& info) {
+    const QString description = cp936::ToUnicode(info.FilterDesc);
+    const QString mask = cp936::ToUnicode(info.FilterExt);
+    if (description.endsWith("(" + mask + ")")) return description;
+    return description + " (" + mask + ")";
+}
+
 } // namespace
 
 double KXRememberedZoom() {
@@ -185,12 +194,13 @@ void TKXPreview::BuildToolbar() {
         if (CommandAllowed(ptDesign, pbDesign)) OpenDesigner();
     });
     FSeparators.push_back(FToolbar->addSeparator());
-    AddButton(ptBorder, 16, 0, {}, [this] {
+    AddButton(ptBorder, 16, 45180, {}, [this] {
         Options()->DrawBorder = Button(ptBorder)->isChecked();
         Redraw(false);
     })->setCheckable(true);
     FColorPicker = new TKXColorPickerButton(FToolbar);
     FColorPicker->SetColorType(kxptLine);
+    FColorPicker->setToolTip(Text(45210));
     FColorPicker->OnColorChange = [this](QObject*) {
         Options()->BorderPen()->SetColor(FColorPicker->CurrentColor());
         Redraw(false);
@@ -216,9 +226,8 @@ void TKXPreview::BuildExportMenu() {
 void TKXPreview::ExportClick(int index) {
     if (!CommandAllowed(ptSave, pbSave) || index >= KXExportFilterCount()) return;
     const TKXExportFilterInfo& info = KXGetExportFilterInfo(index);
-    const QString name = QFileDialog::getSaveFileName(this, {}, cp936::ToUnicode(LastSaveDir),
-                                                      cp936::ToUnicode(info.FilterDesc) + " (" +
-                                                          cp936::ToUnicode(info.FilterExt) + ")");
+    const QString name =
+        QFileDialog::getSaveFileName(this, {}, cp936::ToUnicode(LastSaveDir), ExportFilter(info));
     if (name.isEmpty()) return;
     const AnsiString fileName = cp936::FromUnicode(name);
     LastSaveDir = ExtractFilePath(fileName);
@@ -425,10 +434,8 @@ void TKXPreview::SaveClick() {
         return;
     }
     QStringList filters{PreparedFilter()};
-    for (int i = 0; i < KXExportFilterCount(); ++i) {
-        const TKXExportFilterInfo& info = KXGetExportFilterInfo(i);
-        filters << cp936::ToUnicode(info.FilterDesc) + " (" + cp936::ToUnicode(info.FilterExt) + ")";
-    }
+    for (int i = 0; i < KXExportFilterCount(); ++i)
+        filters << ExportFilter(KXGetExportFilterInfo(i));
     QString chosen;
     const QString name =
         QFileDialog::getSaveFileName(this, {}, cp936::ToUnicode(LastSaveDir), filters.join(";;"), &chosen);
@@ -559,7 +566,8 @@ void TKXPreviewForm::ShowReport(TKXCustomReport* report) {
     FPreview->SetShowToolbar(true);
     FPreview->Connect(report);
     auto* preview = dynamic_cast<TKXPreviewReport*>(report);
-    LastOpenDir = LastSaveDir = FPreview->InitialDir;
+    // A report without a folder of its own keeps the folders last used.
+    if (!FPreview->InitialDir.empty()) LastOpenDir = LastSaveDir = FPreview->InitialDir;
     if (preview && preview->PreviewSaveEvent()) FPreview->OnPreviewSaveReport = preview->PreviewSaveEvent();
     if (!preview || !preview->ModalPreview() || preview->MDIPreview()) {
         show();

@@ -149,6 +149,14 @@ void TKXVirtualPreview::FindNext() {
     }
 }
 
+void TKXVirtualPreview::ClearSearch() {
+    Found = false;
+    SearchPage = 0;
+    SearchRecord = 0;
+    FDrawPanel->HighlightRect = {};
+    FDrawPanel->update();
+}
+
 bool TKXVirtualPreview::SearchPageText(TKXEndPage& page) {
     const int width = page.PageInfo.ScreenWidth, height = page.PageInfo.ScreenHeight;
     TMetafile metafile;

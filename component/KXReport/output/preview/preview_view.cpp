@@ -409,6 +409,7 @@ void TKXVirtualPreview::ShowReport(TKXCustomReport* report) {
 
 void TKXVirtualPreview::Connect(TKXCustomReport* report) {
     SetReport(report);
+    ClearSearch();
     PageCount = 0;
     FTopRuler->setVisible(Options()->RulerVisible);
     FLeftRuler->setVisible(Options()->RulerVisible);
@@ -467,6 +468,7 @@ void TKXVirtualPreview::WheelDown() {
 void TKXVirtualPreview::BuildStarted(TKXCustomReport*) {
     NeedRepaint = false;
     Building = true;
+    ClearSearch();
     RefreshToolbar();
 }
 

@@ -99,6 +99,8 @@ class TKXVirtualPreview : public TKXCustomPreview {
     // --- text search ---
     void Find();
     void FindNext();
+    // New pages: the last hit is forgotten and the next search starts on the first page.
+    void ClearSearch();
 
     // --- commands on the pages (preview_commands.cpp) ---
     void PrintCurrentPage();

@@ -7,8 +7,12 @@
 #include "output/print/print_dialog.h"
 #include "output/print/progress_window.h"
 
+#include "platform/forms/modal_dialogs.h"
+#include "platform/forms/qt_translations.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/file_utils.h"
+#include "platform/rtl/number_format.h"
+
 #include <QLabel>
 #include <QString>
 
@@ -65,6 +69,8 @@ std::unique_ptr<TKXProgressWindow> MakeProgressWindow(TKXReport& report) {
 } // namespace
 
 void KXInstallReportWindows() {
+    // Qt's dialogs speak the language of the string table, told by its font character set.
+    KXLoadQtTranslations(KXLanguageOfCharset(StrToIntDef(KXLoadText(DialogFontCharsetText), 0)));
     KXSetPrintDialogFunction(RunPrintDialog);
     KXSetPreviewFunction(OpenPreviewWindow);
     KXSetProgressWindowFunction(MakeProgressWindow);

@@ -316,10 +316,12 @@ void TvynExcelWriter::WritePictures(TStream& s, const TvynXLSWorksheet& sheet, s
     }
 }
 
+// Only the first sheet is marked as shown (0x0400) and selected (0x0200): readers open the
+// workbook on the last sheet that carries those marks.
 void TvynExcelWriter::WriteSheetEnd(TStream& s, const TvynXLSWorksheet& sheet, int sheetIndex) {
     WriteBiffRecord(s, 0x023E,
                     TBiffBuffer()
-                        .U16(uint16_t(0x04B6 + (sheetIndex == 0 ? 0x0200 : 0)))
+                        .U16(uint16_t(0x00B6 + (sheetIndex == 0 ? 0x0600 : 0)))
                         .U16(0)
                         .U16(0)
                         .U32(64)

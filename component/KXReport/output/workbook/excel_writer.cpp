@@ -294,6 +294,8 @@ void TvynExcelWriter::Save(TvynXLSWorkbook& workbook, const AnsiString& fileName
 
 // ---- workbook globals
 
+// Weights are the usual 400 (regular) and 700 (bold): readers take the weight literally, and
+// LibreOffice showed 100 as thin and 1000 as black.
 void TvynExcelWriter::WriteFonts(TStream& s) {
     for (const auto& font : FFonts) {
         const TLogFont log = font->GetLogFont();
@@ -302,7 +304,7 @@ void TvynExcelWriter::WriteFonts(TStream& s) {
         data.U16(uint16_t(font->Size() * 20));
         data.U16(uint16_t((style.Contains(fsItalic) ? 0x02 : 0) | (style.Contains(fsStrikeOut) ? 0x08 : 0)));
         data.U16(uint16_t(ColorIndex(font->Color())));
-        data.U16(style.Contains(fsBold) ? 1000 : 100).U16(0);
+        data.U16(style.Contains(fsBold) ? 700 : 400).U16(0);
         data.U8(style.Contains(fsUnderline) ? 1 : 0).U8(log.lfPitchAndFamily).U8(log.lfCharSet).U8(0);
         data.ShortString(Wide(font->Name()));
         WriteBiffRecord(s, 0x0031, data);

@@ -150,13 +150,40 @@ TEST_F(Browser, ReadsChineseTextInTheDeclaredEncoding) {
     QFile file(Path("one.htm"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     QByteArray bytes = file.readAll();
-    bytes.replace("CHARSET=\"gb2312\"", "CHARSET=\"gb2312-80\"");
+    bytes.replace("CHARSET=\"gbk\"", "CHARSET=\"gb2312-80\"");
     QFile old(Path("old.htm"));
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.write(bytes);
     old.close();
     const QString oldDom = Dom(Path("old.htm"));
     EXPECT_FALSE(oldDom.contains(QString::fromUtf8(">页</div>"))) << oldDom.toStdString();
+}
+
+// The MHT archive opens in the browser: the page with its Chinese text in the right characters,
+// also those GB 2312 lacks. (The browser loads no part of an archive opened from a file by a
+// relative location, so the pictures are not looked for here.) KX_KEEP_SCREENSHOT keeps the
+// screenshot to look at.
+TEST_F(Browser, MhtShowsItsChineseTextAndPictures) {
+    if (chromium.isEmpty()) return;
+    ExportReportDouble report;
+    BuildShowcase(report);
+    report.Pages[0]->Memo("Rare", 20, 160, 400, 20, Ansi("〇镕 编号 B00001"));
+    TKXHTMExport filter;
+    filter.ShowDialog = false;
+    filter.CreateMHTFile = true;
+    KXExportTo(report, filter, cp936::FromUnicode(Path("report.htm")));
+    const QString mht = Path("report.mht");
+    const QString dom = Dom(mht);
+    EXPECT_TRUE(dom.contains(QString::fromUtf8("客户:&nbsp;北京&nbsp;Co.")) ||
+                dom.contains(QString::fromUtf8("客户:\u00a0北京\u00a0Co.")))
+        << dom.left(3000).toStdString();
+    EXPECT_TRUE(dom.contains(QString::fromUtf8("〇镕"))) << dom.left(3000).toStdString();
+    const QImage shot = Screenshot(mht);
+    ASSERT_FALSE(shot.isNull());
+    if (const QString keep = qEnvironmentVariable("KX_KEEP_SCREENSHOT"); !keep.isEmpty())
+        shot.save(keep + "/mht_page1.png");
+    EXPECT_FALSE(InkBox(shot, QRect(20, 10, 400, 30).translated(kMargin, kMargin)).isEmpty())
+        << "no title text";
 }
 
 } // namespace

@@ -55,7 +55,7 @@ TEST_F(HtmlRun, OneFilePerPageWithANavigator) {
     const std::string first = File("a.htm"), second = File("a0002.htm"), third = File("a0003.htm");
     ASSERT_FALSE(third.empty());
     EXPECT_EQ(first.rfind("<HTML>\r\n<HEAD>\r\n<TITLE></TITLE>\r\n<META HTTP-EQUIV=\"Content-Style-Type\" "
-                          "CONTENT=\"text/css\" CHARSET=\"gb2312\">\r\n<STYLE>\r\n<!--\r\n",
+                          "CONTENT=\"text/css\" CHARSET=\"gbk\">\r\n<STYLE>\r\n<!--\r\n",
                           0),
               0u);
     const std::string nav = "<DIV STYLE=\"position: absolute; top: 1123px; left: 38px; font: 18pt ";
@@ -169,8 +169,10 @@ TEST_F(HtmlRun, RegistersItself) {
 const char* kMimeLister = R"(
 import email, hashlib, sys
 message = email.message_from_bytes(open(sys.argv[1], 'rb').read())
-print(message.get_content_type(), message.is_multipart(), message.get_param('type'))
+print(message.get_content_type(), message.is_multipart(), message.get_param('type'),
+      [type(d).__name__ for d in message.defects])
 for part in message.get_payload():
+    if part.defects: print('defects', part.defects)
     data = part.get_payload(decode=True) or b''
     print(part.get_content_type(), part.get('Content-Transfer-Encoding'), part.get('Content-Location'),
           part.get_content_charset(), len(data), hashlib.sha256(data).hexdigest())
@@ -180,6 +182,14 @@ std::string Sha256(const std::string& bytes) {
     return QCryptographicHash::hash(QByteArray::fromStdString(bytes), QCryptographicHash::Sha256)
         .toHex()
         .toStdString();
+}
+
+// The HTML of an MHT archive: its first part, decoded from base64.
+std::string MhtHtml(const std::string& mht) {
+    const std::string start = "Content-Transfer-Encoding: base64\r\n\r\n";
+    const size_t from = mht.find(start) + start.size();
+    const size_t to = mht.find("\r\n--===Test MHT by Velk===", from);
+    return QByteArray::fromBase64(QByteArray::fromStdString(mht.substr(from, to - from))).toStdString();
 }
 
 TEST_F(HtmlRun, MhtPartsReadByAnIndependentMimeReader) {
@@ -199,9 +209,9 @@ TEST_F(HtmlRun, MhtPartsReadByAnIndependentMimeReader) {
     const QString out = QString::fromUtf8(RunPython(kMimeLister, {Path("files.mht")}));
     QStringList lines = out.split('\n', Qt::SkipEmptyParts);
     ASSERT_GE(lines.size(), 2);
-    EXPECT_EQ(lines.takeFirst(), "multipart/related True text/html");
+    EXPECT_EQ(lines.takeFirst(), "multipart/related True text/html []");
     const std::string html = ReadBytes(Path("files.mht"));
-    EXPECT_TRUE(lines.takeFirst().startsWith("text/html 8bit None gb2312 "));
+    EXPECT_TRUE(lines.takeFirst().startsWith("text/html base64 None gbk "));
     QStringList expected;
     for (int i = 1; i <= 6; ++i) {
         const QString name = QString("files_I%1.jpg").arg(i, 4, 10, QChar('0'));
@@ -213,11 +223,11 @@ TEST_F(HtmlRun, MhtPartsReadByAnIndependentMimeReader) {
                         .arg(QString::fromStdString(Sha256(bytes)));
     }
     EXPECT_EQ(lines.join("\n").toStdString(), expected.join("\n").toStdString()) << out.toStdString();
-    EXPECT_TRUE(Has(html, "<IMG SRC=\"files_I0001.jpg\" ALT=\"Logo\">"));
+    EXPECT_TRUE(Has(MhtHtml(html), "<IMG SRC=\"files_I0001.jpg\" ALT=\"Logo\">"));
     EXPECT_EQ(html.substr(html.size() - 28), "--===Test MHT by Velk===--\r\n");
 }
 
-TEST_F(HtmlRun, MhtWithoutPicturesEndsWithTheBoundaryAndTheCloseDelimiter) {
+TEST_F(HtmlRun, MhtWithoutPicturesIsOneHtmlPartAndTheCloseDelimiter) {
     Pages(1);
     filter.CreateMHTFile = true;
     Export();
@@ -227,9 +237,68 @@ TEST_F(HtmlRun, MhtWithoutPicturesEndsWithTheBoundaryAndTheCloseDelimiter) {
                         "\ttype=\"text/html\"\r\n\r\n",
                         0),
               0u);
-    EXPECT_EQ(mht.substr(mht.size() - 63),
-              "</HTML>\r\n--===Test MHT by Velk===\r\n--===Test MHT by Velk===--\r\n");
+    EXPECT_EQ(mht.substr(mht.size() - 30), "\r\n--===Test MHT by Velk===--\r\n");
+    EXPECT_EQ(Count(mht, "--===Test MHT by Velk===\r\n"), 1u) << "one delimiter, opening the HTML part";
+    EXPECT_TRUE(
+        Has(mht, "Content-Type: text/html; charset=gbk\r\nContent-Transfer-Encoding: base64\r\n\r\n"));
     EXPECT_TRUE(filter.SingleFile) << "an MHT export switches SingleFile on";
+    const std::string page = MhtHtml(mht);
+    EXPECT_EQ(page.substr(page.size() - 9), "</HTML>\r\n");
+    if (!RequirePythonModule("email", "python3")) return;
+    const QStringList lines =
+        QString::fromUtf8(RunPython(kMimeLister, {Path("a.mht")})).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << lines.join("\n").toStdString();
+    EXPECT_EQ(lines[0], "multipart/related True text/html []");
+    EXPECT_TRUE(lines[1].startsWith("text/html base64 None gbk ")) << lines[1].toStdString();
+    EXPECT_FALSE(lines[1].contains(" 0 ")) << "the HTML part is not empty";
+}
+
+// File names become URLs in links and picture sources: "#", "?", "%" and blanks are escaped,
+// so that "报表 #1.htm" links to its second page and not to itself.
+TEST_F(HtmlRun, LinksAndPictureSourcesEscapeUrlCharacters) {
+    Pages(2);
+    report.Pages.back()
+        ->Place<TKXPictureView>("Pic", 10, 60, 80, 60)
+        .SetPicture(QuarterPicture(80, 60).get());
+    Export(QString::fromUtf8("报表 #1.htm"));
+    const std::string first = File(QString::fromUtf8("报表 #1.htm"));
+    const std::string second = File(QString::fromUtf8("报表 #10002.htm"));
+    ASSERT_FALSE(second.empty());
+    EXPECT_TRUE(Has(first, "HREF=\"" + Ansi("报表%20%2310002.htm") + "\" ")) << first;
+    EXPECT_TRUE(Has(second, "HREF=\"" + Ansi("报表%20%231.htm") + "\" ")) << second;
+    EXPECT_TRUE(Has(second, "%20%231_I0001.jpg\"")) << second;
+    EXPECT_EQ(KXEscapeURL("a%b?c d#e.htm"), "a%25b%3Fc%20d%23e.htm");
+}
+
+// Pages of an earlier, longer export to the same name are removed; other files stay.
+TEST_F(HtmlRun, FewerPagesRemoveTheEarlierExtraPages) {
+    Pages(3);
+    Export();
+    ASSERT_TRUE(QFile::exists(Path("a0003.htm")));
+    QFile other(Path("b0002.htm"));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.close();
+    ExportReportDouble shorter;
+    shorter.AddPage().Memo("M", 10, 20, 200, 20, "only");
+    KXExportTo(shorter, filter, cp936::FromUnicode(Path("a.htm")));
+    EXPECT_TRUE(QFile::exists(Path("a.htm")));
+    EXPECT_FALSE(QFile::exists(Path("a0002.htm")));
+    EXPECT_FALSE(QFile::exists(Path("a0003.htm")));
+    EXPECT_TRUE(QFile::exists(Path("b0002.htm")));
+}
+
+// A memo longer than its box: only the lines drawn inside the box become text blocks.
+TEST_F(HtmlRun, ClippedMemoLinesAreNotExported) {
+    ExportPageDouble& page = report.AddPage();
+    page.Memo("Before", 10, 0, 200, 20, "before");
+    page.Memo("Long", 10, 20, 200, 16, "memo line 1\r\nmemo line 2\r\nmemo line 3\r\nmemo line 4");
+    page.Memo("After", 10, 36, 200, 20, "after");
+    Export();
+    const std::string html = File("a.htm");
+    EXPECT_TRUE(Has(html, ">memo&nbsp;line&nbsp;1</DIV>"));
+    for (const char* clipped : {"line&nbsp;2", "line&nbsp;3", "line&nbsp;4"})
+        EXPECT_FALSE(Has(html, clipped)) << clipped;
+    EXPECT_TRUE(Has(html, ">after</DIV>"));
 }
 
 } // namespace

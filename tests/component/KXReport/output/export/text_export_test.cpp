@@ -92,6 +92,20 @@ TEST(TextExport, LinesOfOneObjectTakeConsecutiveRows) {
     EXPECT_EQ(ExportText(report, filter), "one\r\ntwo                 side\r\nthree\r\n");
 }
 
+// A memo whose text is longer than its box hands in only the lines drawn inside it: the
+// clipped lines would otherwise land in the rows of the records below.
+TEST(TextExport, ClippedMemoLinesStayOutOfTheNextRecords) {
+    ExportReportDouble report;
+    ExportPageDouble& page = report.AddPage();
+    page.Memo("First", 0, 0, 100, 14, "first");
+    page.Memo("Long", 0, 14, 100, 14, "memo line 1\r\nmemo line 2\r\nmemo line 3");
+    page.Memo("Next", 0, 28, 100, 14, "next");
+    page.Memo("Last", 0, 42, 100, 14, "last");
+    TKXTextExport filter;
+    filter.PageBreaks = false;
+    EXPECT_EQ(ExportText(report, filter), "first\r\nmemo line 1\r\nnext\r\nlast\r\n");
+}
+
 TEST(TextExport, FrameCodesAndPageBreaks) {
     ExportReportDouble report;
     // Line feeds and carriage returns end a memo's line; the other codes pass through.

@@ -27,6 +27,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -484,6 +485,15 @@ TEST_F(XlsExportTest, DialogFillsFromTheFilterAndEnablesJpegQuality) {
         EXPECT_FALSE(form.chkWYB->isChecked());
         EXPECT_EQ(form.edJPEGQuality->text(), "60");
         EXPECT_TRUE(form.edJPEGQuality->isEnabled());
+        // The number shows once, in the edit: its up-down is a pair of arrows.
+        for (QSpinBox* arrows : {form.UpDown1, form.UpDown2}) {
+            EXPECT_LE(arrows->width(), 30);
+            EXPECT_FALSE(arrows->findChild<QLineEdit*>()->isVisible());
+        }
+        QTest::mouseClick(form.UpDown1, Qt::LeftButton, {}, QPoint(form.UpDown1->width() / 2, 3));
+        EXPECT_EQ(form.edJPEGQuality->text(), "61");
+        if (const QString keep = qEnvironmentVariable("KX_GRAB_DIR"); !keep.isEmpty())
+            form.grab().save(QDir(keep).filePath("xls_export_dialog.png"));
         QTest::mouseClick(form.chkExportImages, Qt::LeftButton);
         EXPECT_FALSE(form.edJPEGQuality->isEnabled());
         EXPECT_FALSE(form.cmbPixelFormat->isEnabled());

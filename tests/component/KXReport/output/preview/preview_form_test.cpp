@@ -1,5 +1,8 @@
+#include "output/export/text_export.h"
 #include "output/export/xls_export.h"
+#include "output/controls/popup_window.h"
 #include "output/preview/preview_form.h"
+#include "output/preview/report_windows.h"
 #include "component/KXReport/output/preview_doubles.h"
 
 #include "core/base/registries.h"
@@ -13,11 +16,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -154,6 +160,10 @@ TEST(PreviewWindow, FindKeyOpensTheSearchAndF3GoesOn) {
     window.Key(Qt::Key_F3);
     EXPECT_EQ(preview.CurrentPage, 1);
     preview.BuildFinished(&window.report);
+    // The build made new pages: the search starts over on them, then goes on.
+    window.Key(Qt::Key_F3);
+    EXPECT_TRUE(preview.Found);
+    EXPECT_EQ(preview.CurrentPage, 1);
     window.Key(Qt::Key_F3);
     EXPECT_TRUE(preview.Found);
     EXPECT_EQ(preview.CurrentPage, 2);
@@ -387,7 +397,7 @@ TEST(PreviewWindow, ButtonsShowGlyphsAndTheToolbarFits) {
         {ptOnePage, "整页"},   {ptZoom100, "100%"},  {ptPageWidth, "页面宽度"}, {ptFirst, "第一页"},
         {ptPrior, "上一页"},   {ptNext, "下一页"},   {ptLast, "最后一页"},      {ptFind, "查找文本"},
         {ptOpen, "打开报表"},  {ptSave, "保存报表"}, {ptPrint, "打印报表"},     {ptPageSetup, "页面设置"},
-        {ptClose, "关闭预览"},
+        {ptClose, "关闭预览"}, {ptBorder, "边框"},
     };
     for (const auto& [tool, hint] : hints) {
         SCOPED_TRACE(hint);
@@ -395,6 +405,9 @@ TEST(PreviewWindow, ButtonsShowGlyphsAndTheToolbarFits) {
         EXPECT_TRUE(preview.Button(tool)->text().isEmpty());
         EXPECT_EQ(preview.Button(tool)->toolTip(), QString::fromUtf8(hint));
     }
+    auto* picker = window.form->findChild<TKXColorPickerButton*>();
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->toolTip(), QString::fromUtf8("边框颜色"));
     EXPECT_TRUE(preview.Button(ptClose)->isVisible()); // not in the toolbar's overflow
     window.form->grab().save(QDir::temp().filePath("kx-preview-toolbar.png"));
     preview.BuildStarted(&window.report);
@@ -519,6 +532,72 @@ TEST(PreviewWindow, AnOutlineMadeByTheBuildBringsItsButton) {
     EXPECT_TRUE(preview.OutlineVisible());
     EXPECT_TRUE(preview.ToolVisible(ptOutline));
     EXPECT_TRUE(preview.Button(ptOutline)->isChecked());
+}
+
+} // namespace
+
+namespace {
+
+// Runs `look` on the file dialog that `open` brings up, then closes the dialog with `finish`
+// (Esc when empty): Qt's file dialog runs its own loop, out of reach of the modal hook.
+void OnFileDialog(const std::function<void()>& open, const std::function<void(QFileDialog&)>& look,
+                  const std::function<void(QFileDialog&)>& finish = {}) {
+    bool seen = false;
+    std::function<void()> poll = [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return QTimer::singleShot(20, poll);
+        seen = true;
+        look(*dialog);
+        if (finish)
+            finish(*dialog);
+        else
+            QTest::keyClick(dialog, Qt::Key_Escape);
+    };
+    QTimer::singleShot(20, poll);
+    open();
+    EXPECT_TRUE(seen) << "no file dialog came up";
+}
+
+// The save dialog names each export once with its mask ("ASCII Text 文件 (*.txt)"), opens in
+// the folder last saved to, and speaks the program's language like Qt's other dialogs.
+TEST(PreviewWindow, TheSaveDialogListsEachExportOnceAndOpensInTheLastFolder) {
+    KXInstallReportWindows(); // the library's start, which loads Qt's translations
+    TKXTextExport text;
+    PreviewWindow window(1);
+    QTemporaryDir dir;
+    const QString folder = QDir(dir.path()).canonicalPath();
+    auto ctrlS = [&] { window.Key(Qt::Key_S, Qt::ControlModifier); };
+    QStringList filters;
+    QString saveButton;
+    OnFileDialog(
+        ctrlS,
+        [&](QFileDialog& dialog) {
+            filters = dialog.nameFilters();
+            auto* buttons = dialog.findChild<QDialogButtonBox*>();
+            if (buttons && buttons->button(QDialogButtonBox::Save))
+                saveButton = buttons->button(QDialogButtonBox::Save)->text();
+            else if (buttons && buttons->button(QDialogButtonBox::Open))
+                saveButton = buttons->button(QDialogButtonBox::Open)->text();
+        },
+        [&](QFileDialog& dialog) {
+            dialog.setDirectory(folder);
+            auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_NE(name, nullptr);
+            name->clear();
+            QTest::keyClicks(name, "pages.kxp");
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+    EXPECT_TRUE(filters.contains(QString::fromUtf8("ASCII Text 文件 (*.txt)")))
+        << filters.join(" | ").toStdString();
+    for (const QString& filter : filters)
+        EXPECT_EQ(filter.count("(*."), 1) << filter.toStdString();
+    EXPECT_TRUE(saveButton.contains(QString::fromUtf8("保存"))) << saveButton.toStdString();
+    EXPECT_TRUE(QFile::exists(QDir(folder).filePath("pages.kxp")));
+    QString opened;
+    OnFileDialog(ctrlS, [&](QFileDialog& dialog) { opened = QDir(dialog.directory()).canonicalPath(); });
+    EXPECT_EQ(opened, folder);
+    QMessageBox box(QMessageBox::Question, "", "", QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(box.button(QMessageBox::Yes)->text(), QString::fromUtf8("是(&Y)"));
 }
 
 } // namespace

@@ -409,3 +409,33 @@ TEST(PreviewSearch, TheHitIsHighlightedWhereTheTextIsDrawn) {
 }
 
 } // namespace
+
+namespace {
+
+// A rebuild (after a page setup, say) or a new set of pages forgets the last hit: no box is
+// drawn where its text was, and the next search starts again on the first page.
+TEST(PreviewSearch, ARebuildOrNewPagesForgetTheHit) {
+    for (const bool rebuild : {true, false}) {
+        SCOPED_TRACE(rebuild ? "rebuild" : "new pages");
+        SearchPreview preview;
+        TKXVirtualPreview& view = preview.view;
+        FindThroughDialog(view, "alpha", false, false);
+        view.FindNext(); // ALPHABET, further down page 2
+        ASSERT_TRUE(view.Found);
+        ASSERT_EQ(view.CurrentPage, 2);
+        if (rebuild) {
+            view.BuildStarted(&preview.report);
+            view.BuildFinished(&preview.report);
+        } else {
+            view.Connect(&preview.report);
+        }
+        EXPECT_FALSE(view.Found);
+        EXPECT_TRUE(view.DrawPanel()->HighlightRect.IsEmpty());
+        view.FindNext();
+        ASSERT_TRUE(view.Found);
+        EXPECT_EQ(view.CurrentPage, 2);
+        EXPECT_LT(view.FoundRect.Top, 100) << "the first hit again, Alpha beta at the page's top";
+    }
+}
+
+} // namespace

@@ -10,6 +10,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -39,6 +41,7 @@ for sheet in book.sheets():
                          list(book.colour_map.get(xf.background.pattern_colour_index) or [])],
                 "align": [xf.alignment.hor_align, xf.alignment.vert_align, xf.alignment.text_wrapped]}
     out.append({"name": sheet.name, "rows": sheet.nrows, "cols": sheet.ncols,
+                "shown": [sheet.sheet_selected, sheet.sheet_visible],
                 "merged": sorted(list(m) for m in sheet.merged_cells),
                 "widths": {str(c): i.width for c, i in sheet.colinfo_map.items()},
                 "heights": {str(r): i.height for r, i in sheet.rowinfo_map.items() if i.height != 285},
@@ -99,6 +102,7 @@ TEST_F(ExcelReadersTest, XlrdReadsEverySheetValueAndFormat) {
     const QJsonObject data = sheets[0].toObject();
     EXPECT_EQ(data["name"].toString(), QString::fromUtf8("数据"));
     EXPECT_EQ(data["rows"].toInt(), 18);
+    EXPECT_EQ(Compact(data["shown"]), "[1,1]"); // the workbook opens on the first sheet
     EXPECT_EQ(data["cols"].toInt(), 4);
     EXPECT_EQ(Compact(data["merged"]), "[[0,1,0,4],[2,3,2,4],[2,4,0,2]]");
     EXPECT_EQ(Compact(data["widths"]), R"({"0":5266,"3":4000})");
@@ -111,7 +115,7 @@ TEST_F(ExcelReadersTest, XlrdReadsEverySheetValueAndFormat) {
     };
     const std::vector<Case> cases = {
         {"0,0", "value", "中文报表标题"},
-        {"0,0", "font", R"(["宋体",320,1000,0,0,[0,0,0]])"},
+        {"0,0", "font", R"(["宋体",320,700,0,0,[0,0,0]])"},
         {"0,0", "align", "[2,2,0]"},
         {"1,0", "value", "1234.5"},
         {"1,0", "format", "#,##0.00"},
@@ -120,7 +124,7 @@ TEST_F(ExcelReadersTest, XlrdReadsEverySheetValueAndFormat) {
         {"1,2", "format", "yyyy-mm-dd"},
         {"1,3", "value", "2024-3-5"}, // a date value is a text cell
         {"2,0", "value", "line one\nline two"},
-        {"2,0", "font", R"(["Arial",200,100,1,1,[0,0,255]])"},
+        {"2,0", "font", R"(["Arial",200,400,1,1,[0,0,255]])"},
         {"2,0", "align", "[0,1,1]"},
         {"2,2", "value", "-7"},
         {"2,2", "fill", "[1,[204,102,51]]"},
@@ -136,6 +140,7 @@ TEST_F(ExcelReadersTest, XlrdReadsEverySheetValueAndFormat) {
     const QJsonObject formulas = sheets[1].toObject();
     EXPECT_EQ(formulas["name"].toString(), "Formulas");
     EXPECT_EQ(formulas["rows"].toInt(), 13);
+    EXPECT_EQ(Compact(formulas["shown"]), "[0,0]");
     EXPECT_EQ(Compact(formulas["cells"].toObject()["1,0"].toObject()["value"]), "3");
 }
 
@@ -157,6 +162,39 @@ TEST_F(ExcelReadersTest, LibreOfficeConvertsAndCalculates) {
     EXPECT_TRUE(data.starts_with(DataSheetStart)) << data;
     EXPECT_NE(data.find("\"line one\nline two\",,-7,\n"), std::string::npos) << data;
     EXPECT_NE(data.find("\nstyle 13,,,\n"), std::string::npos) << data;
+}
+
+// LibreOffice shows regular text regular and bold text bold, not thin and black.
+TEST_F(ExcelReadersTest, LibreOfficeReadsRegularAndBoldWeights) {
+    const QString soffice = RequireProgram("soffice", "libreoffice-calc-nogui");
+    if (soffice.isEmpty()) return;
+    const QString out = FDir.filePath("lo");
+    const QString profile = "-env:UserInstallation=file://" + FDir.filePath("lo-profile");
+    const ReaderResult result =
+        RunReader(soffice, {profile, "--headless", "--convert-to", "fods", "--outdir", out, FFile});
+    ASSERT_EQ(result.ExitCode, 0) << result.Err.toStdString();
+    QFile file(QDir(out).filePath("showcase.fods"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString xml = QString::fromUtf8(file.readAll());
+    QSet<QString> weights;
+    const QRegularExpression weight("fo:font-weight=\"([^\"]+)\"");
+    for (auto match = weight.globalMatch(xml); match.hasNext();)
+        weights << match.next().captured(1);
+    EXPECT_TRUE(weights.contains("bold"));
+    for (const QString& w : weights)
+        EXPECT_TRUE(w == "normal" || w == "bold") << w.toStdString();
+}
+
+// gnumeric opens the workbook on its first sheet, the only one marked as shown.
+TEST_F(ExcelReadersTest, GnumericOpensOnTheFirstSheet) {
+    const QString ssconvert = RequireProgram("ssconvert", "gnumeric");
+    if (ssconvert.isEmpty() || !RequirePythonModule("gzip", "python3")) return;
+    const QString out = FDir.filePath("book.gnumeric");
+    const ReaderResult result = RunReader(ssconvert, {FFile, out});
+    EXPECT_EQ(result.ExitCode, 0) << result.Err.toStdString();
+    const QString xml = QString::fromUtf8(
+        RunPython("import gzip, sys; print(gzip.open(sys.argv[1]).read().decode())", {out}));
+    EXPECT_TRUE(xml.contains("SelectedTab=\"0\"")) << xml.left(2000).toStdString();
 }
 
 // gnumeric's converter likewise. It reports the sheet's picture object as damage (the picture

@@ -139,7 +139,7 @@ TEST_F(ExcelWriterTest, MergedRangeCellsAndSharedFormats) {
     const auto windows = All(records, 0x023E);
     ASSERT_EQ(windows.size(), 2u);
     EXPECT_EQ(windows[0]->U16(0), 0x06B6);
-    EXPECT_EQ(windows[1]->U16(0), 0x04B6);
+    EXPECT_EQ(windows[1]->U16(0), 0x00B6);     // neither shown nor selected
     EXPECT_TRUE(All(records, 0x0092).empty()); // default colours only: no palette
 }
 
@@ -177,7 +177,7 @@ TEST_F(ExcelWriterTest, RowBlocksAndTheirIndex) {
 }
 
 // A long text spreads over the string table and a CONTINUE record that starts with the flags
-// byte; a colour outside the default palette takes the first free slot; bold is weight 1000.
+// byte; a colour outside the default palette takes the first free slot; bold is weight 700.
 TEST_F(ExcelWriterTest, StringTablePaletteAndFonts) {
     TvynXLSWorkbook book;
     TvynXLSWorksheet* sheet = book.AddSheet();
@@ -209,8 +209,8 @@ TEST_F(ExcelWriterTest, StringTablePaletteAndFonts) {
     EXPECT_EQ(palette[0]->Data.substr(2 + 16 * 4, 4), std::string("\x56\x34\x12\x00", 4));
     const auto fonts = All(records, 0x0031);
     ASSERT_EQ(fonts.size(), 6u);
-    EXPECT_EQ(fonts[4]->U16(6), 100);
-    EXPECT_EQ(fonts[5]->U16(6), 1000);
+    EXPECT_EQ(fonts[4]->U16(6), 400);
+    EXPECT_EQ(fonts[5]->U16(6), 700);
     const auto xfs = All(records, 0x00E0);
     EXPECT_EQ(xfs.back()->U16(18) & 0x7F, 24);
 }

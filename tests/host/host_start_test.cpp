@@ -1,0 +1,77 @@
+// The demo host's start: a data folder it cannot use or a damaged system database is reported
+// in an error box that names what failed, and nothing of the start goes on.
+#include "host/host_data.h"
+#include "host/startup.h"
+
+#include "platform/forms/modal_dialogs.h"
+#include "platform/rtl/codepage.h"
+#include "platform/rtl/exceptions.h"
+
+#include <QFile>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+// The text of the error the host's start raises in `folder`; empty when it started.
+QString StartError(const QString& folder) {
+    try {
+        HostData data(folder);
+    } catch (const std::exception& e) {
+        return cp936::ToUnicode(e.what());
+    }
+    return {};
+}
+
+// The text of the error box the report of `message` shows, answered through the modal hook.
+QString ErrorBoxText(const QString& message) {
+    QString shown;
+    PushModalAnswer([&](QDialog& dialog) {
+        if (auto* box = qobject_cast<QMessageBox*>(&dialog)) shown = box->text();
+        return mrOk;
+    });
+    ReportStartError(message, true);
+    EXPECT_EQ(PendingModalAnswers(), 0);
+    ClearModalAnswers();
+    return shown;
+}
+
+} // namespace
+
+TEST(HostStart, DamagedSystemDatabaseIsShownInAnErrorBox) {
+    QTemporaryDir dir;
+    QFile file(dir.filePath("system.db"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, 'x'));
+    file.close();
+    const QString error = StartError(dir.path());
+    EXPECT_TRUE(error.contains("not a database")) << error.toStdString();
+    EXPECT_EQ(ErrorBoxText(error), error);
+}
+
+// The folder's mode keeps others out; the superuser passes mode bits, so then a folder of the
+// kernel's that nobody may create files in stands for it.
+TEST(HostStart, FolderThatCannotBeWrittenSaysPermissionDenied) {
+    QTemporaryDir dir;
+    QString folder = dir.filePath("locked");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+    if (geteuid() == 0) folder = "/sys";
+    const QString error = StartError(folder);
+    EXPECT_TRUE(error.contains("Permission denied")) << error.toStdString();
+    EXPECT_FALSE(error.contains("Could not find file")) << error.toStdString();
+    EXPECT_TRUE(ErrorBoxText(error).contains("Permission denied"));
+    QFile::setPermissions(dir.filePath("locked"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+TEST(HostStart, FolderThatCannotBeMadeSaysWhy) {
+    QTemporaryDir dir;
+    QFile file(dir.filePath("plain"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString error = StartError(dir.filePath("plain/data"));
+    EXPECT_TRUE(error.contains("plain")) << error.toStdString();
+    EXPECT_FALSE(error.contains("Could not find file")) << error.toStdString();
+}
