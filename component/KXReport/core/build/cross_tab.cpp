@@ -159,7 +159,7 @@ void TKXPageEngine::PrintCrossIntersection(TKXBand& cross, TKXBand& band, int32_
             view->mmTop = band.mmTop + P.ObjectOffsetY + top;
             R.SetCurrentObject(view);
             if (auto* reportView = dynamic_cast<TKXReportView*>(view))
-                reportView->PlaceOnEndPage(PageStream());
+                reportView->PlaceOnEndPage(PlacingStream());
         } catch (const std::exception& e) {
             R.SetBuildError(e);
         }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -186,7 +187,8 @@ class Wrapper {
         : FOutput(output), FCanvas(canvas), FOptions(options) {}
 
     void Paragraph(const AnsiString& input);
-    int Total() const { return FTotal; }
+    // Held to the integer: many lines of a huge spacing add up past it.
+    int Total() const { return int(std::min<int64_t>(FTotal, INT_MAX)); }
     void StartParagraphHeight(int height) { FLineHeight = height; }
 
   private:
@@ -196,7 +198,7 @@ class Wrapper {
     AnsiString FLine;
     int FWidth = 0;
     int FLineHeight = 0;
-    int FTotal = 0;
+    int64_t FTotal = 0;
     bool FFresh = false;
     bool FMark = false;
 
