@@ -180,7 +180,7 @@ TEST_F(GridStream, AnnouncedSizesMustBeCoveredByTheRecords) {
         if (test.loads) {
             g.LoadFromStream(stream);
             EXPECT_EQ(g.ColCount(), 41);
-            EXPECT_EQ(Ranges(g), Table{"A1:AN40="});
+            EXPECT_EQ(Ranges(g), Table{"A1:AN40=[Shape]"});
             ExpectRangesWhole(g);
             continue;
         }
@@ -206,6 +206,9 @@ TEST_F(GridStream, UnregisteredAddInClassRaisesClassNotFound) {
     KXWriteFont(stream, TFont());
     KXWriteByte(stream, 100);
     KXWriteString(stream, "TKXNoSuchView");
+    const int32_t end = int32_t(stream.Size());
+    stream.SetPosition(18); // the record's end position
+    KXWriteInteger(stream, end);
     stream.SetPosition(0);
     EXPECT_THROW(grid.LoadFromStream(stream), EClassNotFound);
 }
