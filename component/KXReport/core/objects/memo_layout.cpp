@@ -210,11 +210,11 @@ void TKXCustomMemoView::SetCanvasFont(TCanvas& canvas) {
         // pixels), so lines that fill their box on the screen were cut at the box's edge on paper.
         // The height is in the printer's pixels, so the font must count at its resolution first.
         canvas.Font().SetPixelsPerInch(canvas.PixelsPerInchY());
-        canvas.Font().SetHeight(
-            -Nearest(Nearest(Font().Size() * 96.0 / 72) * canvas.PixelsPerInchY() / 96.0));
+        canvas.Font().SetHeight(-Nearest(-ScreenHeight(Font().Size()) * canvas.PixelsPerInchY() / 96.0));
         return;
     }
-    const double pixels = Font().Size() * 96.0 / 72;
+    const double pixels =
+        std::clamp(Font().Size() * 96.0 / 72, -double(MaxFontPixels), double(MaxFontPixels));
     canvas.Font().SetHeight(ScaleY != 1.0 ? -int(std::trunc(pixels * ScaleY)) : -Nearest(pixels));
 }
 

@@ -196,7 +196,7 @@ class Wrapper {
     TCanvas& FCanvas;
     const TKXWrapOptions& FOptions;
     AnsiString FLine;
-    int FWidth = 0;
+    int64_t FWidth = 0; // huge extents add up past the integer
     int FLineHeight = 0;
     int64_t FTotal = 0;
     bool FFresh = false;
@@ -316,7 +316,7 @@ void Wrapper::AddPiece(std::string_view piece) {
     while (true) {
         if (piece.size() == 1 && piece[0] == KXWrapMark) return;
         const bool half = FOptions.WordBreak && !FLine.empty() && KXIsLineStartMark(piece);
-        const int room = FOptions.MaxWidth - FWidth;
+        const int64_t room = FOptions.MaxWidth - FWidth;
         if (half ? Extent(piece) / 2 <= room : Fits(piece, room)) {
             FLine += piece;
             FWidth += half ? Extent(piece) / 2 : Extent(piece);
