@@ -12,6 +12,8 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <numeric>
 
 KX_DEFINE_CLASS(TCanvas, TPersistent)
@@ -384,7 +386,8 @@ TSize TCanvas::TextExtent(const AnsiString& text) {
     RequireDevice();
     const TLogFont font = FFont.GetLogFont();
     const std::vector<int> advances = text_output::Advances(font, text, FCharacterExtra);
-    return {std::accumulate(advances.begin(), advances.end(), 0), text_output::MetricsOf(font).Height};
+    const int64_t width = std::accumulate(advances.begin(), advances.end(), int64_t(0));
+    return {int(std::clamp<int64_t>(width, INT_MIN, INT_MAX)), text_output::MetricsOf(font).Height};
 }
 
 std::vector<int> TCanvas::CharacterAdvances(const AnsiString& text) {

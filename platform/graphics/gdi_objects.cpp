@@ -192,6 +192,7 @@ void TFont::SetName(const AnsiString& value) {
 }
 
 void TFont::SetHeight(int value) {
+    value = std::max(value, -INT_MAX); // negatable, as SetSize keeps it
     if (value == FHeight) return;
     FHeight = value;
     ResetLogFontExtras();

@@ -12,7 +12,9 @@
 #include <QTextLayout>
 #include <QTransform>
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <numeric>
 #include <tuple>
@@ -52,6 +54,8 @@ constexpr int DefaultEmPixels = 12;
 constexpr int ReferenceEmPixels = 1000;
 // Bounds the cache: layouts use a few fonts, but replays at many scales add sizes.
 constexpr size_t MaxCachedFaces = 512;
+// Larger characters than this (more than 2 m on the screen) are drawn at this height.
+constexpr int MaxEmPixels = 1 << 16;
 
 QFont MakeFont(const FaceKey& key) {
     QFont font(cp936::ToUnicode(key.Face));
@@ -120,17 +124,18 @@ double AdvanceOf(const FaceKey& key, FaceMetrics& face, uint16_t code) {
 }
 
 int EmPixelsOf(const TLogFont& font) {
-    if (font.lfHeight < 0) return -font.lfHeight;
+    if (font.lfHeight < 0) return font.lfHeight < -MaxEmPixels ? MaxEmPixels : -font.lfHeight;
     if (font.lfHeight == 0) return DefaultEmPixels;
     // A positive height is the cell; find the character height whose cell it is.
     const FaceMetrics& reference = Face(KeyOf(font, ReferenceEmPixels));
     const double cell = reference.Ascent + reference.Descent;
     const double em = cell > 0 ? font.lfHeight * ReferenceEmPixels / cell : font.lfHeight;
-    return std::max(1, static_cast<int>(std::lround(em)));
+    return std::clamp(static_cast<int>(std::lround(std::min<double>(em, MaxEmPixels))), 1, MaxEmPixels);
 }
 
+// Held to the integer's range: a damaged layout's sizes and spacings reach here.
 int Round(double value) {
-    return static_cast<int>(std::lround(value));
+    return static_cast<int>(std::lround(std::clamp<double>(value, INT_MIN, INT_MAX)));
 }
 
 // Characters in the order they stand on the line. Right-to-left reading of code page 936 text
@@ -411,7 +416,8 @@ std::vector<int> Advances(const TLogFont& font, std::string_view text, int chara
     for (const Character& c : characters) {
         position += AdvanceOf(key, face, c.Code) * metrics.WidthScale;
         const int next = Round(position);
-        advances.push_back(next - placed + characterExtra);
+        advances.push_back(
+            int(std::clamp<int64_t>(int64_t(next) - placed + characterExtra, INT_MIN, INT_MAX)));
         placed = next;
     }
     return advances;

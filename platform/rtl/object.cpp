@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
-#include <unordered_set>
+#include <new>
+#include <unordered_map>
 #include <vector>
 
 bool TClassInfo::InheritsFrom(const TClassInfo& ancestor) const {
@@ -22,9 +23,12 @@ bool TClassInfo::InheritsFromName(std::string_view ancestorName) const {
 
 namespace {
 
+// Per address whether its object was freed. An address reserved while its object lives is
+// marked in place when the object goes: marking then allocates nothing, as it must when a
+// destructor runs while an out-of-memory error unwinds.
 struct FreedAddresses {
     std::mutex Lock;
-    std::unordered_set<const TObject*> Set;
+    std::unordered_map<const TObject*, bool> Freed;
     std::map<int, std::function<void(const TObject*)>> Listeners;
     int NextListener = 1;
 };
@@ -37,10 +41,24 @@ FreedAddresses& Freed() {
 
 } // namespace
 
-void KXMarkAddressFreed(const TObject* object) {
+void KXReserveFreedMark(const TObject* object) {
     FreedAddresses& freed = Freed();
     const std::lock_guard<std::mutex> guard(freed.Lock);
-    freed.Set.insert(object);
+    freed.Freed.insert_or_assign(object, false);
+}
+
+void KXMarkAddressFreed(const TObject* object) noexcept {
+    FreedAddresses& freed = Freed();
+    const std::lock_guard<std::mutex> guard(freed.Lock);
+    if (const auto it = freed.Freed.find(object); it != freed.Freed.end()) {
+        it->second = true;
+    } else {
+        try {
+            freed.Freed.emplace(object, true);
+        } catch (const std::bad_alloc&) {
+            // Not reserved and no memory left: the address goes unmarked.
+        }
+    }
     for (const auto& [id, listener] : freed.Listeners)
         listener(object);
 }
@@ -61,13 +79,14 @@ void KXRemoveFreedListener(int id) {
 bool KXAddressFreed(const TObject* object) {
     FreedAddresses& freed = Freed();
     const std::lock_guard<std::mutex> guard(freed.Lock);
-    return freed.Set.count(object) != 0;
+    const auto it = freed.Freed.find(object);
+    return it != freed.Freed.end() && it->second;
 }
 
 void TObject::AddressInUse() const {
     FreedAddresses& freed = Freed();
     const std::lock_guard<std::mutex> guard(freed.Lock);
-    freed.Set.erase(this);
+    if (const auto it = freed.Freed.find(this); it != freed.Freed.end()) it->second = false;
 }
 
 const TClassInfo& TObject::StaticClassInfo() {

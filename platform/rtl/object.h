@@ -28,8 +28,11 @@ struct TClassInfo {
 };
 
 // Addresses of freed objects that something (a script) may still hold. An object made later at
-// such an address takes it off the list, whatever its class. Safe from any thread.
-void KXMarkAddressFreed(const TObject* object);
+// such an address takes it off the list, whatever its class. Safe from any thread. Reserving
+// the address of a live object lets its destructor mark it without allocating; marking never
+// throws.
+void KXReserveFreedMark(const TObject* object);
+void KXMarkAddressFreed(const TObject* object) noexcept;
 bool KXAddressFreed(const TObject* object);
 // Told of every address marked freed, on the thread that marks it; the id removes it again.
 int KXAddFreedListener(std::function<void(const TObject*)> listener);

@@ -262,6 +262,7 @@ Variant Interpreter::Construct(const ClassReference& reference, const AdapterFun
     }
     if (made.IsObject() && made.AsObject()) {
         FCreated.insert(made.AsObject());
+        KXReserveFreedMark(made.AsObject());
     }
     return made;
 }

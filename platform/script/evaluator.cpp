@@ -256,6 +256,7 @@ Flow Interpreter::ExecTryExcept(const Stmt& stmt, Frame& frame) {
 ScriptRaise Interpreter::NativeRaise(const Exception& error, std::exception_ptr native) {
     auto* object = new ExceptionObject(ExceptionClass(error.ClassName()), error.Message());
     FCreated.insert(object);
+    KXReserveFreedMark(object);
     return {object, std::move(native), FPos, FPosUnit ? FPosUnit->Name : AnsiString()};
 }
 

@@ -133,6 +133,9 @@ bool Program::IsCompiled() const {
 void Program::RunMain() {
     FInterpreter->RunMain();
 }
+void Program::FreeScriptObjects() {
+    FInterpreter->FreeScriptObjects();
+}
 
 bool Program::HasRoutine(std::string_view unit, std::string_view name) const {
     return FInterpreter->HasRoutine(unit, name);

@@ -155,6 +155,7 @@ class Interpreter : public std::enable_shared_from_this<Interpreter> {
     void Compile();
     bool IsCompiled() const { return FCompiled; }
     void RunMain();
+    void FreeScriptObjects() { FreeScriptOnlyObjects(); }
     bool HasRoutine(std::string_view unit, std::string_view name) const;
     Variant CallRoutine(std::string_view unit, std::string_view name, std::vector<Variant>& args);
     bool RoutineIsFunction(std::string_view unit, std::string_view name) const;

@@ -93,6 +93,10 @@ class Program {
     // Runs the used units' initialization, then the main unit's statement part, or else its
     // parameterless routine Main; compiles first when needed.
     void RunMain();
+    // Frees the objects that belong to the script alone (objects of script classes, exception
+    // objects, and whatever the adapter's object model says nothing took), as compiling again
+    // does; variables that held them no longer reach them.
+    void FreeScriptObjects();
     // Whether `unit` ("Report" is the main unit) has a routine `name`; only a compiled program
     // answers true, it never compiles.
     bool HasRoutine(std::string_view unit, std::string_view name) const;

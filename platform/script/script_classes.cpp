@@ -108,6 +108,7 @@ Variant Interpreter::ConstructScriptObject(const ScriptClass& cls, std::string_v
     std::shared_ptr<const ScriptClass> shared = FindScriptClass(*cls.Unit, cls.Name);
     auto* object = new ScriptObject(std::move(shared));
     FCreated.insert(object);
+    KXReserveFreedMark(object);
     if (!constructor) {
         CheckCount(int(args.Values.size()), ArgCount(0), pos);
         return Variant::FromObject(object);

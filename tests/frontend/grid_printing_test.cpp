@@ -190,7 +190,11 @@ TEST_F(GridPrintingTest, ADirectCallPreviewsTheGridUnderItsFormsCaption) {
         auto* print = dynamic_cast<TKXPrintDBGrid*>(
             FindGlobalComponent("FrmKXPrintdlgForGrid")->FindComponent("KXPrintDBGrid"));
         title = print->PrintInfo_TitleRow;
-        pages = print->GetReport().EndPages().Count();
+        // The preview builds from its own message loop once the report's short timer fires:
+        // the pages are there when that build has run, however fast the window came up.
+        TKXGridReport& report = print->GetReport();
+        QTest::qWaitFor([&] { return !report.Building() && report.EndPages().Count() > 0; }, 30000);
+        pages = report.EndPages().Count();
         TKXPreview& tools = *dynamic_cast<TKXPreviewForm&>(window).Preview();
         design = tools.ToolVisible(ptDesign);
         spreadsheet = tools.ToolVisible(ptSpreadsheet);

@@ -38,6 +38,29 @@ bool KnownTypeCode(uint8_t code) {
     }
 }
 
+// A record's fixed fields: end position, range, alignments, merge flag, a font with an empty
+// name, and the view's type code.
+constexpr int64_t SmallestCellRecord = 4 + 8 + 3 + 14 + 1;
+
+// Walks the cell records from the stream's position by their end positions, making nothing:
+// together they must cover `cells` cells, so a block that announces more than it holds is
+// refused before a grid of its size is made. The position is left where it was.
+void CheckRecordsCover(TStream& stream, int64_t cells) {
+    const int64_t start = stream.Position();
+    int64_t covered = 0;
+    while (covered < cells) {
+        const int64_t at = stream.Position();
+        KXRequireBytes(stream, SmallestCellRecord);
+        const int64_t end = KXReadInteger(stream);
+        const int64_t left = KXReadWord(stream), top = KXReadWord(stream);
+        const int64_t right = KXReadWord(stream), bottom = KXReadWord(stream);
+        if (end < at + SmallestCellRecord || end > stream.Size() || right < left || bottom < top) BadRecord();
+        covered += (right - left + 1) * (bottom - top + 1);
+        stream.SetPosition(end);
+    }
+    stream.SetPosition(start);
+}
+
 } // namespace
 
 void TKXGridEx::SaveCellToStream(TStream& stream, TKXCellInfo& cell) {
@@ -120,8 +143,13 @@ void TKXGridEx::LoadFromStream(TStream& stream) {
     SetColWidth(0, width0);
     KXReadWord(stream);
     const int32_t colCount = KXReadInteger(stream), rowCount = KXReadInteger(stream);
-    // The sizes must be there before a grid of that size is made.
-    KXRequireBytes(stream, (std::max<int64_t>(colCount, 1) - 1 + std::max<int64_t>(rowCount, 1) - 1) * 4);
+    // The sizes and the cell records must be there before a grid of that size is made.
+    const int64_t cols = std::max<int64_t>(colCount, 1) - 1, rows = std::max<int64_t>(rowCount, 1) - 1;
+    const int64_t sizes = stream.Position();
+    KXRequireBytes(stream, (cols + rows) * 4);
+    stream.SetPosition(sizes + (cols + rows) * 4);
+    CheckRecordsCover(stream, cols * rows);
+    stream.SetPosition(sizes);
 #ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
     // A few bytes can ask for millions of cells; the fuzzer looks for faults in reading them,
     // not at how long making them takes.

@@ -16,7 +16,10 @@ std::unordered_set<const TObject*>& LiveAddresses() {
     return live;
 }
 
+// The freed mark is reserved first: when either step runs out of memory the object is not
+// made, and no live entry may stay behind for it.
 void ObjectMade(const TObject* object) {
+    KXReserveFreedMark(object);
     LiveAddresses().insert(object);
 }
 

@@ -5,12 +5,19 @@
 // to even, so that stored layouts convert to exactly the pixels they always did.
 #include "core/base/unit_type.h"
 
+#include <climits>
 #include <cstdint>
 
 class TKXCustomView;
 
 // The millimetre-to-inch factor as the layouts were made with it: 0.03937 in single precision.
 constexpr float KXInchesPerMillimetre = 0.03937f;
+
+// A sum or product of stored lengths, worked out in 64 bits, held to the stored integer: a
+// damaged layout's values are drawn or clipped, never wrapped.
+constexpr int32_t KXClampLength(int64_t value) {
+    return value < INT32_MIN ? INT32_MIN : value > INT32_MAX ? INT32_MAX : int32_t(value);
+}
 
 // A stored length in the unit: pixels to two decimals, inches to four, millimetres exactly.
 double KXToUnits(int32_t length, TKXUnitType unit);

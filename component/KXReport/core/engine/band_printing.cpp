@@ -255,12 +255,13 @@ bool TKXPageEngine::NeedsNewPage(TKXBand& band, int32_t top, int32_t height, boo
         linesFull = band.GetBandFlag(kxflPrintColumnFirst) && band.Columns > 1
                         ? band.RowNo >= band.LinesPerPage * band.Columns
                         : band.RowNo >= band.LinesPerPage;
-    int32_t limit = BottomLimit;
+    // In 64 bits: a damaged layout's heights may add up past the stored integer.
+    int64_t limit = BottomLimit;
     TKXBand* pageFooter = Band(kxbtPageFooter);
     if (EndPhase && pageFooter && !pageFooter->GetBandFlag(kxflPrintOnLastPage))
         limit += pageFooter->mmHeight;
-    const int32_t reserve = band.BandType == kxbtReportSummary ? 0 : Reserve();
-    if (!linesFull && top + height + reserve <= limit) return false;
+    const int64_t reserve = band.BandType == kxbtReportSummary ? 0 : Reserve();
+    if (!linesFull && int64_t(top) + height + reserve <= limit) return false;
     if (!allowColumnSwitch || !ColumnByColumn(band)) return true;
     if (band.CurrentColumn < band.Columns) {
         MoveToNextBandColumn(band);
@@ -487,7 +488,7 @@ void TKXPageEngine::PlaceObject(TKXBand& band, TKXView& view) {
                 R.SetCurrentObject(&view);
                 auto* reportView = dynamic_cast<TKXReportView*>(&view);
                 const bool split = memo && memo->SplitMode == 2;
-                if (reportView) reportView->PlaceOnEndPage(PageStream());
+                if (reportView) reportView->PlaceOnEndPage(PlacingStream());
                 R.DoAfterPrint(&view);
                 if (memo && !split && !R.Hooks.empty()) P.NotifyHooks();
             }

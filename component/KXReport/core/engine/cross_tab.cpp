@@ -179,7 +179,7 @@ void TKXPageEngine::PlaceIntersectionObject(TKXView& view, TKXBand& band, int32_
     }
     view.mmLeft = x + P.ObjectOffsetX + view.mmLeft;
     view.mmTop = band.mmTop + P.ObjectOffsetY + view.mmTop;
-    if (reportView) reportView->PlaceOnEndPage(PageStream());
+    if (reportView) reportView->PlaceOnEndPage(PlacingStream());
     if (memo && !split && !R.Hooks.empty()) P.NotifyHooks();
 }
 

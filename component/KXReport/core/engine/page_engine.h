@@ -10,6 +10,7 @@
 #include "core/pages/band_view.h"
 #include "core/pages/page.h"
 #include "core/report/report.h"
+#include "platform/rtl/streams.h"
 
 #include <array>
 #include <functional>
@@ -222,4 +223,20 @@ class TKXPageEngine {
     void CutKept();
     void PasteKept(bool moveDown);
     TMemoryStream& PageStream();
+    // The stream an object is placed on: it finds the current page's stream at every read,
+    // write and seek, because the object's script may start a new page (and the finished page
+    // be compressed) while the object is being placed.
+    TStream& PlacingStream() { return FPlacing; }
+    class TCurrentPageStream : public TStream {
+      public:
+        explicit TCurrentPageStream(TKXPageEngine& engine) : FEngine(engine) {}
+        int64_t Read(void* buffer, int64_t count) override;
+        int64_t Write(const void* buffer, int64_t count) override;
+        int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+        void SetSize(int64_t size) override;
+
+      private:
+        TKXPageEngine& FEngine;
+    };
+    TCurrentPageStream FPlacing{*this};
 };

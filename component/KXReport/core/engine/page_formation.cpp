@@ -60,6 +60,22 @@ TMemoryStream& TKXPageEngine::PageStream() {
     return TargetPages().Pages(R.CurPageNo)->Stream();
 }
 
+int64_t TKXPageEngine::TCurrentPageStream::Read(void* buffer, int64_t count) {
+    return FEngine.PageStream().Read(buffer, count);
+}
+
+int64_t TKXPageEngine::TCurrentPageStream::Write(const void* buffer, int64_t count) {
+    return FEngine.PageStream().Write(buffer, count);
+}
+
+int64_t TKXPageEngine::TCurrentPageStream::Seek(int64_t offset, TSeekOrigin origin) {
+    return FEngine.PageStream().Seek(offset, origin);
+}
+
+void TKXPageEngine::TCurrentPageStream::SetSize(int64_t size) {
+    FEngine.PageStream().SetSize(size);
+}
+
 void TKXPageEngine::AddPreparedPage() {
     TargetPages().AddFromPage(PaperOf(P, P.PageIndex));
     R.CurPageNo = TargetPages().Count() - 1;

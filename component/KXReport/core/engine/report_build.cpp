@@ -18,6 +18,7 @@
 
 #include <QMessageBox>
 
+#include <new>
 #include <utility>
 
 namespace {
@@ -121,7 +122,10 @@ PageLoop::~PageLoop() {
             dialog->UnprepareObjects();
         } catch (const std::exception&) {
         }
-    if (FMultiple) R.Dataset->Exit();
+    if (FMultiple) try {
+            R.Dataset->Exit();
+        } catch (const std::exception&) {
+        }
     FGeometry.Restore();
 }
 
@@ -343,6 +347,8 @@ bool TKXReport::PrepareReport() {
     EndBuildNotifications();
     RestoreKeepingError(*this, *std::unique_ptr<TMemoryStream>(std::move(layout)));
     CompressLevel = compressLevel;
+    // What the script made for a build that failed would otherwise live until it compiles again.
+    if (ErrorFlag) FProgram->FreeScriptObjects();
     if (ErrorFlag)
         ShowErrorBox(ErrorText);
     else if (PageMode == kxPagePerPage && EndPages().Count() > 0 && PageCount() > 1)
@@ -392,6 +398,9 @@ void TKXReport::BuildPass(bool firstPass, bool finalPass) {
     OnScriptEndReport = nullptr;
     try {
         FProgram->SetSource(FScript->Text());
+        // The main block may run long or loop: the window's Cancel reaches it as it reaches
+        // the page loop (the script's loops pump messages).
+        if (firstPass && ScriptHasLines(*this)) ShowProgressForPass();
         if (firstPass) StartScript();
         DialogStopFlag = false;
         CurBand = nullptr;
@@ -421,10 +430,12 @@ void TKXReport::BuildPass(bool firstPass, bool finalPass) {
     OnScriptEndReport = nullptr;
 }
 
-// A script's error as the build shows it; empty for an error that did not come from a script.
+// A script's error, or running out of memory, as the build shows it; empty for another error
+// that did not come from a script.
 // A native error counts as the script's when it is the one the script's last call ended with,
 // not an older one left from an earlier build.
 AnsiString TKXReport::BuildErrorText(const std::exception& error) const {
+    if (dynamic_cast<const std::bad_alloc*>(&error)) return "Out of memory";
     if (const auto* scriptError = dynamic_cast<const script::EScriptError*>(&error))
         return script::ScriptErrorText(*scriptError);
     const script::ScriptLastError& last = FProgram->LastError();

@@ -9,19 +9,34 @@
 #include "platform/rtl/string_list.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <numeric>
 
 namespace {
 
+// Held to the integer's range (symmetric, so that it can be negated): a damaged layout's
+// sizes and spacings reach here.
 int Nearest(double value) {
+    if (!(value >= -INT32_MAX)) return -INT32_MAX;
+    if (value > INT32_MAX) return INT32_MAX;
     return int(std::nearbyint(value));
+}
+
+// Spacings beyond this many pixels (more than 17 m) count as this: what they push away lies
+// off any page, and sums of them stay inside the integer.
+constexpr int MaxSpacing = 1 << 16;
+// Characters are laid out at most this high, for the same reason.
+constexpr int MaxFontPixels = 1 << 16;
+
+int Spacing(int32_t pixels) {
+    return std::clamp(pixels, -MaxSpacing, MaxSpacing);
 }
 
 // Character height in pixels of a size in points at 96 per inch.
 int ScreenHeight(int size) {
-    return -Nearest(size * 96.0 / 72);
+    return -std::clamp(Nearest(size * 96.0 / 72), -MaxFontPixels, MaxFontPixels);
 }
 
 size_t CharLen(std::string_view text, size_t pos) {
@@ -106,15 +121,15 @@ void TKXCustomMemoView::LayoutText(bool wrapMarks) {
     TCanvas& canvas = MeasuringCanvas();
     canvas.Font().Assign(&Font());
     canvas.Font().SetHeight(ScreenHeight(Font().Size()));
-    canvas.SetTextCharacterExtra(CharacterSpacing);
+    canvas.SetTextCharacterExtra(Spacing(CharacterSpacing));
     if (ScaleFontType == kxstByWidth && GetReportState() != 0) ShrinkToWidth(canvas);
     FWrapped->Clear();
     const bool across = RotationType == kxrtNone || RotationType == kxrt360;
     if (across) UseFont(canvas, canvas.Font(), 0, mmFontScaleWidth);
     if (RotationType == kxrt90 || RotationType == kxrt270) UseFont(canvas, canvas.Font(), 90, 0);
-    const int lineHeight = LineSpacing - canvas.Font().Height();
+    const int lineHeight = Spacing(LineSpacing) - canvas.Font().Height();
     const int available = AvailableWidth(!across);
-    int accumulated = 0;
+    int64_t accumulated = 0;
     const TStringList& lines = ExpandedLines();
     const auto asTheyStand = [&] {
         for (int i = 0; i < lines.Count(); ++i) {
@@ -131,7 +146,7 @@ void TKXCustomMemoView::LayoutText(bool wrapMarks) {
         } else if (GetWordWrap() || (across && GetAllowHtmlTag())) {
             TKXWrapOptions options;
             options.MaxWidth = available;
-            options.LineSpacing = LineSpacing;
+            options.LineSpacing = Spacing(LineSpacing);
             options.WordBreak = GetWordBreak();
             options.CharWrap = GetCharWrap();
             options.AllowTags = GetAllowHtmlTag();
@@ -143,7 +158,7 @@ void TKXCustomMemoView::LayoutText(bool wrapMarks) {
         }
         if (across && wrapped) FWrapped->Add(AnsiString(1, KXWrapMark));
     }
-    TextHeight = accumulated - LineSpacing;
+    TextHeight = int(std::clamp<int64_t>(accumulated - Spacing(LineSpacing), -INT_MAX, INT_MAX));
     LineHeight = lineHeight;
     canvas.SetTextCharacterExtra(0);
     WrapNeeded = false;
@@ -175,13 +190,14 @@ void TKXCustomMemoView::TrimLines() {
 
 void TKXCustomMemoView::FitWidth(TCanvas& canvas) {
     SetCanvasFont(canvas);
-    canvas.SetTextCharacterExtra(Nearest(CharacterSpacing * ScaleX));
+    canvas.SetTextCharacterExtra(Nearest(Spacing(CharacterSpacing) * ScaleX));
     // The widest line: the object grows to show every line whole.
     int textWidth = 0;
     for (int i = 0; i < Memo().Count(); ++i)
         textWidth = std::max(textWidth, canvas.TextWidth(Memo().Strings(i)));
     const int frames = FrameExtraWidth(LeftFrame().GetspWidth(), RightFrame().GetspWidth());
-    SetspCoord(kxciWidth, Nearest(2 * GetspGap(0) + textWidth / ScaleX + frames - 2 * CharacterSpacing));
+    SetspCoord(kxciWidth,
+               Nearest(2 * GetspGap(0) + textWidth / ScaleX + frames - 2 * Spacing(CharacterSpacing)));
 }
 
 void TKXCustomMemoView::SetCanvasFont(TCanvas& canvas) {
@@ -194,11 +210,11 @@ void TKXCustomMemoView::SetCanvasFont(TCanvas& canvas) {
         // pixels), so lines that fill their box on the screen were cut at the box's edge on paper.
         // The height is in the printer's pixels, so the font must count at its resolution first.
         canvas.Font().SetPixelsPerInch(canvas.PixelsPerInchY());
-        canvas.Font().SetHeight(
-            -Nearest(Nearest(Font().Size() * 96.0 / 72) * canvas.PixelsPerInchY() / 96.0));
+        canvas.Font().SetHeight(-Nearest(-ScreenHeight(Font().Size()) * canvas.PixelsPerInchY() / 96.0));
         return;
     }
-    const double pixels = Font().Size() * 96.0 / 72;
+    const double pixels =
+        std::clamp(Font().Size() * 96.0 / 72, -double(MaxFontPixels), double(MaxFontPixels));
     canvas.Font().SetHeight(ScaleY != 1.0 ? -int(std::trunc(pixels * ScaleY)) : -Nearest(pixels));
 }
 
@@ -209,7 +225,7 @@ void TKXCustomMemoView::DrawUnderlines() {
     canvas.Pen().SetWidth(Nearest(ScaleY));
     canvas.Pen().SetStyle(psSolid);
     const int fontHeight = canvas.Font().Height();
-    const int step = Nearest(LineSpacing * ScaleY) - fontHeight;
+    const int step = Nearest(Spacing(LineSpacing) * ScaleY) - fontHeight;
     if (step <= 0) return;
     const int left = GetspCoord(kxciLeft), top = GetspCoord(kxciTop), width = GetspCoord(kxciWidth);
     const int count = GetspCoord(kxciHeight) / step;
@@ -259,7 +275,7 @@ TKXMemoDrawing::TKXMemoDrawing(TKXCustomMemoView& memo)
     if (M.RotationType != kxrtNone) M.SetAllowHtmlTag(false);
     Tags = M.GetAllowHtmlTag();
     M.SetCanvasFont(C);
-    S = Nearest(M.CharacterSpacing * M.ScaleX);
+    S = Nearest(Spacing(M.CharacterSpacing) * M.ScaleX);
     C.SetTextCharacterExtra(S);
     H = Nearest(M.TextHeight * M.ScaleY);
     Gx = M.GetspGap(0);
@@ -299,7 +315,7 @@ int TKXMemoDrawing::MeasureWith(const TFont& font, std::string_view text, int ch
     saved.Assign(&Measure.Font());
     const int extra = Measure.GetTextCharacterExtra();
     UseFont(Measure, font, 0, charWidth);
-    Measure.SetTextCharacterExtra(M.CharacterSpacing);
+    Measure.SetTextCharacterExtra(Spacing(M.CharacterSpacing));
     const int width = KXCachedTextWidth(Measure, text);
     Measure.Font().Assign(&saved);
     Measure.SetTextCharacterExtra(extra);
@@ -353,7 +369,7 @@ void TKXMemoDrawing::RunHorizontal() {
     int y = R.Top + Gy;
     if (M.VAlign() == kxvCenter) y = R.Top + (R.Bottom - R.Top - H - 1) / 2;
     if (M.VAlign() == kxvBottom) y = R.Bottom - Gy - H - 1;
-    const int spacing = Nearest(M.LineSpacing * M.ScaleY);
+    const int spacing = Nearest(Spacing(M.LineSpacing) * M.ScaleY);
     const auto [first, last] = Range();
     for (int i = first; i <= last; ++i) {
         AnsiString line = lines.Strings(i);
@@ -368,7 +384,7 @@ void TKXMemoDrawing::RunHorizontal() {
         const int w = MeasureLine(line);
         int x = R.Left + Gx, target = -1;
         if (M.HAlign() == kxhCenter)
-            x = R.Left + (R.Right - R.Left - w) / 2 + Nearest(M.CharacterSpacing * M.ScaleX / 2);
+            x = R.Left + (R.Right - R.Left - w) / 2 + Nearest(Spacing(M.CharacterSpacing) * M.ScaleX / 2);
         if (M.HAlign() == kxhRight) x = R.Right - Gx - w + S;
         if (justify) target = R.Right - R.Left - 2 * Gx;
         TextRun(x, y, line, target);
@@ -399,7 +415,7 @@ bool TKXMemoDrawing::DrawTagged(const AnsiString& line, int& y) {
     if (M.Placing && y + lineHeight > R.Bottom) return false;
     int x = R.Left + Gx;
     if (M.HAlign() == kxhCenter)
-        x = R.Left + (R.Right - R.Left - lineWidth) / 2 + Nearest(M.CharacterSpacing * M.ScaleX / 2);
+        x = R.Left + (R.Right - R.Left - lineWidth) / 2 + Nearest(Spacing(M.CharacterSpacing) * M.ScaleX / 2);
     if (M.HAlign() == kxhRight) x = R.Right - Gx - lineWidth + S;
     const bool recording = M.Placing && M.SplitMode == 2;
     if (recording && !M.FTagRecorder) M.FTagRecorder = std::make_unique<TStringList>();
@@ -420,7 +436,7 @@ bool TKXMemoDrawing::DrawTagged(const AnsiString& line, int& y) {
         TextRun(x, runY, element.Text, widths[size_t(i)]);
         x += widths[size_t(i)];
     }
-    y += lineHeight + Nearest(M.LineSpacing * M.ScaleY);
+    y += lineHeight + Nearest(Spacing(M.LineSpacing) * M.ScaleY);
     return true;
 }
 
@@ -430,7 +446,7 @@ void TKXMemoDrawing::RunTurned() {
     const bool up = M.RotationType == kxrt90;
     UseFont(C, DeviceFont, up ? 90 : 270, 0);
     const TStringList& lines = M.ExpandedLines();
-    const int height = -C.Font().Height(), spacing = Nearest(M.LineSpacing * M.ScaleX);
+    const int height = -C.Font().Height(), spacing = Nearest(Spacing(M.LineSpacing) * M.ScaleX);
     const int across = R.Right - R.Left, along = R.Bottom - R.Top;
     int x;
     if (up)
@@ -474,7 +490,7 @@ void TKXMemoDrawing::RunStacked() {
     if (!columns) UseFont(C, DeviceFont, 90, 0);
     const TStringList& lines = M.ExpandedLines();
     const auto [first, last] = Range();
-    const int spacing = Nearest(M.LineSpacing * (columns ? M.ScaleX : M.ScaleY));
+    const int spacing = Nearest(Spacing(M.LineSpacing) * (columns ? M.ScaleX : M.ScaleY));
     std::vector<int> thickness;
     int W = 0;
     for (int i = first; i <= last; ++i) {

@@ -22,6 +22,8 @@ constexpr uint16_t RecordVersion = 10;
 constexpr int DefaultGapPixels = 2;
 
 int Nearest(double value) {
+    if (!(value >= INT32_MIN)) return INT32_MIN;
+    if (value > INT32_MAX) return INT32_MAX;
     return int(std::nearbyint(value));
 }
 
@@ -345,8 +347,8 @@ bool TKXReportView::FramesWanted() const {
 
 TRect TKXReportView::FrameCorners() const {
     return TRect{GetspCoord(kxciLeft), GetspCoord(kxciTop),
-                 Nearest(Px(Nearest((Saved().Left + Saved().Width) * ScaleX)) + OffsetX),
-                 Nearest(Px(Nearest((Saved().Top + Saved().Height) * ScaleY)) + OffsetY)};
+                 Nearest(Px(Nearest((double(Saved().Left) + Saved().Width) * ScaleX)) + OffsetX),
+                 Nearest(Px(Nearest((double(Saved().Top) + Saved().Height) * ScaleY)) + OffsetY)};
 }
 
 void TKXReportView::DrawFrame() {

@@ -17,6 +17,8 @@ namespace {
 constexpr TColor NoFill = 0x1FFFFFFF;
 
 int Nearest(double value) {
+    if (!(value >= INT32_MIN)) return INT32_MIN;
+    if (value > INT32_MAX) return INT32_MAX;
     return int(std::nearbyint(value));
 }
 
@@ -110,9 +112,9 @@ int32_t TKXView::StoredCoord(int index) const {
     case kxciHeight:
         return mmHeight;
     case kxciRight:
-        return mmLeft + mmWidth;
+        return KXClampLength(int64_t(mmLeft) + mmWidth);
     case kxciBottom:
-        return mmTop + mmHeight;
+        return KXClampLength(int64_t(mmTop) + mmHeight);
     }
     return 0;
 }
@@ -237,8 +239,8 @@ void TKXView::BeginDraw() {
         OffsetX = OffsetY = 0;
         ScaleX = ScaleY = OpenDesigner() ? OpenDesigner()->Zoom() / 100.0 : 1.0;
     }
-    mmLeft = KXFromUnits(kxutScreenPixels, OffsetX) + Nearest(mmLeft * ScaleX);
-    mmTop = KXFromUnits(kxutScreenPixels, OffsetY) + Nearest(mmTop * ScaleY);
+    mmLeft = KXClampLength(int64_t(KXFromUnits(kxutScreenPixels, OffsetX)) + Nearest(mmLeft * ScaleX));
+    mmTop = KXClampLength(int64_t(KXFromUnits(kxutScreenPixels, OffsetY)) + Nearest(mmTop * ScaleY));
     mmWidth = Nearest(mmWidth * ScaleX);
     mmHeight = Nearest(mmHeight * ScaleY);
     mmFontScaleWidth = Nearest(mmFontScaleWidth * ScaleX);
@@ -256,8 +258,9 @@ void TKXView::BeginDraw() {
         FFrames[i]->mmWidth = scaled[i];
     FShadow->mmWidth = Nearest(ScaleX * FShadow->mmWidth);
 
-    DrawRect = TRect{Nearest(Px(mmLeft)) + l, Nearest(Px(mmTop)) + t, Nearest(Px(mmLeft + mmWidth)) - r + 1,
-                     Nearest(Px(mmTop + mmHeight)) - b + 1};
+    DrawRect =
+        TRect{Nearest(Px(mmLeft)) + l, Nearest(Px(mmTop)) + t, Nearest(Px(StoredCoord(kxciRight))) - r + 1,
+              Nearest(Px(StoredCoord(kxciBottom))) - b + 1};
     const auto inset = [this](int index) {
         const TKXFrameLine& line = *FFrames[size_t(index)];
         return line.DoubleFrame ? Nearest(Px(line.mmWidth) * 2) : 0;

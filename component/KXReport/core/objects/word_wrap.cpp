@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -186,7 +187,8 @@ class Wrapper {
         : FOutput(output), FCanvas(canvas), FOptions(options) {}
 
     void Paragraph(const AnsiString& input);
-    int Total() const { return FTotal; }
+    // Held to the integer: many lines of a huge spacing add up past it.
+    int Total() const { return int(std::min<int64_t>(FTotal, INT_MAX)); }
     void StartParagraphHeight(int height) { FLineHeight = height; }
 
   private:
@@ -194,9 +196,9 @@ class Wrapper {
     TCanvas& FCanvas;
     const TKXWrapOptions& FOptions;
     AnsiString FLine;
-    int FWidth = 0;
+    int64_t FWidth = 0; // huge extents add up past the integer
     int FLineHeight = 0;
-    int FTotal = 0;
+    int64_t FTotal = 0;
     bool FFresh = false;
     bool FMark = false;
 
@@ -314,7 +316,7 @@ void Wrapper::AddPiece(std::string_view piece) {
     while (true) {
         if (piece.size() == 1 && piece[0] == KXWrapMark) return;
         const bool half = FOptions.WordBreak && !FLine.empty() && KXIsLineStartMark(piece);
-        const int room = FOptions.MaxWidth - FWidth;
+        const int64_t room = FOptions.MaxWidth - FWidth;
         if (half ? Extent(piece) / 2 <= room : Fits(piece, room)) {
             FLine += piece;
             FWidth += half ? Extent(piece) / 2 : Extent(piece);

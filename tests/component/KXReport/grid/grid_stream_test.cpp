@@ -134,6 +134,62 @@ TEST_F(GridStream, RecordsThatBreakTheRangesAreRefused) {
     }
 }
 
+// A block that announces more cells than its records cover is refused before the grid grows;
+// one merged record may still cover the whole grid.
+TEST_F(GridStream, AnnouncedSizesMustBeCoveredByTheRecords) {
+    const auto block = [](int32_t cols, int32_t rows, int records, uint16_t right, uint16_t bottom) {
+        TMemoryStream stream;
+        KXWriteWord(stream, 1);
+        KXWriteInteger(stream, cols);
+        KXWriteInteger(stream, rows);
+        for (int i = 0; i < cols - 1 + rows - 1; ++i)
+            KXWriteInteger(stream, 30);
+        for (int i = 0; i < records; ++i) {
+            const int64_t start = stream.Position();
+            KXWriteInteger(stream, 0);
+            for (uint16_t value : {uint16_t(1), uint16_t(1), right, bottom})
+                KXWriteWord(stream, value);
+            KXWriteByte(stream, 0);
+            KXWriteByte(stream, 0);
+            KXWriteBoolean(stream, false);
+            KXWriteFont(stream, TFont());
+            KXWriteByte(stream, 6);
+            TKXShapeView().SaveToStream(stream);
+            const int64_t end = stream.Position();
+            stream.SetPosition(start);
+            KXWriteInteger(stream, int32_t(end));
+            stream.SetPosition(end);
+        }
+        return StreamBytes(stream);
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool loads;
+    } cases[] = {
+        {"2,000 x 2,000 sizes without cell records", block(2000, 2000, 0, 1, 1), false},
+        {"one 1 x 1 record for 3 x 3 cells", block(4, 4, 1, 1, 1), false},
+        {"a record running backwards", block(4, 4, 1, 0, 3), false},
+        {"one merged record over 40 x 40 cells", block(41, 41, 1, 40, 40), true},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        TKXGridEx g;
+        TMemoryStream stream;
+        FillStream(stream, test.bytes);
+        if (test.loads) {
+            g.LoadFromStream(stream);
+            EXPECT_EQ(g.ColCount(), 41);
+            EXPECT_EQ(Ranges(g), Table{"A1:AN40=[Shape]"});
+            ExpectRangesWhole(g);
+            continue;
+        }
+        EXPECT_THROW(g.LoadFromStream(stream), EReadError);
+        EXPECT_LE(g.ColCount(), 10);
+        EXPECT_LE(g.RowCount(), 6);
+    }
+}
+
 TEST_F(GridStream, UnregisteredAddInClassRaisesClassNotFound) {
     TMemoryStream stream;
     KXWriteWord(stream, 1);
@@ -150,6 +206,9 @@ TEST_F(GridStream, UnregisteredAddInClassRaisesClassNotFound) {
     KXWriteFont(stream, TFont());
     KXWriteByte(stream, 100);
     KXWriteString(stream, "TKXNoSuchView");
+    const int32_t end = int32_t(stream.Size());
+    stream.SetPosition(18); // the record's end position
+    KXWriteInteger(stream, end);
     stream.SetPosition(0);
     EXPECT_THROW(grid.LoadFromStream(stream), EClassNotFound);
 }

@@ -3,6 +3,8 @@
 // build never outlives it.
 #include "build_harness.h"
 
+#include "core/engine/page_engine.h"
+#include "core/objects/picture_view.h"
 #include "core/objects/subreport_view.h"
 #include "platform/graphics/canvas.h"
 #include "platform/rtl/typinfo.h"
@@ -69,6 +71,13 @@ class CompressionTest : public BuildTest {
                 bytes.push_back(data[1]);
         }
         return bytes;
+    }
+
+    static int CountOf(const std::string& text, const std::string& part) {
+        int count = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+            ++count;
+        return count;
     }
 
     TKXBandMasterData* Data = nullptr;
@@ -173,6 +182,67 @@ TEST_F(CompressionTest, StoppedOrFailedBuildRestoresTheLevel) {
     EXPECT_THROW(Report->PrepareReport(), std::runtime_error);
     EXPECT_EQ(Report->CompressLevel, kxzcDefault);
     EXPECT_FALSE(Report->Building());
+}
+
+// A script event of a memo, a picture or a band starts a new page, or shows a band that does
+// not fit, while the object is being placed: the finished page is compressed (or not) and the
+// object lands on the new one. Every item prints once and every page reads back.
+TEST_F(CompressionTest, APageBreakFromAnObjectsEventWritesOnTheNewPage) {
+    BindScripts();
+    KXRegisterPictureClasses();
+    enum Source { MemoEvent, PictureEvent, RecordEvent, BandAfterPrint };
+    struct Case {
+        const char* Name;
+        Source From;
+        const char* Call;
+    };
+    const Case cases[] = {
+        {"memo, new page", MemoEvent, "NEWPAGE"},
+        {"memo, band that does not fit", MemoEvent, "SHOWBAND('Extra')"},
+        {"picture, new page", PictureEvent, "NEWPAGE"},
+        {"picture, band that does not fit", PictureEvent, "SHOWBAND('Extra')"},
+        {"data band record, new page", RecordEvent, "NEWPAGE"},
+        {"data band after print, band that does not fit", BandAfterPrint, "SHOWBAND('Extra')"},
+    };
+    for (const Case& c : cases)
+        for (const TKXCompressLevel level : {kxzcNone, kxzcFastest}) {
+            SCOPED_TRACE(testing::Message() << c.Name << ", level " << int(level));
+            Fresh();
+            Report->CompressLevel = level;
+            AddBand<TKXBandChild>("Extra", 90000, 2 * H);
+            AddMemo("ExtraText", 0, 90000, W, 2 * H, "extra");
+            auto* picture = static_cast<TKXPictureView*>(
+                Adopt(std::make_unique<TKXPictureView>(), "Picture", 2 * W, 20000, W, H));
+            const AnsiString trigger = "if GetValue('Items.Name') = 'Item8' then " + AnsiString(c.Call) + ";";
+            SetScript({"procedure ObjectEvent(Sender: TObject);", "begin", "  " + trigger, "end;",
+                       "procedure DataRecord(var Count: Integer);", "begin", "  " + trigger, "end;", "begin",
+                       "end."});
+            if (c.From == MemoEvent)
+                Report->FindObject("Name")->GetScriptEvents().SetValue("OnBeforePrint",
+                                                                       Variant("ObjectEvent"));
+            if (c.From == RecordEvent)
+                Data->GetScriptEvents().SetValue("OnBeforePrintRecord", Variant("DataRecord"));
+            if (c.From == BandAfterPrint)
+                Data->GetScriptEvents().SetValue("OnAfterPrint", Variant("ObjectEvent"));
+            int placed = 0;
+            if (c.From == PictureEvent)
+                picture->OnBeforePrint = [&](TObject*) {
+                    if (++placed != 8) return;
+                    if (c.Call[0] == 'N')
+                        Report->CurrentEngine->NewPage();
+                    else
+                        Report->CurrentEngine->ShowBandByName("Extra");
+                };
+            ASSERT_TRUE(Report->PrepareReport()) << Report->ErrorText;
+            EXPECT_TRUE(Errors.empty()) << Errors.front();
+            EXPECT_EQ(Report->EndPages().Compressed, level != kxzcNone);
+            const std::string dump = Dump();
+            for (int i = 1; i <= 20; ++i) {
+                const std::string item = " Item" + std::to_string(i) + "\n";
+                EXPECT_EQ(CountOf(dump, item), 1) << item << " in\n" << dump;
+            }
+            EXPECT_EQ(CountOf(dump, " extra\n"), c.Call[0] == 'S' ? 1 : 0) << dump;
+        }
 }
 
 // With the worker thread on: the file written right after the build (threads may still run)

@@ -653,6 +653,31 @@ TEST_F(ScriptedBuild, MainBlockAssignsTheReportsBeginAndEnd) {
     EXPECT_FALSE(Report->OnScriptEndReport);
 }
 
+// A build that ends with an error frees the objects its script made and left lying, as
+// compiling again would; one the script put on a page goes with the page, once.
+TEST_F(ScriptedBuild, AFailedBuildFreesWhatItsScriptMade) {
+    BindScripts();
+    AddTable("Items", {"Name"}, {{Variant("Tea")}});
+    AddBand<TKXBandMasterData>("Data", 0, 10000)->SetDataSetName("Items");
+    AddMemo("Memo1", 0, 0, 50000, 10000, "[Items.Name]");
+    SetScript({"var m: TObject;", "begin", "  m := TKXMemoView.Create; Keep(m);",
+               "  m := TKXMemoView.Create; Keep(m); m.ParentPage := Page1;",
+               "  raise Exception.Create('no build today');", "end."});
+    std::vector<TObject*> made;
+    Report->OnScriptGetValue = [&](std::string_view name, Variant&, script::ScriptArgs& args, bool& done) {
+        done = SameText(name, "Keep");
+        if (done) made.push_back(args.Arg(0).AsObject());
+    };
+    std::vector<AnsiString> shown;
+    Report->OnShowError = [&](const AnsiString& text) { shown.push_back(text); };
+    EXPECT_FALSE(Report->PrepareReport());
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("no build today"), AnsiString::npos) << shown[0];
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_EQ(KXObjectState(made[0]), kxosFreed);
+    EXPECT_EQ(KXObjectState(made[1]), kxosFreed); // the page went with the layout read back
+}
+
 } // namespace
 
 #include "script_binding_test.moc"

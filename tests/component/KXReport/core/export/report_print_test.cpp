@@ -25,6 +25,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -455,6 +456,35 @@ TEST_F(PrintJobsTest, HostPreviewIsReleasedForThePrint) {
 }
 
 // Showing prepared pages draws every object again, whatever an earlier print left.
+// A print without a preview whose script's main block never ends: the progress window is up
+// while the main block runs, and its Cancel ends the build; nothing is printed.
+TEST_F(PrintJobsTest, ProgressWindowCancelsAMainBlockThatNeverEnds) {
+    KXInstallReportWindows();
+    BindScripts();
+    SetScript({"begin", "  while True do", "  begin", "  end;", "end."});
+    Report->ShowPrintDialog = false;
+    std::vector<AnsiString> errors;
+    Report->OnShowError = [&](const AnsiString& text) { errors.push_back(text); };
+    QString caption;
+    QTimer hook;
+    QObject::connect(&hook, &QTimer::timeout, [&] {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* form = qobject_cast<TKXProgressForm*>(window); form && form->isVisible()) {
+                caption = form->windowTitle();
+                QTest::mouseClick(form->btnCancel, Qt::LeftButton);
+            }
+    });
+    hook.start(20);
+    Report->PrintReport();
+    hook.stop();
+    EXPECT_EQ(caption, QString::fromUtf8("正在准备报表"));
+    EXPECT_TRUE(Report->Terminated);
+    EXPECT_EQ(Report->EndPages().Count(), 0);
+    EXPECT_TRUE(Fake->Jobs.empty());
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("cancelled"), AnsiString::npos) << errors[0];
+}
+
 TEST_F(PrintJobsTest, ShowingPreparedPagesDrawsEveryObject) {
     Report->ThreadPrepareReport = false;
     Report->Print.PrintAllObjects = false;
