@@ -23,15 +23,33 @@ struct SimpleType {
 
 // Declared types that convert what is stored in them, as Pascal's assignment would.
 constexpr SimpleType kSimpleTypes[] = {
-    {"Integer", varInteger},    {"LongInt", varInteger},   {"Cardinal", varInteger},
-    {"SmallInt", varInteger},   {"ShortInt", varInteger},  {"Byte", varInteger},
-    {"Word", varInteger},       {"LongWord", varInteger},  {"TColor", varInteger},
+    {"Integer", varInteger},    {"LongInt", varInteger},   {"Cardinal", varLongWord},
+    {"SmallInt", varSmallint},  {"ShortInt", varShortInt}, {"Byte", varByte},
+    {"Word", varWord},          {"LongWord", varLongWord}, {"TColor", varInteger},
     {"Int64", varInt64},        {"Double", varDouble},     {"Real", varDouble},
     {"Extended", varDouble},    {"Single", varDouble},     {"Currency", varCurrency},
     {"TDateTime", varDate},     {"TDate", varDate},        {"TTime", varDate},
     {"String", varString},      {"AnsiString", varString}, {"WideString", varString},
     {"ShortString", varString}, {"Char", varString},       {"Boolean", varBoolean},
 };
+
+struct WholeWidth {
+    TVarType Type;
+    int Bits;
+    bool Signed;
+};
+
+// The whole-number types a variable can be declared with and the bits each keeps.
+constexpr WholeWidth kWholeWidths[] = {
+    {varInteger, 32, true}, {varLongWord, 32, false}, {varSmallint, 16, true},
+    {varWord, 16, false},   {varShortInt, 8, true},   {varByte, 8, false},
+};
+
+const WholeWidth* WidthOf(TVarType type) {
+    for (const WholeWidth& width : kWholeWidths)
+        if (width.Type == type) return &width;
+    return nullptr;
+}
 
 // Unit names of the class library that a uses clause may name; they load nothing.
 constexpr const char* kLibraryUnits[] = {
@@ -80,8 +98,25 @@ int64_t OrdinalOf(const Variant& value) {
     return value.AsInt64();
 }
 
+bool IsWholeType(TVarType type) {
+    return WidthOf(type) != nullptr;
+}
+
+Variant WrapWhole(TVarType type, int64_t value) {
+    const WholeWidth& width = *WidthOf(type);
+    const uint64_t bits = uint64_t(value) & ((uint64_t(1) << width.Bits) - 1);
+    const bool negative = width.Signed && (bits >> (width.Bits - 1)) != 0;
+    return WholeNumber(negative ? int64_t(bits) - (int64_t(1) << width.Bits) : int64_t(bits));
+}
+
+// A whole number stored in a variable of a whole-number type keeps the type's low bits, as
+// Pascal's assignment does (an Integer that passes 2147483647 wraps to -2147483648).
 Variant CoerceTo(const Variant& value, TVarType type) {
     if (type == varEmpty || value.VarType() == type || value.IsArray() || value.IsObject()) return value;
+    if (IsWholeType(type)) {
+        if (value.IsOrdinal() && value.VarType() != varBoolean) return WrapWhole(type, value.AsInt64());
+        if (type != varInteger) return WrapWhole(type, VarAsType(value, varInt64).AsInt64());
+    }
     return VarAsType(value, type);
 }
 
@@ -272,6 +307,7 @@ void Interpreter::Compile() {
         FClassesByInfo.clear();
         FUnits.clear();
         FRecordLayouts.clear();
+        FGlobalTypes.clear();
         FMain = LoadUnit("Report", FSource);
         for (auto& [key, unit] : FUnits)
             CheckTypes(*unit);
@@ -357,12 +393,16 @@ void Interpreter::CheckTypes(const UnitState& unit) const {
     for (const ClassDecl& cls : unit.Ast->Classes)
         for (const FieldNode& field : cls.Fields)
             types.push_back(field.Type);
-    for (const auto& routine : unit.Ast->Routines) {
-        types.push_back(routine->ResultType);
-        for (const auto* decls : {&routine->Locals, &routine->Consts})
+    std::function<void(const RoutineDecl&)> addRoutine = [&](const RoutineDecl& routine) {
+        types.push_back(routine.ResultType);
+        for (const auto* decls : {&routine.Locals, &routine.Consts})
             for (const VarDecl& decl : *decls)
                 types.push_back(decl.Type);
-    }
+        for (const auto& nested : routine.Nested)
+            addRoutine(*nested);
+    };
+    for (const auto& routine : unit.Ast->Routines)
+        addRoutine(*routine);
     for (const TypeNodePtr& type : types) {
         std::vector<const TypeNode*> resolving;
         if (type && TypeCells(type, unit, resolving) > kMaxTypeCells)
@@ -376,6 +416,7 @@ int64_t Interpreter::TypeCells(const TypeNodePtr& type, const UnitState& unit,
     switch (type->TypeKind) {
     case TypeNode::OpenArray:
     case TypeNode::Set:
+    case TypeNode::Enum:
         return 1;
     case TypeNode::Array: {
         int64_t cells = TypeCells(type->Element, unit, resolving);
@@ -424,6 +465,7 @@ void Interpreter::InitializeGlobals(UnitState& unit) {
     }
     for (const VarDecl& decl : unit.Ast->Consts) {
         Slot& slot = declare(decl.Name, decl.Pos);
+        if (decl.Type) FGlobalTypes[&slot] = decl.Type;
         TVarType coerce = varEmpty;
         DefaultValue(decl.Type, unit, coerce);
         slot.Value = decl.Init->Op == opArrayInit ? ArrayInitValue(*decl.Init, decl.Type, frame)
@@ -432,6 +474,7 @@ void Interpreter::InitializeGlobals(UnitState& unit) {
     }
     for (const VarDecl& decl : unit.Ast->Vars) {
         Slot& slot = declare(decl.Name, decl.Pos);
+        FGlobalTypes[&slot] = decl.Type;
         slot.Value = DefaultValue(decl.Type, unit, slot.Coerce);
         if (decl.Init)
             slot.Value = decl.Init->Op == opArrayInit ? ArrayInitValue(*decl.Init, decl.Type, frame)
@@ -525,6 +568,9 @@ Variant Interpreter::DefaultValue(const TypeNodePtr& type, const UnitState& unit
     case TypeNode::OpenArray:
     case TypeNode::Set:
         return Variant::FromArray({});
+    case TypeNode::Enum:
+        coerce = varInteger;
+        return Variant(0);
     case TypeNode::Array: {
         Variant element = DefaultValue(type->Element, unit, ignored);
         for (auto bound = type->Bounds.rbegin(); bound != type->Bounds.rend(); ++bound)
