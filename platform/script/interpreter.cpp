@@ -3,6 +3,7 @@
 #include "platform/script/exception_object.h"
 #include "platform/script/parser.h"
 #include "platform/script/reflection.h"
+#include "platform/script/script_stack.h"
 
 #include "platform/rtl/message_loop.h"
 
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <type_traits>
 
 namespace script {
 
@@ -61,21 +63,24 @@ bool IsLibraryUnit(std::string_view name) {
                        [&](const char* unit) { return SameText(unit, name); });
 }
 
-// The lowest address the interpreter lets this thread's stack reach: its end, less a margin
-// for the native code below the last check (library calls, the error's unwinding).
+// The lowest address the interpreter lets the running stack reach: its end, less a margin for
+// the native code below the last check (library calls, the error's unwinding).
 const char* NativeStackLimit() {
     constexpr size_t kMargin = 1 << 20;
     constexpr size_t kAssumedSize = 8 << 20; // when the thread cannot tell its own stack
     const char* here = static_cast<const char*>(__builtin_frame_address(0));
-    pthread_attr_t attr;
-    void* low = nullptr;
-    size_t size = 0;
-    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
-        pthread_attr_getstack(&attr, &low, &size);
-        pthread_attr_destroy(&attr);
+    const char* bottom = ScriptStackBottom();
+    if (!bottom) {
+        pthread_attr_t attr;
+        void* low = nullptr;
+        size_t size = 0;
+        if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+            pthread_attr_getstack(&attr, &low, &size);
+            pthread_attr_destroy(&attr);
+        }
+        bottom = static_cast<const char*>(low);
     }
-    const char* bottom = static_cast<const char*>(low);
-    if (!low || here <= bottom || size_t(here - bottom) > (size_t(1) << 30)) bottom = here - kAssumedSize;
+    if (!bottom || here <= bottom || size_t(here - bottom) > (size_t(1) << 30)) bottom = here - kAssumedSize;
     const size_t room = size_t(here - bottom);
     return room > 2 * kMargin ? bottom + kMargin : here - room / 2;
 }
@@ -237,9 +242,22 @@ void Interpreter::FreeScriptOnlyObjects() {
     }
 }
 
-// Every call from outside goes through here. A script exception that nobody caught leaves as
-// EScriptError; the outermost call keeps the last error, and native exceptions leave unchanged.
+// Every call from outside goes through here, and runs on the script stack.
 template <class Body> auto Interpreter::Entry(Body&& body) -> decltype(body()) {
+    if (FEntryDepth > 0 || ScriptStackBottom()) return EnterHere(body);
+    using Result = decltype(body());
+    if constexpr (std::is_void_v<Result>) {
+        RunOnScriptStack([&] { EnterHere(body); });
+    } else {
+        std::optional<Result> result;
+        RunOnScriptStack([&] { result.emplace(EnterHere(body)); });
+        return std::move(*result);
+    }
+}
+
+// A script exception that nobody caught leaves as EScriptError; the outermost call keeps the
+// last error, and native exceptions leave unchanged.
+template <class Body> auto Interpreter::EnterHere(Body&& body) -> decltype(body()) {
     const bool outermost = FEntryDepth == 0;
     if (outermost) {
         FLastError = {};

@@ -190,6 +190,7 @@ class Interpreter : public std::enable_shared_from_this<Interpreter> {
 
     // --- entries (interpreter.cpp)
     template <class Body> auto Entry(Body&& body) -> decltype(body());
+    template <class Body> auto EnterHere(Body&& body) -> decltype(body());
     [[noreturn]] void LeaveWithRaise(const ScriptRaise& raised);
     UnitState* LoadUnit(const AnsiString& name, const AnsiString& source);
     void LoadUses(UnitState& unit);
