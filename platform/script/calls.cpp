@@ -196,10 +196,12 @@ Variant Interpreter::SetLength(const Expr& expr, EvaluatedArgs& args) {
     if (!args.Refs.front()) Fail(ecNotAssignable, "Variable required", expr.Pos);
     At(expr.Pos);
     std::vector<int64_t> lengths;
+    int64_t cells = 1;
     for (size_t i = 1; i < args.Values.size(); ++i) {
         lengths.push_back(args.Values[i].AsInt64());
         if (lengths.back() < 0) throw ERangeError("Range check error");
-        if (lengths.back() > kMaxTypeCells) throw OutOfMemory();
+        cells = std::min(cells * std::max<int64_t>(lengths.back(), 1), kMaxTypeCells + 1);
+        if (cells > kMaxTypeCells) throw OutOfMemory();
     }
     const Variant& current = args.Values.front();
     if (current.IsString()) {

@@ -318,17 +318,17 @@ void Interpreter::FoldTypeBounds(const UnitState& unit, const RoutineDecl* routi
     auto scriptType = [&](std::string_view name, bool& found) -> TypeNodePtr {
         const AnsiString key = NameKey(name);
         const ScopedName scoped = FindInScope(routine, key, name);
-        found = scoped.Slot >= 0 || scoped.Nested;
+        found = true;
         if (scoped.Slot >= 0) return scoped.Owner->SlotTypes[size_t(scoped.Slot)];
+        if (scoped.Nested) return nullptr;
         for (const UnitState* candidate : units) {
-            if (found) return nullptr;
             if (const auto global = candidate->Globals.find(key); global != candidate->Globals.end()) {
-                found = true;
                 const auto typed = FGlobalTypes.find(&global->second);
                 return typed == FGlobalTypes.end() ? nullptr : typed->second;
             }
-            found = FindUnitRoutine(*candidate, name) != nullptr;
+            if (FindUnitRoutine(*candidate, name)) return nullptr;
         }
+        found = false;
         return nullptr;
     };
     auto boundOf = [&](const Expr& arg, bool high, Variant& value) {
@@ -352,10 +352,11 @@ void Interpreter::FoldTypeBounds(const UnitState& unit, const RoutineDecl* routi
     CollectTree(body, statements, roots, true);
     std::vector<std::pair<Expr*, Variant>> folds;
     ForEachExpr(std::move(roots), [&](Expr& expr) {
-        const bool high = SameText(expr.Name, "High");
-        if (expr.Kind != ExprKind::Name || expr.Op == opInherited || (!high && !SameText(expr.Name, "Low")) ||
-            expr.Style != ArgsStyle::Parens || expr.Args.size() != 1)
+        if (expr.Kind != ExprKind::Name || expr.Op == opInherited || expr.Style != ArgsStyle::Parens ||
+            expr.Args.size() != 1)
             return;
+        const bool high = SameText(expr.Name, "High");
+        if (!high && !SameText(expr.Name, "Low")) return;
         const Expr& arg = *expr.Args.front();
         Variant value;
         bool shadowed = false;

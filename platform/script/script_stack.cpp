@@ -1,7 +1,6 @@
 #include "platform/script/script_stack.h"
 
 #include <sys/mman.h>
-#include <ucontext.h>
 #include <unistd.h>
 
 #include <exception>
@@ -9,7 +8,36 @@
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/common_interface_defs.h>
-#define KX_SWITCHES_FIBERS 1
+#define KX_ANNOTATE_STACKS 1
+#endif
+
+// Calls fn(arg) with the stack pointer at `top`, and returns on the caller's own stack. The
+// frame pointer chain and the unwind information lead from the new stack back to the caller,
+// so debuggers and the sanitizer's traces follow through; no exception may cross it.
+#if defined(__x86_64__)
+#define KX_HAS_STACK_SWITCH 1
+extern "C" void KXCallOnStack(void* arg, void (*fn)(void*), void* top);
+asm(R"(
+    .text
+    .globl KXCallOnStack
+    .hidden KXCallOnStack
+    .type KXCallOnStack, @function
+KXCallOnStack:
+    .cfi_startproc
+    pushq %rbp
+    .cfi_def_cfa_offset 16
+    .cfi_offset %rbp, -16
+    movq %rsp, %rbp
+    .cfi_def_cfa_register %rbp
+    movq %rdx, %rsp
+    callq *%rsi
+    movq %rbp, %rsp
+    popq %rbp
+    .cfi_def_cfa %rsp, 8
+    ret
+    .cfi_endproc
+    .size KXCallOnStack, .-KXCallOnStack
+)");
 #endif
 
 namespace script {
@@ -23,8 +51,6 @@ struct ScriptStack {
     char* Base = nullptr;   // a guard page, then the stack growing down towards it
     char* Bottom = nullptr; // above the guard page
     bool Active = false;
-    ucontext_t Caller{};
-    ucontext_t Callee{};
     const std::function<void()>* Body = nullptr;
     std::exception_ptr Error;
     const void* CallerBottom = nullptr; // the thread's own stack, for the sanitizer
@@ -52,8 +78,8 @@ struct ScriptStack {
 thread_local ScriptStack tStack;
 
 // The first frame on the script stack: nothing may leave it but the return to the caller.
-void Trampoline() {
-#ifdef KX_SWITCHES_FIBERS
+[[maybe_unused]] void RunBody(void*) {
+#ifdef KX_ANNOTATE_STACKS
     __sanitizer_finish_switch_fiber(nullptr, &tStack.CallerBottom, &tStack.CallerSize);
 #endif
     try {
@@ -61,7 +87,7 @@ void Trampoline() {
     } catch (...) {
         tStack.Error = std::current_exception();
     }
-#ifdef KX_SWITCHES_FIBERS
+#ifdef KX_ANNOTATE_STACKS
     __sanitizer_start_switch_fiber(nullptr, tStack.CallerBottom, tStack.CallerSize);
 #endif
 }
@@ -69,27 +95,28 @@ void Trampoline() {
 } // namespace
 
 void RunOnScriptStack(const std::function<void()>& body) {
-    if (tStack.Active || !tStack.Reserve() || getcontext(&tStack.Callee) != 0) {
+#ifdef KX_HAS_STACK_SWITCH
+    if (tStack.Active || !tStack.Reserve()) {
         body();
         return;
     }
-    tStack.Callee.uc_stack.ss_sp = tStack.Base;
-    tStack.Callee.uc_stack.ss_size = kStackSize;
-    tStack.Callee.uc_link = &tStack.Caller;
-    makecontext(&tStack.Callee, Trampoline, 0);
     tStack.Body = &body;
     tStack.Active = true;
-#ifdef KX_SWITCHES_FIBERS
+#ifdef KX_ANNOTATE_STACKS
     void* fakeStack = nullptr;
-    __sanitizer_start_switch_fiber(&fakeStack, tStack.Base, kStackSize);
+    __sanitizer_start_switch_fiber(&fakeStack, tStack.Bottom,
+                                   size_t(tStack.Base + kStackSize - tStack.Bottom));
 #endif
-    swapcontext(&tStack.Caller, &tStack.Callee);
-#ifdef KX_SWITCHES_FIBERS
+    KXCallOnStack(nullptr, RunBody, tStack.Base + kStackSize);
+#ifdef KX_ANNOTATE_STACKS
     __sanitizer_finish_switch_fiber(fakeStack, nullptr, nullptr);
 #endif
     tStack.Active = false;
     tStack.Body = nullptr;
     if (tStack.Error) std::rethrow_exception(std::exchange(tStack.Error, nullptr));
+#else
+    body(); // no stack switch for this processor: scripts use the thread's own stack
+#endif
 }
 
 const char* ScriptStackBottom() {

@@ -2,7 +2,8 @@
 // Scripts recurse as deep as their authors write them, and every script call costs the
 // tree-walking interpreter several native frames. The interpreter therefore runs on a stack of
 // its own, far larger than the few megabytes the user-interface thread starts with, on the same
-// thread (the report, its objects and its windows are single-threaded).
+// thread (the report, its objects and its windows are single-threaded). Switching to it costs a
+// few instructions, no system call: report events enter the interpreter thousands of times.
 #include <functional>
 
 namespace script {

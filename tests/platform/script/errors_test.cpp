@@ -105,6 +105,9 @@ TEST(ScriptErrors, RunTimeErrors) {
          "Variable required", "SetLength"},
         {"SetLength beyond memory", "var a: array of Integer; begin SetLength(a, 2000000000) end.",
          ecOutOfMemory, "Out of memory", "SetLength"},
+        {"SetLength beyond memory over dimensions",
+         "var m: array of array of Integer; begin SetLength(m, 100000, 100000) end.", ecOutOfMemory,
+         "Out of memory", "SetLength"},
         {"re-raise outside a handler", "begin raise end.", ecRaised,
          "Re-raising an exception only allowed in exception handler", "raise"},
     };
