@@ -301,10 +301,10 @@ TEST(ScriptLanguage, IntegerArithmeticWrapsOn32Bits) {
          "for k := 1 to Length(s) do h := h * 31 + Ord(s[k]); Emit(h) end.",
          "-1739336029"},
         {"function results, shifts and smaller types",
-         "program P; var i: Integer; b: Byte; w: Word; function Big: Integer; begin Result := 2000000000 "
-         "end; "
-         "begin Emit(Big + Big); i := 1; Emit(i shl 31); i := -1; Emit(i shr 28); b := 255; b := b + 1; "
-         "Emit(b); w := 0; w := w - 1; Emit(w); i := b + 300; Emit(i) end.",
+         "program P; var i: Integer; b: Byte; w: Word; "
+         "function Big: Integer; begin Result := 2000000000 end; "
+         "begin Emit(Big + Big); i := 1; Emit(i shl 31); i := -1; Emit(i shr 28); "
+         "b := 255; b := b + 1; Emit(b); w := 0; w := w - 1; Emit(w); i := b + 300; Emit(i) end.",
          "-294967296|-2147483648|15|0|65535|300"},
         {"Variants, Int64 and floats still widen",
          "program P; var v: Variant; w: Int64; i: Integer; c: Cardinal; begin i := 2147483647; v := i; "
@@ -421,9 +421,8 @@ TEST(ScriptLanguage, OutParametersStartEmpty) {
          "begin s := 'old'; v := 5; SetLength(a, 2); n := 9; Get(s, v, a, n); Emit(s); Emit(Length(a)) end.",
          "[]|True|0|9|x|0"},
         {"the caller's variable is cleared before the body runs",
-         "program P; var g: string; procedure Take(out t: string); begin Emit('[' + g + ']'); t := 'new' "
-         "end; "
-         "begin g := 'old'; Take(g); Emit(g) end.",
+         "program P; var g: string; procedure Take(out t: string); begin Emit('[' + g + ']'); "
+         "t := 'new' end; begin g := 'old'; Take(g); Emit(g) end.",
          "[]|new"},
     });
     ScriptTestHost host; // a call from the report
