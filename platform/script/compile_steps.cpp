@@ -427,7 +427,7 @@ bool Interpreter::IsIntegerName(const Expr& expr, const RoutineDecl* routine, co
 // chains of fields and indexes longer than any declared type nests).
 TypeNodePtr Interpreter::StaticType(const Expr& expr, const RoutineDecl* routine, const UnitState& unit,
                                     int depth) const {
-    constexpr int kMaxChain = 64;
+    constexpr int kMaxChain = 16; // keeps the typing of a long chain linear
     if (depth > kMaxChain) return nullptr;
     const size_t indexes = expr.Style == ArgsStyle::Brackets ? expr.Args.size() : 0;
     switch (expr.Kind) {

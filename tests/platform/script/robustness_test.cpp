@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
+#include <memory>
+
 namespace {
 
 using namespace script;
@@ -88,15 +92,12 @@ TEST(ScriptRobustness, LongChainsAreFreedWithoutRecursion) {
     for (int i = 0; i < 200000; ++i)
         chain += ".b";
     chain += ") end.";
-    // Evaluating a chain recurses: it ends in a stack overflow where frames are large and runs
-    // through where they are small. Freeing the tree must not recurse in any build.
-    const std::pair<AnsiString, const char*> cases[] = {{sum, "100000"}, {chain, "Unknown identifier: a"}};
-    for (const auto& [source, outcome] : cases) {
-        ScriptTestHost host;
-        const EScriptError e = RunForError(host, source);
-        if (e.Code() != ecStackOverflow) EXPECT_EQ(e.Code() ? e.Message() : host.Joined(), outcome);
-        host.Program.SetSource("begin end.");
-        host.Program.Compile(); // drops the old tree
+    // The trees go with their program, on the calling thread's own few megabytes of stack.
+    for (const AnsiString& source : {sum, chain}) {
+        auto host = std::make_unique<ScriptTestHost>();
+        host->Program.SetSource(source);
+        EXPECT_NO_THROW(host->Program.Compile());
+        host.reset();
     }
 }
 
@@ -134,6 +135,30 @@ TEST(ScriptRobustness, RecursionGoesThousandsDeep) {
         EXPECT_NO_THROW(host.Program.CallRoutine("Report", "Main", none));
         EXPECT_EQ(host.Joined(), "5000|5000");
     }
+}
+
+TEST(ScriptRobustness, DeepRecursionOnAThreadWithLittleStack) {
+    // 256 KB would not hold a hundred script calls; the script stack is the thread's own too.
+    AnsiString outcome;
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 256 * 1024);
+    pthread_t thread;
+    auto run = [](void* result) -> void* {
+        ScriptTestHost host;
+        try {
+            *static_cast<AnsiString*>(result) =
+                host.Run("function F(n: Integer): Integer; begin if n = 0 then Result := 0 else "
+                         "Result := F(n - 1) + 1 end; begin Emit(F(5000)) end.");
+        } catch (const Exception& e) {
+            *static_cast<AnsiString*>(result) = e.Message();
+        }
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attr, run, &outcome), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+    EXPECT_EQ(outcome, "5000");
 }
 
 TEST(ScriptRobustness, CancelCheckStopsEndlessScripts) {
