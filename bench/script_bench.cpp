@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -60,5 +61,18 @@ void ScriptTextAppends(benchmark::State& state) {
               "per_append");
 }
 BENCHMARK(ScriptTextAppends)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The report calls a script routine for every event of every printed object: the cost of one
+// call from outside, with its way onto the interpreter's own stack and back.
+void ScriptEventCalls(benchmark::State& state) {
+    ScriptRun run("unit Report; interface implementation var n: Integer; "
+                  "procedure OnEvent(x: Integer); begin n := n + x end; end.");
+    std::vector<Variant> args{Variant(1)};
+    for (auto _ : state)
+        run.Program.CallRoutine("Report", "OnEvent", args);
+    state.counters["per_event"] = benchmark::Counter(
+        double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(ScriptEventCalls);
 
 } // namespace

@@ -40,6 +40,8 @@ constexpr int opShr = 202;
 constexpr int opArrayInit = 203;
 // "inherited Name(...)" or a bare "inherited": Kind Name with this Op (Name empty when bare).
 constexpr int opInherited = 204;
+// "SetLength(v, n, ...)" resolved to the built-in when compiled: Kind Name with this Op.
+constexpr int opSetLength = 205;
 
 enum class ArgsStyle { None, Parens, Brackets };
 
@@ -63,12 +65,18 @@ struct Expr {
     // can change it: a slot of the routine's frame, a unit variable, or a script routine.
     // Names left unbound are resolved when they run.
     int LocalSlot = -1;
+    int OuterLevels = 0; // a LocalSlot of the routine that many levels out (nested routines)
     Slot* GlobalSlot = nullptr;
     // A whole-number literal's value, read once when compiled (Kind Literal only).
     enum class Whole : uint8_t { No, Integer, Int64 } WholeKind = Whole::No;
     int64_t WholeValue = 0;
     const RoutineDecl* BoundRoutine = nullptr;
     UnitState* BoundUnit = nullptr;
+    // The value is a 32-bit Integer by the declared types of what it is made of (Integer
+    // variables, literals and results): its arithmetic wraps as an Integer's does.
+    bool IntegerTyped = false;
+    // SetLength(v, ...): what new elements of v start as, when v's declared type is known.
+    Variant NewElement;
 };
 
 // A long chain (a + b + c ..., a.b.c ...) nests deeper than the native stack could follow
@@ -152,10 +160,10 @@ struct FieldNode {
 constexpr int64_t kMaxTypeCells = 10'000'000;
 
 struct TypeNode {
-    enum Kind { Named, Array, OpenArray, Record, Set } TypeKind = Named;
+    enum Kind { Named, Array, OpenArray, Record, Set, Enum } TypeKind = Named;
     int Pos = 0;
-    AnsiString Name;                         // Named: the type name as written
-    std::vector<std::pair<int, int>> Bounds; // Array: one pair per dimension
+    AnsiString Name;                         // Named: the type name as written; Enum: its name
+    std::vector<std::pair<int, int>> Bounds; // Array: one pair per dimension; Enum: 0..count - 1
     TypeNodePtr Element;                     // Array, OpenArray
     std::vector<FieldNode> Fields;           // Record
     AnsiString RecordKey;                    // Record: the key that record values carry
@@ -171,10 +179,15 @@ struct VarDecl {
 struct ParamDecl {
     AnsiString Name;
     bool IsVar = false;
+    bool IsOut = false; // also IsVar
     bool IsConst = false;
     bool IsArray = false; // "array of T"
     AnsiString TypeName;
     int SlotIndex = 0; // in the routine's frame, set when the unit is compiled
+    // An out parameter of a string, Variant or dynamic array type: the caller's variable is
+    // set to this empty value when the call starts (set when the unit is compiled).
+    bool ClearsOnEntry = false;
+    Variant Cleared;
 };
 
 struct RoutineDecl {
@@ -199,11 +212,21 @@ struct RoutineDecl {
     std::map<AnsiString, int> SlotIndex; // by upper-cased name
     std::vector<Variant> SlotDefaults;
     std::vector<TVarType> SlotCoerce;
+    std::vector<TypeNodePtr> SlotTypes; // declared types, where written
     std::vector<int> ConstSlots;
     std::vector<int> LocalSlots;
     int ResultSlot = -1;
     int SelfSlot = -1; // methods of script classes
     bool HasVarParams = false;
+
+    // Routines declared inside this one: they see its parameters and variables.
+    std::vector<std::unique_ptr<RoutineDecl>> Nested;
+    const RoutineDecl* Parent = nullptr;
+    const RoutineDecl* FindNested(std::string_view name) const {
+        for (const auto& nested : Nested)
+            if (SameText(nested->Name, name)) return nested.get();
+        return nullptr;
+    }
 };
 
 // A script class: fields and the names of its methods; the method bodies are routines with

@@ -21,6 +21,15 @@ class CallDepth {
     int& FDepth;
 };
 
+// The empty value of `sample`'s kind: 0, '', False, an empty array; Unassigned for others.
+Variant EmptyLike(const Variant& sample) {
+    if (sample.IsArray() && !IsRecordValue(sample)) return Variant::FromArray({});
+    if (sample.IsObject()) return Variant::FromObject(nullptr);
+    if (sample.IsString()) return Variant(AnsiString());
+    if (sample.IsNumeric() || sample.VarType() == varDate) return CoerceTo(Variant(0), sample.VarType());
+    return Variant();
+}
+
 // An open array parameter sees its argument 0-based, whatever the bounds of the array passed.
 Variant OpenArrayOf(const Variant& value) {
     if (!value.IsArray() || IsRecordValue(value) || value.ArrayLowBound() == 0 ||
@@ -57,6 +66,7 @@ Variant Interpreter::RunRoutine(UnitState& unit, const RoutineDecl& routine, std
     frame.Unit = &unit;
     frame.Routine = &routine;
     frame.Self = self;
+    LinkOuter(frame, FFrame, pos);
     Pooled<Slot> pooled(FSlotPool, frame.Slots);
     // A script's own call hands over its argument values; the report's keep theirs.
     FillSlots(
@@ -74,10 +84,24 @@ Variant Interpreter::CallBound(const Expr& expr, Frame& caller) {
     Frame frame;
     frame.Unit = expr.BoundUnit;
     frame.Routine = &routine;
+    LinkOuter(frame, &caller, expr.Pos);
     Pooled<Slot> pooled(FSlotPool, frame.Slots);
     FillSlots(
         frame, expr.Args.size(), [&](size_t i) { return Eval(*expr.Args[i], caller); }, nullptr);
     return RunFrame(frame, nullptr);
+}
+
+// A nested routine runs inside the call of the routine it is declared in: the nearest one on
+// the caller's chain of enclosing calls, whose variables and Self it shares.
+void Interpreter::LinkOuter(Frame& frame, Frame* caller, int pos) const {
+    if (!frame.Routine->Parent) return;
+    for (Frame* outer = caller; outer; outer = outer->Outer)
+        if (outer->Routine == frame.Routine->Parent) {
+            frame.Outer = outer;
+            if (!frame.Self) frame.Self = outer->Self;
+            return;
+        }
+    Fail(ecInternal, "Internal error", pos);
 }
 
 // Runs the body in a frame whose slots are filled; a call from the report gets its var
@@ -158,8 +182,53 @@ void Interpreter::FillSlots(Frame& frame, size_t count, ArgAt&& argAt,
             slot.Alias = std::make_shared<const LValue>(*(*refs)[i]);
         else
             slot.Value = valueFor(i, slot.Coerce);
+        if (param.ClearsOnEntry) Write(PlaceOf(slot), param.Cleared);
     }
     if (routine.SelfSlot >= 0) frame.Slots[size_t(routine.SelfSlot)].Value = Variant::FromObject(frame.Self);
+}
+
+// SetLength(v, n1, n2, ...) on a dynamic array (of arrays) or a text. New elements start as
+// `NewElement` of the call when the variable's declared type gave it, else as an empty value
+// of the kind the array's elements already have.
+Variant Interpreter::SetLength(const Expr& expr, EvaluatedArgs& args) {
+    if (args.Style != ArgsStyle::Parens || args.Values.size() < 2)
+        Fail(ecNotEnoughParams, "Not enough actual parameters", expr.Pos);
+    if (!args.Refs.front()) Fail(ecNotAssignable, "Variable required", expr.Pos);
+    At(expr.Pos);
+    std::vector<int64_t> lengths;
+    int64_t cells = 1;
+    for (size_t i = 1; i < args.Values.size(); ++i) {
+        lengths.push_back(args.Values[i].AsInt64());
+        if (lengths.back() < 0) throw ERangeError("Range check error");
+        cells = std::min(cells * std::max<int64_t>(lengths.back(), 1), kMaxTypeCells + 1);
+        if (cells > kMaxTypeCells) throw OutOfMemory();
+    }
+    const Variant& current = args.Values.front();
+    if (current.IsString()) {
+        if (lengths.size() != 1) Fail(ecTooManyParams, "Too many actual parameters", expr.Pos);
+        AnsiString text = current.AsString();
+        text.resize(size_t(lengths.front()), '\0');
+        Write(*args.Refs.front(), Variant(std::move(text)));
+    } else {
+        Write(*args.Refs.front(), Resized(current, lengths, 0, expr.NewElement, expr.Pos));
+    }
+    return Variant();
+}
+
+Variant Interpreter::Resized(const Variant& value, const std::vector<int64_t>& lengths, size_t level,
+                             const Variant& newElement, int pos) const {
+    if (!value.IsArray() && !value.IsEmptyOrNull())
+        Fail(ecIncompatibleTypes, "Incompatible types: SetLength needs a dynamic array or a string", pos);
+    std::vector<Variant> elements = value.IsArray() ? value.Elements() : std::vector<Variant>();
+    const size_t length = size_t(lengths[level]);
+    const bool inner = level + 1 < lengths.size();
+    Variant fill = inner ? Variant::FromArray({}) : newElement;
+    if (!inner && fill.IsEmpty() && !elements.empty()) fill = EmptyLike(elements.front());
+    elements.resize(length, fill);
+    if (inner)
+        for (Variant& element : elements)
+            element = Resized(element, lengths, level + 1, newElement, pos);
+    return Variant::FromArray(std::move(elements));
 }
 
 ScriptArgs Interpreter::MakeArgs(const EvaluatedArgs& args, const Variant& obj, ObjKind kind) const {

@@ -64,6 +64,52 @@ bool IntegerBinary(int op, int64_t a, int64_t b, Variant& value) {
     }
 }
 
+// Integer arithmetic on 32 bits: the result wraps as the Integer type's does. Division by zero
+// is left to the general operators, which raise it.
+bool WrappedBinary(int op, int32_t a, int32_t b, Variant& value) {
+    const uint32_t x = uint32_t(a);
+    const uint32_t y = uint32_t(b);
+    uint32_t result = 0;
+    switch (op) {
+    case tkPlus:
+        result = x + y;
+        break;
+    case tkMinus:
+        result = x - y;
+        break;
+    case tkMul:
+        result = x * y;
+        break;
+    case tkDiv:
+    case tkMod:
+        if (b == 0) return false;
+        if (b == -1) // the one quotient that does not fit: INT32_MIN div -1
+            result = op == tkDiv ? 0u - x : 0u;
+        else
+            result = uint32_t(op == tkDiv ? a / b : a % b);
+        break;
+    case tkAnd:
+        result = x & y;
+        break;
+    case tkOr:
+        result = x | y;
+        break;
+    case opXor:
+        result = x ^ y;
+        break;
+    case opShl:
+        result = x << (y & 31);
+        break;
+    case opShr:
+        result = x >> (y & 31);
+        break;
+    default:
+        return false;
+    }
+    value = Variant(int32_t(result));
+    return true;
+}
+
 } // namespace
 
 // --- statements --------------------------------------------------------------------------------
@@ -432,6 +478,8 @@ Variant Interpreter::EvalRef(const Expr& expr, Frame& frame, std::optional<LValu
     case ExprKind::Unary: {
         const Variant operand = Eval(*expr.Left, frame);
         At(expr.Pos);
+        if (expr.IntegerTyped && expr.Op == tkMinus && operand.VarType() == varInteger)
+            return Variant(int32_t(0u - uint32_t(operand.AsInteger()))); // -(-2147483648) wraps
         if (expr.Op == tkNot) return VarNot(operand);
         return expr.Op == tkMinus ? VarNeg(operand) : operand;
     }
@@ -454,6 +502,10 @@ Variant Interpreter::EvalBinary(const Expr& expr, Frame& frame) {
     }
     const Variant right = Eval(*expr.Right, frame);
     At(expr.Pos);
+    if (expr.IntegerTyped && left.VarType() == varInteger && right.VarType() == varInteger) {
+        Variant value;
+        if (WrappedBinary(expr.Op, left.AsInteger(), right.AsInteger(), value)) return value;
+    }
     return ApplyBinary(expr.Op, left, right, expr.Pos);
 }
 

@@ -41,6 +41,13 @@ bool Interpreter::TryEvalWhole(const Expr& expr, Frame& frame, FastWhole& out, i
     FastWhole b;
     if (!TryLeafWhole(*expr.Left, frame, a) && !TryEvalWhole(*expr.Left, frame, a, depth + 1)) return false;
     if (!TryLeafWhole(*expr.Right, frame, b) && !TryEvalWhole(*expr.Right, frame, b, depth + 1)) return false;
+    if (expr.IntegerTyped && !a.Wide && !b.Wide) { // Integer arithmetic wraps on 32 bits
+        const uint32_t x = uint32_t(a.Value);
+        const uint32_t y = uint32_t(b.Value);
+        out.Value = int32_t(expr.Op == tkPlus ? x + y : expr.Op == tkMinus ? x - y : x * y);
+        out.Wide = false;
+        return true;
+    }
     const bool overflow = expr.Op == tkPlus    ? __builtin_add_overflow(a.Value, b.Value, &out.Value)
                           : expr.Op == tkMinus ? __builtin_sub_overflow(a.Value, b.Value, &out.Value)
                                                : __builtin_mul_overflow(a.Value, b.Value, &out.Value);
@@ -80,9 +87,8 @@ bool Interpreter::TryAssignWhole(const Expr& target, const Expr& valueExpr, Fram
     case varEmpty:
         StoreWhole(slot->Value, value.Value, value.Wide);
         return true;
-    case varInteger:
-        if (!FitsInteger(value.Value)) return false; // the general way raises the overflow
-        StoreWhole(slot->Value, value.Value, false);
+    case varInteger: // an Integer keeps the low 32 bits
+        StoreWhole(slot->Value, int32_t(uint32_t(uint64_t(value.Value))), false);
         return true;
     case varInt64:
         StoreWhole(slot->Value, value.Value, true);

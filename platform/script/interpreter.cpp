@@ -3,6 +3,7 @@
 #include "platform/script/exception_object.h"
 #include "platform/script/parser.h"
 #include "platform/script/reflection.h"
+#include "platform/script/script_stack.h"
 
 #include "platform/rtl/message_loop.h"
 
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <type_traits>
 
 namespace script {
 
@@ -23,15 +25,33 @@ struct SimpleType {
 
 // Declared types that convert what is stored in them, as Pascal's assignment would.
 constexpr SimpleType kSimpleTypes[] = {
-    {"Integer", varInteger},    {"LongInt", varInteger},   {"Cardinal", varInteger},
-    {"SmallInt", varInteger},   {"ShortInt", varInteger},  {"Byte", varInteger},
-    {"Word", varInteger},       {"LongWord", varInteger},  {"TColor", varInteger},
+    {"Integer", varInteger},    {"LongInt", varInteger},   {"Cardinal", varLongWord},
+    {"SmallInt", varSmallint},  {"ShortInt", varShortInt}, {"Byte", varByte},
+    {"Word", varWord},          {"LongWord", varLongWord}, {"TColor", varInteger},
     {"Int64", varInt64},        {"Double", varDouble},     {"Real", varDouble},
     {"Extended", varDouble},    {"Single", varDouble},     {"Currency", varCurrency},
     {"TDateTime", varDate},     {"TDate", varDate},        {"TTime", varDate},
     {"String", varString},      {"AnsiString", varString}, {"WideString", varString},
     {"ShortString", varString}, {"Char", varString},       {"Boolean", varBoolean},
 };
+
+struct WholeWidth {
+    TVarType Type;
+    int Bits;
+    bool Signed;
+};
+
+// The whole-number types a variable can be declared with and the bits each keeps.
+constexpr WholeWidth kWholeWidths[] = {
+    {varInteger, 32, true}, {varLongWord, 32, false}, {varSmallint, 16, true},
+    {varWord, 16, false},   {varShortInt, 8, true},   {varByte, 8, false},
+};
+
+const WholeWidth* WidthOf(TVarType type) {
+    for (const WholeWidth& width : kWholeWidths)
+        if (width.Type == type) return &width;
+    return nullptr;
+}
 
 // Unit names of the class library that a uses clause may name; they load nothing.
 constexpr const char* kLibraryUnits[] = {
@@ -43,21 +63,24 @@ bool IsLibraryUnit(std::string_view name) {
                        [&](const char* unit) { return SameText(unit, name); });
 }
 
-// The lowest address the interpreter lets this thread's stack reach: its end, less a margin
-// for the native code below the last check (library calls, the error's unwinding).
+// The lowest address the interpreter lets the running stack reach: its end, less a margin for
+// the native code below the last check (library calls, the error's unwinding).
 const char* NativeStackLimit() {
     constexpr size_t kMargin = 1 << 20;
     constexpr size_t kAssumedSize = 8 << 20; // when the thread cannot tell its own stack
     const char* here = static_cast<const char*>(__builtin_frame_address(0));
-    pthread_attr_t attr;
-    void* low = nullptr;
-    size_t size = 0;
-    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
-        pthread_attr_getstack(&attr, &low, &size);
-        pthread_attr_destroy(&attr);
+    const char* bottom = ScriptStackBottom();
+    if (!bottom) {
+        pthread_attr_t attr;
+        void* low = nullptr;
+        size_t size = 0;
+        if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+            pthread_attr_getstack(&attr, &low, &size);
+            pthread_attr_destroy(&attr);
+        }
+        bottom = static_cast<const char*>(low);
     }
-    const char* bottom = static_cast<const char*>(low);
-    if (!low || here <= bottom || size_t(here - bottom) > (size_t(1) << 30)) bottom = here - kAssumedSize;
+    if (!bottom || here <= bottom || size_t(here - bottom) > (size_t(1) << 30)) bottom = here - kAssumedSize;
     const size_t room = size_t(here - bottom);
     return room > 2 * kMargin ? bottom + kMargin : here - room / 2;
 }
@@ -80,8 +103,25 @@ int64_t OrdinalOf(const Variant& value) {
     return value.AsInt64();
 }
 
+bool IsWholeType(TVarType type) {
+    return WidthOf(type) != nullptr;
+}
+
+Variant WrapWhole(TVarType type, int64_t value) {
+    const WholeWidth& width = *WidthOf(type);
+    const uint64_t bits = uint64_t(value) & ((uint64_t(1) << width.Bits) - 1);
+    const bool negative = width.Signed && (bits >> (width.Bits - 1)) != 0;
+    return WholeNumber(negative ? int64_t(bits) - (int64_t(1) << width.Bits) : int64_t(bits));
+}
+
+// A whole number stored in a variable of a whole-number type keeps the type's low bits, as
+// Pascal's assignment does (an Integer that passes 2147483647 wraps to -2147483648).
 Variant CoerceTo(const Variant& value, TVarType type) {
     if (type == varEmpty || value.VarType() == type || value.IsArray() || value.IsObject()) return value;
+    if (IsWholeType(type)) {
+        if (value.IsOrdinal() && value.VarType() != varBoolean) return WrapWhole(type, value.AsInt64());
+        if (type != varInteger) return WrapWhole(type, VarAsType(value, varInt64).AsInt64());
+    }
     return VarAsType(value, type);
 }
 
@@ -205,9 +245,22 @@ void Interpreter::FreeScriptOnlyObjects() {
     }
 }
 
-// Every call from outside goes through here. A script exception that nobody caught leaves as
-// EScriptError; the outermost call keeps the last error, and native exceptions leave unchanged.
+// Every call from outside goes through here, and runs on the script stack.
 template <class Body> auto Interpreter::Entry(Body&& body) -> decltype(body()) {
+    if (FEntryDepth > 0 || ScriptStackBottom()) return EnterHere(body);
+    using Result = decltype(body());
+    if constexpr (std::is_void_v<Result>) {
+        RunOnScriptStack([&] { EnterHere(body); });
+    } else {
+        std::optional<Result> result;
+        RunOnScriptStack([&] { result.emplace(EnterHere(body)); });
+        return std::move(*result);
+    }
+}
+
+// A script exception that nobody caught leaves as EScriptError; the outermost call keeps the
+// last error, and native exceptions leave unchanged.
+template <class Body> auto Interpreter::EnterHere(Body&& body) -> decltype(body()) {
     const bool outermost = FEntryDepth == 0;
     if (outermost) {
         FLastError = {};
@@ -275,6 +328,7 @@ void Interpreter::Compile() {
         FClassesByInfo.clear();
         FUnits.clear();
         FRecordLayouts.clear();
+        FGlobalTypes.clear();
         FMain = LoadUnit("Report", FSource);
         for (auto& [key, unit] : FUnits)
             CheckTypes(*unit);
@@ -360,12 +414,16 @@ void Interpreter::CheckTypes(const UnitState& unit) const {
     for (const ClassDecl& cls : unit.Ast->Classes)
         for (const FieldNode& field : cls.Fields)
             types.push_back(field.Type);
-    for (const auto& routine : unit.Ast->Routines) {
-        types.push_back(routine->ResultType);
-        for (const auto* decls : {&routine->Locals, &routine->Consts})
+    std::function<void(const RoutineDecl&)> addRoutine = [&](const RoutineDecl& routine) {
+        types.push_back(routine.ResultType);
+        for (const auto* decls : {&routine.Locals, &routine.Consts})
             for (const VarDecl& decl : *decls)
                 types.push_back(decl.Type);
-    }
+        for (const auto& nested : routine.Nested)
+            addRoutine(*nested);
+    };
+    for (const auto& routine : unit.Ast->Routines)
+        addRoutine(*routine);
     for (const TypeNodePtr& type : types) {
         std::vector<const TypeNode*> resolving;
         if (type && TypeCells(type, unit, resolving) > kMaxTypeCells)
@@ -379,6 +437,7 @@ int64_t Interpreter::TypeCells(const TypeNodePtr& type, const UnitState& unit,
     switch (type->TypeKind) {
     case TypeNode::OpenArray:
     case TypeNode::Set:
+    case TypeNode::Enum:
         return 1;
     case TypeNode::Array: {
         int64_t cells = TypeCells(type->Element, unit, resolving);
@@ -427,6 +486,7 @@ void Interpreter::InitializeGlobals(UnitState& unit) {
     }
     for (const VarDecl& decl : unit.Ast->Consts) {
         Slot& slot = declare(decl.Name, decl.Pos);
+        if (decl.Type) FGlobalTypes[&slot] = decl.Type;
         TVarType coerce = varEmpty;
         DefaultValue(decl.Type, unit, coerce);
         slot.Value = decl.Init->Op == opArrayInit ? ArrayInitValue(*decl.Init, decl.Type, frame)
@@ -435,6 +495,7 @@ void Interpreter::InitializeGlobals(UnitState& unit) {
     }
     for (const VarDecl& decl : unit.Ast->Vars) {
         Slot& slot = declare(decl.Name, decl.Pos);
+        FGlobalTypes[&slot] = decl.Type;
         slot.Value = DefaultValue(decl.Type, unit, slot.Coerce);
         if (decl.Init)
             slot.Value = decl.Init->Op == opArrayInit ? ArrayInitValue(*decl.Init, decl.Type, frame)
@@ -528,6 +589,9 @@ Variant Interpreter::DefaultValue(const TypeNodePtr& type, const UnitState& unit
     case TypeNode::OpenArray:
     case TypeNode::Set:
         return Variant::FromArray({});
+    case TypeNode::Enum:
+        coerce = varInteger;
+        return Variant(0);
     case TypeNode::Array: {
         Variant element = DefaultValue(type->Element, unit, ignored);
         for (auto bound = type->Bounds.rbegin(); bound != type->Bounds.rend(); ++bound)

@@ -62,6 +62,7 @@ struct WithScope {
 struct Frame {
     UnitState* Unit = nullptr;
     const RoutineDecl* Routine = nullptr;
+    Frame* Outer = nullptr; // a nested routine's: the running call of the routine around it
     std::vector<Slot> Slots;
     ScriptObject* Self = nullptr; // in a method of a script class
     SlotMap Handlers;
@@ -171,6 +172,7 @@ class Interpreter : public std::enable_shared_from_this<Interpreter> {
     std::map<AnsiString, std::unique_ptr<UnitState>> FUnits; // by upper-cased name
     UnitState* FMain = nullptr;
     std::map<AnsiString, std::vector<AnsiString>> FRecordLayouts; // record key -> field names
+    std::map<const Slot*, TypeNodePtr> FGlobalTypes;              // unit variables' declared types
     std::vector<std::shared_ptr<EventHandler>> FAssignedHandlers;
     std::map<const TClassInfo*, const ScriptClass*> FClassesByInfo; // this compile's script classes
     std::vector<std::shared_ptr<ScriptClass>> FRetiredClasses;      // earlier compiles' classes
@@ -189,6 +191,7 @@ class Interpreter : public std::enable_shared_from_this<Interpreter> {
 
     // --- entries (interpreter.cpp)
     template <class Body> auto Entry(Body&& body) -> decltype(body());
+    template <class Body> auto EnterHere(Body&& body) -> decltype(body());
     [[noreturn]] void LeaveWithRaise(const ScriptRaise& raised);
     UnitState* LoadUnit(const AnsiString& name, const AnsiString& source);
     void LoadUses(UnitState& unit);
@@ -203,11 +206,24 @@ class Interpreter : public std::enable_shared_from_this<Interpreter> {
     void BindNames(UnitState& unit, const RoutineDecl* routine, Stmt& body,
                    const std::set<AnsiString>& members);
     void CheckCallCounts(const UnitState& unit) const;
-    void CheckCallCounts(const UnitState& unit, Stmt& body, const std::set<AnsiString>& shadowing) const;
+    void CheckCallCounts(const UnitState& unit, const RoutineDecl* routine, Stmt& body) const;
     const RoutineDecl* StaticRoutine(const UnitState& unit, std::string_view name) const;
+    static TypeNodePtr ParamType(const ParamDecl& param);
+    void SetOutStart(ParamDecl& param, const UnitState& unit) const;
+    void TypeExpressions(const UnitState& unit, const RoutineDecl* routine, Stmt& body);
+    bool IsIntegerName(const Expr& expr, const RoutineDecl* routine, const UnitState& unit) const;
+    void FoldTypeBounds(const UnitState& unit, const RoutineDecl* routine, Stmt& body);
+    TypeNodePtr StaticType(const Expr& expr, const RoutineDecl* routine, const UnitState& unit,
+                           int depth = 0) const;
+    TypeNodePtr ResolveType(TypeNodePtr type, const UnitState& unit) const;
+    TypeNodePtr IndexedType(TypeNodePtr type, size_t indexes, const UnitState& unit) const;
     // The slot a name was bound to when compiled, or null.
     static Slot* BoundSlot(const Expr& expr, Frame& frame) {
-        return expr.LocalSlot >= 0 ? &frame.Slots[size_t(expr.LocalSlot)] : expr.GlobalSlot;
+        if (expr.LocalSlot < 0) return expr.GlobalSlot;
+        Frame* owner = &frame;
+        for (int level = expr.OuterLevels; level > 0; --level)
+            owner = owner->Outer;
+        return &owner->Slots[size_t(expr.LocalSlot)];
     }
 
     // --- values and types (interpreter.cpp)
@@ -338,6 +354,10 @@ class Interpreter : public std::enable_shared_from_this<Interpreter> {
     template <class ArgAt>
     void FillSlots(Frame& frame, size_t count, ArgAt&& argAt, const std::vector<std::optional<LValue>>* refs);
     Variant RunFrame(Frame& frame, std::vector<Variant>* copyBack);
+    void LinkOuter(Frame& frame, Frame* caller, int pos) const;
+    Variant SetLength(const Expr& expr, EvaluatedArgs& args);
+    Variant Resized(const Variant& value, const std::vector<int64_t>& lengths, size_t level,
+                    const Variant& newElement, int pos) const;
     [[gnu::noinline]] void InitializeLocals(Frame& frame);
     [[gnu::noinline]] void CheckCallable(const RoutineDecl& routine, size_t argCount, int pos) const;
     void CopyBack(Frame& frame, std::vector<Variant>& args);
@@ -376,6 +396,10 @@ class Interpreter : public std::enable_shared_from_this<Interpreter> {
 TVarType SimpleTypeOf(std::string_view name);
 // `value` converted to `type` (varEmpty: unchanged); objects and arrays are never converted.
 Variant CoerceTo(const Variant& value, TVarType type);
+// Whether `type` is one of the whole-number types of declared variables (Integer, Byte ...),
+// and `value` cut to that type's bits.
+bool IsWholeType(TVarType type);
+Variant WrapWhole(TVarType type, int64_t value);
 
 // A one-character text, which counts as an ordinal (its byte code) in loops and indexes.
 bool IsCharValue(const Variant& value);

@@ -47,6 +47,16 @@ AnsiString FormatArray(std::string_view format, const Variant& values) {
     return Format(format, std::span<const TVarRec>(args));
 }
 
+// Succ and Pred: the next or previous value of an ordinal (a number, a character, a Boolean).
+Variant Stepped(const Variant& value, int step) {
+    if (value.IsString() && value.AsString().size() == 1)
+        return Variant(AnsiString(1, char(static_cast<unsigned char>(value.AsString()[0]) + step)));
+    if (value.VarType() == varBoolean) return Variant((value.AsBoolean() ? 1 : 0) + step != 0);
+    int64_t result = 0;
+    if (__builtin_add_overflow(value.AsInt64(), step, &result)) throw ERangeError("Range check error");
+    return WholeNumber(result);
+}
+
 // --- System --------------------------------------------------------------------------------
 
 void RegisterStringRoutines(Adapter& a) {
@@ -80,6 +90,8 @@ void RegisterStringRoutines(Adapter& a) {
         if (v.IsString()) return Variant(int(static_cast<unsigned char>(v.AsString().c_str()[0])));
         return v.VarType() == varBoolean ? Variant(v.AsBoolean() ? 1 : 0) : WholeNumber(v.AsInt64());
     });
+    Fun(a, "System", "Succ", 1, [](const ScriptArgs& args) { return Stepped(args.Arg(0), 1); });
+    Fun(a, "System", "Pred", 1, [](const ScriptArgs& args) { return Stepped(args.Arg(0), -1); });
     Fun(a, "System", "VarToStr", 1, [](const ScriptArgs& args) { return Variant(args.Text(0)); });
     Fun(a, "System", "VarIsNull", 1, [](const ScriptArgs& args) { return Variant(args.Arg(0).IsNull()); });
     Fun(a, "System", "VarIsEmpty", 1, [](const ScriptArgs& args) { return Variant(args.Arg(0).IsEmpty()); });

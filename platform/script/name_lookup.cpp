@@ -16,7 +16,11 @@ bool HasNoArgs(const Expr& expr) {
 
 Interpreter::ScriptName Interpreter::FindScriptName(Frame& frame, std::string_view name) {
     const AnsiString key = NameKey(name);
-    if (Slot* local = frame.Find(key)) return {local, frame.Unit, nullptr};
+    for (Frame* scope = &frame; scope; scope = scope->Outer) { // a nested routine sees its outer ones
+        if (Slot* local = scope->Find(key)) return {local, frame.Unit, nullptr};
+        if (const RoutineDecl* nested = scope->Routine ? scope->Routine->FindNested(name) : nullptr)
+            return {nullptr, frame.Unit, nested};
+    }
     if (frame.Self) { // inside a method: the object's fields and methods come next
         const ScriptClass& cls = frame.Self->Class();
         if (const int field = cls.FieldIndex(name); field >= 0)
@@ -68,6 +72,7 @@ Variant Interpreter::ReadOtherName(const Expr& expr, Frame& frame, std::optional
     if (found.Routine) return CallScript(*found.Unit, *found.Routine, args, expr.Pos, found.Self);
     if (const Adapter::Global* global = FAdapter.FindGlobal(expr.Name))
         if (TryAdapterGlobal(*global, expr, args, value)) return value;
+    if (SameText(expr.Name, "SetLength")) return SetLength(expr, args);
     if (TryTypecast(expr.Name, args, value, expr.Pos)) return value;
     if (CallHostGet(expr.Name, args, {}, ObjKind::None, value)) {
         // Grid[c, r] on a report object the host named: its default indexed property.
@@ -133,46 +138,24 @@ bool Interpreter::TryAdapterGlobal(const Adapter::Global& global, const Expr& ex
     return false;
 }
 
-namespace {
-
-struct OrdinalWidth {
-    const char* Name;
-    int Bits;
-    bool Signed;
-};
-
-// A cast to an ordinal type keeps the low bits, as a cast of a wider value does in Pascal.
-constexpr OrdinalWidth kOrdinalWidths[] = {
-    {"Byte", 8, false},      {"ShortInt", 8, true},   {"Word", 16, false},   {"SmallInt", 16, true},
-    {"Cardinal", 32, false}, {"LongWord", 32, false}, {"Integer", 32, true}, {"LongInt", 32, true},
-};
-
-bool WrapOrdinal(std::string_view type, const Variant& source, Variant& value) {
-    for (const OrdinalWidth& width : kOrdinalWidths) {
-        if (!SameText(width.Name, type) || !source.IsOrdinal()) continue;
-        const uint64_t bits = uint64_t(OrdinalOf(source)) & ((uint64_t(1) << width.Bits) - 1);
-        const bool negative = width.Signed && (bits >> (width.Bits - 1)) != 0;
-        value = WholeNumber(negative ? int64_t(bits) - (int64_t(1) << width.Bits) : int64_t(bits));
-        return true;
-    }
-    return false;
-}
-
-} // namespace
-
 // Integer(x), string(x), Boolean(x), Double(x) and the other simple types convert.
 bool Interpreter::TryTypecast(std::string_view name, const EvaluatedArgs& args, Variant& value, int pos) {
-    const TVarType type = SimpleTypeOf(name);
+    TVarType type = SimpleTypeOf(name);
+    if (type == varEmpty && FFrame) { // TColorKind(1): an enumeration's values are its ordinals
+        const TypeNodePtr declared = ResolveType(FindType(*FFrame->Unit, name), *FFrame->Unit);
+        if (declared && declared->TypeKind == TypeNode::Enum) type = varInteger;
+    }
     if (type == varEmpty || args.Style != ArgsStyle::Parens) return false;
     if (args.Values.size() != 1)
         Fail(args.Values.empty() ? ecNotEnoughParams : ecTooManyParams,
              args.Values.empty() ? "Not enough actual parameters" : "Too many actual parameters", pos);
     const Variant& source = args.Values.front();
+    // A cast to a whole-number type keeps the low bits, as a cast of a wider value does.
     if (SameText(name, "Char") && source.IsOrdinal() && source.VarType() != varBoolean)
         value = Variant(AnsiString(1, char(source.AsInteger())));
-    else if (type == varInteger && source.IsString() && source.AsString().size() == 1)
-        value = Variant(int(static_cast<unsigned char>(source.AsString()[0]))); // Integer('A') = 65
-    else if (!WrapOrdinal(name, source, value))
+    else if (IsWholeType(type) && (source.IsOrdinal() || IsCharValue(source)))
+        value = WrapWhole(type, OrdinalOf(source)); // Integer('A') = 65, Byte(True) = 1
+    else
         value = CoerceTo(source, type);
     return true;
 }

@@ -10,6 +10,26 @@ namespace script {
 
 namespace {
 
+struct OrdinalRange {
+    const char* Name;
+    int64_t Low;
+    int64_t High;
+};
+
+constexpr OrdinalRange kOrdinalRanges[] = {
+    {"Integer", INT32_MIN, INT32_MAX},
+    {"LongInt", INT32_MIN, INT32_MAX},
+    {"Cardinal", 0, UINT32_MAX},
+    {"LongWord", 0, UINT32_MAX},
+    {"SmallInt", -32768, 32767},
+    {"ShortInt", -128, 127},
+    {"Byte", 0, 255},
+    {"Word", 0, 65535},
+    {"Int64", INT64_MIN, INT64_MAX},
+    {"Char", 0, 255},
+    {"Boolean", 0, 1},
+};
+
 constexpr int kMaxNesting = 512; // deeper source nesting would exhaust the native stack
 constexpr int kMaxDimensions = 32;
 
@@ -62,6 +82,16 @@ bool IsDirective(std::string_view word) {
 }
 
 } // namespace
+
+bool OrdinalTypeRange(std::string_view name, int64_t& low, int64_t& high) {
+    for (const OrdinalRange& range : kOrdinalRanges)
+        if (SameText(range.Name, name)) {
+            low = range.Low;
+            high = range.High;
+            return true;
+        }
+    return false;
+}
 
 Parser::Parser(AnsiString source, AnsiString unitName)
     : FTokenizer(std::move(source)), FUnitName(std::move(unitName)) {}
@@ -240,7 +270,7 @@ void Parser::ParseTypeSection() {
         if (Is(tkClass)) {
             ParseClassType(name);
         } else if (Is(tkLParen)) {
-            ParseEnumeration();
+            ParseEnumeration(name);
         } else {
             FUnit->Types.emplace_back(name, ParseType(name));
         }
@@ -314,23 +344,34 @@ void Parser::ParseMethodHeader(ClassDecl& decl) {
     ParseDirectives(header);
 }
 
-// "(a, b, c)": the names become integer constants 0, 1, 2.
-void Parser::ParseEnumeration() {
+// "(a, b, c)": the names become integer constants 0, 1, 2, and the type ranges over them.
+void Parser::ParseEnumeration(const AnsiString& name) {
+    auto type = std::make_shared<TypeNode>();
+    type->TypeKind = TypeNode::Enum;
+    type->Pos = FToken.Start;
+    type->Name = name;
     Advance();
-    int64_t value = 0;
+    int value = 0;
     do {
         VarDecl decl;
         decl.Pos = FToken.Start;
         decl.Name = ExpectIdentifier();
         decl.Init = MakeExpr(ExprKind::Literal, decl.Pos);
-        decl.Init->Value = Variant(int(value++));
+        decl.Init->Value = Variant(value++);
         RememberIntConst(decl);
         FUnit->Consts.push_back(std::move(decl));
     } while (Accept(tkComma));
     Expect(tkRParen, "')'");
+    type->Bounds.emplace_back(0, value - 1);
+    FOrdinalTypes[AnsiUpperCase(name)] = {0, value - 1};
+    FUnit->Types.emplace_back(name, std::move(type));
 }
 
 void Parser::ParseRoutine(bool interfacePart) {
+    AddRoutine(ParseRoutineDecl(interfacePart), interfacePart);
+}
+
+std::unique_ptr<RoutineDecl> Parser::ParseRoutineDecl(bool interfacePart) {
     auto routine = std::make_unique<RoutineDecl>();
     routine->Pos = FToken.Start;
     routine->IsFunction = Is(tkFunction);
@@ -350,28 +391,51 @@ void Parser::ParseRoutine(bool interfacePart) {
     Expect(tkSemicolon, "';'");
     ParseDirectives(*routine);
     const bool bodyless = interfacePart || routine->IsExternal || routine->IsForward;
-    if (!bodyless) {
-        const int savedLoops = std::exchange(FLoopDepth, 0);
-        const auto savedConsts = FIntConsts;
-        for (;;) {
-            if (Accept(tkVar))
-                ParseVarSection(routine->Locals);
-            else if (Accept(tkConst))
-                ParseConstSection(routine->Consts);
-            else if (Accept(tkType))
-                ParseTypeSection();
-            else
-                break;
-        }
-        if (!Is(tkBegin)) Fail("'begin'");
-        routine->Body = ParseCompound();
-        Expect(tkSemicolon, "';'");
-        routine->HasBody = true;
-        FIntConsts = savedConsts;
-        FLoopDepth = savedLoops;
-    }
+    if (!bodyless) ParseRoutineBlock(*routine);
     routine->HasBody = routine->HasBody && !routine->IsExternal;
-    AddRoutine(std::move(routine), interfacePart);
+    return routine;
+}
+
+// The declarations of a routine, the routines nested in it among them, and its body.
+void Parser::ParseRoutineBlock(RoutineDecl& routine) {
+    const int savedLoops = std::exchange(FLoopDepth, 0);
+    const auto savedConsts = FIntConsts;
+    for (;;) {
+        if (Accept(tkVar)) {
+            ParseVarSection(routine.Locals);
+        } else if (Accept(tkConst)) {
+            ParseConstSection(routine.Consts);
+        } else if (Accept(tkType)) {
+            ParseTypeSection();
+        } else if (Is(tkProcedure) || Is(tkFunction)) {
+            Enter();
+            AddNested(routine, ParseRoutineDecl(false));
+            Leave();
+        } else {
+            break;
+        }
+    }
+    if (!Is(tkBegin)) Fail("'begin'");
+    routine.Body = ParseCompound();
+    Expect(tkSemicolon, "';'");
+    routine.HasBody = true;
+    FIntConsts = savedConsts;
+    FLoopDepth = savedLoops;
+}
+
+// A nested routine declared "forward" takes its body from a later declaration of its name.
+void Parser::AddNested(RoutineDecl& parent, std::unique_ptr<RoutineDecl> nested) {
+    if (!nested->ClassName.empty()) FailAt(ecExpected, "';' expected but '.' found", nested->Pos);
+    nested->Parent = &parent;
+    auto same = std::find_if(parent.Nested.begin(), parent.Nested.end(),
+                             [&](const auto& r) { return SameText(r->Name, nested->Name); });
+    if (same == parent.Nested.end()) {
+        parent.Nested.push_back(std::move(nested));
+        return;
+    }
+    if ((*same)->HasBody || !nested->HasBody)
+        FailAt(ecRedeclared, "Identifier redeclared: '" + nested->Name + "'", nested->Pos);
+    *same = std::move(nested);
 }
 
 void Parser::ParseDirectives(RoutineDecl& routine) {
@@ -402,6 +466,7 @@ void Parser::ParseParams(RoutineDecl& routine) {
         else if (IsWord("out")) {
             Advance();
             group.IsVar = true;
+            group.IsOut = true;
         }
         std::vector<AnsiString> names;
         do {
@@ -449,9 +514,15 @@ void Parser::AddRoutine(std::unique_ptr<RoutineDecl> routine, bool interfacePart
 }
 
 void Parser::CheckRoutineBodies() const {
-    for (const auto& r : FUnit->Routines)
+    CheckRoutineBodies(FUnit->Routines);
+}
+
+void Parser::CheckRoutineBodies(const std::vector<std::unique_ptr<RoutineDecl>>& routines) const {
+    for (const auto& r : routines) {
         if (!r->HasBody && !r->IsExternal)
             FailAt(ecExpected, "Unsatisfied forward or external declaration: '" + r->Name + "'", r->Pos);
+        CheckRoutineBodies(r->Nested);
+    }
 }
 
 // --- types and constants ---------------------------------------------------------------------
@@ -495,12 +566,8 @@ TypeNodePtr Parser::ParseArrayType() {
     Expect(tkLBracket, "'['");
     do {
         const int pos = FToken.Start;
-        const int low = ParseBound();
-        Expect(tkDotDot, "'..'");
-        const int high = ParseBound();
         if (type->Bounds.size() == kMaxDimensions) FailAt(ecArrayDimension, "Invalid array dimension", pos);
-        if (high < low) FailAt(ecArrayRange, "Invalid array range", pos);
-        type->Bounds.emplace_back(low, high);
+        type->Bounds.push_back(ParseIndexRange());
     } while (Accept(tkComma));
     Expect(tkRBracket, "']'");
     Expect(tkOf, "'of'");
@@ -548,13 +615,34 @@ TypeNodePtr Parser::ParseRecordType(const AnsiString& declaredName) {
     return type;
 }
 
+// "lo..hi", or the name of an ordinal type for all of its values: array[TColorKind], array[Byte].
+std::pair<int, int> Parser::ParseIndexRange() {
+    const int pos = FToken.Start;
+    ExprPtr first = ParseSimpleExpression();
+    if (!Is(tkDotDot) && first->Kind == ExprKind::Name && first->Style == ArgsStyle::None) {
+        const auto found = FOrdinalTypes.find(AnsiUpperCase(first->Name));
+        int64_t low = 0;
+        int64_t high = 0;
+        if (found != FOrdinalTypes.end()) return found->second;
+        if (OrdinalTypeRange(first->Name, low, high) && high <= INT32_MAX) return {int(low), int(high)};
+    }
+    const int low = BoundValue(*first, pos);
+    Expect(tkDotDot, "'..'");
+    const int high = ParseBound();
+    if (high < low) FailAt(ecArrayRange, "Invalid array range", pos);
+    return {low, high};
+}
+
 int Parser::ParseBound() {
     const int pos = FToken.Start;
-    ExprPtr bound = ParseSimpleExpression();
+    return BoundValue(*ParseSimpleExpression(), pos);
+}
+
+int Parser::BoundValue(const Expr& bound, int pos) const {
     int64_t value = 0;
-    if (bound->Kind == ExprKind::Literal && bound->Value.IsString() && bound->Value.AsString().size() == 1)
-        return static_cast<unsigned char>(bound->Value.AsString()[0]);
-    if (!FoldInt(*bound, value) || value < INT32_MIN || value > INT32_MAX)
+    if (bound.Kind == ExprKind::Literal && bound.Value.IsString() && bound.Value.AsString().size() == 1)
+        return static_cast<unsigned char>(bound.Value.AsString()[0]);
+    if (!FoldInt(bound, value) || value < INT32_MIN || value > INT32_MAX)
         FailAt(ecArrayRange, "Invalid array range", pos);
     return int(value);
 }

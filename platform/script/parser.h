@@ -9,6 +9,9 @@
 
 namespace script {
 
+// The values of a simple ordinal type (Integer, Byte, Char, Boolean ...); false for other names.
+bool OrdinalTypeRange(std::string_view name, int64_t& low, int64_t& high);
+
 class Parser {
   public:
     // `unitName` names the unit in error messages ("Report" for the report's own script).
@@ -24,7 +27,8 @@ class Parser {
     int FLoopDepth = 0;
     int FNesting = 0;
     int FAnonymousRecords = 0;
-    std::map<AnsiString, int64_t> FIntConsts; // upper-cased name -> value, for array bounds
+    std::map<AnsiString, int64_t> FIntConsts;                // upper-cased name -> value, for array bounds
+    std::map<AnsiString, std::pair<int, int>> FOrdinalTypes; // enumerations, by upper-cased name
     UnitAst* FUnit = nullptr;
 
     // --- tokens
@@ -46,10 +50,14 @@ class Parser {
     void ParseConstSection(std::vector<VarDecl>& consts);
     void ParseTypeSection();
     void ParseRoutine(bool interfacePart);
+    std::unique_ptr<RoutineDecl> ParseRoutineDecl(bool interfacePart);
+    void ParseRoutineBlock(RoutineDecl& routine);
+    void AddNested(RoutineDecl& parent, std::unique_ptr<RoutineDecl> nested);
     void ParseParams(RoutineDecl& routine);
     void ParseDirectives(RoutineDecl& routine);
     void AddRoutine(std::unique_ptr<RoutineDecl> routine, bool interfacePart);
     void CheckRoutineBodies() const;
+    void CheckRoutineBodies(const std::vector<std::unique_ptr<RoutineDecl>>& routines) const;
     void ParseClassType(const AnsiString& name);
     void ParseClassFields(ClassDecl& decl);
     void ParseMethodHeader(ClassDecl& decl);
@@ -60,8 +68,10 @@ class Parser {
     TypeNodePtr ParseArrayType();
     TypeNodePtr ParseSetType();
     TypeNodePtr ParseRecordType(const AnsiString& declaredName);
-    void ParseEnumeration();
+    void ParseEnumeration(const AnsiString& name);
+    std::pair<int, int> ParseIndexRange();
     int ParseBound();
+    int BoundValue(const Expr& bound, int pos) const;
     ExprPtr ParseInitializer(const TypeNodePtr& type);
     ExprPtr ParseListInitializer(const TypeNodePtr& type);
     void RememberIntConst(const VarDecl& decl);

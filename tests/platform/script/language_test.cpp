@@ -272,10 +272,10 @@ TEST(ScriptLanguage, WholeNumbersKeepTheirRules) {
         {"Int64 overflow becomes a Double",
          "program P; var v: Variant; begin v := 9223372036854775807; v := v + v; Emit(v > 1e18) end.",
          "True"},
-        {"an Integer variable that overflows raises",
+        {"an Integer variable wraps",
          "program P; var i: Integer; begin i := 2147483647; try i := i + 1 except on E: Exception do "
          "Emit(E.ClassName) end; Emit(i) end.",
-         "EVariantError|2147483647"},
+         "-2147483648"},
         {"Int64 variables",
          "program P; var w: Int64; begin w := 5000000000; w := w - 1; Emit(w); w := 2 * 3; Emit(w) end.",
          "4999999999|6"},
@@ -284,6 +284,153 @@ TEST(ScriptLanguage, WholeNumbersKeepTheirRules) {
          "while i > 0 do i := i - 1; Emit(i); if i = 0.0 then Emit('float') end.",
          "wide|0|float"},
     });
+}
+
+TEST(ScriptLanguage, IntegerArithmeticWrapsOn32Bits) {
+    RunCases({
+        {"stored in Integer variables",
+         "program P; var i: Integer; begin i := 2147483647; i := i + 1; Emit(i); i := i - 1; Emit(i); "
+         "Inc(i); Emit(i); Dec(i, 2); Emit(i) end.",
+         "-2147483648|2147483647|-2147483648|2147483646"},
+        {"inside expressions of Integers",
+         "program P; var i, j: Integer; begin i := 2147483647; j := 65536; Emit(i + 1); Emit(j * j); "
+         "Emit((i + 1) div 2); Emit(-(i + 1)); if i + 1 < i then Emit('wrapped'); Emit((i + 1) mod 7) end.",
+         "-2147483648|0|-1073741824|-2147483648|wrapped|-2"},
+        {"a hash over a text",
+         "program P; var h, k: Integer; s: string; begin s := 'The quick brown fox'; h := 0; "
+         "for k := 1 to Length(s) do h := h * 31 + Ord(s[k]); Emit(h) end.",
+         "-1739336029"},
+        {"function results, shifts and smaller types",
+         "program P; var i: Integer; b: Byte; w: Word; "
+         "function Big: Integer; begin Result := 2000000000 end; "
+         "begin Emit(Big + Big); i := 1; Emit(i shl 31); i := -1; Emit(i shr 28); "
+         "b := 255; b := b + 1; Emit(b); w := 0; w := w - 1; Emit(w); i := b + 300; Emit(i) end.",
+         "-294967296|-2147483648|15|0|65535|300"},
+        {"Variants, Int64 and floats still widen",
+         "program P; var v: Variant; w: Int64; i: Integer; c: Cardinal; begin i := 2147483647; v := i; "
+         "v := v + 1; Emit(v); w := i; w := w + 1; Emit(w); Emit(i + 1.0); Emit(i + w); c := 4294967295; "
+         "Emit(c); c := c + 1; Emit(c) end.",
+         "2147483648|2147483648|2147483648|4294967295|4294967295|0"},
+    });
+}
+
+TEST(ScriptLanguage, NestedRoutines) {
+    RunCases({
+        {"the enclosing routine's variables and parameters",
+         "program P; procedure Outer(n: Integer); var total: Integer; "
+         "procedure Add(x: Integer); begin total := total + x * n end; "
+         "begin Add(1); Add(2); Emit(total) end; begin Outer(10) end.",
+         "30"},
+        {"two levels deep, recursive",
+         "program P; function Sum(n: Integer): Integer; var calls: Integer; "
+         "function Step(k: Integer): Integer; procedure Count; begin calls := calls + 1 end; "
+         "begin Count; if k = 0 then Result := 0 else Result := k + Step(k - 1) end; "
+         "begin Result := Step(n); Emit(calls) end; begin Emit(Sum(4)) end.",
+         "5|10"},
+        {"each call of the enclosing routine has its own variables",
+         "program P; procedure Walk(depth: Integer); var mine: string; procedure Show; begin Emit(mine) end; "
+         "begin mine := 'd' + IntToStr(depth); if depth < 2 then Walk(depth + 1); Show end; "
+         "begin Walk(1) end.",
+         "d2|d1"},
+        {"siblings, shadowing and forward",
+         "program P; var x: Integer; procedure Outer; var x: Integer; procedure Twice; forward; "
+         "procedure SetX; begin x := 5 end; procedure Twice; begin SetX; x := x * 2 end; "
+         "begin Twice; Emit(x) end; begin x := 1; Outer; Emit(x) end.",
+         "10|1"},
+        {"a var parameter and the Result of the enclosing function",
+         "program P; var g: Integer; function Bump(var v: Integer): string; "
+         "procedure Inner; begin v := v + 1; Result := Result + '+' end; "
+         "begin Inner; Inner end; begin g := 1; Emit(Bump(g)); Emit(g) end.",
+         "++|3"},
+        {"names looked up while running, inside with",
+         "program P; procedure Outer; var total: Integer; r: TRect; "
+         "procedure Add; begin with r do total := total + Left end; "
+         "begin r := Rect(3, 0, 0, 0); Add; Add; Emit(total) end; begin Outer end.",
+         "6"},
+        {"in a method, with the object's fields",
+         "program P; type TCounter = class N: Integer; procedure Run; end; "
+         "procedure TCounter.Run; procedure Bump; begin N := N + 1 end; begin Bump; Bump; Emit(N) end; "
+         "var c: TCounter; begin c := TCounter.Create; c.Run; c.Free end.",
+         "2"},
+    });
+}
+
+TEST(ScriptLanguage, EnumeratedTypes) {
+    const char* declarations = "program P; type TColorKind = (ckRed, ckGreen, ckBlue); var c: TColorKind; ";
+    auto withDeclarations = [declarations](const char* body) { return AnsiString(declarations) + body; };
+    const AnsiString ordinals = withDeclarations(
+        "begin Emit(Ord(c)); c := ckBlue; Emit(Ord(c)); Emit(Ord(Low(TColorKind))); "
+        "Emit(Ord(High(TColorKind))); Emit(Ord(Succ(ckRed))); Emit(Ord(Pred(c))); Emit(High(c)) end.");
+    const AnsiString loops =
+        withDeclarations("begin for c := Low(TColorKind) to High(TColorKind) do Emit(Ord(c)); "
+                         "for c := ckBlue downto ckGreen do Emit(Ord(c)) end.");
+    const AnsiString uses = withDeclarations(
+        "begin c := TColorKind(1); case c of ckRed: Emit('red'); ckGreen: Emit('green') end; "
+        "Emit(c > ckRed); Emit(c in [ckGreen, ckBlue]); Emit(Succ(c) = ckBlue) end.");
+    const AnsiString indexed = withDeclarations(
+        "names: array[TColorKind] of string; begin names[ckGreen] := 'g'; Emit(names[ckGreen]); "
+        "Emit(Length(names)); Emit(Low(names)) end.");
+    RunCases({
+        {"ordinals and bounds", ordinals.c_str(), "0|2|0|2|1|1|2"},
+        {"for loops over the type", loops.c_str(), "0|1|2|2|1"},
+        {"case, comparisons, sets and a typecast", uses.c_str(), "green|True|True|True"},
+        {"an array indexed by the type", indexed.c_str(), "g|3|0"},
+        {"bounds of ordinal types",
+         "Emit(High(Integer)); Emit(Low(Integer)); Emit(High(Byte)); Emit(High(Boolean)); "
+         "Emit(Ord(High(Char))); Emit(Succ('a')); Emit(Pred(True))",
+         "2147483647|-2147483648|255|True|255|b|False"},
+    });
+}
+
+TEST(ScriptLanguage, DynamicArrays) {
+    RunCases({
+        {"SetLength, Length, Low and High",
+         "program P; var a: array of Integer; i: Integer; begin Emit(Length(a)); Emit(High(a)); "
+         "SetLength(a, 3); Emit(Length(a)); Emit(Low(a)); Emit(High(a)); Emit(a[2]); "
+         "for i := 0 to High(a) do a[i] := i * i; SetLength(a, 5); Emit(a[2]); Emit(a[4]); "
+         "SetLength(a, 1); Emit(Length(a)); Emit(a[0]) end.",
+         "0|-1|3|0|2|0|4|0|1|0"},
+        {"new elements start as their type's empty value",
+         "program P; type TItem = record Name: string; Count: Integer; end; var s: array of string; "
+         "d: array of Double; r: array of TItem; begin SetLength(s, 2); SetLength(d, 1); SetLength(r, 1); "
+         "Emit('[' + s[1] + ']'); Emit(d[0] + 0.5); Emit(r[0].Count); r[0].Name := 'x'; Emit(r[0].Name) end.",
+         "[]|0.5|0|x"},
+        {"a named type through a var parameter, and a local",
+         "program P; type TNames = array of string; procedure Fill(var n: TNames); begin SetLength(n, 2); "
+         "n[1] := 'b' end; procedure Run; var n: TNames; begin Fill(n); Emit(Length(n)); Emit(n[1]) end; "
+         "begin Run end.",
+         "2|b"},
+        {"arrays of arrays and fields",
+         "program P; type TGrid = record Rows: array of array of Integer; end; var g: TGrid; "
+         "begin SetLength(g.Rows, 2, 3); g.Rows[1][2] := 7; Emit(Length(g.Rows)); Emit(Length(g.Rows[1])); "
+         "Emit(g.Rows[1, 2]); Emit(g.Rows[0, 0]); SetLength(g.Rows[0], 1); Emit(Length(g.Rows[0])) end.",
+         "2|3|7|0|1"},
+        {"a text and a negative length",
+         "program P; var s: string; begin s := 'abc'; SetLength(s, 2); Emit(s); SetLength(s, 4); "
+         "Emit(Length(s)); try SetLength(s, -1) except on E: ERangeError do Emit(E.Message) end end.",
+         "ab|4|Range check error"},
+    });
+}
+
+TEST(ScriptLanguage, OutParametersStartEmpty) {
+    RunCases({
+        {"strings, Variants and dynamic arrays are cleared; other types are not",
+         "program P; type TInts = array of Integer; var s: string; v: Variant; a: TInts; n: Integer; "
+         "procedure Get(out t: string; out w: Variant; out b: TInts; out k: Integer); begin "
+         "Emit('[' + t + ']'); Emit(VarIsEmpty(w)); Emit(Length(b)); Emit(k); t := 'x' end; "
+         "begin s := 'old'; v := 5; SetLength(a, 2); n := 9; Get(s, v, a, n); Emit(s); Emit(Length(a)) end.",
+         "[]|True|0|9|x|0"},
+        {"the caller's variable is cleared before the body runs",
+         "program P; var g: string; procedure Take(out t: string); begin Emit('[' + g + ']'); "
+         "t := 'new' end; begin g := 'old'; Take(g); Emit(g) end.",
+         "[]|new"},
+    });
+    ScriptTestHost host; // a call from the report
+    host.Run("procedure Take(out t: string); begin Emit('[' + t + ']'); t := t + 'set' end; begin end.");
+    std::vector<Variant> args{Variant("old")};
+    host.Program.CallRoutine("Report", "Take", args);
+    EXPECT_EQ(host.Joined(), "[]");
+    EXPECT_EQ(VarToStr(args[0]), "set");
 }
 
 TEST(ScriptLanguage, Sets) {
@@ -330,6 +477,10 @@ TEST(ScriptLanguage, TextAppends) {
          "program P; var g: string; procedure Add(var t: string); begin t := t + '!' end; begin g := 'hi'; "
          "Add(g); Add(g); Emit(g) end.",
          "hi!!"},
+        {"a local a nested routine changes",
+         "program P; procedure F; var s: string; function Side: string; begin s := 'x'; Result := 'y' end; "
+         "begin s := 'a'; s := s + Side; Emit(s) end; begin F end.",
+         "ay"},
         {"a var argument of itself",
          "program P; function Twice(var t: string): string; begin t := t + t; Result := '-' end; "
          "procedure F; var s: string; begin s := 'a'; s := s + Twice(s); Emit(s) end; begin F end.",

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
+#include <memory>
+
 namespace {
 
 using namespace script;
@@ -88,12 +92,12 @@ TEST(ScriptRobustness, LongChainsAreFreedWithoutRecursion) {
     for (int i = 0; i < 200000; ++i)
         chain += ".b";
     chain += ") end.";
+    // The trees go with their program, on the calling thread's own few megabytes of stack.
     for (const AnsiString& source : {sum, chain}) {
-        ScriptTestHost host;
-        const EScriptError e = RunForError(host, source); // evaluating it overflows; freeing it must not
-        EXPECT_EQ(e.Code(), ecStackOverflow);
-        host.Program.SetSource("begin end.");
-        host.Program.Compile(); // drops the old tree
+        auto host = std::make_unique<ScriptTestHost>();
+        host->Program.SetSource(source);
+        EXPECT_NO_THROW(host->Program.Compile());
+        host.reset();
     }
 }
 
@@ -112,13 +116,49 @@ TEST(ScriptRobustness, OutOfMemoryIsAScriptError) {
 }
 
 TEST(ScriptRobustness, RecursionGoesThousandsDeep) {
-    // The depth a sanitizer build reaches in its 8 MB stack; an optimised build goes further.
-    ScriptTestHost host;
-    EXPECT_EQ(
-        host.Run(
-            "function F(n: Integer): Integer; begin if n = 0 then Result := 0 else Result := F(n - 1) + 1 "
-            "end; begin Emit(F(1000)) end."),
-        "1000");
+    // Scripts run on a stack of their own, so the depth does not hang on the few megabytes the
+    // calling thread has left. Each Main runs as the main block and again as an event would.
+    const char* sources[] = {
+        "function F(n: Integer): Integer; begin if n = 0 then Result := 0 else Result := F(n - 1) + 1 end; "
+        "procedure Main; begin Emit(F(5000)) end; end.",
+        "procedure P(n: Integer; var count: Integer); var s: string; begin s := IntToStr(n); try "
+        "if n > 0 then P(n - 1, count) finally count := count + 1 end end; "
+        "procedure Main; var c: Integer; begin P(4999, c); Emit(c) end; end.",
+        "procedure Main; var total: Integer; procedure Down(n: Integer); begin total := total + 1; "
+        "if n > 1 then Down(n - 1) end; begin Down(5000); Emit(total) end; end.",
+    };
+    for (const char* source : sources) {
+        SCOPED_TRACE(source);
+        ScriptTestHost host;
+        ExpectLog(host, AnsiString("unit Report; interface implementation ") + source, "5000");
+        std::vector<Variant> none;
+        EXPECT_NO_THROW(host.Program.CallRoutine("Report", "Main", none));
+        EXPECT_EQ(host.Joined(), "5000|5000");
+    }
+}
+
+TEST(ScriptRobustness, DeepRecursionOnAThreadWithLittleStack) {
+    // 256 KB would not hold a hundred script calls; the script stack is the thread's own too.
+    AnsiString outcome;
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 256 * 1024);
+    pthread_t thread;
+    auto run = [](void* result) -> void* {
+        ScriptTestHost host;
+        try {
+            *static_cast<AnsiString*>(result) =
+                host.Run("function F(n: Integer): Integer; begin if n = 0 then Result := 0 else "
+                         "Result := F(n - 1) + 1 end; begin Emit(F(5000)) end.");
+        } catch (const Exception& e) {
+            *static_cast<AnsiString*>(result) = e.Message();
+        }
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attr, run, &outcome), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+    EXPECT_EQ(outcome, "5000");
 }
 
 TEST(ScriptRobustness, CancelCheckStopsEndlessScripts) {
