@@ -3,9 +3,12 @@
 // and the SQLite file of items they read.
 #include "../tests/support/band_layouts.h"
 #include "../tests/support/sqlite_file.h"
+#include "core/base/registries.h"
 #include "core/datasource/dataset.h"
+#include "core/objects/picture_view.h"
 #include "core/pages/band_view.h"
 #include "core/storage/report.h"
+#include "output/report_windows.h"
 #include "platform/db/ado.h"
 #include "platform/rtl/codepage.h"
 
@@ -64,6 +67,17 @@ struct ItemsSource {
     ItemsFile File;
     ItemsConnection Connection;
 };
+
+// The classes a build of these layouts makes, and the report windows (progress, preview) a
+// host installs.
+inline void RegisterBuildClasses() {
+    KXRegisterBandClasses();
+    KXRegisterPictureClasses();
+    KXRegisterPageClasses();
+    KXRegisterMemoView();
+    KXRegisterFunctionLibrary(TKXStdFunctionLibrary::StaticClassInfo());
+    KXInstallReportWindows();
+}
 
 // B1, a grouped list of the items in two passes for "page N of M": a page header, a group per
 // hundred rows with a count and a sum in its footer, four memos per row and the page footer.

@@ -18,15 +18,6 @@
 
 namespace {
 
-void RegisterClasses() {
-    KXRegisterBandClasses();
-    KXRegisterPictureClasses();
-    KXRegisterPageClasses();
-    KXRegisterMemoView();
-    KXRegisterFunctionLibrary(TKXStdFunctionLibrary::StaticClassInfo());
-    KXInstallReportWindows();
-}
-
 // B1 over an open data source, ready to build.
 class GroupedList {
   public:
@@ -47,7 +38,7 @@ class GroupedList {
 // The second argument is the report's CompressLevel (0 keeps the pages raw).
 void BM_BuildGroupedListFromSQLite(benchmark::State& state) {
     const int rows = int(state.range(0));
-    RegisterClasses();
+    RegisterBuildClasses();
     ItemsFile file(rows);
     ResetPeakResident();
     int pages = 0;
@@ -77,7 +68,7 @@ BENCHMARK(BM_BuildGroupedListFromSQLite)
 // second argument is the report's CompressLevel.
 void BM_BuildAndPrintGroupedListToPdf(benchmark::State& state) {
     const int rows = int(state.range(0));
-    RegisterClasses();
+    RegisterBuildClasses();
     KXStopPrinterUnit();
     std::unique_ptr<PrintSystem> previous = SetPrintSystem(std::make_unique<QtPrintSystem>());
     KXStartPrinterUnit();

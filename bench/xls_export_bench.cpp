@@ -152,17 +152,8 @@ void BuildOrderList(TKXReport& report) {
     AddMemo(page, 0, 40000, "page [_KX_Page] of [_KX_TotalPages]");
 }
 
-void RegisterClasses() {
-    KXRegisterBandClasses();
-    KXRegisterPictureClasses();
-    KXRegisterPageClasses();
-    KXRegisterMemoView();
-    KXRegisterFunctionLibrary(TKXStdFunctionLibrary::StaticClassInfo());
-    KXInstallReportWindows();
-}
-
 void BM_BuildAndExportToXlsFromSQLite(benchmark::State& state) {
-    RegisterClasses();
+    RegisterBuildClasses();
     const int rows = int(state.range(0));
     QTemporaryDir dir;
     MakeOrders(dir.filePath("orders.db"), rows);
@@ -226,7 +217,7 @@ QByteArray FileBytes(const AnsiString& file) {
 }
 
 void BM_XlsExportWithAndWithoutProgressWindow(benchmark::State& state) {
-    RegisterClasses();
+    RegisterBuildClasses();
     ItemsFile file(int(state.range(0)));
     ItemsConnection items(file.Path());
     TKXReport report;
