@@ -1,8 +1,9 @@
 // The preview while a long report is built and afterwards: the time from starting a background
 // build to the first page painted on screen, and the cost of one scrolling step (scroll, paint
 // the uncovered strip) through pages of 40 memos each. The first two cases use a stand-in build
-// that forms one 40-memo page per timer tick; the last two show a 100,000-row report read from
-// an SQLite file with TKXReport::ShowReport, as a host does.
+// that forms one 40-memo page per timer tick; the last two show reports read from an SQLite file
+// with TKXReport::ShowReport, as a host does: a 100,000-row list in one pass, and B1 (two passes)
+// at 10,000 and 100,000 rows.
 #include "../tests/component/KXReport/output/preview_doubles.h"
 #include "core/engine/startup.h"
 #include "core/datasource/dataset.h"
@@ -24,6 +25,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <memory>
 
 namespace {
@@ -96,14 +98,23 @@ BENCHMARK(BM_ScrollStep)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterat
 constexpr int SqlRows = 100000;
 constexpr int RowsPerPage = 40;
 
-// The items of an SQLite file listed one row a memo, 40 rows to an A4 page.
+// The items of an SQLite file of `rows` rows shown in a preview window: listed one row a memo,
+// 40 rows to an A4 page, in one pass; or B1, the grouped list in two passes.
 class ItemsReport {
   public:
-    ItemsReport() : FItems(SqlRows) {
+    ItemsReport(int rows, bool grouped) : FItems(rows) {
         KXClassStartup();
         KXInstallReportWindows();
-        Report.Datasets.push_back(&FItems.Source);
+        Report.Datasets.push_back(&FItems.Connection.Source);
         Report.SetModalPreview(false);
+        if (grouped)
+            BuildGroupedList(Report);
+        else
+            BuildList();
+    }
+
+  private:
+    void BuildList() {
         TKXReportPage& page = *Report.Pages().AddReportPage();
         page.SetName("Page1");
         const int32_t height = page.PageHeight > 0 ? page.PageHeight * 100 : 297000;
@@ -113,15 +124,18 @@ class ItemsReport {
         data->mmHeight = usable / RowsPerPage;
         AddMemo(page, 0, 0, "[Items.name] [Items.part] [Items.amount] [Items.note]")->mmWidth = 150000;
     }
-  private:
+
     ItemsSource FItems;
 
   public:
     TKXReport Report;
 };
 
-ItemsReport& SharedItemsReport() {
-    static auto* report = new ItemsReport; // lives to the end of the program with its windows
+// One report for each kind and size, living to the end of the program with its windows.
+ItemsReport& SharedItemsReport(int rows = SqlRows, bool grouped = false) {
+    static std::map<std::pair<int, bool>, ItemsReport*> reports;
+    ItemsReport*& report = reports[{rows, grouped}];
+    if (!report) report = new ItemsReport(rows, grouped);
     return *report;
 }
 
@@ -137,9 +151,10 @@ bool PageOnePainted(TKXReport& report) {
 }
 
 // From the ShowReport call to page 1 on screen, while the remaining pages are still to come;
-// the build is then cancelled, as a user closing the window would.
+// the build is then cancelled, as a user closing the window would. The arguments: the rows,
+// and 1 for B1 (two passes: page 1 shows once the first pass has counted the pages).
 void BM_ShowReportFirstPageFromSQLite(benchmark::State& state) {
-    TKXReport& report = SharedItemsReport().Report;
+    TKXReport& report = SharedItemsReport(int(state.range(0)), state.range(1) != 0).Report;
     for (auto _ : state) {
         QElapsedTimer clock;
         qint64 firstPage = -1;
@@ -161,14 +176,21 @@ void BM_ShowReportFirstPageFromSQLite(benchmark::State& state) {
             break;
         }
         state.SetIterationTime(double(firstPage) / 1e9);
-        state.counters["first_page_ms"] = double(firstPage) / 1e6;
         state.counters["pages_built_then"] = pagesThen;
+        state.counters["first_page_ms"] = double(firstPage) / 1e6;
         report.OnProgress = nullptr;
         if (form) form->close();
         QCoreApplication::processEvents();
     }
 }
-BENCHMARK(BM_ShowReportFirstPageFromSQLite)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ShowReportFirstPageFromSQLite)
+    ->Args({SqlRows, 0})
+    ->Args({10000, 1})
+    ->Args({100000, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Apply([](auto* b) { KXMinAndMedian(b, 5); });
 
 // The whole report built in the preview window, then scrolled through: page by page (300
 // pixels a step) over its first 200 pages, and jumps to 200 pages spread over all of it.

@@ -6,7 +6,9 @@
 // - end to end: the same kind of list grouped by part, BUILT by PrepareReport from an SQLite
 //   file (two passes for "page N of M") and exported through the report's own ExportTo, in one
 //   run; the build and the export are timed apart as well.
-// Both report the peak resident memory of the process.
+// - the progress window's cost: B1 (see layout_builders.h) at 10,000 rows, built once, exported
+//   with and without the progress window; the two files must be the same.
+// All run in a widget application, as a host does, and report the case's peak resident memory.
 #include "core/base/registries.h"
 #include "core/datasource/dataset.h"
 #include "core/objects/memo_view.h"
@@ -16,12 +18,14 @@
 #include "gui_bench_main.h"
 #include "layout_builders.h"
 #include "output/export/xls_export.h"
+#include "output/preview/report_windows.h"
 #include "platform/db/ado.h"
 #include "platform/rtl/codepage.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -38,13 +42,6 @@
 namespace {
 
 constexpr int kRowsPerPage = 40;
-
-double PeakResidentMB() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-    return 0;
-}
 
 class ListPage : public TKXExportPage {
   public:
@@ -96,6 +93,7 @@ class ListReport : public TKXExportReport {
 
 void BM_ExportListToXls(benchmark::State& state) {
     const std::string file = "/tmp/kx_xls_export_bench_" + std::to_string(getpid()) + ".xls";
+    ResetPeakResident();
     for (auto _ : state) {
         ListReport report(int(state.range(0)));
         TKXXLSExport filter;
@@ -155,14 +153,11 @@ void BuildOrderList(TKXReport& report) {
 }
 
 void BM_BuildAndExportToXlsFromSQLite(benchmark::State& state) {
-    KXRegisterBandClasses();
-    KXRegisterPictureClasses();
-    KXRegisterPageClasses();
-    KXRegisterMemoView();
-    KXRegisterFunctionLibrary(TKXStdFunctionLibrary::StaticClassInfo());
+    RegisterBuildClasses();
     const int rows = int(state.range(0));
     QTemporaryDir dir;
     MakeOrders(dir.filePath("orders.db"), rows);
+    ResetPeakResident();
     const AnsiString xls = cp936::FromUnicode(dir.filePath("orders.xls"));
     double buildSeconds = 0, exportSeconds = 0, buildPeak = 0;
     int pages = 0;
@@ -203,11 +198,64 @@ void BM_BuildAndExportToXlsFromSQLite(benchmark::State& state) {
     state.counters["peak_MB"] = PeakResidentMB();
 }
 
+// --- the progress window -----------------------------------------------------------------------
+
+double ExportSeconds(TKXReport& report, const AnsiString& file, bool window) {
+    report.ShowProgress = window;
+    TKXXLSExport filter;
+    filter.ShowDialog = false;
+    filter.ShowAfterExport = false;
+    QElapsedTimer clock;
+    clock.start();
+    report.ExportTo(&filter, file);
+    return clock.nsecsElapsed() / 1e9;
+}
+
+QByteArray FileBytes(const AnsiString& file) {
+    QFile in(cp936::ToUnicode(file));
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+}
+
+void BM_XlsExportWithAndWithoutProgressWindow(benchmark::State& state) {
+    RegisterBuildClasses();
+    ItemsFile file(int(state.range(0)));
+    ItemsConnection items(file.Path());
+    TKXReport report;
+    report.ShowProgress = false;
+    report.Datasets.push_back(&items.Source);
+    BuildGroupedList(report);
+    report.PrepareReport();
+    const AnsiString with = cp936::FromUnicode(file.FilePath("with.xls"));
+    const AnsiString without = cp936::FromUnicode(file.FilePath("without.xls"));
+    double withSeconds = 0, withoutSeconds = 0;
+    for (auto _ : state) {
+        withoutSeconds = ExportSeconds(report, without, false);
+        withSeconds = ExportSeconds(report, with, true);
+    }
+    if (FileBytes(with).isEmpty() || FileBytes(with) != FileBytes(without))
+        state.SkipWithError("the exports with and without the progress window differ");
+    state.counters["with_window_s"] = withSeconds;
+    state.counters["without_window_s"] = withoutSeconds;
+    state.counters["with_over_without"] = withoutSeconds > 0 ? withSeconds / withoutSeconds : 0;
+    report.EndPages().Clear();
+}
+
 } // namespace
 
-BENCHMARK(BM_ExportListToXls)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_BuildAndExportToXlsFromSQLite)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ExportListToXls)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->Apply([](auto* b) {
+    KXMinAndMedian(b, 3);
+});
+BENCHMARK(BM_BuildAndExportToXlsFromSQLite)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Apply([](auto* b) { KXMinAndMedian(b, 3); });
+BENCHMARK(BM_XlsExportWithAndWithoutProgressWindow)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Apply([](auto* b) { KXMinAndMedian(b, 5); });
 
 int main(int argc, char** argv) {
-    return KXRunGuiBenchmarks(argc, argv);
+    return KXRunGuiBenchmarks<QApplication>(argc, argv);
 }

@@ -5,8 +5,6 @@
 #include "platform/rtl/codepage.h"
 
 #include <QApplication>
-#include <QLabel>
-#include <QProgressBar>
 
 namespace {
 
@@ -19,16 +17,8 @@ class ExportProgressForm : public TKXExportProgressWindow {
         FForm.show();
     }
     void ShowPage(int page, int total) override { FForm.ShowPage(page, total); }
-    void StartBar(int maximum, const AnsiString& caption) override {
-        FForm.ProgressBar1->setRange(0, std::max(maximum, 1));
-        FForm.ProgressBar1->setValue(0);
-        FForm.ProgressBar1->setVisible(true);
-        FForm.Label2->setText(cp936::ToUnicode(caption));
-    }
-    void StepBar() override {
-        QProgressBar& bar = *FForm.ProgressBar1;
-        if (bar.value() < bar.maximum()) bar.setValue(bar.value() + 1);
-    }
+    void StartBar(int maximum, const AnsiString& caption) override { FForm.StartBar(maximum, caption); }
+    void StepBar() override { FForm.StepBar(); }
 
   private:
     TKXProgressForm FForm;
@@ -42,9 +32,10 @@ const bool Installed = [] {
 
 } // namespace
 
-std::unique_ptr<TKXExportProgressWindow> KXMakeExportProgressForm(TKXReport& report, const AnsiString& caption,
-                                                                  const AnsiString& prefix) {
-    if (!report.ShowProgress || report.OnProgress || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+std::unique_ptr<TKXExportProgressWindow>
+KXMakeExportProgressForm(TKXReport& report, const AnsiString& caption, const AnsiString& prefix) {
+    if (!report.ShowProgress || report.OnProgress ||
+        !qobject_cast<QApplication*>(QCoreApplication::instance()))
         return nullptr;
     return std::make_unique<ExportProgressForm>(report, caption, prefix);
 }

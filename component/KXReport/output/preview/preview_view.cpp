@@ -353,6 +353,7 @@ TKXVirtualPreview::TKXVirtualPreview(QWidget* parent) : TKXCustomPreview(parent)
         FStatusPanels[i]->setFixedWidth(widths[i]);
         FStatusBar->addWidget(FStatusPanels[i]);
     }
+    FStatusPacer = std::make_unique<TKXPaintPacer>(*FStatusBar);
     outer->addWidget(FStatusBar);
 }
 
@@ -479,6 +480,7 @@ void TKXVirtualPreview::BuildProgress(TKXCustomReport*, int) {
     PageCount = firstPass ? 0 : prepared;
     LayoutPages();
     if (PageCount == 1) FDrawPanel->repaint();
+    FStatusPacer->BeforeChange();
     if (firstPass)
         SetStatusText(0, cp936::ToUnicode(Format("%s %d", {KXLoadText(47204), prepared})));
     else
@@ -487,6 +489,7 @@ void TKXVirtualPreview::BuildProgress(TKXCustomReport*, int) {
 
 void TKXVirtualPreview::BuildFinished(TKXCustomReport*) {
     Building = false;
+    FStatusPacer->LetThrough();
     if (!FPreviewReport) return;
     PageCount = FPreviewReport->EndPages().Count();
     RefreshToolbar();

@@ -6,10 +6,12 @@
 // preview_commands.cpp; the toolbar and window around the view in preview_form.
 #include "core/report/preview_base.h"
 #include "core/storage/end_pages.h"
+#include "output/controls/paint_pacer.h"
 #include "output/controls/scroll_box.h"
 
 #include <QWidget>
 
+#include <memory>
 #include <vector>
 
 class QSplitter;
@@ -175,6 +177,7 @@ class TKXVirtualPreview : public TKXCustomPreview {
     TKXDrawPanel* FDrawPanel = nullptr;
     QStatusBar* FStatusBar = nullptr;
     QLabel* FStatusPanels[3] = {};
+    std::unique_ptr<TKXPaintPacer> FStatusPacer; // a build reports every page there
     QWidget* FTopRuler = nullptr;
     QWidget* FLeftRuler = nullptr;
     TKXDesignerRuler* FHorzRuler = nullptr;

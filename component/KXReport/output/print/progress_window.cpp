@@ -9,6 +9,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace {
 
 QLabel* CentredLabel(QWidget* parent, const QString& text, int y) {
@@ -40,6 +42,7 @@ void TKXProgressForm::Init(TKXCustomReport* report, bool showBar) {
 }
 
 void TKXProgressForm::Start(const AnsiString& caption, const AnsiString& prefix, const AnsiString& line) {
+    FPacer.LetThrough();
     setWindowTitle(cp936::ToUnicode(caption));
     Prefix = prefix;
     Label1->setText(cp936::ToUnicode(line));
@@ -51,13 +54,29 @@ void TKXProgressForm::ShowPage(int page, int total) {
     AnsiString line = Prefix + "  " + std::to_string(page);
     QString text = cp936::ToUnicode(line);
     if (total > 0) text += ' ' + KXText(47199) + ' ' + QString::number(total);
+    FPacer.BeforeChange();
     Label1->setText(text);
     ProcessMessages();
 }
 
 void TKXProgressForm::SetScriptLine(const AnsiString& text) {
+    FPacer.BeforeChange();
     Label2->setText(cp936::ToUnicode(text));
     ProcessMessages();
+}
+
+void TKXProgressForm::StartBar(int maximum, const AnsiString& caption) {
+    FPacer.LetThrough();
+    ProgressBar1->setRange(0, std::max(maximum, 1));
+    ProgressBar1->setValue(0);
+    ProgressBar1->setVisible(true);
+    Label2->setText(cp936::ToUnicode(caption));
+}
+
+void TKXProgressForm::StepBar() {
+    if (ProgressBar1->value() >= ProgressBar1->maximum()) return;
+    FPacer.BeforeChange();
+    ProgressBar1->setValue(ProgressBar1->value() + 1);
 }
 
 void TKXProgressForm::reject() {

@@ -1,7 +1,10 @@
 #pragma once
 // The small modeless window that shows which page a report is building, printing or
-// exporting, with a Cancel button that asks the report to stop.
+// exporting, with a Cancel button that asks the report to stop. Its widgets always hold the
+// latest line and bar position, but the window paints them at most once per pacer interval: a
+// long export steps the bar for every cell, and painting each step would set the pace.
 #include "core/report/report_operations.h"
+#include "output/controls/paint_pacer.h"
 #include "platform/rtl/ansi_string.h"
 
 #include <QDialog>
@@ -33,6 +36,10 @@ class TKXProgressForm : public QDialog, public TKXProgressWindow {
     void ShowPage(int page, int total = 0) override;
     // The script's line; pumps messages.
     void SetScriptLine(const AnsiString& text) override;
+    // Shows the bar from 0 of `maximum` (at least 1) with `caption` as the script's line.
+    void StartBar(int maximum, const AnsiString& caption);
+    // One step further, up to the maximum.
+    void StepBar();
     QWidget* Window() override { return this; }
 
   protected:
@@ -41,4 +48,6 @@ class TKXProgressForm : public QDialog, public TKXProgressWindow {
 
   private:
     void btnCancelClick();
+
+    TKXPaintPacer FPacer{*this};
 };

@@ -1,0 +1,30 @@
+#include "output/controls/paint_pacer.h"
+
+#include <QWidget>
+
+TKXPaintPacer::TKXPaintPacer(QWidget& widget) : FWidget(widget) {
+    FTimer.setSingleShot(true);
+    QObject::connect(&FTimer, &QTimer::timeout, &widget, [this] { PaintHeldBack(); });
+}
+
+void TKXPaintPacer::BeforeChange() {
+    if (!FLetThrough.isValid() || FLetThrough.elapsed() >= Interval) {
+        LetThrough();
+    } else if (FWidget.updatesEnabled()) {
+        FWidget.setUpdatesEnabled(false);
+        FTimer.start(int(Interval - FLetThrough.elapsed()));
+    }
+}
+
+void TKXPaintPacer::LetThrough() {
+    FTimer.stop();
+    FLetThrough.start();
+    if (!FWidget.updatesEnabled()) FWidget.setUpdatesEnabled(true);
+}
+
+// Painted at once: the timer fires while events are handled, and the next change, within the
+// interval, holds painting back again before they are handled once more.
+void TKXPaintPacer::PaintHeldBack() {
+    LetThrough();
+    FWidget.repaint();
+}

@@ -1,0 +1,27 @@
+#pragma once
+// Holds back the painting of a widget that long work changes many times a second (a progress
+// line, a bar, a status panel): the widget keeps every change, but it paints at most once per
+// Interval; changes held back paint when the interval is over, as soon as events are handled.
+#include <QElapsedTimer>
+#include <QTimer>
+
+class QWidget;
+
+class TKXPaintPacer {
+  public:
+    static constexpr int Interval = 50; // milliseconds
+
+    explicit TKXPaintPacer(QWidget& widget);
+    // Call before changing the widget: the change paints when events are next handled if
+    // painting was last let through Interval ago, else when the interval is over.
+    void BeforeChange();
+    // The next change paints when events are next handled (the window or its bar appears).
+    void LetThrough();
+
+  private:
+    void PaintHeldBack();
+
+    QWidget& FWidget;
+    QElapsedTimer FLetThrough; // since painting was last let through
+    QTimer FTimer;             // paints what was held back when the interval is over
+};
