@@ -156,15 +156,19 @@ TEST(ADOParameters, PlaceholdersOutsideQuotesAndComments) {
     EXPECT_EQ(parameters.Items(1).Value.AsInteger(), 5); // known parameters keep their values
 }
 
+// A master of one integer field "id" holding `ids`, on its first record.
+void OpenMasterOfIds(TMemoryDataSet& master, std::initializer_list<int> ids) {
+    master.FieldDefs().Add("id", ftInteger);
+    master.Open();
+    for (int id : ids) master.AppendRecord({id});
+    master.First();
+}
+
 TEST_F(SqliteTest, QueryFollowsItsMasterThroughParameters) {
     InsertGoods(1, "one", Variant::Null());
     InsertGoods(2, "two", Variant::Null());
     TMemoryDataSet master;
-    master.FieldDefs().Add("id", ftInteger);
-    master.Open();
-    master.AppendRecord({2});
-    master.AppendRecord({1});
-    master.First();
+    OpenMasterOfIds(master, {2, 1});
     TDataSource source;
     source.SetDataSet(&master);
 
@@ -184,11 +188,7 @@ TEST_F(SqliteTest, QueryParametersFilledFromNamedMasterFields) {
     InsertGoods(1, "one", Variant::Null());
     InsertGoods(2, "two", Variant::Null());
     TMemoryDataSet master;
-    master.FieldDefs().Add("id", ftInteger);
-    master.Open();
-    master.AppendRecord({2});
-    master.AppendRecord({1});
-    master.First();
+    OpenMasterOfIds(master, {2, 1});
     TDataSource source;
     source.SetDataSet(&master);
 
