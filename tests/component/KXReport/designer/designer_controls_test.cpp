@@ -15,6 +15,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QLineEdit>
 #include <QProcess>
 #include <QScrollBar>
@@ -145,6 +146,23 @@ TEST(ToolWindowPlacementTest, RestoringKeepsDefaultsAndTheSmallestSize) {
     EXPECT_TRUE(window.Fields->isFloating());
     EXPECT_EQ(window.Fields->width(), std::max(40, window.Fields->minimumSizeHint().width()));
     EXPECT_GE(window.Fields->height(), 40);
+}
+
+// The designer window with its toolbars docked at the top and its tool windows on both sides of
+// the work area, photographed for a look (KX_SCREENSHOT names the file, else a temporary one).
+TEST(DesignerWindowTest, ToolbarsAndToolWindowsDockAroundTheWorkArea) {
+    TTestDesigner window;
+    window.show();
+    QApplication::processEvents();
+    const QRect area(window.Area()->mapTo(&window, QPoint()), window.Area()->size());
+    EXPECT_LE(window.Inspector->geometry().right(), area.left());
+    EXPECT_GE(window.Fields->geometry().left(), area.right());
+    EXPECT_LE(window.StandardBar->geometry().bottom(), area.top());
+    EXPECT_EQ(window.StandardBar->DockRow(), window.BorderBar->DockRow());
+    const QString file = qEnvironmentVariableIsSet("KX_SCREENSHOT")
+                             ? qEnvironmentVariable("KX_SCREENSHOT")
+                             : QDir::temp().filePath("kx-designer-window.png");
+    EXPECT_TRUE(window.grab().save(file));
 }
 
 // --- ruler ------------------------------------------------------------------------------------

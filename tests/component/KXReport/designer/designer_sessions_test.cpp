@@ -9,6 +9,7 @@
 #include "core/storage/report.h"
 #include "designer/contract/dialog_design_form.h"
 #include "designer/controls/tab_control.h"
+#include "output/preview_form.h"
 #include "platform/forms/modal_dialogs.h"
 #include "support/band_layouts.h"
 
@@ -142,6 +143,39 @@ TEST_F(DesignerSessionTest, DesigningFromThePreview) {
         EXPECT_EQ(FirstMemo(Report->Pages().Pages(0))->Memo().Text(), c.Design);
         EXPECT_EQ(PreparedTexts(0), QStringList({c.Prepared}));
     }
+}
+
+// The preview's design command opens the designer on a built report and shows the pages built
+// again; its page editing opens the designer on one prepared page when the report allows it.
+TEST_F(DesignerSessionTest, ThePreviewsDesignAndPageEditCommands) {
+    ASSERT_TRUE(Report->PrepareReport());
+    TKXPreview view;
+    view.resize(800, 600);
+    view.show();
+    view.Connect(Report.get());
+    QStringList opened;
+    TTestDesigner::OnShown = [&](TTestDesigner& designer) {
+        opened << (designer.DesignFromPreviewMode ? "design" : designer.EditPreparedMode ? "page" : "other");
+        TKXMemoView* memo = FirstMemo(designer.Page);
+        memo->Memo().Clear();
+        memo->Memo().Add("Changed");
+        designer.Modified = true;
+        designer.SetModalResult(mrOk);
+    };
+    view.OpenDesigner();
+    EXPECT_EQ(opened, QStringList({"design"}));
+    EXPECT_EQ(PreparedTexts(0), QStringList({"Changed"})) << "built again";
+
+    EXPECT_FALSE(view.EditPage(0)) << "the report does not allow editing its pages";
+    Report->PreviewSettings.ModifyPrepared = true;
+    EXPECT_FALSE(view.EditPage(1)) << "no such page";
+    EXPECT_EQ(opened.size(), 1);
+    view.EditPage(0);
+    EXPECT_EQ(opened, QStringList({"design", "page"}));
+
+    Report->Built = false;
+    view.OpenDesigner();
+    EXPECT_EQ(opened.size(), 2) << "pages read from a file have no design to open";
 }
 
 // Three pages; sub-reports on them show the third, the first and the second page.
