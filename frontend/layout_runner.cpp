@@ -13,8 +13,7 @@ TKXLayoutRunnerFactory& InstalledFactory() {
     return factory;
 }
 
-// A layout in a report of its kind. Only grid reports have a designer to open, when the grid
-// designer's unit installed one.
+// A layout in a report of its kind, designed in the designer its kind installed.
 class ReportRunner : public TKXLayoutRunner {
   public:
     explicit ReportRunner(TKXReport& report) : FReport(report) {}
@@ -25,10 +24,7 @@ class ReportRunner : public TKXLayoutRunner {
     void SaveToBlobField(TBlobField& field) override { FReport.SaveToBlobField(field); }
     void ShowReport() override { FReport.ShowReport(); }
     void PrintReport() override { FReport.PrintReport(); }
-    bool DesignReport() override {
-        auto* grid = dynamic_cast<TKXGridReport*>(&FReport);
-        return grid && grid->DesignReport();
-    }
+    bool DesignReport() override { return FReport.DesignReport(); }
     void SetShowPrintDialog(bool value) override { FReport.ShowPrintDialog = value; }
     TKXVariables* FieldAliases() override { return &FReport.Dictionary().FieldAliases(); }
 

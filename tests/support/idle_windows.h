@@ -13,8 +13,8 @@ class TKXIdleDesigner : public TKXReportDesigner {
     void SetDesignerRestrictions(TKXDesignerRestrictions) override {}
     void BeforeChange() override {}
     void AfterChange() override {}
-    void InsertDBField(TObject*, AnsiString&) override {}
-    void InsertExpression(TObject*, AnsiString&) override {}
+    void InsertDBField(TKXView*, AnsiString&) override {}
+    void InsertExpression(TKXView*, AnsiString&) override {}
     void ShowMemoEditor(TKXView*) override {}
     void ShowFontEditor() override {}
     void ShowFormatEditor() override {}

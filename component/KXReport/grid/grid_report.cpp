@@ -4,16 +4,12 @@
 #include "core/base/object_factory.h"
 #include "core/base/stream_io.h"
 #include "core/base/ui_helpers.h"
-#include "core/export/report_designer.h"
 #include "core/objects/memo_view.h"
 #include "core/objects/subreport_view.h"
 #include "core/pages/band_view.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/typinfo.h"
 #include "platform/script/adapter.h"
-
-#include <QEvent>
-#include <QEventLoop>
 
 #include <algorithm>
 
@@ -449,37 +445,9 @@ KX_DEFINE_CLASS(TKXGridReport, TKXReport)
 
 const TClassInfo* KXGridDesignerClass = nullptr;
 
-TKXGridReport::TKXGridReport(TComponent* AOwner) : TKXReport(AOwner), DesignerClass(KXGridDesignerClass) {
+TKXGridReport::TKXGridReport(TComponent* AOwner) : TKXReport(AOwner) {
+    DesignerClass = KXGridDesignerClass;
     DefaultExtension = ".kxf";
-}
-
-bool TKXGridReport::DesignReport() {
-    KXCurrentReport = this;
-    SelectPrinter(PrinterName);
-    if (!DesignerClass || !DesignerClass->Create) return false;
-    std::unique_ptr<TObject> created(DesignerClass->Create());
-    auto* designer = dynamic_cast<TKXReportDesigner*>(created.get());
-    if (!designer) return false;
-    State = 0;
-    designer->Report = this;
-    designer->PreparedPageMode = designer->PreparedPageMode2 = designer->FromPreview = false;
-    designer->setAttribute(Qt::WA_DeleteOnClose, false);
-    designer->setWindowModality(Qt::ApplicationModal);
-    // Runs until the window is closed (hidden), as a modal form's loop does.
-    QEventLoop loop;
-    struct Closed : QObject {
-        QEventLoop& Loop;
-        explicit Closed(QEventLoop& loop) : Loop(loop) {}
-        bool eventFilter(QObject*, QEvent* event) override {
-            if (event->type() == QEvent::Hide) Loop.quit();
-            return false;
-        }
-    } closed(loop);
-    designer->installEventFilter(&closed);
-    designer->show();
-    if (designer->isVisible()) loop.exec();
-    designer->removeEventFilter(&closed);
-    return false;
 }
 
 std::unique_ptr<TKXPersistent> TKXGridReport::CreatePageByClassName(const AnsiString& className) {

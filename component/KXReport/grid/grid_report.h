@@ -89,11 +89,6 @@ class TKXGridReport : public TKXReport {
   public:
     explicit TKXGridReport(TComponent* AOwner = nullptr);
 
-    const TClassInfo* DesignerClass = nullptr;
-    // Opens a window of the designer class modally on the report; without a designer class
-    // nothing is shown and the answer is false. The designer base carries no modal result, so
-    // the answer stays false after the window closed too.
-    bool DesignReport();
     // A new grid page on the report printer's current paper, appended to the pages.
     TKXGridReportPage* AddGridPage();
 

@@ -92,8 +92,8 @@ int TKXCustomMemoView::AvailableWidth(bool acrossHeight) const {
     int available = GetspCoord(kxciWidth) - 2 * GetspGap(0) -
                     FrameExtraWidth(LeftFrame().GetspWidth(), RightFrame().GetspWidth());
     const TKXViewDesigner* designer = GetReportState() == 0 ? OpenDesigner() : nullptr;
-    if (designer && designer->Zoom() != 100 && designer->Zoom() > 0)
-        available = Nearest(available * 100.0 / designer->Zoom());
+    if (designer && designer->DesignerZoom() != 100 && designer->DesignerZoom() > 0)
+        available = Nearest(available * 100.0 / designer->DesignerZoom());
     return available;
 }
 

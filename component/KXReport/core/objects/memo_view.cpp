@@ -593,7 +593,7 @@ void TKXCustomMemoView::Draw(TCanvas& canvas) {
 
 void TKXCustomMemoView::ShowEditor() {
     auto* designer = Report() ? dynamic_cast<TKXMemoDesigner*>(Report()->Designer()) : nullptr;
-    if (designer) designer->ShowMemoEditor(*this);
+    if (designer) designer->ShowMemoEditor(this);
 }
 
 void TKXCustomMemoView::DefinePopupMenu(QMenu& menu) {

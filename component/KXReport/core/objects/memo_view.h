@@ -49,7 +49,7 @@ class TKXMemoReport {
 class TKXMemoDesigner {
   public:
     virtual ~TKXMemoDesigner() = default;
-    virtual void ShowMemoEditor(TKXCustomMemoView& memo) = 0;
+    virtual void ShowMemoEditor(TKXView* view) = 0;
     virtual void ShowFontEditor() = 0;
     virtual void ShowFormatEditor() = 0;
 };

@@ -197,7 +197,7 @@ void TKXReportView::SetStretchWith(const AnsiString& name) {
 }
 
 int TKXReportView::ZoomValue(int pixels) const {
-    const int zoom = OpenDesigner() ? OpenDesigner()->Zoom() : 100;
+    const int zoom = OpenDesigner() ? OpenDesigner()->DesignerZoom() : 100;
     return Nearest(pixels * zoom / 100.0);
 }
 
@@ -328,7 +328,7 @@ void TKXReportView::ReadPreparedTail(TStream& stream, uint16_t version) {
 // --- drawing -------------------------------------------------------------------------------------
 
 TRect TKXReportView::GetClipRgn(bool enlarged) const {
-    const double zoom = (OpenDesigner() ? OpenDesigner()->Zoom() : 100) / 100.0;
+    const double zoom = (OpenDesigner() ? OpenDesigner()->DesignerZoom() : 100) / 100.0;
     const auto grow = [&](int index, bool far) {
         const TKXFrameLine& line = Frame(index);
         if (!line.Visible) return 0;

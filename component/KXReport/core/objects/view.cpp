@@ -172,13 +172,13 @@ void TKXView::SetspBounds(int left, int top, int width, int height) {
 
 int TKXView::GetZoomedCoord(int index) const {
     if (index < 0 || index > 5) return 0;
-    const int zoom = OpenDesigner() ? OpenDesigner()->Zoom() : 100;
+    const int zoom = OpenDesigner() ? OpenDesigner()->DesignerZoom() : 100;
     return KXUnitsToPixels(kxutMMThousandths, double(zoom) * StoredCoord(index) / 100);
 }
 
 void TKXView::SetZoomedCoord(int index, int pixels) {
     if (index < 0 || index > 3 || !GeometryAllowed(index)) return;
-    const int zoom = OpenDesigner() ? OpenDesigner()->Zoom() : 100;
+    const int zoom = OpenDesigner() ? OpenDesigner()->DesignerZoom() : 100;
     const int before = GetspCoord(index);
     StoreCoord(index, KXFromUnits(kxutScreenPixels, double(pixels) * 100 / zoom));
     if (IsPosition(index) && IsContainer()) MoveChildren(index, GetspCoord(index) - before);
@@ -237,7 +237,7 @@ void TKXView::BeginDraw() {
         FSaved.FrameWidths[i] = FFrames[i]->mmWidth;
     if (GetReportState() == 0) {
         OffsetX = OffsetY = 0;
-        ScaleX = ScaleY = OpenDesigner() ? OpenDesigner()->Zoom() / 100.0 : 1.0;
+        ScaleX = ScaleY = OpenDesigner() ? OpenDesigner()->DesignerZoom() / 100.0 : 1.0;
     }
     mmLeft = KXClampLength(int64_t(KXFromUnits(kxutScreenPixels, OffsetX)) + Nearest(mmLeft * ScaleX));
     mmTop = KXClampLength(int64_t(KXFromUnits(kxutScreenPixels, OffsetY)) + Nearest(mmTop * ScaleY));

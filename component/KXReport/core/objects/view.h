@@ -34,7 +34,7 @@ using TKXRestrictions = uint8_t;
 class TKXViewDesigner {
   public:
     virtual ~TKXViewDesigner() = default;
-    virtual int Zoom() const = 0; // percent
+    virtual int DesignerZoom() const = 0; // percent
     virtual TKXDesignerRestrictions GetDesignerRestrictions() const = 0;
     virtual TKXViewPage* CurrentPage() const = 0;
     virtual void BeforeChange() = 0;

@@ -191,7 +191,7 @@ void TKXCustomBandView::DrawTitleStrip(TCanvas& canvas, const TRect& rect) {
 
 TRect TKXCustomBandView::GetClipRgn(bool enlarged) const {
     if (!ShowsBandTitles()) return TKXReportView::GetClipRgn(enlarged);
-    const double zoom = OpenDesigner()->Zoom() / 100.0;
+    const double zoom = OpenDesigner()->DesignerZoom() / 100.0;
     TRect rect{GetZoomedCoord(kxciLeft), GetZoomedCoord(kxciTop), GetZoomedCoord(kxciRight),
                GetZoomedCoord(kxciBottom)};
     const int grow = enlarged ? Nearest(10 * zoom) : 0;

@@ -75,6 +75,12 @@ class TKXPreviewReport {
     virtual void PageSetupApplied(const TKXPageSetting& setting, int oldPrinter, int newPrinter) = 0;
     // Builds the prepared pages again; true when the build recorded no error.
     virtual bool PrepareReport() { return false; }
+    // The pages come from the report's own build.
+    virtual bool PagesBuilt() const { return false; }
+    // The designer on the report, opened from the preview; true when the pages were built again.
+    virtual bool DesignFromPreview() { return false; }
+    // Prepared page `index` edited in the designer.
+    virtual bool EditPreparedPage(int /*index*/) { return false; }
     // The report's object-click handler; empty when none.
     virtual TKXPreviewClickEvent ObjectClickEvent() const { return {}; }
     // The save hook that replaces the windowed preview's Save dialog; empty when none.

@@ -129,7 +129,7 @@ class TKXReport::ViewSide : public TKXViewReport, public TKXMemoReport, public T
   public:
     explicit ViewSide(TKXReport& report) : FReport(report) {}
     int ReportState() const override { return FReport.State; }
-    TKXViewDesigner* Designer() const override { return nullptr; }
+    TKXViewDesigner* Designer() const override { return FReport.OpenDesigner; }
     TKXView* FindObject(const AnsiString& name) const override { return FReport.FindObject(name); }
     void SetCurrentObject(TKXView* view) override { FReport.SetCurrentObject(view); }
     TKXCustomPrinter* ReportPrinter() override { return &FReport.ReportPrinter(); }

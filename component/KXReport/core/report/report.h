@@ -7,6 +7,7 @@
 // This class holds what storing a layout needs; building, previewing and printing add their
 // state and operations to it. Pages reach it as TKXPageReport, the page factory as
 // TKXReportHooks, and report objects through the view side that ViewReport() hands out.
+#include "core/base/designer_contract.h"
 #include "core/base/persistent.h"
 #include "core/base/report_hooks.h"
 #include "core/base/report_info.h"
@@ -214,7 +215,9 @@ class TKXReport : public TKXCustomReport,
     std::function<void(TObject* report)> OnPreviewSaveReportEvent;
     // A click on an object of a prepared page in the preview.
     TKXPreviewClickEvent OnObjectClick;
-    std::function<void(TObject* report)> PreviewSaveEvent() const override { return OnPreviewSaveReportEvent; }
+    std::function<void(TObject* report)> PreviewSaveEvent() const override {
+        return OnPreviewSaveReportEvent;
+    }
     TKXPreviewClickEvent ObjectClickEvent() const override { return OnObjectClick; }
     bool InFirstPass() const override { return DoublePass && !FinalPassFlag; }
     bool AutoPageLength() const override { return GetOption(0); }
@@ -234,6 +237,26 @@ class TKXReport : public TKXCustomReport,
     // Prints the prepared pages named by `pageNumbers` ("1-3,5"; empty for all), `pageSet` 0 all,
     // 1 odd page numbers only, 2 even ones only; copies collated or each page repeated.
     void PrintPreparedReport(const AnsiString& pageNumbers, int copies, bool collate, int pageSet) override;
+
+    // --- designing (core/engine/report_designing.cpp) ---
+    // The designer window class of the report's kind (a TKXReportDesigner); null when none is
+    // installed. New reports take KXDesignerClass.
+    const TClassInfo* DesignerClass = KXDesignerClass;
+    bool AllowDesign = true;        // the preview's design command may open the designer
+    bool Designing = false;         // a designer window is open on the report
+    uint8_t ModifyPreparedFlag = 0; // the prepared-page toolbar's state, kept between page edits
+    // The designer window open on the report, as its objects see it; null when none.
+    TKXViewDesigner* OpenDesigner = nullptr;
+    // Opens a designer window of DesignerClass modally on the report; true when it closed with
+    // OK. Without a designer class nothing opens and the answer is false.
+    virtual bool DesignReport();
+    // The designer opened from the preview: the report is built again when the window closed
+    // with OK and the design changed (true); otherwise the design is put back as it was.
+    bool DesignFromPreview() override;
+    // One prepared page edited in the designer in place of the design, which is put back
+    // afterwards. Always false.
+    bool EditPreparedPage(int index) override;
+    bool PagesBuilt() const override { return Built; }
 
     // --- TKXPreviewReport: what the preview window asks of the report ---
     TKXEndPages& EndPages() override { return *FEndPages; }
@@ -414,13 +437,13 @@ class TKXReport : public TKXCustomReport,
     bool FModalPreview = true;
     std::unique_ptr<TKXProgressWindow> FProgressForm;
     std::unique_ptr<TKXPrinter> FOwnPrinter; // made by ReportPrinter once threads run
-    std::unique_ptr<QTimer> FBuildTimer; // starts the background build of ShowReport
+    std::unique_ptr<QTimer> FBuildTimer;     // starts the background build of ShowReport
     bool BackgroundBuild() const { return ThreadPrepareReport && WorkingPreview; }
     void StartBackgroundBuild();
     void ShowProgressForPass();
     void EndBuildNotifications();
     void CloseCancelledPreview();
-    bool FPreviewBuilding = false; // the working preview was told that a build started
+    bool FPreviewBuilding = false;   // the working preview was told that a build started
     AnsiString FNameUnderEvaluation; // a name read as an expression that asks for itself
     bool FBracketExpansion = false;  // an object expands its bracketed text
     bool FBlankRowMemoFill = false;  // a memo fills on a blank row with AppendingBlankFlag off

@@ -2,6 +2,7 @@
 // prepared-report files, exports, and inserting, deleting and editing prepared pages. Each
 // command that hands the pages to the report takes the view off them first and lays them out
 // again afterwards, also when the report raised.
+#include "core/base/designer_contract.h"
 #include "core/base/registries.h"
 #include "core/base/resource_manager.h"
 #include "core/printer/paper.h"
@@ -269,10 +270,15 @@ void TKXVirtualPreview::DeletePage(int index) {
     Redraw(true);
 }
 
-// Editing a prepared page and opening the designer need the designer, which no build of the
-// engine registers yet: without it both commands are unavailable.
-bool TKXVirtualPreview::EditPage(int) {
-    return false;
+// Both commands run the designer modally on the report; the pages it leaves are shown anew.
+bool TKXVirtualPreview::EditPage(int index) {
+    if (!CanModifyPages() || index < 0 || index >= PageCount) return false;
+    ReattachView reattach(*this, false, true);
+    return FPreviewReport->EditPreparedPage(index);
 }
 
-void TKXVirtualPreview::OpenDesigner() {}
+void TKXVirtualPreview::OpenDesigner() {
+    if (!KXDesignerClass || !FPreviewReport || !FPreviewReport->PagesBuilt()) return;
+    ReattachView reattach(*this, false, true);
+    FPreviewReport->DesignFromPreview();
+}

@@ -17,7 +17,7 @@ TEST(ReportDesigner, PageObjectsAreThoseOfTheCurrentPage) {
     TKXReportPage* page = report.Pages().AddReportPage();
     BareDesigner designer;
     EXPECT_EQ(designer.PageObjects(), nullptr);
-    designer.CurrentPage = page;
+    designer.Page = page;
     EXPECT_EQ(designer.PageObjects(), &page->ViewObjects());
     EXPECT_EQ(&designer.ScriptParser(), &designer.ScriptParser());
 }

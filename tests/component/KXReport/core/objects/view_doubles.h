@@ -15,7 +15,7 @@ class FakeDesigner : public TKXViewDesigner {
     TKXDesignerRestrictions Restrictions = 0;
     TKXViewPage* Page = nullptr;
     int Changes = 0;
-    int Zoom() const override { return ZoomPercent; }
+    int DesignerZoom() const override { return ZoomPercent; }
     TKXDesignerRestrictions GetDesignerRestrictions() const override { return Restrictions; }
     TKXViewPage* CurrentPage() const override { return Page; }
     void BeforeChange() override { ++Changes; }
