@@ -1,5 +1,6 @@
 #include "frontend/print_dialog.h"
 
+#include "frontend/addin_components.h"
 #include "frontend/auto_print_list.h"
 #include "frontend/dialog_components.h"
 #include "frontend/dialog_parts.h"
@@ -120,6 +121,7 @@ void TFrmKXPrintdlg::CreateComponents() {
         FReportDataSets[i]->SetName(ReportDataSets[i].Name);
     }
     KXCreateDialogComponents(*this);
+    KXCreateAddInComponents(*this);
     FBandReport = KXCreateLayoutRunner(TKXLayoutKind::Band, this);
     FGridReport = KXCreateLayoutRunner(TKXLayoutKind::Grid, this);
 }

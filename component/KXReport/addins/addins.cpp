@@ -1,0 +1,11 @@
+#include "addins/addins.h"
+
+#include "addins/barcode/barcode_view.h"
+#include "addins/checkbox/checkbox_view.h"
+#include "addins/ole/ole_view.h"
+
+void KXRegisterAddIns() {
+    KXRegisterOLEView();
+    KXRegisterBarCodeView();
+    KXRegisterCheckBoxView();
+}

@@ -1,0 +1,7 @@
+#pragma once
+// The add-in report objects' start: each registers its class with the add-in registry and the
+// script adapter, once, after the engine's own start. The registries are emptied by the
+// engine's stop.
+
+// Registers the barcode, check-box and OLE objects.
+void KXRegisterAddIns();
