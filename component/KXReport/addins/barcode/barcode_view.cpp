@@ -183,6 +183,7 @@ void TKXAsBarCodeView::SaveToStream(TStream& stream) {
 void TKXAsBarCodeView::LoadFromStream(TStream& stream) {
     TKXReportView::LoadFromStream(stream);
     TAsBarcode& bar = FInfo->Bar();
+    bar.Color = TAsBarcode().Color; // not stored
     const uint16_t version = KXReadWord(stream);
     FInfo->ShowText = KXReadBoolean(stream);
     bar.Modul = KXReadInteger(stream);

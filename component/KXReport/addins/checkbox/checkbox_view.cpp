@@ -4,11 +4,11 @@
 #include "core/base/resource_manager.h"
 #include "core/base/stream_io.h"
 #include "core/objects/common_properties.h"
-#include "core/report/report.h"
 #include "platform/graphics/canvas.h"
 #include "platform/script/adapter.h"
 
 #include <array>
+#include <cstdio>
 #include <cmath>
 
 namespace {
@@ -43,13 +43,20 @@ const TPropTable& CheckBoxProperties() {
     return table;
 }
 
-// The whole-number text of the expression's value, truncated towards zero. A value that is no
-// number raises the conversion error.
-AnsiString TruncatedValue(TKXViewReport* viewReport, const AnsiString& expression) {
-    auto* report = dynamic_cast<TKXReport*>(viewReport);
-    const Variant value = report ? report->Parser().Calc(Variant(expression)) : Variant(expression);
-    const double number = std::trunc(value.AsDouble());
-    return AnsiString(std::to_string(static_cast<long long>(number)));
+// The whole-number text of the expression's value, truncated towards zero, the expression
+// evaluated as the memos evaluate theirs. A value that is no number raises the conversion
+// error; no value at all (a Null field, an empty text) counts as zero, so that a record without
+// a value prints no mark instead of stopping the report.
+AnsiString TruncatedValue(TKXView& view, const AnsiString& expression) {
+    AnsiString text = expression;
+    if (text.size() > 2 && text.front() == '[' && text.back() == ']') text = text.substr(1, text.size() - 2);
+    const AnsiString value = view.Report() ? view.Report()->ExpandExpression(&view, text) : text;
+    if (Trim(value).empty()) return "0";
+    // Adding zero turns -0 into 0, whose text begins with "0" as the drawing expects.
+    const double number = std::trunc(Variant(value).AsDouble()) + 0.0;
+    char digits[64];
+    std::snprintf(digits, sizeof digits, "%.0f", number);
+    return digits;
 }
 
 } // namespace
@@ -83,7 +90,7 @@ void TKXCheckBoxView::PlaceOnEndPage(TStream& stream) {
     }
     if (!Visible) return;
     if (ExpandedLines().Count() > 0)
-        ExpandedLines().SetStrings(0, TruncatedValue(Report(), ExpandedLines().Strings(0)));
+        ExpandedLines().SetStrings(0, TruncatedValue(*this, ExpandedLines().Strings(0)));
     KXWriteByte(stream, TypeCode);
     KXWriteString(stream, ClassName());
     SaveToStream(stream);

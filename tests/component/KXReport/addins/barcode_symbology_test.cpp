@@ -52,10 +52,11 @@ struct Symbology {
 };
 
 // Values from the standards' and the usual references' examples; EAN and UPC read back with
-// their check digits, Codabar with the start and stop characters the object adds.
+// their check digits (zbar gives UPC as EAN-13), Codabar with the start and stop characters
+// the object adds.
 const Symbology Decodable[] = {
-    {bcInterleaved2of5, "1234567895", false, "1234567895"},
-    {bcInterleaved2of5, "123456789", true, "01234567895"}, // check digit 5, then padded to even
+    {bcInterleaved2of5, "12345670", false, "12345670"},
+    {bcInterleaved2of5, "123456789", true, "1234567895"}, // check digit 5
     {bcCode39, "CODE39", false, "CODE39"},
     {bcCode39Extended, "Ab", false, "A+B"}, // zbar reads the full-ASCII pair raw
     {bcCode128A, "ABC-123", false, "ABC-123"},
@@ -68,8 +69,8 @@ const Symbology Decodable[] = {
     {bcEAN8, "9638507", false, "96385074"},
     {bcEAN13, "590123412345", false, "5901234123457"},
     {bcEAN13, "4006381333931", false, "4006381333931"},
-    {bcUPC_A, "03600029145", false, "036000291452"},
-    {bcUPC_E0, "425261", false, "04252614"},
+    {bcUPC_A, "03600029145", false, "0036000291452"}, // read as EAN-13
+    {bcUPC_E0, "425261", false, "0042100005264"}, // read as the EAN-13 it expands to
     {bcEAN128A, "ABC12", false, "ABC12"},
     {bcEAN128B, "abc12", false, "abc12"},
     {bcEAN128C, "0112345678901231", false, "0112345678901231"},
@@ -84,7 +85,7 @@ TEST(BarcodeSymbology, DrawnBarsReadBackAsTheirValue) {
         code.Typ = c.Type;
         code.Checksum = c.Checksum;
         code.Text = c.Text;
-        EXPECT_EQ(ReadBarcodes(Drawn(code)), QStringList{c.Read});
+        EXPECT_EQ(ReadBarcodes(Drawn(code)).join(",").toStdString(), c.Read);
     }
 }
 
