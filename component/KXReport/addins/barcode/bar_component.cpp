@@ -26,7 +26,8 @@ struct Runs {
 };
 
 bool IsDigits(const AnsiString& text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 AnsiString RequireDigits(const AnsiString& text) {
@@ -51,7 +52,8 @@ ZintRequest EanRequest(const AnsiString& text, size_t dataLength, int symbology,
 ZintRequest UpcERequest(const AnsiString& text, char numberSystem) {
     RequireDigits(text);
     if (text.size() <= 6) return {BARCODE_UPCE, numberSystem + PadLeft(text, 6), 0};
-    if (text[0] != numberSystem) throw EBarcodeError("UPC-E number system " + AnsiString(1, numberSystem) + " expected");
+    if (text[0] != numberSystem)
+        throw EBarcodeError("UPC-E number system " + AnsiString(1, numberSystem) + " expected");
     if (text.size() == 7) return {BARCODE_UPCE, text, 0};
     if (text.size() == 8) return {BARCODE_UPCE_CHK, text, 0};
     throw EBarcodeError("Too many digits: " + text);
@@ -126,8 +128,8 @@ Runs ZintRuns(const ZintRequest& request) {
     symbol->symbology = request.Symbology;
     symbol->option_2 = request.Option2;
     symbol->show_hrt = 1;
-    const int result = ZBarcode_Encode(symbol.get(), reinterpret_cast<const unsigned char*>(request.Data.data()),
-                                       int(request.Data.size()));
+    const int result = ZBarcode_Encode(
+        symbol.get(), reinterpret_cast<const unsigned char*>(request.Data.data()), int(request.Data.size()));
     if (result >= ZINT_ERROR) throw EBarcodeError(symbol->errtxt);
     const int row = symbol->rows - 1; // POSTNET: row 0 marks the tall bars, row 1 all bars
     Runs runs;

@@ -18,11 +18,13 @@ namespace {
 const char* const PlaceholderText = "12345678";
 
 const TTypeInfo& BarcodeTypeInfo() {
-    static const TTypeInfo info = EnumTypeInfo(
-        "TBarcodeType", {"bcInterleaved2of5", "bcIndustrial2of5", "bcMatrix2of5", "bcCode39", "bcCode39Extended",
-                         "bcCode128A", "bcCode128B", "bcCode128C", "bcCode93", "bcCode93Extended", "bcMSI",
-                         "bcPostNet", "bcCodabar", "bcEAN8", "bcEAN13", "bcUPC_A", "bcUPC_E0", "bcUPC_E1",
-                         "bcUPC_Supp2", "bcUPC_Supp5", "bcEAN128A", "bcEAN128B", "bcEAN128C"});
+    static const TTypeInfo info =
+        EnumTypeInfo("TBarcodeType", {"bcInterleaved2of5", "bcIndustrial2of5", "bcMatrix2of5", "bcCode39",
+                                      "bcCode39Extended",  "bcCode128A",       "bcCode128B",   "bcCode128C",
+                                      "bcCode93",          "bcCode93Extended", "bcMSI",        "bcPostNet",
+                                      "bcCodabar",         "bcEAN8",           "bcEAN13",      "bcUPC_A",
+                                      "bcUPC_E0",          "bcUPC_E1",         "bcUPC_Supp2",  "bcUPC_Supp5",
+                                      "bcEAN128A",         "bcEAN128B",        "bcEAN128C"});
     return info;
 }
 
@@ -32,7 +34,8 @@ const TTypeInfo& CheckSumMethodInfo() {
 }
 
 const TTypeInfo& AngleTypeInfo() {
-    static const TTypeInfo info = EnumTypeInfo("TKXAsBarCodeAngleType", {"kxatNone", "kxat90", "kxat180", "kxat270"});
+    static const TTypeInfo info =
+        EnumTypeInfo("TKXAsBarCodeAngleType", {"kxatNone", "kxat90", "kxat180", "kxat270"});
     return info;
 }
 
@@ -43,7 +46,9 @@ const TPropTable& InfoProperties() {
         b.Property("ShowText", TypeInfo::Boolean(), &I::ShowText, &I::ShowText);
         b.Property(
             "BarType", BarcodeTypeInfo(), [](const I& i) { return i.Bar().Typ; },
-            [](I& i, TBarcodeType x) { i.Bar().Typ = TBarcodeType(std::min<int>(x, KXBarcodeTypeCount - 1)); });
+            [](I& i, TBarcodeType x) {
+                i.Bar().Typ = TBarcodeType(std::min<int>(x, KXBarcodeTypeCount - 1));
+            });
         b.Property(
             "Checksum", TypeInfo::Boolean(), [](const I& i) { return i.Bar().Checksum; },
             [](I& i, bool x) { i.Bar().Checksum = x; });
@@ -58,7 +63,8 @@ const TPropTable& InfoProperties() {
             "ColorBar", TypeInfo::TColor(), [](const I& i) { return i.Bar().ColorBar; },
             [](I& i, TColor x) { i.Bar().ColorBar = x; });
         b.Object(
-            "TextFont", [](const I& i) { return &i.TextFont(); }, [](I& i, TFont* font) { i.SetTextFont(font); });
+            "TextFont", [](const I& i) { return &i.TextFont(); },
+            [](I& i, TFont* font) { i.SetTextFont(font); });
         return b.Build();
     }();
     return table;
@@ -233,7 +239,8 @@ void TKXAsBarCodeView::Draw(TCanvas& canvas) {
     DrawBackground();
     if (!text.empty()) {
         const int gapX = GetspGap(0), gapY = GetspGap(1);
-        const TRect rect{DrawRect.Left + gapX, DrawRect.Top + gapY, DrawRect.Right - gapX, DrawRect.Bottom - gapY};
+        const TRect rect{DrawRect.Left + gapX, DrawRect.Top + gapY, DrawRect.Right - gapX,
+                         DrawRect.Bottom - gapY};
         DrawBarsInto(canvas, rect, textHeight);
     }
     DrawFrame();
@@ -293,7 +300,8 @@ void TKXAsBarCodeView::DrawHumanText(TCanvas& canvas, int length, int depth, int
     for (const TextSegment& segment : Segments(bar.Typ, text, length)) {
         if (segment.First >= int(text.size())) continue;
         const AnsiString part = text.substr(size_t(segment.First), size_t(segment.Count));
-        canvas.FillRect(KXTurnBarRect({segment.Start, depth - stripDepth, segment.End + 1, depth}, angle, length, depth));
+        canvas.FillRect(
+            KXTurnBarRect({segment.Start, depth - stripDepth, segment.End + 1, depth}, angle, length, depth));
         const int start = IsEanFamily(bar.Typ) ? segment.Start : (length - canvas.TextWidth(part)) / 2;
         const TPoint at = KXTurnBarPoint(start, depth - stripDepth, angle, length, depth);
         canvas.TextOut(at.X, at.Y, part);
@@ -304,5 +312,6 @@ void KXRegisterBarCodeView() {
     script::Adapter& adapter = script::GlobalAdapter();
     adapter.AddClass("KX_AsBarView", TKXAsBarCodeInfo::StaticClassInfo());
     adapter.AddClass("KX_AsBarView", TKXAsBarCodeView::StaticClassInfo());
-    KXRegisterAddInObject(TKXAsBarCodeView::StaticClassInfo(), "KX_BARCODEOBJECT", KXLoadText(47338), nullptr);
+    KXRegisterAddInObject(TKXAsBarCodeView::StaticClassInfo(), "KX_BARCODEOBJECT", KXLoadText(47338),
+                          nullptr);
 }

@@ -8,8 +8,8 @@
 #include "platform/script/adapter.h"
 
 #include <array>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -122,7 +122,9 @@ void TKXCheckBoxView::Draw(TCanvas& canvas) {
 void TKXCheckBoxView::DrawMark(TCanvas& canvas, const TRect& rect) const {
     const int size = rect.Height();
     const int left = rect.Left + (rect.Width() - size) / 2, top = rect.Top;
-    auto at = [&](double x, double y) { return TPoint{left + int(std::lround(x * size)), top + int(std::lround(y * size))}; };
+    auto at = [&](double x, double y) {
+        return TPoint{left + int(std::lround(x * size)), top + int(std::lround(y * size))};
+    };
     TRegion clip;
     const bool hadClip = canvas.GetClipRgn(clip);
     canvas.IntersectClipRect(rect.Left, rect.Top, rect.Right, rect.Bottom);

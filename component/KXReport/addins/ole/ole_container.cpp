@@ -197,7 +197,8 @@ void TOleContainer::ReadPresentation() {
             if (const auto stream = KXReadCompoundStream(FDocument, PresentationStream))
                 FPresentation = ParsePresentation(*stream, FExtent);
         } else {
-            const QImage image = QImage::fromData(reinterpret_cast<const uchar*>(FDocument.data()), int(FDocument.size()));
+            const QImage image =
+                QImage::fromData(reinterpret_cast<const uchar*>(FDocument.data()), int(FDocument.size()));
             if (!image.isNull()) {
                 auto bitmap = std::make_unique<TBitmap>();
                 bitmap->SetImage(image);

@@ -48,13 +48,15 @@ class ContainerView : public QWidget {
 KX_DEFINE_CLASS(TKXOleForm, TObject)
 
 void KXShowNoOleServer(QWidget* parent) {
-    KXMessageBox(parent, QString::fromUtf8("此系统没有 OLE 服务程序，不能插入或激活 OLE 对象。"), KXText(45550),
-                 QMessageBox::Information, QMessageBox::Ok);
+    KXMessageBox(parent, QString::fromUtf8("此系统没有 OLE 服务程序，不能插入或激活 OLE 对象。"),
+                 KXText(45550), QMessageBox::Information, QMessageBox::Ok);
 }
 
 TKXOleForm::TKXOleForm(QWidget* parent) : QDialog(parent) {
     KXSetupDialog(*this, 45550, 434, 297);
-    FView = KXPlaced(new ContainerView(FContainer, [this](QMenu& menu) { FillPopup(menu); }, this), 0, 0, 340, 297);
+    FView = KXPlaced(new ContainerView(
+                         FContainer, [this](QMenu& menu) { FillPopup(menu); }, this),
+                     0, 0, 340, 297);
     auto* insert = KXPlaced(new QPushButton(KXText(45551), this), 348, 8, 78, 25);
     auto* edit = KXPlaced(new QPushButton(KXText(45552), this), 348, 40, 78, 25);
     auto* close = KXPlaced(new QPushButton(KXText(45553), this), 348, 72, 78, 25);
@@ -89,15 +91,15 @@ void TKXOleForm::FillPopup(QMenu& menu) {
     menu.addAction(KXText(45554), this, KXGuarded([this] { Insert(); }));
     if (!FContainer.HasObject()) return;
     menu.addAction(KXText(45556), this, KXGuarded([this] {
-        QImage image(FView->size(), QImage::Format_RGB32);
-        image.fill(Qt::white);
-        TCanvas canvas(&image);
-        FContainer.DrawContent(canvas, {0, 0, image.width(), image.height()});
-        QApplication::clipboard()->setImage(image);
-    }));
+                       QImage image(FView->size(), QImage::Format_RGB32);
+                       image.fill(Qt::white);
+                       TCanvas canvas(&image);
+                       FContainer.DrawContent(canvas, {0, 0, image.width(), image.height()});
+                       QApplication::clipboard()->setImage(image);
+                   }));
     menu.addAction(KXText(45557), this, KXGuarded([this] {
-        FContainer.DestroyObject();
-        FView->update();
-    }));
+                       FContainer.DestroyObject();
+                       FView->update();
+                   }));
     menu.addAction(KXText(45558), this, KXGuarded([this] { KXShowNoOleServer(this); }));
 }

@@ -43,7 +43,9 @@ const TPropTable& OleProperties() {
         b.Object("OleContainer", [](const V& v) { return &Ole(v).OleContainer(); });
         b.Property(
             "SizeMode", SizeModeInfo(), [](const V& v) { return Ole(v).OleContainer().SizeMode; },
-            [](V& v, TSizeMode x) { Ole(v).OleContainer().SizeMode = TSizeMode(std::min<int>(x, smAutoSize)); });
+            [](V& v, TSizeMode x) {
+                Ole(v).OleContainer().SizeMode = TSizeMode(std::min<int>(x, smAutoSize));
+            });
         b.Property(
             "PrintType", PrintTypeInfo(), [](const V& v) { return Ole(v).PrintType; },
             [](V& v, TKXPrintMethodType x) { Ole(v).PrintType = TKXPrintMethodType(x & 1); });

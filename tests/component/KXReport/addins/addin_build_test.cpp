@@ -14,7 +14,6 @@
 #include "platform/printing/qt_print_system.h"
 #include "platform/rtl/codepage.h"
 
-#include <QPainter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -87,14 +86,16 @@ std::string DocumentForm() {
 // The mark prints for values that truncate to something other than zero; 0.7 and Null print
 // nothing, as does an empty memo.
 TEST_F(AddInBuildTest, CheckBoxesFollowTheirExpression) {
-    AddTable("Items", {"Value"}, {{Variant(0.0)}, {Variant(0.7)}, {Variant(-1.0)}, {Variant(2.0)}, {Variant::Null()}});
+    AddTable("Items", {"Value"},
+             {{Variant(0.0)}, {Variant(0.7)}, {Variant(-1.0)}, {Variant(2.0)}, {Variant::Null()}});
     AddBand<TKXBandMasterData>("Data", 0, RowHeight)->SetDataSetName("Items");
     AddObject<TKXCheckBoxView>("Check1", 0, RowHeight, "[Items.Value]")->CheckStyle = kxcsCheck;
     AddObject<TKXCheckBoxView>("Check2", 2 * RowHeight, RowHeight, "");
     Build();
     EXPECT_FALSE(Report->ErrorFlag) << cp936::ToUtf8(Report->ErrorText);
     EXPECT_EQ(PreparedLines("TKXCheckBoxView"),
-              (std::vector<std::string>{"0", "<none>", "0", "<none>", "-1", "<none>", "2", "<none>", "0", "<none>"}));
+              (std::vector<std::string>{"0", "<none>", "0", "<none>", "-1", "<none>", "2", "<none>", "0",
+                                        "<none>"}));
     const QImage page = PrintedPage();
     page.save("/tmp/kx_checkboxes.png");
     const bool marked[] = {false, false, true, true, false};
@@ -129,13 +130,15 @@ TEST_F(AddInBuildTest, BarcodesAndOleDocumentsFromFields) {
 
     constexpr int32_t Row = 30000;
     AddBand<TKXBandMasterData>("Data", 0, Row)->SetDataSetName("Items");
-    auto* bar = static_cast<TKXAsBarCodeView*>(Adopt(std::make_unique<TKXAsBarCodeView>(), "Bar1", 0, 0, 60000, Row));
+    auto* bar =
+        static_cast<TKXAsBarCodeView*>(Adopt(std::make_unique<TKXAsBarCodeView>(), "Bar1", 0, 0, 60000, Row));
     bar->Memo().Clear();
     bar->Memo().Add("[Items.Code]");
     auto* ole = static_cast<TKXOLEView*>(Adopt(std::make_unique<TKXOLEView>(), "Ole1", 70000, 0, 40000, Row));
     ole->Memo().Add("[Items.Doc]");
     ole->OleContainer().SizeMode = smScale;
-    auto* check = static_cast<TKXCheckBoxView*>(Adopt(std::make_unique<TKXCheckBoxView>(), "Check1", 120000, 0, 10000, 10000));
+    auto* check = static_cast<TKXCheckBoxView*>(
+        Adopt(std::make_unique<TKXCheckBoxView>(), "Check1", 120000, 0, 10000, 10000));
     check->Memo().Add("1");
     Build();
     EXPECT_FALSE(Report->ErrorFlag) << cp936::ToUtf8(Report->ErrorText);
@@ -155,15 +158,45 @@ TEST_F(AddInBuildTest, BarcodesAndOleDocumentsFromFields) {
     for (int row = 0; row < 3; ++row) {
         SCOPED_TRACE(row);
         const int top = row * 113; // 30 mm
-        QImage bars = page.copy(0, top, 240, 113);
-        QImage framed(bars.width() + 40, bars.height() + 40, QImage::Format_RGB32);
-        framed.fill(Qt::white);
-        QPainter(&framed).drawImage(20, 20, bars);
-        EXPECT_EQ(ReadBarcodes(framed).size(), 1);
+        EXPECT_EQ(ReadBarcodes(page.copy(0, top, 240, 113)).size(), 1);
         // The document's picture is twice as wide as high: fitted into 151 x 113 pixels it
         // spans the width, red on the left, blue on the right.
         const QRgb left = page.pixel(265 + 20, top + 56), right = page.pixel(265 + 130, top + 56);
         EXPECT_EQ(qRed(left) > 200 && qBlue(left) < 80, documents[size_t(row)]);
         EXPECT_EQ(qBlue(right) > 200 && qRed(right) < 80, documents[size_t(row)]);
     }
+}
+
+// A layout holding the three objects is stored and read back through the report stream, as a
+// layout in a database row is, and builds from what was read.
+TEST_F(AddInBuildTest, StoredLayoutLoadsAndBuilds) {
+    AddBand<TKXBandReportTitle>("Title", 0, RowHeight);
+    auto* bar = static_cast<TKXAsBarCodeView*>(
+        Adopt(std::make_unique<TKXAsBarCodeView>(), "Bar1", 0, 0, 60000, RowHeight));
+    bar->BarInfo().Bar().Typ = bcCode128B;
+    bar->Memo().Clear();
+    bar->Memo().Add("KX-56");
+    Adopt(std::make_unique<TKXCheckBoxView>(), "Check1", 70000, 0, 10000, 10000)->Memo().Add("1");
+    auto* ole =
+        static_cast<TKXOLEView*>(Adopt(std::make_unique<TKXOLEView>(), "Ole1", 90000, 0, 40000, RowHeight));
+    LoadBytes(*ole, RecordWithSection(*ole, "ole_dib.bin"));
+
+    TMemoryStream stored;
+    Report->SaveToStream(stored);
+    stored.SetPosition(0);
+    Report->LoadFromStream(stored);
+    ASSERT_FALSE(Report->ErrorFlag) << cp936::ToUtf8(Report->ErrorText);
+    Page = dynamic_cast<TKXReportPage*>(Report->Pages().Pages(0));
+    ASSERT_NE(Page, nullptr);
+    auto* loadedBar = dynamic_cast<TKXAsBarCodeView*>(Report->FindObject("Bar1"));
+    auto* loadedOle = dynamic_cast<TKXOLEView*>(Report->FindObject("Ole1"));
+    ASSERT_TRUE(loadedBar && loadedOle && dynamic_cast<TKXCheckBoxView*>(Report->FindObject("Check1")));
+    EXPECT_EQ(loadedBar->BarInfo().Bar().Typ, bcCode128B);
+    EXPECT_TRUE(loadedOle->OleContainer().HasObject());
+
+    Build();
+    EXPECT_FALSE(Report->ErrorFlag) << cp936::ToUtf8(Report->ErrorText);
+    const QImage page = PrintedPage();
+    page.save("/tmp/kx_stored_layout.png");
+    EXPECT_EQ(ReadBarcodes(page.copy(0, 0, 300, 60)).join(",").toStdString(), "KX-56");
 }

@@ -14,8 +14,9 @@ TEST(AddInStreams, SectionsRoundTripByteForByte) {
         const char* ClassName;
         const char* Fixture;
     };
-    for (const Case& c : {Case{"TKXAsBarCodeView", "barcode_v1.bin"}, Case{"TKXCheckBoxView", "checkbox_v0.bin"},
-                          Case{"TKXOLEView", "ole_empty.bin"}, Case{"TKXOLEView", "ole_dib.bin"}}) {
+    for (const Case& c :
+         {Case{"TKXAsBarCodeView", "barcode_v1.bin"}, Case{"TKXCheckBoxView", "checkbox_v0.bin"},
+          Case{"TKXOLEView", "ole_empty.bin"}, Case{"TKXOLEView", "ole_dib.bin"}}) {
         SCOPED_TRACE(c.Fixture);
         const std::unique_ptr<TKXCustomView> created = KXCreateObject(100, c.ClassName);
         auto& view = dynamic_cast<TKXReportView&>(*created);

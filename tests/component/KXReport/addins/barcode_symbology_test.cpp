@@ -70,7 +70,7 @@ const Symbology Decodable[] = {
     {bcEAN13, "590123412345", false, "5901234123457"},
     {bcEAN13, "4006381333931", false, "4006381333931"},
     {bcUPC_A, "03600029145", false, "0036000291452"}, // read as EAN-13
-    {bcUPC_E0, "425261", false, "0042100005264"}, // read as the EAN-13 it expands to
+    {bcUPC_E0, "425261", false, "0042100005264"},     // read as the EAN-13 it expands to
     {bcEAN128A, "ABC12", false, "ABC12"},
     {bcEAN128B, "abc12", false, "abc12"},
     {bcEAN128C, "0112345678901231", false, "0112345678901231"},
@@ -98,10 +98,14 @@ TEST(BarcodeSymbology, CheckDigitsAndWidths) {
         int Width;
     };
     const Case cases[] = {
-        {bcEAN8, "9638507", "96385074", 67},     {bcEAN13, "590123412345", "5901234123457", 95},
-        {bcEAN13, "12", "0000000000123", 95},    {bcUPC_A, "03600029145", "036000291452", 95},
-        {bcUPC_E0, "425261", "04252614", 51},    {bcUPC_E1, "425261", "14252611", 51},
-        {bcUPC_Supp2, "5", "05", 20},            {bcUPC_Supp5, "52495", "52495", 47},
+        {bcEAN8, "9638507", "96385074", 67},
+        {bcEAN13, "590123412345", "5901234123457", 95},
+        {bcEAN13, "12", "0000000000123", 95},
+        {bcUPC_A, "03600029145", "036000291452", 95},
+        {bcUPC_E0, "425261", "04252614", 51},
+        {bcUPC_E1, "425261", "14252611", 51},
+        {bcUPC_Supp2, "5", "05", 20},
+        {bcUPC_Supp5, "52495", "52495", 47},
         {bcCode128C, "12345678", "12345678", 79}, // start, four pairs, check: 11 each; stop 13
     };
     for (const Case& c : cases) {
@@ -138,8 +142,9 @@ TEST(BarcodeSymbology, TwoWidthSymbologiesFollowModulAndRatio) {
         int Symbology;
         const char* Text;
     };
-    for (const Case& c : {Case{bcIndustrial2of5, BARCODE_C25IND, "1234"}, Case{bcMatrix2of5, BARCODE_C25STANDARD, "1234"},
-                          Case{bcMSI, BARCODE_MSI_PLESSEY, "1234"}}) {
+    for (const Case& c :
+         {Case{bcIndustrial2of5, BARCODE_C25IND, "1234"}, Case{bcMatrix2of5, BARCODE_C25STANDARD, "1234"},
+          Case{bcMSI, BARCODE_MSI_PLESSEY, "1234"}}) {
         SCOPED_TRACE(c.Text);
         TAsBarcode code;
         code.Typ = c.Type;
@@ -180,9 +185,10 @@ TEST(BarcodeSymbology, UnencodableTextRaises) {
         TBarcodeType Type;
         const char* Text;
     };
-    for (const Case& c : {Case{bcEAN13, "12345678901234"}, Case{bcEAN13, "4006381333932"}, Case{bcCode128A, "abc"},
-                          Case{bcCode128C, "12a4"}, Case{bcCode93, "lower"}, Case{bcUPC_E0, "1234567"},
-                          Case{bcInterleaved2of5, "12.5"}, Case{bcCode39, "a\x01"}}) {
+    for (const Case& c :
+         {Case{bcEAN13, "12345678901234"}, Case{bcEAN13, "4006381333932"}, Case{bcCode128A, "abc"},
+          Case{bcCode128C, "12a4"}, Case{bcCode93, "lower"}, Case{bcUPC_E0, "1234567"},
+          Case{bcInterleaved2of5, "12.5"}, Case{bcCode39, "a\x01"}}) {
         SCOPED_TRACE(c.Text);
         TAsBarcode code;
         code.Typ = c.Type;

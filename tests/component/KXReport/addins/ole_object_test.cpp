@@ -50,7 +50,7 @@ TEST(OleObject, SizeModesPlaceThePicture) {
         QRect Target;
     };
     const Case cases[] = {
-        {smClip, {20, 20, 64, 32}},     {smCenter, {38, 54, 64, 32}},  {smScale, {20, 45, 100, 50}},
+        {smClip, {20, 20, 64, 32}},      {smCenter, {38, 54, 64, 32}},   {smScale, {20, 45, 100, 50}},
         {smStretch, {20, 20, 100, 100}}, {smAutoSize, {20, 20, 64, 32}},
     };
     for (const Case& c : cases) {
