@@ -302,7 +302,8 @@ void TKXAsBarCodeView::DrawHumanText(TCanvas& canvas, int length, int depth, int
         const AnsiString part = text.substr(size_t(segment.First), size_t(segment.Count));
         canvas.FillRect(
             KXTurnBarRect({segment.Start, depth - stripDepth, segment.End + 1, depth}, angle, length, depth));
-        const int start = IsEanFamily(bar.Typ) ? segment.Start : (length - canvas.TextWidth(part)) / 2;
+        const int start =
+            IsEanFamily(bar.Typ) ? segment.Start : (length - KXTextWidth(part, FInfo->TextFont())) / 2;
         const TPoint at = KXTurnBarPoint(start, depth - stripDepth, angle, length, depth);
         canvas.TextOut(at.X, at.Y, part);
     }

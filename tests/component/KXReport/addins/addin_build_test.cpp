@@ -200,3 +200,68 @@ TEST_F(AddInBuildTest, StoredLayoutLoadsAndBuilds) {
     page.save("/tmp/kx_stored_layout.png");
     EXPECT_EQ(ReadBarcodes(page.copy(0, 0, 300, 60)).join(",").toStdString(), "KX-56");
 }
+
+// One barcode of each of the 23 symbologies on a page printed to PDF: every one a reader here
+// knows reads back as its value, the others print bars.
+TEST_F(AddInBuildTest, AllSymbologiesPrintToPdf) {
+    struct Code {
+        const char* Text;
+        const char* Read; // null: zbar reads no such symbology
+    };
+    const Code codes[KXBarcodeTypeCount] = {
+        {"12345670", "12345670"},
+        {"1234", nullptr},
+        {"1234", nullptr},
+        {"CODE39", "CODE39"},
+        {"Ab", "A+B"},
+        {"ABC-123", "ABC-123"},
+        {"Wikipedia", "Wikipedia"},
+        {"12345678", "12345678"},
+        {"TEST93", "TEST93"},
+        {"Test 93", "Test 93"},
+        {"1234", nullptr},
+        {"12345", nullptr},
+        {"40156", "A40156B"},
+        {"9638507", "96385074"},
+        {"590123412345", "5901234123457"},
+        {"03600029145", "0036000291452"},
+        {"425261", "0042100005264"},
+        {"425261", nullptr},
+        {"12", nullptr},
+        {"52495", nullptr},
+        {"ABC12", "ABC12"},
+        {"abc12", "abc12"},
+        {"0112345678901231", "0112345678901231"},
+    };
+    constexpr int32_t Width = 48000, Height = 16000;
+    AddBand<TKXBandReportTitle>("Title", 0, PageHeightMM);
+    for (int i = 0; i < KXBarcodeTypeCount; ++i) {
+        auto* bar = static_cast<TKXAsBarCodeView*>(
+            Adopt(std::make_unique<TKXAsBarCodeView>(), "Bar" + std::to_string(i + 1), i / 6 * (Width + 2000),
+                  i % 6 * Height, Width, Height - 2000));
+        bar->BarInfo().Bar().Typ = TBarcodeType(i);
+        bar->BarInfo().Bar().Checksum = false;
+        bar->BarInfo().ShowText = false;
+        bar->Memo().Clear();
+        bar->Memo().Add(codes[i].Text);
+    }
+    Build();
+    EXPECT_FALSE(Report->ErrorFlag) << cp936::ToUtf8(Report->ErrorText);
+    const QString file = Dir.filePath("symbologies.pdf");
+    KXPrinter().FileName = cp936::FromUnicode(file);
+    Report->PrintPreparedReport("", 1, false, 0);
+    const std::vector<QImage> pages = RasterisePdf(file, 300);
+    ASSERT_EQ(pages.size(), 1u);
+    pages[0].save("/tmp/kx_symbologies.png");
+    auto pixels = [](int32_t mm) { return int(mm * 300.0 / 25400); };
+    for (int i = 0; i < KXBarcodeTypeCount; ++i) {
+        SCOPED_TRACE(codes[i].Text);
+        const QRect area(pixels(i / 6 * (Width + 2000)), pixels(i % 6 * Height), pixels(Width),
+                         pixels(Height - 2000));
+        const QImage code = pages[0].copy(area);
+        if (codes[i].Read)
+            EXPECT_EQ(ReadBarcodes(code).join(",").toStdString(), codes[i].Read);
+        else
+            EXPECT_GT(DarkShare(code, code.rect()), 0.2);
+    }
+}
