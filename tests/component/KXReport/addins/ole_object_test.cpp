@@ -6,9 +6,12 @@
 #include "core/report/report.h"
 #include "platform/forms/modal_dialogs.h"
 #include "platform/graphics/canvas.h"
+#include "platform/rtl/codepage.h"
+#include "platform/script/adapter.h"
 
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -138,4 +141,44 @@ TEST(OleObject, EditorAppliesOnlyOnClose) {
         EXPECT_TRUE(message.contains("OLE"));
         EXPECT_EQ(view.OleContainer().HasObject(), !closeButton);
     }
+}
+
+// What scripts reach: the size-mode constants, LoadFromFile embedding an existing file (a
+// picture file shows as itself) or emptying the object for a missing one, and LoadFromOle
+// copying another container's document.
+TEST(OleObject, ScriptMethods) {
+    RegisterAddInsOnce();
+    script::Adapter& adapter = script::GlobalAdapter();
+    const auto* constant = adapter.FindGlobal("smStretch", "Kalvexitronia");
+    ASSERT_NE(constant, nullptr);
+    EXPECT_EQ(constant->Value.AsInteger(), 3);
+    const TClassInfo& cls = TKXOLEView::StaticClassInfo();
+    const auto* loadFromFile = adapter.FindMember(cls, script::MemberKind::Get, "LoadFromFile");
+    const auto* loadFromOle = adapter.FindMember(cls, script::MemberKind::Get, "LoadFromOle");
+    ASSERT_TRUE(loadFromFile && loadFromOle);
+
+    QTemporaryDir dir;
+    const QString picture = dir.filePath("picture.png");
+    QImage image(48, 24, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(picture));
+    TKXOLEView view;
+    auto call = [&](const script::AdapterFunction& function, const Variant& argument) {
+        script::ScriptArgs args;
+        args.Obj = Variant::FromObject(&view);
+        args.ObjectKind = script::ObjKind::Object;
+        args.Values = {argument};
+        Variant result;
+        function.Get(result, args);
+    };
+    call(*loadFromFile, Variant(cp936::FromUnicode(picture)));
+    ASSERT_TRUE(view.OleContainer().HasObject());
+    EXPECT_EQ(view.OleContainer().Extent(), (TSize{1270, 635}));
+    call(*loadFromFile, Variant(cp936::FromUnicode(dir.filePath("missing.png"))));
+    EXPECT_FALSE(view.OleContainer().HasObject());
+
+    TKXOLEView other;
+    LoadDocument(other);
+    call(*loadFromOle, Variant::FromObject(&other.OleContainer()));
+    EXPECT_EQ(view.OleContainer().Document(), other.OleContainer().Document());
 }
