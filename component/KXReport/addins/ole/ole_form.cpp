@@ -3,7 +3,6 @@
 #include "addins/ole/ole_view.h"
 #include "output/controls/dialog_support.h"
 #include "platform/graphics/canvas.h"
-#include "platform/rtl/codepage.h"
 
 #include <QApplication>
 #include <QClipboard>
