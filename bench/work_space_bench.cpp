@@ -104,6 +104,7 @@ void BM_RubberBandAllThenMove(benchmark::State& state) {
     designer.show();
     QApplication::processEvents();
     QWidget* area = designer.Area();
+    int step = 2;
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
@@ -112,8 +113,10 @@ void BM_RubberBandAllThenMove(benchmark::State& state) {
         Send(area, QEvent::MouseButtonRelease, {700, 960}, Qt::NoButton, Qt::ControlModifier);
         Send(area, QEvent::MouseMove, {10, 10}, Qt::NoButton, {});
         Send(area, QEvent::MouseButtonPress, {10, 10}, Qt::LeftButton, {});
-        Send(area, QEvent::MouseMove, {12, 11}, Qt::LeftButton, {});
-        Send(area, QEvent::MouseButtonRelease, {12, 11}, Qt::NoButton, {});
+        // Back and forth, so that the objects stay under the mouse.
+        step = -step;
+        Send(area, QEvent::MouseMove, {10 + step, 10 + step}, Qt::LeftButton, {});
+        Send(area, QEvent::MouseButtonRelease, {10 + step, 10 + step}, Qt::NoButton, {});
         area->repaint();
         state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
         if (designer.SelNum != 2000) state.SkipWithError("not every object was selected");

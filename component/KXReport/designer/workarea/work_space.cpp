@@ -302,44 +302,53 @@ void TKXWorkSpace::DrawMarkers(TKXView* view, TCanvas& canvas) {
 void TKXWorkSpace::RenderObjects() {
     FImageDirty = false;
     if (FImage.size() != size()) FImage = QImage(size(), QImage::Format_RGB32);
-    {
-        QPainter painter(&FImage);
-        FillBackground(painter);
-    }
+    QPainter painter(&FImage);
+    FillBackground(painter);
     auto* page = dynamic_cast<TKXReportPage*>(Designer->Page);
     if (!Designer->Page || !Designer->Report) return;
     Designer->Report->State = 0;
     const bool background = page && page->HasBackPicture() && page->ShowBackPicture;
-    TCanvas canvas(&FImage);
-    if (background) {
-        const double zoom = Designer->Zoom / 100.0;
-        const TRect margins = page->GetspMargins();
-        const int left = int(std::lround((page->GetspValue(kxpmBackPictureLeft) - margins.Left) * zoom));
-        const int top = int(std::lround((page->GetspValue(kxpmBackPictureTop) - margins.Top) * zoom));
-        const TGraphic* graphic = page->BackPicture().Graphic();
-        const int w = page->BackPictureWidth >= 0 ? page->BackPictureWidth : graphic->Width();
-        const int h = page->BackPictureHeight >= 0 ? page->BackPictureHeight : graphic->Height();
-        canvas.StretchDraw({left, top, left + int(w * zoom), top + int(h * zoom)}, graphic);
-    }
-    for (TKXView* view : Objects()) {
-        if (background && view->BandMark) continue;
-        view->Draw(canvas);
-        DrawMarkers(view, canvas);
-    }
-    canvas.ReleaseHandle();
-    QPainter painter(&FImage);
-    if (page) {
-        painter.setPen(QColor(128, 128, 128));
-        painter.drawRect(0, 0, width() - 1, height() - 1);
-        const int columns = page->ColumnCount();
-        if (columns >= 2) {
-            const int gap = int(std::lround(page->GetspValue(kxpmColumnGap) * Designer->Zoom / 100.0));
-            const int columnWidth = (width() - (columns - 1) * gap) / columns;
-            painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
-            for (int i = 0, x = 0; i < columns; ++i, x += columnWidth + gap)
-                painter.drawRect(x, 0, columnWidth + 1, height() - 1);
+    {
+        // One painter for the whole page: a canvas on the bare image would begin one for
+        // every operation.
+        TCanvas canvas;
+        canvas.SetPainter(&painter, 96, 96);
+        if (background) DrawBackPicture(*page, canvas);
+        for (TKXView* view : Objects()) {
+            if (background && view->BandMark) continue;
+            view->Draw(canvas);
+            DrawMarkers(view, canvas);
         }
+        canvas.ReleaseHandle();
     }
+    if (page) DrawPageFrame(*page, painter);
+}
+
+void TKXWorkSpace::DrawBackPicture(TKXReportPage& page, TCanvas& canvas) {
+    const double zoom = Designer->Zoom / 100.0;
+    const TRect margins = page.GetspMargins();
+    const int left = int(std::lround((page.GetspValue(kxpmBackPictureLeft) - margins.Left) * zoom));
+    const int top = int(std::lround((page.GetspValue(kxpmBackPictureTop) - margins.Top) * zoom));
+    const TGraphic* graphic = page.BackPicture().Graphic();
+    const int w = page.BackPictureWidth >= 0 ? page.BackPictureWidth : graphic->Width();
+    const int h = page.BackPictureHeight >= 0 ? page.BackPictureHeight : graphic->Height();
+    canvas.StretchDraw({left, top, left + int(w * zoom), top + int(h * zoom)}, graphic);
+}
+
+// The grey frame of a report page and the dotted outlines of its columns.
+void TKXWorkSpace::DrawPageFrame(TKXReportPage& page, QPainter& painter) {
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.setClipping(false);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QColor(128, 128, 128));
+    painter.drawRect(0, 0, width() - 1, height() - 1);
+    const int columns = page.ColumnCount();
+    if (columns < 2) return;
+    const int gap = int(std::lround(page.GetspValue(kxpmColumnGap) * Designer->Zoom / 100.0));
+    const int columnWidth = (width() - (columns - 1) * gap) / columns;
+    painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
+    for (int i = 0, x = 0; i < columns; ++i, x += columnWidth + gap)
+        painter.drawRect(x, 0, columnWidth + 1, height() - 1);
 }
 
 // Handles, drag outlines, the floating rectangle and the splitter line, all inverted over what
@@ -440,22 +449,29 @@ void TKXWorkSpace::HoverCursor(const QPoint& at) {
             const TRect r = Bounds(objects[size_t(LastObjectIndex)]);
             if (HitsHandle(at, r.Right, r.Bottom)) FCursor = Qt::SizeFDiagCursor;
         }
-        for (TKXView* left : objects) {
-            if (FCursor != Qt::ArrowCursor || !left->Selected) continue;
-            for (TKXView* right : objects) {
-                if (right == left || !right->Selected) continue;
-                const TRect a = Bounds(left), b = Bounds(right);
-                if (a.Right != b.Left || std::abs(at.x() - b.Left) > 2 || at.y() < b.Top || at.y() > b.Bottom)
-                    continue;
-                FCursor = Qt::SplitHCursor;
-                FSplitX = FSplitStart = b.Left;
-                FSplitLeft = left;
-                FSplitRight = right;
-                break;
-            }
-        }
+        if (FCursor == Qt::ArrowCursor) FindSplitter(at);
     }
     setCursor(FCursor);
+}
+
+// Two selected objects side by side, the mouse on the left edge of the right one: the edge
+// they share can be dragged. The right one is looked for first, so that a large selection
+// costs one pass per candidate.
+void TKXWorkSpace::FindSplitter(const QPoint& at) {
+    const std::vector<TKXView*>& objects = Objects();
+    for (TKXView* right : objects) {
+        if (!right->Selected) continue;
+        const TRect b = Bounds(right);
+        if (std::abs(at.x() - b.Left) > 2 || at.y() < b.Top || at.y() > b.Bottom) continue;
+        for (TKXView* left : objects) {
+            if (left == right || !left->Selected || Bounds(left).Right != b.Left) continue;
+            FCursor = Qt::SplitHCursor;
+            FSplitX = FSplitStart = b.Left;
+            FSplitLeft = left;
+            FSplitRight = right;
+            return;
+        }
+    }
 }
 
 // The topmost non-band object under the mouse offers the field list when it has a data field

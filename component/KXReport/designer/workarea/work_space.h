@@ -124,6 +124,7 @@ class TKXWorkSpace : public QWidget {
     void MouseUp(const QPoint& at, Qt::MouseButton button, Qt::KeyboardModifiers keys);
     TRect ToolRect(int x, int y) const;
     void HoverCursor(const QPoint& at);
+    void FindSplitter(const QPoint& at);
     void DetectDropDown(const QPoint& at);
     void ShowDropDownList();
     void DropDownListClick();
@@ -143,6 +144,8 @@ class TKXWorkSpace : public QWidget {
     void RenderObjects();
     void FillBackground(class QPainter& painter);
     void DrawMarkers(TKXView* view, class TCanvas& canvas);
+    void DrawBackPicture(class TKXReportPage& page, class TCanvas& canvas);
+    void DrawPageFrame(class TKXReportPage& page, class QPainter& painter);
     void DrawOverlays(class QPainter& painter);
 
     QImage FImage;

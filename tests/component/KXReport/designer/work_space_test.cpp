@@ -5,10 +5,13 @@
 
 #include "core/base/object_factory.h"
 #include "core/base/stream_io.h"
+#include "core/datasource/dataset.h"
 #include "core/engine/startup.h"
 #include "core/objects/memo_view.h"
 #include "core/pages/band_view.h"
 #include "core/report/report.h"
+#include "designer/editors/band_types_dialog.h"
+#include "platform/db/memory_dataset.h"
 #include "platform/forms/modal_dialogs.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/streams.h"
@@ -16,7 +19,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QListWidget>
 #include <QMimeData>
+#include <QRadioButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -327,6 +332,77 @@ TEST_F(WorkSpaceTest, InsertingByDrawingAndDeleting) {
     EXPECT_NE(Object("M01"), nullptr);
     EXPECT_EQ(Page->ViewObjects().size(), count - 2);
     EXPECT_EQ(designer->Undo, QStringList{"1"});
+}
+
+// A memo in a master data band offers the band's fields in a list under its drop-down box; a
+// field dropped on the area becomes a memo of that field; a double click edits the object.
+TEST_F(WorkSpaceTest, BindingMemosToFields) {
+    TMemoryDataSet table;
+    table.FieldDefs().Add("name", ftString, 20);
+    table.FieldDefs().Add("qty", ftInteger);
+    table.Open();
+    TKXDBDataSet items;
+    items.SetName("Items");
+    items.SetAliasName("Items");
+    items.SetDataSet(&table);
+    AddBandAt<TKXBandMasterData>(*Page, "MasterData1", 240, 60)->SetDataSetName("Items");
+    TKXMemoView* bound = AddMemoAt(*Page, "Bound", 100, 250, 120, 24);
+    auto designer = Open(Report);
+    TKXWorkSpace* area = designer->Area();
+    QTest::mouseMove(area, {20, 20});
+    EXPECT_EQ(area->DropDownObject, nullptr);
+    QTest::mouseMove(area, {150, 260});
+    EXPECT_EQ(area->DropDownObject, bound);
+    Click(area, {214, 255});
+    ASSERT_TRUE(area->DropDownList->isVisible());
+    QStringList fields;
+    for (int i = 0; i < area->DropDownList->count(); ++i)
+        fields << area->DropDownList->item(i)->text();
+    EXPECT_EQ(fields, QStringList({"name", "qty"}));
+    designer->Calls.clear();
+    QListWidgetItem* qty = area->DropDownList->item(1);
+    QTest::mouseClick(area->DropDownList->viewport(), Qt::LeftButton, {},
+                      area->DropDownList->visualItemRect(qty).center());
+    EXPECT_FALSE(area->DropDownList->isVisible());
+    EXPECT_EQ(bound->GetDataField(), "[Items.\"qty\"]");
+    EXPECT_TRUE(bound->GetDBFieldOnly());
+    EXPECT_EQ(designer->Calls, QStringList({"BeforeChange", "AfterChange"}));
+
+    area->DropField("Items.\"name\"", {101, 402});
+    auto* dropped = dynamic_cast<TKXMemoView*>(Page->ViewObjects().back());
+    ASSERT_NE(dropped, nullptr);
+    EXPECT_EQ(dropped->Memo().Text(), "[Items.\"name\"]\r\n");
+    EXPECT_TRUE(dropped->GetDBFieldOnly());
+    EXPECT_EQ(At(dropped), QRect(96, 392, 96, 24));
+    EXPECT_TRUE(area->SelectMode);
+
+    Click(area, {30, 20});
+    designer->Calls.clear();
+    QTest::mouseDClick(area, Qt::LeftButton, {}, {30, 20});
+    EXPECT_TRUE(designer->Calls.contains("ShowMemoEditor M00"));
+    EXPECT_EQ(Selected(Report), QStringList{"M00"});
+}
+
+TEST_F(WorkSpaceTest, TheBandToolAsksForTheBandType) {
+    auto designer = Open(Report);
+    TKXWorkSpace* area = designer->Area();
+    for (const bool chosen : {false, true}) {
+        area->StartInsert(kxkBand);
+        if (chosen)
+            PushModalAnswer(AcceptWith([](QDialog& dialog) {
+                static_cast<TKXBandTypesForm&>(dialog).Buttons[kxbtPageFooter]->click();
+            }));
+        else
+            PushModalAnswer(CancelDialog());
+        Drag(area, {0, 600}, {100, 640});
+        EXPECT_TRUE(area->SelectMode);
+    }
+    auto* band = dynamic_cast<TKXCustomBandView*>(Page->ViewObjects().front());
+    ASSERT_NE(band, nullptr) << "bands are sorted first";
+    EXPECT_EQ(band->BandType, kxbtPageFooter);
+    EXPECT_TRUE(band->Selected);
+    EXPECT_EQ(At(band).top(), 600);
+    EXPECT_EQ(designer->Undo, QStringList{"0"});
 }
 
 // A session of steps on thirty objects ends in the layout a report built in code gives, byte
