@@ -14,6 +14,12 @@
 #include "designer/editors/band_types_dialog.h"
 #include "designer/workarea/work_space.h"
 #include "platform/forms/modal_dialogs.h"
+#include "platform/rtl/message_loop.h"
+
+#include <QDropEvent>
+#include <QMimeData>
+
+const char* const KXFieldDragFormat = "application/x-kxreport-field";
 
 namespace {
 
@@ -180,4 +186,41 @@ void TKXWorkSpace::DropField(const AnsiString& field, const QPoint& point) {
     view->Memo().Add("[" + field + "]");
     if (auto* memo = dynamic_cast<TKXCustomMemoView*>(view)) memo->SetDBFieldOnly(true);
     RedrawRegion();
+}
+
+bool TKXWorkSpace::AcceptsField(const QDropEvent& event) const {
+    return event.mimeData()->hasFormat(KXFieldDragFormat) &&
+           !(Designer->GetDesignerRestrictions() & (1 << kxdrDontCreateObj)) &&
+           dynamic_cast<TKXReportPage*>(Designer->Page);
+}
+
+void TKXWorkSpace::dragEnterEvent(QDragEnterEvent* event) {
+    if (AcceptsField(*event)) event->acceptProposedAction();
+}
+
+// The floating rectangle of a new memo follows the dragged field, on the grid.
+void TKXWorkSpace::dragMoveEvent(QDragMoveEvent* event) {
+    if (!AcceptsField(*event)) return event->ignore();
+    event->acceptProposedAction();
+    FieldDragActive = true;
+    int x = event->position().toPoint().x() - 4, y = event->position().toPoint().y() - 4, w = 0, h = 0;
+    SnapToGrid(x, y);
+    Designer->NewObjectSize(w, h);
+    FloatRect = {x, y, x + w, y + h};
+    update();
+}
+
+void TKXWorkSpace::dragLeaveEvent(QDragLeaveEvent*) {
+    FieldDragActive = false;
+    FloatRect = {};
+    update();
+}
+
+void TKXWorkSpace::dropEvent(QDropEvent* event) {
+    FieldDragActive = false;
+    if (!AcceptsField(*event)) return event->ignore();
+    event->acceptProposedAction();
+    const QByteArray field = event->mimeData()->data(KXFieldDragFormat);
+    const QPoint at = event->position().toPoint();
+    CallGuarded([&] { DropField(AnsiString(field.constData(), size_t(field.size())), at); });
 }

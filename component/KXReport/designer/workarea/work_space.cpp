@@ -121,6 +121,7 @@ TKXWorkSpace::TKXWorkSpace(TKXCustomDesignerForm* designer, QWidget* parent)
     setObjectName("WorkSpace");
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setAcceptDrops(true);
     DropDownList = new QListWidget(this);
     DropDownList->setObjectName("DropDownList");
     DropDownList->setFrameShape(QFrame::NoFrame);
@@ -382,7 +383,7 @@ void TKXWorkSpace::DrawOverlays(QPainter& painter) {
     painter.setPen(silver);
     painter.setBrush(Qt::NoBrush);
     if (FDrag == Drag::Band || FDrag == Drag::Insert || FDrag == Drag::ResizeMany ||
-        (!SelectMode && !MouseIsDown && FloatRect.Right > FloatRect.Left)) {
+        (!SelectMode && !MouseIsDown && FloatRect.Right > FloatRect.Left) || FieldDragActive) {
         const TRect r = Normalized(FloatRect);
         painter.drawRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
     }

@@ -21,6 +21,9 @@ class TKXView;
 
 // The clipboard format of copied report objects.
 extern const char* const KXObjectClipboardFormat;
+// The drag format of a field dragged from the insert-fields window: the field's text (code
+// page 936 bytes) as it goes between the brackets of a memo.
+extern const char* const KXFieldDragFormat;
 
 // The style new memo objects take; the designers' toolbars keep it up to date.
 struct TKXNewMemoStyle {
@@ -112,6 +115,10 @@ class TKXWorkSpace : public QWidget {
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     enum class Drag { None, Moving, ResizeOne, ResizeMany, Split, Band, Insert };
@@ -123,6 +130,7 @@ class TKXWorkSpace : public QWidget {
     void MouseMove(const QPoint& at, Qt::MouseButtons buttons, Qt::KeyboardModifiers keys);
     void MouseUp(const QPoint& at, Qt::MouseButton button, Qt::KeyboardModifiers keys);
     TRect ToolRect(int x, int y) const;
+    bool AcceptsField(const QDropEvent& event) const;
     void HoverCursor(const QPoint& at);
     void FindSplitter(const QPoint& at);
     void DetectDropDown(const QPoint& at);

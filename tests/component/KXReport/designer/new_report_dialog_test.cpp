@@ -1,5 +1,6 @@
 // The new-report dialog with its template and wizard tabs, the new-template dialog whose
 // description and picture a template keeps, the wizard list and the band types dialog.
+#include "core/base/resource_manager.h"
 #include "core/engine/startup.h"
 #include "core/pages/band_view.h"
 #include "core/report/report.h"
@@ -115,15 +116,25 @@ TEST_F(NewReportDialogTest, TemplatesPreviewTheirDescriptionAndPicture) {
     SaveTemplate("Invoice.kxt", "invoice memo");
     SaveTemplate("Letter.kxt", "letter memo");
     ASSERT_TRUE(QFile(Folder.filePath("notes.txt")).open(QIODevice::WriteOnly));
+    QFile broken(Folder.filePath("Broken.kxt"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("\x01\x00\x05\x00junk!", 9);
+    broken.close();
     TKXReport report;
+    std::vector<AnsiString> errors;
+    report.OnShowError = [&](const AnsiString& text) { errors.push_back(text); };
     AddMemo(*report.Pages().AddReportPage(), 0, 0, "before");
     TKXTemplForm dialog;
     dialog.Report = &report;
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     QPushButton* ok = dialog.Buttons->button(QDialogButtonBox::Ok);
-    EXPECT_EQ(Captions(dialog.TemplateList), QStringList({"Invoice", "Letter", U("空白报表")}));
+    EXPECT_EQ(Captions(dialog.TemplateList), QStringList({"Broken", "Invoice", "Letter", U("空白报表")}));
     EXPECT_FALSE(ok->isEnabled());
+
+    ClickItem(dialog.TemplateList, "Broken");
+    EXPECT_EQ(errors, std::vector<AnsiString>{KXLoadText(47502)});
+    EXPECT_TRUE(dialog.PreviewMemo->toPlainText().isEmpty());
 
     ClickItem(dialog.TemplateList, "Letter");
     EXPECT_TRUE(ok->isEnabled());

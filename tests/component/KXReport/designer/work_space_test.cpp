@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QDropEvent>
 #include <QListWidget>
 #include <QMimeData>
 #include <QRadioButton>
@@ -368,7 +369,15 @@ TEST_F(WorkSpaceTest, BindingMemosToFields) {
     EXPECT_TRUE(bound->GetDBFieldOnly());
     EXPECT_EQ(designer->Calls, QStringList({"BeforeChange", "AfterChange"}));
 
-    area->DropField("Items.\"name\"", {101, 402});
+    // Dragged from the insert-fields window and dropped.
+    QMimeData field;
+    field.setData(KXFieldDragFormat, "Items.\"name\"");
+    QDragEnterEvent enter({90, 390}, Qt::CopyAction, &field, Qt::LeftButton, {});
+    QDragMoveEvent move({101, 402}, Qt::CopyAction, &field, Qt::LeftButton, {});
+    QDropEvent drop(QPointF(101, 402), Qt::CopyAction, &field, Qt::LeftButton, {});
+    for (QEvent* event : std::initializer_list<QEvent*>{&enter, &move, &drop})
+        QApplication::sendEvent(area, event);
+    EXPECT_TRUE(drop.isAccepted());
     auto* dropped = dynamic_cast<TKXMemoView*>(Page->ViewObjects().back());
     ASSERT_NE(dropped, nullptr);
     EXPECT_EQ(dropped->Memo().Text(), "[Items.\"name\"]\r\n");
