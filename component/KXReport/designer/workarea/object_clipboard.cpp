@@ -89,7 +89,6 @@ void TKXWorkSpace::DeleteSelected(bool withUndo) {
     if (!page || (Designer->GetDesignerRestrictions() & (1 << kxdrDontDeleteObj))) return;
     if (withUndo) Designer->AddUndoAction(1);
     FHandlesShown = false;
-    bool hasBand = false;
     for (int i = page->Count() - 1; i >= 0; --i) {
         TKXView* view = page->Objects(i);
         if (!view->Selected || (view->Restrictions & (1 << kxrtDontDelete))) continue;
@@ -97,10 +96,9 @@ void TKXWorkSpace::DeleteSelected(bool withUndo) {
         page->Delete(i);
         Designer->SetModified(true);
     }
-    Designer->SelNum = int(std::count_if(Objects().begin(), Objects().end(), [&](TKXView* v) {
-        hasBand = hasBand || v->BandMark;
-        return v->Selected;
-    }));
+    const std::vector<TKXView*>& kept = Objects();
+    Designer->SelNum = int(std::count_if(kept.begin(), kept.end(), [](TKXView* v) { return v->Selected; }));
+    const bool hasBand = std::any_of(kept.begin(), kept.end(), [](TKXView* v) { return v->BandMark; });
     Designer->ResetSelection();
     if (hasBand && Designer->AutoChangeBandPos) page->ArrangeBands();
     FHandlesShown = true;

@@ -134,7 +134,6 @@ TKXWorkSpace::~TKXWorkSpace() = default;
 
 std::vector<TKXView*>& TKXWorkSpace::Objects() const {
     static std::vector<TKXView*> none;
-    none.clear();
     std::vector<TKXView*>* objects = Designer->PageObjects();
     return objects ? *objects : none;
 }

@@ -17,6 +17,7 @@
 #include "support/band_layouts.h"
 
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -142,6 +143,7 @@ TEST_F(NewReportDialogTest, TemplatesPreviewTheirDescriptionAndPicture) {
     EXPECT_EQ(cp936::ToUnicode(dialog.TemplateFile), Folder.filePath("Letter.kxt"));
     EXPECT_EQ(dialog.PreviewMemo->toPlainText().trimmed(), "first line\nsecond line");
     EXPECT_EQ(dialog.PreviewImage->pixmap().size(), QSize(4, 3));
+    EXPECT_TRUE(dialog.grab().save(QDir::temp().filePath("kx_new_report_dialog.png")));
     EXPECT_NE(report.FindObject("Memo1"), nullptr);
     EXPECT_EQ(report.Pages().Pages(0)->ViewObjects().front()->Memo().Strings(0), "letter memo")
         << "the template replaced the report's pages";
@@ -216,6 +218,7 @@ TEST_F(NewReportDialogTest, BandTypesOfferWhatThePageCanTake) {
         for (int type = 0; type < 17; ++type)
             if (!dialog.Buttons[size_t(type)]->isEnabled()) disabled.push_back(type);
         EXPECT_EQ(disabled, c.Disabled);
+        if (c.Child) EXPECT_TRUE(dialog.grab().save(QDir::temp().filePath("kx_band_types_dialog.png")));
     }
     TKXBandTypesForm dialog([](int) { return false; });
     PushModalAnswer([&](QDialog&) {
