@@ -18,6 +18,7 @@
 #include <cmath>
 
 AnsiString KXLastDataSet;
+AnsiString KXTemplateDir;
 
 TKXDesignerDialogs& KXDesignerDialogs() {
     static TKXDesignerDialogs dialogs;

@@ -19,6 +19,8 @@ class TKXTabControl;
 
 // The dataset last chosen in a field dialog; the next one preselects it.
 extern AnsiString KXLastDataSet;
+// The template folder of the new-report dialog, copied from the designer component's setting.
+extern AnsiString KXTemplateDir;
 
 // The dialogs the base forms open, installed by the editors' units when the library starts.
 // While one is missing, asking for it acts as if the user had cancelled.

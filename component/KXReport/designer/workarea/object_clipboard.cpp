@@ -1,0 +1,176 @@
+// Copying, pasting and deleting the selected objects of the work area. A copied block holds
+// the number of objects, then for each its type code, class name and design record.
+#include "core/base/object_factory.h"
+#include "core/base/stream_io.h"
+#include "core/base/units.h"
+#include "core/objects/dialog_views.h"
+#include "core/pages/band_view.h"
+#include "core/pages/dialog_page.h"
+#include "core/pages/page.h"
+#include "core/report/report.h"
+#include "designer/contract/designer_form.h"
+#include "designer/controls/tab_control.h"
+#include "designer/workarea/work_space.h"
+#include "platform/rtl/streams.h"
+
+#include <QClipboard>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QPlainTextEdit>
+
+#include <algorithm>
+
+const char* const KXObjectClipboardFormat = "YXO_Kalvexitronia";
+
+namespace {
+
+QString MimeType() {
+    return QStringLiteral("application/x-qt-windows-mime;value=\"%1\"")
+        .arg(QLatin1String(KXObjectClipboardFormat));
+}
+
+// Bands that a page may hold any number of.
+bool RepeatableBand(int type) {
+    return (type >= 4 && type <= 7) || type == 11 || type == 12;
+}
+
+struct Record {
+    uint8_t TypeCode;
+    AnsiString ClassName;
+};
+
+// The next object of the block, read into a new object that belongs to no page yet.
+std::unique_ptr<TKXView> ReadObject(TStream& stream) {
+    KXRequireBytes(stream, 3);
+    const Record record{KXReadByte(stream), KXReadString(stream)};
+    std::unique_ptr<TKXCustomView> created = KXCreateObject(record.TypeCode, record.ClassName);
+    auto* view = dynamic_cast<TKXView*>(created.get());
+    if (!view) throw EReadError("Stream read error");
+    created.release();
+    std::unique_ptr<TKXView> object(view);
+    object->AutoName = false;
+    object->PreparedForm = false;
+    object->LoadFromStream(stream);
+    return object;
+}
+
+int ZoomedPixels(int32_t thousandths, int zoom) {
+    return KXUnitsToPixels(kxutMMThousandths, double(zoom) * thousandths / 100);
+}
+
+} // namespace
+
+void TKXWorkSpace::CopyToClipboard() {
+    auto* page = dynamic_cast<TKXCustomPage*>(Designer->Page);
+    if (!page) return;
+    TMemoryStream stream;
+    KXWriteInteger(stream, 0);
+    int32_t count = 0;
+    for (TKXView* view : page->AllObjects()) {
+        if (!view->Selected) continue;
+        KXWriteByte(stream, view->TypeCode);
+        KXWriteString(stream, view->ClassInfo().Name);
+        view->SaveToStream(stream);
+        ++count;
+    }
+    stream.SetPosition(0);
+    KXWriteInteger(stream, count);
+    QByteArray bytes(int(stream.Size()), '\0');
+    stream.SetPosition(0);
+    stream.ReadBuffer(bytes.data(), stream.Size());
+    auto* data = new QMimeData;
+    data->setData(MimeType(), bytes);
+    QGuiApplication::clipboard()->setMimeData(data);
+}
+
+void TKXWorkSpace::DeleteSelected(bool withUndo) {
+    auto* page = dynamic_cast<TKXCustomPage*>(Designer->Page);
+    if (!page || (Designer->GetDesignerRestrictions() & (1 << kxdrDontDeleteObj))) return;
+    if (withUndo) Designer->AddUndoAction(1);
+    FHandlesShown = false;
+    for (int i = page->Count() - 1; i >= 0; --i) {
+        TKXView* view = page->Objects(i);
+        if (!view->Selected || (view->Restrictions & (1 << kxrtDontDelete))) continue;
+        if (view == DropDownObject) DropDownObject = DropDownBand = nullptr;
+        page->Delete(i);
+        Designer->SetModified(true);
+    }
+    const std::vector<TKXView*>& kept = Objects();
+    Designer->SelNum = int(std::count_if(kept.begin(), kept.end(), [](TKXView* v) { return v->Selected; }));
+    const bool hasBand = std::any_of(kept.begin(), kept.end(), [](TKXView* v) { return v->BandMark; });
+    Designer->ResetSelection();
+    if (hasBand && Designer->AutoChangeBandPos) page->ArrangeBands();
+    FHandlesShown = true;
+    GetMultipleSelection();
+    RedrawRegion();
+}
+
+void TKXWorkSpace::Paste() {
+    PasteAt(mapFromGlobal(QCursor::pos()));
+}
+
+// The whole block is read once before anything changes, so that a block cut short or
+// announcing more objects than it holds raises the read error with the page untouched.
+void TKXWorkSpace::PasteAt(const QPoint& mouse) {
+    if (Designer->PageTabs->currentIndex() == 0) {
+        if (Designer->ScriptEditor->canPaste()) Designer->ScriptEditor->paste();
+        Designer->RefreshStatus();
+        return;
+    }
+    auto* page = dynamic_cast<TKXCustomPage*>(Designer->Page);
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (!page || !Designer->Report || !data || !data->hasFormat(MimeType())) return;
+    const QByteArray bytes = data->data(MimeType());
+    TMemoryStream stream;
+    stream.WriteBuffer(bytes.constData(), bytes.size());
+    stream.SetPosition(0);
+    KXRequireBytes(stream, 4);
+    const int32_t count = KXReadInteger(stream);
+    if (count < 0) throw EReadError("Stream read error");
+    KXRequireBytes(stream, int64_t(count) * 3);
+    int minX = 32767, minY = 32767;
+    for (int32_t i = 0; i < count; ++i) {
+        const std::unique_ptr<TKXView> view = ReadObject(stream);
+        minX = std::min(minX, ZoomedPixels(view->mmLeft, Designer->Zoom));
+        minY = std::min(minY, ZoomedPixels(view->mmTop, Designer->Zoom));
+    }
+    int dx, dy;
+    const int grid = std::max(1, Designer->GridSize);
+    if (mouse.x() >= 0 && mouse.x() < width() && mouse.y() >= 0 && mouse.y() < height()) {
+        dx = mouse.x() - minX;
+        dy = mouse.y() - minY;
+    } else {
+        dx = grid * (-x() / grid) - minX;
+        dy = grid * (-y() / grid) - minY;
+    }
+    UnselectAll();
+    const bool dialogPage = dynamic_cast<TKXDialogPage*>(page) != nullptr;
+    bool bandPasted = false;
+    stream.SetPosition(4);
+    for (int32_t i = 0; i < count; ++i) {
+        std::unique_ptr<TKXView> view = ReadObject(stream);
+        const bool dialogComponent = dynamic_cast<TKXDialogComponent*>(view.get()) != nullptr;
+        const auto* band = dynamic_cast<TKXCustomBandView*>(view.get());
+        if (view->TypeCode == kxtcSubReport || dialogComponent != dialogPage) continue;
+        if (band && !RepeatableBand(band->BandType) && Designer->HasBandOfType(band->BandType)) continue;
+        const bool nameTaken = Designer->Report->FindObject(view->Name()) != nullptr;
+        TKXView* pasted = view.release();
+        pasted->SetParentPage(page);
+        if (nameTaken) pasted->CreateUniqueName(page->ViewReport());
+        pasted->Selected = true;
+        ++Designer->SelNum;
+        pasted->SetZoomedCoord(kxciLeft, pasted->GetZoomedCoord(kxciLeft) + dx);
+        pasted->SetZoomedCoord(kxciTop, pasted->GetZoomedCoord(kxciTop) + dy);
+        Designer->AssignObjectId(pasted);
+        bandPasted = bandPasted || band;
+    }
+    if (Designer->AutoChangeBandPos && bandPasted) page->ArrangeBands();
+    Designer->SelectionChanged(true);
+    Designer->SortObjects();
+    GetMultipleSelection();
+    RedrawRegion();
+    Designer->RedrawWorkSpace();
+    Designer->SetModified(true);
+    Designer->AddUndoAction(0);
+}
