@@ -208,8 +208,11 @@ void TKXFindReplaceForm::FinishChanges() {
     if (std::exchange(FBeforeChangeSent, false)) Designer->AfterChange();
 }
 
+// The question's format takes the line breaks, the search and the replacement text; without
+// its UI text the question still names both.
 AnsiString TKXFindReplaceForm::Prompt(int text) const {
     QString format = KXText(text);
+    if (format.isEmpty()) format = "Replace%s\"%s\"%s%swith \"%s\"?";
     const QString args[] = {PromptBreak, FindBox->currentText(), PromptBreak, PromptBreak, ReplaceBox->currentText()};
     for (const QString& arg : args) {
         const int at = int(format.indexOf("%s"));

@@ -5,11 +5,14 @@
 
 #include <QDialog>
 
+class QComboBox;
+class QFontComboBox;
 class QLabel;
 class QPlainTextEdit;
 class QStatusBar;
 class QToolButton;
 class QPushButton;
+class QSpinBox;
 class TKXView;
 class TFont;
 
@@ -23,10 +26,10 @@ class TKXTagFontDialog : public QDialog {
     // face="..." size="..." charset="..." color="..."
     AnsiString FontAttributes() const;
 
-    class QFontComboBox* FaceBox;
-    class QSpinBox* SizeBox;
-    class QSpinBox* CharsetBox;
-    class QComboBox* ColorBox;
+    QFontComboBox* FaceBox;
+    QSpinBox* SizeBox;
+    QSpinBox* CharsetBox;
+    QComboBox* ColorBox;
 };
 
 class TKXEditorForm : public QDialog {

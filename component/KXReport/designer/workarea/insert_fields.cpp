@@ -11,19 +11,24 @@
 #include "platform/rtl/codepage.h"
 
 #include <QCloseEvent>
+#include <QMouseEvent>
 #include <QDrag>
 #include <QMimeData>
 #include <QSplitter>
 
 AnsiString KXLastInsDataSet;
 
-void TKXInsFieldList::startDrag(Qt::DropActions) {
-    if (!currentItem() || !DragText) return;
-    const AnsiString text = DragText();
+QMimeData* TKXInsFieldList::DragData() {
+    const AnsiString text = DragText ? DragText() : AnsiString();
     auto* data = new QMimeData;
     data->setData(KXFieldDragFormat, QByteArray(text.data(), int(text.size())));
+    return data;
+}
+
+void TKXInsFieldList::startDrag(Qt::DropActions) {
+    if (!currentItem()) return;
     auto* drag = new QDrag(this);
-    drag->setMimeData(data);
+    drag->setMimeData(DragData());
     drag->exec(Qt::CopyAction);
 }
 

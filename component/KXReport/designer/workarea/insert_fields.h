@@ -19,6 +19,8 @@ class TKXInsFieldList : public QListWidget {
   public:
     using QListWidget::QListWidget;
     std::function<AnsiString()> DragText;
+    // What a drag of the current entry carries.
+    QMimeData* DragData();
 
   protected:
     void startDrag(Qt::DropActions supportedActions) override;

@@ -12,10 +12,10 @@
 #include "core/report/report.h"
 #include "designer/contract/dialog_design_form.h"
 #include "designer/controls/tab_control.h"
+#include "designer/script/syn_editor.h"
 #include "platform/forms/modal_dialogs.h"
 #include "support/band_layouts.h"
 
-#include "designer/script/syn_editor.h"
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
