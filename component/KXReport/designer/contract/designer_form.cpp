@@ -19,8 +19,8 @@
 #include "platform/script/script_error.h"
 
 #include <QApplication>
-#include <QMouseEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -78,7 +78,9 @@ TKXVirtualReportDesigner::TKXVirtualReportDesigner(QWidget* parent) : TKXReportD
     ScriptEditor->SetCommentColor(QColor(0, 0x80, 0));
     ScriptEditor->Templates = KXPascalTemplates();
     ScriptEditor->CanDropField = [this] { return !ScriptEditor->isReadOnly(); };
-    ScriptEditor->FieldDropped = [this](const AnsiString& field) { CallGuarded([&] { DropFieldInScript(field); }); };
+    ScriptEditor->FieldDropped = [this](const AnsiString& field) {
+        CallGuarded([&] { DropFieldInScript(field); });
+    };
     connect(ScriptEditor, &QsciScintilla::textChanged, this, KXGuarded([this] { ScriptChange(); }));
     connect(ScriptEditor, &TKXSynEditor::StatusChanged, this, KXGuarded([this] { ScriptChangeStatus(); }));
 }
@@ -194,7 +196,8 @@ void TKXVirtualReportDesigner::GetScriptProcedures(TStrings& list, const TKXPara
         list.Add(name);
 }
 
-void TKXVirtualReportDesigner::AddScriptProcedure(const AnsiString& name, const TKXParamRec* params, int count) {
+void TKXVirtualReportDesigner::AddScriptProcedure(const AnsiString& name, const TKXParamRec* params,
+                                                  int count) {
     if (PageTabs->currentIndex() != 0) PageTabs->setCurrentIndex(0);
     ScriptEditor->setUpdatesEnabled(false);
     struct Unlock {
@@ -239,13 +242,16 @@ void TKXVirtualReportDesigner::FindInScript(bool replace) {
     FindDialog->raise();
 }
 
-void TKXVirtualReportDesigner::FindNextInScript() { SearchScript(); }
+void TKXVirtualReportDesigner::FindNextInScript() {
+    SearchScript();
+}
 
 // Forward from the caret; a match is selected with the caret at its end.
 bool TKXVirtualReportDesigner::SearchScript() {
     TKXScriptSearchDialog* dialog = ReplaceDialog->isVisible() ? ReplaceDialog : FindDialog;
     const AnsiString find = dialog->FindText();
-    const int at = KXFindInText(ScriptEditor->AnsiText(), find, ScriptEditor->CaretOffset(), dialog->MatchCase());
+    const int at =
+        KXFindInText(ScriptEditor->AnsiText(), find, ScriptEditor->CaretOffset(), dialog->MatchCase());
     if (at < 0) return false;
     ScriptEditor->SelectOffsets(at, at + int(find.size()));
     return true;

@@ -7,9 +7,10 @@
 #include "platform/rtl/string_list.h"
 
 const TKXSystemVariable KXSystemVariables[10] = {
-    {47110, "_KX_Page"},    {47111, "_KX_ApplicationPath"}, {47112, "_KX_Date"},        {47113, "_KX_Time"},
-    {47114, "_KX_DateTime"}, {47115, "_KX_Line"},           {47116, "_KX_LineThough"},  {47117, "_KX_Column"},
-    {47118, "_KX_Current"}, {47119, "_KX_TotalPages"},
+    {47110, "_KX_Page"},       {47111, "_KX_ApplicationPath"}, {47112, "_KX_Date"},
+    {47113, "_KX_Time"},       {47114, "_KX_DateTime"},        {47115, "_KX_Line"},
+    {47116, "_KX_LineThough"}, {47117, "_KX_Column"},          {47118, "_KX_Current"},
+    {47119, "_KX_TotalPages"},
 };
 
 namespace {
@@ -57,8 +58,10 @@ std::vector<TKXFieldItem> KXFieldItems(TKXDictionary& dictionary, const TKXField
         return items;
     }
     TStringList list;
-    if (sources.IsDataSet(upper)) dictionary.GetFieldList(sources.Entries[size_t(upper)], list);
-    else dictionary.GetVariablesList(sources.Entries[size_t(upper)], list);
+    if (sources.IsDataSet(upper))
+        dictionary.GetFieldList(sources.Entries[size_t(upper)], list);
+    else
+        dictionary.GetVariablesList(sources.Entries[size_t(upper)], list);
     for (int i = 0; i < list.Count(); ++i)
         items.push_back({list.Strings(i), list.Objects(i) == reinterpret_cast<TObject*>(1)});
     return items;

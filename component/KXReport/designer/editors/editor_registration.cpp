@@ -21,6 +21,8 @@ void KXRegisterDesignerEditors() {
         }
         return ok;
     };
-    dialogs.BuildExpression = [](AnsiString& expression) { return KXGetExpression({}, expression, nullptr, 0); };
+    dialogs.BuildExpression = [](AnsiString& expression) {
+        return KXGetExpression({}, expression, nullptr, 0);
+    };
     dialogs.CreateMemoEditor = []() -> QWidget* { return new TKXEditorForm; };
 }

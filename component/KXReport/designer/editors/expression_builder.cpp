@@ -1,9 +1,9 @@
 #include "designer/editors/expression_builder.h"
 
-#include "core/base/resource_manager.h"
 #include "core/base/bracket_scanner.h"
 #include "core/base/function_library.h"
 #include "core/base/registries.h"
+#include "core/base/resource_manager.h"
 #include "core/datasource/dataset.h"
 #include "core/datasource/dictionary.h"
 #include "core/pages/band_view.h"
@@ -51,14 +51,27 @@ QPushButton* NewButton(QWidget* parent, const char* name, int text, const QStrin
 QString ArgumentCaption(char letter, int number) {
     int text = 45720;
     switch (letter) {
-    case 'B': text = 45718; break;
+    case 'B':
+        text = 45718;
+        break;
     case 'C':
-    case 'S': text = 45717; break;
-    case 'D': text = 45716; break;
-    case 'E': text = 45714; break;
-    case 'N': text = 45719; break;
-    case 'T': text = 45715; break;
-    default: break;
+    case 'S':
+        text = 45717;
+        break;
+    case 'D':
+        text = 45716;
+        break;
+    case 'E':
+        text = 45714;
+        break;
+    case 'N':
+        text = 45719;
+        break;
+    case 'T':
+        text = 45715;
+        break;
+    default:
+        break;
     }
     QString caption = KXText(text);
     return caption.contains("%d") ? caption.replace("%d", QString::number(number)) : caption;
@@ -75,8 +88,11 @@ std::vector<const TKXFunctionDesc*> AllFunctions() {
 
 } // namespace
 
-TKXFormExpressionBuilder::TKXFormExpressionBuilder(TKXReport* report, TKXDataset* dataSet, int mode, QWidget* parent)
-    : QDialog(parent), Mode(mode), FReport(report ? report : KXCurrentDesigner ? KXCurrentDesigner->Report : nullptr),
+TKXFormExpressionBuilder::TKXFormExpressionBuilder(TKXReport* report, TKXDataset* dataSet, int mode,
+                                                   QWidget* parent)
+    : QDialog(parent), Mode(mode), FReport(report              ? report
+                                           : KXCurrentDesigner ? KXCurrentDesigner->Report
+                                                               : nullptr),
       FDataSet(dataSet) {
     setObjectName("KXFormExpressionBuilder");
     setWindowTitle(KXText(45700));
@@ -250,8 +266,12 @@ QWidget* TKXFormExpressionBuilder::BuildParamPage() {
     return page;
 }
 
-QPushButton* TKXFormExpressionBuilder::PageOK(Tab tab) const { return FPageOK[tab]; }
-QPushButton* TKXFormExpressionBuilder::PageCancel(Tab tab) const { return FPageCancel[tab]; }
+QPushButton* TKXFormExpressionBuilder::PageOK(Tab tab) const {
+    return FPageOK[tab];
+}
+QPushButton* TKXFormExpressionBuilder::PageCancel(Tab tab) const {
+    return FPageCancel[tab];
+}
 
 void TKXFormExpressionBuilder::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
@@ -268,7 +288,8 @@ void TKXFormExpressionBuilder::showEvent(QShowEvent* event) {
     for (int i = 0; i < FSources.DataSetCount; ++i)
         DataSetList->addItem(new QListWidgetItem(QIcon(KXToolPixmap("KX_FLD1", "", 16)),
                                                  cp936::ToUnicode(FSources.Entries[size_t(i)])));
-    DataSetList->setCurrentRow(std::max(0, std::min(FSources.IndexOf(KXLastDataSet), FSources.DataSetCount - 1)));
+    DataSetList->setCurrentRow(
+        std::max(0, std::min(FSources.IndexOf(KXLastDataSet), FSources.DataSetCount - 1)));
     DataSetList->blockSignals(false);
     FillFields();
     FolderList->blockSignals(true);
@@ -301,7 +322,8 @@ void TKXFormExpressionBuilder::FillFields() {
     FFields.clear();
     for (int i = 0; i < fields.Count(); ++i) {
         FFields.push_back({fields.Strings(i)});
-        FieldList->addItem(new QListWidgetItem(QIcon(KXToolPixmap("KX_FLD2", "", 16)), cp936::ToUnicode(fields.Strings(i))));
+        FieldList->addItem(
+            new QListWidgetItem(QIcon(KXToolPixmap("KX_FLD2", "", 16)), cp936::ToUnicode(fields.Strings(i))));
     }
 }
 
@@ -310,9 +332,11 @@ void TKXFormExpressionBuilder::FillVariables() {
     FVariables.clear();
     const int row = FolderList->currentRow();
     if (row < 0) return;
-    if (FReport) FVariables = KXFieldItems(FReport->Dictionary(), FSources, FSources.DataSetCount + row, true);
+    if (FReport)
+        FVariables = KXFieldItems(FReport->Dictionary(), FSources, FSources.DataSetCount + row, true);
     for (const TKXFieldItem& item : FVariables)
-        VarList->addItem(new QListWidgetItem(QIcon(KXToolPixmap("KX_FLD4", "", 16)), cp936::ToUnicode(item.Text)));
+        VarList->addItem(
+            new QListWidgetItem(QIcon(KXToolPixmap("KX_FLD4", "", 16)), cp936::ToUnicode(item.Text)));
 }
 
 void TKXFormExpressionBuilder::FillFunctions() {
@@ -338,7 +362,8 @@ void TKXFormExpressionBuilder::ShowFunction() {
     const AnsiString description = FChosen ? FChosen->Description : AnsiString();
     const size_t bar = description.find('|');
     FuncName->setText(cp936::ToUnicode(description.substr(0, bar)));
-    FuncDescription->setText(bar == AnsiString::npos ? QString() : cp936::ToUnicode(description.substr(bar + 1)));
+    FuncDescription->setText(bar == AnsiString::npos ? QString()
+                                                     : cp936::ToUnicode(description.substr(bar + 1)));
 }
 
 void TKXFormExpressionBuilder::BackToExpression() {
@@ -350,12 +375,15 @@ AnsiString TKXFormExpressionBuilder::Expression() const {
     return cp936::FromUnicode(Edit->toPlainText().remove('\n').remove('\r'));
 }
 
-void TKXFormExpressionBuilder::InsertText(const AnsiString& text) { Edit->insertPlainText(cp936::ToUnicode(text)); }
+void TKXFormExpressionBuilder::InsertText(const AnsiString& text) {
+    Edit->insertPlainText(cp936::ToUnicode(text));
+}
 
 AnsiString TKXFormExpressionBuilder::Bracketed(const AnsiString& text) const {
     if (Mode != 0) return text;
     const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_';
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
+               c == '_';
     });
     return plain ? text : "[" + text + "]";
 }
@@ -378,7 +406,8 @@ void TKXFormExpressionBuilder::VariableOK() {
     const int folder = FolderList->currentRow(), row = VarList->currentRow();
     if (row < 0 || row >= int(FVariables.size())) return;
     const bool system = folder == FolderList->count() - 1;
-    const AnsiString name = system && row < 10 ? AnsiString(KXSystemVariables[row].Name) : FVariables[size_t(row)].Text;
+    const AnsiString name =
+        system && row < 10 ? AnsiString(KXSystemVariables[row].Name) : FVariables[size_t(row)].Text;
     KXLastVarFolder = cp936::FromUnicode(FolderList->item(folder)->text());
     InsertText(Bracketed(name));
     BackToExpression();
@@ -429,13 +458,14 @@ void TKXFormExpressionBuilder::BuildArguments() {
         auto* more = new QPushButton("...", box);
         more->setGeometry(width - 40, y + 15, 20, 20);
         const AnsiString heading = KXLoadText(45728);
-        connect(more, &QPushButton::clicked, this, KXGuarded([this, edit, heading, i] {
-                    AnsiString text = cp936::FromUnicode(edit->text());
-                    QString title = cp936::ToUnicode(heading);
-                    title.replace("%d", QString::number(i + 1)).replace("%s", cp936::ToUnicode(FChosen->Name));
-                    if (KXGetExpression(cp936::FromUnicode(title), text, Pages->widget(TabSheetFuncParam), Mode))
-                        edit->setText(cp936::ToUnicode(text));
-                }));
+        connect(
+            more, &QPushButton::clicked, this, KXGuarded([this, edit, heading, i] {
+                AnsiString text = cp936::FromUnicode(edit->text());
+                QString title = cp936::ToUnicode(heading);
+                title.replace("%d", QString::number(i + 1)).replace("%s", cp936::ToUnicode(FChosen->Name));
+                if (KXGetExpression(cp936::FromUnicode(title), text, Pages->widget(TabSheetFuncParam), Mode))
+                    edit->setText(cp936::ToUnicode(text));
+            }));
         FArguments.push_back(edit);
     }
     ParamBox->setWidget(box);
@@ -464,7 +494,8 @@ void TKXFormExpressionBuilder::FreeArguments() {
 
 namespace {
 
-bool RunBuilder(TKXFormExpressionBuilder& builder, const AnsiString& heading, AnsiString& expression, QWidget* parent) {
+bool RunBuilder(TKXFormExpressionBuilder& builder, const AnsiString& heading, AnsiString& expression,
+                QWidget* parent) {
     if (!heading.empty()) builder.Heading->setText(cp936::ToUnicode(heading));
     builder.Edit->setPlainText(cp936::ToUnicode(expression));
     builder.Edit->selectAll();
@@ -502,8 +533,8 @@ bool KXGetExpression(const AnsiString& heading, AnsiString& expression, QWidget*
     return RunBuilder(builder, heading, expression, parent);
 }
 
-bool KXGetDatasetExpression(const AnsiString& heading, AnsiString& expression, QWidget* parent, TKXDataset* dataSet,
-                            TKXReport* report, int mode) {
+bool KXGetDatasetExpression(const AnsiString& heading, AnsiString& expression, QWidget* parent,
+                            TKXDataset* dataSet, TKXReport* report, int mode) {
     TKXFormExpressionBuilder builder(report, dataSet, mode);
     return RunBuilder(builder, heading, expression, parent);
 }

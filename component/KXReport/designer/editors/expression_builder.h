@@ -89,5 +89,5 @@ class TKXFormExpressionBuilder : public QDialog {
 // is embedded there. On OK the expression (its line breaks removed) and true; else empty.
 bool KXGetExpression(const AnsiString& heading, AnsiString& expression, QWidget* parent, int mode);
 // The same over one data set of a report.
-bool KXGetDatasetExpression(const AnsiString& heading, AnsiString& expression, QWidget* parent, TKXDataset* dataSet,
-                            TKXReport* report, int mode);
+bool KXGetDatasetExpression(const AnsiString& heading, AnsiString& expression, QWidget* parent,
+                            TKXDataset* dataSet, TKXReport* report, int mode);

@@ -1,7 +1,7 @@
 #include "designer/editors/find_replace.h"
 
-#include "core/base/resource_manager.h"
 #include "core/base/bracket_scanner.h"
+#include "core/base/resource_manager.h"
 #include "core/pages/page.h"
 #include "designer/contract/designer_form.h"
 #include "output/controls/dialog_support.h"
@@ -45,7 +45,8 @@ AnsiString KXReplaceAll(const AnsiString& text, const AnsiString& find, const An
     return result + text.substr(from);
 }
 
-TKXFindReplaceForm::TKXFindReplaceForm(TKXCustomDesignerForm* designer) : QDialog(designer), Designer(designer) {
+TKXFindReplaceForm::TKXFindReplaceForm(TKXCustomDesignerForm* designer)
+    : QDialog(designer), Designer(designer) {
     setObjectName("KXFindReplaceForm");
     setWindowTitle(KXText(45823));
     setModal(false);
@@ -72,8 +73,11 @@ TKXFindReplaceForm::TKXFindReplaceForm(TKXCustomDesignerForm* designer) : QDialo
     grid->addWidget(chkCase, 2, 1);
     grid->addWidget(chkMemo, 3, 1);
     const std::pair<QPushButton**, std::pair<const char*, int>> buttons[] = {
-        {&btnSearch, {"btnSearch", 45827}},   {&btnStop, {"btnStop", 45829}},   {&btnReplace, {"btnReplace", 45828}},
-        {&btnReplaceAll, {"btnReplaceAll", 45830}}, {&btnClose, {"btnClose", 45831}}};
+        {&btnSearch, {"btnSearch", 45827}},
+        {&btnStop, {"btnStop", 45829}},
+        {&btnReplace, {"btnReplace", 45828}},
+        {&btnReplaceAll, {"btnReplaceAll", 45830}},
+        {&btnClose, {"btnClose", 45831}}};
     int row = 0;
     for (const auto& [button, named] : buttons) {
         *button = new QPushButton(KXText(named.second), this);
@@ -143,8 +147,9 @@ bool TKXFindReplaceForm::Matches(const TKXView& view) const {
 bool TKXFindReplaceForm::ReplaceIn(TKXView& view) {
     if (!chkMemo->isChecked()) return false;
     const AnsiString before = MemoText(view);
-    const AnsiString after = KXReplaceAll(before, cp936::FromUnicode(FindBox->currentText()),
-                                          cp936::FromUnicode(ReplaceBox->currentText()), chkCase->isChecked());
+    const AnsiString after =
+        KXReplaceAll(before, cp936::FromUnicode(FindBox->currentText()),
+                     cp936::FromUnicode(ReplaceBox->currentText()), chkCase->isChecked());
     if (after == before) return false;
     if (!std::exchange(FBeforeChangeSent, true)) Designer->BeforeChange();
     view.Memo().SetText(after);
@@ -178,7 +183,8 @@ void TKXFindReplaceForm::Scan(bool replacing) {
         TKXView* view = (*objects)[i];
         if (Matches(*view)) {
             if (replacing) ReplaceIn(*view);
-            new QTreeWidgetItem(ResultList, {cp936::ToUnicode(view->Name()), cp936::ToUnicode(MemoText(*view))});
+            new QTreeWidgetItem(ResultList,
+                                {cp936::ToUnicode(view->Name()), cp936::ToUnicode(MemoText(*view))});
         }
         ProcessMessages();
         objects = Designer->PageObjects();
@@ -213,7 +219,8 @@ void TKXFindReplaceForm::FinishChanges() {
 AnsiString TKXFindReplaceForm::Prompt(int text) const {
     QString format = KXText(text);
     if (format.isEmpty()) format = "Replace%s\"%s\"%s%swith \"%s\"?";
-    const QString args[] = {PromptBreak, FindBox->currentText(), PromptBreak, PromptBreak, ReplaceBox->currentText()};
+    const QString args[] = {PromptBreak, FindBox->currentText(), PromptBreak, PromptBreak,
+                            ReplaceBox->currentText()};
     for (const QString& arg : args) {
         const int at = int(format.indexOf("%s"));
         if (at < 0) break;
@@ -244,9 +251,9 @@ void TKXFindReplaceForm::Replace() {
         TKXView* view = ObjectNamed(row->text(0));
         if (!view) continue;
         if (!all) {
-            const TModalResult answer =
-                KXMessageBox(this, cp936::ToUnicode(Prompt(45838)), KXText(47006), QMessageBox::Question,
-                             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel | QMessageBox::YesToAll);
+            const TModalResult answer = KXMessageBox(
+                this, cp936::ToUnicode(Prompt(45838)), KXText(47006), QMessageBox::Question,
+                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel | QMessageBox::YesToAll);
             if (answer == mrCancel) break;
             if (answer == mrNo) continue;
             all = answer == mrAll;
@@ -260,7 +267,9 @@ void TKXFindReplaceForm::Replace() {
     ChangedInRun = false;
 }
 
-void TKXFindReplaceForm::ClearResults() { ResultList->clear(); }
+void TKXFindReplaceForm::ClearResults() {
+    ResultList->clear();
+}
 
 TKXView* TKXFindReplaceForm::ObjectNamed(const QString& name) const {
     std::vector<TKXView*>* objects = Designer->PageObjects();

@@ -69,7 +69,9 @@ TKXTagFontDialog::TKXTagFontDialog(QWidget* parent) : QDialog(parent) {
     ColorBox = new QComboBox(this);
     ColorBox->setObjectName("Color");
     ColorBox->setEditable(true);
-    ForEachColorIdent([this](const char* ident, TColor color) { ColorBox->addItem(ident, QVariant::fromValue(uint(color))); });
+    ForEachColorIdent([this](const char* ident, TColor color) {
+        ColorBox->addItem(ident, QVariant::fromValue(uint(color)));
+    });
     form->addRow("Font:", FaceBox);
     form->addRow("Size:", SizeBox);
     form->addRow("Charset:", CharsetBox);
@@ -91,13 +93,14 @@ void TKXTagFontDialog::SetFont(const TFont& font) {
 AnsiString TKXTagFontDialog::FontAttributes() const {
     const QString text = ColorBox->currentText();
     TColor color = clBlack;
-    if (!IdentToColor(cp936::FromUnicode(text), color) && !IdentToColor("cl" + cp936::FromUnicode(text), color))
+    if (!IdentToColor(cp936::FromUnicode(text), color) &&
+        !IdentToColor("cl" + cp936::FromUnicode(text), color))
         color = StringToColor(cp936::FromUnicode(text));
     AnsiString name = ColorToString(color);
     if (name.size() > 2 && name.compare(0, 2, "cl") == 0) name.erase(0, 2);
     return " face=\"" + cp936::FromUnicode(FaceBox->currentFont().family()) + "\" size=\"" +
-           std::to_string(SizeBox->value()) + "\" charset=\"" + std::to_string(CharsetBox->value()) + "\" color=\"" +
-           name + "\"";
+           std::to_string(SizeBox->value()) + "\" charset=\"" + std::to_string(CharsetBox->value()) +
+           "\" color=\"" + name + "\"";
 }
 
 // --- TKXEditorForm ---
@@ -117,7 +120,9 @@ TKXEditorForm::TKXEditorForm(QWidget* parent) : QDialog(parent) {
 }
 
 TKXEditorForm::~TKXEditorForm() {
-    CallGuarded([this] { TRegIniFile(KXRegistryRoot()).WriteBool(EditorSection, "WordWrap", BtnWordWrap->isChecked()); });
+    CallGuarded([this] {
+        TRegIniFile(KXRegistryRoot()).WriteBool(EditorSection, "WordWrap", BtnWordWrap->isChecked());
+    });
 }
 
 void TKXEditorForm::BuildButtons() {
@@ -147,8 +152,9 @@ void TKXEditorForm::BuildButtons() {
     btnSub = AddButton<QToolButton>(panel2, "btnSub", 24, 0, 0);
     static_cast<QHBoxLayout*>(panel2->layout())->addStretch();
     const std::pair<QToolButton*, const char*> glyphs[] = {
-        {btnCut, "X"}, {btnCopy, "C"}, {btnPaste, "V"}, {BtnWordWrap, "W"}, {btnFont, "F"}, {btnBold, "B"},
-        {btnItalic, "I"}, {btnUnderline, "U"}, {btnSpan, "S"}, {btnSup, "x²"}, {btnSub, "x₂"}};
+        {btnCut, "X"},  {btnCopy, "C"}, {btnPaste, "V"},  {BtnWordWrap, "W"},
+        {btnFont, "F"}, {btnBold, "B"}, {btnItalic, "I"}, {btnUnderline, "U"},
+        {btnSpan, "S"}, {btnSup, "x²"}, {btnSub, "x₂"}};
     for (const auto& [button, text] : glyphs)
         button->setText(QString::fromUtf8(text));
     QFont bold = btnBold->font();
@@ -181,7 +187,7 @@ void TKXEditorForm::BuildButtons() {
     connect(btnCopy, &QToolButton::clicked, Memo, &QPlainTextEdit::copy);
     connect(btnPaste, &QToolButton::clicked, Memo, &QPlainTextEdit::paste);
     const std::tuple<QToolButton*, const char*, const char*> tags[] = {
-        {btnBold, "<b>", "</b>"},       {btnItalic, "<i>", "</i>"}, {btnUnderline, "<u>", "</u>"},
+        {btnBold, "<b>", "</b>"},           {btnItalic, "<i>", "</i>"},  {btnUnderline, "<u>", "</u>"},
         {btnSpan, "<strike>", "</strike>"}, {btnSup, "<sup>", "</sup>"}, {btnSub, "<sub>", "</sub>"}};
     for (const auto& [button, before, after] : tags)
         connect(button, &QToolButton::clicked, this,
@@ -189,9 +195,13 @@ void TKXEditorForm::BuildButtons() {
     connect(btnFont, &QToolButton::clicked, this, KXGuarded([this] { FontTag(); }));
 }
 
-AnsiString TKXEditorForm::Text() const { return cp936::FromUnicode(Memo->toPlainText()); }
+AnsiString TKXEditorForm::Text() const {
+    return cp936::FromUnicode(Memo->toPlainText());
+}
 
-void TKXEditorForm::SetText(const AnsiString& text) { Memo->setPlainText(cp936::ToUnicode(text)); }
+void TKXEditorForm::SetText(const AnsiString& text) {
+    Memo->setPlainText(cp936::ToUnicode(text));
+}
 
 void TKXEditorForm::ApplyWordWrap() {
     Memo->setLineWrapMode(BtnWordWrap->isChecked() ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
@@ -248,7 +258,8 @@ void TKXEditorForm::UpdateStatus() {
     const QTextBlock block = Memo->document()->findBlock(cursor.selectionStart());
     const int line = block.blockNumber() + 1;
     const int column = cursor.selectionStart() - block.position() + 1;
-    StatusPanel->setText(cp936::ToUnicode(FLineText + std::to_string(line) + FColumnText + std::to_string(column)));
+    StatusPanel->setText(
+        cp936::ToUnicode(FLineText + std::to_string(line) + FColumnText + std::to_string(column)));
 }
 
 bool TKXEditorForm::eventFilter(QObject* watched, QEvent* event) {
@@ -260,7 +271,8 @@ bool TKXEditorForm::eventFilter(QObject* watched, QEvent* event) {
     }
     if ((watched == Memo && event->type() == QEvent::KeyRelease) ||
         (watched == Memo->viewport() && event->type() == QEvent::MouseButtonRelease))
-        QMetaObject::invokeMethod(this, [this] { UpdateStatus(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { UpdateStatus(); }, Qt::QueuedConnection);
     return QDialog::eventFilter(watched, event);
 }
 
@@ -295,8 +307,10 @@ void TKXEditorForm::InsertFromDesigner(bool expression) {
     if (!KXCurrentDesigner) return;
     AnsiString text;
     TKXView* view = dynamic_cast<TKXReportView*>(FObject) ? FObject : nullptr;
-    if (expression) KXCurrentDesigner->InsertExpression(view, text);
-    else KXCurrentDesigner->InsertDBField(view, text);
+    if (expression)
+        KXCurrentDesigner->InsertExpression(view, text);
+    else
+        KXCurrentDesigner->InsertDBField(view, text);
     if (!text.empty()) Memo->insertPlainText(cp936::ToUnicode(text));
     Memo->setFocus();
 }

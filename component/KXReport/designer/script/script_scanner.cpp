@@ -11,12 +11,15 @@ namespace {
 
 constexpr int MaxArrayDimensions = 32;
 
-bool StartsBlock(int kind) { return kind == script::tkBegin || kind == script::tkTry || kind == script::tkCase; }
+bool StartsBlock(int kind) {
+    return kind == script::tkBegin || kind == script::tkTry || kind == script::tkCase;
+}
 
 bool IsOperand(int kind) {
-    return (kind >= script::tkIdentifier && kind <= script::tkChar) || (kind >= script::tkNot && kind <= script::tkLessEqual) ||
-           (kind >= script::tkLParen && kind <= script::tkDot) || kind == script::tkLBracket || kind == script::tkRBracket || kind == script::tkFalse ||
-           kind == script::tkTrue;
+    return (kind >= script::tkIdentifier && kind <= script::tkChar) ||
+           (kind >= script::tkNot && kind <= script::tkLessEqual) ||
+           (kind >= script::tkLParen && kind <= script::tkDot) || kind == script::tkLBracket ||
+           kind == script::tkRBracket || kind == script::tkFalse || kind == script::tkTrue;
 }
 
 bool EndsExpression(int kind) {
@@ -44,7 +47,9 @@ AnsiString JoinLines(const std::vector<AnsiString>& lines) {
 
 } // namespace
 
-TKXScriptScanner::TKXScriptScanner(AnsiString text) : FTokenizer(std::move(text)) { FToken = FTokenizer.Next(); }
+TKXScriptScanner::TKXScriptScanner(AnsiString text) : FTokenizer(std::move(text)) {
+    FToken = FTokenizer.Next();
+}
 
 void TKXScriptScanner::Next() {
     if (std::exchange(FPushedBack, false)) return;
@@ -62,8 +67,8 @@ void TKXScriptScanner::Error(std::string_view expected) {
     ScanError = true;
     const AnsiString found = FToken.Text.empty() ? AnsiString("End of File") : "'" + FToken.Text + "'";
     const AnsiString detail = AnsiString(expected) + " expected but " + found + " found";
-    const AnsiString message =
-        script::CompileErrorMessage("Report", script::LineOfOffset(FTokenizer.Source(), FToken.Start), detail);
+    const AnsiString message = script::CompileErrorMessage(
+        "Report", script::LineOfOffset(FTokenizer.Source(), FToken.Start), detail);
     if (OnError) OnError(message, script::ecExpected, FToken.Start);
 }
 
@@ -86,13 +91,18 @@ void TKXScriptScanner::SkipClassOrRecord() {
     int depth = 1;
     while (depth > 0 && !ScanError) {
         Next();
-        if (Is(script::tkEnd)) Error("'end'");
-        else if (Is(script::tkEndKw)) --depth;
-        else if (Is(script::tkRecord) || Is(script::tkCase)) depth += Is(script::tkRecord) ? 1 : 0;
+        if (Is(script::tkEnd))
+            Error("'end'");
+        else if (Is(script::tkEndKw))
+            --depth;
+        else if (Is(script::tkRecord) || Is(script::tkCase))
+            depth += Is(script::tkRecord) ? 1 : 0;
     }
 }
 
-void TKXScriptScanner::Block() { Statements(script::tkEndKw, "'end'"); }
+void TKXScriptScanner::Block() {
+    Statements(script::tkEndKw, "'end'");
+}
 
 // Statements up to the closing word; nested blocks open, other words are read past.
 void TKXScriptScanner::Statements(int endKind, std::string_view endText) {
@@ -130,8 +140,10 @@ void TKXScriptScanner::Statement() {
         Statement();
         if (ScanError) return;
         Next();
-        if (Is(script::tkElse)) Statement();
-        else PushBack();
+        if (Is(script::tkElse))
+            Statement();
+        else
+            PushBack();
         return;
     case script::tkWhile:
     case script::tkFor:
@@ -188,9 +200,12 @@ bool TKXScriptScanner::ParamList(std::vector<TKXParamRec>& params) {
         TKXParamRec group;
         std::vector<AnsiString> names;
         Next();
-        if (Is(script::tkVar)) group.IsVar = true;
-        else if (Is(script::tkConst)) group.IsConst = true;
-        else PushBack();
+        if (Is(script::tkVar))
+            group.IsVar = true;
+        else if (Is(script::tkConst))
+            group.IsConst = true;
+        else
+            PushBack();
         for (Next(); !Is(script::tkColon); Next()) {
             if (Is(script::tkEnd) || Is(script::tkRParen) || Is(script::tkSemicolon)) {
                 Error("':'");
@@ -257,7 +272,8 @@ bool TKXScriptScanner::ResultType() {
                     }
                 }
             }
-            if (++dimensions > MaxArrayDimensions) throw EScriptError(script::ecArrayDimension, "Invalid array dimension");
+            if (++dimensions > MaxArrayDimensions)
+                throw EScriptError(script::ecArrayDimension, "Invalid array dimension");
             if (bounds[1] < bounds[0]) throw EScriptError(script::ecArrayRange, "Invalid array range");
             Next();
         } while (Is(script::tkComma));
@@ -413,7 +429,8 @@ std::vector<AnsiString> KXScriptProcedures(const AnsiString& text, const TKXPara
     TKXScriptScanner scanner(text);
     scanner.OnError = onError;
     std::vector<AnsiString> names;
-    for (TKXScriptFound found = scanner.FindNext(); found.What != TKXScriptFound::End; found = scanner.FindNext()) {
+    for (TKXScriptFound found = scanner.FindNext(); found.What != TKXScriptFound::End;
+         found = scanner.FindNext()) {
         if (found.What == TKXScriptFound::SectionWord && found.Section == 2) break;
         if (found.What == TKXScriptFound::Procedure && found.Section == 1 && found.ClassName.empty() &&
             KXParamsMatch(found.Params, params, count))
@@ -446,12 +463,13 @@ struct HandlerScan {
     int ImplementationLine = -1;
 };
 
-HandlerScan ScanForHandler(const AnsiString& text, const AnsiString& name, const TKXParamRec* params, int count,
-                           const std::function<void(const AnsiString&, int, int)>& onError) {
+HandlerScan ScanForHandler(const AnsiString& text, const AnsiString& name, const TKXParamRec* params,
+                           int count, const std::function<void(const AnsiString&, int, int)>& onError) {
     TKXScriptScanner scanner(text);
     scanner.OnError = onError;
     HandlerScan scan;
-    for (TKXScriptFound found = scanner.FindNext(); found.What != TKXScriptFound::End; found = scanner.FindNext()) {
+    for (TKXScriptFound found = scanner.FindNext(); found.What != TKXScriptFound::End;
+         found = scanner.FindNext()) {
         if (found.What == TKXScriptFound::SectionWord) {
             if (found.Section == 2) scan.ImplementationLine = found.Line;
             continue;
@@ -475,7 +493,8 @@ void CaretAtOffset(TKXHandlerPlace& place, int offset) {
         const int end = start + int(place.Lines[i].size());
         if (offset <= end) {
             place.CaretLine = int(i);
-            place.CaretColumn = std::max(0, offset - start); // an offset inside a line break starts the next line
+            place.CaretColumn =
+                std::max(0, offset - start); // an offset inside a line break starts the next line
             return;
         }
         start = end + 2;
@@ -487,8 +506,9 @@ void CaretAtOffset(TKXHandlerPlace& place, int offset) {
 // A script without "implementation" gets "interface" and "implementation" after its first
 // line; a handler goes in front of "procedure Main" of the implementation, or just after the
 // word "implementation" when there is no Main.
-TKXHandlerPlace KXPlaceHandler(const std::vector<AnsiString>& lines, const AnsiString& name, const TKXParamRec* params,
-                               int count, const std::function<void(const AnsiString&, int, int)>& onError) {
+TKXHandlerPlace KXPlaceHandler(const std::vector<AnsiString>& lines, const AnsiString& name,
+                               const TKXParamRec* params, int count,
+                               const std::function<void(const AnsiString&, int, int)>& onError) {
     TKXHandlerPlace place{lines};
     const HandlerScan scan = ScanForHandler(JoinLines(lines), name, params, count, onError);
     int implementationLine = scan.ImplementationLine, mainLine = scan.MainLine;
@@ -518,7 +538,8 @@ TKXHandlerPlace KXPlaceHandler(const std::vector<AnsiString>& lines, const AnsiS
     }
     const int at = mainLine >= 0 ? mainLine : implementationLine + 1;
     int line = at;
-    for (const AnsiString& text : {AnsiString(), declaration, AnsiString("begin"), AnsiString(), AnsiString("end;")})
+    for (const AnsiString& text :
+         {AnsiString(), declaration, AnsiString("begin"), AnsiString(), AnsiString("end;")})
         insert(line++, text);
     place.CaretLine = at + 3;
     place.CaretColumn = 0;

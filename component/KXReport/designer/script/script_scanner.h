@@ -61,8 +61,9 @@ class TKXScriptScanner {
 bool KXParamsMatch(const std::vector<TKXParamRec>& found, const TKXParamRec* params, int count);
 
 // The names of the interface section's procedures that match the signature.
-std::vector<AnsiString> KXScriptProcedures(const AnsiString& text, const TKXParamRec* params, int count,
-                                           const std::function<void(const AnsiString&, int, int)>& onError = {});
+std::vector<AnsiString>
+KXScriptProcedures(const AnsiString& text, const TKXParamRec* params, int count,
+                   const std::function<void(const AnsiString&, int, int)>& onError = {});
 
 // "procedure Name(var A: T; const B: U; array of C: V);".
 AnsiString KXHandlerDeclaration(const AnsiString& name, const TKXParamRec* params, int count);
@@ -75,5 +76,6 @@ struct TKXHandlerPlace {
     int CaretLine = 0;   // 0-based
     int CaretColumn = 0; // bytes into the line
 };
-TKXHandlerPlace KXPlaceHandler(const std::vector<AnsiString>& lines, const AnsiString& name, const TKXParamRec* params,
-                               int count, const std::function<void(const AnsiString&, int, int)>& onError = {});
+TKXHandlerPlace KXPlaceHandler(const std::vector<AnsiString>& lines, const AnsiString& name,
+                               const TKXParamRec* params, int count,
+                               const std::function<void(const AnsiString&, int, int)>& onError = {});

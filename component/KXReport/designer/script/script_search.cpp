@@ -60,15 +60,21 @@ TKXScriptSearchDialog::TKXScriptSearchDialog(QWidget* parent, bool withReplace) 
     layout->addWidget(buttons);
 }
 
-AnsiString TKXScriptSearchDialog::FindText() const { return cp936::FromUnicode(FindEdit->text()); }
+AnsiString TKXScriptSearchDialog::FindText() const {
+    return cp936::FromUnicode(FindEdit->text());
+}
 
-void TKXScriptSearchDialog::SetFindText(const AnsiString& text) { FindEdit->setText(cp936::ToUnicode(text)); }
+void TKXScriptSearchDialog::SetFindText(const AnsiString& text) {
+    FindEdit->setText(cp936::ToUnicode(text));
+}
 
 AnsiString TKXScriptSearchDialog::ReplaceText() const {
     return ReplaceEdit ? cp936::FromUnicode(ReplaceEdit->text()) : AnsiString();
 }
 
-bool TKXScriptSearchDialog::MatchCase() const { return MatchCaseBox->isChecked(); }
+bool TKXScriptSearchDialog::MatchCase() const {
+    return MatchCaseBox->isChecked();
+}
 
 void TKXScriptSearchDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);

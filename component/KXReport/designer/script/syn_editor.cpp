@@ -46,7 +46,8 @@ const TemplateRow TemplateRows[] = {
      "T| = class(T)/nprivate/n/nprotected/n/npublic/n  constructor Create; override;/n  destructor Destroy; "
      "override;/npublished/n/nend;"},
     {"classd", "class declaration (no parts)", "T| = class(T)/n/nend;"},
-    {"classf", "class declaration (all parts)", "T| = class(T)/nprivate/n/nprotected/n/npublic/n/npublished/n/nend;"},
+    {"classf", "class declaration (all parts)",
+     "T| = class(T)/nprivate/n/nprotected/n/npublic/n/npublished/n/nend;"},
 };
 
 constexpr char TemplateSeparator = '*';
@@ -63,7 +64,9 @@ bool SplitTemplate(const AnsiString& stored, AnsiString& name, AnsiString& text)
     return true;
 }
 
-QColor FromBgr(unsigned bgr) { return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF)); }
+QColor FromBgr(unsigned bgr) {
+    return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
+}
 
 } // namespace
 
@@ -76,8 +79,8 @@ std::vector<AnsiString> KXPascalTemplates() {
 }
 
 std::vector<AnsiString> KXDefaultScript() {
-    return {"unit Report;", "", "interface", "", "implementation", "", "procedure Main;", "begin", "", "end;",
-            "", "end."};
+    return {"unit Report;", "", "interface", "", "implementation", "", "procedure Main;", "begin", "",
+            "end;",         "", "end."};
 }
 
 TKXSynEditor::TKXSynEditor(QWidget* parent) : QsciScintilla(parent) {
@@ -90,7 +93,9 @@ TKXSynEditor::TKXSynEditor(QWidget* parent) : QsciScintilla(parent) {
     connect(this, &QsciScintilla::selectionChanged, this, [this] { emit StatusChanged(); });
 }
 
-void TKXSynEditor::GetLines(TStrings& lines) const { lines.SetText(AnsiText()); }
+void TKXSynEditor::GetLines(TStrings& lines) const {
+    lines.SetText(AnsiText());
+}
 
 void TKXSynEditor::SetLines(const TStrings& lines) {
     AnsiString text = lines.Text();
@@ -98,7 +103,9 @@ void TKXSynEditor::SetLines(const TStrings& lines) {
     setText(cp936::ToUnicode(text));
 }
 
-AnsiString TKXSynEditor::AnsiText() const { return cp936::FromUnicode(text()); }
+AnsiString TKXSynEditor::AnsiText() const {
+    return cp936::FromUnicode(text());
+}
 
 void TKXSynEditor::SetHighlighter(TKXSynHighlighter kind) {
     QsciLexer* lexer = kind == TKXSynHighlighter::Pascal ? static_cast<QsciLexer*>(new QsciLexerPascal(this))
@@ -108,23 +115,29 @@ void TKXSynEditor::SetHighlighter(TKXSynHighlighter kind) {
     setLexer(lexer);
 }
 
-void TKXSynEditor::SetGutterWidth(int pixels) { setMarginWidth(0, pixels); }
+void TKXSynEditor::SetGutterWidth(int pixels) {
+    setMarginWidth(0, pixels);
+}
 
 void TKXSynEditor::SetReservedWordColor(const QColor& color) {
-    if (auto* pascal = dynamic_cast<QsciLexerPascal*>(lexer())) pascal->setColor(color, QsciLexerPascal::Keyword);
+    if (auto* pascal = dynamic_cast<QsciLexerPascal*>(lexer()))
+        pascal->setColor(color, QsciLexerPascal::Keyword);
     if (auto* sql = dynamic_cast<QsciLexerSQL*>(lexer())) sql->setColor(color, QsciLexerSQL::Keyword);
 }
 
 void TKXSynEditor::SetCommentColor(const QColor& color) {
     if (auto* pascal = dynamic_cast<QsciLexerPascal*>(lexer()))
-        for (int style : {QsciLexerPascal::Comment, QsciLexerPascal::CommentParenthesis, QsciLexerPascal::CommentLine})
+        for (int style :
+             {QsciLexerPascal::Comment, QsciLexerPascal::CommentParenthesis, QsciLexerPascal::CommentLine})
             pascal->setColor(color, style);
     if (auto* sql = dynamic_cast<QsciLexerSQL*>(lexer()))
         for (int style : {QsciLexerSQL::Comment, QsciLexerSQL::CommentLine})
             sql->setColor(color, style);
 }
 
-void TKXSynEditor::ClearUndo() { SendScintilla(SCI_EMPTYUNDOBUFFER); }
+void TKXSynEditor::ClearUndo() {
+    SendScintilla(SCI_EMPTYUNDOBUFFER);
+}
 
 bool TKXSynEditor::CanPaste() const {
     const QMimeData* data = QApplication::clipboard()->mimeData();

@@ -11,9 +11,9 @@
 #include "platform/rtl/codepage.h"
 
 #include <QCloseEvent>
-#include <QMouseEvent>
 #include <QDrag>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QSplitter>
 
 AnsiString KXLastInsDataSet;
@@ -50,6 +50,7 @@ TKXInsFieldsForm::TKXInsFieldsForm(TKXCustomDesignerForm* designer)
     };
     for (QListWidget* list : {DataSetList, static_cast<QListWidget*>(FieldList)}) {
         list->setIconSize(QSize(16, 16));
+        list->setMinimumHeight(1); // the split goes wherever the user puts it
         list->viewport()->installEventFilter(this);
     }
     Splitter->setChildrenCollapsible(false);
@@ -59,7 +60,9 @@ TKXInsFieldsForm::TKXInsFieldsForm(TKXCustomDesignerForm* designer)
     connect(DataSetList, &QListWidget::currentRowChanged, this, KXGuarded([this] { FillLower(); }));
 }
 
-int TKXInsFieldsForm::GetSplitPos() const { return DataSetList->height(); }
+int TKXInsFieldsForm::GetSplitPos() const {
+    return DataSetList->height();
+}
 
 void TKXInsFieldsForm::SetSplitPos(int height) {
     if (height <= 10 || height >= Splitter->width() - 50) return;
@@ -68,7 +71,8 @@ void TKXInsFieldsForm::SetSplitPos(int height) {
 
 void TKXInsFieldsForm::RefreshList() {
     if (!isVisible()) return;
-    if (DataSetList->currentRow() >= 0) KXLastInsDataSet = FSources.Entries[size_t(DataSetList->currentRow())];
+    if (DataSetList->currentRow() >= 0)
+        KXLastInsDataSet = FSources.Entries[size_t(DataSetList->currentRow())];
     FillUpper();
 }
 
@@ -79,8 +83,8 @@ void TKXInsFieldsForm::FillUpper() {
     DataSetCount = FSources.DataSetCount;
     for (size_t i = 0; i < FSources.Entries.size(); ++i) {
         const QString glyph = FSources.IsDataSet(int(i)) ? "KX_FLD3" : "KX_FLD4";
-        DataSetList->addItem(new QListWidgetItem(QIcon(KXToolPixmap(glyph, "", 16)),
-                                                 cp936::ToUnicode(FSources.Entries[i])));
+        DataSetList->addItem(
+            new QListWidgetItem(QIcon(KXToolPixmap(glyph, "", 16)), cp936::ToUnicode(FSources.Entries[i])));
     }
     DataSetList->setCurrentRow(FSources.IndexOf(KXLastInsDataSet));
     DataSetList->blockSignals(false);

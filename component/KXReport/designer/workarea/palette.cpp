@@ -31,13 +31,15 @@ struct BuiltIn {
 };
 
 const BuiltIn ReportPageTools[] = {
-    {"KX_ComponentBand", kxpkBand, 45134},       {"KX_ComponentMemo", kxpkMemo, 45133},
+    {"KX_ComponentBand", kxpkBand, 45134},         {"KX_ComponentMemo", kxpkMemo, 45133},
     {"KX_ComponentCalcMemo", kxpkCalcMemo, 45137}, {"KX_ComponentPicture", kxpkPicture, 45135},
-    {"KX_ComponentShape", kxpkShape, 47226},     {"KX_ComponentSubReport", kxpkSubReport, 45136},
+    {"KX_ComponentShape", kxpkShape, 47226},       {"KX_ComponentSubReport", kxpkSubReport, 45136},
 };
 
 // Band types that a page holds at most once.
-bool OncePerPage(int bandType) { return !(bandType >= 4 && bandType <= 7) && bandType != 11 && bandType != 12; }
+bool OncePerPage(int bandType) {
+    return !(bandType >= 4 && bandType <= 7) && bandType != 11 && bandType != 12;
+}
 
 TKXCustomBandView* AsBand(TKXView* view) {
     return view && view->BandMark ? dynamic_cast<TKXCustomBandView*>(view) : nullptr;
@@ -45,7 +47,8 @@ TKXCustomBandView* AsBand(TKXView* view) {
 
 } // namespace
 
-TKXToolbarComponent::TKXToolbarComponent(TKXCustomDesignerForm* designer) : QFrame(designer), Designer(designer) {
+TKXToolbarComponent::TKXToolbarComponent(TKXCustomDesignerForm* designer)
+    : QFrame(designer), Designer(designer) {
     setObjectName("ToolbarComponent");
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     setFixedWidth(ButtonSize + 2 + 2 * frameWidth());
@@ -91,7 +94,8 @@ TKXToolbarComponent::TKXToolbarComponent(TKXCustomDesignerForm* designer) : QFra
     LayOut();
 }
 
-QToolButton* TKXToolbarComponent::AddToolButton(const QString& glyph, int tag, const QString& hint, bool grouped) {
+QToolButton* TKXToolbarComponent::AddToolButton(const QString& glyph, int tag, const QString& hint,
+                                                bool grouped) {
     auto* button = new QToolButton(this);
     button->setAutoRaise(true);
     button->setFixedSize(ButtonSize, ButtonSize);
@@ -101,8 +105,10 @@ QToolButton* TKXToolbarComponent::AddToolButton(const QString& glyph, int tag, c
     button->setProperty("kxTag", tag);
     button->setCheckable(grouped);
     button->installEventFilter(this);
-    if (tag != -1) FButtons.push_back(button);
-    else FButtons.insert(FButtons.begin(), button);
+    if (tag != -1)
+        FButtons.push_back(button);
+    else
+        FButtons.insert(FButtons.begin(), button);
     if (grouped && tag != -1)
         connect(button, &QToolButton::clicked, this, KXGuarded([this, button] { ToolClicked(button); }));
     return button;
@@ -137,7 +143,8 @@ void TKXToolbarComponent::RebuildForPage() {
         }
         if (MemoButton) MemoButton->setObjectName("MemoButton");
         connect(BandButton, &QToolButton::clicked, this, KXGuarded([this] {
-                    if (Designer->AutoChangeBandPos) BandMenu->popup(BandButton->mapToGlobal(QPoint(0, BandButton->height())));
+                    if (Designer->AutoChangeBandPos)
+                        BandMenu->popup(BandButton->mapToGlobal(QPoint(0, BandButton->height())));
                 }));
     }
     const int entryKind = PageKind == 1 ? kxAddInDialogControl : kxAddInReportObject;
@@ -145,10 +152,11 @@ void TKXToolbarComponent::RebuildForPage() {
         const TKXAddInObjectInfo& entry = KXGetAddInObjectInfo(i);
         if (!entry.OwnButton || entry.Kind != entryKind) continue;
         const bool group = !entry.GroupName.empty();
-        QToolButton* button =
-            AddToolButton(cp936::ToUnicode(entry.ButtonBitmap), kxpkAddIn + i, cp936::ToUnicode(entry.ButtonHint), !group);
+        QToolButton* button = AddToolButton(cp936::ToUnicode(entry.ButtonBitmap), kxpkAddIn + i,
+                                            cp936::ToUnicode(entry.ButtonHint), !group);
         button->setObjectName(QString("AddIn%1").arg(i));
-        if (group) connect(button, &QToolButton::clicked, this, KXGuarded([this, button] { GroupClicked(button); }));
+        if (group)
+            connect(button, &QToolButton::clicked, this, KXGuarded([this, button] { GroupClicked(button); }));
     }
     LayOut();
 }
@@ -182,7 +190,8 @@ void TKXToolbarComponent::resizeEvent(QResizeEvent* event) {
 // click then leaves the selection tool up while a tool is down.
 bool TKXToolbarComponent::eventFilter(QObject* watched, QEvent* event) {
     auto* button = qobject_cast<QToolButton*>(watched);
-    if (button && button != SelectButton && event->type() == QEvent::MouseButtonPress && button->isCheckable())
+    if (button && button != SelectButton && event->type() == QEvent::MouseButtonPress &&
+        button->isCheckable())
         CallGuarded([&] { ToolPressed(button, static_cast<QMouseEvent*>(event)->modifiers()); });
     return QFrame::eventFilter(watched, event);
 }
@@ -213,7 +222,8 @@ void TKXToolbarComponent::GroupClicked(QToolButton* button) {
         if (entry.OwnButton || entry.GroupName != group) continue;
         QString caption = cp936::ToUnicode(entry.ButtonHint);
         if (caption.isEmpty() && entry.ClassRef) caption = cp936::ToUnicode(entry.ClassRef->Name);
-        QAction* item = GroupMenu->addAction(KXToolGlyph(cp936::ToUnicode(entry.ButtonBitmap), caption), caption);
+        QAction* item =
+            GroupMenu->addAction(KXToolGlyph(cp936::ToUnicode(entry.ButtonBitmap), caption), caption);
         item->setData(kxpkAddIn + i);
         connect(item, &QAction::triggered, this, KXGuarded([this, i] {
                     for (QToolButton* other : FButtons)
@@ -260,7 +270,8 @@ void TKXToolbarComponent::InsertBand(int bandType) {
         if (bandType == kxbtOverlay) {
             int top = 0;
             for (TKXView* view : *objects)
-                if (TKXCustomBandView* other = AsBand(view); other && other != created && !other->IsCrossBand())
+                if (TKXCustomBandView* other = AsBand(view);
+                    other && other != created && !other->IsCrossBand())
                     top = std::max(top, view->GetZoomedCoord(kxciBottom));
             if (Designer->BandTitles()) top += 24;
             band->SetZoomedCoord(kxciTop, top);

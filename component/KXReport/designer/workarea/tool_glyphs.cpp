@@ -20,7 +20,8 @@ QPixmap KXToolPixmap(const QString& resourceName, const QString& caption, int si
     QFont font = painter.font();
     font.setPixelSize(size * 2 / 3);
     painter.setFont(font);
-    const QString letter = caption.isEmpty() ? resourceName.right(1) : caption.right(caption.size() > 2 ? 2 : 1);
+    const QString letter =
+        caption.isEmpty() ? resourceName.right(1) : caption.right(caption.size() > 2 ? 2 : 1);
     painter.drawText(placeholder.rect(), Qt::AlignCenter, letter.left(1));
     return placeholder;
 }

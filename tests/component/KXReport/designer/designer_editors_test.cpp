@@ -33,7 +33,9 @@
 
 namespace {
 
-void Click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+void Click(QAbstractButton* button) {
+    QTest::mouseClick(button, Qt::LeftButton);
+}
 
 void ClickRow(QListWidget* list, const QString& text) {
     const auto found = list->findItems(text, Qt::MatchExactly);
@@ -117,7 +119,8 @@ TEST_F(DesignerEditorsTest, ExpressionBuilderComposesFieldsVariablesFunctionsAnd
                         Click(b.btnFunction);
                         ClickRow(b.FuncList, "Abs");
                         EXPECT_EQ(b.FuncName->text().toStdString(), "Abs");
-                        EXPECT_EQ(b.FuncDescription->text().toStdString(), "Returns the absolute value of a number.");
+                        EXPECT_EQ(b.FuncDescription->text().toStdString(),
+                                  "Returns the absolute value of a number.");
                         Click(b.btnContinue);
                         ASSERT_EQ(b.Pages->currentIndex(), TKXFormExpressionBuilder::TabSheetFuncParam);
                         QTest::keyClicks(b.findChild<QLineEdit*>("Argument1"), "5");

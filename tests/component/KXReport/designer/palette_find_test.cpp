@@ -15,8 +15,8 @@
 #include "platform/rtl/codepage.h"
 #include "support/band_layouts.h"
 
-#include <QComboBox>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>

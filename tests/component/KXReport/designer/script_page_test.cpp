@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -46,11 +47,13 @@ class ScriptPageTest : public ::testing::Test {
 // A script that does not compile keeps the user on the script tab with the interpreter's
 // message, the caret at the error; once mended the tab changes.
 TEST_F(ScriptPageTest, LeavingTheScriptTabCompilesFirst) {
-    SetScript("unit Report;\r\ninterface\r\nimplementation\r\nprocedure Main;\r\nbegin\r\n  X := ;\r\nend;\r\nend.");
+    SetScript("unit Report;\r\ninterface\r\nimplementation\r\nprocedure Main;\r\nbegin\r\n  X := "
+              ";\r\nend;\r\nend.");
     QString message;
     PushModalAnswer([&](QDialog& box) {
         message = static_cast<QMessageBox&>(box).text();
         Designer.grab().save("/tmp/i43_script_error.png");
+        box.grab().save("/tmp/i43_script_error_box.png");
         return mrOk;
     });
     ClickTab(1);
@@ -72,12 +75,15 @@ TEST_F(ScriptPageTest, LeavingTheScriptTabCompilesFirst) {
 }
 
 TEST_F(ScriptPageTest, NewReportGetsTheDefaultScriptAndHandlersGoInFrontOfMain) {
-    EXPECT_EQ(Script(), "unit Report;\r\n\r\ninterface\r\n\r\nimplementation\r\n\r\nprocedure Main;\r\nbegin\r\n\r\nend;"
-                        "\r\n\r\nend.");
+    EXPECT_EQ(
+        Script(),
+        "unit Report;\r\n\r\ninterface\r\n\r\nimplementation\r\n\r\nprocedure Main;\r\nbegin\r\n\r\nend;"
+        "\r\n\r\nend.");
     EXPECT_FALSE(Designer.ScriptEditor->CanUndo());
     const TKXParamRec sender[] = {{false, false, false, "Sender", "TObject"}};
     Designer.AddScriptProcedure("Memo1OnBeforePrint", sender, 1);
-    EXPECT_TRUE(Script().contains("interface\r\n\r\nprocedure Memo1OnBeforePrint(Sender: TObject);\r\nimplementation"));
+    EXPECT_TRUE(Script().contains(
+        "interface\r\n\r\nprocedure Memo1OnBeforePrint(Sender: TObject);\r\nimplementation"));
     EXPECT_TRUE(Script().contains("procedure Memo1OnBeforePrint(Sender: TObject);\r\nbegin\r\n\r\nend;\r\n"
                                   "procedure Main;"));
     int line = 0, index = 0;
@@ -142,6 +148,43 @@ TEST_F(ScriptPageTest, FindIgnoresCaseAndReplaceAllChangesEveryMatch) {
     QTest::keyClicks(Designer.ReplaceDialog->ReplaceEdit, "Finish");
     QTest::mouseClick(Designer.ReplaceDialog->ReplaceAllButton, Qt::LeftButton);
     EXPECT_TRUE(Script().endsWith("begin\r\n\r\nFinish;\r\n\r\nFinish."));
+}
+
+// Ctrl+J replaces the template name before the caret by its text, the caret at its marker.
+TEST_F(ScriptPageTest, CodeTemplatesExpandAtTheCaret) {
+    struct Case {
+        const char* Name;
+        const char* Line;
+        int Caret;
+    };
+    const Case cases[] = {{"ifs", "if  then", 3}, {"ifb", "if  then", 3}, {"tryf", "try", 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Designer.LoadScript();
+        Designer.ScriptEditor->setFocus();
+        Designer.ScriptEditor->setCursorPosition(8, 0);
+        QTest::keyClicks(Designer.ScriptEditor, c.Name);
+        QTest::keyClick(Designer.ScriptEditor, Qt::Key_J, Qt::ControlModifier);
+        EXPECT_EQ(Designer.ScriptEditor->text(8).trimmed().toStdString(), c.Line);
+        int line = 0, index = 0;
+        Designer.ScriptEditor->getCursorPosition(&line, &index);
+        EXPECT_EQ(line * 100 + index, c.Name == std::string("tryf") ? 902 : 800 + c.Caret);
+    }
+    EXPECT_EQ(KXPascalTemplates()[5], "ifs * if (no begin/end) *if | then");
+}
+
+TEST_F(ScriptPageTest, InsertFieldsSplitStaysWithinItsBounds) {
+    TKXInsFieldsForm window(&Designer);
+    window.setFloating(true);
+    window.resize(300, 300);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.SetSplitPos(60);
+    const int split = window.GetSplitPos();
+    EXPECT_EQ(split, 60);
+    for (int refused : {5, 10, window.Splitter->width() - 50})
+        window.SetSplitPos(refused);
+    EXPECT_EQ(window.GetSplitPos(), split);
 }
 
 } // namespace

@@ -23,7 +23,9 @@ AnsiString Join(const std::vector<AnsiString>& lines, const char* separator = "\
     return text;
 }
 
-AnsiString Names(const std::vector<AnsiString>& names) { return Join(names, ","); }
+AnsiString Names(const std::vector<AnsiString>& names) {
+    return Join(names, ",");
+}
 
 const TKXParamRec SenderParam[] = {{false, false, false, "Sender", "tobject"}};
 
@@ -53,7 +55,8 @@ TEST(ScriptScanner, ListsMatchingInterfaceProcedures) {
          "procedure A(Sender: TObject); begin ShowMessage('procedure B(Sender: TObject);'); end; end.",
          "A"},
         {"var parameter does not match",
-         "unit Report; interface procedure A(var Sender: TObject); procedure B(Sender: TObject); implementation end.",
+         "unit Report; interface procedure A(var Sender: TObject); procedure B(Sender: TObject); "
+         "implementation end.",
          "B"},
         {"count and type must match",
          "unit Report; interface procedure A(Sender: TObject; X: Integer); procedure B(S: TComponent);\n"
@@ -71,7 +74,8 @@ TEST(ScriptScanner, ListsMatchingInterfaceProcedures) {
          "procedure TFoo.Bar(Sender: TObject); begin end; end.",
          "After"},
         {"records in type sections",
-         "unit Report; interface type TPoint2 = record X, Y: Integer; end; procedure After(Sender: TObject);\n"
+         "unit Report; interface type TPoint2 = record X, Y: Integer; end; procedure After(Sender: "
+         "TObject);\n"
          "implementation end.",
          "After"},
     };
@@ -128,11 +132,12 @@ TEST(ScriptScanner, ReportsTheFirstSyntaxErrorOnce) {
         SCOPED_TRACE(c.Script);
         std::vector<AnsiString> messages;
         int position = -1, code = 0;
-        KXPlaceHandler(Split(c.Script), "Handler", SenderParam, 1, [&](const AnsiString& message, int errorCode, int at) {
-            messages.push_back(message);
-            code = errorCode;
-            position = at;
-        });
+        KXPlaceHandler(Split(c.Script), "Handler", SenderParam, 1,
+                       [&](const AnsiString& message, int errorCode, int at) {
+                           messages.push_back(message);
+                           code = errorCode;
+                           position = at;
+                       });
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(messages[0], c.Message);
         EXPECT_EQ(code, 103);
@@ -153,9 +158,10 @@ TEST(ScriptScanner, BadArrayResultTypesRaiseTheInterpretersErrors) {
 TEST(ScriptScanner, AddsHandlerToTheDefaultScriptOnce) {
     const TKXParamRec params[] = {{false, false, false, "Sender", "TObject"}};
     const TKXHandlerPlace first = KXPlaceHandler(Split(DefaultScript()), "Memo1OnBeforePrint", params, 1);
-    EXPECT_EQ(Join(first.Lines, "\n"), "unit Report;\n\ninterface\n\nprocedure Memo1OnBeforePrint(Sender: TObject);\n"
-                                       "implementation\n\n\nprocedure Memo1OnBeforePrint(Sender: TObject);\nbegin\n\n"
-                                       "end;\nprocedure Main;\nbegin\n\nend;\n\nend.");
+    EXPECT_EQ(Join(first.Lines, "\n"),
+              "unit Report;\n\ninterface\n\nprocedure Memo1OnBeforePrint(Sender: TObject);\n"
+              "implementation\n\n\nprocedure Memo1OnBeforePrint(Sender: TObject);\nbegin\n\n"
+              "end;\nprocedure Main;\nbegin\n\nend;\n\nend.");
     EXPECT_EQ(first.CaretLine, 10);
     EXPECT_EQ(first.CaretColumn, 0);
 
@@ -171,15 +177,17 @@ TEST(ScriptScanner, CreatedHandlersAreFoundAgain) {
                                   {false, true, false, "Name", "String"},
                                   {false, false, true, "Values", "Variant"}};
     const TKXHandlerPlace created = KXPlaceHandler(Split(DefaultScript()), "Band1OnPrint", params, 3);
-    EXPECT_EQ(created.Lines[4], "procedure Band1OnPrint(var Count: Integer; const Name: String; Values: array of "
-                                "Variant);");
+    EXPECT_EQ(created.Lines[4],
+              "procedure Band1OnPrint(var Count: Integer; const Name: String; Values: array of "
+              "Variant);");
     EXPECT_EQ(Names(KXScriptProcedures(Join(created.Lines), params, 3)), "Band1OnPrint");
     EXPECT_FALSE(KXPlaceHandler(created.Lines, "Band1OnPrint", params, 3).Changed);
 }
 
 TEST(ScriptScanner, ScriptWithoutImplementationGetsBothSections) {
     const TKXHandlerPlace place = KXPlaceHandler(Split("unit Report;\nend."), "Page1OnActivate", nullptr, 0);
-    EXPECT_EQ(Join(place.Lines, "\n"), "unit Report;\n\ninterface\n\nprocedure Page1OnActivate();\nimplementation\n\n"
-                                       "procedure Page1OnActivate();\nbegin\n\nend;\nend.");
+    EXPECT_EQ(Join(place.Lines, "\n"),
+              "unit Report;\n\ninterface\n\nprocedure Page1OnActivate();\nimplementation\n\n"
+              "procedure Page1OnActivate();\nbegin\n\nend;\nend.");
     EXPECT_EQ(place.CaretLine, 9);
 }
