@@ -81,7 +81,9 @@ TKXVirtualReportDesigner::TKXVirtualReportDesigner(QWidget* parent) : TKXReportD
     ScriptEditor->FieldDropped = [this](const AnsiString& field) {
         CallGuarded([&] { DropFieldInScript(field); });
     };
-    connect(ScriptEditor, &QsciScintilla::textChanged, this, KXGuarded([this] { ScriptChange(); }));
+    connect(ScriptEditor, &QsciScintilla::textChanged, this, KXGuarded([this] {
+                if (!FLoadingScript) ScriptChange();
+            }));
     connect(ScriptEditor, &TKXSynEditor::StatusChanged, this, KXGuarded([this] { ScriptChangeStatus(); }));
 }
 
@@ -130,6 +132,12 @@ bool TKXVirtualReportDesigner::TabEvent(QEvent* event) {
 
 void TKXVirtualReportDesigner::LoadScript() {
     if (!Report) return;
+    const bool loading = std::exchange(FLoadingScript, true);
+    struct Restore {
+        bool& Flag;
+        bool Value;
+        ~Restore() { Flag = Value; }
+    } restore{FLoadingScript, loading};
     if (Report->Script().Count() == 0) {
         TStringList lines;
         for (const AnsiString& line : KXDefaultScript())
@@ -154,7 +162,6 @@ bool TKXVirtualReportDesigner::CompileScript() {
     if (!Report) return true;
     TStringList lines;
     ScriptEditor->GetLines(lines);
-    Report->SetScript(lines);
     std::vector<AnsiString> source;
     for (int i = 0; i < lines.Count(); ++i)
         source.push_back(lines.Strings(i));

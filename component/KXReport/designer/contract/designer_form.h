@@ -55,11 +55,12 @@ class TKXVirtualReportDesigner : public TKXReportDesigner {
     void FindInScript(bool replace);
     // Repeats the find dialog's search.
     void FindNextInScript();
-    // The report's script into the editor (a new report's script when it is empty).
+    // The report's script into the editor (a new report's script when it is empty); the report
+    // stays unmodified.
     void LoadScript();
     // The editor's lines into the report's script.
     void StoreScript();
-    // Compiles the editor's script as the report's; on an error shows it, puts the caret at
+    // Compiles the editor's script in the report's program; on an error shows it, puts the caret at
     // its place and answers false. The page tabs leave the script tab only when it answers true.
     bool CompileScript();
 
@@ -86,6 +87,7 @@ class TKXVirtualReportDesigner : public TKXReportDesigner {
     void ReplaceInScript();
     void ReplaceAllInScript();
     bool FReplaceFound = false;
+    bool FLoadingScript = false; // loading the report's script changes nothing of the report
 
     bool FTabDragArmed = false;
     bool FTabDragging = false;

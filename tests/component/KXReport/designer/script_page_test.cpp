@@ -71,6 +71,8 @@ TEST_F(ScriptPageTest, LeavingTheScriptTabCompilesFirst) {
     SetScript("unit Report;\r\ninterface\r\nimplementation\r\nprocedure Main;\r\nbegin\r\nend;\r\nend.");
     ClickTab(1);
     EXPECT_EQ(Designer.PageTabs->currentIndex(), 1);
+    EXPECT_TRUE(Report.Program().IsCompiled());
+    Designer.StoreScript();
     EXPECT_EQ(Report.Script().Strings(3), "procedure Main;");
 }
 
@@ -80,6 +82,7 @@ TEST_F(ScriptPageTest, NewReportGetsTheDefaultScriptAndHandlersGoInFrontOfMain) 
         "unit Report;\r\n\r\ninterface\r\n\r\nimplementation\r\n\r\nprocedure Main;\r\nbegin\r\n\r\nend;"
         "\r\n\r\nend.");
     EXPECT_FALSE(Designer.ScriptEditor->CanUndo());
+    EXPECT_FALSE(Designer.Modified);
     const TKXParamRec sender[] = {{false, false, false, "Sender", "TObject"}};
     Designer.AddScriptProcedure("Memo1OnBeforePrint", sender, 1);
     EXPECT_TRUE(Script().contains(
