@@ -3,8 +3,11 @@
 // process's fontconfig configuration whenever an application object starts: fonts resolve the
 // same for every user and every way the library is installed, and no other program's fonts
 // change.
+#include "platform/graphics/font_aliases.h"
+
 #include <QCoreApplication>
 #include <QFile>
+#include <QXmlStreamReader>
 #include <QtGlobal>
 
 #include <fontconfig/fontconfig.h>
@@ -29,3 +32,21 @@ void LoadFontAliases() {
 } // namespace
 
 Q_COREAPP_STARTUP_FUNCTION(LoadFontAliases)
+
+QStringList FontAliasFamilies() {
+    QStringList names;
+    QFile file(AliasTable);
+    if (!file.open(QIODevice::ReadOnly)) return names;
+    QXmlStreamReader xml(&file);
+    bool named = true; // the first family of each alias is the name it maps
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == u"alias")
+            named = false;
+        else if (!named && xml.isStartElement() && xml.name() == u"family") {
+            names << xml.readElementText();
+            named = true;
+        }
+    }
+    return names;
+}

@@ -1,44 +1,19 @@
 #include "designer/controls/font_combo.h"
 
+#include "platform/graphics/font_aliases.h"
 #include "platform/rtl/codepage.h"
 
 #include <QAbstractItemView>
-#include <QDir>
-#include <QFile>
 #include <QFontDatabase>
 #include <QLineEdit>
 #include <QPainter>
-#include <QStandardPaths>
 #include <QStyledItemDelegate>
-#include <QXmlStreamReader>
 
 #include <set>
 
 namespace {
 
 constexpr int FontTypeRole = Qt::UserRole + 1;
-
-// The family names the user's font aliases give (the Windows fonts layouts name).
-QStringList AliasFamilies() {
-    QStringList names;
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    for (const QFileInfo& file : QDir(folder + "/fontconfig/conf.d").entryInfoList({"*.conf"}, QDir::Files)) {
-        QFile conf(file.filePath());
-        if (!conf.open(QIODevice::ReadOnly)) continue;
-        QXmlStreamReader xml(&conf);
-        bool inAlias = false, named = false;
-        while (!xml.atEnd()) {
-            xml.readNext();
-            if (xml.isStartElement() && xml.name() == u"alias") inAlias = true, named = false;
-            if (xml.isEndElement() && xml.name() == u"alias") inAlias = false;
-            if (inAlias && !named && xml.isStartElement() && xml.name() == u"family") {
-                names << xml.readElementText();
-                named = true;
-            }
-        }
-    }
-    return names;
-}
 
 int FontTypeOf(const QString& family) {
     const QString resolved = QFontInfo(QFont(family)).family();
@@ -112,7 +87,7 @@ void TKXFontComboBox::Reset() {
     FUpdating = true;
     clear();
     std::set<QString> seen;
-    QStringList families = QFontDatabase::families() + AliasFamilies();
+    QStringList families = QFontDatabase::families() + FontAliasFamilies();
     families.sort(Qt::CaseInsensitive);
     for (const QString& family : families) {
         if (!seen.insert(family.toLower()).second) continue;
