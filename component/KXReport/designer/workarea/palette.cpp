@@ -121,6 +121,7 @@ void TKXToolbarComponent::ClickSelect() {
     ChosenKind = kxpkNone;
     Designer->KeepToolAfterInsert = false;
     Designer->BandToolDown = false;
+    emit ToolChosen(ChosenKind, false);
 }
 
 void TKXToolbarComponent::RebuildForPage() {
@@ -201,6 +202,7 @@ void TKXToolbarComponent::ToolPressed(QToolButton* button, Qt::KeyboardModifiers
     ResetWorkSpaceCursor();
     ChosenKind = button->property("kxTag").toInt();
     Designer->BandToolDown = ChosenKind == kxpkBand && button == BandButton;
+    emit ToolChosen(ChosenKind, Designer->KeepToolAfterInsert);
 }
 
 void TKXToolbarComponent::ToolClicked(QToolButton* button) {
@@ -210,6 +212,7 @@ void TKXToolbarComponent::ToolClicked(QToolButton* button) {
     if (!button->isChecked()) {
         ChosenKind = kxpkNone;
         Designer->BandToolDown = false;
+        emit ToolChosen(ChosenKind, false);
     }
 }
 
@@ -231,6 +234,7 @@ void TKXToolbarComponent::GroupClicked(QToolButton* button) {
                     Designer->KeepToolAfterInsert = false;
                     ResetWorkSpaceCursor();
                     ChosenKind = kxpkAddIn + i;
+                    emit ToolChosen(ChosenKind, false);
                 }));
     }
     GroupMenu->popup(button->mapToGlobal(QPoint(button->width(), 0)));

@@ -46,6 +46,11 @@ class TKXToolbarComponent : public QFrame {
     // The selection tool goes down and no kind stays chosen.
     void ClickSelect();
 
+  signals:
+    // A tool was chosen (kxpkNone: the selection tool); the designer window passes it on to
+    // the work area.
+    void ToolChosen(int kind, bool keepTool);
+
   protected:
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

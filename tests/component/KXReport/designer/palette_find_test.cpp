@@ -72,6 +72,9 @@ TEST_F(PaletteTest, AddInButtonChoosesItsKind) {
     QToolButton* addIn = Button(QString("AddIn%1").arg(entry));
     ASSERT_TRUE(addIn);
     EXPECT_FALSE(Button(QString("AddIn%1").arg(AddInIndex("Test control")))); // a dialog control
+    std::vector<std::pair<int, bool>> chosen;
+    QObject::connect(Palette, &TKXToolbarComponent::ToolChosen,
+                     [&](int kind, bool keep) { chosen.emplace_back(kind, keep); });
     QTest::mouseClick(addIn, Qt::LeftButton);
     EXPECT_EQ(Palette->ChosenKind, kxpkAddIn + entry);
     EXPECT_TRUE(addIn->isChecked());
@@ -87,6 +90,13 @@ TEST_F(PaletteTest, AddInButtonChoosesItsKind) {
     QTest::mouseClick(Palette->SelectButton, Qt::LeftButton);
     EXPECT_FALSE(Designer.KeepToolAfterInsert);
     EXPECT_EQ(Palette->ChosenKind, kxpkNone);
+    const std::vector<std::pair<int, bool>> expected = {
+        {kxpkAddIn + entry, false},
+        {kxpkAddIn + entry, false}, // the second press, then its click
+        {kxpkNone, false},
+        {kxpkMemo, true},
+        {kxpkNone, false}};
+    EXPECT_EQ(chosen, expected);
 }
 
 TEST_F(PaletteTest, GroupButtonListsItsMembers) {
