@@ -100,9 +100,9 @@ class TKXCustomDesignerForm : public TKXVirtualReportDesigner {
     explicit TKXCustomDesignerForm(QWidget* parent = nullptr);
     ~TKXCustomDesignerForm() override;
 
-    TKXToolbarComponent* ToolbarComponent = nullptr; // the object palette; it sets itself here
-    TKXInsFieldsForm* InsFieldsForm = nullptr;       // the insert-fields window; it sets itself here
-    bool KeepToolAfterInsert = false;                // the palette's tool stays chosen after an insertion
+    QPointer<TKXToolbarComponent> ToolbarComponent; // the object palette; it sets itself here
+    QPointer<TKXInsFieldsForm> InsFieldsForm;       // the insert-fields window; it sets itself here
+    bool KeepToolAfterInsert = false;               // the palette's tool stays chosen after an insertion
     QWidget* WorkSpaceWidget() const { return WorkSpace; }
     int NextObjectId = 0; // object identities handed out for undo
     int SelNum = 0;       // selected objects: 0 none, 1 one, 2 several

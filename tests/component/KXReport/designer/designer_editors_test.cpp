@@ -51,9 +51,9 @@ class DesignerEditorsTest : public ::testing::Test {
         KXRegisterDesignerEditors();
         Form.SetName("Form1");
         AddGlobalForm(&Form);
-        auto* items = new TKXUserDataset(&Form);
-        items->SetName("Items");
-        items->OnGetFieldsList = [](TKXDataset*, TStrings* list) {
+        Items = new TKXUserDataset(&Form);
+        Items->SetName("Items");
+        Items->OnGetFieldsList = [](TKXDataset*, TStrings* list) {
             list->Add("Name");
             list->Add("Price");
         };
@@ -84,6 +84,7 @@ class DesignerEditorsTest : public ::testing::Test {
     }
 
     TComponent Form{nullptr};
+    TKXUserDataset* Items = nullptr; // owned by the form
     std::unique_ptr<TKXReport> Report = std::make_unique<TKXReport>(&Form);
     TKXReportPage* Page = nullptr;
     TTestDesigner Designer;
@@ -161,6 +162,29 @@ TEST_F(DesignerEditorsTest, BandArgumentsOfferTheDataBands) {
                         Click(b.PageOK(TKXFormExpressionBuilder::TabSheetFuncParam));
                     }),
               "Count(MasterData1,2,)");
+}
+
+// Over one data set the builder offers only it, named with its owner, and leaves the
+// designer's table-name choice alone.
+TEST_F(DesignerEditorsTest, DatasetExpressionOffersTheOneDataSet) {
+    Designer.UseTableName = true;
+    AnsiString expression;
+    PushModalAnswer([&](QDialog& dialog) {
+        auto& b = static_cast<TKXFormExpressionBuilder&>(dialog);
+        Click(b.btnDBField);
+        EXPECT_EQ(b.DataSetList->count(), 1);
+        EXPECT_FALSE(b.chkUseTableName->isChecked());
+        ClickRow(b.DataSetList, "Form1.Items");
+        ClickRow(b.FieldList, "Price");
+        QTest::mouseDClick(b.FieldList->viewport(), Qt::LeftButton, {},
+                           b.FieldList->visualItemRect(b.FieldList->currentItem()).center());
+        b.chkUseTableName->setChecked(true);
+        Click(b.btnOK);
+        return mrOk;
+    });
+    EXPECT_TRUE(KXGetDatasetExpression({}, expression, nullptr, Items, Report.get(), 0));
+    EXPECT_EQ(expression, "[\"Price\"]");
+    EXPECT_TRUE(Designer.UseTableName);
 }
 
 TEST_F(DesignerEditorsTest, CancelledBuilderLeavesTheExpressionEmpty) {

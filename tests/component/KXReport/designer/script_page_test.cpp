@@ -114,6 +114,9 @@ TEST_F(ScriptPageTest, FieldDroppedFromTheInsertFieldsWindow) {
                       window.FieldList->visualItemRect(window.FieldList->item(0)).center());
     std::unique_ptr<QMimeData> data(window.FieldList->DragData());
     EXPECT_EQ(window.FieldText, "_KX_Page");
+    window.hide();
+    window.show(); // reopened on the entry chosen last
+    EXPECT_EQ(window.DataSetList->currentRow(), system);
 
     Designer.ScriptEditor->setSelection(8, 0, 8, 0);
     Designer.ScriptEditor->insert("xx");
