@@ -7,12 +7,20 @@
 #include "core/report/report.h"
 #include "designer/contract/dialog_design_form.h"
 #include "designer/controls/tab_control.h"
+#include "designer/script/script_scanner.h"
+#include "designer/script/script_search.h"
+#include "designer/script/syn_editor.h"
+#include "output/controls/dialog_support.h"
 #include "output/print/page_setup.h"
 #include "platform/graphics/bitmap.h"
+#include "platform/rtl/codepage.h"
+#include "platform/rtl/string_list.h"
+#include "platform/script/program.h"
+#include "platform/script/script_error.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
-#include <QPlainTextEdit>
 
 #include <algorithm>
 #include <cmath>
@@ -47,11 +55,37 @@ TKXVirtualReportDesigner::TKXVirtualReportDesigner(QWidget* parent) : TKXReportD
     PageTabs = new TKXTabControl(this);
     PageTabs->setObjectName("PageTabs");
     PageTabs->installEventFilter(this);
-    ScriptEditor = new QPlainTextEdit(this);
+    FindDialog = new TKXScriptSearchDialog(this, false);
+    FindDialog->OnFind = [this] {
+        FindDialog->hide();
+        SearchScript();
+    };
+    ReplaceDialog = new TKXScriptSearchDialog(this, true);
+    ReplaceDialog->OnFind = [this] {
+        FReplaceFound = SearchScript();
+        if (!FReplaceFound) ReplaceDialog->hide();
+    };
+    ReplaceDialog->OnReplace = [this] { ReplaceInScript(); };
+    ReplaceDialog->OnReplaceAll = [this] { ReplaceAllInScript(); };
+    ReplaceDialog->OnShow = [this] { FReplaceFound = false; };
+    ScriptEditor = new TKXSynEditor(this);
     ScriptEditor->setObjectName("ScriptEditor");
     ScriptEditor->hide();
-    connect(ScriptEditor, &QPlainTextEdit::textChanged, this, [this] { ScriptChange(); });
-    connect(ScriptEditor, &QPlainTextEdit::cursorPositionChanged, this, [this] { ScriptChangeStatus(); });
+    ScriptEditor->setFont(QFont("Courier New", 10));
+    ScriptEditor->SetHighlighter(TKXSynHighlighter::Pascal);
+    ScriptEditor->SetGutterWidth(48);
+    ScriptEditor->SetGroupUndo(true);
+    ScriptEditor->SetReservedWordColor(QColor(0, 0, 0xFF));
+    ScriptEditor->SetCommentColor(QColor(0, 0x80, 0));
+    ScriptEditor->Templates = KXPascalTemplates();
+    ScriptEditor->CanDropField = [this] { return !ScriptEditor->isReadOnly(); };
+    ScriptEditor->FieldDropped = [this](const AnsiString& field) {
+        CallGuarded([&] { DropFieldInScript(field); });
+    };
+    connect(ScriptEditor, &QsciScintilla::textChanged, this, KXGuarded([this] {
+                if (!FLoadingScript) ScriptChange();
+            }));
+    connect(ScriptEditor, &TKXSynEditor::StatusChanged, this, KXGuarded([this] { ScriptChangeStatus(); }));
 }
 
 TKXVirtualReportDesigner::~TKXVirtualReportDesigner() = default;
@@ -69,8 +103,179 @@ void TKXVirtualReportDesigner::ScriptChangeStatus() {
 }
 
 bool TKXVirtualReportDesigner::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == PageTabs) TabMouse(event);
+    if (watched == PageTabs) {
+        if (!TabEvent(event)) return true;
+        TabMouse(event);
+    }
     return TKXReportDesigner::eventFilter(watched, event);
+}
+
+// Leaving the script tab by a click, a key or the wheel compiles the script first.
+bool TKXVirtualReportDesigner::TabEvent(QEvent* event) {
+    if (PageTabs->currentIndex() != 0) return true;
+    bool leaves = false;
+    if (event->type() == QEvent::MouseButtonPress) {
+        const int tab = PageTabs->tabAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+        leaves = tab > 0;
+    } else if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        leaves = key == Qt::Key_Right || key == Qt::Key_Down || key == Qt::Key_End || key == Qt::Key_PageDown;
+    } else if (event->type() == QEvent::Wheel) {
+        leaves = true;
+    }
+    if (!leaves) return true;
+    bool compiled = false;
+    CallGuarded([&] { compiled = CompileScript(); });
+    return compiled;
+}
+
+// --- the script page ---
+
+void TKXVirtualReportDesigner::LoadScript() {
+    if (!Report) return;
+    const bool loading = std::exchange(FLoadingScript, true);
+    struct Restore {
+        bool& Flag;
+        bool Value;
+        ~Restore() { Flag = Value; }
+    } restore{FLoadingScript, loading};
+    if (Report->Script().Count() == 0) {
+        TStringList lines;
+        for (const AnsiString& line : KXDefaultScript())
+            lines.Add(line);
+        ScriptEditor->SetLines(lines);
+    } else {
+        ScriptEditor->SetLines(Report->Script());
+    }
+    ScriptEditor->ClearUndo();
+    ScriptEditor->setReadOnly(GetDesignerRestrictions() & (1 << kxdtDontEditScript));
+}
+
+void TKXVirtualReportDesigner::StoreScript() {
+    if (!Report) return;
+    BeforeStoreScript();
+    TStringList lines;
+    ScriptEditor->GetLines(lines);
+    Report->SetScript(lines);
+}
+
+bool TKXVirtualReportDesigner::CompileScript() {
+    if (!Report) return true;
+    TStringList lines;
+    ScriptEditor->GetLines(lines);
+    std::vector<AnsiString> source;
+    for (int i = 0; i < lines.Count(); ++i)
+        source.push_back(lines.Strings(i));
+    try {
+        Report->Program().SetSource(source);
+        Report->Program().Compile();
+    } catch (const script::EScriptError& error) {
+        ShowScriptError(error.Code(), error.Message(), error.Position());
+        return false;
+    }
+    return true;
+}
+
+// The error box of the script page; the caret goes to the error's place.
+void TKXVirtualReportDesigner::ShowScriptError(int code, const AnsiString& message, int position) {
+    if (position >= 0) {
+        ScriptEditor->SetCaretOffset(position);
+        ScriptEditor->ensureCursorVisible();
+    }
+    const AnsiString text = script::ScriptErrorText(script::EScriptError(code, message, position));
+    KXMessageBox(this, cp936::ToUnicode(text), KXText(47206), QMessageBox::Critical, QMessageBox::Ok);
+}
+
+void TKXVirtualReportDesigner::DropFieldInScript(const AnsiString& fieldText) {
+    if (fieldText.empty()) return;
+    ScriptEditor->replaceSelectedText(cp936::ToUnicode("GetValue('" + fieldText + "')"));
+    const int caret = ScriptEditor->CaretOffset();
+    ScriptEditor->SelectOffsets(caret, caret);
+}
+
+void TKXVirtualReportDesigner::GetScriptProcedures(TStrings& list, const TKXParamRec* params, int count) {
+    ScanError = false;
+    const auto names = KXScriptProcedures(ScriptEditor->AnsiText(), params, count,
+                                          [this](const AnsiString& message, int code, int position) {
+                                              ScanError = true;
+                                              ShowScriptError(code, message, position);
+                                          });
+    for (const AnsiString& name : names)
+        list.Add(name);
+}
+
+void TKXVirtualReportDesigner::AddScriptProcedure(const AnsiString& name, const TKXParamRec* params,
+                                                  int count) {
+    if (PageTabs->currentIndex() != 0) PageTabs->setCurrentIndex(0);
+    ScriptEditor->setUpdatesEnabled(false);
+    struct Unlock {
+        QWidget* Editor;
+        ~Unlock() { Editor->setUpdatesEnabled(true); }
+    } unlock{ScriptEditor};
+    ScriptEditor->setFocus();
+    ScanError = false;
+    TStringList current;
+    ScriptEditor->GetLines(current);
+    std::vector<AnsiString> lines;
+    for (int i = 0; i < current.Count(); ++i)
+        lines.push_back(current.Strings(i));
+    const TKXHandlerPlace place =
+        KXPlaceHandler(lines, name, params, count, [this](const AnsiString& message, int code, int position) {
+            ScanError = true;
+            ShowScriptError(code, message, position);
+        });
+    if (place.Changed) {
+        TStringList changed;
+        for (const AnsiString& line : place.Lines)
+            changed.Add(line);
+        ScriptEditor->selectAll();
+        ScriptEditor->replaceSelectedText(cp936::ToUnicode(changed.Text()).chopped(2));
+    }
+    int offset = 0;
+    for (int i = 0; i < place.CaretLine && i < int(place.Lines.size()); ++i)
+        offset += int(place.Lines[size_t(i)].size()) + 2;
+    ScriptEditor->SetCaretOffset(offset + place.CaretColumn);
+}
+
+void TKXVirtualReportDesigner::FindInScript(bool replace) {
+    if (replace) {
+        ReplaceDialog->show();
+        ReplaceDialog->raise();
+        return;
+    }
+    int line = 0, index = 0;
+    ScriptEditor->getCursorPosition(&line, &index);
+    FindDialog->SetFindText(cp936::FromUnicode(ScriptEditor->wordAtLineIndex(line, index)));
+    FindDialog->show();
+    FindDialog->raise();
+}
+
+void TKXVirtualReportDesigner::FindNextInScript() {
+    SearchScript();
+}
+
+// Forward from the caret; a match is selected with the caret at its end.
+bool TKXVirtualReportDesigner::SearchScript() {
+    TKXScriptSearchDialog* dialog = ReplaceDialog->isVisible() ? ReplaceDialog : FindDialog;
+    const AnsiString find = dialog->FindText();
+    const int at =
+        KXFindInText(ScriptEditor->AnsiText(), find, ScriptEditor->CaretOffset(), dialog->MatchCase());
+    if (at < 0) return false;
+    ScriptEditor->SelectOffsets(at, at + int(find.size()));
+    return true;
+}
+
+void TKXVirtualReportDesigner::ReplaceInScript() {
+    if (!FReplaceFound) FReplaceFound = SearchScript();
+    if (!FReplaceFound) return;
+    ScriptEditor->replaceSelectedText(cp936::ToUnicode(ReplaceDialog->ReplaceText()));
+    FReplaceFound = SearchScript();
+}
+
+void TKXVirtualReportDesigner::ReplaceAllInScript() {
+    if (!FReplaceFound) FReplaceFound = SearchScript();
+    while (FReplaceFound)
+        ReplaceInScript();
 }
 
 // A left press arms a drag of the current page tab; moving past the drag distance starts it

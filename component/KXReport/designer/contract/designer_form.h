@@ -10,11 +10,14 @@
 
 #include <functional>
 
-class QPlainTextEdit;
 class TBitmap;
 class TCanvas;
 class TKXBand;
 class TKXDialogDesignForm;
+class TKXInsFieldsForm;
+class TKXScriptSearchDialog;
+class TKXSynEditor;
+class TKXToolbarComponent;
 class TKXTabControl;
 
 // The dataset last chosen in a field dialog; the next one preselects it.
@@ -43,7 +46,25 @@ class TKXVirtualReportDesigner : public TKXReportDesigner {
 
     // Tab 0 is the script, tab i + 1 page i. The concrete window places it.
     TKXTabControl* PageTabs = nullptr;
-    QPlainTextEdit* ScriptEditor = nullptr;
+    TKXSynEditor* ScriptEditor = nullptr;
+    TKXScriptSearchDialog* FindDialog = nullptr;
+    TKXScriptSearchDialog* ReplaceDialog = nullptr;
+
+    // --- the script page ---
+    void GetScriptProcedures(TStrings& list, const TKXParamRec* params, int count) override;
+    void AddScriptProcedure(const AnsiString& name, const TKXParamRec* params, int count) override;
+    // false: the find dialog with the word at the caret; true: the replace dialog.
+    void FindInScript(bool replace);
+    // Repeats the find dialog's search.
+    void FindNextInScript();
+    // The report's script into the editor (a new report's script when it is empty); the report
+    // stays unmodified.
+    void LoadScript();
+    // The editor's lines into the report's script.
+    void StoreScript();
+    // Compiles the editor's script in the report's program; on an error shows it, puts the caret at
+    // its place and answers false. The page tabs leave the script tab only when it answers true.
+    bool CompileScript();
 
     // --- the five operations this class adds ---
     virtual void RefreshStatus() = 0;
@@ -58,7 +79,17 @@ class TKXVirtualReportDesigner : public TKXReportDesigner {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // Answers whether the event may go on to the tabs: a click or key that would leave the
+    // script tab compiles first.
+    bool TabEvent(QEvent* event);
     void TabMouse(QEvent* event);
+    void ShowScriptError(int code, const AnsiString& message, int position);
+    void DropFieldInScript(const AnsiString& fieldText);
+    bool SearchScript();
+    void ReplaceInScript();
+    void ReplaceAllInScript();
+    bool FReplaceFound = false;
+    bool FLoadingScript = false; // loading the report's script changes nothing of the report
 
     bool FTabDragArmed = false;
     bool FTabDragging = false;
@@ -71,6 +102,10 @@ class TKXCustomDesignerForm : public TKXVirtualReportDesigner {
     explicit TKXCustomDesignerForm(QWidget* parent = nullptr);
     ~TKXCustomDesignerForm() override;
 
+    QPointer<TKXToolbarComponent> ToolbarComponent; // the object palette; it sets itself here
+    QPointer<TKXInsFieldsForm> InsFieldsForm;       // the insert-fields window; it sets itself here
+    bool KeepToolAfterInsert = false;               // the palette's tool stays chosen after an insertion
+    QWidget* WorkSpaceWidget() const { return WorkSpace; }
     int NextObjectId = 0; // object identities handed out for undo
     int SelNum = 0;       // selected objects: 0 none, 1 one, 2 several
     bool SelectionChanging = false;

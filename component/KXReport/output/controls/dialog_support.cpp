@@ -53,6 +53,8 @@ TModalResult KXMessageBox(QWidget* parent, const QString& text, const QString& c
         return mrNo;
     case QMessageBox::Cancel:
         return mrCancel;
+    case QMessageBox::YesToAll:
+        return mrAll;
     default:
         return result;
     }

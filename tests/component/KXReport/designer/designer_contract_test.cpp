@@ -12,10 +12,10 @@
 #include "core/report/report.h"
 #include "designer/contract/dialog_design_form.h"
 #include "designer/controls/tab_control.h"
+#include "designer/script/syn_editor.h"
 #include "platform/forms/modal_dialogs.h"
 #include "support/band_layouts.h"
 
-#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -118,8 +118,8 @@ TEST_F(DesignerContractTest, ReportObjectsReachTheOpenDesignerAndItsRestrictions
          },
          {}},
         {"script editing",
-         [](auto& d, auto&) { d.ScriptEditor->setPlainText("begin end."); },
-         {"UpdateControls", "RefreshStatus", "UpdateControls"}},
+         [](auto& d, auto&) { d.ScriptEditor->setText("begin end."); },
+         {"RefreshStatus", "UpdateControls", "UpdateControls"}},
     };
     bool shown = false;
     TTestDesigner::OnShown = [&](TTestDesigner& designer) {

@@ -3,6 +3,7 @@
 #include "core/objects/view.h"
 #include "core/report/report.h"
 #include "designer/controls/tab_control.h"
+#include "designer/script/syn_editor.h"
 #include "output/controls/toolbar_controls.h"
 #include "platform/rtl/codepage.h"
 
@@ -39,6 +40,11 @@ TTestDesigner::TTestDesigner() {
     WorkSpace->setAutoFillBackground(true);
     WorkSpace->setStyleSheet("background: white;");
     layout->addWidget(WorkSpace, 1);
+    layout->addWidget(ScriptEditor, 1);
+    connect(PageTabs, &QTabBar::currentChanged, this, [this](int tab) {
+        ScriptEditor->setVisible(tab == 0);
+        WorkSpace->setVisible(tab != 0);
+    });
     setCentralWidget(PagePanel);
     auto* top = new TKXDock(this, Qt::TopToolBarArea, "DockTop");
     new TKXDock(this, Qt::LeftToolBarArea, "DockLeft");
