@@ -10,7 +10,7 @@
 #include "core/pages/page.h"
 #include "core/report/report.h"
 #include "designer/contract/designer_form.h"
-#include "designer/workarea/tool_glyphs.h"
+#include "designer/controls/tool_glyphs.h"
 #include "output/controls/dialog_support.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/string_list.h"

@@ -3,7 +3,7 @@
 #include "core/base/resource_manager.h"
 #include "core/report/report.h"
 #include "designer/contract/designer_form.h"
-#include "designer/workarea/tool_glyphs.h"
+#include "designer/controls/tool_glyphs.h"
 #include "output/controls/dialog_support.h"
 #include "platform/rtl/codepage.h"
 

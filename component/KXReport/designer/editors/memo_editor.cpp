@@ -4,7 +4,7 @@
 #include "core/base/ui_helpers.h"
 #include "core/export/report_designer.h"
 #include "core/objects/memo_view.h"
-#include "designer/workarea/tool_glyphs.h"
+#include "designer/controls/tool_glyphs.h"
 #include "output/controls/dialog_support.h"
 #include "platform/graphics/colors.h"
 #include "platform/graphics/gdi_objects.h"

@@ -5,7 +5,7 @@
 #include "core/report/report.h"
 #include "designer/contract/designer_form.h"
 #include "designer/controls/field_drag.h"
-#include "designer/workarea/tool_glyphs.h"
+#include "designer/controls/tool_glyphs.h"
 #include "output/controls/dialog_support.h"
 #include "platform/forms/modal_dialogs.h"
 #include "platform/rtl/codepage.h"

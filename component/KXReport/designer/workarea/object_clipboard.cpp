@@ -10,6 +10,7 @@
 #include "core/report/report.h"
 #include "designer/contract/designer_form.h"
 #include "designer/controls/tab_control.h"
+#include "designer/script/syn_editor.h"
 #include "designer/workarea/work_space.h"
 #include "platform/rtl/streams.h"
 
@@ -17,7 +18,6 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QMimeData>
-#include <QPlainTextEdit>
 
 #include <algorithm>
 
@@ -114,7 +114,7 @@ void TKXWorkSpace::Paste() {
 // announcing more objects than it holds raises the read error with the page untouched.
 void TKXWorkSpace::PasteAt(const QPoint& mouse) {
     if (Designer->PageTabs->currentIndex() == 0) {
-        if (Designer->ScriptEditor->canPaste()) Designer->ScriptEditor->paste();
+        if (Designer->ScriptEditor->CanPaste()) Designer->ScriptEditor->PasteFromClipboard();
         Designer->RefreshStatus();
         return;
     }

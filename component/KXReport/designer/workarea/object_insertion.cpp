@@ -19,8 +19,6 @@
 #include <QDropEvent>
 #include <QMimeData>
 
-const char* const KXFieldDragFormat = "application/x-kxreport-field";
-
 namespace {
 
 // Designer restrictions are off while a new object is placed, and come back however it ends.

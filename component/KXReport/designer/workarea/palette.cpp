@@ -9,7 +9,7 @@
 #include "core/pages/dialog_page.h"
 #include "core/pages/page.h"
 #include "designer/contract/designer_form.h"
-#include "designer/workarea/tool_glyphs.h"
+#include "designer/controls/tool_glyphs.h"
 #include "output/controls/dialog_support.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/message_loop.h"

@@ -6,6 +6,7 @@
 // drop-down list, and copied and pasted through the private clipboard format.
 //
 // Coordinates are pixels of the design surface at the designer's zoom, relative to the panel.
+#include "designer/controls/field_drag.h"
 #include "platform/graphics/types.h"
 #include "platform/rtl/ansi_string.h"
 
@@ -21,9 +22,6 @@ class TKXView;
 
 // The clipboard format of copied report objects.
 extern const char* const KXObjectClipboardFormat;
-// The drag format of a field dragged from the insert-fields window: the field's text (code
-// page 936 bytes) as it goes between the brackets of a memo.
-extern const char* const KXFieldDragFormat;
 
 // The style new memo objects take; the designers' toolbars keep it up to date.
 struct TKXNewMemoStyle {

@@ -1,4 +1,4 @@
-#include "designer/workarea/tool_glyphs.h"
+#include "designer/controls/tool_glyphs.h"
 
 #include <QBitmap>
 #include <QFile>
