@@ -61,10 +61,12 @@ class TKXRichGraphic : public TGraphic {
     void Draw(TCanvas& canvas, const TRect& rect) const override {
         QPainter* painter = canvas.Painter();
         if (!painter || !Document || LayoutWidth <= 0 || LayoutHeight <= 0) return;
+        // One scale for both directions, so that the text keeps its shape; the rectangle clips.
+        const double scale = double(rect.Width()) / LayoutWidth;
         painter->save();
+        painter->setClipRect(QRect(rect.Left, rect.Top, rect.Width(), rect.Height()), Qt::IntersectClip);
         painter->translate(rect.Left, rect.Top);
-        painter->scale(double(rect.Width()) / LayoutWidth, double(rect.Height()) / LayoutHeight);
-        painter->setClipRect(QRectF(0, 0, LayoutWidth, LayoutHeight), Qt::IntersectClip);
+        painter->scale(scale, scale);
         painter->translate(TextOffset, 0);
         Document->drawContents(painter, QRectF(0, 0, LayoutWidth - TextOffset, LayoutHeight));
         painter->restore();

@@ -128,7 +128,7 @@ void Reader::Run() {
         }
     }
     Flush();
-    if (FState.Dest == Destination::Text) ApplyParagraph();
+    if (FState.Dest == Destination::Text && !FBlockPending) ApplyParagraph();
 }
 
 void Reader::OpenGroup() {
@@ -141,6 +141,13 @@ void Reader::OpenGroup() {
 void Reader::CloseGroup() {
     Flush();
     if (FDepth == 0) return;
+    if (FDepth == 1) {
+        // The document ends here: its last paragraph keeps the properties it was written with,
+        // and whatever follows is not RTF.
+        if (FState.Dest == Destination::Text && !FBlockPending) ApplyParagraph();
+        FBlockPending = true;
+        FPos = int(FIn.size());
+    }
     if (FDepth <= MaxDepth && !FStack.empty()) {
         const Destination ending = FState.Dest;
         const State outer = FStack.back();
@@ -308,7 +315,9 @@ void Reader::Word(const QByteArray& word, bool hasParam, int param) {
         // The old bullet description: only whether it is a bullet matters.
         FState.Dest = Destination::Skip;
         const int end = int(FIn.indexOf('}', FPos));
-        if (FIn.mid(FPos, end < 0 ? -1 : end - FPos).contains("\\pnlvlblt")) FState.Para.Bullet = true;
+        // It sits in a group of its own; the bullet belongs to the paragraph around it.
+        const bool bullet = FIn.mid(FPos, end < 0 ? -1 : end - FPos).contains("\\pnlvlblt");
+        if (bullet && !FStack.empty() && FDepth <= MaxDepth) FStack.back().Para.Bullet = true;
     } else if (word == "stylesheet" || word == "info" || word == "pntext" || word == "listtext" ||
                word == "header" || word == "footer" || word == "object" || word == "nonshppict" || star) {
         FState.Dest = Destination::Skip;
