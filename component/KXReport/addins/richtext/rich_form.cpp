@@ -31,6 +31,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QRadioButton>
@@ -49,10 +50,34 @@ QString Text(int number) {
     return cp936::ToUnicode(KXLoadText(number));
 }
 
-QFont FormFont() {
-    QFont font(Text(47444));
-    font.setPointSize(KXLoadText(47445).empty() ? 9 : std::atoi(KXLoadText(47445).c_str()));
-    return font;
+// The tool buttons' 16 x 16 glyphs, drawn here: a symbol or letters, or lines for alignment.
+QIcon Glyph(const QString& symbol, int fontStyle = 0) {
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QFont font("DejaVu Sans");
+    font.setPixelSize(symbol.size() > 1 ? 10 : 13);
+    font.setBold(fontStyle == 1);
+    font.setItalic(fontStyle == 2);
+    font.setUnderline(fontStyle == 3);
+    painter.setFont(font);
+    painter.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, symbol);
+    return QIcon(pixmap);
+}
+
+QIcon AlignGlyph(Qt::Alignment alignment) {
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    for (int i = 0; i < 5; ++i) {
+        const int width = i % 2 ? 8 : 14;
+        const int left = alignment == Qt::AlignLeft    ? 1
+                         : alignment == Qt::AlignRight ? 15 - width
+                                                       : (16 - width) / 2;
+        painter.fillRect(left, 2 + i * 3, width, 1, Qt::black);
+    }
+    return QIcon(pixmap);
 }
 
 } // namespace
@@ -84,7 +109,7 @@ KX_DEFINE_CLASS(TKXRichForm, TObject)
 TKXRichForm::TKXRichForm(QWidget* parent) : QDialog(parent) {
     setWindowTitle("Rich Edit ");
     resize(610, 420);
-    setFont(FormFont());
+    SetDialogFont(*this, KXLoadText);
     FEditor = new TKXRichEditor(this);
     FEditor->setTabChangesFocus(true);
     FEditor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -134,26 +159,26 @@ QAction* TKXRichForm::AddAction(int textNumber, std::function<void()> handler, c
 
 void TKXRichForm::BuildToolBars() {
     FTools = new QToolBar(this);
-    auto tool = [this](int number, const std::function<void()>& handler) {
-        QAction* action = FTools->addAction(Text(number), handler);
+    auto tool = [this](int number, const QString& glyph, const std::function<void()>& handler) {
+        QAction* action = FTools->addAction(Glyph(glyph), Text(number), handler);
         action->setToolTip(Text(number));
         return action;
     };
-    tool(45155, [this] { NewFile(); });
-    tool(45561, [this] { Open(); });
-    tool(45562, [this] { Save(); });
-    tool(45582, [this] { Find(false); });
-    tool(45091, [this] {
+    tool(45155, "\u2610", [this] { NewFile(); });
+    tool(45561, "\u25B1", [this] { Open(); });
+    tool(45562, "\u25A3", [this] { Save(); });
+    tool(45582, "\u2315", [this] { Find(false); });
+    tool(45091, "\u2702", [this] {
         FEditor->LastAction = "cut";
         FEditor->cut();
     });
-    tool(45092, [this] { FEditor->copy(); });
-    tool(45093, [this] { FEditor->paste(); });
-    tool(45094, [this] { FEditor->undo(); });
-    tool(45095, [this] { FEditor->redo(); });
-    tool(45575, [this] { InsertExpression(); });
-    tool(45573, [this] { accept(); });
-    tool(45574, [this] { reject(); });
+    tool(45092, "\u2750", [this] { FEditor->copy(); });
+    tool(45093, "\u2398", [this] { FEditor->paste(); });
+    tool(45094, "\u21B6", [this] { FEditor->undo(); });
+    tool(45095, "\u21B7", [this] { FEditor->redo(); });
+    tool(45575, "[f]", [this] { InsertExpression(); });
+    tool(45573, "\u2713", [this] { accept(); });
+    tool(45574, "\u2717", [this] { reject(); });
 
     FFormat = new QToolBar(this);
     FFontName = new TKXFontComboBox(FFormat);
@@ -198,8 +223,8 @@ void TKXRichForm::BuildToolBars() {
         MergeFormat(format);
     };
     FFormat->addWidget(FBackground);
-    auto toggle = [this](int number, const std::function<void(bool)>& handler) {
-        QAction* action = FFormat->addAction(Text(number));
+    auto toggle = [this](int number, const QIcon& glyph, const std::function<void(bool)>& handler) {
+        QAction* action = FFormat->addAction(glyph, Text(number));
         action->setToolTip(Text(number));
         action->setCheckable(true);
         connect(action, &QAction::toggled, this, [this, handler](bool on) {
@@ -207,42 +232,44 @@ void TKXRichForm::BuildToolBars() {
         });
         return action;
     };
-    FBold = toggle(45564, [this](bool on) {
+    FBold = toggle(45564, Glyph("B", 1), [this](bool on) {
         QTextCharFormat f;
         f.setFontWeight(on ? QFont::Bold : QFont::Normal);
         MergeFormat(f);
     });
-    FItalic = toggle(45565, [this](bool on) {
+    FItalic = toggle(45565, Glyph("I", 2), [this](bool on) {
         QTextCharFormat f;
         f.setFontItalic(on);
         MergeFormat(f);
     });
-    FUnderline = toggle(45569, [this](bool on) {
+    FUnderline = toggle(45569, Glyph("U", 3), [this](bool on) {
         QTextCharFormat f;
         f.setFontUnderline(on);
         MergeFormat(f);
     });
-    FLeft = toggle(45566, [this](bool on) {
+    FLeft = toggle(45566, AlignGlyph(Qt::AlignLeft), [this](bool on) {
         if (on) SetAlignment(Qt::AlignLeft);
     });
-    FCenter = toggle(45567, [this](bool on) {
+    FCenter = toggle(45567, AlignGlyph(Qt::AlignHCenter), [this](bool on) {
         if (on) SetAlignment(Qt::AlignHCenter);
     });
-    FRight = toggle(45568, [this](bool on) {
+    FRight = toggle(45568, AlignGlyph(Qt::AlignRight), [this](bool on) {
         if (on) SetAlignment(Qt::AlignRight);
     });
     auto* group = new QActionGroup(this);
     for (QAction* a : {FLeft, FCenter, FRight})
         group->addAction(a);
-    FBullets = toggle(45570, [this](bool on) { SetBullets(on); });
+    FBullets = toggle(45570, Glyph("\u2022\u2261"), [this](bool on) { SetBullets(on); });
     auto vertical = [this](QTextCharFormat::VerticalAlignment align, bool on) {
         QTextCharFormat f;
         f.setVerticalAlignment(on ? align : QTextCharFormat::AlignNormal);
         MergeFormat(f);
         SelectionChanged();
     };
-    FSuper = toggle(45580, [vertical](bool on) { vertical(QTextCharFormat::AlignSuperScript, on); });
-    FSub = toggle(45581, [vertical](bool on) { vertical(QTextCharFormat::AlignSubScript, on); });
+    FSuper = toggle(45580, Glyph("x\u00B2"),
+                    [vertical](bool on) { vertical(QTextCharFormat::AlignSuperScript, on); });
+    FSub = toggle(45581, Glyph("x\u2082"),
+                  [vertical](bool on) { vertical(QTextCharFormat::AlignSubScript, on); });
 }
 
 void TKXRichForm::BuildMenus() {
@@ -550,7 +577,7 @@ double Pixels(int points) {
 TKXParaFormatDlg::TKXParaFormatDlg(QWidget* parent) : QDialog(parent) {
     setWindowTitle(Text(45853));
     resize(393, 216);
-    setFont(FormFont());
+    SetDialogFont(*this, KXLoadText);
     auto* indents = new QGroupBox(Text(45840), this);
     auto* indentGrid = new QGridLayout(indents);
     LeftIndent = AddNumber(*indentGrid, 0, 45841, indents);
