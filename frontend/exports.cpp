@@ -3,6 +3,7 @@
 #include "frontend/grid_print_dialog.h"
 #include "frontend/print_dialog.h"
 
+#include "addins/richtext/rich_view.h"
 #include "core/base/application.h"
 #include "core/engine/startup.h"
 #include "grid/control_printers.h"
@@ -28,6 +29,7 @@ void StartLibrary() {
     KXClassStartup();
     // The grid units come after the class unit, whose script adapters they extend.
     KXRegisterGridReportScript();
+    KXRegisterRichView();
     KXRegisterControlPrinters();
     KXInstallReportWindows();
     Started() = true;

@@ -173,7 +173,7 @@ void TKXRichForm::BuildToolBars() {
         FEditor->cut();
     });
     tool(45092, "\u2750", [this] { FEditor->copy(); });
-    tool(45093, "\u2398", [this] { FEditor->paste(); });
+    tool(45093, "\u25A4", [this] { FEditor->paste(); });
     tool(45094, "\u21B6", [this] { FEditor->undo(); });
     tool(45095, "\u21B7", [this] { FEditor->redo(); });
     tool(45575, "[f]", [this] { InsertExpression(); });

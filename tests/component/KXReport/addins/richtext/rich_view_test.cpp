@@ -2,6 +2,7 @@
 // expressions, and a build over many records whose texts split across pages and print to PDF.
 #include "addins/richtext/rich_view.h"
 #include "component/KXReport/core/engine/build_harness.h"
+#include "core/base/object_factory.h"
 #include "core/engine/startup.h"
 #include "core/pages/band_view.h"
 #include "core/printer/printer.h"
@@ -228,4 +229,13 @@ TEST_F(RichBuildTest, RecordsSplitAcrossPages) {
     page.save("/tmp/kx_rich_page1.png");
     EXPECT_GT(DarkShare(page, QRect(0, 0, 220, 100)), 0.01);
     EXPECT_EQ(DarkShare(page, QRect(260, 0, 400, 380)), 0.0);
+}
+
+// Stored layouts create the rich-text object by its class name; the second class is known to
+// scripts only, so a layout naming it fails with the class-not-found error.
+TEST_F(RichBuildTest, OnlyTheFirstClassLoadsFromLayouts) {
+    const auto created = KXCreateObject(kxtcAddIn, "TKXRichView");
+    EXPECT_NE(dynamic_cast<TKXRichView*>(created.get()), nullptr);
+    EXPECT_THROW(KXCreateObject(kxtcAddIn, "TKXRxRichView"), EClassNotFound);
+    EXPECT_EQ(TKXRxRichView().BaseName, "RxRich");
 }
