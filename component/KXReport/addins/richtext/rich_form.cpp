@@ -97,9 +97,25 @@ void TKXRichEditor::dropEvent(QDropEvent* event) {
     QTextEdit::dropEvent(event);
 }
 
+bool TKXRichEditor::canInsertFromMimeData(const QMimeData* source) const {
+    return source->hasImage() || QTextEdit::canInsertFromMimeData(source);
+}
+
+// Pictures are added to the document under a name of their own and placed at the caret.
 void TKXRichEditor::insertFromMimeData(const QMimeData* source) {
     if (LastAction != "drag and drop") LastAction = "paste";
-    QTextEdit::insertFromMimeData(source);
+    const QImage image = source->hasImage() ? qvariant_cast<QImage>(source->imageData()) : QImage();
+    if (image.isNull()) {
+        QTextEdit::insertFromMimeData(source);
+        return;
+    }
+    const QString name = QString("%1:pasted%2").arg(KXRtfPictureScheme).arg(++FPictures);
+    document()->addResource(QTextDocument::ImageResource, QUrl(name), image);
+    QTextImageFormat format;
+    format.setName(name);
+    format.setWidth(image.width());
+    format.setHeight(image.height());
+    textCursor().insertImage(format);
 }
 
 // --- the form ---------------------------------------------------------------------------------------

@@ -33,6 +33,10 @@ class TKXRichEditor : public QTextEdit {
     void keyPressEvent(QKeyEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
+    bool canInsertFromMimeData(const QMimeData* source) const override;
+
+  private:
+    int FPictures = 0;
 };
 
 class TKXRichForm : public QDialog, public TObject {

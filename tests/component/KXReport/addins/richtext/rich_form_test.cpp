@@ -10,9 +10,14 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QButtonGroup>
+#include <QClipboard>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QToolButton>
@@ -137,4 +142,33 @@ TEST_F(RichFormTest, OkAppliesAndCancelKeeps) {
     TKXRichForm accepted;
     EXPECT_TRUE(accepted.ShowEditor(View));
     EXPECT_EQ(View.RichEdit().Document().toPlainText(), QString::fromUtf8("第一行汉字\n总计：[1+2] 元!"));
+}
+
+// A picture chosen in the picture dialog goes in at the caret through the clipboard and is
+// stored with the text.
+TEST_F(RichFormTest, InsertsPictureIntoTheText) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("dot.png");
+    QImage image(5, 4, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    ASSERT_TRUE(image.save(file));
+    ClickEnd();
+    PushModalAnswer(AcceptWith([file](QDialog& dialog) {
+        auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        QTest::keyClicks(name, file);
+    }));
+    Form.Action(45588)->trigger();
+    EXPECT_EQ(QApplication::clipboard()->image().size(), QSize(5, 4)) << "the clipboard keeps the picture";
+    TJvRichEdit stored;
+    Form.GetText(stored);
+    EXPECT_TRUE(stored.Rtf().contains("\\pngblip"));
+    QTextCursor last(&stored.Document());
+    last.movePosition(QTextCursor::End);
+    ASSERT_TRUE(last.charFormat().isImageFormat());
+    const QImage back =
+        stored.Document()
+            .resource(QTextDocument::ImageResource, QUrl(last.charFormat().toImageFormat().name()))
+            .value<QImage>();
+    EXPECT_EQ(back.size(), QSize(5, 4));
 }
