@@ -139,10 +139,10 @@ void TKXRichView::LoadFieldContents() {
     auto* dataset = dynamic_cast<TKXDataset*>(DataFieldDataset);
     TMemoryStream blob;
     if (dataset && !(Report() && Report()->AppendingBlank())) dataset->AssignBlobTo(DataFieldName, &blob);
-    QByteArray rtf(int(blob.Size()), '\0');
+    FFieldRtf = QByteArray(int(blob.Size()), '\0');
     blob.SetPosition(0);
-    if (!rtf.isEmpty()) blob.ReadBuffer(rtf.data(), rtf.size());
-    FRichEdit->LoadRtf(rtf);
+    if (!FFieldRtf.isEmpty()) blob.ReadBuffer(FFieldRtf.data(), FFieldRtf.size());
+    FFieldLoaded = true;
 }
 
 // --- the stream ------------------------------------------------------------------------------
@@ -186,9 +186,14 @@ void TKXRichView::LoadFromStream(TStream& stream) {
 void TKXRichView::EvaluateContents() {
     if (FilledCopy || SplitMode != 0) return;
     ExpandedLines().Assign(&Memo());
-    if (BlobField) LoadFieldContents();
+    FFieldLoaded = false;
     if (Report()) Report()->DoBeforePrint(ExpandedLines(), this);
-    WorkingText().Assign(FRichEdit.get());
+    if (BlobField && !FFieldLoaded) LoadFieldContents();
+    // The record's text goes to the working copy only: the layout keeps its own.
+    if (FFieldLoaded)
+        WorkingText().LoadRtf(FFieldRtf);
+    else
+        WorkingText().Assign(FRichEdit.get());
     if (!GetTextOnly()) ExpandExpressions(WorkingText());
     if (OnBeforePrint) OnBeforePrint(this);
 }

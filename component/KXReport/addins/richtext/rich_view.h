@@ -29,6 +29,7 @@ class TKXRichView : public TKXStretcheableView {
     void Draw(TCanvas& canvas) override;
     void ShowEditor() override;
     void DefinePopupMenu(QMenu&) override {}
+    // The data field's RTF for the working copy; empty while blank rows are appended.
     void LoadFieldContents() override;
     int GetExportMode() const override { return 1; }
     AnsiString GetExportText() const override;
@@ -51,6 +52,9 @@ class TKXRichView : public TKXStretcheableView {
     std::unique_ptr<TJvRichEdit> FWorking;
     int FStart = 0, FSplit = 0, FPlaced = 0;
     bool FWritingPrepared = false;
+    // The data field's text for the record being built.
+    QByteArray FFieldRtf;
+    bool FFieldLoaded = false;
 
     // The object's inner width and height in pixels at 96 per inch, from the unscaled geometry.
     int InnerWidth() const;

@@ -239,3 +239,31 @@ TEST_F(RichBuildTest, OnlyTheFirstClassLoadsFromLayouts) {
     EXPECT_THROW(KXCreateObject(kxtcAddIn, "TKXRxRichView"), EClassNotFound);
     EXPECT_EQ(TKXRxRichView().BaseName, "RxRich");
 }
+
+// A rich object bound to a blob field prints each record's RTF, expressions expanded; an empty
+// field prints an empty text, and the layout keeps its own text after the build.
+TEST_F(RichBuildTest, PrintsEachRecordsFieldText) {
+    auto table = std::make_unique<TMemoryDataSet>();
+    table->FieldDefs().Add("Doc", ftBlob, 0);
+    table->Open();
+    for (const char* rtf : {"{\\rtf1\\ansi {\\b first} [2*3]\\par}", "", "{\\rtf1\\ansi second\\par}"}) {
+        table->Append();
+        table->FieldByName("Doc")->SetValue(Variant(AnsiString(rtf)));
+        table->Post();
+    }
+    auto source = std::make_unique<TKXDBDataSet>();
+    source->SetName("Items");
+    source->SetAliasName("Items");
+    source->SetDataSet(table.get());
+    Report->Datasets.push_back(source.get());
+    Tables.push_back(std::move(table));
+    Sources.push_back(std::move(source));
+    AddBand<TKXBandMasterData>("Data", 0, 10000)->SetDataSetName("Items");
+    TKXRichView* rich = AddRich("Rich1", 0, 50000, 10000, "layout text");
+    rich->Memo().Add("[Items.Doc]");
+    const QByteArray layout = rich->RichEdit().Rtf();
+    Build();
+    ASSERT_FALSE(Report->ErrorFlag) << Report->ErrorText;
+    EXPECT_EQ(PreparedTexts(), (std::vector<std::vector<QString>>{{"first 6", "", "second"}}));
+    EXPECT_EQ(rich->RichEdit().Rtf(), layout);
+}
