@@ -328,6 +328,7 @@ void TKXRichForm::BuildMenus() {
     edit->addAction(AddAction(
         45585, [] {}, QKeySequence("Alt+Return")));
     QMenu* insert = bar->addMenu(Text(45586));
+    // Embedded documents have no servers here: an object goes in as its picture.
     insert->addAction(AddAction(45587, [this] { InsertPicture(); }));
     insert->addAction(AddAction(45588, [this] { InsertPicture(); }));
     insert->addAction(AddAction(45575, [this] { InsertExpression(); }));
@@ -498,7 +499,7 @@ void TKXRichForm::Print() {
 // --- search -----------------------------------------------------------------------------------------
 
 void TKXRichForm::Find(bool again) {
-    static QString searched;
+    QString& searched = FSearched;
     if (!again || searched.isEmpty()) {
         QInputDialog dialog(this);
         dialog.setLabelText(Text(45582));

@@ -81,7 +81,7 @@ class TKXRichForm : public QDialog, public TObject {
     std::map<int, QAction*> FActions;
     QString FFileName = "Untitled";
     TKXRichView* FView = nullptr;
-    QString FRedoName;
+    QString FSearched;
     bool FUpdating = false;
 
     QAction* AddAction(int textNumber, std::function<void()> handler, const QKeySequence& key = {});

@@ -45,7 +45,6 @@ class TKXRichView : public TKXStretcheableView {
     void ExpandExpressions(TJvRichEdit& text);
     // Height of the working text from the start position, in thousandths of a millimetre.
     int32_t CalcTextHeight();
-    int SplitPosition() const { return FSplit; }
 
   private:
     std::unique_ptr<TJvRichEdit> FRichEdit;
