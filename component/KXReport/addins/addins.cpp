@@ -3,9 +3,11 @@
 #include "addins/barcode/barcode_view.h"
 #include "addins/checkbox/checkbox_view.h"
 #include "addins/ole/ole_view.h"
+#include "addins/richtext/rich_view.h"
 
 void KXRegisterAddIns() {
     KXRegisterOLEView();
     KXRegisterBarCodeView();
     KXRegisterCheckBoxView();
+    KXRegisterRichView();
 }
