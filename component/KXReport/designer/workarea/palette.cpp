@@ -10,12 +10,14 @@
 #include "core/pages/page.h"
 #include "designer/contract/designer_form.h"
 #include "designer/controls/tool_glyphs.h"
+#include "designer/workarea/work_space.h"
 #include "output/controls/dialog_support.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/message_loop.h"
 
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QToolButton>
 
 namespace {
@@ -310,4 +312,13 @@ void TKXToolbarComponent::InsertBand(int bandType) {
 
 void TKXToolbarComponent::ResetWorkSpaceCursor() {
     if (QWidget* area = Designer->WorkSpaceWidget()) area->unsetCursor();
+}
+
+void KXConnectPalette(TKXToolbarComponent& palette, TKXWorkSpace& area) {
+    QObject::connect(&palette, &TKXToolbarComponent::ToolChosen, &area,
+                     [&area](int kind, bool keepTool) { area.StartInsert(kind, keepTool); });
+    // ClickSelect tells the work area again; by then no kind is chosen, which ends the exchange.
+    area.OnToolReset = [palette = QPointer<TKXToolbarComponent>(&palette)] {
+        if (palette && palette->ChosenKind != kxpkNone) palette->ClickSelect();
+    };
 }

@@ -8,6 +8,7 @@
 class QMenu;
 class QToolButton;
 class TKXCustomDesignerForm;
+class TKXWorkSpace;
 
 // Kinds the palette chooses: -1 none, an object type code, 5 a band, 100 + i add-in entry i.
 enum : int {
@@ -68,3 +69,7 @@ class TKXToolbarComponent : public QFrame {
     void InsertBand(int bandType);
     void ResetWorkSpaceCursor();
 };
+
+// Joins a designer window's palette and work area: the chosen tool goes to the work area, and
+// the palette's selection button goes down again when the work area drops back to selecting.
+void KXConnectPalette(TKXToolbarComponent& palette, TKXWorkSpace& area);

@@ -11,6 +11,7 @@
 #include "core/pages/band_view.h"
 #include "core/report/report.h"
 #include "designer/editors/band_types_dialog.h"
+#include "designer/workarea/palette.h"
 #include "platform/db/memory_dataset.h"
 #include "platform/forms/modal_dialogs.h"
 #include "platform/rtl/exceptions.h"
@@ -24,6 +25,7 @@
 #include <QMimeData>
 #include <QRadioButton>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -282,6 +284,27 @@ TEST_F(WorkSpaceTest, DraggingTheSharedEdgeOfTwoObjects) {
         EXPECT_EQ(At(Object("M40")), c.Left);
         EXPECT_EQ(At(Object("M41")), c.Right);
     }
+}
+
+// The palette's memo button, then a rectangle drawn on the page: the memo is made and the
+// palette's selection button is down again.
+TEST_F(WorkSpaceTest, ThePaletteChoosesWhatTheWorkAreaInserts) {
+    auto designer = Open(Report);
+    auto* palette = new TKXToolbarComponent(designer.get());
+    palette->setGeometry(0, 40, 34, 400);
+    palette->show();
+    palette->RebuildForPage();
+    KXConnectPalette(*palette, *designer->Area());
+    const size_t count = Page->ViewObjects().size();
+
+    QTest::mouseClick(palette->MemoButton, Qt::LeftButton);
+    EXPECT_FALSE(designer->Area()->SelectMode);
+    Drag(designer->Area(), {42, 301}, {203, 343});
+    ASSERT_EQ(Page->ViewObjects().size(), count + 1);
+    EXPECT_NE(dynamic_cast<TKXMemoView*>(Page->ViewObjects().back()), nullptr);
+    EXPECT_TRUE(designer->Area()->SelectMode);
+    EXPECT_TRUE(palette->SelectButton->isChecked());
+    EXPECT_FALSE(palette->MemoButton->isChecked());
 }
 
 TEST_F(WorkSpaceTest, InsertingByDrawingAndDeleting) {
