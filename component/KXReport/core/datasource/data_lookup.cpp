@@ -1,10 +1,10 @@
 #include "core/datasource/data_lookup.h"
 
 #include "core/base/bracket_scanner.h"
-#include "core/datasource/component_lookup.h"
-#include "core/datasource/dataset.h"
 #include "core/base/registries.h"
 #include "core/base/text_helpers.h"
+#include "core/datasource/component_lookup.h"
+#include "core/datasource/dataset.h"
 #include "platform/rtl/component.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/number_format.h"
@@ -27,11 +27,13 @@ TKXDataset* visibleDatasetByAlias(std::string_view alias) {
     return nullptr;
 }
 
-// The dataset named by the parts before the field; the parts are 2 to 4.
-TKXDataset* namedDataset(const TKXLookupReport& report, const std::vector<AnsiString>& parts) {
+// The dataset named by the parts before the field; the parts are 2 to 4. A name alone may also
+// be a data source the host gave the report rather than a component of the report's owner.
+TKXDataset* namedDataset(TKXLookupReport& report, const std::vector<AnsiString>& parts) {
     if (parts.size() == 2) {
         if (TKXDataset* found = findDataset(report.LookupOwner(), parts[0])) return found;
-        return visibleDatasetByAlias(parts[0]);
+        if (TKXDataset* found = visibleDatasetByAlias(parts[0])) return found;
+        return report.FindDictionaryDataset(parts[0]);
     }
     TComponent* form = FindGlobalComponent(parts[0]);
     if (!form) return nullptr;

@@ -47,7 +47,11 @@ TKXBand* TKXPageEngine::FirstBandOfType(int type) const {
     return list.empty() ? nullptr : list.front();
 }
 
+// The final pass of a two-pass build forms the pages over the links the first pass made: its
+// objects are prepared and its data bands' datasets opened again, and the run-time counters
+// and aggregate slots start anew.
 void TKXPageEngine::PrepareObjects() {
+    const bool keepLinks = FLinked && R.DoublePass && R.FinalPassFlag;
     HeaderOverflow = false;
     FCalcMemos.clear();
     LastBand = nullptr;
@@ -59,27 +63,45 @@ void TKXPageEngine::PrepareObjects() {
         if (reportView && reportView->GetWantHook()) R.Hooks.push_back(view);
         if (auto* memo = dynamic_cast<TKXCustomMemoView*>(view))
             if (memo->RepeatedOptions().MergeStretchedHeight) R.PlaceEveryPass = true;
-        if (auto* band = dynamic_cast<TKXBand*>(view))
+        if (auto* band = dynamic_cast<TKXBand*>(view)) {
             band->LastPrintPage = 0;
-        else if (!dynamic_cast<TKXSubReportView*>(view))
+            if (keepLinks) OpenDataset(*band);
+        } else if (!dynamic_cast<TKXSubReportView*>(view)) {
             view->Prepare();
+        }
         if (auto* calc = dynamic_cast<TKXCalcMemoView*>(view)) FCalcMemos.push_back(calc);
+    }
+    P.ObjectOffsetX = P.ObjectOffsetY = 0;
+    RecordNo = 1;
+    CrossColumnNo = 1;
+    if (keepLinks) {
+        PrepareSubReportsAgain();
+        StartAggregateSlots();
+        R.SetCurrentPage(&P);
+        return;
     }
     for (auto& list : FBands)
         list.clear();
     FHiddenFooters.clear();
     FFollow.clear();
     FGrowth.clear();
-    P.ObjectOffsetX = P.ObjectOffsetY = 0;
     LinkObjects();
     PrepareSubReports(FDepth);
-    RecordNo = 1;
-    CrossColumnNo = 1;
     P.SetColumnCount(P.ColumnCount());
     PageColumnWidth = (UsableWidth() - (P.ColumnCount() - 1) * P.ColumnGap) / std::max(1, P.ColumnCount());
     R.SetCurrentPage(&P);
     BindFields();
     RegisterAggregates();
+    FLinked = true;
+}
+
+void TKXPageEngine::OpenDataset(TKXBand& band) {
+    if (!band.Dataset) return;
+    try {
+        band.Dataset->Init();
+    } catch (const Exception& e) {
+        R.SetBuildError(e.Message());
+    }
 }
 
 void TKXPageEngine::LinkObjects() {
@@ -156,11 +178,7 @@ void TKXPageEngine::BindDataset(TKXBand& band, const AnsiString& name) {
     if (band.RangeBegin != kxrbDefault) data.SetRangeBegin(band.RangeBegin);
     if (band.RangeEnd != kxreDefault) data.SetRangeEnd(band.RangeEnd);
     if (band.RangeEndCount() > 0) data.SetRangeEndCount(band.RangeEndCount());
-    try {
-        data.Init();
-    } catch (const Exception& e) {
-        R.SetBuildError(e.Message());
-    }
+    OpenDataset(band);
 }
 
 void TKXPageEngine::TakeObjects(TKXBand& band) {
@@ -364,14 +382,19 @@ void TKXPageEngine::RegisterAggregates() {
     } catch (const std::exception&) {
         // A layout whose aggregate cannot be read builds without the remaining slots.
     }
-    // Slots start as a reset leaves them: a MIN of the first group must not read the 0 the
-    // slot was made with.
+    StartAggregateSlots();
+}
+
+// Slots start as a reset leaves them: a MIN of the first group must not read the 0 the slot was
+// made with, and a pass must not go on from the totals of the pass before.
+void TKXPageEngine::StartAggregateSlots() {
     for (int dataType : {kxbtMasterData, kxbtDetailData})
-        for (TKXBand* data : FBands[size_t(dataType)])
-            for (int i = 0; i < data->Aggregates().Count(); ++i) {
-                const AnsiString key = data->Aggregates().NameAt(i);
-                if (MinSlot(key)) data->Aggregates().SetValueAt(i, Variant(1E300));
-            }
+        for (TKXBand* data : FBands[size_t(dataType)]) {
+            TKXVariables& aggregates = data->Aggregates();
+            for (int i = 0; i < aggregates.Count(); ++i)
+                aggregates.SetValueAt(i, MinSlot(aggregates.NameAt(i)) ? Variant(1E300) : Variant(0));
+            data->AggregateCount = 0;
+        }
 }
 
 void TKXPageEngine::CollectAggregates(TKXBand&, TKXBand& band) {
@@ -391,7 +414,23 @@ void TKXPageEngine::PrepareCalcMemos() {
         memo->PrepareForPass(P.FindObject(memo->CalcOptions().ResetGroupName));
 }
 
+// After a pass that is not the final one the links stay; the data bands' datasets close.
+void TKXPageEngine::EndPass() {
+    for (auto& list : FBands)
+        for (TKXBand* band : list)
+            try {
+                if (band->Dataset) band->Dataset->Exit();
+                if (band->CrossDataset) band->CrossDataset->Exit();
+            } catch (const std::exception&) {
+            }
+    for (auto& entry : FSubEngines)
+        entry.second->EndPass();
+    for (auto& entry : FFixed)
+        entry.second->EndPass();
+}
+
 void TKXPageEngine::UnprepareObjects() {
+    FLinked = false;
     for (auto& list : FBands)
         for (TKXBand* band : list) {
             try {

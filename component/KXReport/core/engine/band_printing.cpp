@@ -83,6 +83,7 @@ void TKXPageEngine::ShowBand(TKXBand& band) {
         CurX = LastBand->ColumnOriginX;
     if (!band.Reprinting && band.OnBeforePrint) band.OnBeforePrint(&band);
     if (R.Terminated) return;
+    band.PrintedAgain = band.Reprinting;
     band.Reprinting = false;
     const bool prints = band.Visible && !HiddenAsEmpty(band);
     if (prints && band.GetBandFlag(kxflAlignToBottom)) AlignToBottom(band);
@@ -488,12 +489,16 @@ void TKXPageEngine::PlaceObject(TKXBand& band, TKXView& view) {
                 R.SetCurrentObject(&view);
                 auto* reportView = dynamic_cast<TKXReportView*>(&view);
                 const bool split = memo && memo->SplitMode == 2;
-                if (reportView) reportView->PlaceOnEndPage(PlacingStream());
+                auto* calc = dynamic_cast<TKXCalcMemoView*>(&view);
+                if (calc && band.PrintedAgain && R.DoublePass)
+                    calc->PlaceAgain(PlacingStream());
+                else if (reportView)
+                    reportView->PlaceOnEndPage(PlacingStream());
                 R.DoAfterPrint(&view);
                 if (memo && !split && !R.Hooks.empty()) P.NotifyHooks();
             }
         } else {
-            FillWithoutPlacing(view);
+            FillWithoutPlacing(band, view);
         }
     } catch (const std::exception& e) {
         R.SetBuildError(e);
@@ -504,8 +509,8 @@ void TKXPageEngine::PlaceObject(TKXBand& band, TKXView& view) {
 }
 
 // A first pass that does not place objects still runs their events, and calc memos keep
-// the values their placing would show.
-void TKXPageEngine::FillWithoutPlacing(TKXView& view) {
+// the values their placing would show. A memo's reset band takes over from ResetAfterPrint.
+void TKXPageEngine::FillWithoutPlacing(TKXBand& band, TKXView& view) {
     R.SetCurrentObject(&view);
     auto* reportView = dynamic_cast<TKXReportView*>(&view);
     auto* memo = dynamic_cast<TKXCustomMemoView*>(&view);
@@ -513,8 +518,8 @@ void TKXPageEngine::FillWithoutPlacing(TKXView& view) {
     if (reportView && !(memo && memo->SplitMode == 2) && !filledCopy && reportView->OnBeforePrint)
         reportView->OnBeforePrint(reportView);
     auto* calc = dynamic_cast<TKXCalcMemoView*>(&view);
-    if (!calc || filledCopy) return;
-    if (calc->CalcOptions().ResetAfterPrint) calc->Reset();
+    if (!calc || filledCopy || band.PrintedAgain) return;
+    if (calc->CalcOptions().ResetAfterPrint && !calc->ResetBand()) calc->Reset();
     calc->StoreValue(false);
 }
 
@@ -693,8 +698,10 @@ void TKXPageEngine::ResetAggregates(TKXBand& band) {
             R.CurBand = group;
             group->LastGroupValue = R.Calc(group->PrintCondition());
         }
-        for (TKXCalcMemoView* memo : FCalcMemos)
-            if (memo->ResetBand() == &band) memo->Reset();
+        // A group header printed again in the middle of its run does not start the run anew.
+        if (!band.PrintedAgain)
+            for (TKXCalcMemoView* memo : FCalcMemos)
+                if (memo->ResetBand() == &band) memo->Reset();
         return;
     }
     // The summary's aggregates are never reset: its totals run over the whole report.

@@ -48,6 +48,8 @@ class TKXPageEngine {
     // --- preparation and linking (band_linking.cpp) ---
     void PrepareObjects();
     void PrepareCalcMemos();
+    // Ends a pass that another follows: the links stay for it.
+    void EndPass();
     void UnprepareObjects();
 
     // --- page formation (page_formation.cpp) ---
@@ -111,6 +113,7 @@ class TKXPageEngine {
     std::unordered_map<const TKXView*, int32_t> FGrowth;
     std::vector<TKXBand*> FPending;
     int FEmptyPages = 0;
+    bool FLinked = false; // linked by a pass whose links the final pass keeps
     bool FPlaced = false; // a band printed on the page outside its break
     bool CrossNewSheet = false;
     int FCrossStartPage = 0;
@@ -132,12 +135,14 @@ class TKXPageEngine {
     // Linking steps.
     void LinkObjects();
     void BindDataset(TKXBand& band, const AnsiString& name);
+    void OpenDataset(TKXBand& band);
     void TakeObjects(TKXBand& band);
     void LinkFollowers(TKXBand& band);
     void LinkHeadersAndFooters();
     void LinkGroups();
     void LinkDataLevels();
     void RegisterAggregates();
+    void StartAggregateSlots();
     void CollectAggregates(TKXBand& source, TKXBand& band);
     void BindFields();
 
@@ -158,7 +163,7 @@ class TKXPageEngine {
     void SeeBand(TKXBand& band);
     void PlaceObjects(TKXBand& band, bool onlyThisPart);
     void PlaceObject(TKXBand& band, TKXView& view);
-    void FillWithoutPlacing(TKXView& view);
+    void FillWithoutPlacing(TKXBand& band, TKXView& view);
     void SplitBand(TKXBand& band, bool breakFirst);
     void NextBandColumn(TKXBand& band);
     void MoveToNextBandColumn(TKXBand& band);
@@ -186,6 +191,7 @@ class TKXPageEngine {
 
     // Sub-reports inside bands (subreports.cpp).
     void PrepareSubReports(int depth);
+    void PrepareSubReportsAgain();
     TKXPageEngine* SubEngine(TKXView* subReport) const;
     void TakeOnPageSize(TKXReportPage& page) const;
     int32_t BuildStretcheableSubReports(TKXBand& band);

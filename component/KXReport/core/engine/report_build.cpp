@@ -3,9 +3,9 @@
 // (once, or once per master record) into the prepared pages.
 #include "core/base/resource_manager.h"
 #include "core/base/units.h"
-#include "core/engine/page_engine.h"
 #include "core/datasource/dataset.h"
 #include "core/datasource/dictionary.h"
+#include "core/engine/page_engine.h"
 #include "core/objects/subreport_view.h"
 #include "core/pages/dialog_page.h"
 #include "core/printer/paper.h"
@@ -57,8 +57,9 @@ void RestoreKeepingError(TKXReport& report, TMemoryStream& layout) {
     report.ErrorText = text;
 }
 
-// Linking makes object positions relative to their bands and printing moves bands and objects;
-// a second pass must link the layout as it was designed, so the positions are put back.
+// Linking makes object positions relative to their bands and printing moves bands and objects:
+// the layout as designed is put back after the build, and the layout as linked before a pass
+// that follows the links of the pass before.
 class GeometryKeeper {
   public:
     // Report pages only: dialog pages are not linked, and free their controls when unprepared.
@@ -84,39 +85,92 @@ class GeometryKeeper {
     std::vector<Saved> FSaved;
 };
 
-// One pass of the pages: the engines exist from PrepareObjects to UnprepareObjects.
+} // namespace
+
+// The engines of the report pages exist from PrepareObjects of the first pass to
+// UnprepareObjects of the final pass: the final pass of a two-pass build forms the pages over
+// the links the first pass made.
+class TKXBuildEngines {
+  public:
+    explicit TKXBuildEngines(TKXReport& report) : R(report) {}
+    ~TKXBuildEngines() { Unprepare(); }
+    TKXBuildEngines(const TKXBuildEngines&) = delete;
+    TKXBuildEngines& operator=(const TKXBuildEngines&) = delete;
+
+    // The first pass makes the engines for the report pages the script's start left.
+    void Prepare(const std::vector<TKXReportPage*>& pages) {
+        if (FEngines.empty()) {
+            FDesigned = std::make_unique<GeometryKeeper>(pages);
+            for (TKXReportPage* page : pages)
+                FEngines.emplace_back(page, std::make_unique<TKXPageEngine>(R, *page));
+        }
+        for (auto& entry : FEngines)
+            entry.second->PrepareObjects();
+        if (!FLinked) FLinked = std::make_unique<GeometryKeeper>(pages);
+    }
+    // A pass that another follows keeps the links, with the objects back where linking put them.
+    void EndPass() {
+        for (auto& entry : FEngines)
+            entry.second->EndPass();
+        if (FLinked) FLinked->Restore();
+    }
+    // Also runs while a failed step unwinds: the engines undo what PrepareObjects did.
+    void Unprepare() noexcept {
+        R.CurrentEngine = nullptr;
+        if (FEngines.empty()) return;
+        for (auto& entry : FEngines)
+            try {
+                entry.second->UnprepareObjects();
+            } catch (const std::exception&) {
+            }
+        FEngines.clear();
+        FLinked.reset();
+        FDesigned->Restore();
+    }
+    TKXPageEngine* EngineOf(const TKXReportPage* page) const {
+        for (const auto& entry : FEngines)
+            if (entry.first == page) return entry.second.get();
+        return nullptr;
+    }
+
+  private:
+    TKXReport& R;
+    std::vector<std::pair<TKXReportPage*, std::unique_ptr<TKXPageEngine>>> FEngines;
+    std::unique_ptr<GeometryKeeper> FDesigned, FLinked;
+};
+
+namespace {
+
+// One pass of the pages over the build's engines.
 class PageLoop {
   public:
-    explicit PageLoop(TKXReport& report)
-        : R(report), FPages(ReportPages(report)), FDialogs(DialogPages(report)), FGeometry(FPages) {}
+    PageLoop(TKXReport& report, TKXBuildEngines& engines)
+        : R(report), FEngines(engines), FPages(ReportPages(report)), FDialogs(DialogPages(report)) {}
     ~PageLoop();
     void Run();
 
   private:
     TKXReport& R;
+    TKXBuildEngines& FEngines;
     std::vector<TKXReportPage*> FPages;
     std::vector<TKXDialogPage*> FDialogs;
-    std::vector<std::unique_ptr<TKXPageEngine>> FEngines;
-    GeometryKeeper FGeometry;
     bool FMultiple = false;
+    bool FCompleted = false;
 
     void ShowDialogs();
     void FormRecord();
     void FormPage(int position, TKXReportPage& page, TKXPageEngine& engine);
     void EndOfPage(int position);
     void FinishLastPage();
-    TKXPageEngine* EngineOf(const TKXReportPage* page) const;
+    TKXPageEngine* EngineOf(const TKXReportPage* page) const { return FEngines.EngineOf(page); }
 };
 
 PageLoop::~PageLoop() {
-    // Runs also when a step raised: the engines undo what PrepareObjects did.
     R.CurrentEngine = nullptr;
-    for (auto& engine : FEngines)
-        try {
-            engine->UnprepareObjects();
-        } catch (const std::exception&) {
-        }
-    FEngines.clear();
+    if (FCompleted && !R.FinalPassFlag && !R.Terminated && !R.ErrorFlag)
+        FEngines.EndPass();
+    else
+        FEngines.Unprepare();
     for (TKXDialogPage* dialog : FDialogs)
         try {
             dialog->UnprepareObjects();
@@ -126,7 +180,6 @@ PageLoop::~PageLoop() {
             R.Dataset->Exit();
         } catch (const std::exception&) {
         }
-    FGeometry.Restore();
 }
 
 void PageLoop::Run() {
@@ -145,19 +198,17 @@ void PageLoop::Run() {
         page->ParentPage = nullptr;
     ShowDialogs();
     if (R.DialogStopFlag) return;
-    for (TKXReportPage* page : FPages) {
-        FEngines.push_back(std::make_unique<TKXPageEngine>(R, *page));
-        FEngines.back()->PrepareObjects();
-    }
+    FEngines.Prepare(FPages);
     if (R.ErrorFlag) return;
-    for (auto& engine : FEngines)
-        engine->PrepareCalcMemos();
+    for (TKXReportPage* page : FPages)
+        if (TKXPageEngine* engine = EngineOf(page)) engine->PrepareCalcMemos();
     if (R.ErrorFlag) return;
     do {
         FormRecord();
         if (FMultiple) R.Dataset->Next();
     } while (FMultiple && !R.Terminated && !R.Dataset->Eof());
     FinishLastPage();
+    FCompleted = true;
 }
 
 void PageLoop::ShowDialogs() {
@@ -238,12 +289,6 @@ void PageLoop::FinishLastPage() {
             engine->Centre(pages.Count() - 1);
             if (R.WorkingPreview) R.WorkingPreview->NeedRepaint = true;
         }
-}
-
-TKXPageEngine* PageLoop::EngineOf(const TKXReportPage* page) const {
-    for (size_t i = 0; i < FPages.size(); ++i)
-        if (FPages[i] == page) return FEngines[i].get();
-    return nullptr;
 }
 
 // Page-per-page order: the n-th prepared page of each design page follows the n-th of the
@@ -379,12 +424,21 @@ void TKXReport::RunPasses() {
     ErrorFlag = false;
     // The script's loops give the window a chance to cancel a runaway build.
     FProgram->OnCheckCancel = script::PumpingCancelCheck([this] { return bool(Terminated); });
+    TKXBuildEngines engines(*this);
+    struct Reset {
+        TKXReport& R;
+        ~Reset() {
+            R.FBuildEngines = nullptr;
+            R.FProgram->OnCheckCancel = nullptr;
+        }
+    } reset{*this};
+    FBuildEngines = &engines;
     for (int pass = 1; pass <= passes && !Terminated && !ErrorFlag; ++pass) {
         EndPages().Clear();
         FinalPassFlag = pass == passes;
         BuildPass(pass == 1, pass == passes);
     }
-    FProgram->OnCheckCancel = nullptr;
+    engines.Unprepare();
 }
 
 void TKXReport::BuildPass(bool firstPass, bool finalPass) {
@@ -414,7 +468,7 @@ void TKXReport::BuildPass(bool firstPass, bool finalPass) {
         Dictionary().ClearCaches();
         if (OnScriptBeginReport) OnScriptBeginReport(this);
         ShowProgressForPass();
-        PageLoop(*this).Run();
+        PageLoop(*this, *FBuildEngines).Run();
         TotalPagesCount = EndPages().Count();
         if (OnScriptEndReport) OnScriptEndReport(this);
     } catch (const std::exception& error) {

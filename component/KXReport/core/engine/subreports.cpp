@@ -44,6 +44,14 @@ void TKXPageEngine::PrepareSubReports(int depth) {
     R.SetCurrentPage(&P);
 }
 
+// The final pass of a two-pass build keeps the sub-report pages' links too.
+void TKXPageEngine::PrepareSubReportsAgain() {
+    for (auto& entry : FSubEngines)
+        entry.second->PrepareObjects();
+    for (auto& entry : FFixed)
+        entry.second->PrepareObjects();
+}
+
 TKXPageEngine* TKXPageEngine::SubEngine(TKXView* subReport) const {
     for (const auto& entry : FSubEngines)
         if (entry.first == subReport) return entry.second.get();

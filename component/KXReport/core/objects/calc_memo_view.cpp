@@ -399,6 +399,13 @@ void TKXCalcMemoView::PlaceOnEndPage(TStream& stream) {
     if (FOptions->ResetAfterPrint && !FResetBand) Reset();
 }
 
+void TKXCalcMemoView::PlaceAgain(TStream& stream) {
+    Variant value;
+    if (!StoredValueAt(*FStored, FCurrentStoredIndex, value)) value = CurrentValue();
+    TakeValue(value);
+    TKXCustomMemoView::PlaceOnEndPage(stream);
+}
+
 void TKXCalcMemoView::ExpandMemo() {
     AnsiString line = Memo().Count() > 0 ? Memo().Strings(0) : AnsiString();
     Variant value = CurrentValue();

@@ -116,6 +116,9 @@ class TKXCalcMemoView : public TKXCustomMemoView {
     // Keeps the value of the first pass: at the end of a group run (groupEnd) or at a placing.
     void StoreValue(bool groupEnd);
     void ClearStoredValues();
+    // A header printed again on a new page or column in a two-pass build shows what its first
+    // printing of the run showed; nothing is stored or reset.
+    void PlaceAgain(TStream& stream);
 
     // --- virtual operations ---
     bool GetPropValue(TObject* object, const AnsiString& name, const script::ScriptArgs& args,

@@ -166,6 +166,8 @@ class TKXBand : public TKXCustomBandView, public TKXAggregateBand {
     TKXBand* RestartedGroup = nullptr;
     TKXBand* AggregateSourceBand = nullptr;
     bool Reprinting = false;
+    // This printing is a header's reprint: its calc memos keep what the run counted so far.
+    bool PrintedAgain = false;
     TKXBand *NextGroup = nullptr, *PrevGroup = nullptr;
     TKXBand *FirstGroup = nullptr, *LastGroup = nullptr;
     TKXBand* HeaderBand = nullptr;

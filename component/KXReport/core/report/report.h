@@ -11,15 +11,15 @@
 #include "core/base/persistent.h"
 #include "core/base/report_hooks.h"
 #include "core/base/report_info.h"
-#include "core/report/report_operations.h"
-#include "core/report/report_settings.h"
-#include "core/report/preview_base.h"
 #include "core/expr/parser.h"
 #include "core/expr/standard_functions.h"
 #include "core/objects/calc_memo_view.h"
 #include "core/pages/page.h"
-#include "core/storage/end_pages.h"
 #include "core/report/page_list.h"
+#include "core/report/preview_base.h"
+#include "core/report/report_operations.h"
+#include "core/report/report_settings.h"
+#include "core/storage/end_pages.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -44,6 +44,7 @@ enum TKXPageMode : uint8_t { kxReportPerReport, kxPagePerPage };
 class TKXBand;
 class TKXDataset;
 class TKXPageEngine;
+class TKXBuildEngines;
 class TKXPreparedPage;
 struct TKXPrintChoice;
 class TKXReportView;
@@ -463,6 +464,9 @@ class TKXReport : public TKXCustomReport,
     // Build driver steps (core/engine/report_build.cpp).
     void RunPasses();
     void StartScript();
+    // The report pages' engines while RunPasses runs: they keep the first pass's links for the
+    // final pass.
+    TKXBuildEngines* FBuildEngines = nullptr;
     TKXCustomPage* FCurrentPage = nullptr;
     TKXView* FCurrentObject = nullptr;
 

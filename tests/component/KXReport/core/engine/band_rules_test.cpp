@@ -250,3 +250,51 @@ TEST_F(BandRules, DetailQueryFollowsItsMaster) {
         ->SetDataSetName("orders");
     BuildAndCompare("detail_query_follows_master");
 }
+
+// The final pass forms the pages over the links the first pass made: the data band's event
+// points it at another table during the first pass, and the final pass still reads the rows
+// it was linked to. The summary's SUM starts again in the final pass (6, not 12).
+TEST_F(BandRules, FinalPassFollowsTheFirstPassLinks) {
+    AddSqlTable("items", {"qty REAL"}, {{1.0}, {2.0}, {3.0}});
+    AddSqlTable("other", {"qty REAL"}, {{100.0}, {200.0}});
+    Report->DoublePass = true;
+    AddBandWithMemo<TKXBandPageHeader>("PageHeader1", 0, H, "Head", "page [_KX_Page] of [_KX_TotalPages]")
+        ->SetBandFlag(kxflPrintOnFirstPage, true);
+    auto* data = AddBandWithMemo<TKXBandMasterData>("Data", 10000, H, "Qty", "[qty]");
+    data->SetDataSetName("items");
+    data->GetScriptEvents().SetValue("OnAfterPrint", Variant("DataAfter"));
+    AddBandWithMemo<TKXBandReportSummary>("Summary", 20000, H, "Total", "total [SUM([qty])]");
+    SetScript({"procedure DataAfter(Sender: TObject);", "begin",
+               "  if not FINALPASS then Data.DataSetName := 'other';", "end;", "begin", "end."});
+    BuildAndCompare("final_pass_keeps_links");
+}
+
+// A group header reprinted on the next page in the middle of its group, in two passes: its calc
+// memos (one reset after each print, one reset by the group) show the whole group's total on
+// both pages, 1 + ... + 12 = 78, and the next group's header its own, 13 + 14 = 27.
+TEST_F(BandRules, ReprintedHeaderKeepsItsGroupTotal) {
+    std::vector<QVariantList> rows;
+    for (int i = 1; i <= 14; ++i)
+        rows.push_back({i <= 12 ? "A" : "B", double(i)});
+    AddSqlTable("sales", {"grp TEXT", "amount REAL"}, rows);
+    Report->DoublePass = true;
+    auto* group = AddBandWithMemo<TKXBandGroupHeader>("GroupHeader1", 0, H, "GroupName", "group [sales.grp]");
+    group->SetPrintCondition("[sales.grp]");
+    group->SetBandFlag(kxflReprintOnNewPage, true);
+    AddCalcMemo("AfterPrint", W, 0, "[sales.amount]", "Data");
+    AddCalcMemo("ByGroup", 2 * W, 0, "[sales.amount]", "Data")->CalcOptions().ResetGroupName = "GroupHeader1";
+    AddBandWithMemo<TKXBandMasterData>("Data", 20000, H, "Amount", "[sales.amount]", 10000)
+        ->SetDataSetName("sales");
+    BuildAndCompare("reprinted_header_totals");
+}
+
+// A memo naming its field by the data source's alias and the field's alias binds to that
+// field, as one naming either by its own name does.
+TEST_F(BandRules, FieldBoundThroughBothAliases) {
+    AddSqlTable("items", {"name TEXT", "qty REAL"}, Items(2));
+    Report->Dictionary().FieldAliases().SetValue("items", "Goods");
+    Report->Dictionary().FieldAliases().SetValue("items.\"name\"", "ItemName");
+    AddBand<TKXBandMasterData>("Data", 0, H)->SetDataSetName("items");
+    AddMemo("Both", 0, 0, 60000, H, "[Goods.ItemName] (both aliases)")->SetDBFieldOnly(true);
+    BuildAndCompare("field_through_both_aliases");
+}
