@@ -5,6 +5,7 @@
 #include "addins/barcode/barcode_view.h"
 #include "addins/checkbox/checkbox_view.h"
 #include "addins/ole/ole_view.h"
+#include "addins/richtext/rich_view.h"
 #include "barcode_reader.h"
 #include "component/KXReport/core/engine/build_harness.h"
 #include "core/engine/startup.h"
@@ -180,6 +181,10 @@ TEST_F(AddInBuildTest, StoredLayoutLoadsAndBuilds) {
     auto* ole =
         static_cast<TKXOLEView*>(Adopt(std::make_unique<TKXOLEView>(), "Ole1", 90000, 0, 40000, RowHeight));
     LoadBytes(*ole, RecordWithSection(*ole, "ole_dib.bin"));
+    const QByteArray rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 Stored {\\b rich} text\\par}";
+    auto* rich = static_cast<TKXRichView*>(
+        Adopt(std::make_unique<TKXRichView>(), "Rich1", 140000, 0, 40000, RowHeight));
+    rich->RichEdit().LoadRtf(rtf);
 
     TMemoryStream stored;
     Report->SaveToStream(stored);
@@ -193,11 +198,13 @@ TEST_F(AddInBuildTest, StoredLayoutLoadsAndBuilds) {
     ASSERT_TRUE(loadedBar && loadedOle && dynamic_cast<TKXCheckBoxView*>(Report->FindObject("Check1")));
     EXPECT_EQ(loadedBar->BarInfo().Bar().Typ, bcCode128B);
     EXPECT_TRUE(loadedOle->OleContainer().HasObject());
+    auto* loadedRich = dynamic_cast<TKXRichView*>(Report->FindObject("Rich1"));
+    ASSERT_NE(loadedRich, nullptr);
+    EXPECT_EQ(loadedRich->RichEdit().Rtf(), rtf) << "the stored bytes come back unchanged";
 
     Build();
     EXPECT_FALSE(Report->ErrorFlag) << cp936::ToUtf8(Report->ErrorText);
     const QImage page = PrintedPage();
-    page.save("/tmp/kx_stored_layout.png");
     EXPECT_EQ(ReadBarcodes(page.copy(0, 0, 300, 60)).join(",").toStdString(), "KX-56");
 }
 

@@ -1,5 +1,6 @@
 // The rich-text object in a report: its stream section, the expansion of its bracketed
 // expressions, and a build over many records whose texts split across pages and print to PDF.
+#include "../addin_support.h"
 #include "addins/richtext/rich_view.h"
 #include "component/KXReport/core/engine/build_harness.h"
 #include "core/base/object_factory.h"
@@ -17,14 +18,6 @@
 #include <QTextCursor>
 
 namespace {
-
-void RegisterRichOnce() {
-    static const bool registered = [] {
-        KXRegisterRichView();
-        return true;
-    }();
-    (void)registered;
-}
 
 std::string Bytes(TStream& stream) {
     std::string bytes(size_t(stream.Size()), '\0');
@@ -48,7 +41,7 @@ int32_t IntegerAt(const std::string& bytes, size_t offset) {
 class RichBuildTest : public BuildTest {
   protected:
     void SetUp() override {
-        RegisterRichOnce();
+        RegisterAddInsOnce();
         KXStopPrinterUnit();
         FPrevious = SetPrintSystem(std::make_unique<QtPrintSystem>());
         KXStartPrinterUnit();
