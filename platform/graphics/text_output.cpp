@@ -196,13 +196,16 @@ QRectF OptionRect(const TCanvasRecord& record) {
     return QRectF(r.Left, r.Top, r.Width(), r.Height());
 }
 
+// The lines of a cell whose top-left corner is at `cell`.
 void PaintDecorations(QPainter& painter, const TCanvasState& state, const RunGeometry& run,
-                      const QColor& color) {
+                      const QColor& color, const QPointF& cell) {
     const FontMetrics& m = run.Metrics;
     if (state.Font.lfUnderline)
-        painter.fillRect(QRectF(0, m.Ascent + m.UnderlineOffset, run.Width, m.LineThickness), color);
+        painter.fillRect(
+            QRectF(cell.x(), cell.y() + m.Ascent + m.UnderlineOffset, run.Width, m.LineThickness), color);
     if (state.Font.lfStrikeOut)
-        painter.fillRect(QRectF(0, m.Ascent - m.StrikeOutOffset, run.Width, m.LineThickness), color);
+        painter.fillRect(
+            QRectF(cell.x(), cell.y() + m.Ascent - m.StrikeOutOffset, run.Width, m.LineThickness), color);
 }
 
 // One glyph of a character as Qt lays it out alone: the font that holds it (the requested one or
@@ -243,8 +246,9 @@ const std::vector<GlyphPiece>& GlyphsOf(const FaceKey& key, const QFont& font, c
     return face->second.emplace(text, std::move(pieces)).first->second;
 }
 
-// Draws the pieces placed so far in runs of one font each.
-void DrawPieces(QPainter& painter, const std::vector<std::pair<const GlyphPiece*, QPointF>>& placed) {
+// Draws the pieces placed so far in runs of one font each, from `origin`.
+void DrawPieces(QPainter& painter, const std::vector<std::pair<const GlyphPiece*, QPointF>>& placed,
+                const QPointF& origin) {
     for (size_t start = 0; start < placed.size();) {
         const QRawFont& font = placed[start].first->Font;
         QList<quint32> indexes;
@@ -258,7 +262,7 @@ void DrawPieces(QPainter& painter, const std::vector<std::pair<const GlyphPiece*
         run.setRawFont(font);
         run.setGlyphIndexes(indexes);
         run.setPositions(positions);
-        painter.drawGlyphRun(QPointF(0, 0), run);
+        painter.drawGlyphRun(origin, run);
         start = end;
     }
 }
@@ -443,6 +447,8 @@ TRect RunBounds(const TCanvasState& state, const TCanvasRecord& record) {
 
 // The painter's state is put back by hand: saving and restoring the whole of it (with its clip)
 // costs far more than the text on a printer. The clip is left out where it changes nothing.
+// A run that is neither turned nor scaled is drawn at its place without a transformation: a
+// printer writes its whole graphics state out again at every change of the transformation.
 void PaintText(QPainter& painter, const TCanvasState& state, const TCanvasRecord& record) {
     const RunGeometry run = GeometryOf(state, record);
     const FaceKey key = KeyOf(state.Font, run.Metrics.EmPixels);
@@ -453,6 +459,9 @@ void PaintText(QPainter& painter, const TCanvasState& state, const TCanvasRecord
     const bool clipped =
         (record.Options & ETO_CLIPPED) != 0 && !(asRuns && InsideOptionRect(state, record, run, placed.Ink));
     const QTransform transform = painter.worldTransform();
+    const bool shifted = asRuns && transform.isIdentity() &&
+                         run.CellToDevice.type() <= QTransform::TxTranslate && run.Metrics.WidthScale == 1.0;
+    const QPointF cell = shifted ? QPointF(record.Origin.X, record.Origin.Y) : QPointF();
     const QPen pen = painter.pen();
     const QFont previousFont = painter.font();
     if (clipped) {
@@ -461,25 +470,28 @@ void PaintText(QPainter& painter, const TCanvasState& state, const TCanvasRecord
     }
     const QColor background = ColorToQColor(state.BkColor);
     if (record.Options & ETO_OPAQUE) painter.fillRect(OptionRect(record), background);
-    painter.setTransform(run.CellToDevice);
-    if (state.BkMode == OPAQUE) painter.fillRect(QRectF(0, 0, run.Width, run.Metrics.Height), background);
+    if (!shifted) painter.setTransform(run.CellToDevice);
+    if (state.BkMode == OPAQUE)
+        painter.fillRect(QRectF(cell.x(), cell.y(), run.Width, run.Metrics.Height), background);
     const QColor color = ColorToQColor(state.FontColor);
     painter.setPen(color);
     if (!asRuns) {
         painter.setFont(font);
         DrawTextGlyphs(painter, record, pens, run);
+    } else if (shifted) {
+        DrawPieces(painter, placed.Pieces, cell + QPointF(0, run.Metrics.Ascent));
     } else if (!placed.Pieces.empty()) {
         painter.translate(0, run.Metrics.Ascent);
         painter.scale(run.Metrics.WidthScale, 1.0);
-        DrawPieces(painter, placed.Pieces);
+        DrawPieces(painter, placed.Pieces, QPointF());
         painter.setTransform(run.CellToDevice); // the lines are placed in the cell
     }
-    PaintDecorations(painter, state, run, color);
+    PaintDecorations(painter, state, run, color, cell);
     if (clipped) {
         painter.restore();
         return;
     }
-    painter.setWorldTransform(transform);
+    if (!shifted) painter.setWorldTransform(transform);
     painter.setPen(pen);
     if (!asRuns) painter.setFont(previousFont);
 }

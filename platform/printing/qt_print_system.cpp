@@ -16,6 +16,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <cmath>
+#include <malloc.h>
 
 namespace {
 
@@ -63,6 +64,18 @@ QPageSize PageSizeOf(const AnsiString& device, const TDeviceMode& mode) {
     }
     QPageSize::PageSizeId id = QPageSize::id(mode.dmPaperSize);
     return QPageSize(id == QPageSize::Custom ? QPageSize::A4 : id);
+}
+
+// Qt's PDF and print writers read every finished page through two new 10 MB buffers. With
+// glibc's sliding thresholds such blocks come from the top of the heap and go back to the
+// system at every page, and mapping and unmapping them cost more than compressing the page.
+// From the first document on, blocks up to 32 MB stay on the heap and up to 64 MB of its free
+// top is kept for the next page; only what is written to stays resident.
+void KeepPageBuffersOnHeap() {
+#ifdef __GLIBC__
+    static const bool kept = mallopt(M_MMAP_THRESHOLD, 32 << 20) && mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    (void)kept;
+#endif
 }
 
 void ApplyMode(QPrinter& printer, const AnsiString& device, const TDeviceMode& mode) {
@@ -147,6 +160,7 @@ class QtPrinterDeviceContext : public PrinterDeviceContext {
         if (!file.isEmpty() && !CanWrite(file, FError)) return false;
         FPrinter->setOutputFileName(file);
         FPageCount = 0;
+        KeepPageBuffersOnHeap();
         if (FPainter.begin(FPrinter.get())) return true;
         FError = QStringLiteral("The printer refused the document");
         return false;

@@ -381,11 +381,12 @@ void TKXMemoDrawing::RunHorizontal() {
         }
         const int height = -C.Font().Height();
         if (M.Placing && y + height > R.Bottom) return;
-        const int w = MeasureLine(line);
+        // Only a centred or right-aligned line needs its width.
         int x = R.Left + Gx, target = -1;
         if (M.HAlign() == kxhCenter)
-            x = R.Left + (R.Right - R.Left - w) / 2 + Nearest(Spacing(M.CharacterSpacing) * M.ScaleX / 2);
-        if (M.HAlign() == kxhRight) x = R.Right - Gx - w + S;
+            x = R.Left + (R.Right - R.Left - MeasureLine(line)) / 2 +
+                Nearest(Spacing(M.CharacterSpacing) * M.ScaleX / 2);
+        if (M.HAlign() == kxhRight) x = R.Right - Gx - MeasureLine(line) + S;
         if (justify) target = R.Right - R.Left - 2 * Gx;
         TextRun(x, y, line, target);
         Export(x, line, y);

@@ -253,8 +253,7 @@ void TKXEndPage::StreamToObjects(bool bindEvents) {
     page->MarginBottom = MarginBottom;
     page->ScreenWidth = PageInfo.ScreenWidth;
     page->TotalPages = FOwner.Count();
-    for (int i = 0; i < FOwner.Count(); ++i)
-        if (FOwner.Pages(i) == this) page->PageNo = i + 1;
+    if (const int index = FOwner.IndexOf(this); index >= 0) page->PageNo = index + 1;
     FDecoded = std::move(page);
     try {
         if (FOwner.Compressed && FStreamCompressed) {
@@ -416,6 +415,17 @@ void TKXEndPages::Clear() {
 
 TKXEndPage* TKXEndPages::Pages(int index) const {
     return index >= 0 && index < Count() ? FPages[size_t(index)].get() : nullptr;
+}
+
+// Pages are mostly decoded in order (printing, exporting, paging through a preview): the
+// search starts at the page found last, so that each of those finds its page at once.
+int TKXEndPages::IndexOf(const TKXEndPage* page) const {
+    const int count = Count();
+    for (int step = 0; step < count; ++step) {
+        const int index = (FLastFound + step) % count;
+        if (FPages[size_t(index)].get() == page) return FLastFound = index;
+    }
+    return -1;
 }
 
 void TKXEndPages::Exchange(int first, int second) {

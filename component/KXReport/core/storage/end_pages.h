@@ -232,6 +232,8 @@ class TKXEndPages {
     int Count() const { return int(FPages.size()); }
     // Null outside 0..Count-1.
     TKXEndPage* Pages(int index) const;
+    // The page's index, or -1 when it is not in the list.
+    int IndexOf(const TKXEndPage* page) const;
     void Delete(int index);
     // Exchanges two pages; indexes outside the list do nothing.
     void Exchange(int first, int second);
@@ -256,6 +258,7 @@ class TKXEndPages {
     TKXPreparedReport& FReport;
     std::vector<std::unique_ptr<TKXEndPage>> FPages;
     std::vector<std::unique_ptr<TKXBkPicture>> FBkPictures;
+    mutable int FLastFound = 0; // where IndexOf starts looking
 
     TKXEndPage* Insert(int index, std::unique_ptr<TKXEndPage> page);
     void WritePage(TStream& stream, TKXEndPage& page);

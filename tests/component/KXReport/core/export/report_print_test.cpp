@@ -3,6 +3,8 @@
 #include "component/KXReport/core/engine/build_harness.h"
 #include "support/idle_windows.h"
 
+#include "../bench/layout_builders.h"
+
 #include "../printer/printer_fixture.h"
 #include "core/report/report_operations.h"
 #include "core/printer/printer.h"
@@ -546,4 +548,33 @@ TEST_F(PrintJobsTest, PreviewWindowTakesTheReportsSettingsAndItsPageSetup) {
         EXPECT_EQ(Report->EndPages().Pages(i)->MarginLeft, 30000) << i;
     }
     form->close();
+}
+
+// The grouped list of the build benchmarks, 150 rows in two passes ("page N of M"), printed to
+// the PDF printer: its pages, and their text as poppler reads it laid out, stay as they were
+// printed when the file was written.
+TEST(GroupedListPrintTest, PagesAndTextStayAsPrinted) {
+    RegisterBuildClasses();
+    KXStopPrinterUnit();
+    std::unique_ptr<PrintSystem> previous = SetPrintSystem(std::make_unique<QtPrintSystem>());
+    KXStartPrinterUnit();
+    {
+        ItemsSource items(150);
+        TKXReport report;
+        report.Datasets.push_back(&items.Connection.Source);
+        BuildGroupedList(report);
+        report.OnShowError = [](const AnsiString& text) { ADD_FAILURE() << text; };
+        report.SelectPrinter(PdfPrinterName());
+        const QString pdf = items.File.FilePath("grouped_list.pdf");
+        KXPrinter().FileName = cp936::FromUnicode(pdf);
+        EXPECT_TRUE(report.PrepareReport());
+        report.PrintPreparedReport({}, 1, false, 0);
+        EXPECT_EQ(PdfPageSizes(pdf), (std::vector<std::pair<int, int>>(4, A4)));
+        ExpectGoldenFile(std::string(KX_TEST_FIXTURES) + "/print/grouped_list.txt",
+                         RunPdfTool("pdftotext", {"-layout", pdf, "-"}).toStdString());
+        report.EndPages().Clear();
+        KXPrinter().FileName.clear();
+    }
+    KXStopPrinterUnit();
+    SetPrintSystem(std::move(previous));
 }
