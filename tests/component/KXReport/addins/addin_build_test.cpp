@@ -1,7 +1,6 @@
 // The add-in objects built into prepared pages from data and printed to PDF: check boxes from
 // the value of their expression, barcodes from a field, OLE documents per record from a blob
 // field.
-#include "addin_support.h"
 #include "addins/barcode/barcode_view.h"
 #include "addins/checkbox/checkbox_view.h"
 #include "addins/ole/ole_view.h"
@@ -11,6 +10,7 @@
 #include "core/engine/startup.h"
 #include "core/pages/band_view.h"
 #include "core/printer/printer.h"
+#include "pdf_build_test.h"
 #include "platform/printing/pdf_reader.h"
 #include "platform/printing/qt_print_system.h"
 #include "platform/rtl/codepage.h"
@@ -22,23 +22,8 @@ namespace {
 
 constexpr int32_t RowHeight = 12700; // half an inch: 48 screen pixels
 
-class AddInBuildTest : public BuildTest {
+class AddInBuildTest : public AddInPdfBuildTest {
   protected:
-    void SetUp() override {
-        RegisterAddInsOnce();
-        KXStopPrinterUnit();
-        FPrevious = SetPrintSystem(std::make_unique<QtPrintSystem>());
-        KXStartPrinterUnit();
-        BuildTest::SetUp();
-        Report->PrinterName = PdfPrinterName();
-    }
-    void TearDown() override {
-        KXPrinter().FileName.clear();
-        BuildTest::TearDown();
-        KXStopPrinterUnit();
-        SetPrintSystem(std::move(FPrevious));
-    }
-
     template <class T> T* AddObject(const AnsiString& name, int32_t left, int32_t width, const char* memo) {
         auto* view = static_cast<T*>(Adopt(std::make_unique<T>(), name, left, 0, width, RowHeight));
         view->Memo().Clear();
@@ -71,9 +56,6 @@ class AddInBuildTest : public BuildTest {
     }
 
     QTemporaryDir Dir;
-
-  private:
-    std::unique_ptr<PrintSystem> FPrevious;
 };
 
 // The saved form of the fixture's document.

@@ -1,6 +1,6 @@
 // The rich-text object in a report: its stream section, the expansion of its bracketed
 // expressions, and a build over many records whose texts split across pages and print to PDF.
-#include "../addin_support.h"
+#include "../pdf_build_test.h"
 #include "addins/richtext/rich_view.h"
 #include "component/KXReport/core/engine/build_harness.h"
 #include "core/base/object_factory.h"
@@ -38,23 +38,8 @@ int32_t IntegerAt(const std::string& bytes, size_t offset) {
     return value;
 }
 
-class RichBuildTest : public BuildTest {
+class RichBuildTest : public AddInPdfBuildTest {
   protected:
-    void SetUp() override {
-        RegisterAddInsOnce();
-        KXStopPrinterUnit();
-        FPrevious = SetPrintSystem(std::make_unique<QtPrintSystem>());
-        KXStartPrinterUnit();
-        BuildTest::SetUp();
-        Report->PrinterName = PdfPrinterName();
-    }
-    void TearDown() override {
-        KXPrinter().FileName.clear();
-        BuildTest::TearDown();
-        KXStopPrinterUnit();
-        SetPrintSystem(std::move(FPrevious));
-    }
-
     TKXRichView* AddRich(const AnsiString& name, int32_t top, int32_t width, int32_t height,
                          const QString& text) {
         auto* view =
@@ -94,9 +79,6 @@ class RichBuildTest : public BuildTest {
     }
 
     QTemporaryDir Dir;
-
-  private:
-    std::unique_ptr<PrintSystem> FPrevious;
 };
 
 } // namespace
