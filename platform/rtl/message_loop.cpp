@@ -4,6 +4,7 @@
 #include "platform/rtl/exceptions.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QThread>
 #include <chrono>
 #include <cstdio>
@@ -44,6 +45,13 @@ void ProcessMessages() {
     if (!canPump()) return;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     deliverDeferredDeletes();
+}
+
+void ProcessMessagesEvery(int milliseconds) {
+    static QElapsedTimer sincePump;
+    if (!canPump() || (sincePump.isValid() && sincePump.elapsed() < milliseconds)) return;
+    ProcessMessages();
+    sincePump.start();
 }
 
 void WaitWhilePumping(const std::function<bool()>& done) {

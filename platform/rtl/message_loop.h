@@ -14,6 +14,11 @@ bool IsMainThread();
 // callers guard their own state against re-entry. Does nothing off the user-interface thread.
 void ProcessMessages();
 
+// ProcessMessages for loops that pump once per step (records, cells): events are handled at
+// most once per `milliseconds`, so that windows following the work (a grid on the data set being
+// read) repaint at a pace people see rather than at every step. The first call always pumps.
+void ProcessMessagesEvery(int milliseconds);
+
 // Handles events, sleeping while there are none, until `done` holds. `done` is tested after
 // every batch of events, so what makes it true must arrive as an event on the user-interface
 // thread (a thread's end notification does). Returns at once when `done` already holds. Off the

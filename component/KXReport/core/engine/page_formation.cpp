@@ -244,8 +244,9 @@ void TKXPageEngine::PrintRecords(TKXBand& band, int level) {
     int repeatCount = 1, repeatIndex = 1;
     bool ask = true;
     while ((!data.Eof() && !R.Terminated) || repeatIndex < repeatCount) {
-        // A cancel (a window's button, a close) arrives between records.
-        ProcessMessages();
+        // A cancel (a window's button, a close) arrives between records; events are handled
+        // every few milliseconds rather than at every record.
+        ProcessMessagesEvery(10);
         if (!band.PrintCondition().empty() && !data.Eof()) {
             R.CurBand = &band;
             const Variant test = R.Calc(band.PrintCondition());
