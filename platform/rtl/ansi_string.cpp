@@ -11,10 +11,28 @@ char lowerAscii(char c) {
     return (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
 }
 
+// Walks the bytes of a double-byte string, telling for each whether it is a single-byte character
+// (the only kind case folding touches).
+class SingleByteWalk {
+  public:
+    explicit SingleByteWalk(std::string_view s) : FText(s) {}
+    bool IsSingleAt(size_t i) {
+        if (i != FNextChar) return false; // the trail byte of a double-byte character
+        const size_t len = (IsLeadByte(FText[i]) && i + 1 < FText.size()) ? 2 : 1;
+        FNextChar = i + len;
+        return len == 1;
+    }
+
+  private:
+    std::string_view FText;
+    size_t FNextChar = 0;
+};
+
 template <class Map> AnsiString mapAnsi(std::string_view s, Map map) {
     AnsiString out(s);
-    for (size_t i = 0; i < out.size(); i += std::max(1, CharLengthAt(out, i)))
-        if (CharLengthAt(out, i) == 1) out[i] = map(out[i]);
+    SingleByteWalk walk(s);
+    for (size_t i = 0; i < out.size(); ++i)
+        if (walk.IsSingleAt(i)) out[i] = map(out[i]);
     return out;
 }
 
@@ -87,8 +105,16 @@ bool SameText(std::string_view a, std::string_view b) {
 int AnsiCompareStr(std::string_view a, std::string_view b) {
     return compareBytes(a, b);
 }
+// Compares as the bytes of AnsiUpperCase(a) and AnsiUpperCase(b) would, without making them.
 int AnsiCompareText(std::string_view a, std::string_view b) {
-    return compareBytes(AnsiUpperCase(a), AnsiUpperCase(b));
+    SingleByteWalk walkA(a), walkB(b);
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        const auto ca = static_cast<unsigned char>(walkA.IsSingleAt(i) ? upperAscii(a[i]) : a[i]);
+        const auto cb = static_cast<unsigned char>(walkB.IsSingleAt(i) ? upperAscii(b[i]) : b[i]);
+        if (ca != cb) return ca < cb ? -1 : 1;
+    }
+    return sign(int(a.size() > b.size()) - int(a.size() < b.size()));
 }
 bool AnsiSameStr(std::string_view a, std::string_view b) {
     return a == b;

@@ -37,6 +37,32 @@ TEST(DoubleByte, CaseMappingLeavesDoubleByteCharactersAlone) {
     EXPECT_GT(AnsiCompareText(kZhong, "z"), 0); // bytes compare unsigned
 }
 
+// The comparison walks both strings in step instead of folding copies; it must order every pair
+// as the folded copies do, where one string has a trail byte and the other a letter.
+TEST(DoubleByte, CaseBlindCompareOrdersAsTheFoldedStrings) {
+    const AnsiString texts[] = {"",
+                                "a",
+                                "A",
+                                "ab",
+                                "aB" + kZhong,
+                                kTrailO,
+                                "\xA9\x6F",
+                                "\xA9o",
+                                "\xA9O",
+                                kZhong + "b",
+                                kZhong + "B",
+                                "\xD6",
+                                "\xD6"
+                                "a",
+                                "z" + kTrailO,
+                                "Z\xA9\x6F"};
+    auto sign = [](int v) { return (v > 0) - (v < 0); };
+    for (const AnsiString& a : texts)
+        for (const AnsiString& b : texts)
+            EXPECT_EQ(sign(AnsiCompareText(a, b)), sign(AnsiUpperCase(a).compare(AnsiUpperCase(b))))
+                << "'" << a << "' against '" << b << "'";
+}
+
 TEST(DoubleByte, AnsiPosMatchesOnlyOnCharacterBoundaries) {
     EXPECT_EQ(Pos("O", kTrailO + "O"), 2);
     EXPECT_EQ(AnsiPos("O", kTrailO + "O"), 3);

@@ -446,9 +446,20 @@ AnsiString TKXParser::ToPostfix(std::string_view infix) const {
     return output + stack;
 }
 
+const AnsiString& TKXParser::CachedPostfix(const AnsiString& infix) {
+    constexpr size_t CacheBound = 4096;
+    auto found = FPostfixCache.find(infix);
+    if (found != FPostfixCache.end()) return found->second;
+    AnsiString postfix = ToPostfix(infix);
+    if (FPostfixCache.size() >= CacheBound) FPostfixCache.clear();
+    return FPostfixCache.emplace(infix, std::move(postfix)).first->second;
+}
+
 Variant TKXParser::Calc(const Variant& value) {
     if (ParsingOff) return value;
-    return EvalPostfix(ToPostfix(VarToStr(value)));
+    // A copy: evaluation may call Calc again and so change the cache.
+    const AnsiString postfix = CachedPostfix(VarToStr(value));
+    return EvalPostfix(postfix);
 }
 
 namespace {

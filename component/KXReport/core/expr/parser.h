@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 class TKXCustomReport;
@@ -48,6 +49,11 @@ class TKXParser : public TObject {
     AnsiString ReadLiteral(std::string_view text, int& position) const;
 
   private:
+    // Conversions of the texts Calc was given: a build evaluates the same few expressions for
+    // every record. Dropped whole when it grows past a bound.
+    std::unordered_map<AnsiString, AnsiString> FPostfixCache;
+
+    const AnsiString& CachedPostfix(const AnsiString& infix);
     bool NullRuleApplies() const;
     Variant OperandValue(std::string_view text, int& position);
 };
