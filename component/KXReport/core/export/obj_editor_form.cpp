@@ -11,3 +11,7 @@ int TKXObjEditorForm::ShowEditor(TKXView*) {
 int TKXObjEditorForm::ShowModal() {
     return ShowModalDialog(*this);
 }
+
+void TKXObjEditorForm::reject() {
+    done(mrCancel);
+}

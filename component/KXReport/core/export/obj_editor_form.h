@@ -14,4 +14,6 @@ class TKXObjEditorForm : public QDialog {
     virtual int ShowEditor(TKXView* view);
     // Shows the form modally through the engine's modal-dialog hook; its modal result.
     int ShowModal();
+    // Esc and the close box end the form with mrCancel.
+    void reject() override;
 };

@@ -11,6 +11,7 @@ class QListWidget;
 class QPushButton;
 class QRadioButton;
 class QToolButton;
+class TKXCalcMemoView;
 class TKXView;
 
 class TKXCalcMemoEditorForm : public TKXObjEditorForm {
@@ -32,4 +33,10 @@ class TKXCalcMemoEditorForm : public TKXObjEditorForm {
     QLineEdit *InitialEdit = nullptr, *AggregateEdit = nullptr;
     QToolButton *InitialButton = nullptr, *AggregateButton = nullptr;
     QPushButton *OkButton = nullptr, *CancelButton = nullptr;
+
+  private:
+    TKXView* FMemo = nullptr;
+
+    void FillLists();
+    void Write(TKXCalcMemoView& memo) const;
 };

@@ -3,10 +3,15 @@
 // group band the data set (or record count) of the cross bands printed beside it.
 #include "core/export/obj_editor_form.h"
 
+#include <QString>
+
+#include <vector>
+
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+class TKXCustomBandView;
 class TKXView;
 
 class TKXVBandEditorForm : public TKXObjEditorForm {
@@ -22,4 +27,13 @@ class TKXVBandEditorForm : public TKXObjEditorForm {
     QLabel* CountLabel = nullptr;
     QLineEdit* CountEdit = nullptr;
     QPushButton *OkButton = nullptr, *CancelButton = nullptr;
+
+  private:
+    // The listed bands and the cross data-set name kept for each.
+    std::vector<TKXCustomBandView*> FBands;
+    std::vector<QString> FNames;
+    bool FShowing = false;
+
+    void ShowBand(int row);
+    void StoreChoice();
 };

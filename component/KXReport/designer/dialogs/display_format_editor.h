@@ -35,7 +35,15 @@ class TKXDisplayFormatForm : public TKXObjEditorForm {
     QLineEdit *DecimalsEdit = nullptr, *SeparatorEdit = nullptr, *FormatEdit = nullptr;
     QPushButton *OkButton = nullptr, *CancelButton = nullptr;
 
+  protected:
+    void showEvent(QShowEvent* event) override;
+
   private:
     TKXDisplayFormat FFormat;
+    bool FFilling = false;
+
+    void FillEntries(int category, int entry);
+    void UpdateControls();
+    void ReadControls();
     AnsiString FFormatText;
 };

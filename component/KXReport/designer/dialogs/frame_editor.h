@@ -28,4 +28,7 @@ class TKXFormFrameProp : public TKXObjEditorForm {
     // Diagonal kinds 1 to 6, row by row.
     std::array<QToolButton*, 6> DiagonalButtons{};
     QPushButton *OkButton = nullptr, *CancelButton = nullptr;
+
+  private:
+    void WriteFrame(TKXView& view) const;
 };

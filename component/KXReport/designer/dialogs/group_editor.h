@@ -25,4 +25,7 @@ class TKXGroupEditorForm : public QDialog {
     QCheckBox *KeepFooterBox = nullptr, *KeepTogetherBox = nullptr, *NewPageBox = nullptr,
               *OutlineBox = nullptr;
     QPushButton *OkButton = nullptr, *CancelButton = nullptr;
+
+  private:
+    TKXCustomBandView* FBand = nullptr;
 };

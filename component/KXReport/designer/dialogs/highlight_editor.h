@@ -8,6 +8,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QToolButton;
+class TKXColorPickerButton;
 class TKXView;
 
 class TKXHilightForm : public TKXObjEditorForm {
@@ -21,8 +22,11 @@ class TKXHilightForm : public TKXObjEditorForm {
     QLineEdit* ConditionEdit = nullptr;
     QToolButton* ExpressionButton = nullptr;
     QCheckBox *BoldBox = nullptr, *ItalicBox = nullptr, *UnderlineBox = nullptr;
-    QPushButton* FontColorButton = nullptr;
+    TKXColorPickerButton* FontColorButton = nullptr;
     QRadioButton *TransparentButton = nullptr, *OtherButton = nullptr;
-    QPushButton* BackColorButton = nullptr;
+    TKXColorPickerButton* BackColorButton = nullptr;
     QPushButton *OkButton = nullptr, *CancelButton = nullptr;
+
+  private:
+    TKXView* FMemo = nullptr;
 };

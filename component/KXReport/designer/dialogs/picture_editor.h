@@ -21,7 +21,8 @@ class TKXPictureEditorForm : public TKXObjEditorForm {
 
     // The picture object's picture; OK writes it back. The modal result.
     int ShowEditor(TKXView* view) override;
-    // The page's background picture; OK writes it back. The modal result.
+    // The report page's background picture; OK writes it back. The modal result (Cancel for
+    // any other page).
     int EditPageBackground(TKXCustomPage* page);
     // A copy of the caller's picture; after OK (ShowModal) the caller reads Picture().
     void SetPicture(const TPicture* picture);
@@ -46,4 +47,10 @@ class TKXPictureEditorForm : public TKXObjEditorForm {
 
   private:
     std::unique_ptr<TPicture> FPicture;
+
+    void PaintPicture();
+    void PictureChanged();
+    void LoadClicked();
+    void SaveClicked();
+    void PasteClipboard();
 };
