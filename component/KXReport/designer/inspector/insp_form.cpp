@@ -243,6 +243,10 @@ void TKXInspForm::SetGridHeight(int value) {
     FGrid->resize(FGrid->width(), value);
 }
 
+QSize TKXInspForm::sizeHint() const {
+    return {308, 184};
+}
+
 bool TKXInspForm::RolledUp() const {
     return FRolledUp;
 }

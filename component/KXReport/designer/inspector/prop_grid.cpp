@@ -63,10 +63,10 @@ const TKXPropInfo* TKXPropInfoList::Find(std::string_view name) const {
     return nullptr;
 }
 
-void TKXPropInfoList::Load() {
+void TKXPropInfoList::Load(const std::function<AnsiString(int)>& loadText) {
     Clear();
     for (int number = FirstPropNameText; number <= LastPropNameText; ++number) {
-        const AnsiString text = KXLoadText(number);
+        const AnsiString text = loadText ? loadText(number) : KXLoadText(number);
         if (text.empty()) break;
         const size_t equals = text.find('=');
         if (equals == AnsiString::npos || equals + 1 == text.size()) continue;
@@ -85,9 +85,9 @@ TKXPropInfoList& KXPropInfoList() {
 }
 
 void KXStartPropertyNames() {
-    PropInfoListInstance().Load();
     TKXResourceManager& manager = KXResourceManager();
     if (HookedManager == &manager) return;
+    PropInfoListInstance().Load();
     PreviousHook = manager.SetLanguageHook(PropNamesLanguageHook);
     HookedManager = &manager;
 }
@@ -281,6 +281,7 @@ void TELPropertyInspectorItem::AddChildren() {
 class TELPropsPageInplaceEdit : public QWidget {
   public:
     explicit TELPropsPageInplaceEdit(TELPropertyInspector* grid);
+    ~TELPropsPageInplaceEdit() override;
 
     QLineEdit* Edit;
     QToolButton* Button;
@@ -366,6 +367,12 @@ TELPropsPageInplaceEdit::TELPropsPageInplaceEdit(TELPropertyInspector* grid) : Q
         if (Row && Row->AutoApply && !SettingText) CallGuarded([this] { FGrid->CommitEditor(); });
     });
     hide();
+}
+
+TELPropsPageInplaceEdit::~TELPropsPageInplaceEdit() {
+    if (!List) return;
+    List->disconnect(this);
+    delete List;
 }
 
 void TELPropsPageInplaceEdit::SetRow(TELPropsPageItem* row) {

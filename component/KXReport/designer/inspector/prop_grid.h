@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -38,8 +39,9 @@ class TKXPropInfoList {
     const TKXPropInfo& Item(int index) const { return FItems[index]; }
     // The first entry whose PropName equals `name` ignoring case; null when none.
     const TKXPropInfo* Find(std::string_view name) const;
-    // Reads the texts from 50001 upward until the first empty one.
-    void Load();
+    // Reads the texts from 50001 upward until the first empty one, through `loadText` (the
+    // engine's UI texts by default).
+    void Load(const std::function<AnsiString(int)>& loadText = {});
 
   private:
     std::vector<TKXPropInfo> FItems;
@@ -47,8 +49,8 @@ class TKXPropInfoList {
 
 // The process-wide list; created and loaded by KXStartPropertyNames.
 TKXPropInfoList& KXPropInfoList();
-// Loads the list and hooks the resource manager's language change so that it reloads; a second
-// call only reloads.
+// Loads the list and hooks the resource manager's language change so that it reloads; later
+// calls do nothing until the resource manager is made anew.
 void KXStartPropertyNames();
 
 // --- rows ---
