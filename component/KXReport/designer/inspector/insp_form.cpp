@@ -81,6 +81,13 @@ class TObjectCombo : public QComboBox {
     std::function<void()> FOnDropDown;
 };
 
+// The window's contents ask for the window's first size, which docking then keeps.
+class TInspectorBody : public QWidget {
+  public:
+    using QWidget::QWidget;
+    QSize sizeHint() const override { return {308, 184}; }
+};
+
 } // namespace
 
 void KXRegisterPropEditor(const TTypeInfo* propType, const TClassInfo* objectClass,
@@ -102,7 +109,7 @@ TKXInspForm::TKXInspForm(QMainWindow* designerWindow)
     : TKXResizeableToolWindow(UiText(45070), designerWindow) {
     KXStartPropertyNames();
     setObjectName("TKXInspForm");
-    FBody = new QWidget(this);
+    FBody = new TInspectorBody(this);
     auto* layout = new QVBoxLayout(FBody);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -241,10 +248,6 @@ int TKXInspForm::GetGridHeight() const {
 
 void TKXInspForm::SetGridHeight(int value) {
     FGrid->resize(FGrid->width(), value);
-}
-
-QSize TKXInspForm::sizeHint() const {
-    return {308, 184};
 }
 
 bool TKXInspForm::RolledUp() const {

@@ -51,8 +51,6 @@ class TKXInspForm : public TKXResizeableToolWindow {
     void SetGridHeight(int value);
     void Restore();
     bool RolledUp() const;
-    // The size it takes when first docked.
-    QSize sizeHint() const override;
 
     // Fill the list with the names of the page's objects.
     std::function<void(TKXInspForm* Sender, TStrings& list)> OnGetObjects;
