@@ -351,6 +351,21 @@ TEST_F(InspectorTest, ASetShowsItsMembersAndExpandsIntoOneRowPerPossibleMember) 
     EXPECT_EQ(Shown("Kinds"), "[skAlpha,skBeta,skGamma]");
 }
 
+TEST_F(InspectorTest, AnObjectsRestrictionsAreListedMemberByMember) {
+    TKXMemoView* memo = Memo("Memo1");
+    memo->Restrictions = SetMember(kxrtDontMove);
+    ShowInspector({memo});
+    TELPropsPageItem* row = Grid().FindRow("Restrictions");
+    ASSERT_NE(row, nullptr);
+    const QRect name = Grid().NameRect(row->RowIndex);
+    QTest::mouseDClick(&Grid(), Qt::LeftButton, {}, QPoint(name.right() - 8, name.center().y()));
+    ASSERT_TRUE(row->Expanded());
+    EXPECT_EQ(Shown("kxrtDontMove"), "True");
+    EXPECT_EQ(Shown("kxrtDontSize"), "False");
+    Type("kxrtDontSize", "true");
+    EXPECT_EQ(memo->Restrictions, SetMember(kxrtDontMove) | SetMember(kxrtDontSize));
+}
+
 TEST_F(InspectorTest, ABandNameListNeverOffersTheEditedBand) {
     auto* title = AddBand<TKXBandReportTitle>(*Page, "ReportTitle1", 0);
     auto* child1 = AddBand<TKXBandChild>(*Page, "Child1", 10000);
