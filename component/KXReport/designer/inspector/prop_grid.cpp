@@ -206,6 +206,9 @@ void TELPropertyInspectorItem::SetDisplayValue(const AnsiString& value) {
     if (value == FDisplayValue || !FEditor) return;
     TELPropertyInspector& grid = *Grid();
     if (grid.OnBeforeModify) grid.OnBeforeModify(this, Caption());
+    // The editor's change notice may already have refreshed the rows: compare with the value
+    // from before the write.
+    const AnsiString oldValue = FDisplayValue;
     grid.FChanging = true;
     try {
         FEditor->SetValue(value);
@@ -215,8 +218,8 @@ void TELPropertyInspectorItem::SetDisplayValue(const AnsiString& value) {
     }
     grid.FChanging = false;
     const AnsiString newValue = FEditor->GetCommonValue();
-    if (newValue == FDisplayValue) return;
     FDisplayValue = newValue;
+    if (newValue == oldValue) return;
     grid.RowsChanged();
     if (FExpanded && (FEditor->GetAttributes() & Attr(peaVolatileSubProperties))) {
         Collapse();
@@ -370,6 +373,7 @@ TELPropsPageInplaceEdit::TELPropsPageInplaceEdit(TELPropertyInspector* grid) : Q
 }
 
 TELPropsPageInplaceEdit::~TELPropsPageInplaceEdit() {
+    Edit->removeEventFilter(this);
     if (!List) return;
     List->disconnect(this);
     delete List;
@@ -551,6 +555,7 @@ TELPropertyInspector::TELPropertyInspector(QWidget* parent)
 
 TELPropertyInspector::~TELPropertyInspector() {
     FDestroying = true;
+    FEditor->Row = nullptr;
     FRows.clear();
     FRoot.reset();
 }
