@@ -8,6 +8,7 @@
 #include "platform/graphics/canvas.h"
 #include "platform/rtl/number_format.h"
 #include "platform/rtl/streams.h"
+#include "platform/rtl/typinfo.h"
 
 #include <algorithm>
 #include <cmath>
@@ -54,9 +55,23 @@ bool IsPosition(int index) {
     return index == kxciLeft || index == kxciTop;
 }
 
+// The object's own restrictions, which the object inspector lists member by member.
+const TPropTable& ViewProperties() {
+    static const TTypeInfo restriction =
+        EnumTypeInfo("TKXRestriction", {"kxrtDontModify", "kxrtDontSize", "kxrtDontMove", "kxrtDontDelete",
+                                        "kxrtDontEditMemo"});
+    static const TTypeInfo restrictions = SetTypeInfo("TKXRestrictions", restriction);
+    static const TPropTable table =
+        PropertyTableBuilder<TKXView>()
+            .Property("Restrictions", restrictions, &TKXView::Restrictions, &TKXView::Restrictions)
+            .Default(0)
+            .Build();
+    return table;
+}
+
 } // namespace
 
-KX_DEFINE_CLASS(TKXView, TKXCustomView)
+KX_DEFINE_CLASS(TKXView, TKXCustomView, ViewProperties)
 
 TKXView::TKXView()
     : FMemo(std::make_unique<TStringList>()), FExpanded(std::make_unique<TStringList>()),

@@ -1,0 +1,48 @@
+// The object inspector selecting the 500 memos of a page: the common properties are collected,
+// every row is bound to its editor and the grid is drawn once.
+#include "core/engine/startup.h"
+#include "core/objects/memo_view.h"
+#include "core/report/page_list.h"
+#include "core/report/report.h"
+#include "designer/inspector/insp_form.h"
+#include "support/band_layouts.h"
+
+#include "gui_bench_main.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+void BM_InspectorSelects500Memos(benchmark::State& state) {
+    KXClassStartup();
+    TKXReport report;
+    TKXReportPage* page = report.Pages().AddReportPage();
+    std::vector<TObject*> memos;
+    for (int i = 0; i < 500; ++i)
+        memos.push_back(AddMemo(*page, 1000 + (i % 10) * 18000, 1000 + (i / 10) * 5000, "[Items.\"Name\"]"));
+    QMainWindow window;
+    auto* inspector = new TKXInspForm(&window);
+    inspector->setFloating(true);
+    inspector->resize(308, 600);
+    inspector->show();
+    for (auto _ : state) {
+        inspector->BeginUpdate();
+        inspector->Clear();
+        inspector->AddObjects(memos);
+        inspector->EndUpdate();
+        inspector->Grid()->repaint();
+        benchmark::DoNotOptimize(inspector->Grid()->RowCount());
+    }
+    state.counters["rows"] = inspector->Grid()->RowCount();
+}
+BENCHMARK(BM_InspectorSelects500Memos)->Unit(benchmark::kMillisecond)->Apply([](auto* b) {
+    KXMinAndMedian(b, 5);
+});
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return KXRunGuiBenchmarks<QApplication>(argc, argv);
+}
