@@ -161,6 +161,9 @@ TKXFormReportMaster::TKXFormReportMaster(QWidget* parent) : QDialog(parent) {
     connect(btnSave, &QPushButton::clicked, this, KXGuarded([this] { SaveTree(); }));
     connect(btnOK, &QPushButton::clicked, this, KXGuarded([this] { Confirm(); }));
     connect(btnCancel, &QPushButton::clicked, this, [this] { SetModalResult(*this, mrCancel); });
+    // Enter in the title box stores the node; it presses no button.
+    for (QPushButton* button : findChildren<QPushButton*>())
+        button->setAutoDefault(false);
     resize(640, 520);
 }
 
