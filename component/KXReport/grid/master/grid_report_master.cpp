@@ -110,8 +110,10 @@ void TKXGridReportMaster::PlaceData(TKXGridReportPage& page, const TKXColumnInfo
     if (info.DataField.empty()) return;
     cell.SetText(IsBracketed(info.DataField) ? info.DataField
                                              : "[" + DataSetPath() + ".\"" + info.DataField + "\"]");
-    auto* memo = dynamic_cast<TKXCustomMemoView*>(cell.View());
-    if (memo && !info.DisplayFormat().empty()) memo->SetDisplayFormat(info.DisplayFormat());
+    if (auto* memo = dynamic_cast<TKXCustomMemoView*>(cell.View())) {
+        memo->FormatRecord = info.DisplayFormat.Record;
+        memo->DisplayFormat = info.DisplayFormat.DisplayFormat;
+    }
 }
 
 // The text width of as many letters "a" as the dataset gives the field; 0 without a dataset.

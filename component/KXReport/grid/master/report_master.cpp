@@ -127,18 +127,11 @@ TKXColumnInfo& TKXColumnInfo::operator=(const TKXColumnInfo& source) {
     TitleVAlign = source.TitleVAlign;
     TitleColor = source.TitleColor;
     Width = source.Width;
-    SetDisplayFormat(source.FDisplayFormat);
+    DisplayFormat = source.DisplayFormat;
     return *this;
 }
 
 TKXColumnInfo::~TKXColumnInfo() = default;
-
-void TKXColumnInfo::SetDisplayFormat(const AnsiString& value) {
-    FDisplayFormat = value;
-    FParsed = {};
-    FParsed.DisplayFormat = value;
-    KXParseDisplayFormat(FParsed.DisplayFormat, FParsed.Record);
-}
 
 // --- tree --------------------------------------------------------------------------------------
 

@@ -32,15 +32,11 @@ class TKXColumnInfo {
     TColor TitleColor = TColor(0x1FFFFFFF);
     int Width = 0; // screen pixels; 0 or less: computed from the field
 
-    // The display format as the format dialog gives it, kind letter first, and its parsed form.
-    const AnsiString& DisplayFormat() const { return FDisplayFormat; }
-    void SetDisplayFormat(const AnsiString& value);
-    const TKXObjectFormat& ParsedFormat() const { return FParsed; }
+    // Set in the editor and given to the data cell; not kept in ".kxm" files.
+    TKXObjectFormat DisplayFormat;
 
   private:
     std::unique_ptr<TFont> FDataFont, FTitleFont;
-    AnsiString FDisplayFormat;
-    TKXObjectFormat FParsed;
 };
 
 class TKXTreeNode {

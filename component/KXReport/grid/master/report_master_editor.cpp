@@ -7,6 +7,7 @@
 #include "core/datasource/dictionary.h"
 #include "core/export/report_designer.h"
 #include "core/report/report.h"
+#include "designer/dialogs/display_format_editor.h"
 #include "designer/editors/expression_builder.h"
 #include "designer/editors/memo_editor.h"
 #include "grid/master/report_master.h"
@@ -478,7 +479,7 @@ void TKXFormReportMaster::ShowNode(QTreeWidgetItem* item) {
     ShowFont(TitleFontSample, FTitleFont);
     TitleColor->SetCurrentColor(record->TitleColor);
     edWidth->setText(QString::number(record->Width));
-    FDisplayFormat = record->DisplayFormat();
+    FDisplayFormat = record->DisplayFormat;
     if (error) std::rethrow_exception(error);
 }
 
@@ -498,7 +499,7 @@ void TKXFormReportMaster::StoreNode() {
     record->DataColor = DataColor->CurrentColor();
     record->TitleColor = TitleColor->CurrentColor();
     record->DataField = A(edField->text());
-    record->SetDisplayFormat(FDisplayFormat);
+    record->DisplayFormat = FDisplayFormat;
     record->Width = StrToInt(A(edWidth->text()));
 }
 
@@ -646,8 +647,15 @@ void TKXFormReportMaster::FieldOrAlignClick() {
     if (edTitle->text().isEmpty() || edTitle->text() == UnnamedCaption) edTitle->setText(edField->text());
 }
 
+// The format is kept with the shown node and stored into its record with the other values.
 void TKXFormReportMaster::EditDisplayFormat() {
     if (!Record(FShown)) return;
+    TKXDisplayFormatForm form(this);
+    form.SetFormat(FDisplayFormat.Record, FDisplayFormat.DisplayFormat);
+    if (form.ShowModal() != mrOk) return;
+    FDisplayFormat.Record = form.Format();
+    FDisplayFormat.DisplayFormat = form.FormatText();
+    StoreNode();
 }
 
 void TKXFormReportMaster::LoadTree() {

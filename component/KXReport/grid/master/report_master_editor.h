@@ -3,6 +3,7 @@
 // another, where nodes are added, indented, moved and given their title, field, fonts,
 // alignments, colours, width and display format. The dialog works on copies of the column
 // records: the master's tree changes only on OK and "Save...", and at once on "Load...".
+#include "core/base/display_format.h"
 #include "platform/graphics/gdi_objects.h"
 #include "platform/rtl/ansi_string.h"
 
@@ -73,7 +74,7 @@ class TKXFormReportMaster : public QDialog {
     std::map<QTreeWidgetItem*, std::unique_ptr<TKXColumnInfo>> FRecords;
     QTreeWidgetItem* FShown = nullptr;
     TFont FDataFont, FTitleFont, FDefaultFont;
-    AnsiString FDisplayFormat;
+    TKXObjectFormat FDisplayFormat;
 
     QWidget* BuildDataSetTab();
     QWidget* BuildDefinitionTab();

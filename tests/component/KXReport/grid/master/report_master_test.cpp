@@ -93,11 +93,11 @@ TEST_F(ReportMasterTest, EmptyTreeAndDisplayFormatAreNotStored) {
     TKXGridReportMaster master;
     EXPECT_EQ(SavedBytes(master), std::string(1, '\0'));
     LoadBytes(master, ReadMasterFixture("stock.kxm"));
-    master.Tree().Items(1)->Info().SetDisplayFormat("N#,##0.00");
+    master.Tree().Items(1)->Info().DisplayFormat = {{kxfkNumber, KXNumberCustomPreset, 2, '.'}, "#,##0.00"};
     EXPECT_EQ(SavedBytes(master), ReadMasterFixture("stock.kxm"));
     TKXColumnInfo copy(master.Tree().Items(1)->Info());
-    EXPECT_EQ(copy.DisplayFormat(), "N#,##0.00");
-    EXPECT_EQ(copy.ParsedFormat().Record.Kind, kxfkNumber);
+    EXPECT_EQ(copy.DisplayFormat.DisplayFormat, "#,##0.00");
+    EXPECT_EQ(copy.DisplayFormat.Record.Kind, kxfkNumber);
     LoadBytes(master, std::string(1, '\0'));
     EXPECT_EQ(master.Tree().Count(), 0);
 }
