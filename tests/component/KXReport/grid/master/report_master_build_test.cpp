@@ -168,6 +168,7 @@ TEST_F(MasterBuildTest, WizardFromTheNewReportDialogToThePreview) {
         EXPECT_EQ(form.PageControl->currentIndex(), 2); // the data-set tab
         ClickEntry(form.DataSetList, "Data.Stock");
         EXPECT_GT(form.FieldList->count(), 0);
+        form.grab().save("/tmp/report_master_dataset_tab.png");
         QTest::mouseClick(form.chkAutoHCenter, Qt::LeftButton, {},
                           QPoint(8, form.chkAutoHCenter->height() / 2));
         EXPECT_TRUE(form.chkAutoHCenter->isChecked());

@@ -3,6 +3,8 @@
 #include "../grid_support.h"
 
 #include "designer/dialogs/display_format_editor.h"
+#include "designer/editors/expression_builder.h"
+#include "designer/editors/memo_editor.h"
 #include "grid/grid_report.h"
 #include "grid/master/grid_report_master.h"
 #include "grid/master/report_master_editor.h"
@@ -11,8 +13,11 @@
 
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QFontDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -271,4 +276,59 @@ TEST_F(ReportMasterEditorTest, SaveAndLoadThroughTheFileDialogs) {
         Click(form.btnCancel);
     }));
     EXPECT_EQ(Shape(loaded.Tree()), "A(A1)");
+}
+
+// The builder's result is taken as it stands when it is one bracketed expression, and bracketed
+// otherwise; the font samples open the font dialog and keep what it chose.
+TEST_F(ReportMasterEditorTest, FieldBuilderAndFontSamples) {
+    struct Case {
+        const char* typed;
+        const char* field;
+    } cases[] = {
+        {"[Sum([x])]", "[[Sum([x])]]"},
+        {"[Data.\"qty\"]", "[Data.\"qty\"]"},
+        {"a + b", "[a + b]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        TKXGridReportMaster master;
+        EXPECT_TRUE(RunDialog(master, [&](TKXFormReportMaster& form) {
+            AddNode(form, form.btnNewItem, "A");
+            PushModalAnswer([&](QDialog& shown) {
+                auto& builder = dynamic_cast<TKXFormExpressionBuilder&>(shown);
+                builder.Edit->selectAll();
+                QTest::keyClicks(builder.Edit, c.typed);
+                Click(builder.btnOK);
+                return builder.result();
+            });
+            Click(form.btnField);
+            PushModalAnswer([](QDialog& shown) {
+                dynamic_cast<QFontDialog&>(shown).setCurrentFont(QFont("DejaVu Serif", 14));
+                return TModalResult(mrOk);
+            });
+            QTest::mouseClick(form.TitleFontSample, Qt::LeftButton);
+            Click(form.btnOK);
+        }));
+        const TKXColumnInfo& info = master.Tree().Items(0)->Info();
+        EXPECT_EQ(info.DataField, c.field);
+        EXPECT_EQ(info.TitleFont().Name(), "DejaVu Serif");
+        EXPECT_EQ(info.TitleFont().Size(), 14);
+    }
+}
+
+// A double click on a header, footer or caption memo edits its text in the memo text editor.
+TEST_F(ReportMasterEditorTest, MemosAreEditedInTheMemoEditor) {
+    TKXGridReportMaster master;
+    EXPECT_FALSE(RunDialog(master, [&](TKXFormReportMaster& form) {
+        ClickTab(form.PageControl, 0);
+        PushModalAnswer([](QDialog& shown) {
+            auto& editor = dynamic_cast<TKXEditorForm&>(shown);
+            QTest::keyClicks(editor.Memo, "page [_KX_Page]");
+            Click(editor.btnOK);
+            return editor.result();
+        });
+        QTest::mouseDClick(form.HeaderMemos[1]->viewport(), Qt::LeftButton);
+        EXPECT_EQ(form.HeaderMemos[1]->toPlainText(), "page [_KX_Page]");
+        Click(form.btnCancel);
+    }));
 }
