@@ -227,3 +227,19 @@ TEST_F(MasterBuildTest, CancelledWizardMakesNoReport) {
     wizard.SaveToStream(made);
     EXPECT_EQ(made.Size(), 0);
 }
+
+// A click on the data-set entry makes its dataset the master's, and its fields are listed;
+// Cancel gives the master its dataset back.
+TEST_F(MasterBuildTest, CancelGivesTheDataSetBack) {
+    TKXGridReportMaster master;
+    PushModalAnswer([&](QDialog& shown) {
+        auto& form = dynamic_cast<TKXFormReportMaster&>(shown);
+        ClickEntry(form.DataSetList, "Data.Stock");
+        EXPECT_EQ(master.DataSet(), Source);
+        EXPECT_EQ(form.FieldList->count(), 5);
+        QTest::mouseClick(form.btnCancel, Qt::LeftButton);
+        return form.result();
+    });
+    EXPECT_FALSE(master.Edit());
+    EXPECT_EQ(master.DataSet(), nullptr);
+}
