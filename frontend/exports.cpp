@@ -8,6 +8,7 @@
 #include "core/engine/startup.h"
 #include "grid/control_printers.h"
 #include "grid/grid_report.h"
+#include "grid/master/simple_wizard.h"
 #include "output/preview/report_windows.h"
 
 #include "platform/hostlib/host_services.h"
@@ -31,6 +32,7 @@ void StartLibrary() {
     KXRegisterGridReportScript();
     KXRegisterAddIns();
     KXRegisterControlPrinters();
+    KXRegisterGridSimpleWizard();
     KXInstallReportWindows();
     Started() = true;
 }

@@ -16,8 +16,8 @@ class TKXWizard {
 
 class TKXCustomReportWizard : public TKXWizard {
   public:
-    // Runs the wizard.
-    virtual void Execute() = 0;
+    // Runs the wizard; true when it made a report.
+    virtual bool Execute() = 0;
     // Writes the report the wizard made.
     virtual void SaveToStream(TStream& stream) = 0;
 };

@@ -34,7 +34,10 @@ namespace {
 class TTestWizard : public TKXCustomReportWizard {
   public:
     static inline int Executed = 0;
-    void Execute() override { ++Executed; }
+    bool Execute() override {
+        ++Executed;
+        return true;
+    }
     void SaveToStream(TStream& stream) override {
         TKXReport report;
         AddMemo(*report.Pages().AddReportPage(), 1000, 1000, "made by the wizard");
