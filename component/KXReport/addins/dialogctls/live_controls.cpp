@@ -24,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QToolButton>
 #include <cmath>
@@ -1031,29 +1032,40 @@ void TComboBox::SetStyle(int value) {
 
 TDateTimePicker::TDateTimePicker() : TControl(new QDateTimeEdit) {
     auto* edit = static_cast<QDateTimeEdit*>(Widget());
-    edit->setCalendarPopup(true);
-    edit->setDateTime(QDateTime(QDate::currentDate(), QTime::currentTime()));
+    FValue = FromQDateTime(QDateTime::currentDateTime());
+    // What the person enters replaces the part the widget shows.
+    QObject::connect(edit, &QDateTimeEdit::dateTimeChanged, edit, [this](const QDateTime& shown) {
+        const double value = FromQDateTime(shown);
+        if (FKind == dtkDate)
+            FValue = std::floor(value) + Time();
+        else
+            FValue = Date() + (value - std::floor(value));
+    });
     SetColor(clWindow);
     ApplyFormat();
 }
 
 double TDateTimePicker::Date() const {
-    return std::floor(FromQDateTime(static_cast<QDateTimeEdit*>(Widget())->dateTime()));
+    return std::floor(FValue);
 }
 
 void TDateTimePicker::SetDate(double value) {
-    auto* edit = static_cast<QDateTimeEdit*>(Widget());
-    edit->setDate(ToQDateTime(value).date());
+    FValue = std::floor(value) + Time();
+    Show();
 }
 
 double TDateTimePicker::Time() const {
-    const double value = FromQDateTime(static_cast<QDateTimeEdit*>(Widget())->dateTime());
-    return value - std::floor(value);
+    return FValue - std::floor(FValue);
 }
 
 void TDateTimePicker::SetTime(double value) {
-    auto* edit = static_cast<QDateTimeEdit*>(Widget());
-    edit->setTime(ToQDateTime(value).time());
+    FValue = Date() + (value - std::floor(value));
+    Show();
+}
+
+void TDateTimePicker::Show() {
+    const QSignalBlocker blocker(Widget());
+    static_cast<QDateTimeEdit*>(Widget())->setDateTime(ToQDateTime(FValue));
 }
 
 void TDateTimePicker::SetDateFormat(TDTDateFormat value) {
@@ -1074,6 +1086,7 @@ void TDateTimePicker::ApplyFormat() {
         edit->setDisplayFormat(FDateFormat == dfLong ? QString::fromUtf8("yyyy'年'M'月'd'日'")
                                                      : "yyyy-MM-dd");
     edit->setCalendarPopup(FKind == dtkDate);
+    Show();
 }
 
 // --- containers and pictures -------------------------------------------------------------------------------

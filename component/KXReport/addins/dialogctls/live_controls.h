@@ -246,9 +246,12 @@ class TDateTimePicker : public TControl {
     void SetKind(TDateTimeKind value);
 
   private:
+    // Date and time together: the widget shows only one of them and keeps only what it shows.
+    double FValue = 0;
     TDTDateFormat FDateFormat = dfShort;
     TDateTimeKind FKind = dtkDate;
     void ApplyFormat();
+    void Show();
 };
 
 class TPanel : public TControl {

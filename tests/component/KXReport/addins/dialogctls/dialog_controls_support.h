@@ -1,0 +1,40 @@
+#pragma once
+// What the dialog-control tests share: the engine started with the add-ins registered, as the
+// library starts, and stored control records read from the fixtures.
+#include "../addin_support.h"
+#include "addins/dialogctls/dialog_controls.h"
+#include "core/engine/startup.h"
+#include "platform/rtl/streams.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+class DialogControlsTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        KXClassStartup();
+        RegisterAddInsOnce();
+    }
+};
+
+inline std::string ControlFixture(const std::string& name) {
+    return ReadFixture("dialogctls/" + name);
+}
+
+inline void LoadRecord(TKXView& view, const std::string& bytes) {
+    TMemoryStream stream;
+    stream.Write(bytes.data(), int64_t(bytes.size()));
+    stream.SetPosition(0);
+    view.LoadFromStream(stream);
+    EXPECT_EQ(stream.Position(), stream.Size()) << "the record was not read to its end";
+}
+
+inline std::string SavedRecord(TKXView& view) {
+    TMemoryStream stream;
+    view.SaveToStream(stream);
+    std::string bytes(size_t(stream.Size()), '\0');
+    stream.SetPosition(0);
+    stream.Read(bytes.data(), stream.Size());
+    return bytes;
+}
