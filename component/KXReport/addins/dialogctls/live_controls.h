@@ -3,6 +3,7 @@
 // live Qt widget, named as the class library named its controls (TEdit, TComboBox ...), with
 // the published properties read from and written to the widget itself, click events, and the
 // item lists of lists, combo boxes and memos kept in the widget (a TStrings over it).
+#include "platform/db/fields.h"
 #include "platform/graphics/gdi_objects.h"
 #include "platform/rtl/component.h"
 #include "platform/rtl/string_list.h"
@@ -15,7 +16,6 @@
 class TBitmap;
 class TPicture;
 
-enum TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
 enum TBevelCut : uint8_t { bvNone, bvLowered, bvRaised, bvSpace };
 enum TControlBorderStyle : uint8_t { cbsNone, cbsSingle };
 enum TDTDateFormat : uint8_t { dfShort, dfLong };

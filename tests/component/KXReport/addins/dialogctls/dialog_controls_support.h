@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QImage>
 #include <string>
 
 class DialogControlsTest : public testing::Test {
@@ -37,4 +39,11 @@ inline std::string SavedRecord(TKXView& view) {
     stream.SetPosition(0);
     stream.Read(bytes.data(), stream.Size());
     return bytes;
+}
+
+// Pictures the tests take to be looked at, in the temporary folder's "kx-dialogctls".
+inline void SaveShot(const QImage& image, const char* name) {
+    const QString folder = QDir::temp().filePath("kx-dialogctls");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(image.save(folder + "/" + name + ".png")) << name;
 }
