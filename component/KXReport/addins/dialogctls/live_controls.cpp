@@ -234,9 +234,9 @@ void PaintBevel(QPainter& painter, const QWidget& widget) {
 void PaintImage(const TImage& image, QPainter& painter, const QWidget& widget) {
     TGraphic* graphic = image.Picture()->Graphic();
     if (!graphic || graphic->Empty()) return;
+    // What the picture leaves uncovered shows what lies under the image.
     QImage face(widget.size(), QImage::Format_ARGB32_Premultiplied);
     face.fill(Qt::transparent);
-    if (!image.Transparent) face.fill(ColorToQColor(image.Color()));
     graphic->SetTransparent(image.Transparent);
     TCanvas canvas(&face);
     const int w = graphic->Width(), h = graphic->Height();
@@ -1124,6 +1124,7 @@ TImage::TImage() : TControl(new PaintedWidget), FPicture(std::make_unique<TPictu
         PaintImage(*this, painter, *Widget());
     };
     FPicture->OnChange = [this](TObject*) { PictureChanged(); };
+    SetColor(clBtnFace);
 }
 
 TImage::~TImage() {
@@ -1146,4 +1147,5 @@ TBevel::TBevel() : TControl(new PaintedWidget) {
     static_cast<PaintedWidget*>(Widget())->Paint = [this](QPainter& painter) {
         PaintBevel(painter, *Widget());
     };
+    SetColor(clBtnFace);
 }
