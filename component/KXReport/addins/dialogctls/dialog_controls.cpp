@@ -275,6 +275,11 @@ bool TKXCustomControl::GetPropValue(TObject* object, const AnsiString& name, con
     return true;
 }
 
+bool TKXCustomControl::SetPropValue(TObject* object, const AnsiString& name, const Variant& value) {
+    if (IsPublishedProp(*this, name)) return false;
+    return TKXDialogControl::SetPropValue(object, name, value);
+}
+
 // --- the classes' sections -------------------------------------------------------------------------------
 
 TKXLabelControl::TKXLabelControl() : TKXControlOf("Label", 65, 17) {

@@ -32,6 +32,9 @@ class TKXCustomControl : public TKXDialogControl {
     // the published properties.
     bool GetPropValue(TObject* object, const AnsiString& name, const script::ScriptArgs& args,
                       Variant& value) override;
+    // Published properties are left to the object model, so that Text is the live control's
+    // text and not the object's memo.
+    bool SetPropValue(TObject* object, const AnsiString& name, const Variant& value) override;
 
   protected:
     TKXCustomControl(std::unique_ptr<TControl> live, const char* baseName, int width, int height);

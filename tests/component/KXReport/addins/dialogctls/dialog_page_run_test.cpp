@@ -13,6 +13,7 @@
 #include <QDateTimeEdit>
 #include <QDialog>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 
@@ -52,8 +53,11 @@ class DialogPageRunTest : public BuildTest {
         SetScript(
             {"procedure SummaryShown(Sender: TObject);", "var s: String;", "begin",
              "  s := Edit1.Text + ' ' + ComboBox1.Text + ' ' + FormatDateTime('yyyy-mm-dd', DateEdit1.Date);",
-             "  if CheckBox1.Checked then s := s + ' urgent';", "  Summary.Text := s;", "end;", "begin",
-             "end."});
+             "  if CheckBox1.Checked then s := s + ' urgent';",
+             "  if CheckListBox1.Checked[1] then s := s + ' green';",
+             "  s := s + ' of ' + IntToStr(ComboBox1.COMBOBOXCTL.Items.Count);", "  Summary.Text := s;",
+             "end;", "procedure FillClick(Sender: TObject);", "begin", "  Edit1.Text := 'filled';", "end;",
+             "begin", "end."});
         TKXDialogPage* dialog = Report->Pages().AddDialogPage();
         dialog->SetName("Dialog1");
         AddControl<TKXEditControl>(*dialog, "Edit1", 10, 10)->Ctl().SetCaption("");
@@ -64,6 +68,11 @@ class DialogPageRunTest : public BuildTest {
         auto* date = AddControl<TKXDateEditControl>(*dialog, "DateEdit1", 10, 70);
         date->Ctl().SetDate(45000); // 2023-03-15
         AddControl<TKXCheckBoxControl>(*dialog, "CheckBox1", 10, 100)->Ctl().SetCaption("Urgent");
+        auto* checks = AddControl<TKXCheckListBoxControl>(*dialog, "CheckListBox1", 200, 10);
+        checks->Ctl().Items()->SetText("Red\r\nGreen\r\n");
+        auto* fill = AddControl<TKXButtonControl>(*dialog, "FillButton", 200, 130);
+        fill->Ctl().SetCaption("Fill");
+        fill->GetScriptEvents().SetValue("OnClick", Variant("FillClick"));
         auto* ok = AddControl<TKXButtonControl>(*dialog, "OkButton", 10, 130);
         ok->Ctl().SetCaption("OK");
         ok->Ctl().SetModalResult(mrOk);
@@ -120,6 +129,9 @@ TEST_F(DialogPageRunTest, EnteredValuesReachTheScriptOnOk) {
         QTest::keyClick(date, Qt::Key_Up);
         QWidget* check = Widget("CheckBox1");
         Click(check, QPoint(6, check->height() / 2));
+        auto* checks = static_cast<QListWidget*>(Widget("CheckListBox1"));
+        const QRect green = checks->visualItemRect(checks->item(1));
+        Click(checks->viewport(), QPoint(green.left() + 8, green.center().y()));
         SaveShot(dialog.grab().toImage(), "dialog_before_build");
         Click(Widget("OkButton"), QPoint(10, 10));
         EXPECT_FALSE(dialog.isVisible()) << "the OK button did not close the dialog";
@@ -127,7 +139,7 @@ TEST_F(DialogPageRunTest, EnteredValuesReachTheScriptOnOk) {
     });
     ASSERT_TRUE(Report->PrepareReport()) << Report->ErrorText;
     EXPECT_EQ(PendingModalAnswers(), 0);
-    EXPECT_NE(Summary().find("Zhang 021 2024-03-15 urgent"), std::string::npos) << Summary();
+    EXPECT_NE(Summary().find("Zhang 021 2024-03-15 urgent green of 2"), std::string::npos) << Summary();
 }
 
 TEST_F(DialogPageRunTest, CancelBuildsNothing) {
@@ -160,4 +172,18 @@ TEST_F(DialogPageRunTest, CancelBuildsNothing) {
         EXPECT_TRUE(Report->PrepareReport()) << Report->ErrorText;
         EXPECT_EQ(Report->EndPages().Count(), 0);
     }
+}
+
+// A button without a modal result runs its script procedure and leaves the dialog open.
+TEST_F(DialogPageRunTest, ButtonClickRunsItsScriptProcedure) {
+    PushModalAnswer([this](QDialog& dialog) {
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        Click(Widget("FillButton"), QPoint(10, 10));
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(static_cast<QLineEdit*>(Widget("Edit1"))->text(), "filled");
+        Click(Widget("OkButton"), QPoint(10, 10));
+        return mrNone;
+    });
+    ASSERT_TRUE(Report->PrepareReport()) << Report->ErrorText;
+    EXPECT_NE(Summary().find("filled"), std::string::npos) << Summary();
 }
