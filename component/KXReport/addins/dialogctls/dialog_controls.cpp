@@ -189,6 +189,43 @@ void WriteCaption(TStream& stream, const TControl& control) {
     KXWriteString(stream, control.Caption());
 }
 
+// Sections that hold the caption alone.
+void SaveCaptionSection(TStream& stream, const TControl& control) {
+    KXWriteWord(stream, 0);
+    WriteCaption(stream, control);
+}
+
+void LoadCaptionSection(TStream& stream, TControl& control) {
+    KXReadWord(stream);
+    control.SetCaption(KXReadString(stream));
+}
+
+// Edits and masked edits: the text and ReadOnly.
+void SaveEdit(TStream& stream, const TEdit& edit) {
+    SaveCaptionSection(stream, edit);
+    KXWriteBoolean(stream, edit.ReadOnly());
+}
+
+void LoadEdit(TStream& stream, TEdit& edit) {
+    LoadCaptionSection(stream, edit);
+    edit.SetReadOnly(KXReadBoolean(stream));
+}
+
+// Buttons and bit buttons begin alike: caption, modal result, Cancel, Default.
+void SaveButton(TStream& stream, const TButton& button) {
+    SaveCaptionSection(stream, button);
+    KXWriteWord(stream, uint16_t(button.ModalResult()));
+    KXWriteBoolean(stream, button.Cancel());
+    KXWriteBoolean(stream, button.Default());
+}
+
+void LoadButton(TStream& stream, TButton& button) {
+    LoadCaptionSection(stream, button);
+    button.SetModalResult(KXReadWord(stream));
+    button.SetCancel(KXReadBoolean(stream));
+    button.SetDefault(KXReadBoolean(stream));
+}
+
 } // namespace
 
 KX_DEFINE_CLASS(TKXCustomControl, TKXDialogControl, CustomControlProperties)
@@ -325,16 +362,12 @@ TKXEditControl::TKXEditControl() : TKXControlOf("Edit", 121, 21) {
 
 void TKXEditControl::SaveToStream(TStream& stream) {
     TKXCustomControl::SaveToStream(stream);
-    KXWriteWord(stream, 0);
-    WriteCaption(stream, Ctl());
-    KXWriteBoolean(stream, Ctl().ReadOnly());
+    SaveEdit(stream, Ctl());
 }
 
 void TKXEditControl::LoadFromStream(TStream& stream) {
     TKXCustomControl::LoadFromStream(stream);
-    KXReadWord(stream);
-    Ctl().SetCaption(KXReadString(stream));
-    Ctl().SetReadOnly(KXReadBoolean(stream));
+    LoadEdit(stream, Ctl());
 }
 
 TKXMaskEditControl::TKXMaskEditControl() : TKXControlOf("MaskEdit", 121, 21) {
@@ -343,16 +376,12 @@ TKXMaskEditControl::TKXMaskEditControl() : TKXControlOf("MaskEdit", 121, 21) {
 
 void TKXMaskEditControl::SaveToStream(TStream& stream) {
     TKXCustomControl::SaveToStream(stream);
-    KXWriteWord(stream, 0);
-    WriteCaption(stream, Ctl());
-    KXWriteBoolean(stream, Ctl().ReadOnly());
+    SaveEdit(stream, Ctl());
 }
 
 void TKXMaskEditControl::LoadFromStream(TStream& stream) {
     TKXCustomControl::LoadFromStream(stream);
-    KXReadWord(stream);
-    Ctl().SetCaption(KXReadString(stream));
-    Ctl().SetReadOnly(KXReadBoolean(stream));
+    LoadEdit(stream, Ctl());
 }
 
 TKXMemoControl::TKXMemoControl() : TKXControlOf("Memo", 185, 89) {
@@ -379,20 +408,12 @@ TKXButtonControl::TKXButtonControl() : TKXControlOf("Button", 75, 25) {
 
 void TKXButtonControl::SaveToStream(TStream& stream) {
     TKXCustomControl::SaveToStream(stream);
-    KXWriteWord(stream, 0);
-    WriteCaption(stream, Ctl());
-    KXWriteWord(stream, uint16_t(Ctl().ModalResult()));
-    KXWriteBoolean(stream, Ctl().Cancel());
-    KXWriteBoolean(stream, Ctl().Default());
+    SaveButton(stream, Ctl());
 }
 
 void TKXButtonControl::LoadFromStream(TStream& stream) {
     TKXCustomControl::LoadFromStream(stream);
-    KXReadWord(stream);
-    Ctl().SetCaption(KXReadString(stream));
-    Ctl().SetModalResult(KXReadWord(stream));
-    Ctl().SetCancel(KXReadBoolean(stream));
-    Ctl().SetDefault(KXReadBoolean(stream));
+    LoadButton(stream, Ctl());
 }
 
 namespace {
@@ -587,14 +608,12 @@ TKXGroupBoxControl::~TKXGroupBoxControl() {
 
 void TKXGroupBoxControl::SaveToStream(TStream& stream) {
     TKXCustomControl::SaveToStream(stream);
-    KXWriteWord(stream, 0);
-    WriteCaption(stream, Ctl());
+    SaveCaptionSection(stream, Ctl());
 }
 
 void TKXGroupBoxControl::LoadFromStream(TStream& stream) {
     TKXCustomControl::LoadFromStream(stream);
-    KXReadWord(stream);
-    Ctl().SetCaption(KXReadString(stream));
+    LoadCaptionSection(stream, Ctl());
 }
 
 // --- image, bevel, speed button, bit button
@@ -647,14 +666,12 @@ TKXSpeedButtonControl::TKXSpeedButtonControl() : TKXControlOf("SpeedButton", 23,
 
 void TKXSpeedButtonControl::SaveToStream(TStream& stream) {
     TKXCustomControl::SaveToStream(stream);
-    KXWriteWord(stream, 0);
-    WriteCaption(stream, Ctl());
+    SaveCaptionSection(stream, Ctl());
 }
 
 void TKXSpeedButtonControl::LoadFromStream(TStream& stream) {
     TKXCustomControl::LoadFromStream(stream);
-    KXReadWord(stream);
-    Ctl().SetCaption(KXReadString(stream));
+    LoadCaptionSection(stream, Ctl());
 }
 
 TKXBitBtnControl::TKXBitBtnControl() : TKXControlOf("BitBtn", 75, 25) {
@@ -664,11 +681,7 @@ TKXBitBtnControl::TKXBitBtnControl() : TKXControlOf("BitBtn", 75, 25) {
 void TKXBitBtnControl::SaveToStream(TStream& stream) {
     TKXCustomControl::SaveToStream(stream);
     const TBitBtn& button = Ctl();
-    KXWriteWord(stream, 0);
-    WriteCaption(stream, button);
-    KXWriteWord(stream, uint16_t(button.ModalResult()));
-    KXWriteBoolean(stream, button.Cancel());
-    KXWriteBoolean(stream, button.Default());
+    SaveButton(stream, button);
     KXWriteByte(stream, button.Kind());
     KXWriteByte(stream, button.Layout());
     KXWriteInteger(stream, button.NumGlyphs());
@@ -679,11 +692,7 @@ void TKXBitBtnControl::SaveToStream(TStream& stream) {
 void TKXBitBtnControl::LoadFromStream(TStream& stream) {
     TKXCustomControl::LoadFromStream(stream);
     TBitBtn& button = Ctl();
-    KXReadWord(stream);
-    button.SetCaption(KXReadString(stream));
-    button.SetModalResult(KXReadWord(stream));
-    button.SetCancel(KXReadBoolean(stream));
-    button.SetDefault(KXReadBoolean(stream));
+    LoadButton(stream, button);
     button.SetKind(TBitBtnKind(KXReadByte(stream)), true);
     button.SetLayout(TButtonLayout(KXReadByte(stream)));
     button.SetNumGlyphs(KXReadInteger(stream));

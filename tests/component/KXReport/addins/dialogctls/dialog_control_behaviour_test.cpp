@@ -154,7 +154,7 @@ TEST_F(DialogControlsTest, TransparentImageKeepsItsSettingAndShowsTheBackground)
         source.Ctl().Picture()->SetBitmap(&bitmap);
         SetPropValue(source, "Transparent", Variant(transparent));
         TKXImageControl image;
-        LoadRecord(image, SavedRecord(source));
+        LoadBytes(image, SavedBytes(source));
         EXPECT_EQ(GetPropValue(image, "Transparent").AsBoolean(), transparent);
         image.SetspBounds(10, 10, 20, 20);
         const QImage drawn = Drawn(image);

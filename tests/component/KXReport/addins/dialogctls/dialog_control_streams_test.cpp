@@ -50,7 +50,7 @@ std::unique_ptr<TKXCustomControl> Create(const char* className) {
 
 template <class T> std::unique_ptr<T> Loaded(const char* fixture) {
     auto control = std::make_unique<T>();
-    LoadRecord(*control, ControlFixture(fixture));
+    LoadBytes(*control, ControlFixture(fixture));
     return control;
 }
 
@@ -62,8 +62,8 @@ TEST_F(DialogControlsTest, RecordsRoundTripByteForByte) {
         std::unique_ptr<TKXCustomControl> control = Create(c.ClassName);
         ASSERT_TRUE(control) << c.ClassName << " is not registered";
         const std::string bytes = ControlFixture(c.Fixture);
-        LoadRecord(*control, bytes);
-        EXPECT_EQ(SavedRecord(*control), bytes);
+        LoadBytes(*control, bytes);
+        EXPECT_EQ(SavedBytes(*control), bytes);
     }
 }
 
@@ -89,7 +89,7 @@ TEST_F(DialogControlsTest, VersionFourRecordLoadsWithoutHint) {
     EXPECT_FALSE(edit->Live()->ShowHint());
     EXPECT_EQ(edit->Live()->Hint(), "");
     EXPECT_EQ(edit->Ctl().Caption(), "hello");
-    EXPECT_EQ(SavedRecord(*edit), ControlFixture("edit.bin"));
+    EXPECT_EQ(SavedBytes(*edit), ControlFixture("edit.bin"));
 }
 
 TEST_F(DialogControlsTest, LoadedSettingsReachTheLiveControls) {
@@ -139,7 +139,7 @@ TEST_F(DialogControlsTest, MemoTextBeyondAStringIsCut) {
     TKXMemoControl memo;
     memo.Ctl().Lines()->SetText(std::string(70000, 'x'));
     TKXMemoControl copy;
-    LoadRecord(copy, SavedRecord(memo));
+    LoadBytes(copy, SavedBytes(memo));
     ASSERT_EQ(copy.Ctl().Lines()->Count(), 1);
     EXPECT_EQ(copy.Ctl().Lines()->Strings(0).size(), 65535u);
 }

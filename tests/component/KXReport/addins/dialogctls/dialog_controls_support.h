@@ -24,23 +24,6 @@ inline std::string ControlFixture(const std::string& name) {
     return ReadFixture("dialogctls/" + name);
 }
 
-inline void LoadRecord(TKXView& view, const std::string& bytes) {
-    TMemoryStream stream;
-    stream.Write(bytes.data(), int64_t(bytes.size()));
-    stream.SetPosition(0);
-    view.LoadFromStream(stream);
-    EXPECT_EQ(stream.Position(), stream.Size()) << "the record was not read to its end";
-}
-
-inline std::string SavedRecord(TKXView& view) {
-    TMemoryStream stream;
-    view.SaveToStream(stream);
-    std::string bytes(size_t(stream.Size()), '\0');
-    stream.SetPosition(0);
-    stream.Read(bytes.data(), stream.Size());
-    return bytes;
-}
-
 // Pictures the tests take to be looked at, in the temporary folder's "kx-dialogctls".
 inline void SaveShot(const QImage& image, const char* name) {
     const QString folder = QDir::temp().filePath("kx-dialogctls");
