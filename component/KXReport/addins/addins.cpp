@@ -2,6 +2,7 @@
 
 #include "addins/barcode/barcode_view.h"
 #include "addins/checkbox/checkbox_view.h"
+#include "addins/dialogctls/dialog_controls.h"
 #include "addins/ole/ole_view.h"
 #include "addins/richtext/rich_view.h"
 
@@ -10,4 +11,5 @@ void KXRegisterAddIns() {
     KXRegisterBarCodeView();
     KXRegisterCheckBoxView();
     KXRegisterRichView();
+    KXRegisterDialogControls();
 }

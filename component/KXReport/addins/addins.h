@@ -3,5 +3,5 @@
 // script adapter, once, after the engine's own start. The registries are emptied by the
 // engine's stop.
 
-// Registers the barcode, check-box and OLE objects.
+// Registers the barcode, check-box, OLE and rich-text objects and the dialog-page controls.
 void KXRegisterAddIns();

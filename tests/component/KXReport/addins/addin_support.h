@@ -37,7 +37,7 @@ inline std::string RecordWithSection(TKXReportView& view, const std::string& fix
     return bytes + ReadFixture(fixture);
 }
 
-inline void LoadBytes(TKXReportView& view, const std::string& bytes) {
+inline void LoadBytes(TKXView& view, const std::string& bytes) {
     TMemoryStream stream;
     stream.Write(bytes.data(), int64_t(bytes.size()));
     stream.SetPosition(0);
@@ -45,7 +45,7 @@ inline void LoadBytes(TKXReportView& view, const std::string& bytes) {
     EXPECT_EQ(stream.Position(), stream.Size()) << "the section was not read to its end";
 }
 
-inline std::string SavedBytes(TKXReportView& view) {
+inline std::string SavedBytes(TKXView& view) {
     TMemoryStream stream;
     view.SaveToStream(stream);
     std::string bytes(size_t(stream.Size()), '\0');
