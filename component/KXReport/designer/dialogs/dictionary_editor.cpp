@@ -4,6 +4,8 @@
 #include "core/datasource/component_lookup.h"
 #include "core/datasource/dictionary.h"
 #include "core/objects/memo_view.h"
+#include "core/pages/page.h"
+#include "core/report/page_list.h"
 #include "core/report/report.h"
 #include "designer/dialogs/dialog_parts.h"
 #include "designer/dialogs/display_format_editor.h"
@@ -35,6 +37,13 @@ namespace {
 
 constexpr int KeyRole = Qt::UserRole;             // a variable node's name as WorkVariables holds it
 constexpr int PlaceholderRole = Qt::UserRole + 2; // the empty tree's or a data set's placeholder
+
+// A tree that tells whether one of its labels is being edited.
+class TLabelTree : public QTreeWidget {
+  public:
+    using QTreeWidget::QTreeWidget;
+    bool Editing() const { return state() == EditingState; }
+};
 
 QIcon ImageIcon(int image) {
     QStyle* style = QApplication::style();
@@ -185,7 +194,13 @@ void TKXDictionaryForm::WriteBack() {
     dictionary.Variables().Assign(WorkVariables);
     dictionary.FieldAliases().Assign(WorkAliases);
     Report->TextStyles().Assign(&WorkStyles);
-    Report->TextStyles().RefreshMemos();
+    // Every memo takes its style again; one whose style is gone keeps none.
+    for (int i = 0; i < Report->Pages().Count(); ++i)
+        for (TKXView* view : Report->Pages().Pages(i)->ViewObjects())
+            if (auto* memo = dynamic_cast<TKXCustomMemoView*>(view)) {
+                const AnsiString name = memo->StyleName();
+                memo->SetStyleName(name);
+            }
 }
 
 void TKXDictionaryForm::showEvent(QShowEvent* event) {
@@ -211,7 +226,7 @@ void TKXDictionaryForm::BuildVariablesTab() {
     EditButton = ToolButton(tab, "EditButton", QStyle::SP_FileDialogContentsView, 45349, 56);
     DeleteButton = ToolButton(tab, "DeleteButton", QStyle::SP_TrashIcon, 45350, 82);
     auto* treeLabel = KXMakeLabel(tab, 45344, 4, 34);
-    VariableTree = KXPlaced(new QTreeWidget(tab), 4, 50, 210, 242);
+    VariableTree = KXPlaced(new TLabelTree(tab), 4, 50, 210, 242);
     VariableTree->setObjectName("VariableTree");
     VariableTree->setHeaderHidden(true);
     VariableTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -401,7 +416,8 @@ void TKXDictionaryForm::DeleteNode() {
 }
 
 bool TKXDictionaryForm::TreeKey(int key, Qt::KeyboardModifiers modifiers) {
-    // While a label is edited the keys go to its editor, not to the tree.
+    // Keys the label editor passes on (Enter, Esc) belong to it.
+    if (static_cast<TLabelTree*>(VariableTree)->Editing()) return false;
     if (key == Qt::Key_Insert && modifiers == Qt::ControlModifier)
         NewCategory();
     else if (key == Qt::Key_Insert && modifiers == Qt::NoModifier)
