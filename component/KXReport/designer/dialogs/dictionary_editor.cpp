@@ -780,6 +780,7 @@ void TKXDictionaryForm::BuildStylesTab() {
     FillColorButton->setObjectName("FillColorButton");
     FillColorButton->SetColorType(kxptFill);
     FillColorButton->setText("FillColor");
+    FillColorButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     Preview = KXPlaced(new QWidget(tab), 192, 180, 256, 112);
     Preview->setObjectName("Preview");
     Preview->installEventFilter(this);
@@ -897,6 +898,7 @@ void TKXDictionaryForm::PaintPreview() {
     {
         TKXMemoView memo;
         memo.SetParentReport(Report->ViewReport());
+        memo.CornerMarks = false;
         memo.SetspBounds(0, 0, inner.width() - 1, inner.height() - 1);
         memo.ApplyStyle(*style);
         memo.Memo().Add(KXAnsi(OwnText(45278, "AaBbYyZz")));

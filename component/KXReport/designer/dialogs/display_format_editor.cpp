@@ -34,7 +34,7 @@ class SelectOnFocus : public QObject {
 } // namespace
 
 TKXDisplayFormatForm::TKXDisplayFormatForm(QWidget* parent) : TKXObjEditorForm(parent) {
-    KXSetupOptionDialog(*this, "Variable formatting", 45420, 309, 186);
+    KXSetupOptionDialog(*this, "Variable formatting", 45420, 309, 218);
     CategoryList = KXPlaced(new QListWidget(this), 8, 8, 89, 113);
     CategoryList->setObjectName("CategoryList");
     for (int i = 0; i < CategoryCount; ++i)
@@ -55,9 +55,7 @@ TKXDisplayFormatForm::TKXDisplayFormatForm(QWidget* parent) : TKXObjEditorForm(p
     FormatEdit = KXPlaced(new QLineEdit(this), 104, 154, 197, 21);
     FormatEdit->setObjectName("FormatEdit");
     FormatLabel->setBuddy(FormatEdit);
-    // The buttons sit below the format edit.
     KXAddOkCancel(*this, 146, 186, OkButton, CancelButton);
-    setFixedSize(309, 218);
     connect(CategoryList, &QListWidget::currentRowChanged, this, [this](int row) {
         if (!FFilling) FillEntries(row, 0);
     });
