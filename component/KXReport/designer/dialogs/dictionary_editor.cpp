@@ -593,6 +593,7 @@ void TKXDictionaryForm::BuildAliasTab() {
 }
 
 void TKXDictionaryForm::FillAliasTree() {
+    FEditedAlias = nullptr;
     FUpdating = true;
     AliasTree->clear();
     SourceList->clear();
@@ -675,7 +676,7 @@ void TKXDictionaryForm::RemoveDataSet() {
         WorkAliases.Delete(WorkAliases.IndexOf(FieldKey(name, NodeName(node->child(i)))));
     WorkAliases.Delete(WorkAliases.IndexOf(KXAnsi(name)));
     SourceList->addItem(name);
-    FEditedNode = nullptr;
+    FEditedAlias = nullptr;
     delete node;
     FillDataSetBox();
     AliasNodeChosen(AliasTree->currentItem(), nullptr);
@@ -687,7 +688,7 @@ void TKXDictionaryForm::RemoveAllDataSets() {
         if (name.find('"') == AnsiString::npos) SourceList->addItem(KXUnicode(name));
     }
     WorkAliases.Clear();
-    FEditedNode = nullptr;
+    FEditedAlias = nullptr;
     qDeleteAll(AliasTree->topLevelItem(0)->takeChildren());
     AliasTree->setCurrentItem(AliasTree->topLevelItem(0));
     FillDataSetBox();
@@ -709,22 +710,22 @@ void TKXDictionaryForm::ToggleExclude(bool excluded) {
 }
 
 void TKXDictionaryForm::AliasNodeChosen(QTreeWidgetItem* current, QTreeWidgetItem* previous) {
-    if (previous && previous == FEditedNode) StorePendingAlias();
+    if (previous && previous == FEditedAlias) StorePendingAlias();
     const bool dataSetNode = current && current->parent() && !current->parent()->parent();
     const bool fieldNode =
         current && current->parent() && current->parent()->parent() && !IsPlaceholder(current);
-    FEditedNode = current && current->parent() && !IsPlaceholder(current) ? current : nullptr;
+    FEditedAlias = current && current->parent() && !IsPlaceholder(current) ? current : nullptr;
     RemoveButton->setEnabled(dataSetNode);
     RemoveAllButton->setEnabled(AliasTree->topLevelItem(0) && AliasTree->topLevelItem(0)->childCount() > 0);
     ExcludeBox->setEnabled(fieldNode);
     ExcludeBox->setChecked(fieldNode && ImageOf(current) == imgExcluded);
     AliasEdit->setEnabled(current && !IsPlaceholder(current));
-    AliasEdit->setText(FEditedNode ? NodeAlias(FEditedNode) : QString());
+    AliasEdit->setText(FEditedAlias ? NodeAlias(FEditedAlias) : QString());
     AliasEdit->setModified(false);
 }
 
 void TKXDictionaryForm::StorePendingAlias() {
-    QTreeWidgetItem* node = FEditedNode;
+    QTreeWidgetItem* node = FEditedAlias;
     if (!node || !AliasEdit->isModified()) return;
     AliasEdit->setModified(false);
     const QString alias = AliasEdit->text();

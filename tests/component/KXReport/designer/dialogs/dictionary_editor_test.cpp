@@ -295,6 +295,28 @@ TEST_F(DictionaryEditorTest, AliasesExcludedFieldsAndOfferedDataSets) {
     EXPECT_EQ(Entries(Aliases()), QStringList{"Items="});
 }
 
+TEST_F(DictionaryEditorTest, PackDropsEntriesOfMissingDataSetsAndFields) {
+    Aliases().SetValue("Gone", Variant(AnsiString("G")));
+    Aliases().SetValue("Items", Variant(AnsiString("Goods")));
+    Aliases().SetValue("Items.\"Lost\"", Variant(AnsiString()));
+    Aliases().SetValue("Items.\"Name\"", Variant(AnsiString()));
+    Edit([](TKXDictionaryForm& f) {
+        Click(f.NewCategoryButton);
+        EscapeLabel(f.VariableTree);
+        Click(f.NewVariableButton);
+        EscapeLabel(f.VariableTree);
+        f.Pages->setCurrentIndex(1);
+        ClickNode(f.AliasTree, "Items {Goods}");
+        Click(f.PackButton);
+        // A field chosen after visiting the aliases still goes to the selected variable.
+        f.Pages->setCurrentIndex(0);
+        ClickRow(f.FieldList, "Price");
+        Click(f.OkButton);
+    });
+    EXPECT_EQ(Entries(Aliases()), (QStringList{"Items=Goods", "Items.\"Name\"="}));
+    EXPECT_EQ(Entries(Variables()), (QStringList{" Category1=", "Variable1=Goods.\"Price\""}));
+}
+
 TEST_F(DictionaryEditorTest, StylesAreDeletedAndChangedOnlyThroughOk) {
     Report->TextStyles().Add()->StyleName = "Plain";
     Report->TextStyles().Add()->StyleName = "Title";

@@ -28,7 +28,9 @@
 #include "platform/rtl/streams.h"
 #include "support/band_layouts.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
@@ -75,6 +77,10 @@ QStringList Texts(const QListWidget* list) {
     for (int i = 0; i < list->count(); ++i)
         texts << list->item(i)->text();
     return texts;
+}
+
+AnsiString KXAnsiPath(const QString& path) {
+    return cp936::FromUnicode(path);
 }
 
 QString U(const char* utf8) {
@@ -585,9 +591,20 @@ TEST_F(PictureDialogTest, PageBackgroundAndCallerPicture) {
     picture.LoadFromFile(KX_TEST_FIXTURES "/graphics/bmp24.bmp");
     TKXPictureEditorForm caller;
     caller.SetPicture(&picture);
+    QTemporaryDir folder;
     Run<TKXPictureEditorForm>(
         caller,
-        [](TKXPictureEditorForm& f) {
+        [&](TKXPictureEditorForm& f) {
+            PushModalAnswer([&](QDialog& dialog) {
+                auto& files = static_cast<QFileDialog&>(dialog);
+                EXPECT_EQ(files.defaultSuffix(), "bmp");
+                ChooseFile(files, folder.filePath("saved"));
+                return mrOk;
+            });
+            Click(f.SaveButton);
+            QApplication::clipboard()->setImage(QImage(20, 10, QImage::Format_RGB32));
+            QTest::keyClick(&f, Qt::Key_Insert, Qt::ShiftModifier);
+            EXPECT_EQ(f.Picture().Width(), 20);
             Click(f.ClearButton);
             EXPECT_FALSE(f.SaveButton->isEnabled());
             Click(f.OkButton);
@@ -595,6 +612,9 @@ TEST_F(PictureDialogTest, PageBackgroundAndCallerPicture) {
         [&] { return caller.ShowModal(); });
     EXPECT_EQ(caller.Picture().Graphic(), nullptr);
     EXPECT_NE(picture.Graphic(), nullptr);
+    TPicture saved;
+    saved.LoadFromFile(KXAnsiPath(folder.filePath("saved.bmp")));
+    EXPECT_EQ(saved.Width(), picture.Width());
 }
 
 } // namespace
