@@ -6,6 +6,7 @@
 #include "output/controls/dialog_support.h"
 
 #include <QEvent>
+#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -44,6 +45,7 @@ TKXDisplayFormatForm::TKXDisplayFormatForm(QWidget* parent) : TKXObjEditorForm(p
     DecimalsLabel = KXMakeLabel(this, 45422, 8, 132);
     DecimalsEdit = KXPlaced(new QLineEdit(this), 104, 128, 41, 21);
     DecimalsEdit->setObjectName("DecimalsEdit");
+    DecimalsEdit->setValidator(new QIntValidator(0, 255, DecimalsEdit));
     DecimalsLabel->setBuddy(DecimalsEdit);
     SeparatorLabel = KXMakeLabel(this, 45423, 152, 132);
     SeparatorEdit = KXPlaced(new QLineEdit(this), 276, 128, 25, 21);

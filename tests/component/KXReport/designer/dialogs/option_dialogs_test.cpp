@@ -122,6 +122,12 @@ class OptionDialogsTest : public ::testing::Test {
         return Run<Form>(form, steps, [&] { return form.ShowEditor(view); });
     }
 
+    static std::string ObjectBytes(TKXView& view) {
+        TMemoryStream stream;
+        view.SaveToStream(stream);
+        return std::string(reinterpret_cast<const char*>(stream.Memory()), size_t(stream.Size()));
+    }
+
     std::string LayoutBytes() {
         TMemoryStream stream;
         Report->SaveToStream(stream);
@@ -196,6 +202,7 @@ TEST_F(OptionDialogsTest, HighlightOnTwoMemosKeepsTheirOtherStyleBits) {
     first->Highlight().Color = clRed;
     second->Highlight().Font()->SetStyle({fsUnderline, fsStrikeOut});
     unselected->Highlight().Font()->SetStyle({fsItalic});
+    const std::string secondBefore = ObjectBytes(*second);
     TKXHilightForm form;
     const std::string before = LayoutBytes();
     EXPECT_EQ(Edit<TKXHilightForm>(form, first,
@@ -227,6 +234,15 @@ TEST_F(OptionDialogsTest, HighlightOnTwoMemosKeepsTheirOtherStyleBits) {
         EXPECT_EQ(memo->Highlight().Condition, "[Value] > 10");
         EXPECT_EQ(memo->Highlight().Color, clNone);
     }
+    // The stored object differs from its former self by the highlight alone.
+    TKXMemoView expected;
+    TMemoryStream stream;
+    stream.WriteBuffer(secondBefore.data(), int64_t(secondBefore.size()));
+    stream.SetPosition(0);
+    expected.LoadFromStream(stream);
+    expected.Highlight().Condition = "[Value] > 10";
+    expected.Highlight().Font()->SetStyle({fsBold, fsStrikeOut});
+    EXPECT_EQ(ObjectBytes(*second), ObjectBytes(expected));
     EXPECT_EQ(unselected->Highlight().Font()->Style(), TFontStyles({fsItalic}));
     EXPECT_EQ(unselected->Highlight().Condition, "");
     EXPECT_EQ(Designer.Calls, (QStringList{"BeforeChange", "AfterChange"}));
@@ -239,11 +255,7 @@ TEST_F(OptionDialogsTest, FrameDialogSkipsBandsAndKeepsOneDiagonal) {
     TKXMemoView* second = SelectedMemo(7000);
     first->DiagonalKind = 2;
     TKXFormFrameProp form;
-    const std::string bandBefore = [&] {
-        TMemoryStream stream;
-        band->SaveToStream(stream);
-        return std::string(reinterpret_cast<const char*>(stream.Memory()), size_t(stream.Size()));
-    }();
+    const std::string bandBefore = ObjectBytes(*band);
     EXPECT_EQ(Edit<TKXFormFrameProp>(form, first,
                                      [](TKXFormFrameProp& f) {
                                          EXPECT_TRUE(f.DiagonalButtons[1]->isChecked());
@@ -271,9 +283,7 @@ TEST_F(OptionDialogsTest, FrameDialogSkipsBandsAndKeepsOneDiagonal) {
         EXPECT_EQ(memo->RightFrame().mmWidth, 265); // an unchanged width keeps its exact value
         EXPECT_EQ(memo->DiagonalKind, 5);
     }
-    TMemoryStream stream;
-    band->SaveToStream(stream);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(stream.Memory()), size_t(stream.Size())), bandBefore);
+    EXPECT_EQ(ObjectBytes(*band), bandBefore);
     EXPECT_EQ(Designer.Calls, (QStringList{"BeforeChange", "AfterChange"}));
 
     // Lifting the pressed button leaves no diagonal.
@@ -336,7 +346,7 @@ TEST_F(OptionDialogsTest, CrossBandSourcesAreKeptPerBand) {
         EXPECT_TRUE(f.BandList->item(0)->text().startsWith("Header1: "));
         EXPECT_EQ(f.BandList->currentRow(), 0);
         ClickRow(f.SourceList, U("虚拟数据集"));
-        Retype(f.CountEdit, "7");
+        Retype(f.CountEdit, "7x"); // a count takes digits only
         f.BandList->setCurrentRow(2);
         EXPECT_EQ(f.SourceList->currentItem()->text(), "Items");
         ClickRow(f.SourceList, U("[无]"));
