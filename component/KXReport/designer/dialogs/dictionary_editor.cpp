@@ -650,17 +650,12 @@ void TKXDictionaryForm::AddSources(bool all) {
     for (int row = SourceList->count() - 1; row >= 0; --row) {
         QListWidgetItem* item = SourceList->item(row);
         if (!all && !item->isSelected()) continue;
-        WorkAliases.SetValue(KXAnsi(item->text()), Variant(AnsiString()));
+        const AnsiString name = KXAnsi(item->text());
+        WorkAliases.SetValue(name, Variant(AnsiString()));
+        AddDataSetNode(name, {});
         delete item;
     }
     // The tree lists the data sets in name order.
-    TStringList names;
-    for (int i = 0; i < root->childCount(); ++i)
-        names.Add(KXAnsi(NodeName(root->child(i))));
-    for (int i = 0; i < WorkAliases.Count(); ++i) {
-        const AnsiString name = WorkAliases.NameAt(i);
-        if (name.find('"') == AnsiString::npos && names.IndexOf(name) < 0) AddDataSetNode(name, {});
-    }
     root->sortChildren(0, Qt::AscendingOrder);
     root->setExpanded(true);
     FillDataSetBox();

@@ -245,6 +245,7 @@ TEST_F(DictionaryEditorTest, CancelLeavesTheReportAsItWas) {
 
 TEST_F(DictionaryEditorTest, AliasesExcludedFieldsAndOfferedDataSets) {
     Aliases().SetValue("Items", Variant(AnsiString("Goods")));
+    Aliases().SetValue("Gone", Variant(AnsiString("G"))); // a data set no form holds
     Edit([](TKXDictionaryForm& f) {
         f.Pages->setCurrentIndex(1);
         EXPECT_EQ(TopTexts(f.AliasTree),
@@ -266,6 +267,7 @@ TEST_F(DictionaryEditorTest, AliasesExcludedFieldsAndOfferedDataSets) {
         QTest::mouseDClick(f.SourceList->viewport(), Qt::LeftButton, {},
                            f.SourceList->visualItemRect(f.SourceList->item(0)).center());
         EXPECT_EQ(f.SourceList->count(), 0);
+        EXPECT_EQ(Find(f.AliasTree, "Gone {G}"), nullptr);
         f.Pages->setCurrentIndex(0); // the variables tab offers the data sets by their aliases
         EXPECT_EQ(f.DataSetBox->itemText(0), "Orders");
         EXPECT_EQ(f.DataSetBox->itemText(1), "Wares");
@@ -274,7 +276,7 @@ TEST_F(DictionaryEditorTest, AliasesExcludedFieldsAndOfferedDataSets) {
         f.grab().save("/tmp/i45_dictionary_aliases.png");
         Click(f.OkButton);
     });
-    EXPECT_EQ(Entries(Aliases()), (QStringList{"Items=Wares", "Items.\"Price\"=", "Orders="}));
+    EXPECT_EQ(Entries(Aliases()), (QStringList{"Items=Wares", "Gone=G", "Items.\"Price\"=", "Orders="}));
 
     Edit([](TKXDictionaryForm& f) {
         f.Pages->setCurrentIndex(1);
@@ -292,7 +294,7 @@ TEST_F(DictionaryEditorTest, AliasesExcludedFieldsAndOfferedDataSets) {
         EXPECT_EQ(f.SourceList->count(), 1);
         Click(f.OkButton);
     });
-    EXPECT_EQ(Entries(Aliases()), QStringList{"Items="});
+    EXPECT_EQ(Entries(Aliases()), (QStringList{"Items=", "Gone=G"}));
 }
 
 TEST_F(DictionaryEditorTest, PackDropsEntriesOfMissingDataSetsAndFields) {
