@@ -6,6 +6,7 @@
 #include "output/controls/dialog_support.h"
 
 #include <QGroupBox>
+#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -36,6 +37,7 @@ TKXVBandEditorForm::TKXVBandEditorForm(QWidget* parent) : TKXObjEditorForm(paren
     CountLabel->setObjectName("CountLabel");
     CountEdit = KXPlaced(new QLineEdit(sourceBox), 130, 140, 72, 21);
     CountEdit->setObjectName("CountEdit");
+    CountEdit->setValidator(new QIntValidator(1, 999999999, CountEdit));
     CountLabel->setBuddy(CountEdit);
     KXAddOkCancel(*this, 281, 180, OkButton, CancelButton);
     connect(BandList, &QListWidget::currentRowChanged, this, [this](int row) { ShowBand(row); });

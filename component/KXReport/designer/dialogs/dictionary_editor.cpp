@@ -4,6 +4,8 @@
 #include "core/datasource/component_lookup.h"
 #include "core/datasource/dictionary.h"
 #include "core/objects/memo_view.h"
+#include "core/pages/page.h"
+#include "core/report/page_list.h"
 #include "core/report/report.h"
 #include "designer/dialogs/dialog_parts.h"
 #include "designer/dialogs/display_format_editor.h"
@@ -35,6 +37,13 @@ namespace {
 
 constexpr int KeyRole = Qt::UserRole;             // a variable node's name as WorkVariables holds it
 constexpr int PlaceholderRole = Qt::UserRole + 2; // the empty tree's or a data set's placeholder
+
+// A tree that tells whether one of its labels is being edited.
+class TLabelTree : public QTreeWidget {
+  public:
+    using QTreeWidget::QTreeWidget;
+    bool Editing() const { return state() == EditingState; }
+};
 
 QIcon ImageIcon(int image) {
     QStyle* style = QApplication::style();
@@ -185,7 +194,13 @@ void TKXDictionaryForm::WriteBack() {
     dictionary.Variables().Assign(WorkVariables);
     dictionary.FieldAliases().Assign(WorkAliases);
     Report->TextStyles().Assign(&WorkStyles);
-    Report->TextStyles().RefreshMemos();
+    // Every memo takes its style again; one whose style is gone keeps none.
+    for (int i = 0; i < Report->Pages().Count(); ++i)
+        for (TKXView* view : Report->Pages().Pages(i)->ViewObjects())
+            if (auto* memo = dynamic_cast<TKXCustomMemoView*>(view)) {
+                const AnsiString name = memo->StyleName();
+                memo->SetStyleName(name);
+            }
 }
 
 void TKXDictionaryForm::showEvent(QShowEvent* event) {
@@ -211,7 +226,7 @@ void TKXDictionaryForm::BuildVariablesTab() {
     EditButton = ToolButton(tab, "EditButton", QStyle::SP_FileDialogContentsView, 45349, 56);
     DeleteButton = ToolButton(tab, "DeleteButton", QStyle::SP_TrashIcon, 45350, 82);
     auto* treeLabel = KXMakeLabel(tab, 45344, 4, 34);
-    VariableTree = KXPlaced(new QTreeWidget(tab), 4, 50, 210, 242);
+    VariableTree = KXPlaced(new TLabelTree(tab), 4, 50, 210, 242);
     VariableTree->setObjectName("VariableTree");
     VariableTree->setHeaderHidden(true);
     VariableTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -401,7 +416,8 @@ void TKXDictionaryForm::DeleteNode() {
 }
 
 bool TKXDictionaryForm::TreeKey(int key, Qt::KeyboardModifiers modifiers) {
-    // While a label is edited the keys go to its editor, not to the tree.
+    // Keys the label editor passes on (Enter, Esc) belong to it.
+    if (static_cast<TLabelTree*>(VariableTree)->Editing()) return false;
     if (key == Qt::Key_Insert && modifiers == Qt::ControlModifier)
         NewCategory();
     else if (key == Qt::Key_Insert && modifiers == Qt::NoModifier)
@@ -577,6 +593,7 @@ void TKXDictionaryForm::BuildAliasTab() {
 }
 
 void TKXDictionaryForm::FillAliasTree() {
+    FEditedAlias = nullptr;
     FUpdating = true;
     AliasTree->clear();
     SourceList->clear();
@@ -633,17 +650,12 @@ void TKXDictionaryForm::AddSources(bool all) {
     for (int row = SourceList->count() - 1; row >= 0; --row) {
         QListWidgetItem* item = SourceList->item(row);
         if (!all && !item->isSelected()) continue;
-        WorkAliases.SetValue(KXAnsi(item->text()), Variant(AnsiString()));
+        const AnsiString name = KXAnsi(item->text());
+        WorkAliases.SetValue(name, Variant(AnsiString()));
+        AddDataSetNode(name, {});
         delete item;
     }
     // The tree lists the data sets in name order.
-    TStringList names;
-    for (int i = 0; i < root->childCount(); ++i)
-        names.Add(KXAnsi(NodeName(root->child(i))));
-    for (int i = 0; i < WorkAliases.Count(); ++i) {
-        const AnsiString name = WorkAliases.NameAt(i);
-        if (name.find('"') == AnsiString::npos && names.IndexOf(name) < 0) AddDataSetNode(name, {});
-    }
     root->sortChildren(0, Qt::AscendingOrder);
     root->setExpanded(true);
     FillDataSetBox();
@@ -659,7 +671,7 @@ void TKXDictionaryForm::RemoveDataSet() {
         WorkAliases.Delete(WorkAliases.IndexOf(FieldKey(name, NodeName(node->child(i)))));
     WorkAliases.Delete(WorkAliases.IndexOf(KXAnsi(name)));
     SourceList->addItem(name);
-    FEditedNode = nullptr;
+    FEditedAlias = nullptr;
     delete node;
     FillDataSetBox();
     AliasNodeChosen(AliasTree->currentItem(), nullptr);
@@ -671,7 +683,7 @@ void TKXDictionaryForm::RemoveAllDataSets() {
         if (name.find('"') == AnsiString::npos) SourceList->addItem(KXUnicode(name));
     }
     WorkAliases.Clear();
-    FEditedNode = nullptr;
+    FEditedAlias = nullptr;
     qDeleteAll(AliasTree->topLevelItem(0)->takeChildren());
     AliasTree->setCurrentItem(AliasTree->topLevelItem(0));
     FillDataSetBox();
@@ -693,22 +705,22 @@ void TKXDictionaryForm::ToggleExclude(bool excluded) {
 }
 
 void TKXDictionaryForm::AliasNodeChosen(QTreeWidgetItem* current, QTreeWidgetItem* previous) {
-    if (previous && previous == FEditedNode) StorePendingAlias();
+    if (previous && previous == FEditedAlias) StorePendingAlias();
     const bool dataSetNode = current && current->parent() && !current->parent()->parent();
     const bool fieldNode =
         current && current->parent() && current->parent()->parent() && !IsPlaceholder(current);
-    FEditedNode = current && current->parent() && !IsPlaceholder(current) ? current : nullptr;
+    FEditedAlias = current && current->parent() && !IsPlaceholder(current) ? current : nullptr;
     RemoveButton->setEnabled(dataSetNode);
     RemoveAllButton->setEnabled(AliasTree->topLevelItem(0) && AliasTree->topLevelItem(0)->childCount() > 0);
     ExcludeBox->setEnabled(fieldNode);
     ExcludeBox->setChecked(fieldNode && ImageOf(current) == imgExcluded);
     AliasEdit->setEnabled(current && !IsPlaceholder(current));
-    AliasEdit->setText(FEditedNode ? NodeAlias(FEditedNode) : QString());
+    AliasEdit->setText(FEditedAlias ? NodeAlias(FEditedAlias) : QString());
     AliasEdit->setModified(false);
 }
 
 void TKXDictionaryForm::StorePendingAlias() {
-    QTreeWidgetItem* node = FEditedNode;
+    QTreeWidgetItem* node = FEditedAlias;
     if (!node || !AliasEdit->isModified()) return;
     AliasEdit->setModified(false);
     const QString alias = AliasEdit->text();
@@ -764,6 +776,7 @@ void TKXDictionaryForm::BuildStylesTab() {
     FillColorButton->setObjectName("FillColorButton");
     FillColorButton->SetColorType(kxptFill);
     FillColorButton->setText("FillColor");
+    FillColorButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     Preview = KXPlaced(new QWidget(tab), 192, 180, 256, 112);
     Preview->setObjectName("Preview");
     Preview->installEventFilter(this);
@@ -881,6 +894,7 @@ void TKXDictionaryForm::PaintPreview() {
     {
         TKXMemoView memo;
         memo.SetParentReport(Report->ViewReport());
+        memo.CornerMarks = false;
         memo.SetspBounds(0, 0, inner.width() - 1, inner.height() - 1);
         memo.ApplyStyle(*style);
         memo.Memo().Add(KXAnsi(OwnText(45278, "AaBbYyZz")));

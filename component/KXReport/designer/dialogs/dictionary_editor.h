@@ -75,7 +75,8 @@ class TKXDictionaryForm : public QDialog {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    QTreeWidgetItem* FEditedNode = nullptr; // the node whose value or alias is being edited
+    QTreeWidgetItem* FEditedNode = nullptr;  // the variable whose value is being edited
+    QTreeWidgetItem* FEditedAlias = nullptr; // the alias-tree node whose alias is being edited
     bool FUpdating = false;
 
     void BuildVariablesTab();

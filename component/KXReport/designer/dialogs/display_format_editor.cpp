@@ -6,6 +6,7 @@
 #include "output/controls/dialog_support.h"
 
 #include <QEvent>
+#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -34,7 +35,7 @@ class SelectOnFocus : public QObject {
 } // namespace
 
 TKXDisplayFormatForm::TKXDisplayFormatForm(QWidget* parent) : TKXObjEditorForm(parent) {
-    KXSetupOptionDialog(*this, "Variable formatting", 45420, 309, 186);
+    KXSetupOptionDialog(*this, "Variable formatting", 45420, 309, 218);
     CategoryList = KXPlaced(new QListWidget(this), 8, 8, 89, 113);
     CategoryList->setObjectName("CategoryList");
     for (int i = 0; i < CategoryCount; ++i)
@@ -44,6 +45,7 @@ TKXDisplayFormatForm::TKXDisplayFormatForm(QWidget* parent) : TKXObjEditorForm(p
     DecimalsLabel = KXMakeLabel(this, 45422, 8, 132);
     DecimalsEdit = KXPlaced(new QLineEdit(this), 104, 128, 41, 21);
     DecimalsEdit->setObjectName("DecimalsEdit");
+    DecimalsEdit->setValidator(new QIntValidator(0, 255, DecimalsEdit));
     DecimalsLabel->setBuddy(DecimalsEdit);
     SeparatorLabel = KXMakeLabel(this, 45423, 152, 132);
     SeparatorEdit = KXPlaced(new QLineEdit(this), 276, 128, 25, 21);
@@ -55,9 +57,7 @@ TKXDisplayFormatForm::TKXDisplayFormatForm(QWidget* parent) : TKXObjEditorForm(p
     FormatEdit = KXPlaced(new QLineEdit(this), 104, 154, 197, 21);
     FormatEdit->setObjectName("FormatEdit");
     FormatLabel->setBuddy(FormatEdit);
-    // The buttons sit below the format edit.
     KXAddOkCancel(*this, 146, 186, OkButton, CancelButton);
-    setFixedSize(309, 218);
     connect(CategoryList, &QListWidget::currentRowChanged, this, [this](int row) {
         if (!FFilling) FillEntries(row, 0);
     });

@@ -34,6 +34,7 @@ TKXGroupEditorForm::TKXGroupEditorForm(QWidget* parent) : QDialog(parent) {
 }
 
 bool TKXGroupEditorForm::Execute(TKXCustomBandView* band) {
+    if (!band) return false;
     FBand = band;
     ConditionEdit->setText(KXUnicode(band->PrintCondition()));
     KeepFooterBox->setChecked(band->GetFlag3(kxfl3KeepFooter));

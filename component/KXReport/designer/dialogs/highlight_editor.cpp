@@ -32,12 +32,12 @@ TKXColorPickerButton* ColorPicker(QWidget* parent, const char* name, TKXColorTyp
 } // namespace
 
 TKXHilightForm::TKXHilightForm(QWidget* parent) : TKXObjEditorForm(parent) {
-    KXSetupOptionDialog(*this, "Hilight attributes", 45520, 237, 226);
-    auto* conditionBox = KXPlaced(new QGroupBox(KXText(45521), this), 4, 4, 229, 46);
-    ConditionEdit = KXPlaced(new QLineEdit(conditionBox), 8, 16, 187, 21);
+    KXSetupOptionDialog(*this, "Hilight attributes", 45520, 245, 238);
+    auto* conditionBox = KXPlaced(new QGroupBox(KXText(45521), this), 2, 4, 241, 46);
+    ConditionEdit = KXPlaced(new QLineEdit(conditionBox), 8, 16, 199, 21);
     ConditionEdit->setObjectName("ConditionEdit");
-    ExpressionButton = KXExpressionButton(conditionBox, "ExpressionButton", 45061, 199, 15);
-    auto* fontBox = KXPlaced(new QGroupBox(KXText(45522), this), 4, 54, 229, 82);
+    ExpressionButton = KXExpressionButton(conditionBox, "ExpressionButton", 45061, 211, 15);
+    auto* fontBox = KXPlaced(new QGroupBox(KXText(45522), this), 2, 54, 241, 82);
     const auto check = [fontBox](const char* name, int text, int y) {
         auto* box = KXPlaced(new QCheckBox(KXText(text), fontBox), 8, y, 100, 17);
         box->setObjectName(name);
@@ -47,7 +47,7 @@ TKXHilightForm::TKXHilightForm(QWidget* parent) : TKXObjEditorForm(parent) {
     ItalicBox = check("ItalicBox", 45525, 36);
     UnderlineBox = check("UnderlineBox", 45526, 56);
     FontColorButton = ColorPicker(fontBox, "FontColorButton", kxptFont, 48);
-    auto* backBox = KXPlaced(new QGroupBox(KXText(45527), this), 4, 140, 229, 64);
+    auto* backBox = KXPlaced(new QGroupBox(KXText(45527), this), 2, 140, 241, 64);
     TransparentButton = KXPlaced(new QRadioButton(KXText(45529), backBox), 8, 18, 100, 17);
     TransparentButton->setObjectName("TransparentButton");
     TransparentButton->setChecked(true);
@@ -55,9 +55,7 @@ TKXHilightForm::TKXHilightForm(QWidget* parent) : TKXObjEditorForm(parent) {
     OtherButton->setObjectName("OtherButton");
     BackColorButton = ColorPicker(backBox, "BackColorButton", kxptHighlight, 32);
     BackColorButton->setEnabled(false);
-    KXAddOkCancel(*this, 77, 206, OkButton, CancelButton);
-    // The buttons sit below the boxes; the form grows to hold them.
-    setFixedSize(237, 238);
+    KXAddOkCancel(*this, 85, 208, OkButton, CancelButton);
     connect(OtherButton, &QRadioButton::toggled, BackColorButton, &QWidget::setEnabled);
     connect(ExpressionButton, &QToolButton::clicked, this, [this] {
         const QString expression = KXAskExpression(FMemo);
