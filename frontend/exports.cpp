@@ -6,6 +6,7 @@
 #include "addins/addins.h"
 #include "core/base/application.h"
 #include "core/engine/startup.h"
+#include "designer/band/designer_window.h"
 #include "grid/control_printers.h"
 #include "grid/grid_report.h"
 #include "output/preview/report_windows.h"
@@ -32,6 +33,7 @@ void StartLibrary() {
     KXRegisterAddIns();
     KXRegisterControlPrinters();
     KXInstallReportWindows();
+    KXRegisterBandDesigner();
     Started() = true;
 }
 
