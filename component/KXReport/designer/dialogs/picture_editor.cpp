@@ -52,8 +52,8 @@ TKXPictureEditorForm::TKXPictureEditorForm(QWidget* parent)
     ScrollBox->setObjectName("ScrollBox");
     PaintBox = new QWidget;
     PaintBox->setObjectName("PaintBox");
-    PaintBox->setFixedSize(ScrollBox->viewport()->size());
     PaintBox->installEventFilter(this);
+    ScrollBox->setWidgetResizable(true);
     ScrollBox->setWidget(PaintBox);
     const auto button = [this](const char* name, int text, int y) {
         auto* pushButton = KXPlaced(new QPushButton(KXText(text), this), 254, y, 87, 25);
