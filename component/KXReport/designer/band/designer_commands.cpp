@@ -8,6 +8,7 @@
 #include "designer/band/designer_window.h"
 #include "designer/controls/tab_control.h"
 #include "designer/editors/editor_registration.h"
+#include "designer/inspector/insp_form.h"
 #include "designer/script/syn_editor.h"
 #include "designer/workarea/insert_fields.h"
 #include "designer/workarea/palette.h"
@@ -82,6 +83,15 @@ void TKXDesignerForm::Command(TKXDesignerCommand command, int tag) {
         break;
     case Cmd::Zoom:
         SetZoom(std::max(1, ZoomCombo->currentText().remove('%').toInt()));
+        break;
+    case Cmd::FontDialog:
+        FontDialog();
+        break;
+    case Cmd::FormatDialog:
+    case Cmd::PictureDialog:
+    case Cmd::CalcMemoDialog:
+    case Cmd::BandDialog:
+        ObjectDialog(command);
         break;
     case Cmd::HelpContents:
         break;
@@ -204,16 +214,6 @@ void TKXDesignerForm::UpdateControls() {
 }
 
 void TKXDesignerForm::DesignerKeyDown(QObject*, int&, Qt::KeyboardModifiers) {}
-
-void TKXDesignerForm::CreateInspector() {
-    if (!InsFieldsForm) {
-        auto* fields = new TKXInsFieldsForm(this);
-        addDockWidget(Qt::RightDockWidgetArea, fields);
-        fields->hide();
-    }
-}
-
-void TKXDesignerForm::RefreshInspector() {}
 
 void KXRegisterBandDesigner() {
     KXRegisterDesignerEditors();

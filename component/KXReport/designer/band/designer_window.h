@@ -28,6 +28,7 @@ class TKXColorPickerButton;
 class TKXFrameStyleButton;
 class TKXEdit;
 class TKXInspForm;
+class TKXInsFieldsForm;
 
 // Every command the window's menus, toolbars and keys offer. They all go through
 // TKXDesignerForm::Command.
@@ -154,7 +155,7 @@ class TKXDesignerForm : public TKXCustomDesignerForm {
     TKXColorPickerButton* FrameColorPicker = nullptr;
     TKXFrameStyleButton* FrameStyleButton = nullptr;
     TKXEdit* PreparedPageEdit = nullptr;
-    QPointer<QWidget> InspForm;
+    QPointer<TKXInspForm> InspForm;
 
     TKXWorkSpace* Area() const;
     // A toolbar button or menu item by its object name; null when none.
@@ -243,6 +244,12 @@ class TKXDesignerForm : public TKXCustomDesignerForm {
     std::vector<TKXView*> ObjectsOfIds(const std::vector<int>& ids) const;
     void LoadNewPageIfEmpty();
     void ClearUndo();
+    void FontDialog();
+    void ObjectDialog(TKXDesignerCommand command);
+    TKXView* LastSelected() const;
+    void InspectorBeforeModify(const AnsiString& propName);
+    void InspectorAfterModify(const AnsiString& propName);
+    void InspectorSelectObject(const AnsiString& name);
 };
 
 // Makes the band designer the designer of band reports and sets the last-used formatting to

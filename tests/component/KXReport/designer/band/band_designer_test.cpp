@@ -11,6 +11,7 @@
 #include "designer/band/designer_window.h"
 #include "designer/contract/dialog_design_form.h"
 #include "designer/controls/tab_control.h"
+#include "designer/inspector/insp_form.h"
 #include "designer/script/syn_editor.h"
 #include "designer/workarea/palette.h"
 #include "designer/workarea/work_space.h"
@@ -193,23 +194,32 @@ TEST_F(BandDesignerTest, OpensOnTheStoredLayoutAndSwitchesPagesByTab) {
     Close(form);
 }
 
-// One selected object shows in the status bar and the toolbars; two clear the font and frames.
-TEST_F(BandDesignerTest, SelectingWithTheMouseShowsTheObjectInStatusAndToolbars) {
+// One selected object shows in the inspector, the status bar and the toolbars; two clear the
+// font and frames; none shows the page in the inspector.
+TEST_F(BandDesignerTest, SelectingWithTheMouseShowsTheObjectInInspectorStatusAndToolbars) {
     auto form = Open();
     TKXWorkSpace* area = form->Area();
+    ASSERT_TRUE(form->InspForm);
+    TELPropertyInspector* inspected = form->InspForm->Grid();
+    ASSERT_EQ(inspected->ObjectCount(), 1);
+    EXPECT_EQ(inspected->Objects(0), Report.Pages().Pages(0));
     Click(area, Center(Object("Memo1")));
     EXPECT_EQ(form->SelNum, 1);
+    ASSERT_EQ(inspected->ObjectCount(), 1);
+    EXPECT_EQ(inspected->Objects(0), Object("Memo1"));
     EXPECT_EQ(StatusText(*form), "Memo1: Title");
     EXPECT_TRUE(form->Button("btnFrameLeft")->isChecked());
     EXPECT_FALSE(form->Button("btnFrameTop")->isChecked());
 
-    Click(area, Center(Object("MasterData1")) + QPoint(250, 0));
+    Click(area, {160, Object("MasterData1")->GetZoomedCoord(kxciTop) + 50});
     EXPECT_EQ(StatusText(*form),
               "MasterData1: " + cp936::ToUnicode(KXTextTables().BandTypeNames[kxbtMasterData]));
 
     Click(area, Center(Object("Memo2")));
     Click(area, Center(Object("Memo1")), Qt::ShiftModifier);
     EXPECT_EQ(form->SelNum, 2);
+    ASSERT_EQ(inspected->ObjectCount(), 2);
+    EXPECT_EQ(inspected->Objects(0), Object("Memo2"));
     EXPECT_EQ(StatusText(*form), "");
     EXPECT_FALSE(form->Button("btnFrameLeft")->isChecked());
     EXPECT_EQ(form->FrameWidthCombo->currentText(), "1");
