@@ -298,6 +298,7 @@ void TKXDesignerForm::BuildToolbars() {
     standard->AddSeparator();
     ZoomCombo = NewCombo(ToolbarStandard, "cmbZoom", 50, 7, 0, 0);
     ZoomCombo->setFocusPolicy(Qt::NoFocus);
+    ZoomCombo->setEditable(false);
     ZoomCombo->addItems({"25%", "50%", "75%", "100%", "150%", "200%", "400%"});
     ZoomCombo->setCurrentText("100%");
     connect(ZoomCombo, &QComboBox::textActivated, this, KXGuarded([this] { Command(Cmd::Zoom); }));
