@@ -279,6 +279,7 @@ void TKXDesignerForm::FormShow() {
         if (!EditPreparedMode) PageTabs->AddTab(Text(45253));
     }
     Panel7->hide();
+    ToolbarModifyPrepared->setVisible(EditPreparedMode && ShowModifyPreparedToolbar);
     FInspectorSuppressed = true;
     CreateInspector();
     ClearUndo();
@@ -304,6 +305,9 @@ void TKXDesignerForm::FormShow() {
     FInspectorSuppressed = false;
     RefreshStatus();
     PlacePositionBox();
+    for (const char* item : {"padPreview", "padPrint"})
+        MenuItem(item)->setEnabled(Button("btnPreview")->isEnabled());
+    Button("btnPrint")->setEnabled(Button("btnPreview")->isEnabled());
     RenumberObjects();
     BuildToolbarMenu();
     if (KXDesignerComponent && KXDesignerComponent->OnShow) KXDesignerComponent->OnShow(this);
@@ -363,13 +367,14 @@ bool TKXDesignerForm::eventFilter(QObject* watched, QEvent* event) {
 
 // --- pages and tabs ----------------------------------------------------------------------------
 
+// Tab 0 is the script, tab i + 1 page i; while a prepared page is edited there is no script tab.
 void TKXDesignerForm::TabChanged(int tab) {
-    if (FUpdating && !FShown) return;
-    if (tab > 0) {
-        if (tab - 1 != CurPage || ScriptEditor->isVisible()) SetCurPage(tab - 1);
+    if ((FUpdating && !FShown) || tab < 0) return;
+    const int page = EditPreparedMode ? tab : tab - 1;
+    if (page >= 0) {
+        if (page != CurPage || ScriptEditor->isVisible()) SetCurPage(page);
         return;
     }
-    if (tab < 0) return;
     if (DialogForm()) DialogForm()->hide();
     Panel2->hide();
     ScriptEditor->show();

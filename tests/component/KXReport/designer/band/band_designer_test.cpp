@@ -131,9 +131,10 @@ class BandDesignerTest : public ::testing::Test {
     }
 
     // The window as the report's entry points open it, without a modal run.
-    std::unique_ptr<TKXDesignerForm> Open() {
+    std::unique_ptr<TKXDesignerForm> Open(bool editPrepared = false) {
         auto form = std::make_unique<TKXDesignerForm>();
         form->Report = &Report;
+        form->EditPreparedMode = form->ShowModifyPreparedToolbar = editPrepared;
         Report.OpenDesigner = form.get();
         Report.Designing = true;
         KXCurrentDesigner = form.get();
@@ -192,6 +193,27 @@ TEST_F(BandDesignerTest, OpensOnTheStoredLayoutAndSwitchesPagesByTab) {
     EXPECT_TRUE(form->ZoomCombo->isEnabled());
     EXPECT_FALSE(form->GetModified());
     Close(form);
+}
+
+// A prepared page being edited has no script tab and shows the prepared-page toolbar.
+TEST_F(BandDesignerTest, EditingAPreparedPageShowsNoScriptTab) {
+    auto form = Open(true);
+    EXPECT_EQ(form->PageTabs->tabText(0), "Page1");
+    EXPECT_EQ(form->PageTabs->count(), 3);
+    EXPECT_TRUE(form->ToolbarModifyPrepared->isVisible());
+    ClickTab(*form, 1);
+    EXPECT_EQ(form->CurPage, 1);
+    EXPECT_FALSE(form->ScriptEditor->isVisible());
+    Close(form);
+}
+
+TEST(BandDesignerComponentTest, TheRecentFileCountTakesOnlyZeroToNine) {
+    TKXDesigner component;
+    EXPECT_EQ(KXDesignerComponent, &component);
+    for (const auto& [value, kept] : std::vector<std::pair<int, int>>{{9, 9}, {10, 9}, {-1, 9}, {0, 0}}) {
+        component.SetOpenFileCount(value);
+        EXPECT_EQ(component.OpenFileCount(), kept) << value;
+    }
 }
 
 // One selected object shows in the inspector, the status bar and the toolbars; two clear the
