@@ -108,11 +108,9 @@ QString Text(int number) {
     return KXText(number);
 }
 
-} // namespace
-
-// A menu item whose shortcut acts only while the menu shows: the window's own menu items keep
-// the shortcuts, the object menu repeats them as text.
-static QAction* AddItem(TKXDesignerForm& form, QMenu* menu, const MenuEntry& entry, bool activeShortcut) {
+// A menu item running its command. The main menu's items own their shortcuts; the pop-up
+// menus repeat them as text only.
+QAction* AddItem(TKXDesignerForm& form, QMenu* menu, const MenuEntry& entry, bool activeShortcut) {
     if (!entry.Name) return menu->addSeparator();
     auto* item = new TKXMenuItem(menu);
     item->setObjectName(entry.Name);
@@ -131,11 +129,12 @@ static QAction* AddItem(TKXDesignerForm& form, QMenu* menu, const MenuEntry& ent
 }
 
 template <size_t N>
-static void AddItems(TKXDesignerForm& form, QMenu* menu, const MenuEntry (&entries)[N],
-                     bool activeShortcut = true) {
+void AddItems(TKXDesignerForm& form, QMenu* menu, const MenuEntry (&entries)[N], bool activeShortcut = true) {
     for (const MenuEntry& entry : entries)
         AddItem(form, menu, entry, activeShortcut);
 }
+
+} // namespace
 
 void TKXDesignerForm::BuildMenus() {
     MenuBar = new TKXMenuBar(this);
@@ -220,8 +219,9 @@ void TKXDesignerToolbar::AddSeparator() {
 
 namespace {
 
+template <class Bar = TToolbar97>
 TToolbar97* NewToolbar(TKXDesignerForm& form, const char* name, int caption) {
-    auto* bar = new TToolbar97(&form, name);
+    auto* bar = new Bar(&form, name);
     bar->setWindowTitle(caption ? Text(caption) : QString());
     bar->setIconSize(QSize(16, 16));
     return bar;
@@ -258,13 +258,13 @@ TKXColorPickerButton* NewPicker(TToolbar97* bar, const char* name, TKXColorType 
 } // namespace
 
 void TKXDesignerForm::BuildToolbars() {
-    ToolbarStandard = NewToolbar(*this, "ToolbarStandard", 45081);
+    ToolbarStandard = NewToolbar<TKXToolbarStandard>(*this, "ToolbarStandard", 45081);
     ToolbarEdit = NewToolbar(*this, "ToolbarEdit", 45082);
     ToolBarAddinTools = NewToolbar(*this, "ToolBarAddinTools", 45200);
-    ToolbarBorder = NewToolbar(*this, "ToolbarBorder", 45083);
-    ToolbarAlign = NewToolbar(*this, "ToolbarAlign", 45084);
-    ToolbarSize = NewToolbar(*this, "ToolbarSize", 45085);
-    ToolbarModifyPrepared = NewToolbar(*this, "ToolbarModifyPrepared", 0);
+    ToolbarBorder = NewToolbar<TKXToolbarBorder>(*this, "ToolbarBorder", 45083);
+    ToolbarAlign = NewToolbar<TKXToolbarAlign>(*this, "ToolbarAlign", 45084);
+    ToolbarSize = NewToolbar<TKXToolbarSize>(*this, "ToolbarSize", 45085);
+    ToolbarModifyPrepared = NewToolbar<TKXToolbarModifyPrepared>(*this, "ToolbarModifyPrepared", 0);
 
     auto* standard = new TKXDesignerToolbar(*this, ToolbarStandard);
     standard->setParent(ToolbarStandard);

@@ -130,6 +130,9 @@ TKXDesignerForm::TKXDesignerForm() {
     for (TKXDesignerRuler* ruler : {HorizontalRuler, VerticalRuler})
         ruler->SetUnits(KXDesignerUnits);
     ScrollBox1->viewport()->installEventFilter(this);
+    ScrollBox1->OnkeyDown = [this](QObject* sender, int& key, Qt::KeyboardModifiers shift) {
+        DesignerKeyDown(sender, key, shift);
+    };
     SetDialogFont(*this, KXLoadText);
     auto* palette = new TKXToolbarComponent(this);
     palette->setObjectName("ToolbarComponent");

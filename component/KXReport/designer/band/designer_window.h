@@ -5,10 +5,9 @@
 // core opens it modally through the report's designer class.
 #include "designer/band/undo_buffer.h"
 #include "designer/contract/designer_form.h"
+#include "output/controls/toolbar_controls.h"
 
 #include <QPointer>
-
-#include <map>
 
 class QLabel;
 class QMenu;
@@ -20,7 +19,6 @@ class TKXMenuBar;
 class TKXNewScrollBox;
 class TKXWorkSpace;
 class TStringList;
-class TToolbar97;
 class TKXDesignerForm;
 class TKXComboBox97;
 class TKXFontComboBox;
@@ -94,7 +92,24 @@ enum class TKXDesignerCommand {
     BandDialog,
 };
 
-// A toolbar of the window: it owns its controls and knows the window they command.
+// The window's toolbars by kind.
+class TKXToolbarStandard : public TToolbar97 {
+    using TToolbar97::TToolbar97;
+};
+class TKXToolbarBorder : public TToolbar97 {
+    using TToolbar97::TToolbar97;
+};
+class TKXToolbarAlign : public TToolbar97 {
+    using TToolbar97::TToolbar97;
+};
+class TKXToolbarSize : public TToolbar97 {
+    using TToolbar97::TToolbar97;
+};
+class TKXToolbarModifyPrepared : public TToolbar97 {
+    using TToolbar97::TToolbar97;
+};
+
+// Fills a toolbar with the window's commands: each control runs its command on the window.
 class TKXDesignerToolbar : public QObject {
   public:
     TKXDesignerToolbar(TKXDesignerForm& form, TToolbar97* bar) : Form(form), Bar(bar) {}

@@ -24,6 +24,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -247,6 +248,41 @@ TEST_F(BandDesignerTest, SelectingWithTheMouseShowsTheObjectInInspectorStatusAnd
     EXPECT_EQ(form->FrameWidthCombo->currentText(), "1");
     EXPECT_EQ(form->FontSizeCombo->currentText(), "");
     Close(form);
+}
+
+// Typing a value into the inspector's row: a change is recorded for undo; an object whose
+// restrictions forbid changes keeps its value.
+TEST_F(BandDesignerTest, TheInspectorChangesOnlyUnrestrictedObjects) {
+    struct Case {
+        const char* Object;
+        bool Restricted;
+        int Left;
+    };
+    for (const Case& c : {Case{"Memo1", true, 20}, Case{"Memo3", false, 260}}) {
+        SCOPED_TRACE(c.Object);
+        Object(c.Object)->Restrictions = c.Restricted ? uint8_t(1 << kxrtDontModify) : uint8_t(0);
+        auto form = Open();
+        const int before = Left(c.Object);
+        Click(form->Area(), Center(Object(c.Object)));
+        TELPropertyInspector& grid = *form->InspForm->Grid();
+        TELPropsPageItem* row = grid.FindRow("Left");
+        ASSERT_NE(row, nullptr);
+        const QRect name = grid.NameRect(row->RowIndex);
+        QTest::mouseClick(&grid, Qt::LeftButton, {}, QPoint(name.right() - 8, name.center().y()));
+        QLineEdit* edit = grid.InplaceLineEdit();
+        QTest::mouseClick(edit, Qt::LeftButton);
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, "260");
+        QTest::keyClick(edit, Qt::Key_Return);
+        EXPECT_EQ(Left(c.Object), c.Left);
+        EXPECT_EQ(form->GetModified(), !c.Restricted);
+        if (!c.Restricted) {
+            form->Button("btnUndo")->click();
+            EXPECT_EQ(Left(c.Object), before);
+        }
+        Close(form);
+    }
 }
 
 TEST_F(BandDesignerTest, AMoveIsUndoneAndRedoneByKeys) {
