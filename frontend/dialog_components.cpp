@@ -1,6 +1,7 @@
 #include "frontend/dialog_components.h"
 
 #include "core/datasource/dictionary.h"
+#include "designer/band/designer_component.h"
 #include "output/export/html_export.h"
 #include "output/export/text_export.h"
 #include "output/export/xls_export.h"
@@ -10,6 +11,7 @@
 #include "platform/rtl/codepage.h"
 
 void KXCreateDialogComponents(TComponent& dialog) {
+    (new TKXDesigner(&dialog))->SetName("KXDesigner1");
     auto* text = new TKXTextExport(&dialog);
     text->SetName("KXTextExport1");
     text->ScaleX = text->ScaleY = 1.0;

@@ -6,6 +6,7 @@
 #include "addins/addins.h"
 #include "core/base/application.h"
 #include "core/engine/startup.h"
+#include "designer/band/designer_window.h"
 #include "grid/control_printers.h"
 #include "grid/grid_report.h"
 #include "grid/master/simple_wizard.h"
@@ -34,6 +35,7 @@ void StartLibrary() {
     KXRegisterControlPrinters();
     KXRegisterGridSimpleWizard();
     KXInstallReportWindows();
+    KXRegisterBandDesigner();
     Started() = true;
 }
 

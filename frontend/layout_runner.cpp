@@ -25,6 +25,7 @@ class ReportRunner : public TKXLayoutRunner {
     void ShowReport() override { FReport.ShowReport(); }
     void PrintReport() override { FReport.PrintReport(); }
     bool DesignReport() override { return FReport.DesignReport(); }
+    bool HasDesigner() const override { return FReport.DesignerClass != nullptr; }
     void SetShowPrintDialog(bool value) override { FReport.ShowPrintDialog = value; }
     TKXVariables* FieldAliases() override { return &FReport.Dictionary().FieldAliases(); }
 

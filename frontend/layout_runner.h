@@ -33,6 +33,8 @@ class TKXLayoutRunner {
     virtual void PrintReport() = 0;
     // Opens the designer of the layout's kind modally; false, with nothing shown, without one.
     virtual bool DesignReport() = 0;
+    // Whether DesignReport opens a designer window, which then saves through its component.
+    virtual bool HasDesigner() const { return false; }
     virtual void SetShowPrintDialog(bool value) = 0;
     // The dictionary's dataset and field aliases; null for a kind that keeps none.
     virtual TKXVariables* FieldAliases() = 0;

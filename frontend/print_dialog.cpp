@@ -8,6 +8,7 @@
 
 #include "core/base/variables.h"
 #include "core/datasource/dataset.h"
+#include "core/export/custom_designer.h"
 
 #include "platform/forms/modal_dialogs.h"
 #include "platform/hostlib/host_services.h"
@@ -234,15 +235,40 @@ void TFrmKXPrintdlg::BtnPrintClick() {
     Printed = true;
 }
 
-// The layout written back is the one that was designed. Designing without a row designs a
-// grid layout and starts a new row, which is marked as a grid layout to match.
+// The layout written back is the one that was designed. A designer window writes it back each
+// time the user saves in it (through the designer component's save event), so that closing it
+// without saving leaves the stored layout as it was; without a designer it is written back
+// at once. Designing without a row designs a grid layout and starts a new row, which is marked
+// as a grid layout to match.
 void TFrmKXPrintdlg::DesignOrPreview(bool design) {
     FGrid->CommitEdit();
     TKXLayoutRunner& report = CurrentReport();
     LoadCurrentLayout(report);
     if (!design) return report.ShowReport();
-    report.DesignReport();
     const bool startsRow = FTable->State() != dsInsert && FTable->IsEmpty();
+    if (!report.HasDesigner()) {
+        report.DesignReport();
+        WriteDesignedLayout(report, startsRow);
+        return;
+    }
+    auto* component = dynamic_cast<TKXCustomDesigner*>(FindComponent("KXDesigner1"));
+    TKXSaveReportEvent saveEvent;
+    if (component)
+        saveEvent = std::exchange(component->OnSaveReport, [&](TKXReport*, AnsiString&, bool, bool& saved) {
+            WriteDesignedLayout(report, startsRow);
+            saved = true;
+        });
+    struct Restore {
+        TKXCustomDesigner* Component;
+        TKXSaveReportEvent Event;
+        ~Restore() {
+            if (Component) Component->OnSaveReport = std::move(Event);
+        }
+    } restore{component, std::move(saveEvent)};
+    report.DesignReport();
+}
+
+void TFrmKXPrintdlg::WriteDesignedLayout(TKXLayoutRunner& report, bool startsRow) {
     FTable->Edit();
     if (startsRow && &report == FGridReport.get()) FTable->FieldByName("rpttype")->SetAsString(GridKind());
     if (FTable->State() == dsInsert) AddFieldAliases(report);

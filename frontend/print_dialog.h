@@ -77,6 +77,8 @@ class TFrmKXPrintdlg : public TComponent, public TKXXLSMailSource {
     void CreateControls();
     TKXLayoutRunner& CurrentReport();
     void AddFieldAliases(TKXLayoutRunner& report);
+    // Puts the table into edit state and writes the report into the row's layout.
+    void WriteDesignedLayout(TKXLayoutRunner& report, bool startsRow);
     void LoadCurrentLayout(TKXLayoutRunner& report);
     void TableNewRecord(TDataSet* dataSet);
     void DataSourceStateChange();

@@ -10,13 +10,19 @@
 #include "core/datasource/dataset.h"
 #include "core/datasource/dictionary.h"
 #include "core/export/report_designer.h"
+#include "core/objects/memo_view.h"
+#include "core/pages/page.h"
 #include "core/report/report.h"
+#include "designer/controls/tab_control.h"
+#include "designer/workarea/work_space.h"
 #include "grid/grid_report.h"
 #include "output/preview/preview_form.h"
-#include "output/print/print_dialog.h"
 #include "output/preview/report_windows.h"
+#include "output/print/print_dialog.h"
+#include "support/band_designer_driver.h"
 #include "support/idle_windows.h"
 
+#include "core/engine/startup.h"
 #include "platform/db/memory_dataset.h"
 #include "platform/forms/modal_dialogs.h"
 #include "platform/rtl/codepage.h"
@@ -25,7 +31,6 @@
 #include "platform/rtl/password_hash.h"
 #include "platform/rtl/settings.h"
 #include "platform/rtl/streams.h"
-#include "core/engine/startup.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -409,6 +414,100 @@ TEST_P(PrintDialogTest, DesigningWithoutARowStoresAGridLayoutMarkedAsSuch) {
     const Rows stored = FHost->Rows("SELECT report_data FROM report_module_kx");
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_LT(stored[0].find(KXGridReportMagicText), 4u) << "not a grid report stream";
+}
+
+// The band designer installed as the library installs it, for the tests that design in it.
+class InstalledBandDesigner {
+  public:
+    InstalledBandDesigner() : FPrevious(KXDesignerClass) { KXRegisterBandDesigner(); }
+    ~InstalledBandDesigner() { KXDesignerClass = FPrevious; }
+
+  private:
+    const TClassInfo* FPrevious;
+};
+
+std::string LayoutWithMemo() {
+    TKXReport report;
+    TKXReportPage* page = report.Pages().AddReportPage();
+    page->SetName("Page1");
+    auto* memo = new TKXMemoView;
+    memo->SetParentPage(page);
+    memo->SetName("Memo1");
+    memo->SetspBounds(20, 20, 120, 24);
+    memo->Memo().Add("Title");
+    return EmptyLayout(std::move(report));
+}
+
+QPoint MemoCenter(TKXDesignerForm& form) {
+    TKXView* memo = form.Report->FindObject("Memo1");
+    return {memo->GetZoomedCoord(kxciLeft) + 60, memo->GetZoomedCoord(kxciTop) + 12};
+}
+
+void MoveMemo(TKXDesignerForm& form, int dx) {
+    const QPoint from = MemoCenter(form);
+    QTest::mouseMove(form.Area(), from);
+    QTest::mousePress(form.Area(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(form.Area(), from + QPoint(dx / 2, 0));
+    QTest::mouseMove(form.Area(), from + QPoint(dx, 0));
+    QTest::mouseRelease(form.Area(), Qt::LeftButton, {}, from + QPoint(dx, 0));
+}
+
+int StoredMemoLeft(TestHost& host) {
+    const std::string stored = host.LayoutData("books", "list");
+    TMemoryStream bytes;
+    bytes.Write(stored.data(), int64_t(stored.size()));
+    bytes.SetPosition(0);
+    TKXReport report;
+    report.LoadFromStream(bytes);
+    TKXView* memo = report.FindObject("Memo1");
+    return memo ? memo->GetZoomedCoord(kxciLeft) : -1;
+}
+
+// "设计F5" opens the band designer on the stored layout; a save in it writes the layout into
+// the row at once.
+TEST_P(PrintDialogTest, ASaveInTheBandDesignerWritesTheLayoutBack) {
+    InstalledBandDesigner designer;
+    FHost->AddLayout("books", 1, "list", Band, LayoutWithMemo());
+    QStringList tabs;
+    const auto driver = WhenBandDesignerShows([&](TKXDesignerForm& form) {
+        for (int i = 0; i < form.PageTabs->count(); ++i)
+            tabs << form.PageTabs->tabText(i);
+        MoveMemo(form, 40);
+        QTest::keyClick(&form, Qt::Key_S, Qt::ControlModifier);
+        EXPECT_FALSE(form.GetModified());
+        form.Button("btnExit")->click();
+    });
+    PushModalAnswer(Drive([](QDialog& dialog) {
+        Press(dialog, Qt::Key_F9);
+        Press(dialog, Qt::Key_F5);
+    }));
+    PushModalAnswer(Password("20240601"));
+    EXPECT_FALSE(PrintForReturn("books"));
+    EXPECT_EQ(tabs, (QStringList{"脚本", "Page1"}));
+    EXPECT_EQ(StoredMemoLeft(*FHost), 60);
+}
+
+// Closing the designer without saving, at once or after cancelling the question, leaves the
+// stored layout byte for byte.
+TEST_P(PrintDialogTest, ClosingTheBandDesignerWithoutSavingKeepsTheStoredLayout) {
+    InstalledBandDesigner designer;
+    const std::string layout = LayoutWithMemo();
+    FHost->AddLayout("books", 1, "list", Band, layout);
+    const auto driver = WhenBandDesignerShows([](TKXDesignerForm& form) {
+        MoveMemo(form, 40);
+        form.Button("btnExit")->click();
+        EXPECT_TRUE(form.isVisible());
+        form.Button("btnExit")->click();
+    });
+    PushModalAnswer(Drive([](QDialog& dialog) {
+        Press(dialog, Qt::Key_F9);
+        Press(dialog, Qt::Key_F5);
+    }));
+    PushModalAnswer(Password("20240601"));
+    PushModalAnswer(Reply(mrCancel));
+    PushModalAnswer(Reply(mrNo));
+    EXPECT_FALSE(PrintForReturn("books"));
+    EXPECT_EQ(FHost->LayoutData("books", "list"), layout);
 }
 
 // A designer window that notes the report it was opened on and closes at once.

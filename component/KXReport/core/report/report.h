@@ -76,6 +76,10 @@ class TKXReport : public TKXCustomReport,
 
     // --- not stored ---
     AnsiString FileName; // the file last read; "Untitled" for a new report
+    // The layout or the prepared pages changed since the last save; the designers set and
+    // clear it. A change made in the designer also marks the design as changed.
+    bool Modified = false;
+    bool DesignChanged = false;
     bool ErrorFlag = false;
     AnsiString ErrorText;
     bool StoreInDFM = false;

@@ -1,0 +1,3 @@
+#include "core/export/custom_designer.h"
+
+KX_DEFINE_CLASS(TKXCustomDesigner, TComponent)

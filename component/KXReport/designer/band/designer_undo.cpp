@@ -1,0 +1,160 @@
+// Undo and redo of the band designer: steps are recorded before a change (after, for
+// insertions) and replayed on the page they were recorded on; replaying a step records its
+// opposite in the other buffer.
+#include "core/base/stream_io.h"
+#include "core/pages/page.h"
+#include "designer/band/designer_component.h"
+#include "designer/band/designer_window.h"
+#include "designer/workarea/work_space.h"
+#include "output/controls/toolbar_controls.h"
+
+#include <QToolButton>
+
+#include <algorithm>
+
+bool TKXDesignerForm::UndoEnabled() const {
+    return !KXDesignerComponent || KXDesignerComponent->UseUndoRedo;
+}
+
+void TKXDesignerForm::ClearUndo() {
+    UndoBuffer.Clear();
+    RedoBuffer.Clear();
+    for (const char* name : {"padUndo", "padRedo"})
+        if (QAction* item = MenuItem(name)) item->setEnabled(false);
+    for (const char* name : {"btnUndo", "btnRedo"})
+        if (QToolButton* button = Button(name)) button->setEnabled(false);
+}
+
+void TKXDesignerForm::AddUndoAction(uint8_t kind) {
+    if (!UndoEnabled() || !Page) return;
+    RedoBuffer.Clear();
+    std::vector<TKXView*> objects;
+    for (TKXView* view : Page->ViewObjects())
+        if ((view->Selected || kind == kxuaZOrder) && !view->GetNoUndo()) objects.push_back(view);
+    if (!objects.empty()) AddStep(UndoBuffer, kind, objects);
+    UpdateControls();
+}
+
+void TKXDesignerForm::AddStep(TKXUndoBuffer& buffer, uint8_t kind, const std::vector<TKXView*>& objects) {
+    if (FRecordingUndo) return;
+    FRecordingUndo = true;
+    struct Done {
+        bool& Flag;
+        ~Done() { Flag = false; }
+    } done{FRecordingUndo};
+    TKXUndoRec step;
+    step.Action = kind;
+    step.Page = CurPage;
+    for (TKXView* view : objects)
+        step.ObjectIds.push_back(view->ReservedWord);
+    if (kind == kxuaDeleted || kind == kxuaModified) step.Data = KXWriteUndoObjects(objects);
+    buffer.Add(std::move(step));
+    SetModified(true);
+}
+
+// The objects of the current page with these identities, in the identities' order.
+std::vector<TKXView*> TKXDesignerForm::ObjectsOfIds(const std::vector<int>& ids) const {
+    std::vector<TKXView*> found;
+    if (!Page) return found;
+    for (int id : ids)
+        for (TKXView* view : Page->ViewObjects())
+            if (view->ReservedWord == id) {
+                found.push_back(view);
+                break;
+            }
+    return found;
+}
+
+void TKXDesignerForm::Undo() {
+    Replay(UndoBuffer, RedoBuffer);
+}
+
+void TKXDesignerForm::Redo() {
+    Replay(RedoBuffer, UndoBuffer);
+}
+
+namespace {
+
+uint8_t Opposite(uint8_t kind) {
+    return kind == kxuaInserted ? kxuaDeleted : kind == kxuaDeleted ? kxuaInserted : kind;
+}
+
+void DeleteObjects(TKXCustomPage& page, const std::vector<int>& ids) {
+    for (int id : ids) {
+        auto& objects = page.ViewObjects();
+        auto found =
+            std::find_if(objects.begin(), objects.end(), [id](TKXView* v) { return v->ReservedWord == id; });
+        if (found != objects.end()) page.Delete(int(found - objects.begin()));
+    }
+}
+
+// The step's objects take, in the step's order, the places in the list that they hold now.
+void RestoreOrder(TKXCustomPage& page, const std::vector<int>& ids) {
+    std::vector<TKXView*>& objects = page.ViewObjects();
+    std::vector<size_t> places;
+    std::vector<TKXView*> ordered;
+    for (int id : ids)
+        for (size_t i = 0; i < objects.size(); ++i)
+            if (objects[i]->ReservedWord == id) {
+                places.push_back(i);
+                ordered.push_back(objects[i]);
+                break;
+            }
+    std::sort(places.begin(), places.end());
+    for (size_t i = 0; i < places.size(); ++i)
+        objects[places[i]] = ordered[i];
+}
+
+} // namespace
+
+void TKXDesignerForm::Replay(TKXUndoBuffer& source, TKXUndoBuffer& target) {
+    if (!UndoEnabled() || source.Empty() || !Page || source.Newest().Page != CurPage) return;
+    Area()->DropDownObject = nullptr;
+    TKXUndoRec& step = source.Newest();
+    const uint8_t kind = step.Action;
+    const std::vector<int> ids = step.ObjectIds;
+    if (kind != kxuaDeleted) {
+        std::vector<TKXView*> current = kind == kxuaZOrder ? Page->ViewObjects() : ObjectsOfIds(ids);
+        if (!current.empty()) AddStep(target, Opposite(kind), current);
+    }
+    bool bandBack = false;
+    switch (kind) {
+    case kxuaInserted:
+        DeleteObjects(*Page, ids);
+        break;
+    case kxuaDeleted: {
+        step.Data->SetPosition(0);
+        const int32_t count = KXReadInteger(*step.Data);
+        for (int32_t i = 0; i < count; ++i) {
+            std::unique_ptr<TKXView> view = KXReadUndoObject(*step.Data);
+            bandBack = bandBack || view->BandMark;
+            view.release()->SetParentPage(Page);
+        }
+        break;
+    }
+    case kxuaModified: {
+        step.Data->SetPosition(0);
+        const int32_t count = KXReadInteger(*step.Data);
+        for (int32_t i = 0; i < count && size_t(i) < ids.size(); ++i) {
+            std::vector<TKXView*> view = ObjectsOfIds({ids[size_t(i)]});
+            if (view.empty()) {
+                KXReadUndoObject(*step.Data);
+                continue;
+            }
+            KXReadUndoObjectInto(*step.Data, *view.front());
+        }
+        break;
+    }
+    case kxuaZOrder:
+        RestoreOrder(*Page, ids);
+        break;
+    }
+    if (bandBack) SortObjects();
+    if (kind == kxuaDeleted) {
+        const std::vector<TKXView*> back = ObjectsOfIds(ids);
+        if (!back.empty()) AddStep(target, kxuaInserted, back);
+    }
+    source.DropNewest();
+    ResetSelection();
+    Area()->RedrawRegion();
+}

@@ -1,0 +1,46 @@
+#pragma once
+// The band designer's undo and redo history: steps that name their objects by identity and,
+// for deletions and modifications, hold the objects' streamed records, so that replaying a
+// step never depends on a live object.
+#include "platform/rtl/streams.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class TKXView;
+
+// Step kinds.
+enum : uint8_t { kxuaInserted = 0, kxuaDeleted = 1, kxuaModified = 2, kxuaZOrder = 3 };
+
+struct TKXUndoRec {
+    uint8_t Action = 0;
+    int Page = 0;
+    std::unique_ptr<TMemoryStream> Data; // kinds 1 and 2 only
+    std::vector<int> ObjectIds;          // in the order the objects stood on the page
+};
+
+// At most 100 steps; a step added to a full buffer drops the oldest.
+class TKXUndoBuffer {
+  public:
+    static constexpr int Depth = 100;
+    int Count() const { return FCount; }
+    bool Empty() const { return FCount == 0; }
+    TKXUndoRec& Newest() { return FSteps[size_t(FCount - 1)]; }
+    const TKXUndoRec& Step(int index) const { return FSteps[size_t(index)]; }
+    void Add(TKXUndoRec step);
+    void DropNewest();
+    void Clear();
+
+  private:
+    std::array<TKXUndoRec, Depth> FSteps;
+    int FCount = 0;
+};
+
+// The step data: a 32-bit count, then per object its type code, class name and own record.
+std::unique_ptr<TMemoryStream> KXWriteUndoObjects(const std::vector<TKXView*>& objects);
+// The next object record of step data, read into a new object of its class.
+std::unique_ptr<TKXView> KXReadUndoObject(TStream& stream);
+// Reads the next record of step data into an existing object (type code and class name skipped).
+void KXReadUndoObjectInto(TStream& stream, TKXView& view);
