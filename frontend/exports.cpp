@@ -6,6 +6,7 @@
 #include "addins/addins.h"
 #include "core/base/application.h"
 #include "core/engine/startup.h"
+#include "designer/grid/grid_designer.h"
 #include "grid/control_printers.h"
 #include "grid/grid_report.h"
 #include "output/preview/report_windows.h"
@@ -32,6 +33,8 @@ void StartLibrary() {
     KXRegisterAddIns();
     KXRegisterControlPrinters();
     KXInstallReportWindows();
+    KXRegisterGridDesigner();
+    KXLibraryGridDesigner();
     Started() = true;
 }
 
@@ -43,6 +46,7 @@ __attribute__((destructor)) void UnloadLibrary() {
     // At the process's exit the application object may be gone, and its widgets with it.
     if (!Started() || !QApplication::instance()) return;
     KXFreeFormReportObjects();
+    KXFreeLibraryGridDesigner();
     KXClassShutdown();
     Started() = false;
 }
