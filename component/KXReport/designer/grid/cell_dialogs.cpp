@@ -511,13 +511,16 @@ TKXFormEditorHF::TKXFormEditorHF(QWidget* parent) : QDialog(parent) {
 }
 
 void TKXFormEditorHF::SetMemo(int index, const AnsiString& text, const TFont& font) {
-    Memos[size_t(index)]->setPlainText(cp936::ToUnicode(text));
+    QString lines = cp936::ToUnicode(text);
+    lines.replace("\r\n", "\n");
+    if (lines.endsWith('\n')) lines.chop(1);
+    Memos[size_t(index)]->setPlainText(lines);
     FFonts[size_t(index)]->Assign(&font);
     Memos[size_t(index)]->setFont(ToQFont(font));
 }
 
 AnsiString TKXFormEditorHF::MemoText(int index) const {
-    return cp936::FromUnicode(Memos[size_t(index)]->toPlainText());
+    return cp936::FromUnicode(Memos[size_t(index)]->toPlainText().replace("\n", "\r\n"));
 }
 
 bool TKXFormEditorHF::eventFilter(QObject* watched, QEvent* event) {

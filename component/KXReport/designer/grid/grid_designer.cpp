@@ -410,6 +410,7 @@ void TKXGridReportDesignerForm::TabChange(int tab) {
         ScriptEditor->hide();
         PagePanel->show();
         SetCurPage(tab - 1);
+        if (FGrid) FGrid->setFocus();
         return;
     }
     if (DialogForm()) DialogForm()->hide();

@@ -236,8 +236,8 @@ void TKXGridReportDesignerForm::ClearRedo() {
 
 void TKXGridReportDesignerForm::UpdateUndoControls() {
     if (OnScriptTab()) return;
-    if (QAction* undo = Action("Undo")) undo->setEnabled(Undo.Undo.Count() > 0);
-    if (QAction* redo = Action("Redo")) redo->setEnabled(Undo.Redo.Count() > 0);
+    if (QAction* undo = Action("Undo")) undo->setEnabled(UndoEnabled() && Undo.Undo.Count() > 0);
+    if (QAction* redo = Action("Redo")) redo->setEnabled(UndoEnabled() && Undo.Redo.Count() > 0);
 }
 
 // --- the grid's structure ---

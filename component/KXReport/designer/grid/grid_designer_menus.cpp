@@ -799,8 +799,9 @@ void TKXGridReportDesignerForm::UpdateControls() {
     enable({"Paste", "PopPaste"}, paste);
     enable({"Delete", "PopDelete"}, remove);
     enable({"PopEdit"}, !script && !gridPage && Page && selected == 1);
-    enable({"Undo"}, script ? ScriptEditor->CanUndo() && !readOnly : Undo.Undo.Count() > 0);
-    enable({"Redo"}, script ? ScriptEditor->CanRedo() && !readOnly : Undo.Redo.Count() > 0);
+    const bool history = UndoEnabled();
+    enable({"Undo"}, script ? ScriptEditor->CanUndo() && !readOnly : history && Undo.Undo.Count() > 0);
+    enable({"Redo"}, script ? ScriptEditor->CanRedo() && !readOnly : history && Undo.Redo.Count() > 0);
     enable({"TableSize", "InsertCellsMenu", "InsertColumn", "InsertRow", "DeleteColumn", "DeleteRow",
             "RowMenu", "ColumnMenu", "InsertSub", "DeleteSub", "Merge", "Split", "CellType",
             "CellProperties"},
