@@ -9,6 +9,7 @@
 #include "designer/contract/dialog_design_form.h"
 #include "designer/controls/font_combo.h"
 #include "designer/controls/tab_control.h"
+#include "designer/inspector/insp_form.h"
 #include "designer/script/syn_editor.h"
 #include "designer/workarea/work_space.h"
 #include "grid/grid.h"
@@ -170,6 +171,8 @@ void TKXGridReportDesignerForm::showEvent(QShowEvent* event) {
     TKXCustomDesignerForm::showEvent(event);
     if (std::exchange(FShownOnce, true)) return;
     CallGuarded([this] { FormShow(); });
+    // The inspector shows once the window's docks are laid out.
+    QTimer::singleShot(0, this, [this] { CallGuarded([this] { RefreshInspector(); }); });
     if (windowModality() == Qt::NonModal || !OnShownHook) return;
     QTimer::singleShot(0, this, [this] { CallGuarded([this] { OnShownHook(*this); }); });
 }
@@ -178,6 +181,7 @@ void TKXGridReportDesignerForm::FormShow() {
     SetShowGrid(true);
     SetGridSize(4);
     InspectorLocked = true;
+    CreateInspector();
     ClearUndo();
     ClearRedo();
     auto* report = static_cast<TKXReport*>(Report);
@@ -196,7 +200,15 @@ void TKXGridReportDesignerForm::FormShow() {
     RefreshStatus();
     FillBandCombo();
     GridClick();
+    InspectorLocked = false;
+    RefreshInspector();
     AssignObjectIds();
+    BuildToolbarMenu();
+    if (Inspector) {
+        Inspector->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(Inspector, &QWidget::customContextMenuRequested, this,
+                [this](const QPoint& at) { ToolbarMenu->exec(Inspector->mapToGlobal(at)); });
+    }
     if (KXGridReportDesignerComponent && KXGridReportDesignerComponent->OnShow)
         KXGridReportDesignerComponent->OnShow(this);
 }
@@ -333,6 +345,7 @@ void TKXGridReportDesignerForm::RefreshStatus() {
         StatusBar1->children().size() > 1 ? StatusBar1->findChildren<QLabel*>()[0] : nullptr);
     if (!OnScriptTab()) {
         if (panel1) panel1->clear();
+        if (!InspectorLocked) RefreshInspector();
         return;
     }
     int line = 0, column = 0;
@@ -608,7 +621,111 @@ void TKXGridReportDesignerForm::ToggleInspector(QAction* sender) {
     if (!Inspector) return;
     Inspector->setVisible(!Inspector->isVisible());
     if (sender) sender->setChecked(Inspector->isVisible());
-    if (Inspector->isVisible()) Inspector->raise();
+    if (!Inspector->isVisible()) return;
+    Inspector->raise();
+    RefreshInspector();
+}
+
+// --- the object inspector ---
+
+void TKXGridReportDesignerForm::CreateInspector() {
+    if (Inspector) return;
+    Inspector = new TKXInspForm(this);
+    addDockWidget(Qt::LeftDockWidgetArea, Inspector);
+    TELPropertyInspector& grid = *Inspector->Grid();
+    grid.OnBeforeModify = [this](TObject*, const AnsiString& name) { InspectorBeforeModify(name); };
+    grid.OnAfterModify = [this](TELPropertyInspector*, const AnsiString& name, const AnsiString&) {
+        InspectorAfterModify(name);
+    };
+    Inspector->OnSelectObject = [this](TKXInspForm*, const AnsiString& name) { InspectorSelectObject(name); };
+    Inspector->OnGetObjects = [this](TKXInspForm*, TStrings& list) { InspectorGetObjects(list); };
+}
+
+// Restrictions refuse a change silently: the property keeps its value.
+void TKXGridReportDesignerForm::InspectorBeforeModify(const AnsiString& propName) {
+    if (GetDesignerRestrictions() & (1 << kxdrDontModifyObj)) Abort();
+    TELPropertyInspector& grid = *Inspector->Grid();
+    auto* view = grid.ObjectCount() > 0 ? dynamic_cast<TKXView*>(grid.Objects(0)) : nullptr;
+    if (view && (view->Restrictions & (1 << kxrtDontModify)) && !SameText(propName.substr(0, 8), "kxrtDont"))
+        Abort();
+    BeforeChange();
+}
+
+void TKXGridReportDesignerForm::InspectorAfterModify(const AnsiString& propName) {
+    TELPropertyInspector& grid = *Inspector->Grid();
+    TObject* first = grid.ObjectCount() > 0 ? grid.Objects(0) : nullptr;
+    if (DialogForm() && first == Page) DialogForm()->Bind();
+    if (first && first == GridPage() && FGrid) FGrid->AutoName = GridPage()->AutoCreateName;
+    if (SameText(propName, "Name") && first)
+        if (auto* named = dynamic_cast<TKXPersistent*>(first))
+            Inspector->SetCurrentObject(first->ClassName(), named->Name());
+    SetModified(true);
+    UpdatePageTabs();
+    StatusBar1->update();
+    SelectionChanged(false);
+    if (FGrid) FGrid->viewport()->update();
+}
+
+void TKXGridReportDesignerForm::InspectorSelectObject(const AnsiString& name) {
+    SelectObjectByName(name);
+    if (OnScriptTab()) RefreshInspector();
+}
+
+void TKXGridReportDesignerForm::InspectorGetObjects(TStrings& list) {
+    list.Clear();
+    if (!Page) return;
+    for (int i = 0; i < Page->Count(); ++i)
+        list.Add(Page->Objects(i)->Name());
+    auto* report = static_cast<TKXReport*>(Report);
+    for (int i = 1; report && i <= report->Pages().Count(); ++i)
+        list.Add("Page" + std::to_string(i));
+    if (!GridPage() || !FGrid) return;
+    const TKXGridRect sel = FGrid->GetSelection();
+    for (int row = sel.Top; row <= sel.Bottom; ++row)
+        for (int col = sel.Left; col <= sel.Right; ++col) {
+            TKXCellInfo* cell = FGrid->Cells(col, row);
+            if (!cell || cell->StartCol != col || cell->StartRow != row || !cell->View()) continue;
+            cell->View()->Selected = true;
+            list.Add(cell->View()->Name());
+        }
+}
+
+void TKXGridReportDesignerForm::RefreshInspector() {
+    if (!Inspector || !Inspector->isVisible() || InspectorLocked) return;
+    InspectorLocked = true;
+    struct Unlock {
+        bool& Flag;
+        ~Unlock() { Flag = false; }
+    } unlock{InspectorLocked};
+    std::vector<TKXView*>* objects = PageObjects();
+    TELPropertyInspector& grid = *Inspector->Grid();
+    TKXView* last =
+        objects && SelNum > 0 && !objects->empty() ? (*objects)[size_t(LastSelectedIndex())] : nullptr;
+    if (SelNum == 1 && grid.ObjectCount() == 1 && last && grid.Objects(0) == last) return grid.UpdateItems();
+    Inspector->BeginUpdate();
+    struct End {
+        TKXInspForm& Form;
+        ~End() { Form.EndUpdate(); }
+    } end{*Inspector};
+    Inspector->Clear();
+    grid.SetReadOnly(false);
+    if (!last || !last->Selected) {
+        if (Page) {
+            Inspector->Add(Page);
+            Inspector->SetCurrentObject(Page->ClassName(), Page->Name());
+        }
+        return;
+    }
+    Inspector->Add(last);
+    bool readOnly = false;
+    for (TKXView* view : *objects) {
+        if (!view->Selected || view == last) continue;
+        Inspector->Add(view);
+        if (view->Restrictions & (1 << kxrtDontModify)) readOnly = true;
+    }
+    if (SelNum >= 2 && (readOnly || (GetDesignerRestrictions() & (1 << kxdrDontModifyObj))))
+        grid.SetReadOnly(true);
+    Inspector->SetCurrentObject(last->ClassName(), last->Name());
 }
 
 void TKXGridReportDesignerForm::AssignObjectIds() {
@@ -718,7 +835,7 @@ void TKXGridReportDesignerForm::DesignerKeyDown(QObject*, int& key, Qt::Keyboard
         QAction* action = Action(name);
         if (action && action->isEnabled()) action->trigger();
     };
-    if (key == Qt::Key_F11 && mods == Qt::NoModifier) ToggleInspector(Action("ToolbarInspector"));
+    // F11 is the shortcut of the Toolbars menu's inspector item, which toggles the inspector.
     if (key == Qt::Key_Escape && DialogForm()) {
         UnselectAll();
         RedrawWorkSpace();

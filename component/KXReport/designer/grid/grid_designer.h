@@ -32,6 +32,7 @@ class TKXFontComboBox;
 class TKXCellInfo;
 class TKXGridEx;
 class TKXGridReportPage;
+class TKXInspForm;
 struct TKXGridRect;
 class TKXMenuBar;
 class TKXReport;
@@ -129,8 +130,8 @@ class TKXGridReportDesignerForm : public TKXCustomDesignerForm {
     QMenu* OtherPropertiesMenu = nullptr;
     QStatusBar* StatusBar1 = nullptr;
     std::vector<AnsiString> AddInClassNames;
-    // The object inspector's window while one is plugged in (shown and hidden by F11).
-    QPointer<QWidget> Inspector;
+    // The object inspector, made when the window shows (shown and hidden by F11).
+    QPointer<TKXInspForm> Inspector;
 
     // --- the designer contract ---
     bool GetModified() const override { return FModified; }
@@ -168,6 +169,9 @@ class TKXGridReportDesignerForm : public TKXCustomDesignerForm {
     void RefreshAfterCellChange();
     void SelectObjectByName(const AnsiString& name);
     void ToggleInspector(QAction* sender);
+    void RefreshInspector();
+    void InspectorSelectObject(const AnsiString& name);
+    void InspectorGetObjects(TStrings& list);
     void AssignObjectIds();
     void SetFileName(const AnsiString& name);
     void EditCurrentCell();
@@ -209,6 +213,9 @@ class TKXGridReportDesignerForm : public TKXCustomDesignerForm {
     void InstallHandlers();
     void TabChange(int tab);
     void FormShow();
+    void CreateInspector();
+    void InspectorBeforeModify(const AnsiString& propName);
+    void InspectorAfterModify(const AnsiString& propName);
     bool CloseQuery();
     void ShowCellDialog();
     void ShowHeaderFooter();

@@ -12,6 +12,7 @@
 #include "core/printer/printer.h"
 #include "designer/controls/font_combo.h"
 #include "designer/controls/tool_glyphs.h"
+#include "designer/inspector/insp_form.h"
 #include "designer/script/syn_editor.h"
 #include "designer/workarea/insert_fields.h"
 #include "grid/grid.h"
@@ -154,8 +155,13 @@ void TKXGridReportDesignerForm::BuildMainMenu() {
         if (!toggle.Text) action->setText("Grid");
         static_cast<TKXMenuItem*>(action)->Tag = toggle.Tag;
         action->setCheckable(true);
-        connect(action, &QAction::triggered, this,
-                KXGuarded([this, action] { ToolbarVisibilityClick(action); }));
+        // The inspector's item follows the inspector, whatever its check mark showed.
+        if (toggle.Tag == 3)
+            connect(action, &QAction::triggered, this,
+                    KXGuarded([this, action] { ToggleInspector(action); }));
+        else
+            connect(action, &QAction::triggered, this,
+                    KXGuarded([this, action] { ToolbarVisibilityClick(action); }));
         toolbars->addAction(action);
     }
     Action("ToolbarInspector")->setShortcut(QKeySequence("F11"));

@@ -6,6 +6,7 @@
 #include "core/objects/memo_view.h"
 #include "core/pages/band_view.h"
 #include "designer/controls/tab_control.h"
+#include "designer/inspector/insp_form.h"
 #include "output/controls/spin_edit.h"
 #include "output/controls/toolbar_controls.h"
 
@@ -71,6 +72,27 @@ TEST_F(GridDesignerTest, CellsAreSelectedOncePerMergedRange) {
     EXPECT_EQ(Form->SelNum, 1);
     EXPECT_EQ(Form->PositionBox->text(),
               cp936::ToUnicode(KXLoadText(45578)) + "6 " + cp936::ToUnicode(KXLoadText(45579)) + "5");
+}
+
+// The inspector shows every selected cell object; a locked one among several makes it read-only.
+TEST_F(GridDesignerTest, TheInspectorFollowsTheSelection) {
+    ASSERT_NE(Form->Inspector, nullptr);
+    TELPropertyInspector& grid = *Form->Inspector->Grid();
+    Click(4, 5);
+    ASSERT_EQ(grid.ObjectCount(), 1);
+    EXPECT_EQ(grid.Objects(0), Grid().Cells(4, 5)->View());
+    Select(4, 5, 5, 5);
+    EXPECT_EQ(grid.ObjectCount(), 2);
+    EXPECT_FALSE(grid.ReadOnly());
+    Grid().Cells(4, 6)->View()->Restrictions = 1 << kxrtDontModify;
+    Select(4, 5, 5, 6);
+    EXPECT_EQ(grid.ObjectCount(), 4);
+    EXPECT_TRUE(grid.ReadOnly());
+    // F11 hides and shows it.
+    Key(Qt::Key_F11);
+    EXPECT_FALSE(Form->Inspector->isVisible());
+    Key(Qt::Key_F11);
+    EXPECT_TRUE(Form->Inspector->isVisible());
 }
 
 // The enabling routine as a table: tab, restrictions and undo history decide each command.
