@@ -513,7 +513,7 @@ void TKXGridReportDesignerForm::BuildToolbars() {
     CellTextEdit = new QLineEdit(ToolbarCellEdit);
     CellTextEdit->setObjectName("CellTextEdit");
     CellTextEdit->setFixedWidth(400);
-    connect(CellTextEdit, &QLineEdit::editingFinished, this,
+    connect(CellTextEdit, &QLineEdit::textEdited, this,
             KXGuarded([this] { Dispatch("CellTextChange", CellTextEdit); }));
     ToolbarCellEdit->addWidget(CellTextEdit);
 
