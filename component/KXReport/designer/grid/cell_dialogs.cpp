@@ -5,6 +5,7 @@
 #include "core/base/units.h"
 #include "core/objects/memo_view.h"
 #include "designer/controls/tool_glyphs.h"
+#include "designer/grid/owner_cells.h"
 #include "grid/grid.h"
 #include "output/controls/dialog_support.h"
 #include "output/controls/popup_window.h"
@@ -92,17 +93,6 @@ struct FormatTexts {
 };
 constexpr std::array<FormatTexts, 5> KindFormats = {
     {{47150, 1}, {47151, 5}, {47156, 8}, {47164, 5}, {47169, 5}}};
-
-// The owner cells of the rectangle, rows top to bottom, columns stepping over ranges.
-template <class F> void ForEachOwnerCell(TKXGridEx& grid, const TKXGridRect& rect, F action) {
-    for (int row = rect.Top; row <= rect.Bottom; ++row)
-        for (int col = rect.Left; col <= rect.Right;) {
-            TKXCellInfo* cell = grid.Cells(col, row);
-            if (!cell) return;
-            if (cell->StartCol == col && cell->StartRow == row) action(*cell);
-            col = std::max(col, cell->EndCol) + 1;
-        }
-}
 
 TKXCustomMemoView* MemoOf(const TKXCellInfo& cell) {
     return dynamic_cast<TKXCustomMemoView*>(cell.View());
@@ -309,7 +299,7 @@ void TKXCellPropForm::showEvent(QShowEvent* event) {
 void TKXCellPropForm::TakeInitialValues() {
     TKXCustomMemoView* memo = nullptr;
     if (Grid)
-        ForEachOwnerCell(*Grid, Selection, [&](TKXCellInfo& cell) {
+        KXForEachOwnerCell(*Grid, Selection, [&](int, int, TKXCellInfo& cell) {
             if (!memo) memo = MemoOf(cell);
         });
     FormatRecord = memo ? memo->FormatRecord : TKXDisplayFormat{};
@@ -447,7 +437,7 @@ void TKXCellPropForm::ApplyToCells() {
     FormatRecord.DecimalSeparator = delimiter.isEmpty() ? ',' : char(delimiter.at(0).toLatin1());
     if (FormatEdit->isEnabled()) FDisplayFormat = cp936::FromUnicode(FormatEdit->text());
     const TKXGridRect sel = Selection;
-    ForEachOwnerCell(*Grid, sel, [&](TKXCellInfo& cell) {
+    KXForEachOwnerCell(*Grid, sel, [&](int, int, TKXCellInfo& cell) {
         TKXCustomMemoView* memo = MemoOf(cell);
         if (memo) {
             memo->FormatRecord = FormatRecord;

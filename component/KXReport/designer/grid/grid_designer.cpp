@@ -1,14 +1,15 @@
 #include "designer/grid/grid_designer.h"
 
 #include "core/base/font_sizes.h"
-#include "core/base/object_factory.h"
 #include "core/base/resource_manager.h"
 #include "core/base/units.h"
 #include "core/objects/memo_view.h"
+#include "core/objects/subreport_view.h"
 #include "core/pages/band_view.h"
 #include "designer/contract/dialog_design_form.h"
 #include "designer/controls/font_combo.h"
 #include "designer/controls/tab_control.h"
+#include "designer/grid/owner_cells.h"
 #include "designer/inspector/insp_form.h"
 #include "designer/script/syn_editor.h"
 #include "designer/workarea/work_space.h"
@@ -97,10 +98,11 @@ TKXGridReportDesignerForm::TKXGridReportDesignerForm(QWidget* parent) : TKXCusto
     resize(594, 407);
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName("StatusBar1");
-    for (int width : {75, 230, 50}) {
-        auto* panel = new QLabel(StatusBar1);
-        panel->setMinimumWidth(width);
-        StatusBar1->addWidget(panel, width == 230 ? 1 : 0);
+    const int widths[3] = {75, 230, 50};
+    for (int i = 0; i < 3; ++i) {
+        StatusPanels[size_t(i)] = new QLabel(StatusBar1);
+        StatusPanels[size_t(i)]->setMinimumWidth(widths[i]);
+        StatusBar1->addWidget(StatusPanels[size_t(i)], i == 1 ? 1 : 0);
     }
     setStatusBar(StatusBar1);
     // Page tabs over the panel that receives the grid of the current grid page.
@@ -236,11 +238,8 @@ bool TKXGridReportDesignerForm::CloseQuery() {
     const TModalResult answer = KXMessageBox(this, text, Text(47006), QMessageBox::Question,
                                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     if (answer == mrYes) {
-        if (!preview && Handlers.count("SaveReport") && FileName != KXLoadText(47209)) {
-            bool saved = false;
-            Handlers["SaveReport"](reinterpret_cast<QObject*>(&saved));
-            if (!saved) return false;
-        }
+        if (!preview && SaveReportCommand && FileName != KXLoadText(47209) && !SaveReportCommand())
+            return false;
         SetModified(true);
         SetModalResult(mrOk);
         return true;
@@ -330,29 +329,22 @@ std::vector<TKXView*>* TKXGridReportDesignerForm::PageObjects() {
     FPageObjects.clear();
     for (int i = 0; i < page.Count(); ++i)
         FPageObjects.push_back(page.Objects(i));
-    TKXGridEx& grid = page.Grid();
-    for (int row = 1; row < grid.RowCount(); ++row)
-        for (int col = 1; col < grid.ColCount();) {
-            TKXCellInfo* cell = grid.Cells(col, row);
-            if (cell->StartRow == row && cell->View()) FPageObjects.push_back(cell->View());
-            col = std::max(col, cell->EndCol) + 1;
-        }
+    KXForEachOwnerCell(page.Grid(), KXWholeGrid(page.Grid()), [this](int, int, TKXCellInfo& cell) {
+        if (cell.View()) FPageObjects.push_back(cell.View());
+    });
     return &FPageObjects;
 }
 
 void TKXGridReportDesignerForm::RefreshStatus() {
-    auto* panel1 = static_cast<QLabel*>(
-        StatusBar1->children().size() > 1 ? StatusBar1->findChildren<QLabel*>()[0] : nullptr);
     if (!OnScriptTab()) {
-        if (panel1) panel1->clear();
+        StatusPanels[0]->clear();
         if (!InspectorLocked) RefreshInspector();
         return;
     }
     int line = 0, column = 0;
     ScriptEditor->getCursorPosition(&line, &column);
-    if (panel1)
-        panel1->setText(Text(45578) + QString::number(line + 1) + "  " + Text(45579) +
-                        QString::number(column + 1));
+    StatusPanels[0]->setText(Text(45578) + QString::number(line + 1) + "  " + Text(45579) +
+                             QString::number(column + 1));
 }
 
 void TKXGridReportDesignerForm::UnselectAll() {
@@ -538,14 +530,11 @@ void TKXGridReportDesignerForm::GridClick() {
     }
     Done done{*this};
     UnselectAll();
-    const TKXGridRect sel = FGrid->GetSelection();
-    for (int row = sel.Top; row <= sel.Bottom; ++row)
-        for (int col = sel.Left; col <= sel.Right; ++col) {
-            TKXCellInfo* cell = FGrid->Cells(col, row);
-            if (!cell || cell->StartCol != col || cell->StartRow != row || !cell->View()) continue;
-            ++SelNum;
-            cell->View()->Selected = true;
-        }
+    KXForEachOwnerCell(*FGrid, FGrid->GetSelection(), [this](int, int, TKXCellInfo& cell) {
+        if (!cell.View()) return;
+        ++SelNum;
+        cell.View()->Selected = true;
+    });
 }
 
 void TKXGridReportDesignerForm::GridRowHeaderClick() {
@@ -589,10 +578,8 @@ void TKXGridReportDesignerForm::EditCurrentCell() {
     if (!FGrid) return;
     TKXCellInfo* cell = FGrid->GetCellInfo(FGrid->GetCol(), FGrid->GetRow());
     if (!cell || !cell->View()) return;
-    if (cell->View()->TypeCode == kxtcSubReport) {
-        Dispatch("OpenSubReport", reinterpret_cast<QObject*>(cell->View()));
-        return;
-    }
+    if (auto* subReport = dynamic_cast<TKXSubReportView*>(cell->View()))
+        return SetCurPage(subReport->SubPage);
     cell->View()->ShowEditor();
 }
 
@@ -680,14 +667,11 @@ void TKXGridReportDesignerForm::InspectorGetObjects(TStrings& list) {
     for (int i = 1; report && i <= report->Pages().Count(); ++i)
         list.Add("Page" + std::to_string(i));
     if (!GridPage() || !FGrid) return;
-    const TKXGridRect sel = FGrid->GetSelection();
-    for (int row = sel.Top; row <= sel.Bottom; ++row)
-        for (int col = sel.Left; col <= sel.Right; ++col) {
-            TKXCellInfo* cell = FGrid->Cells(col, row);
-            if (!cell || cell->StartCol != col || cell->StartRow != row || !cell->View()) continue;
-            cell->View()->Selected = true;
-            list.Add(cell->View()->Name());
-        }
+    KXForEachOwnerCell(*FGrid, FGrid->GetSelection(), [&list](int, int, TKXCellInfo& cell) {
+        if (!cell.View()) return;
+        cell.View()->Selected = true;
+        list.Add(cell.View()->Name());
+    });
 }
 
 void TKXGridReportDesignerForm::RefreshInspector() {
@@ -739,12 +723,9 @@ void TKXGridReportDesignerForm::AssignObjectIds() {
         auto* gridPage = dynamic_cast<TKXGridReportPage*>(page);
         if (!gridPage) continue;
         TKXGridEx& grid = gridPage->Grid();
-        for (int row = 1; row < grid.RowCount(); ++row)
-            for (int col = 1; col < grid.ColCount();) {
-                TKXCellInfo* cell = grid.Cells(col, row);
-                if (cell->StartRow == row && cell->View()) AssignObjectId(cell->View());
-                col = std::max(col, cell->EndCol) + 1;
-            }
+        KXForEachOwnerCell(grid, KXWholeGrid(grid), [this](int, int, TKXCellInfo& cell) {
+            if (cell.View()) AssignObjectId(cell.View());
+        });
     }
 }
 
@@ -819,8 +800,7 @@ void TKXGridReportDesignerForm::ShowSelectionInfo() {
         else if (view->Memo().Count() > 0)
             text += ": " + cp936::ToUnicode(view->Memo().Strings(0));
     }
-    const QList<QLabel*> panels = StatusBar1->findChildren<QLabel*>();
-    if (panels.size() > 1) panels[1]->setText(text);
+    StatusPanels[1]->setText(text);
     if (!FGrid) return;
     PositionBox->setText(Text(45578) + QString::number(FGrid->GetRow()) + " " + Text(45579) +
                          QString::number(FGrid->GetCol()));

@@ -103,6 +103,9 @@ class TKXGridReportDesignerForm : public TKXCustomDesignerForm {
     // Handlers without a behaviour yet do nothing; Handlers can be added or replaced.
     void Dispatch(const std::string& handler, QObject* sender = nullptr);
     std::map<std::string, std::function<void(QObject* sender)>> Handlers;
+    // Saves the report to its file, answering whether it was saved; the close question's Yes
+    // runs it for a report read from a file. Without it, Yes keeps the changes in the report.
+    std::function<bool()> SaveReportCommand;
 
     // --- controls, by what they do (toolbars, menus) ---
     std::map<std::string, QAction*> Actions;
@@ -129,6 +132,7 @@ class TKXGridReportDesignerForm : public TKXCustomDesignerForm {
     QMenu* CellTypeMenu = nullptr;
     QMenu* OtherPropertiesMenu = nullptr;
     QStatusBar* StatusBar1 = nullptr;
+    std::array<QLabel*, 3> StatusPanels{}; // 75, 230 and 50 pixels wide
     std::vector<AnsiString> AddInClassNames;
     // The object inspector, made when the window shows (shown and hidden by F11).
     QPointer<TKXInspForm> Inspector;

@@ -11,6 +11,7 @@
 #include "core/pages/band_view.h"
 #include "designer/controls/font_combo.h"
 #include "designer/grid/cell_dialogs.h"
+#include "designer/grid/owner_cells.h"
 #include "designer/script/syn_editor.h"
 #include "grid/grid.h"
 #include "grid/grid_report.h"
@@ -44,16 +45,6 @@ struct FlagScope {
     ~FlagScope() { Flag = false; }
     bool& Flag;
 };
-
-// The owner cells of the rectangle, rows top to bottom, columns stepping over ranges.
-template <class F> void ForEachOwnerCell(TKXGridEx& grid, const TKXGridRect& rect, F action) {
-    for (int row = rect.Top; row <= rect.Bottom; ++row)
-        for (int col = rect.Left; col <= rect.Right;) {
-            TKXCellInfo* cell = grid.Cells(col, row);
-            if (cell->StartRow == row) action(*cell);
-            col = std::max(col, cell->EndCol) + 1;
-        }
-}
 
 // The band name of a "type(name)" text: between the first "(" and the final ")".
 AnsiString BandNameOf(const AnsiString& text) {
@@ -467,8 +458,8 @@ void TKXGridReportDesignerForm::FormatButtonClick(QObject* sender) {
                     FGrid->SetRowHeight(row, FGrid->GetRowHeight(row) + step);
         } else {
             AddUndoAction(kxguSelection);
-            ForEachOwnerCell(*FGrid, sel,
-                             [&](TKXCellInfo& cell) { ApplyFormatToCell(cell, tag, sender, sel); });
+            KXForEachOwnerCell(
+                *FGrid, sel, [&](int, int, TKXCellInfo& cell) { ApplyFormatToCell(cell, tag, sender, sel); });
         }
         SetModified(true);
     }

@@ -4,6 +4,7 @@
 #include "core/base/stream_io.h"
 #include "core/objects/view.h"
 #include "core/storage/page_compression.h"
+#include "designer/grid/owner_cells.h"
 #include "grid/grid_report.h"
 
 #include <algorithm>
@@ -53,20 +54,10 @@ std::unique_ptr<TMemoryStream> Decompressed(TMemoryStream& data) {
     return image;
 }
 
-// The owner cells of the grid, row by row, each in its first row.
-template <class F> void ForEachOwnerCell(TKXGridEx& grid, F action) {
-    for (int row = 1; row < grid.RowCount(); ++row)
-        for (int col = 1; col < grid.ColCount();) {
-            TKXCellInfo* cell = grid.Cells(col, row);
-            if (cell->StartRow == row) action(row, col, *cell);
-            col = std::max(col, cell->EndCol) + 1;
-        }
-}
-
 void WriteSelection(TKXUndoRec& step, TKXGridReportPage& page, TMemoryStream& image) {
     TKXGridEx& grid = page.Grid();
     std::vector<TKXCellInfo*> cells;
-    ForEachOwnerCell(grid, [&](int row, int col, TKXCellInfo& cell) {
+    KXForEachOwnerCell(grid, KXWholeGrid(grid), [&](int row, int col, TKXCellInfo& cell) {
         if (!cell.View() || !cell.View()->Selected) return;
         cells.push_back(&cell);
         step.Cells.emplace_back(row, col);
