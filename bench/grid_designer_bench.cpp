@@ -3,6 +3,7 @@
 #include "core/engine/startup.h"
 #include "core/export/report_designer.h"
 #include "designer/grid/grid_designer.h"
+#include "designer/inspector/insp_form.h"
 #include "grid/grid.h"
 #include "grid/grid_report.h"
 
@@ -65,6 +66,7 @@ void BM_SelectAcrossTheGrid(benchmark::State& state) {
     std::unique_ptr<TKXGridReport> report = LargeGridReport();
     std::unique_ptr<TKXGridReportDesignerForm> form = OpenDesigner(*report);
     TKXGridEx& grid = *form->Grid();
+    if (state.range(0) == 0) form->Inspector->hide();
     for (auto _ : state) {
         Click(grid, 2, 2, {});
         QElapsedTimer clock;
@@ -80,7 +82,13 @@ void BM_SelectAcrossTheGrid(benchmark::State& state) {
 }
 
 BENCHMARK(BM_OpenTwoHundredByThirtyGrid)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_SelectAcrossTheGrid)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_SelectAcrossTheGrid)
+    ->ArgName("inspector")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
 
 } // namespace
 

@@ -700,13 +700,14 @@ void TKXGridReportDesignerForm::RefreshInspector() {
         }
         return;
     }
-    Inspector->Add(last);
+    std::vector<TObject*> inspected = {last};
     bool readOnly = false;
     for (TKXView* view : *objects) {
         if (!view->Selected || view == last) continue;
-        Inspector->Add(view);
+        inspected.push_back(view);
         if (view->Restrictions & (1 << kxrtDontModify)) readOnly = true;
     }
+    Inspector->AddObjects(inspected);
     if (SelNum >= 2 && (readOnly || (GetDesignerRestrictions() & (1 << kxdrDontModifyObj))))
         grid.SetReadOnly(true);
     Inspector->SetCurrentObject(last->ClassName(), last->Name());
