@@ -7,6 +7,7 @@
 #include "core/base/application.h"
 #include "core/engine/startup.h"
 #include "designer/band/designer_window.h"
+#include "designer/grid/grid_designer.h"
 #include "grid/control_printers.h"
 #include "grid/grid_report.h"
 #include "grid/master/simple_wizard.h"
@@ -36,6 +37,8 @@ void StartLibrary() {
     KXRegisterGridSimpleWizard();
     KXInstallReportWindows();
     KXRegisterBandDesigner();
+    KXRegisterGridDesigner();
+    KXLibraryGridDesigner();
     Started() = true;
 }
 
@@ -47,6 +50,7 @@ __attribute__((destructor)) void UnloadLibrary() {
     // At the process's exit the application object may be gone, and its widgets with it.
     if (!Started() || !QApplication::instance()) return;
     KXFreeFormReportObjects();
+    KXFreeLibraryGridDesigner();
     KXClassShutdown();
     Started() = false;
 }

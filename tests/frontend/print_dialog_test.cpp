@@ -6,6 +6,7 @@
 #include "frontend/print_dialog.h"
 
 #include "core/base/application.h"
+#include "core/base/resource_manager.h"
 #include "core/base/variables.h"
 #include "core/datasource/dataset.h"
 #include "core/datasource/dictionary.h"
@@ -15,7 +16,10 @@
 #include "core/report/report.h"
 #include "designer/controls/tab_control.h"
 #include "designer/workarea/work_space.h"
+#include "designer/grid/grid_designer.h"
+#include "grid/grid.h"
 #include "grid/grid_report.h"
+#include "output/controls/toolbar_controls.h"
 #include "output/preview/preview_form.h"
 #include "output/preview/report_windows.h"
 #include "output/print/print_dialog.h"
@@ -535,6 +539,46 @@ TEST_P(PrintDialogTest, DesigningAGridLayoutOpensTheGridDesigner) {
     EXPECT_FALSE(PrintForReturn("books"));
     KXGridDesignerClass = installed;
     EXPECT_EQ(NotingDesigner::OpenedOn, "KXGridReport1");
+}
+
+// "设计F5" on a stored grid layout opens the grid designer; a change kept when it closes reaches
+// the stored layout, and answering No to the question keeps the layout as it was.
+TEST_P(PrintDialogTest, TheGridDesignerEditsAStoredGridLayout) {
+    const TClassInfo* installed = KXGridDesignerClass;
+    KXRegisterGridDesigner();
+    TKXGridReport layout;
+    layout.AddGridPage()->Grid().SetColCount(4);
+    FHost->AddLayout("books", 1, "list", Grid, EmptyLayout(std::move(layout)));
+    const auto design = [&](std::function<void(TKXGridReportDesignerForm&)> steps, TModalAnswer question) {
+        bool opened = false;
+        TKXGridReportDesignerForm::OnShownHook = [&](TKXGridReportDesignerForm& form) {
+            opened = true;
+            steps(form);
+            QTest::mouseClick(form.ToolbarStandard->widgetForAction(form.Action("Exit")), Qt::LeftButton);
+        };
+        PushModalAnswer(Drive([](QDialog& dialog) {
+            Press(dialog, Qt::Key_F9);
+            Press(dialog, Qt::Key_F5);
+        }));
+        PushModalAnswer(Password("20240601"));
+        if (question) PushModalAnswer(question);
+        EXPECT_FALSE(PrintForReturn("books"));
+        EXPECT_TRUE(opened);
+        return FHost->LayoutData("books", "list");
+    };
+    const auto change = [](TKXGridReportDesignerForm& form) {
+        TKXGridEx& grid = *form.Grid();
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.GetCellRect(2, 2).center());
+        QTest::keyClicks(form.CellTextEdit, "Changed");
+    };
+    // Closed without a change: no question, and the layout as the designer keeps it.
+    const std::string untouched = design([](TKXGridReportDesignerForm&) {}, nullptr);
+    std::string question;
+    EXPECT_TRUE(design(change, Reply(mrNo, &question)) == untouched) << "the stored layout changed";
+    EXPECT_EQ(question, cp936::ToUtf8(KXLoadText(47306) + " " + KXLoadText(47336) + " Untitled?"));
+    EXPECT_NE(design(change, Reply(mrYes)).find("Changed"), std::string::npos);
+    TKXGridReportDesignerForm::OnShownHook = nullptr;
+    KXGridDesignerClass = installed;
 }
 
 TEST_P(PrintDialogTest, DesigningAnExistingRowWritesTheLayoutBack) {

@@ -153,6 +153,11 @@ class TKXGridEx : public QAbstractScrollArea, public TObject {
     TFont& Font() const { return *FFont; }
     int DropDownCol = -1, DropDownRow = -1;
     TKXGridState State() const { return FState; }
+    // What the last press hit: a header cell, or a column or row header with the right button.
+    bool FixedCellClicked() const { return FFixedCellClicked; }
+    void ClearFixedCellClicked() { FFixedCellClicked = false; }
+    bool ColHeaderRightClicked() const { return FColHeaderRightClicked; }
+    bool RowHeaderRightClicked() const { return FRowHeaderRightClicked; }
     int LeftCol() const { return FLeftCol; }
     int TopRow() const { return FTopRow; }
     void SetTopLeft(int col, int row);

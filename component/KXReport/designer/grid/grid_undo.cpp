@@ -1,0 +1,248 @@
+#include "designer/grid/grid_undo.h"
+
+#include "core/base/object_factory.h"
+#include "core/base/stream_io.h"
+#include "core/objects/view.h"
+#include "core/storage/page_compression.h"
+#include "designer/grid/owner_cells.h"
+#include "grid/grid_report.h"
+
+#include <algorithm>
+
+namespace {
+
+void WriteObjectRecord(TStream& stream, TKXView& view) {
+    KXWriteByte(stream, view.TypeCode);
+    KXWriteString(stream, view.ClassInfo().Name);
+    view.PreparedForm = false;
+    view.SaveToStream(stream);
+}
+
+// Type code and class name of the next object record.
+std::pair<uint8_t, AnsiString> ReadRecordHead(TStream& stream) {
+    KXRequireBytes(stream, 3);
+    const uint8_t typeCode = KXReadByte(stream);
+    return {typeCode, KXReadString(stream)};
+}
+
+void ClearRunFlags(TKXView& view) {
+    view.PreparedForm = false;
+}
+
+std::unique_ptr<TKXView> NewObject(uint8_t typeCode, const AnsiString& className) {
+    std::unique_ptr<TKXCustomView> created = KXCreateObject(typeCode, className);
+    auto* view = dynamic_cast<TKXView*>(created.get());
+    if (!view) throw EReadError("Stream read error");
+    created.release();
+    return std::unique_ptr<TKXView>(view);
+}
+
+TKXView* FindById(TKXGridReportPage& page, int id) {
+    for (int i = 0; i < page.Count(); ++i)
+        if (page.Objects(i)->ReservedWord == id) return page.Objects(i);
+    return nullptr;
+}
+
+void Compress(TMemoryStream& image, TMemoryStream& data) {
+    KXCompressStream(image, data, kxzcFastest);
+}
+
+std::unique_ptr<TMemoryStream> Decompressed(TMemoryStream& data) {
+    auto image = std::make_unique<TMemoryStream>();
+    KXDecompressStream(data, *image);
+    image->SetPosition(0);
+    return image;
+}
+
+void WriteSelection(TKXUndoRec& step, TKXGridReportPage& page, TMemoryStream& image) {
+    TKXGridEx& grid = page.Grid();
+    std::vector<TKXCellInfo*> cells;
+    KXForEachOwnerCell(grid, KXWholeGrid(grid), [&](int row, int col, TKXCellInfo& cell) {
+        if (!cell.View() || !cell.View()->Selected) return;
+        cells.push_back(&cell);
+        step.Cells.emplace_back(row, col);
+    });
+    KXWriteInteger(image, int32_t(cells.size()));
+    for (size_t i = 0; i < cells.size(); ++i) {
+        KXWriteInteger(image, step.Cells[i].first);
+        KXWriteInteger(image, step.Cells[i].second);
+        WriteObjectRecord(image, *cells[i]->View());
+    }
+    std::vector<TKXView*> objects;
+    for (int i = 0; i < page.Count(); ++i)
+        if (page.Objects(i)->Selected) objects.push_back(page.Objects(i));
+    KXWriteInteger(image, int32_t(objects.size()));
+    for (TKXView* view : objects) {
+        WriteObjectRecord(image, *view);
+        step.ObjectIds.push_back(view->ReservedWord);
+    }
+}
+
+void WriteRecordedObjects(const TKXUndoRec& step, TKXGridReportPage& page, TMemoryStream& image) {
+    KXWriteInteger(image, int32_t(step.Cells.size()));
+    for (const auto& [row, col] : step.Cells) {
+        KXWriteInteger(image, row);
+        KXWriteInteger(image, col);
+        WriteObjectRecord(image, *page.Grid().Cells(col, row)->View());
+    }
+    std::vector<TKXView*> objects;
+    for (int id : step.ObjectIds)
+        if (TKXView* view = FindById(page, id)) objects.push_back(view);
+    KXWriteInteger(image, int32_t(objects.size()));
+    for (TKXView* view : objects)
+        WriteObjectRecord(image, *view);
+}
+
+void WriteSizes(TKXGridEx& grid, TMemoryStream& data) {
+    KXWriteInteger(data, grid.RowCount());
+    KXWriteInteger(data, grid.ColCount());
+    for (int row = 1; row < grid.RowCount(); ++row)
+        KXWriteInteger(data, grid.GetRowHeight(row));
+    for (int col = 1; col < grid.ColCount(); ++col)
+        KXWriteInteger(data, grid.GetColWidth(col));
+}
+
+void WritePage(TKXGridReportPage& page, TMemoryStream& image) {
+    KXWriteInteger(image, page.Count());
+    for (int i = 0; i < page.Count(); ++i)
+        WriteObjectRecord(image, *page.Objects(i));
+    page.SaveToStream(image);
+}
+
+void RestoreSelection(const TKXUndoRec& step, TKXGridReportPage& page) {
+    std::unique_ptr<TMemoryStream> image = Decompressed(*step.Data);
+    const int cells = KXReadInteger(*image);
+    for (int i = 0; i < cells; ++i) {
+        const int row = KXReadInteger(*image);
+        const int col = KXReadInteger(*image);
+        const auto [typeCode, className] = ReadRecordHead(*image);
+        TKXCellInfo* cell = page.Grid().Cells(col, row);
+        if (!cell) throw EReadError("Stream read error");
+        cell->ReCreateView(typeCode, className);
+        ClearRunFlags(*cell->View());
+        cell->View()->LoadFromStream(*image);
+    }
+    const int objects = KXReadInteger(*image);
+    for (int i = 0; i < objects; ++i) {
+        const auto [typeCode, className] = ReadRecordHead(*image);
+        TKXView* view =
+            size_t(i) < step.ObjectIds.size() ? FindById(page, step.ObjectIds[size_t(i)]) : nullptr;
+        if (view) {
+            view->LoadFromStream(*image);
+        } else {
+            // The object is gone: its record is read and dropped.
+            NewObject(typeCode, className)->LoadFromStream(*image);
+        }
+    }
+}
+
+void RestoreSizes(const TKXUndoRec& step, TKXGridEx& grid) {
+    TMemoryStream& data = *step.Data;
+    data.SetPosition(0);
+    grid.SetRowCount(KXReadInteger(data));
+    grid.SetColCount(KXReadInteger(data));
+    for (int row = 1; row < grid.RowCount(); ++row)
+        grid.SetRowHeight(row, KXReadInteger(data));
+    for (int col = 1; col < grid.ColCount(); ++col)
+        grid.SetColWidth(col, KXReadInteger(data));
+}
+
+void RestoreGrid(const TKXUndoRec& step, const TKXGridUndoTarget& target) {
+    TKXGridEx& grid = target.Page->Grid();
+    const QSize size = grid.size();
+    struct Restore {
+        TKXGridEx& Grid;
+        QSize Size;
+        const TKXGridUndoTarget& Target;
+        ~Restore() {
+            Grid.resize(Size);
+            if (Target.RowBandsChanged) Target.RowBandsChanged();
+        }
+    } restore{grid, size, target};
+    std::unique_ptr<TMemoryStream> image = Decompressed(*step.Data);
+    grid.LoadFromStream(*image);
+}
+
+void RestorePage(const TKXUndoRec& step, const TKXGridUndoTarget& target) {
+    TKXGridReportPage& page = *target.Page;
+    std::unique_ptr<TMemoryStream> image = Decompressed(*step.Data);
+    page.Clear();
+    const int count = KXReadInteger(*image);
+    for (int i = 0; i < count; ++i) {
+        const auto [typeCode, className] = ReadRecordHead(*image);
+        std::unique_ptr<TKXView> view = NewObject(typeCode, className);
+        ClearRunFlags(*view);
+        view->LoadFromStream(*image);
+        view.release()->SetParentPage(&page);
+    }
+    page.LoadFromStream(*image);
+    page.AfterLoad();
+    if (target.RowBandsChanged) target.RowBandsChanged();
+}
+
+} // namespace
+
+TKXUndoRec& TKXUndoBuffer::Add() {
+    if (Count() == Capacity) FSteps.erase(FSteps.begin());
+    return FSteps.emplace_back();
+}
+
+void TKXGridUndo::Push(TKXUndoBuffer& buffer, uint8_t kind, const TKXUndoRec* source,
+                       const TKXGridUndoTarget& target) {
+    if (FRecording || !target.Page) return;
+    FRecording = true;
+    struct Guard {
+        bool& Flag;
+        ~Guard() { Flag = false; }
+    } guard{FRecording};
+    TKXUndoRec& step = buffer.Add();
+    step.Kind = kind;
+    step.Page = target.PageIndex;
+    if (source) {
+        step.ObjectIds = source->ObjectIds;
+        step.Cells = source->Cells;
+    }
+    if (kind != kxguSelection && kind != kxguSizes && kind != kxguGrid && kind != kxguPage) return;
+    step.Data = std::make_unique<TMemoryStream>();
+    TKXGridReportPage& page = *target.Page;
+    if (kind == kxguSizes) return WriteSizes(page.Grid(), *step.Data);
+    TMemoryStream image;
+    if (kind == kxguSelection && source)
+        WriteRecordedObjects(step, page, image);
+    else if (kind == kxguSelection)
+        WriteSelection(step, page, image);
+    else if (kind == kxguGrid)
+        page.Grid().SaveToStream(image);
+    else
+        WritePage(page, image);
+    Compress(image, *step.Data);
+}
+
+bool TKXGridUndo::Apply(TKXUndoBuffer& buffer, TKXUndoBuffer& other, const TKXGridUndoTarget& target) {
+    if (buffer.Count() == 0 || !target.Page) return false;
+    TKXUndoRec& step = buffer.Newest();
+    if (step.Page != target.PageIndex) return false;
+    // A step without data (a kind this window never records) replays as a selection step.
+    const uint8_t kind = step.Data ? step.Kind : kxguSelection;
+    Push(other, kind, kind == kxguSelection ? &step : nullptr, target);
+    if (step.Data) {
+        switch (step.Kind) {
+        case kxguSelection:
+            RestoreSelection(step, *target.Page);
+            break;
+        case kxguSizes:
+            RestoreSizes(step, target.Page->Grid());
+            break;
+        case kxguGrid:
+            RestoreGrid(step, target);
+            break;
+        case kxguPage:
+            RestorePage(step, target);
+            break;
+        default:
+            break;
+        }
+    }
+    buffer.DropNewest();
+    return true;
+}

@@ -1,0 +1,69 @@
+#pragma once
+// The grid designer's undo and redo history. A step is recorded before a change and holds the
+// state it replaces as a stream: the selected cells (by row and column) and the selected bands
+// (by object identity) with their object records (kind 2), the row and column sizes (kind 4),
+// the whole grid block (kind 5), or every object of the page with the page record (kind 6).
+// Replaying a step first records the opposite step in the other buffer.
+#include "platform/rtl/streams.h"
+
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+class TKXGridReportPage;
+class TKXView;
+
+enum : uint8_t {
+    kxguSelection = 2,
+    kxguSizes = 4,
+    kxguGrid = 5,
+    kxguPage = 6,
+};
+
+struct TKXUndoRec {
+    uint8_t Kind = 0;
+    int Page = 0;
+    std::unique_ptr<TMemoryStream> Data;
+    std::vector<int> ObjectIds;
+    std::vector<std::pair<int, int>> Cells; // (row, column)
+};
+
+// The steps, oldest first; at most Capacity of them.
+class TKXUndoBuffer {
+  public:
+    static constexpr int Capacity = 100;
+    int Count() const { return int(FSteps.size()); }
+    TKXUndoRec& Newest() { return FSteps.back(); }
+    // A new empty step after the newest; the oldest is dropped when the buffer is full.
+    TKXUndoRec& Add();
+    void DropNewest() { FSteps.pop_back(); }
+    void Clear() { FSteps.clear(); }
+
+  private:
+    std::vector<TKXUndoRec> FSteps;
+};
+
+// What a step is recorded from and replayed into: the current grid page and its index.
+struct TKXGridUndoTarget {
+    TKXGridReportPage* Page = nullptr;
+    int PageIndex = 0;
+    // Called after a grid block or a page was read back (the row headers show the bands).
+    std::function<void()> RowBandsChanged;
+};
+
+class TKXGridUndo {
+  public:
+    TKXUndoBuffer Undo, Redo;
+
+    // Records a step of that kind in `buffer` from the target's current state; with a source
+    // step (the one being replayed) its cells and identities are recorded instead of the
+    // selection. Nothing while another step is being recorded.
+    void Push(TKXUndoBuffer& buffer, uint8_t kind, const TKXUndoRec* source, const TKXGridUndoTarget& target);
+    // Replays the newest step of `buffer` after recording its opposite in `other`. Answers
+    // false when nothing was replayed (empty buffer, or a step of another page).
+    bool Apply(TKXUndoBuffer& buffer, TKXUndoBuffer& other, const TKXGridUndoTarget& target);
+
+  private:
+    bool FRecording = false;
+};

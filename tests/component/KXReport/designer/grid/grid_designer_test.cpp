@@ -1,0 +1,294 @@
+// The grid designer window: opening, selection of cells and bands, the enabling routine, the
+// context menus and undo and redo, driven with the mouse and keys.
+#include "grid_designer_support.h"
+
+#include "core/base/resource_manager.h"
+#include "core/objects/memo_view.h"
+#include "core/pages/band_view.h"
+#include "designer/controls/tab_control.h"
+#include "designer/inspector/insp_form.h"
+#include "output/controls/spin_edit.h"
+#include "output/controls/toolbar_controls.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+
+#include <set>
+
+namespace {
+
+void ClickButton(QToolBar* toolbar, QAction* action) {
+    auto* button = qobject_cast<QToolButton*>(toolbar->widgetForAction(action));
+    ASSERT_NE(button, nullptr) << action->objectName().toStdString();
+    QTest::mouseClick(button, Qt::LeftButton);
+    QApplication::processEvents();
+}
+
+std::set<std::string> Enabled(const TKXGridReportDesignerForm& form, const std::set<std::string>& names) {
+    std::set<std::string> result;
+    for (const std::string& name : names)
+        if (form.Action(name)->isEnabled()) result.insert(name);
+    return result;
+}
+
+TEST_F(GridDesignerTest, TheReportOpensTheWindowModallyOnItsFirstGridPage) {
+    Close();
+    const QString shot = QDir::temp().filePath("grid_designer.png");
+    int tabs = 0;
+    bool gridShown = false;
+    TKXGridReportDesignerForm::OnShownHook = [&](TKXGridReportDesignerForm& form) {
+        tabs = form.PageTabs->count();
+        gridShown = form.Grid() && form.Grid()->isVisible();
+        form.Grid()->Cells(2, 2)->SetText("Merged");
+        form.grab().save(shot);
+        form.Action("Exit")->trigger();
+    };
+    EXPECT_TRUE(Report->DesignReport());
+    TKXGridReportDesignerForm::OnShownHook = nullptr;
+    EXPECT_EQ(tabs, 2);
+    EXPECT_TRUE(gridShown);
+    EXPECT_TRUE(QFile::exists(shot));
+}
+
+// Clicking selects the owner cells of the range, each merged range once, and the inspector's
+// object list (PageObjects) holds every merged range once.
+TEST_F(GridDesignerTest, CellsAreSelectedOncePerMergedRange) {
+    std::vector<TKXView*>& objects = *Form->PageObjects();
+    EXPECT_EQ(objects.size(), size_t(5 * 6 - 3));
+    Select(3, 3, 4, 4); // grows over B2:C3
+    EXPECT_EQ(Grid().GetSelection(), (TKXGridRect{2, 2, 4, 4}));
+    EXPECT_EQ(Form->SelNum, 6); // the range B2:C3, D2, D3, B4, C4, D4
+    int selected = 0;
+    for (TKXView* view : *Form->PageObjects())
+        selected += view->Selected;
+    EXPECT_EQ(selected, Form->SelNum);
+    EXPECT_TRUE(Grid().Cells(2, 2)->View()->Selected);
+    Click(5, 6);
+    EXPECT_EQ(Form->SelNum, 1);
+    EXPECT_EQ(Form->PositionBox->text(),
+              cp936::ToUnicode(KXLoadText(45578)) + "6 " + cp936::ToUnicode(KXLoadText(45579)) + "5");
+}
+
+// The inspector shows every selected cell object; a locked one among several makes it read-only.
+TEST_F(GridDesignerTest, TheInspectorFollowsTheSelection) {
+    ASSERT_NE(Form->Inspector, nullptr);
+    TELPropertyInspector& grid = *Form->Inspector->Grid();
+    Click(4, 5);
+    ASSERT_EQ(grid.ObjectCount(), 1);
+    EXPECT_EQ(grid.Objects(0), Grid().Cells(4, 5)->View());
+    Select(4, 5, 5, 5);
+    EXPECT_EQ(grid.ObjectCount(), 2);
+    EXPECT_FALSE(grid.ReadOnly());
+    Grid().Cells(4, 6)->View()->Restrictions = 1 << kxrtDontModify;
+    Select(4, 5, 5, 6);
+    EXPECT_EQ(grid.ObjectCount(), 4);
+    EXPECT_TRUE(grid.ReadOnly());
+    // F11 hides and shows it.
+    Key(Qt::Key_F11);
+    EXPECT_FALSE(Form->Inspector->isVisible());
+    Key(Qt::Key_F11);
+    EXPECT_TRUE(Form->Inspector->isVisible());
+}
+
+// The enabling routine as a table: tab, restrictions and undo history decide each command.
+TEST_F(GridDesignerTest, EnablingFollowsTabRestrictionsAndHistory) {
+    const std::set<std::string> names = {"Find",         "AddPage",    "DeletePage", "Preview", "Save",
+                                         "SaveAs",       "Dict",       "CopyPage",   "Merge",   "Bold",
+                                         "Undo",         "Redo",       "Delete",     "Cut",     "PageOptions",
+                                         "HeaderFooter", "InsertField"};
+    struct Case {
+        const char* name;
+        bool scriptTab;
+        TKXDesignerRestrictions restrictions;
+        std::set<std::string> enabled;
+    } cases[] = {
+        {"grid page",
+         false,
+         0,
+         {"AddPage", "DeletePage", "Preview", "SaveAs", "Dict", "CopyPage", "Merge", "Bold", "Cut",
+          "PageOptions", "InsertField"}},
+        {"script tab", true, 0, {"Find", "AddPage", "Preview", "SaveAs", "Dict", "InsertField"}},
+        {"restricted",
+         false,
+         TKXDesignerRestrictions((1 << kxdrDontCreatePage) | (1 << kxdrDontDeletePage) |
+                                 (1 << kxdrDontPreviewReport) | (1 << kxdrDontSaveReport) |
+                                 (1 << kxdrDontEditVariables) | (1 << kxdrDontChangeReportOptions)),
+         {"CopyPage", "Merge", "Bold", "Cut", "InsertField"}},
+    };
+    TKXGridReportDesigner component;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        component.DesignerRestrictions = c.restrictions;
+        Form->PageTabs->setCurrentIndex(c.scriptTab ? 0 : 1);
+        Form->UpdateControls();
+        EXPECT_EQ(Enabled(*Form, names), c.enabled);
+    }
+    // A change enables Save and Undo; Undo enables Redo.
+    Form->PageTabs->setCurrentIndex(1);
+    component.DesignerRestrictions = 0;
+    ClickButton(Form->ToolbarGrid, Action("AppendRow"));
+    EXPECT_EQ(Enabled(*Form, {"Save", "Undo", "Redo"}), (std::set<std::string>{"Save", "Undo"}));
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Enabled(*Form, {"Undo", "Redo"}), (std::set<std::string>{"Redo"}));
+    // Header/footer follows the page's switch.
+    Form->GridPage()->SetUseHeaderFooter(true);
+    Click(2, 5);
+    EXPECT_TRUE(Action("HeaderFooter")->isEnabled());
+}
+
+// Merging, then Undo and Redo, give back the grid block byte for byte; a new change empties Redo.
+TEST_F(GridDesignerTest, MergeUndoAndRedoRestoreTheGridBlock) {
+    const std::string before = Block();
+    Select(2, 4, 3, 5);
+    ClickButton(Form->ToolbarGrid, Action("Merge"));
+    const std::string merged = Block();
+    ASSERT_TRUE(Grid().Cells(3, 5)->IsMerged());
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(Block() == before) << "grid block differs";
+    Key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(Block() == merged) << "grid block differs";
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Form->Undo.Redo.Count(), 1);
+    ClickButton(Form->ToolbarGrid, Action("AppendColumn"));
+    EXPECT_EQ(Form->Undo.Redo.Count(), 0);
+    EXPECT_FALSE(Action("Redo")->isEnabled());
+}
+
+// Inserting rows through the Cell menu's dialog is one step; deleting them again is another.
+TEST_F(GridDesignerTest, InsertedRowsComeOutWithOneUndo) {
+    const std::string before = Block();
+    Click(2, 4);
+    PushModalAnswer([](QDialog& dialog) {
+        auto* edit = dialog.findChild<TKXSpinEdit*>("ValueEdit");
+        edit->selectAll();
+        QTest::keyClicks(edit, "3");
+        QTest::mouseClick(dialog.findChild<QPushButton*>("OkButton"), Qt::LeftButton);
+        return mrOk;
+    });
+    Action("InsertRow")->trigger();
+    EXPECT_EQ(Grid().RowCount(), 10);
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(Block() == before) << "grid block differs";
+    // Cancel changes nothing and records nothing.
+    PushModalAnswer(CancelDialog());
+    Action("InsertColumn")->trigger();
+    EXPECT_EQ(Form->Undo.Undo.Count(), 0);
+}
+
+// The 101st step drops the oldest; Undo then runs 100 times.
+TEST_F(GridDesignerTest, TheHistoryHoldsAHundredSteps) {
+    for (int i = 0; i < 101; ++i)
+        Action("AppendRow")->trigger();
+    EXPECT_EQ(Grid().RowCount(), 7 + 101);
+    EXPECT_EQ(Form->Undo.Undo.Count(), 100);
+    for (int i = 0; i < 101; ++i)
+        Action("Undo")->trigger();
+    EXPECT_EQ(Grid().RowCount(), 8);
+    EXPECT_EQ(Form->Undo.Redo.Count(), 100);
+}
+
+// Formatting a cell records its object; Undo gives the block back. With undo switched off
+// nothing is recorded.
+TEST_F(GridDesignerTest, FormattingIsUndoneUnlessUndoIsSwitchedOff) {
+    const std::string before = Block();
+    Select(2, 2, 4, 4);
+    ClickButton(Form->ToolbarEdit, Action("Bold"));
+    ClickButton(Form->ToolbarBorder, Action("AllLines"));
+    auto* memo = dynamic_cast<TKXCustomMemoView*>(Grid().Cells(4, 4)->View());
+    ASSERT_NE(memo, nullptr);
+    EXPECT_TRUE(memo->Font().Style().Contains(fsBold));
+    EXPECT_TRUE(memo->TopFrame().Visible);
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(Block() == before) << "grid block differs";
+
+    TKXGridReportDesigner component;
+    component.UseUndoRedo = false;
+    ClickButton(Form->ToolbarEdit, Action("Bold"));
+    EXPECT_EQ(Form->Undo.Undo.Count(), 0);
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(memo->Font().Style().Contains(fsBold));
+    EXPECT_FALSE(Action("Undo")->isEnabled());
+}
+
+// Alt+Right widens the selected columns one pixel; dragging a column border records sizes.
+TEST_F(GridDesignerTest, SizesAreRecordedBeforeTheyChange) {
+    Select(2, 5, 3, 5);
+    const int width = Grid().GetColWidth(3);
+    Key(Qt::Key_Right, Qt::AltModifier);
+    EXPECT_EQ(Grid().GetColWidth(3), width + 1);
+    const QRect cell = Grid().GetCellRect(4, 5);
+    QTest::mousePress(Grid().viewport(), Qt::LeftButton, {}, QPoint(cell.right(), 3));
+    QTest::mouseMove(Grid().viewport(), QPoint(cell.right() + 40, 3));
+    QTest::mouseRelease(Grid().viewport(), Qt::LeftButton, {}, QPoint(cell.right() + 40, 3));
+    ASSERT_EQ(Form->Undo.Undo.Count(), 2);
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Grid().GetColWidth(3), width);
+    EXPECT_EQ(Grid().GetColWidth(4), width);
+}
+
+// A band inserted on rows and deleted again comes back by Undo with its identity and ties.
+TEST_F(GridDesignerTest, ADeletedBandComesBackWithItsRows) {
+    Select(2, 4, 2, 5);
+    Action("Band6")->trigger(); // master data
+    TKXView* band = Form->GridPage()->GetRowBandView(4);
+    ASSERT_NE(band, nullptr);
+    const AnsiString name = band->Name();
+    const uint16_t id = band->ReservedWord;
+    EXPECT_EQ(Grid().Cells(0, 5)->GetText(), KXLoadText(47077 + 6));
+    Click(2, 4);
+    QTest::mouseClick(Form->ToolbarBorder->findChild<QToolButton*>("DeleteBandButton"), Qt::LeftButton, {},
+                      QPoint(6, 8));
+    EXPECT_EQ(Form->GridPage()->GetRowBandView(4), nullptr);
+    EXPECT_EQ(Form->GridPage()->Count(), 0);
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(Form->GridPage()->Count(), 1);
+    band = Form->GridPage()->Objects(0);
+    EXPECT_EQ(band->Name(), name);
+    EXPECT_EQ(band->ReservedWord, id);
+    EXPECT_EQ(Form->GridPage()->GetRowBandView(5), band);
+    EXPECT_EQ(Grid().Cells(0, 4)->GetText(), KXLoadText(47077 + 6));
+}
+
+// A right click on a column header opens no menu; on a row header the menu holds only the
+// band items and the inspector item.
+TEST_F(GridDesignerTest, TheContextMenuDependsOnWhereItOpens) {
+    std::vector<QString> shown;
+    bool opened = false;
+    QTimer closer;
+    closer.setInterval(20);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        opened = true;
+        shown.clear();
+        for (QAction* item : menu->actions())
+            if (item->isVisible() && !item->isSeparator()) shown.push_back(item->text());
+        menu->close();
+    });
+    closer.start();
+    const auto rightClick = [&](int col, int row) {
+        const QPoint at = Grid().GetCellRect(col, row).center();
+        QTest::mouseClick(Grid().viewport(), Qt::RightButton, {}, at);
+        QTest::qWait(60);
+        if (opened) return;
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, Grid().viewport()->mapToGlobal(at));
+        QApplication::sendEvent(Grid().viewport(), &event);
+        QTest::qWait(60);
+    };
+    rightClick(3, 0);
+    EXPECT_FALSE(opened);
+    rightClick(0, 4);
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(shown, (std::vector<QString>{
+                         cp936::ToUnicode(KXLoadText(45875)), cp936::ToUnicode(KXLoadText(45860)),
+                         cp936::ToUnicode(KXLoadText(45876)), cp936::ToUnicode(KXLoadText(45211))}));
+}
+
+} // namespace
