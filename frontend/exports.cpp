@@ -6,6 +6,7 @@
 #include "addins/addins.h"
 #include "core/base/application.h"
 #include "core/engine/startup.h"
+#include "data/data.h"
 #include "grid/control_printers.h"
 #include "grid/grid_report.h"
 #include "output/preview/report_windows.h"
@@ -30,6 +31,7 @@ void StartLibrary() {
     // The grid units come after the class unit, whose script adapters they extend.
     KXRegisterGridReportScript();
     KXRegisterAddIns();
+    KXRegisterDataComponents();
     KXRegisterControlPrinters();
     KXInstallReportWindows();
     Started() = true;

@@ -1,5 +1,7 @@
 #include "platform/db/dataset.h"
 
+#include "platform/db/filter_text.h"
+
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/number_format.h"
 #include "platform/rtl/string_list.h"
@@ -128,7 +130,12 @@ bool TDataSet::RowAccepted(size_t rowIndex) {
             if (!SameKey(row[size_t(FieldByName(detailNames[i])->Index())], key[i])) return false;
         }
     }
-    if (!FFiltered || !OnFilterRecord) return true;
+    if (!FFiltered) return true;
+    if (FFilterExpression && !FFilterExpression->Matches([&](std::string_view name) {
+            return row[size_t(FieldByName(name)->Index())];
+        }))
+        return false;
+    if (!OnFilterRecord) return true;
     bool accept = true;
     FFilterRow = &row;
     try {
@@ -156,6 +163,18 @@ void TDataSet::MasterChanged() {
     CheckBrowseMode();
     RebuildView();
     DataChanged();
+}
+
+void TDataSet::SetFilter(const AnsiString& value) {
+    if (value == FFilter) return;
+    FFilterExpression =
+        Trim(value).empty() ? nullptr : std::make_shared<const TFilterExpression>(TFilterExpression(value));
+    FFilter = value;
+    if (Active() && FFiltered) {
+        CheckBrowseMode();
+        RebuildView();
+        DataChanged();
+    }
 }
 
 void TDataSet::SetFiltered(bool value) {
