@@ -130,15 +130,21 @@ void TKXDADODatabase::SaveToStream(TStream& stream) {
     KXWriteBoolean(stream, GetConnected());
 }
 
-// A connection stored connected connects while it is read; its error ends the reading of the
-// object, and the report's reader goes on with the next one.
+// A connection stored connected connects while it is read. When that fails the object stays,
+// disconnected, with its settings: the report's reader would drop an object whose reading
+// raised, and the layout would lose its connection at the next save. The datasets over it then
+// fail when they open.
 void TKXDADODatabase::LoadFromStream(TStream& stream) {
     TKXDialogComponent::LoadFromStream(stream);
     KXReadWord(stream);
     SetConnectionString(KXReadString(stream));
     SetLoginPrompt(KXReadBoolean(stream));
     SetCursorLocation(KXReadByte(stream));
-    if (KXReadBoolean(stream)) SetConnected(true);
+    if (!KXReadBoolean(stream)) return;
+    try {
+        SetConnected(true);
+    } catch (const EDatabaseError&) {
+    }
 }
 
 // --- TKXDADOTable ----------------------------------------------------------------------------

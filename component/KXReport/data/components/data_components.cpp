@@ -5,6 +5,7 @@
 #include "core/base/variables.h"
 #include "core/datasource/component_lookup.h"
 #include "core/datasource/dataset.h"
+#include "core/pages/page.h"
 #include "core/report/report.h"
 #include "platform/db/dataset.h"
 #include "platform/rtl/exceptions.h"
@@ -263,7 +264,8 @@ int TKXDQuery::IndexOfParam(const AnsiString& name) const {
 
 void TKXDQuery::FillParamsBeforeOpen() {
     const bool building = GetReportState() != 0;
-    auto* report = dynamic_cast<TKXReport*>(Report());
+    auto* page = Page() ? dynamic_cast<TKXCustomPage*>(Page()->PageObject()) : nullptr;
+    auto* report = page ? dynamic_cast<TKXReport*>(page->OwnerReport()) : nullptr;
     for (int i = 0; i < GetParamCount(); ++i) {
         if (GetParamKind(i) == kxpkAssignFromMaster) continue;
         if (!building) {
