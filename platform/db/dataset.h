@@ -85,7 +85,9 @@ class TDataSet : public TComponent {
     void SetFiltered(bool value);
     TFilterRecordEvent OnFilterRecord;
     // A filter text (filter_text.h) that rows must meet while Filtered is on, besides
-    // OnFilterRecord. Raises EDatabaseError for a text it cannot read and keeps the old one.
+    // OnFilterRecord. A closed or unfiltered dataset keeps any text and raises EDatabaseError
+    // when it filters by a text it cannot read; an open, filtered one raises at once for such
+    // a text, or one naming a missing field, and keeps the old one.
     const AnsiString& Filter() const { return FFilter; }
     void SetFilter(const AnsiString& value);
 

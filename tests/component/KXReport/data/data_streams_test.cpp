@@ -8,6 +8,7 @@
 #include "platform/db/ado.h"
 #include "platform/db/remote_data.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/script/adapter.h"
 #include "support/expect_raises.h"
 
 #include <functional>
@@ -182,4 +183,26 @@ TEST_F(DataStreamTest, RenamingRenamesTheLiveParts) {
     EXPECT_EQ(query.Adapter()->Name(), "_Q2");
     EXPECT_EQ(KXDialogForm->FindComponent("_Q2"), static_cast<TComponent*>(query.Adapter()));
     EXPECT_EQ(KXDialogForm->FindComponent("Q1"), nullptr);
+}
+
+// The query's script methods: a parameter found by name ignoring case gets the value, an
+// unknown name changes nothing.
+TEST_F(DataStreamTest, ScriptSetsParametersByName) {
+    TKXDADOQuery query;
+    query.SetName("Named1");
+    query.SetSQL("SELECT * FROM orders WHERE customer = :Name AND id > :id");
+    const script::AdapterFunction* byName = script::GlobalAdapter().FindMember(
+        TKXDQuery::StaticClassInfo(), script::MemberKind::Get, "SetParamValueByName");
+    ASSERT_NE(byName, nullptr);
+    for (const char* name : {"NAME", "nobody"}) {
+        script::ScriptArgs args;
+        args.Obj = Variant::FromObject(&query);
+        args.ObjectKind = script::ObjKind::Object;
+        args.Values = {Variant(AnsiString(name)), Variant(AnsiString("Li"))};
+        args.IsRef = {false, false};
+        Variant result;
+        byName->Get(result, args);
+    }
+    EXPECT_EQ(VarToStr(query.GetParamValue(0)), "Li");
+    EXPECT_TRUE(query.GetParamValue(1).IsEmpty());
 }
