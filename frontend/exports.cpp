@@ -6,6 +6,7 @@
 #include "addins/addins.h"
 #include "core/base/application.h"
 #include "core/engine/startup.h"
+#include "data/data.h"
 #include "designer/band/designer_window.h"
 #include "designer/grid/grid_designer.h"
 #include "grid/control_printers.h"
@@ -33,6 +34,7 @@ void StartLibrary() {
     // The grid units come after the class unit, whose script adapters they extend.
     KXRegisterGridReportScript();
     KXRegisterAddIns();
+    KXRegisterDataComponents();
     KXRegisterControlPrinters();
     KXRegisterGridSimpleWizard();
     KXInstallReportWindows();

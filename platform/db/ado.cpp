@@ -10,6 +10,7 @@
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlIndex>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -121,7 +122,7 @@ void TADOConnection::SetConnected(bool value) {
     }
     if (Connected()) return;
     if (FConnectionString.empty()) throw EDatabaseError("Missing Connection or ConnectionString");
-    ConnectionSettings settings = ParseConnectionString(FConnectionString);
+    ConnectionSettings settings = ParseConnectionString(ResolveDataLink(FConnectionString));
     if (QSqlDatabase::contains(name)) QSqlDatabase::removeDatabase(name);
     QSqlDatabase db = QSqlDatabase::addDatabase(settings.Driver, name);
     if (!db.isValid()) throw EDatabaseError("Provider cannot be found. It may not be properly installed.");
@@ -298,6 +299,66 @@ void TADOTable::SetTableName(const AnsiString& value) {
     FTableName = value;
 }
 
+void TADOTable::SetIndexName(const AnsiString& value) {
+    Close();
+    FIndexName = value;
+}
+
+namespace {
+
+// Catalogue questions take the names they ask about as bound values.
+QStringList CatalogueColumn(QSqlDatabase db, const QString& statement, const QString& name) {
+    QSqlQuery query(db);
+    QStringList values;
+    if (!query.prepare(statement)) RaiseSqlError(query.lastError());
+    query.addBindValue(name);
+    if (!query.exec()) RaiseSqlError(query.lastError());
+    while (query.next())
+        values << query.value(0).toString();
+    return values;
+}
+
+} // namespace
+
+void TADOTable::GetIndexNames(TStrings& list) {
+    if (!Connection() || FTableName.empty()) return;
+    QSqlDatabase db = Connection()->Database();
+    const QString table = cp936::ToUnicode(FTableName);
+    QStringList names;
+    if (db.driverName() == "QSQLITE")
+        names = CatalogueColumn(db, "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ?", table);
+    else if (db.driverName() == "QPSQL")
+        names = CatalogueColumn(db, "SELECT indexname FROM pg_indexes WHERE tablename = ?", table);
+    else if (QString primary = db.primaryIndex(table).name(); !primary.isEmpty())
+        names << primary;
+    names.sort(Qt::CaseInsensitive);
+    list.Clear();
+    for (const QString& name : names)
+        list.Add(cp936::FromUnicode(name));
+}
+
+AnsiString TADOTable::IndexFields(const AnsiString& indexName) {
+    if (!Connection() || indexName.empty()) return {};
+    QSqlDatabase db = Connection()->Database();
+    const QString index = cp936::ToUnicode(indexName);
+    QStringList fields;
+    if (db.driverName() == "QSQLITE") {
+        fields = CatalogueColumn(db, "SELECT name FROM pragma_index_info(?) ORDER BY seqno", index);
+    } else if (db.driverName() == "QPSQL") {
+        fields = CatalogueColumn(db,
+                                 "SELECT a.attname FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid "
+                                 "JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = ANY(i.indkey) "
+                                 "WHERE c.relname = ? ORDER BY array_position(i.indkey::int2[], a.attnum)",
+                                 index);
+    } else {
+        QSqlIndex primary = db.primaryIndex(cp936::ToUnicode(FTableName));
+        if (primary.name() == index)
+            for (int i = 0; i < primary.count(); ++i)
+                fields << primary.fieldName(i);
+    }
+    return cp936::FromUnicode(fields.join(';'));
+}
+
 AnsiString TADOTable::CommandText() const {
     if (!Connection()) throw EDatabaseError("Missing Connection or ConnectionString");
     QSqlDriver* driver = Connection()->Database().driver();
@@ -308,7 +369,10 @@ AnsiString TADOTable::CommandText() const {
         "SELECT * FROM " +
         cp936::FromUnicode(driver->escapeIdentifier(cp936::ToUnicode(FTableName), QSqlDriver::TableName));
     AnsiString order;
-    for (std::string_view rest = IndexFieldNames(); !rest.empty();) {
+    const AnsiString orderFields = !IndexFieldNames().empty() || FIndexName.empty()
+                                       ? IndexFieldNames()
+                                       : const_cast<TADOTable*>(this)->IndexFields(FIndexName);
+    for (std::string_view rest = orderFields; !rest.empty();) {
         size_t end = std::min(rest.find(';'), rest.size());
         AnsiString name = Trim(rest.substr(0, end));
         if (!name.empty()) order += (order.empty() ? " ORDER BY " : ", ") + quoted(name);

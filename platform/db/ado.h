@@ -12,6 +12,10 @@
 class QSqlDatabase;
 class QSqlQuery;
 
+// Where the rows of a result are kept. Rows are always cached here; the setting is kept for
+// the layouts and programs that store it.
+enum TCursorLocation { clUseServer, clUseClient };
+
 class TADOConnection : public TComponent {
     KX_CLASS(TADOConnection)
   public:
@@ -27,6 +31,8 @@ class TADOConnection : public TComponent {
     void SetConnectionString(const AnsiString& value);
     bool LoginPrompt() const { return FLoginPrompt; }
     void SetLoginPrompt(bool value) { FLoginPrompt = value; }
+    TCursorLocation CursorLocation() const { return FCursorLocation; }
+    void SetCursorLocation(TCursorLocation value) { FCursorLocation = value; }
 
     // Raises EDatabaseError with the driver's message when the connection fails or the
     // provider is unknown.
@@ -45,6 +51,7 @@ class TADOConnection : public TComponent {
     AnsiString FConnectionString;
     AnsiString FConnectionName; // unique per object: QtSql keeps connections by name
     bool FLoginPrompt = false;
+    TCursorLocation FCursorLocation = clUseClient;
 };
 
 enum TParameterAttribute { paSigned, paNullable, paLong };
@@ -79,6 +86,8 @@ class TCustomADODataSet : public TDataSet {
     ~TCustomADODataSet() override;
     TADOConnection* Connection() const { return FConnection; }
     void SetConnection(TADOConnection* value);
+    TCursorLocation CursorLocation() const { return FCursorLocation; }
+    void SetCursorLocation(TCursorLocation value) { FCursorLocation = value; }
 
   protected:
     // The statement with ":name" placeholders, and the parameters it reads.
@@ -94,6 +103,7 @@ class TCustomADODataSet : public TDataSet {
 
   private:
     TADOConnection* FConnection = nullptr;
+    TCursorLocation FCursorLocation = clUseClient;
     // Run while the field definitions were read, so that opening doesn't run it twice.
     std::unique_ptr<QSqlQuery> FPending;
 };
@@ -134,11 +144,20 @@ class TADOTable : public TCustomADODataSet {
     using TCustomADODataSet::TCustomADODataSet;
     const AnsiString& TableName() const { return FTableName; }
     void SetTableName(const AnsiString& value);
+    // An index of the table whose fields order the rows while IndexFieldNames is empty.
+    // Setting it closes the table.
+    const AnsiString& IndexName() const { return FIndexName; }
+    void SetIndexName(const AnsiString& value);
+    // The names of the table's indexes as the database's catalogue lists them, sorted.
+    void GetIndexNames(TStrings& list);
+    // The fields of one of them, separated by ";"; empty for an unknown name.
+    AnsiString IndexFields(const AnsiString& indexName);
 
   protected:
-    // All rows of the table, ordered by IndexFieldNames when set.
+    // All rows of the table, ordered by IndexFieldNames, else by the fields of IndexName.
     AnsiString CommandText() const override;
 
   private:
     AnsiString FTableName;
+    AnsiString FIndexName;
 };

@@ -1,10 +1,13 @@
 #include "platform/db/dataset.h"
 
+#include "platform/db/filter_text.h"
+
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/number_format.h"
 #include "platform/rtl/string_list.h"
 
 #include <algorithm>
+#include <utility>
 
 KX_DEFINE_CLASS(TDataSet, TComponent)
 KX_DEFINE_CLASS(TDataSource, TComponent)
@@ -31,6 +34,11 @@ bool KeyMatches(const Variant& value, const Variant& key, TLocateOptions options
     AnsiString wanted = VarToStr(key);
     if (InSet(options, loPartialKey)) text = text.substr(0, wanted.size());
     return InSet(options, loCaseInsensitive) ? AnsiSameText(text, wanted) : text == wanted;
+}
+
+std::shared_ptr<const TFilterExpression> ParsedFilter(const AnsiString& text) {
+    if (Trim(text).empty()) return nullptr;
+    return std::make_shared<const TFilterExpression>(TFilterExpression(text));
 }
 
 // The value a dataset's row holds for the same column of another dataset: compared as the
@@ -66,7 +74,16 @@ void TDataSet::SetActive(bool value) {
             throw;
         }
         FState = dsBrowse;
-        RebuildView();
+        try {
+            RebuildView();
+        } catch (...) {
+            // A filter that cannot be read leaves the dataset closed.
+            InternalClose();
+            FState = dsInactive;
+            FView.clear();
+            FFields.clear();
+            throw;
+        }
         if (AfterOpen) AfterOpen(this);
     } else {
         if (FState == dsEdit || FState == dsInsert) Cancel();
@@ -128,7 +145,13 @@ bool TDataSet::RowAccepted(size_t rowIndex) {
             if (!SameKey(row[size_t(FieldByName(detailNames[i])->Index())], key[i])) return false;
         }
     }
-    if (!FFiltered || !OnFilterRecord) return true;
+    if (!FFiltered) return true;
+    if (!FFilterExpression) FFilterExpression = ParsedFilter(FFilter);
+    if (FFilterExpression && !FFilterExpression->Matches([&](std::string_view name) {
+            return row[size_t(FieldByName(name)->Index())];
+        }))
+        return false;
+    if (!OnFilterRecord) return true;
     bool accept = true;
     FFilterRow = &row;
     try {
@@ -155,6 +178,31 @@ void TDataSet::MasterChanged() {
     if (!Active()) return;
     CheckBrowseMode();
     RebuildView();
+    DataChanged();
+}
+
+// A closed or unfiltered dataset keeps any text and reads it when it filters rows; an open,
+// filtered one reads it at once.
+void TDataSet::SetFilter(const AnsiString& value) {
+    if (value == FFilter) return;
+    if (!Active() || !FFiltered) {
+        FFilter = value;
+        FFilterExpression.reset();
+        return;
+    }
+    auto expression = ParsedFilter(value);
+    CheckBrowseMode();
+    std::swap(FFilterExpression, expression);
+    AnsiString old = std::exchange(FFilter, value);
+    try {
+        RebuildView();
+    } catch (...) {
+        // A field the text names may be missing: the rows stay as the old filter chose them.
+        FFilterExpression = std::move(expression);
+        FFilter = std::move(old);
+        RebuildView();
+        throw;
+    }
     DataChanged();
 }
 

@@ -12,6 +12,7 @@
 #include <memory>
 
 class TDataSource;
+class TFilterExpression;
 
 enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
 
@@ -83,6 +84,12 @@ class TDataSet : public TComponent {
     bool Filtered() const { return FFiltered; }
     void SetFiltered(bool value);
     TFilterRecordEvent OnFilterRecord;
+    // A filter text (filter_text.h) that rows must meet while Filtered is on, besides
+    // OnFilterRecord. A closed or unfiltered dataset keeps any text and raises EDatabaseError
+    // when it filters by a text it cannot read; an open, filtered one raises at once for such
+    // a text, or one naming a missing field, and keeps the old one.
+    const AnsiString& Filter() const { return FFilter; }
+    void SetFilter(const AnsiString& value);
 
     // --- master and detail ----------------------------------------------------------------
     // Rows whose detail fields (IndexFieldNames, else the master field names) equal the master
@@ -172,6 +179,8 @@ class TDataSet : public TComponent {
     std::vector<Variant> FEditBuffer;
     const std::vector<Variant>* FFilterRow = nullptr; // the row a filter handler sees
     bool FFiltered = false;
+    AnsiString FFilter;
+    std::shared_ptr<const TFilterExpression> FFilterExpression;
     TDataSource* FMasterSource = nullptr;
     AnsiString FMasterFields;
     AnsiString FIndexFieldNames;

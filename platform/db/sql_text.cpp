@@ -4,6 +4,10 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/number_format.h"
 
+#include <QFile>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
 namespace {
 
 // --- connection strings ----------------------------------------------------------------------
@@ -210,4 +214,23 @@ DriverStatement RewriteStatement(std::string_view sql) {
         i = end;
     }
     return statement;
+}
+
+AnsiString ResolveDataLink(const AnsiString& text) {
+    static constexpr std::string_view prefix = "FILE NAME=";
+    if (std::string_view(text).substr(0, prefix.size()) != prefix) return text;
+    const QString path = cp936::ToUnicode(text.substr(prefix.size()));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EDatabaseError("Could not open data link file '" + cp936::FromUnicode(path) + "'.");
+    const QByteArray bytes = file.readAll();
+    QStringDecoder decode(QStringDecoder::Utf16LE);
+    QString content = decode(bytes.startsWith("\xff\xfe") ? bytes.mid(2) : bytes);
+    for (const QString& line : content.split(QRegularExpression("\\r\\n|\\n|\\r"))) {
+        const QString trimmed = line.trimmed();
+        if (trimmed.isEmpty() || trimmed.startsWith(';') || trimmed.compare("[oledb]", Qt::CaseInsensitive) == 0)
+            continue;
+        return cp936::FromUnicode(trimmed);
+    }
+    throw EDatabaseError("Data link file '" + cp936::FromUnicode(path) + "' holds no connection string.");
 }

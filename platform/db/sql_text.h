@@ -32,6 +32,12 @@ struct ConnectionSettings {
 // string. Raises EDatabaseError for an unknown provider.
 ConnectionSettings ParseConnectionString(const AnsiString& text);
 
+// "FILE NAME=<path>" (that exact case) names a data link file: UTF-16LE text whose first line
+// is "[oledb]", whose lines starting with ";" are comments and whose next line is the
+// connection string. Answers that string; any other text comes back as it is. Raises
+// EDatabaseError when the file cannot be read.
+AnsiString ResolveDataLink(const AnsiString& text);
+
 // A statement as the driver is given it: comments dropped and every ":name" placeholder
 // (outside quoted text and comments, not a "::" cast, a name starting with a letter) replaced
 // by a positional "?". A statement without placeholders is run unprepared, which is the only

@@ -283,3 +283,65 @@ TEST(DataSetBlobs, StreamsPicturesAndLines) {
 }
 
 } // namespace
+
+namespace {
+
+std::vector<int> Ids(TDataSet& data) {
+    std::vector<int> ids;
+    for (data.First(); !data.Eof(); data.Next())
+        ids.push_back(data.FieldByName("id")->AsInteger());
+    return ids;
+}
+
+} // namespace
+
+TEST(DataSetFilterText, SelectsTheRowsItDescribes) {
+    struct Case {
+        const char* Filter;
+        std::vector<int> Ids;
+    };
+    const Case cases[] = {
+        {"amount > 10", {1}},
+        {"amount >= 7.25 AND amount < 100", {1, 2}},
+        {"customer = 'SMITH'", {2}},
+        {"customer <> 'O''Neil'", {1, 2, 3}},
+        {"customer LIKE 'smith*'", {2, 3}},
+        {"customer LIKE '%th_rs'", {3}},
+        {"amount IS NULL", {3}},
+        {"amount <> NULL", {1, 2}},
+        {"NOT (id = 1 OR id = 3)", {2}},
+        {"[customer] = 'smithers' or id < 2", {1, 3}},
+        {"id = 10", {}},
+    };
+    auto data = Orders();
+    data->SetFiltered(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Filter);
+        data->SetFilter(c.Filter);
+        EXPECT_EQ(Ids(*data), c.Ids);
+    }
+    data->SetFilter("");
+    EXPECT_EQ(Ids(*data), (std::vector<int>{1, 2, 3}));
+    data->SetFilter("id = 2");
+    data->SetFiltered(false);
+    EXPECT_EQ(data->RecordCount(), 3) << "a filter applies only while Filtered is on";
+}
+
+TEST(DataSetFilterText, UnreadableTextsRaiseAndKeepTheFilter) {
+    auto data = Orders();
+    data->SetFiltered(true);
+    data->SetFilter("id > 2");
+    for (const char* text :
+         {"id >", "customer = 'open", "(id = 1", "id = 1 AND", "= 3", "id ~ 3", "missing = 1"}) {
+        SCOPED_TRACE(text);
+        EXPECT_THROW(data->SetFilter(text), EDatabaseError);
+        EXPECT_EQ(data->Filter(), "id > 2");
+        EXPECT_EQ(Ids(*data), (std::vector<int>{3}));
+    }
+    // A closed dataset keeps the text, so that it can be stored again, and raises on opening.
+    data->Close();
+    data->SetFilter("id ~ 3");
+    EXPECT_EQ(data->Filter(), "id ~ 3");
+    EXPECT_THROW(data->Open(), EDatabaseError);
+    EXPECT_FALSE(data->Active());
+}
