@@ -1,6 +1,8 @@
 #include "addins/addins.h"
 
 #include "addins/barcode/barcode_view.h"
+#include "addins/chart/chart_view.h"
+#include "addins/chart/dbchart_view.h"
 #include "addins/checkbox/checkbox_view.h"
 #include "addins/ole/ole_view.h"
 #include "addins/richtext/rich_view.h"
@@ -10,4 +12,6 @@ void KXRegisterAddIns() {
     KXRegisterBarCodeView();
     KXRegisterCheckBoxView();
     KXRegisterRichView();
+    KXRegisterChartView();
+    KXRegisterDBChartView();
 }

@@ -41,6 +41,7 @@ KX_DEFINE_CLASS(TArrowSeries, TChartSeries, nullptr, CreateInstance<TArrowSeries
 KX_DEFINE_CLASS(TGanttSeries, TChartSeries, nullptr, CreateInstance<TGanttSeries>)
 KX_DEFINE_CLASS(TBubbleSeries, TChartSeries, nullptr, CreateInstance<TBubbleSeries>)
 KX_DEFINE_CLASS(TChart, TComponent, nullptr, CreateInstance<TChart>)
+KX_DEFINE_CLASS(TDBChart, TChart, nullptr, CreateInstance<TDBChart>)
 
 // --- series -----------------------------------------------------------------------------------
 

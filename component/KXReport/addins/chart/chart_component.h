@@ -181,3 +181,11 @@ class TChart : public TComponent {
     friend class TCustomSeries;
     std::vector<TChartSeries*> FSeries;
 };
+
+// The chart whose series a database chart object binds to fields; it reads the records
+// itself, through the object, when it is drawn.
+class TDBChart : public TChart {
+    KX_CLASS(TDBChart)
+  public:
+    explicit TDBChart(TComponent* owner = nullptr) : TChart(owner) {}
+};

@@ -480,21 +480,12 @@ void TKXChartForm::FillDataSets() {
 
 bool TKXChartForm::ShowEditor(TKXChartView& view) {
     FView = &view;
-    TMemoryStream stream;
-    view.SaveToStream(stream);
-    stream.SetPosition(0);
-    FCopy->LoadFromStream(stream);
+    KXCopyViewThroughStream(view, *FCopy);
     FillObjectNames();
     FillDataSets();
     ShowCopy();
     if (ShowModalDialog(*this) != mrOk) return false;
-    TKXViewDesigner* designer = view.Report() ? view.Report()->Designer() : nullptr;
-    if (designer) designer->BeforeChange();
-    TMemoryStream back;
-    FCopy->SaveToStream(back);
-    back.SetPosition(0);
-    view.LoadFromStream(back);
-    if (designer) designer->AfterChange();
+    KXApplyEditedCopy(*FCopy, view);
     return true;
 }
 

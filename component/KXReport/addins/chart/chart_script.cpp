@@ -1,6 +1,7 @@
 #include "addins/chart/chart_script.h"
 
 #include "addins/chart/chart_component.h"
+#include "addins/chart/chart_properties.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/script/adapter.h"
 
@@ -15,12 +16,6 @@ using script::ArgCount;
 using script::ScriptArgs;
 
 constexpr const char* Unit = "TeeChart";
-
-template <class T> T& Self(const ScriptArgs& args) {
-    auto* object = dynamic_cast<T*>(args.Object());
-    if (!object) throw EInvalidCast("Invalid class typecast");
-    return *object;
-}
 
 TComponent* OwnerArg(const ScriptArgs& args) {
     const Variant& owner = args.Arg(0);
@@ -49,41 +44,41 @@ void RegisterSeries(Adapter& a) {
     const TClassInfo& custom = TCustomSeries::StaticClassInfo();
     a.AddClass(Unit, custom);
     a.AddGet(custom, "ParentChart", 0, [](Variant& result, ScriptArgs& args) {
-        result = Variant::FromObject(Self<TCustomSeries>(args).ParentChart());
+        result = Variant::FromObject(KXScriptSelf<TCustomSeries>(args).ParentChart());
     });
     const TClassInfo& s = TChartSeries::StaticClassInfo();
     a.AddClass(Unit, s);
     using S = TChartSeries;
-    a.AddGet(s, "Clear", 0, [](Variant&, ScriptArgs& args) { Self<S>(args).Clear(); });
-    a.AddGet(s, "Count", 0, [](Variant& r, ScriptArgs& args) { r = Self<S>(args).Count(); });
+    a.AddGet(s, "Clear", 0, [](Variant&, ScriptArgs& args) { KXScriptSelf<S>(args).Clear(); });
+    a.AddGet(s, "Count", 0, [](Variant& r, ScriptArgs& args) { r = KXScriptSelf<S>(args).Count(); });
     a.AddGet(s, "Add", ArgCount(1, 3), [](Variant& r, ScriptArgs& args) {
-        r = Self<S>(args).Add(args.Arg(0).AsDouble(), TextArg(args, 1), ColorArg(args, 2));
+        r = KXScriptSelf<S>(args).Add(args.Arg(0).AsDouble(), TextArg(args, 1), ColorArg(args, 2));
     });
-    a.AddGet(s, "Delete", 1, [](Variant&, ScriptArgs& args) { Self<S>(args).Delete(args.Arg(0).AsInteger()); });
-    a.AddGet(s, "MaxXValue", 0, [](Variant& r, ScriptArgs& args) { r = Self<S>(args).MaxXValue(); });
-    a.AddGet(s, "MaxYValue", 0, [](Variant& r, ScriptArgs& args) { r = Self<S>(args).MaxYValue(); });
-    a.AddGet(s, "MinXValue", 0, [](Variant& r, ScriptArgs& args) { r = Self<S>(args).MinXValue(); });
-    a.AddGet(s, "MinYValue", 0, [](Variant& r, ScriptArgs& args) { r = Self<S>(args).MinYValue(); });
+    a.AddGet(s, "Delete", 1, [](Variant&, ScriptArgs& args) { KXScriptSelf<S>(args).Delete(args.Arg(0).AsInteger()); });
+    a.AddGet(s, "MaxXValue", 0, [](Variant& r, ScriptArgs& args) { r = KXScriptSelf<S>(args).MaxXValue(); });
+    a.AddGet(s, "MaxYValue", 0, [](Variant& r, ScriptArgs& args) { r = KXScriptSelf<S>(args).MaxYValue(); });
+    a.AddGet(s, "MinXValue", 0, [](Variant& r, ScriptArgs& args) { r = KXScriptSelf<S>(args).MinXValue(); });
+    a.AddGet(s, "MinYValue", 0, [](Variant& r, ScriptArgs& args) { r = KXScriptSelf<S>(args).MinYValue(); });
     a.AddGet(s, "AddNull", ArgCount(0, 1),
-             [](Variant& r, ScriptArgs& args) { r = Self<S>(args).AddNull(TextArg(args, 0)); });
+             [](Variant& r, ScriptArgs& args) { r = KXScriptSelf<S>(args).AddNull(TextArg(args, 0)); });
     a.AddGet(s, "AddXY", ArgCount(2, 4), [](Variant& r, ScriptArgs& args) {
-        r = Self<S>(args).AddXY(args.Arg(0).AsDouble(), args.Arg(1).AsDouble(), TextArg(args, 2), ColorArg(args, 3));
+        r = KXScriptSelf<S>(args).AddXY(args.Arg(0).AsDouble(), args.Arg(1).AsDouble(), TextArg(args, 2), ColorArg(args, 3));
     });
     a.AddGet(s, "FillSampleValues", 1,
-             [](Variant&, ScriptArgs& args) { Self<S>(args).FillSampleValues(args.Arg(0).AsInteger()); });
+             [](Variant&, ScriptArgs& args) { KXScriptSelf<S>(args).FillSampleValues(args.Arg(0).AsInteger()); });
     a.AddGet(s, "AddY", ArgCount(1, 3), [](Variant& r, ScriptArgs& args) {
-        r = Self<S>(args).AddY(args.Arg(0).AsDouble(), TextArg(args, 1), ColorArg(args, 2));
+        r = KXScriptSelf<S>(args).AddY(args.Arg(0).AsDouble(), TextArg(args, 1), ColorArg(args, 2));
     });
-    a.AddGet(s, "NumSampleValues", 0, [](Variant& r, ScriptArgs& args) { r = Self<S>(args).NumSampleValues(); });
+    a.AddGet(s, "NumSampleValues", 0, [](Variant& r, ScriptArgs& args) { r = KXScriptSelf<S>(args).NumSampleValues(); });
     a.AddGet(s, "AssignValues", 1, [](Variant&, ScriptArgs& args) {
-        if (auto* source = dynamic_cast<S*>(args.Arg(0).AsObject())) Self<S>(args).AssignValues(*source);
+        if (auto* source = dynamic_cast<S*>(args.Arg(0).AsObject())) KXScriptSelf<S>(args).AssignValues(*source);
     });
     a.AddGet(s, "XValueToText", 1,
-             [](Variant& r, ScriptArgs& args) { r = Self<S>(args).XValueToText(args.Arg(0).AsDouble()); });
+             [](Variant& r, ScriptArgs& args) { r = KXScriptSelf<S>(args).XValueToText(args.Arg(0).AsDouble()); });
     a.AddGet(s, "YValueToText", 1,
-             [](Variant& r, ScriptArgs& args) { r = Self<S>(args).YValueToText(args.Arg(0).AsDouble()); });
+             [](Variant& r, ScriptArgs& args) { r = KXScriptSelf<S>(args).YValueToText(args.Arg(0).AsDouble()); });
     a.AddGet(s, "MarkPercent", 2, [](Variant& r, ScriptArgs& args) {
-        r = Self<S>(args).MarkPercent(args.Arg(0).AsInteger(), args.Arg(1).AsBoolean());
+        r = KXScriptSelf<S>(args).MarkPercent(args.Arg(0).AsInteger(), args.Arg(1).AsBoolean());
     });
 }
 
@@ -96,7 +91,7 @@ void RegisterSeriesClasses(Adapter& a) {
     AddGetOriginPos(a, TBarSeries::StaticClassInfo());
     AddCreate<THorizBarSeries>(a);
     a.AddGet(THorizBarSeries::StaticClassInfo(), "AddBar", ArgCount(1, 3), [](Variant& r, ScriptArgs& args) {
-        r = Self<THorizBarSeries>(args).Add(args.Arg(0).AsDouble(), TextArg(args, 1), ColorArg(args, 2));
+        r = KXScriptSelf<THorizBarSeries>(args).Add(args.Arg(0).AsDouble(), TextArg(args, 1), ColorArg(args, 2));
     });
     AddGetOriginPos(a, THorizBarSeries::StaticClassInfo());
     AddCreate<TPieSeries>(a);
@@ -120,20 +115,20 @@ void RegisterSeriesClasses(Adapter& a) {
     AddCreate<TFastLineSeries>(a);
     AddCreate<TArrowSeries>(a);
     a.AddGet(TArrowSeries::StaticClassInfo(), "AddArrow", ArgCount(4, 6), [](Variant& r, ScriptArgs& args) {
-        auto& series = Self<TArrowSeries>(args);
+        auto& series = KXScriptSelf<TArrowSeries>(args);
         r = series.AddXY(args.Arg(0).AsDouble(), args.Arg(1).AsDouble(), TextArg(args, 4), ColorArg(args, 5));
         series.Points.back().X1 = args.Arg(2).AsDouble();
         series.Points.back().Y1 = args.Arg(3).AsDouble();
     });
     AddCreate<TGanttSeries>(a);
     a.AddGet(TGanttSeries::StaticClassInfo(), "AddGantt", ArgCount(3, 4), [](Variant& r, ScriptArgs& args) {
-        auto& series = Self<TGanttSeries>(args);
+        auto& series = KXScriptSelf<TGanttSeries>(args);
         r = series.AddXY(args.Arg(0).AsDouble(), args.Arg(2).AsDouble(), TextArg(args, 3));
         series.Points.back().X1 = args.Arg(1).AsDouble();
     });
     AddCreate<TBubbleSeries>(a);
     a.AddGet(TBubbleSeries::StaticClassInfo(), "AddBubble", ArgCount(3, 5), [](Variant& r, ScriptArgs& args) {
-        auto& series = Self<TBubbleSeries>(args);
+        auto& series = KXScriptSelf<TBubbleSeries>(args);
         r = series.AddXY(args.Arg(0).AsDouble(), args.Arg(1).AsDouble(), TextArg(args, 3), ColorArg(args, 4));
         series.Points.back().X1 = args.Arg(2).AsDouble();
     });
@@ -142,18 +137,18 @@ void RegisterSeriesClasses(Adapter& a) {
 void RegisterChart(Adapter& a) {
     AddCreate<TChart>(a);
     const TClassInfo& c = TChart::StaticClassInfo();
-    a.AddGet(c, "SeriesCount", 0, [](Variant& r, ScriptArgs& args) { r = Self<TChart>(args).SeriesCount(); });
+    a.AddGet(c, "SeriesCount", 0, [](Variant& r, ScriptArgs& args) { r = KXScriptSelf<TChart>(args).SeriesCount(); });
     a.AddGet(c, "ActiveSeriesLegend", 1, [](Variant& r, ScriptArgs& args) {
-        r = Variant::FromObject(Self<TChart>(args).ActiveSeriesLegend(args.Arg(0).AsInteger()));
+        r = Variant::FromObject(KXScriptSelf<TChart>(args).ActiveSeriesLegend(args.Arg(0).AsInteger()));
     });
     a.AddGet(c, "AddSeries", 1, [](Variant&, ScriptArgs& args) {
-        Self<TChart>(args).AddSeries(dynamic_cast<TChartSeries*>(args.Arg(0).AsObject()));
+        KXScriptSelf<TChart>(args).AddSeries(dynamic_cast<TChartSeries*>(args.Arg(0).AsObject()));
     });
     a.AddGet(c, "FreeAllSeries", 0, [](Variant&, ScriptArgs& args) {
-        TChart& chart = Self<TChart>(args);
+        TChart& chart = KXScriptSelf<TChart>(args);
         while (chart.SeriesCount()) delete chart.Series(chart.SeriesCount() - 1);
     });
-    a.AddGet(c, "LoadFromFile", 1, [](Variant&, ScriptArgs& args) { Self<TChart>(args); });
+    a.AddGet(c, "LoadFromFile", 1, [](Variant&, ScriptArgs& args) { KXScriptSelf<TChart>(args); });
 }
 
 struct Constant {

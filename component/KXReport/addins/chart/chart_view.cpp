@@ -1,6 +1,7 @@
 #include "addins/chart/chart_view.h"
 
 #include "addins/chart/chart_form.h"
+#include "addins/chart/chart_properties.h"
 #include "addins/chart/chart_script.h"
 #include "core/base/registries.h"
 #include "core/base/resource_manager.h"
@@ -62,60 +63,12 @@ class TKXChartGraphic : public TGraphic {
     }
 };
 
-std::shared_ptr<TChart> CloneChart(const TChart& source) {
-    auto copy = std::make_shared<TChart>();
-    copy->Assign(&source);
-    for (int i = 0; i < source.SeriesCount(); ++i) {
-        TChartSeries* series = KXCreateChartSeries(source.Series(i)->Kind(), copy.get());
-        series->Assign(source.Series(i));
-        copy->AddSeries(series);
-    }
-    return copy;
-}
-
-TKXChartView& ChartOf(TKXReportView& view) {
-    return dynamic_cast<TKXChartView&>(view);
-}
-
-const TKXChartView& ChartOf(const TKXReportView& view) {
-    return dynamic_cast<const TKXChartView&>(view);
-}
-
-const TTypeInfo& PrintTypeInfo() {
-    static const TTypeInfo info = EnumTypeInfo("TKXPrintMethodType", {"kxptMetafile", "kxptBitmap"});
-    return info;
-}
-
 const TPropTable& ChartProperties() {
-    using V = TKXReportView;
     static const TPropTable table = [] {
-        PropertyTableBuilder<V> b;
-        b.Property(
-            "PrintType", PrintTypeInfo(), [](const V& v) { return ChartOf(v).PrintType; },
-            [](V& v, TKXPrintMethodType x) { ChartOf(v).PrintType = TKXPrintMethodType(x & 1); });
-        b.Property(
-            "UseChartSetting", TypeInfo::Boolean(), [](const V& v) { return ChartOf(v).GetUseChartSetting(); },
-            [](V& v, bool x) { ChartOf(v).SetUseChartSetting(x); });
-        b.Property("UseDoublePass", TypeInfo::Boolean(), &V::GetUseDoublePass, &V::SetUseDoublePass);
-        b.Object(
-            "Memo", [](V& v) { return static_cast<TStrings*>(&v.Memo()); },
-            [](V& v, TStrings* lines) {
-                if (lines) v.SetMemo(*lines);
-            });
-        b.Property(
-            "ChartDim3D", TypeInfo::Boolean(), [](const V& v) { return ChartOf(v).ChartDim3D; },
-            [](V& v, bool x) { ChartOf(v).ChartDim3D = x; });
-        b.Property(
-            "ChartShowLegend", TypeInfo::Boolean(), [](const V& v) { return ChartOf(v).ChartShowLegend; },
-            [](V& v, bool x) { ChartOf(v).ChartShowLegend = x; });
-        b.Property(
-            "ChartShowAxis", TypeInfo::Boolean(), [](const V& v) { return ChartOf(v).ChartShowAxis; },
-            [](V& v, bool x) { ChartOf(v).ChartShowAxis = x; });
-        b.Property(
-            "DirectDraw", TypeInfo::Boolean(), [](const V& v) { return ChartOf(v).GetDirectDraw(); },
-            [](V& v, bool x) { ChartOf(v).SetDirectDraw(x); });
-        KXAddCommonProperties(b, {"ReprintOnOverFlow", "ShiftWith", "BandAlign", "LeftFrame", "RightFrame", "TopFrame",
-                                  "BottomFrame", "FillColor", "OnPreviewClick", "OnPreviewClickUrl"});
+        PropertyTableBuilder<TKXReportView> b;
+        KXAddChartProperties<TKXChartView>(b);
+        b.Property("UseDoublePass", TypeInfo::Boolean(), &TKXReportView::GetUseDoublePass,
+                   &TKXReportView::SetUseDoublePass);
         return b.Build();
     }();
     return table;
@@ -314,7 +267,9 @@ namespace {
 
 std::unique_ptr<TKXChartGraphic> Snapshot(const TChart& chart, int width, int height) {
     auto graphic = std::make_unique<TKXChartGraphic>();
-    graphic->Chart = CloneChart(chart);
+    auto copy = std::make_shared<TChart>();
+    KXCopyChart(chart, *copy, true);
+    graphic->Chart = copy;
     graphic->LayoutWidth = width;
     graphic->LayoutHeight = height;
     return graphic;
@@ -405,16 +360,33 @@ void KXReadChartBlocks(TStream& stream, TMetafile& picture, TChart& chart) {
         TMemoryStream block = ReadSizedBlock(stream);
         TChart read;
         // A block of another chart component leaves the chart at its defaults.
-        if (read.ReadBlock(block)) {
-            chart.RemoveAllSeries();
-            chart.Assign(&read);
-            for (int i = 0; i < read.SeriesCount(); ++i) {
-                TChartSeries* series = KXCreateChartSeries(read.Series(i)->Kind(), &chart);
-                series->Assign(read.Series(i));
-                chart.AddSeries(series);
-            }
-        }
+        if (read.ReadBlock(block)) KXCopyChart(read, chart, true);
     }
+}
+
+void KXCopyChart(const TChart& source, TChart& target, bool inactiveToo) {
+    target.RemoveAllSeries();
+    target.Assign(&source);
+    for (int i = 0; i < source.SeriesCount(); ++i) {
+        if (!inactiveToo && !source.Series(i)->Active) continue;
+        TChartSeries* series = KXCreateChartSeries(source.Series(i)->Kind(), &target);
+        series->Assign(source.Series(i));
+        target.AddSeries(series);
+    }
+}
+
+void KXCopyViewThroughStream(TKXReportView& from, TKXReportView& to) {
+    TMemoryStream stream;
+    from.SaveToStream(stream);
+    stream.SetPosition(0);
+    to.LoadFromStream(stream);
+}
+
+void KXApplyEditedCopy(TKXReportView& copy, TKXReportView& view) {
+    TKXViewDesigner* designer = view.Report() ? view.Report()->Designer() : nullptr;
+    if (designer) designer->BeforeChange();
+    KXCopyViewThroughStream(copy, view);
+    if (designer) designer->AfterChange();
 }
 
 TKXReport* KXReportOfView(const TKXView& view) {
@@ -459,14 +431,7 @@ void TKXChartView::ExchangeSeries(int a, int b) {
 
 void TKXChartView::AssignChart(const TChart& chart) {
     ClearSeries();
-    FChart->RemoveAllSeries();
-    FChart->Assign(&chart);
-    for (int i = 0; i < chart.SeriesCount(); ++i) {
-        if (!chart.Series(i)->Active) continue;
-        TChartSeries* series = KXCreateChartSeries(chart.Series(i)->Kind(), FChart.get());
-        series->Assign(chart.Series(i));
-        FChart->AddSeries(series);
-    }
+    KXCopyChart(chart, *FChart, false);
     Memo().Clear();
     FPicture->Clear();
 }
@@ -686,24 +651,16 @@ namespace {
 
 using script::ScriptArgs;
 
-TKXChartView& Self(const ScriptArgs& args) {
-    auto* object = dynamic_cast<TKXChartView*>(args.Object());
-    if (!object) throw EInvalidCast("Invalid class typecast");
-    return *object;
-}
-
 void RegisterChartViewScript(script::Adapter& a) {
     a.AddClass("Kalvexitronia", TChart::StaticClassInfo());
     a.AddClass("Kalvexitronia", TKXChartView::StaticClassInfo());
     a.AddClass("Kalvexitronia", TKXChartSeries::StaticClassInfo());
     const TClassInfo& view = TKXChartView::StaticClassInfo();
-    a.AddGet(view, "AssignChart", 1, [](Variant&, ScriptArgs& args) {
-        if (auto* chart = dynamic_cast<TChart*>(args.Arg(0).AsObject())) Self(args).AssignChart(*chart);
-    });
+    KXAddAssignChartMethod<TKXChartView>(a);
     for (const char* name : {"Count", "SeriesCount"})
-        a.AddGet(view, name, 0, [](Variant& result, ScriptArgs& args) { result = Self(args).SeriesCount(); });
+        a.AddGet(view, name, 0, [](Variant& result, ScriptArgs& args) { result = KXScriptSelf<TKXChartView>(args).SeriesCount(); });
     auto series = [](Variant& result, ScriptArgs& args) {
-        TKXChartSeries* found = Self(args).Series(int(args.Arg(0).AsInteger()));
+        TKXChartSeries* found = KXScriptSelf<TKXChartView>(args).Series(int(args.Arg(0).AsInteger()));
         result = found ? Variant::FromObject(found) : Variant::Null();
     };
     a.AddIGet(view, "Series", 1, series);

@@ -136,6 +136,14 @@ class TKXChartView : public TKXReportView {
     void FillChartFromLines();
 };
 
+// Replaces `target`'s settings and series by copies of `source`'s; inactive series only with
+// `inactiveToo`.
+void KXCopyChart(const TChart& source, TChart& target, bool inactiveToo);
+// The editors' private copy: the object streamed into it, and back on OK between the open
+// designer's BeforeChange and AfterChange.
+void KXCopyViewThroughStream(TKXReportView& from, TKXReportView& to);
+void KXApplyEditedCopy(TKXReportView& copy, TKXReportView& view);
+
 // The report a view belongs to, through its page; null for a view on no page of a report.
 TKXReport* KXReportOfView(const TKXView& view);
 
