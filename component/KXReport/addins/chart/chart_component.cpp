@@ -53,9 +53,9 @@ TCustomSeries::~TCustomSeries() {
 
 void TCustomSeries::SetParentChart(TChart* chart) {
     if (chart == FChart) return;
-    if (FChart) std::erase(FChart->FSeries, static_cast<TChartSeries*>(this));
+    if (FChart) std::erase(FChart->FSeries, this);
     FChart = chart;
-    if (FChart) FChart->FSeries.push_back(static_cast<TChartSeries*>(this));
+    if (FChart) FChart->FSeries.push_back(this);
 }
 
 int TChartSeries::Add(double value, const AnsiString& label, TColor color) {
@@ -189,7 +189,7 @@ TChart::~TChart() {
 }
 
 TChartSeries* TChart::Series(int index) const {
-    return index >= 0 && index < SeriesCount() ? FSeries[size_t(index)] : nullptr;
+    return index >= 0 && index < SeriesCount() ? static_cast<TChartSeries*>(FSeries[size_t(index)]) : nullptr;
 }
 
 void TChart::AddSeries(TChartSeries* series) {
@@ -202,15 +202,15 @@ void TChart::RemoveSeries(TChartSeries* series) {
 
 void TChart::RemoveAllSeries() {
     while (!FSeries.empty()) {
-        TChartSeries* series = FSeries.back();
+        TCustomSeries* series = FSeries.back();
         series->SetParentChart(nullptr);
         if (series->Owner() == this) delete series;
     }
 }
 
 TChartSeries* TChart::ActiveSeriesLegend(int index) const {
-    for (TChartSeries* series : FSeries)
-        if (series->Active && index-- == 0) return series;
+    for (int i = 0; i < SeriesCount(); ++i)
+        if (Series(i)->Active && index-- == 0) return Series(i);
     return nullptr;
 }
 
@@ -277,7 +277,8 @@ void TChart::WriteBlock(TStream& stream) const {
     KXWriteInteger(stream, Rotation);
     KXWriteInteger(stream, int32_t(Color));
     KXWriteWord(stream, uint16_t(FSeries.size()));
-    for (const TChartSeries* series : FSeries) {
+    for (int i = 0; i < SeriesCount(); ++i) {
+        const TChartSeries* series = Series(i);
         KXWriteByte(stream, series->Kind());
         KXWriteString(stream, series->Title);
         KXWriteInteger(stream, int32_t(series->SeriesColor));
@@ -498,22 +499,28 @@ class SceneBuilder {
             const TChartPoint& point = series.Points[size_t(i)];
             if (!point.Null) line->append(labelled ? i : point.X, point.Y);
         }
-        line->setName(cp936::ToUnicode(series.Title));
         const QColor colour = SeriesColour(series);
-        line->setColor(colour);
-        line->setPointLabelsVisible(series.MarksVisible);
-        line->setPointLabelsFormat(series.MarksStyle == smsXValue ? "@xPoint" : "@yPoint");
-        line->setPointLabelsClipping(false);
-        if (series.ColorEachPoint)
-            for (int i = 0; i < line->count(); ++i)
-                line->setPointConfiguration(i, QXYSeries::PointConfiguration::Color, PaletteColor(i));
+        const QString name = cp936::ToUnicode(series.Title);
+        const QString format = series.MarksStyle == smsXValue ? "@xPoint" : "@yPoint";
         QAbstractSeries* added = line;
         if (series.Kind() == ckArea) {
+            // The area's own settings only: the bounding line must stay plain.
             auto* area = new QAreaSeries(static_cast<QLineSeries*>(line));
-            area->setName(line->name());
+            area->setName(name);
             area->setColor(colour);
             area->setBorderColor(colour.darker());
+            area->setPointLabelsVisible(series.MarksVisible);
+            area->setPointLabelsFormat(format);
             added = area;
+        } else {
+            line->setName(name);
+            line->setColor(colour);
+            line->setPointLabelsVisible(series.MarksVisible);
+            line->setPointLabelsFormat(format);
+            line->setPointLabelsClipping(false);
+            if (series.ColorEachPoint)
+                for (int i = 0; i < line->count(); ++i)
+                    line->setPointConfiguration(i, QXYSeries::PointConfiguration::Color, PaletteColor(i));
         }
         Q.addSeries(added);
         FAxisSeries.push_back(added);

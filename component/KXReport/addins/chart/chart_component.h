@@ -179,7 +179,7 @@ class TChart : public TComponent {
 
   private:
     friend class TCustomSeries;
-    std::vector<TChartSeries*> FSeries;
+    std::vector<TCustomSeries*> FSeries; // all of them chart series while they live
 };
 
 // The chart whose series a database chart object binds to fields; it reads the records
