@@ -6,6 +6,7 @@
 #include "platform/rtl/number_format.h"
 #include "platform/rtl/streams.h"
 
+#include <QAreaSeries>
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
@@ -16,7 +17,6 @@
 #include <QHorizontalStackedBarSeries>
 #include <QLegend>
 #include <QLineSeries>
-#include <QAreaSeries>
 #include <QPainter>
 #include <QPieSeries>
 #include <QScatterSeries>
@@ -45,10 +45,15 @@ KX_DEFINE_CLASS(TDBChart, TChart, nullptr, CreateInstance<TDBChart>)
 
 // --- series -----------------------------------------------------------------------------------
 
-TCustomSeries::TCustomSeries(TComponent* owner) : TComponent(owner) {}
+// Scripts make series and charts and hand them to charts, which may free them later: the
+// freed mark tells a script that its reference is gone.
+TCustomSeries::TCustomSeries(TComponent* owner) : TComponent(owner) {
+    KXReserveFreedMark(this);
+}
 
 TCustomSeries::~TCustomSeries() {
     SetParentChart(nullptr);
+    KXMarkAddressFreed(this);
 }
 
 void TCustomSeries::SetParentChart(TChart* chart) {
@@ -101,19 +106,23 @@ template <class Key> double Extreme(const std::vector<TChartPoint>& points, Key 
 } // namespace
 
 double TChartSeries::MaxXValue() const {
-    return Extreme(Points, [](const TChartPoint& p) { return p.X; }, true);
+    return Extreme(
+        Points, [](const TChartPoint& p) { return p.X; }, true);
 }
 
 double TChartSeries::MaxYValue() const {
-    return Extreme(Points, [](const TChartPoint& p) { return p.Y; }, true);
+    return Extreme(
+        Points, [](const TChartPoint& p) { return p.Y; }, true);
 }
 
 double TChartSeries::MinXValue() const {
-    return Extreme(Points, [](const TChartPoint& p) { return p.X; }, false);
+    return Extreme(
+        Points, [](const TChartPoint& p) { return p.X; }, false);
 }
 
 double TChartSeries::MinYValue() const {
-    return Extreme(Points, [](const TChartPoint& p) { return p.Y; }, false);
+    return Extreme(
+        Points, [](const TChartPoint& p) { return p.Y; }, false);
 }
 
 void TChartSeries::FillSampleValues(int count) {
@@ -164,28 +173,42 @@ void TChartSeries::Assign(const TPersistent* source) {
 
 TChartSeries* KXCreateChartSeries(TKXChartKind kind, TComponent* owner) {
     switch (kind) {
-    case ckArea: return new TAreaSeries(owner);
-    case ckPoint: return new TPointSeries(owner);
-    case ckBar: return new TBarSeries(owner);
-    case ckHorizBar: return new THorizBarSeries(owner);
-    case ckPie: return new TPieSeries(owner);
-    case ckShape: return new TChartShape(owner);
-    case ckFastLine: return new TFastLineSeries(owner);
-    case ckArrow: return new TArrowSeries(owner);
-    case ckGantt: return new TGanttSeries(owner);
-    case ckBubble: return new TBubbleSeries(owner);
-    default: return new TLineSeries(owner);
+    case ckArea:
+        return new TAreaSeries(owner);
+    case ckPoint:
+        return new TPointSeries(owner);
+    case ckBar:
+        return new TBarSeries(owner);
+    case ckHorizBar:
+        return new THorizBarSeries(owner);
+    case ckPie:
+        return new TPieSeries(owner);
+    case ckShape:
+        return new TChartShape(owner);
+    case ckFastLine:
+        return new TFastLineSeries(owner);
+    case ckArrow:
+        return new TArrowSeries(owner);
+    case ckGantt:
+        return new TGanttSeries(owner);
+    case ckBubble:
+        return new TBubbleSeries(owner);
+    default:
+        return new TLineSeries(owner);
     }
 }
 
 // --- chart ------------------------------------------------------------------------------------
 
-TChart::TChart(TComponent* owner) : TComponent(owner) {}
+TChart::TChart(TComponent* owner) : TComponent(owner) {
+    KXReserveFreedMark(this);
+}
 
 TChart::~TChart() {
     DestroyComponents();
     while (!FSeries.empty())
         FSeries.back()->SetParentChart(nullptr);
+    KXMarkAddressFreed(this);
 }
 
 TChartSeries* TChart::Series(int index) const {
@@ -294,9 +317,11 @@ void TChart::WriteBlock(TStream& stream) const {
 
 bool TChart::ReadBlock(TStream& stream) {
     char magic[4] = {};
-    if (stream.Read(magic, sizeof magic) != sizeof magic || !std::equal(magic, magic + 4, BlockMagic)) return false;
+    if (stream.Read(magic, sizeof magic) != sizeof magic || !std::equal(magic, magic + 4, BlockMagic))
+        return false;
     if (KXReadWord(stream) > BlockVersion) return false;
-    bool* flags[] = {&View3D, &LegendVisible, &AxisVisible, &FrameVisible, &WallsClear, &View3DWalls, &Orthogonal};
+    bool* flags[] = {&View3D,     &LegendVisible, &AxisVisible, &FrameVisible,
+                     &WallsClear, &View3DWalls,   &Orthogonal};
     for (bool* flag : flags)
         *flag = KXReadBoolean(stream);
     Elevation = KXReadInteger(stream);
@@ -305,7 +330,8 @@ bool TChart::ReadBlock(TStream& stream) {
     RemoveAllSeries();
     const int count = KXReadWord(stream);
     for (int i = 0; i < count; ++i) {
-        TChartSeries* series = KXCreateChartSeries(TKXChartKind(std::min<int>(KXReadByte(stream), ckBubble)), this);
+        TChartSeries* series =
+            KXCreateChartSeries(TKXChartKind(std::min<int>(KXReadByte(stream), ckBubble)), this);
         AddSeries(series);
         series->Title = KXReadString(stream);
         series->SeriesColor = TColor(KXReadInteger(stream));
@@ -314,7 +340,8 @@ bool TChart::ReadBlock(TStream& stream) {
         series->MarksStyle = TSeriesMarksStyle(std::min<int>(KXReadByte(stream), smsXValue));
         series->Active = KXReadBoolean(stream);
         const int points = KXReadInteger(stream);
-        if (points < 0 || points > stream.Size() - stream.Position()) throw EReadError("Chart block is damaged");
+        if (points < 0 || points > stream.Size() - stream.Position())
+            throw EReadError("Chart block is damaged");
         for (int p = 0; p < points; ++p)
             series->Points.push_back(ReadPoint(stream));
     }
@@ -336,6 +363,13 @@ QColor PaletteColor(int index) {
     return QColor(colours[index % int(std::size(colours))]);
 }
 
+// Text sizes are pixels of the layout, so that the chart scales as a whole onto any device.
+QFont ChartFont() {
+    QFont font;
+    font.setPixelSize(11);
+    return font;
+}
+
 QColor PointColor(const TChartSeries& series, int index) {
     const TColor color = series.Points[size_t(index)].Color;
     return color == clTeeColor ? PaletteColor(index) : ToQColor(color);
@@ -348,20 +382,28 @@ QString ValueText(double value) {
 QString MarkText(const TChartSeries& series, int index) {
     const TChartPoint& point = series.Points[size_t(index)];
     const QString label = cp936::ToUnicode(point.Label);
-    const QString percent = cp936::ToUnicode(FormatFloat("0", [&] {
-                                double total = 0;
-                                for (const TChartPoint& p : series.Points)
-                                    total += std::fabs(p.Y);
-                                return total == 0 ? 0.0 : std::fabs(point.Y) * 100 / total;
-                            }())) +
-                            "%";
+    const QString percent =
+        cp936::ToUnicode(FormatFloat("0",
+                                     [&] {
+                                         double total = 0;
+                                         for (const TChartPoint& p : series.Points)
+                                             total += std::fabs(p.Y);
+                                         return total == 0 ? 0.0 : std::fabs(point.Y) * 100 / total;
+                                     }())) +
+        "%";
     switch (series.MarksStyle) {
-    case smsPercent: return percent;
-    case smsLabel: return label;
-    case smsLabelPercent: return label + " " + percent;
-    case smsLabelValue: return label + " " + ValueText(point.Y);
-    case smsXValue: return ValueText(point.X);
-    default: return ValueText(point.Y);
+    case smsPercent:
+        return percent;
+    case smsLabel:
+        return label;
+    case smsLabelPercent:
+        return label + " " + percent;
+    case smsLabelValue:
+        return label + " " + ValueText(point.Y);
+    case smsXValue:
+        return ValueText(point.X);
+    default:
+        return ValueText(point.Y);
     }
 }
 
@@ -382,6 +424,7 @@ class SceneBuilder {
         Q.setMargins(QMargins(4, 4, 4, 4));
         Q.legend()->setVisible(C.LegendVisible);
         Q.legend()->setAlignment(Qt::AlignRight);
+        Q.legend()->setFont(ChartFont());
         for (int i = 0; i < C.SeriesCount(); ++i) {
             const TChartSeries& series = *C.Series(i);
             if (!series.Active) continue;
@@ -425,11 +468,13 @@ class SceneBuilder {
         for (int i = 0; i < series.Count(); ++i) {
             const TChartPoint& point = series.Points[size_t(i)];
             if (point.Null) continue;
-            auto* slice = pie->append(series.MarksVisible ? MarkText(series, i) : cp936::ToUnicode(point.Label),
-                                      std::max(0.0, point.Y));
+            auto* slice =
+                pie->append(series.MarksVisible ? MarkText(series, i) : cp936::ToUnicode(point.Label),
+                            std::max(0.0, point.Y));
             slice->setColor(PointColor(series, i));
             slice->setBorderColor(Qt::black);
             slice->setLabelVisible(series.MarksVisible);
+            slice->setLabelFont(ChartFont());
         }
         Q.addSeries(pie);
         FPies.push_back(pie);
@@ -448,8 +493,9 @@ class SceneBuilder {
         FHorizontal = series.Kind() == ckHorizBar;
         if (series.ColorEachPoint) {
             // One set per point, stacked, so that every bar takes its own colour.
-            QAbstractBarSeries* stacked = FHorizontal ? static_cast<QAbstractBarSeries*>(new QHorizontalStackedBarSeries)
-                                                      : new QStackedBarSeries;
+            QAbstractBarSeries* stacked =
+                FHorizontal ? static_cast<QAbstractBarSeries*>(new QHorizontalStackedBarSeries)
+                            : new QStackedBarSeries;
             for (int i = 0; i < series.Count(); ++i) {
                 auto* set = new QBarSet(cp936::ToUnicode(series.Points[size_t(i)].Label));
                 for (int k = 0; k < series.Count(); ++k)
@@ -457,6 +503,8 @@ class SceneBuilder {
                 set->setColor(PointColor(series, i));
                 stacked->append(set);
             }
+            for (QBarSet* set : stacked->barSets())
+                set->setLabelFont(ChartFont());
             stacked->setLabelsVisible(series.MarksVisible);
             stacked->setLabelsFormat("@value");
             Q.addSeries(stacked);
@@ -464,7 +512,8 @@ class SceneBuilder {
             if (!FBars) FBars = stacked;
             return;
         }
-        if (!FBars || dynamic_cast<QStackedBarSeries*>(FBars) || dynamic_cast<QHorizontalStackedBarSeries*>(FBars)) {
+        if (!FBars || dynamic_cast<QStackedBarSeries*>(FBars) ||
+            dynamic_cast<QHorizontalStackedBarSeries*>(FBars)) {
             FBars = FHorizontal ? static_cast<QAbstractBarSeries*>(new QHorizontalBarSeries) : new QBarSeries;
             Q.addSeries(FBars);
             FAxisSeries.push_back(FBars);
@@ -473,6 +522,7 @@ class SceneBuilder {
         for (const TChartPoint& point : series.Points)
             *set << point.Y;
         set->setColor(SeriesColour(series));
+        set->setLabelFont(ChartFont());
         FBars->append(set);
         FBars->setLabelsVisible(series.MarksVisible);
         FBars->setLabelsFormat("@value");
@@ -488,7 +538,9 @@ class SceneBuilder {
         switch (series.Kind()) {
         case ckLine:
         case ckFastLine:
-        case ckArea: line = new QLineSeries; break;
+        case ckArea:
+            line = new QLineSeries;
+            break;
         default: {
             auto* scatter = new QScatterSeries;
             scatter->setMarkerSize(series.Kind() == ckBubble ? 14 : 8);
@@ -511,6 +563,7 @@ class SceneBuilder {
             area->setBorderColor(colour.darker());
             area->setPointLabelsVisible(series.MarksVisible);
             area->setPointLabelsFormat(format);
+            area->setPointLabelsFont(ChartFont());
             added = area;
         } else {
             line->setName(name);
@@ -518,6 +571,7 @@ class SceneBuilder {
             line->setPointLabelsVisible(series.MarksVisible);
             line->setPointLabelsFormat(format);
             line->setPointLabelsClipping(false);
+            line->setPointLabelsFont(ChartFont());
             if (series.ColorEachPoint)
                 for (int i = 0; i < line->count(); ++i)
                     line->setPointConfiguration(i, QXYSeries::PointConfiguration::Color, PaletteColor(i));
@@ -560,6 +614,8 @@ class SceneBuilder {
         }
         if (!FBars && !FLabelledX) static_cast<QValueAxis*>(categories)->applyNiceNumbers();
         for (QAbstractAxis* axis : {categories, static_cast<QAbstractAxis*>(values)}) {
+            axis->setLabelsFont(ChartFont());
+            axis->setTruncateLabels(false);
             axis->setVisible(C.AxisVisible);
             axis->setGridLineVisible(C.AxisVisible);
         }

@@ -87,7 +87,9 @@ class TChartSeries : public TCustomSeries {
     int Count() const { return int(Points.size()); }
     // A point at the next x position (its index) with a label; answers its index.
     int Add(double value, const AnsiString& label = {}, TColor color = clTeeColor);
-    int AddY(double y, const AnsiString& label = {}, TColor color = clTeeColor) { return Add(y, label, color); }
+    int AddY(double y, const AnsiString& label = {}, TColor color = clTeeColor) {
+        return Add(y, label, color);
+    }
     int AddXY(double x, double y, const AnsiString& label = {}, TColor color = clTeeColor);
     int AddNull(const AnsiString& label = {});
     // Out-of-range indexes do nothing.
@@ -112,12 +114,12 @@ class TChartSeries : public TCustomSeries {
     void Assign(const TPersistent* source) override;
 };
 
-#define KX_CHART_SERIES_CLASS(Name, KindValue)                                                                 \
-    class Name : public TChartSeries {                                                                         \
-        KX_CLASS(Name)                                                                                         \
-      public:                                                                                                  \
-        explicit Name(TComponent* owner = nullptr) : TChartSeries(owner) {}                                    \
-        TKXChartKind Kind() const override { return KindValue; }                                               \
+#define KX_CHART_SERIES_CLASS(Name, KindValue)                                                               \
+    class Name : public TChartSeries {                                                                       \
+        KX_CLASS(Name)                                                                                       \
+      public:                                                                                                \
+        explicit Name(TComponent* owner = nullptr) : TChartSeries(owner) {}                                  \
+        TKXChartKind Kind() const override { return KindValue; }                                             \
     };
 
 KX_CHART_SERIES_CLASS(TLineSeries, ckLine)

@@ -44,8 +44,13 @@ QPixmap TypePicture(int type) {
     p.setPen(QPen(Qt::darkBlue, 2));
     p.setBrush(QColor(80, 120, 220));
     switch (type) {
-    case 0: p.drawPolyline(QPolygon({QPoint(2, 20), QPoint(8, 10), QPoint(14, 16), QPoint(22, 4)})); break;
-    case 1: p.drawPolygon(QPolygon({QPoint(2, 22), QPoint(2, 14), QPoint(10, 6), QPoint(22, 12), QPoint(22, 22)})); break;
+    case 0:
+        p.drawPolyline(QPolygon({QPoint(2, 20), QPoint(8, 10), QPoint(14, 16), QPoint(22, 4)}));
+        break;
+    case 1:
+        p.drawPolygon(
+            QPolygon({QPoint(2, 22), QPoint(2, 14), QPoint(10, 6), QPoint(22, 12), QPoint(22, 22)}));
+        break;
     case 2:
         for (QPoint point : {QPoint(5, 18), QPoint(10, 8), QPoint(16, 14), QPoint(20, 5)})
             p.drawEllipse(point, 2, 2);
@@ -58,7 +63,9 @@ QPixmap TypePicture(int type) {
         for (int i = 0; i < 3; ++i)
             p.drawRect(2, 3 + i * 7, (i + 2) * 4, 5);
         break;
-    default: p.drawPie(QRect(2, 2, 20, 20), 0, 270 * 16); break;
+    default:
+        p.drawPie(QRect(2, 2, 20, 20), 0, 270 * 16);
+        break;
     }
     return picture;
 }
@@ -70,7 +77,8 @@ class PictureDelegate : public QStyledItemDelegate {
     enum Kind { Types, DataSets, Fields };
     PictureDelegate(Kind kind, QObject* parent) : QStyledItemDelegate(parent), FKind(kind) {}
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
         painter->save();
         const bool selected = option.state & QStyle::State_Selected;
         painter->fillRect(option.rect, selected ? option.palette.highlight() : option.palette.base());
@@ -90,8 +98,8 @@ class PictureDelegate : public QStyledItemDelegate {
                 painter->fillRect(glyph.adjusted(4, 6, -5, -6), painter->pen().color());
             textLeft = glyph.right() + 1 + 4;
         }
-        painter->drawText(QRect(textLeft, r.top(), r.right() - textLeft, r.height()), Qt::AlignVCenter | Qt::AlignLeft,
-                          index.data().toString());
+        painter->drawText(QRect(textLeft, r.top(), r.right() - textLeft, r.height()),
+                          Qt::AlignVCenter | Qt::AlignLeft, index.data().toString());
         painter->restore();
     }
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
@@ -111,7 +119,8 @@ QGroupBox* Group(int title, QWidget* parent) {
 } // namespace
 
 void KXSetFieldListDelegate(QComboBox& box, bool dataSets) {
-    box.setItemDelegate(new PictureDelegate(dataSets ? PictureDelegate::DataSets : PictureDelegate::Fields, &box));
+    box.setItemDelegate(
+        new PictureDelegate(dataSets ? PictureDelegate::DataSets : PictureDelegate::Fields, &box));
 }
 
 QString KXNoDataSetText() {
@@ -184,7 +193,8 @@ void TKXChartEditor::BuildCommon(QWidget* dataPage, int dataTitle, QWidget* opti
     FColor = new TKXColorPickerButton(FTypeOptions);
     FColor->SetColorType(kxptFill);
     FColor->setGeometry(120, 30, 115, 25);
-    connect(FColored, &QCheckBox::toggled, this, [this](bool on) { FColor->setEnabled(!on && FSelected >= 0); });
+    connect(FColored, &QCheckBox::toggled, this,
+            [this](bool on) { FColor->setEnabled(!on && FSelected >= 0); });
     FTypeOptions->setMinimumWidth(245);
     typeLayout->addWidget(FTypeOptions);
     FPages->addTab(FTypePage, Text(45591));
@@ -256,7 +266,8 @@ void TKXChartEditor::LoadSelected() {
         FShowMarks->setChecked(look.ShowMarks);
         FColored->setChecked(look.Colored);
         FColor->SetCurrentColor(look.Color);
-        if (QAbstractButton* button = FMarks->button(std::min<int>(look.MarksStyle, 4))) button->setChecked(true);
+        if (QAbstractButton* button = FMarks->button(std::min<int>(look.MarksStyle, 4)))
+            button->setChecked(true);
         LoadData(FSelected);
     }
     UpdateEnabled();
@@ -544,7 +555,8 @@ void TKXChartForm::StoreData(int index) {
     // A count that is no whole number stops the storing here, as the conversion error does.
     bool ok = false;
     const int top = FTopNum->text().trimmed().toInt(&ok);
-    if (!ok) throw EConvertError("'" + cp936::FromUnicode(FTopNum->text()) + "' is not a valid integer value");
+    if (!ok)
+        throw EConvertError("'" + cp936::FromUnicode(FTopNum->text()) + "' is not a valid integer value");
     series.Top10Num = top;
     series.Top10Label = cp936::FromUnicode(FTopLabel->text());
     series.DataType = TKXChartSeriesDataType(std::max(0, FSource->checkedId()));

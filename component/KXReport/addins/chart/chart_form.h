@@ -133,7 +133,8 @@ class TKXChartForm : public TKXChartEditor, public TObject {
     TKXReportView* FView = nullptr;
     QButtonGroup *FSource = nullptr, *FSort = nullptr;
     QGroupBox *FBandGroup = nullptr, *FDataSetGroup = nullptr, *FFixedGroup = nullptr, *FTopGroup = nullptr;
-    QComboBox *FXObject = nullptr, *FYObject = nullptr, *FDataSet = nullptr, *FXField = nullptr, *FYField = nullptr;
+    QComboBox *FXObject = nullptr, *FYObject = nullptr, *FDataSet = nullptr, *FXField = nullptr,
+              *FYField = nullptr;
     QLineEdit *FXList = nullptr, *FYList = nullptr, *FTopNum = nullptr, *FTopLabel = nullptr;
     QWidget* FOptionsExtra = nullptr;
 

@@ -16,7 +16,8 @@ template <class T> T& KXScriptSelf(const script::ScriptArgs& args) {
 // The script method "AssignChart" (one argument, a chart).
 template <class View> void KXAddAssignChartMethod(script::Adapter& a) {
     a.AddGet(View::StaticClassInfo(), "AssignChart", 1, [](Variant&, script::ScriptArgs& args) {
-        if (auto* chart = dynamic_cast<TChart*>(args.Arg(0).AsObject())) KXScriptSelf<View>(args).AssignChart(*chart);
+        if (auto* chart = dynamic_cast<TChart*>(args.Arg(0).AsObject()))
+            KXScriptSelf<View>(args).AssignChart(*chart);
     });
 }
 
@@ -47,6 +48,6 @@ template <class View> void KXAddChartProperties(PropertyTableBuilder<TKXReportVi
     b.Property(
         "DirectDraw", TypeInfo::Boolean(), [self](const V& v) { return self(v).GetDirectDraw(); },
         [self](V& v, bool x) { self(v).SetDirectDraw(x); });
-    KXAddCommonProperties(b, {"ReprintOnOverFlow", "ShiftWith", "BandAlign", "LeftFrame", "RightFrame", "TopFrame",
-                              "BottomFrame", "FillColor", "OnPreviewClick", "OnPreviewClickUrl"});
+    KXAddCommonProperties(b, {"ReprintOnOverFlow", "ShiftWith", "BandAlign", "LeftFrame", "RightFrame",
+                              "TopFrame", "BottomFrame", "FillColor", "OnPreviewClick", "OnPreviewClickUrl"});
 }

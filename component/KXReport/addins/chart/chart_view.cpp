@@ -7,6 +7,7 @@
 #include "core/base/resource_manager.h"
 #include "core/base/stream_io.h"
 #include "core/base/text_helpers.h"
+#include "core/base/units.h"
 #include "core/datasource/dataset.h"
 #include "core/datasource/dictionary.h"
 #include "core/objects/common_properties.h"
@@ -26,6 +27,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -96,7 +98,8 @@ const TPropTable& SeriesProperties() {
         text("Title", &S::Title);
         text("DataSet", &S::DataSet);
         b.Property(
-            "Color", TypeInfo::TColor(), [](const S& s) { return s.Color; }, [](S& s, TColor x) { s.Color = x; });
+            "Color", TypeInfo::TColor(), [](const S& s) { return s.Color; },
+            [](S& s, TColor x) { s.Color = x; });
         b.Property(
             "ChartType", ByteInfo(), [](const S& s) { return s.ChartType; },
             [](S& s, uint8_t x) { s.ChartType = x; });
@@ -104,7 +107,8 @@ const TPropTable& SeriesProperties() {
             "ShowMarks", TypeInfo::Boolean(), [](const S& s) { return s.ShowMarks; },
             [](S& s, bool x) { s.ShowMarks = x; });
         b.Property(
-            "Colored", TypeInfo::Boolean(), [](const S& s) { return s.Colored; }, [](S& s, bool x) { s.Colored = x; });
+            "Colored", TypeInfo::Boolean(), [](const S& s) { return s.Colored; },
+            [](S& s, bool x) { s.Colored = x; });
         b.Property(
             "MarksStyle", ByteInfo(), [](const S& s) { return s.MarksStyle; },
             [](S& s, uint8_t x) { s.MarksStyle = x; });
@@ -120,7 +124,9 @@ const TPropTable& SeriesProperties() {
             EnumTypeInfo("TKXChartSeriesSortOrder", {"kxsoNone", "kxsoAscending", "kxsoDescending"});
         b.Property(
             "SortOrder", sortOrder, [](const S& s) { return s.SortOrder; },
-            [](S& s, TKXChartSeriesSortOrder x) { s.SortOrder = TKXChartSeriesSortOrder(std::min<int>(x, 2)); });
+            [](S& s, TKXChartSeriesSortOrder x) {
+                s.SortOrder = TKXChartSeriesSortOrder(std::min<int>(x, 2));
+            });
         return b.Build();
     }();
     return table;
@@ -193,7 +199,8 @@ void SortPairs(TKXChartSeries& series) {
 void FillFromDataSet(TKXChartSeries& series, TKXReport* report) {
     if (!report) return;
     const TKXDictionary& dictionary = report->Dictionary();
-    auto* source = dynamic_cast<TKXDBDataSet*>(report->FindDataset(dictionary.GetRealDataSetName(series.DataSet)));
+    auto* source =
+        dynamic_cast<TKXDBDataSet*>(report->FindDataset(dictionary.GetRealDataSetName(series.DataSet)));
     TDataSet* data = source ? source->GetDataSet() : nullptr;
     if (!data) return;
     auto field = [&](const AnsiString& name) -> TField* {
@@ -243,7 +250,8 @@ void KXBuildChartSeriesData(TKXChartSeries& series, TKXReport* report) {
 AnsiString KXNextSeriesTitle(const std::vector<AnsiString>& titles) {
     for (int number = 1; number <= 9999; ++number) {
         const AnsiString title = "Series" + std::to_string(number);
-        if (std::none_of(titles.begin(), titles.end(), [&](const AnsiString& t) { return AnsiSameText(t, title); }))
+        if (std::none_of(titles.begin(), titles.end(),
+                         [&](const AnsiString& t) { return AnsiSameText(t, title); }))
             return title;
     }
     return {};
@@ -290,9 +298,15 @@ std::unique_ptr<TMetafile> KXChartMetafile(const TChart& chart, int width, int h
     return metafile;
 }
 
-void KXPaintChart(TKXReportView& view, const TChart& chart, TKXPrintMethodType printType, bool directDraw) {
+QSize KXChartLayoutSize(const TKXView& view) {
+    return QSize(int(std::lround(KXToUnits(view.mmWidth, kxutScreenPixels))),
+                 int(std::lround(KXToUnits(view.mmHeight, kxutScreenPixels))));
+}
+
+void KXPaintChart(TKXReportView& view, const TChart& chart, TKXPrintMethodType printType, bool directDraw,
+                  QSize layout) {
     TCanvas* canvas = view.Canvas();
-    const int width = view.GetspCoord(kxciWidth), height = view.GetspCoord(kxciHeight);
+    const int width = layout.width(), height = layout.height();
     if (!canvas || width <= 0 || height <= 0) return;
     TChart& painted = const_cast<TChart&>(chart);
     painted.Color = view.FillColor == 0x1FFFFFFF ? TColor(0xFFFFFF) : view.FillColor;
@@ -311,14 +325,24 @@ void KXPaintChart(TKXReportView& view, const TChart& chart, TKXPrintMethodType p
     KXDrawGraphic(*canvas, view.DrawRect, *picture, false, directDraw, view.PrinterOutput);
 }
 
+void KXShowStoredChart(TKXReportView& view, TCanvas& canvas, const TMetafile& picture, const TChart& chart,
+                       TKXPrintMethodType printType, QSize layout) {
+    const bool ownChart = view.GetFlag(kxflUseChartSetting) && chart.SeriesCount() > 0;
+    if (picture.Width() > 0 && !ownChart)
+        canvas.StretchDraw(view.DrawRect, &picture);
+    else
+        KXPaintChart(view, chart, printType, view.GetFlag(kxflChartDirectDraw), layout);
+}
+
 // --- the stored blocks ------------------------------------------------------------------------
 
 void KXWriteChartBlocks(TStream& stream, TKXReportView& view, const TChart& chart, bool picture,
                         bool useChartSetting) {
     KXWriteByte(stream, picture ? 1 : 0);
     if (picture) {
+        const QSize size = KXChartLayoutSize(view);
         std::unique_ptr<TMetafile> metafile =
-            KXChartMetafile(chart, std::max(1, view.GetspCoord(kxciWidth)), std::max(1, view.GetspCoord(kxciHeight)));
+            KXChartMetafile(chart, std::max(1, size.width()), std::max(1, size.height()));
         metafile->SetEnhanced(false);
         TMemoryStream bytes;
         metafile->SaveToStream(bytes);
@@ -391,7 +415,11 @@ void KXApplyEditedCopy(TKXReportView& copy, TKXReportView& view) {
 
 TKXReport* KXReportOfView(const TKXView& view) {
     auto* page = view.Page() ? dynamic_cast<TKXCustomPage*>(view.Page()->PageObject()) : nullptr;
-    return page ? dynamic_cast<TKXReport*>(page->OwnerReport()) : nullptr;
+    if (page) return dynamic_cast<TKXReport*>(page->OwnerReport());
+    // A prepared page knows its report only by the report's view side: the current report
+    // answers when that side is its own.
+    const TKXViewReport* side = view.Page() ? view.Page()->ViewReport() : view.Report();
+    return side && KXCurrentReport && KXCurrentReport->ViewReport() == side ? KXCurrentReport : nullptr;
 }
 
 // --- the chart object -------------------------------------------------------------------------
@@ -511,6 +539,7 @@ void TKXChartView::PlaceOnEndPage(TStream& stream) {
 void TKXChartView::Draw(TCanvas& canvas) {
     PrepareCanvas(&canvas);
     ExpandedLines().Assign(&Memo());
+    FLayout = KXChartLayoutSize(*this);
     BeginDraw();
     DrawBackground();
     ShowChart(canvas);
@@ -520,15 +549,12 @@ void TKXChartView::Draw(TCanvas& canvas) {
 
 void TKXChartView::ShowChart(TCanvas& canvas) {
     if (FSeries.empty() && Memo().Count() == 0) {
-        if (FPicture->Width() > 0)
-            canvas.StretchDraw(DrawRect, FPicture.get());
-        else
-            KXPaintChart(*this, *FChart, PrintType, GetDirectDraw());
+        KXShowStoredChart(*this, canvas, *FPicture, *FChart, PrintType, FLayout);
         return;
     }
     KXSetupChart(*FChart, ChartDim3D, ChartShowLegend, ChartShowAxis, GetUseChartSetting());
     FillChartFromLines();
-    KXPaintChart(*this, *FChart, PrintType, GetDirectDraw());
+    KXPaintChart(*this, *FChart, PrintType, GetDirectDraw(), FLayout);
 }
 
 namespace {
@@ -552,12 +578,15 @@ void TKXChartView::FillChartFromLines() {
         const std::vector<AnsiString> labels = KXSplitChartItems(labelLine);
         std::vector<double> values;
         for (const AnsiString& item : KXSplitChartItems(WithSeparator(Memo().Strings(2 * k + 1))))
-            values.push_back(KXIsStrictNumber(item) ? RoundedValue(std::strtod(item.c_str(), nullptr), 3) : 0.0);
-        TChartSeries* series = GetUseChartSetting() && k < FChart->SeriesCount() ? FChart->Series(k) : nullptr;
+            values.push_back(KXIsStrictNumber(item) ? RoundedValue(std::strtod(item.c_str(), nullptr), 3)
+                                                    : 0.0);
+        TChartSeries* series =
+            GetUseChartSetting() && k < FChart->SeriesCount() ? FChart->Series(k) : nullptr;
         if (series) {
             series->Clear();
         } else {
-            series = KXCreateChartSeries(TKXChartKind(std::min<int>(definition.ChartType, ckPie)), FChart.get());
+            series =
+                KXCreateChartSeries(TKXChartKind(std::min<int>(definition.ChartType, ckPie)), FChart.get());
             FChart->AddSeries(series);
         }
         series->Title = definition.Title;
@@ -658,7 +687,9 @@ void RegisterChartViewScript(script::Adapter& a) {
     const TClassInfo& view = TKXChartView::StaticClassInfo();
     KXAddAssignChartMethod<TKXChartView>(a);
     for (const char* name : {"Count", "SeriesCount"})
-        a.AddGet(view, name, 0, [](Variant& result, ScriptArgs& args) { result = KXScriptSelf<TKXChartView>(args).SeriesCount(); });
+        a.AddGet(view, name, 0, [](Variant& result, ScriptArgs& args) {
+            result = KXScriptSelf<TKXChartView>(args).SeriesCount();
+        });
     auto series = [](Variant& result, ScriptArgs& args) {
         TKXChartSeries* found = KXScriptSelf<TKXChartView>(args).Series(int(args.Arg(0).AsInteger()));
         result = found ? Variant::FromObject(found) : Variant::Null();

@@ -7,6 +7,7 @@
 #include "addins/ole/ole_view.h"
 #include "core/objects/report_view.h"
 
+#include <QSize>
 #include <memory>
 #include <vector>
 
@@ -65,9 +66,17 @@ AnsiString KXNextSeriesTitle(const std::vector<AnsiString>& titles);
 // Sets up `chart` for drawing from the object's options; unless `useChartSetting`, it also
 // takes off every series and clears the frame and walls.
 void KXSetupChart(TChart& chart, bool dim3D, bool legend, bool axis, bool useChartSetting);
-// Draws `chart` into the object's drawing rectangle, as a recording (metafile) or a bitmap,
-// on a background of the object's fill colour.
-void KXPaintChart(TKXReportView& view, const TChart& chart, TKXPrintMethodType printType, bool directDraw);
+// The object's size in screen pixels, from its geometry before drawing scales it.
+QSize KXChartLayoutSize(const TKXView& view);
+// Draws `chart`, laid out at `layout` screen pixels, into the object's drawing rectangle as a
+// recording (metafile) or a bitmap, on a background of the object's fill colour.
+void KXPaintChart(TKXReportView& view, const TChart& chart, TKXPrintMethodType printType, bool directDraw,
+                  QSize layout);
+// Draws an object without definitions and data lines: its cached picture, or its chart when
+// there is no picture or when the object keeps a chart with series of its own (the picture is
+// only a bitmap of that chart, the chart draws as vectors).
+void KXShowStoredChart(TKXReportView& view, TCanvas& canvas, const TMetafile& picture, const TChart& chart,
+                       TKXPrintMethodType printType, QSize layout);
 // The chart drawn as a Windows metafile of `width` x `height` screen pixels.
 std::unique_ptr<TMetafile> KXChartMetafile(const TChart& chart, int width, int height);
 // Writes the picture flag (and the picture), then the chart flag (and our chart block).
@@ -132,6 +141,7 @@ class TKXChartView : public TKXReportView {
     std::unique_ptr<TChart> FChart;
     std::unique_ptr<TMetafile> FPicture;
     AnsiString FFirstPassText;
+    QSize FLayout;
 
     void FillChartFromLines();
 };
@@ -144,7 +154,8 @@ void KXCopyChart(const TChart& source, TChart& target, bool inactiveToo);
 void KXCopyViewThroughStream(TKXReportView& from, TKXReportView& to);
 void KXApplyEditedCopy(TKXReportView& copy, TKXReportView& view);
 
-// The report a view belongs to, through its page; null for a view on no page of a report.
+// The report a view belongs to, through its design page or, on a prepared page, the current
+// report when the page is one of its own; null otherwise.
 TKXReport* KXReportOfView(const TKXView& view);
 
 // The script classes, the chart script unit and the add-in entry, when the library starts.

@@ -40,7 +40,8 @@ const TPropTable& DBChartProperties() {
 KX_DEFINE_CLASS(TKXDBChartView, TKXReportView, DBChartProperties, CreateInstance<TKXDBChartView>)
 KX_DEFINE_CLASS(TKXDBChartObject, TComponent, nullptr, CreateInstance<TKXDBChartObject>)
 
-TKXDBChartView::TKXDBChartView() : FChart(std::make_unique<TDBChart>()), FPicture(std::make_unique<TMetafile>()) {
+TKXDBChartView::TKXDBChartView()
+    : FChart(std::make_unique<TDBChart>()), FPicture(std::make_unique<TMetafile>()) {
     BaseName = "DBChart";
 }
 
@@ -89,7 +90,8 @@ void TKXDBChartView::ClearContents() {
 
 bool TKXDBChartView::GetPropValue(TObject* object, const AnsiString& name, const script::ScriptArgs& args,
                                   Variant& value) {
-    if (name == "DBChart") {
+    // Script names arrive upper-cased.
+    if (name == "DBCHART") {
         value = Variant::FromObject(FChart.get());
         return true;
     }
@@ -104,6 +106,7 @@ void TKXDBChartView::PlaceOnEndPage(TStream& stream) {
 void TKXDBChartView::Draw(TCanvas& canvas) {
     PrepareCanvas(&canvas);
     ExpandedLines().Assign(&Memo());
+    FLayout = KXChartLayoutSize(*this);
     BeginDraw();
     DrawBackground();
     ShowChart();
@@ -113,10 +116,7 @@ void TKXDBChartView::Draw(TCanvas& canvas) {
 
 void TKXDBChartView::ShowChart() {
     if (!Bound() && Memo().Count() == 0) {
-        if (FPicture->Width() > 0 && Canvas())
-            Canvas()->StretchDraw(DrawRect, FPicture.get());
-        else
-            KXPaintChart(*this, *FChart, PrintType, GetDirectDraw());
+        if (Canvas()) KXShowStoredChart(*this, *Canvas(), *FPicture, *FChart, PrintType, FLayout);
         return;
     }
     if (FSeries.empty()) return;
@@ -124,9 +124,11 @@ void TKXDBChartView::ShowChart() {
     for (int k = 0; k < SeriesCount(); ++k) {
         TKXDBChartSeries& definition = *FSeries[size_t(k)];
         FChart->View3DWalls = FChart->Orthogonal = definition.ChartType != ckPie;
-        TChartSeries* series = GetUseChartSetting() && k < FChart->SeriesCount() ? FChart->Series(k) : nullptr;
+        TChartSeries* series =
+            GetUseChartSetting() && k < FChart->SeriesCount() ? FChart->Series(k) : nullptr;
         if (!series) {
-            series = KXCreateChartSeries(TKXChartKind(std::min<int>(definition.ChartType, ckPie)), FChart.get());
+            series =
+                KXCreateChartSeries(TKXChartKind(std::min<int>(definition.ChartType, ckPie)), FChart.get());
             FChart->AddSeries(series);
         }
         series->Title = definition.Title;
@@ -137,7 +139,7 @@ void TKXDBChartView::ShowChart() {
         series->Clear();
         ReadRecords(definition, *series);
     }
-    KXPaintChart(*this, *FChart, PrintType, GetDirectDraw());
+    KXPaintChart(*this, *FChart, PrintType, GetDirectDraw(), FLayout);
 }
 
 void TKXDBChartView::ReadRecords(TKXDBChartSeries& definition, TChartSeries& series) {
@@ -177,8 +179,8 @@ void TKXDBChartView::SaveToStream(TStream& stream) {
     KXWriteByte(stream, PrintType);
     KXWriteWord(stream, uint16_t(FSeries.size()));
     for (const auto& series : FSeries) {
-        for (const AnsiString* text : {&series->DataSet, &series->XValues, &series->YValues, &series->Labels,
-                                       &series->Title})
+        for (const AnsiString* text :
+             {&series->DataSet, &series->XValues, &series->YValues, &series->Labels, &series->Title})
             KXWriteString(stream, *text);
         KXWriteInteger(stream, int32_t(series->Color));
         KXWriteByte(stream, series->ChartType);
@@ -204,8 +206,8 @@ void TKXDBChartView::LoadFromStream(TStream& stream) {
     const int count = KXReadWord(stream);
     for (int i = 0; i < count; ++i) {
         auto series = std::make_unique<TKXDBChartSeries>();
-        for (AnsiString* text : {&series->DataSet, &series->XValues, &series->YValues, &series->Labels,
-                                 &series->Title})
+        for (AnsiString* text :
+             {&series->DataSet, &series->XValues, &series->YValues, &series->Labels, &series->Title})
             *text = KXReadString(stream);
         series->Color = TColor(KXReadInteger(stream));
         series->ChartType = KXReadByte(stream);
@@ -242,7 +244,8 @@ QWidget* TKXDBChartForm::BuildDataPage() {
     FLabels = new QComboBox(FGroup);
     FYField = new QComboBox(FGroup);
     FXField = new QComboBox(FGroup);
-    const std::pair<int, QComboBox*> rows[] = {{45621, FDataSet}, {45622, FLabels}, {45603, FYField}, {45602, FXField}};
+    const std::pair<int, QComboBox*> rows[] = {
+        {45621, FDataSet}, {45622, FLabels}, {45603, FYField}, {45602, FXField}};
     int row = 0;
     for (auto [text, box] : rows) {
         grid->addWidget(new QLabel(cp936::ToUnicode(KXLoadText(text)), FGroup), row, 0);

@@ -63,6 +63,7 @@ class TKXDBChartView : public TKXReportView {
     std::vector<std::unique_ptr<TKXDBChartSeries>> FSeries;
     std::unique_ptr<TDBChart> FChart;
     std::unique_ptr<TMetafile> FPicture;
+    QSize FLayout;
 
     // Reads the data set's records into the series; a field the data set lacks unbinds the
     // definition.

@@ -104,7 +104,8 @@ TEST(ChartStream, DamagedSectionsRaiseReadErrors) {
         SCOPED_TRACE(fixture);
         TKXChartView chart;
         TKXDBChartView db;
-        TKXReportView& view = std::string(fixture).starts_with("db") ? static_cast<TKXReportView&>(db) : chart;
+        TKXReportView& view =
+            std::string(fixture).starts_with("db") ? static_cast<TKXReportView&>(db) : chart;
         const std::string bytes = RecordWithSection(view, fixture);
         const std::string section = ReadFixture(fixture);
         const size_t record = bytes.size() - section.size();
