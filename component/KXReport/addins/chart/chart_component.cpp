@@ -606,6 +606,7 @@ class SceneBuilder {
             }
         values->setRange(low, high > low ? high + (high - low) * 0.05 : low + 1);
         values->applyNiceNumbers();
+        values->setLabelFormat("%g");
         Q.addAxis(categories, FHorizontal ? Qt::AlignLeft : Qt::AlignBottom);
         Q.addAxis(values, FHorizontal ? Qt::AlignBottom : Qt::AlignLeft);
         for (QAbstractSeries* series : FAxisSeries) {

@@ -140,6 +140,37 @@ TEST_F(ChartBuildTest, ThreeSourcesBuildAndPrint) {
     }
 }
 
+// One chart of each of the six types from fixed lists on one page: every one prints, with its
+// labels as text of the PDF.
+TEST_F(ChartBuildTest, EveryTypePrints) {
+    AddBand<TKXBandReportTitle>("Title", 0, PageHeightMM);
+    const char* labels[] = {"Line", "Area", "Point", "Bar", "HBar", "Pie"};
+    for (int type = 0; type < 6; ++type) {
+        auto* chart = AddChart<TKXChartView>("Chart" + std::to_string(type + 1), type % 3 * 67000,
+                                             type / 3 * 50000, 65000, 48000);
+        chart->ChartShowAxis = true;
+        TKXChartSeries* series = chart->AddSeries();
+        series->DataType = kxdtFixedData;
+        series->XObject = AnsiString(labels[type]) + "A;" + labels[type] + "B;" + labels[type] + "C";
+        series->YObject = "4;9;6";
+        series->ChartType = uint8_t(type);
+        series->ShowMarks = type == 3;
+    }
+    Build();
+    ASSERT_FALSE(Report->ErrorFlag) << cp936::ToUtf8(Report->ErrorText);
+    const QString pdf = PrintToPdf("types.pdf");
+    const QString text = QString::fromUtf8(RunPdfTool("pdftotext", {pdf, "-"}));
+    const std::vector<QImage> pages = RasterisePdf(pdf, 96);
+    ASSERT_EQ(pages.size(), 1u);
+    pages[0].save("/tmp/kx_chart_types.png");
+    for (int type = 0; type < 6; ++type) {
+        SCOPED_TRACE(labels[type]);
+        EXPECT_TRUE(text.contains(QString(labels[type]) + "B"));
+        const QRect area(type % 3 * 67000 * 96 / 25400 + 30, type / 3 * 50000 * 96 / 25400 + 10, 150, 140);
+        EXPECT_GT(InkShare(pages[0], area), 0.02);
+    }
+}
+
 // A database chart over an SQLite table draws one point per record, labelled from the labels
 // field, in preview and print alike; a series over a missing data set stays empty.
 TEST_F(ChartBuildTest, DatabaseChartReadsTheBoundTable) {
