@@ -100,17 +100,17 @@ void BM_PrintThousandChartPagesToPdf(benchmark::State& state) {
         state.counters["pages"] = pages;
         state.counters["pdf_MB"] = QFile(pdf).size() / 1048576.0;
         state.counters["peak_MB"] = PeakResidentMB();
-        state.counters["pages_per_second"] = benchmark::Counter(pages * iterations, benchmark::Counter::kIsRate);
+        state.counters["pages_per_second"] =
+            benchmark::Counter(pages * iterations, benchmark::Counter::kIsRate);
         state.counters["print_pages_per_second"] = printSeconds > 0 ? pages * iterations / printSeconds : 0;
         KXPrinter().FileName.clear();
     }
     KXStopPrinterUnit();
     SetPrintSystem(std::move(previous));
 }
-BENCHMARK(BM_PrintThousandChartPagesToPdf)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Apply([](auto* b) { KXMinAndMedian(b, 3); });
+BENCHMARK(BM_PrintThousandChartPagesToPdf)->Unit(benchmark::kMillisecond)->Iterations(1)->Apply([](auto* b) {
+    KXMinAndMedian(b, 3);
+});
 
 } // namespace
 

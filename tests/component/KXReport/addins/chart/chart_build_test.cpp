@@ -6,6 +6,7 @@
 #include "addins/chart/dbchart_view.h"
 #include "core/pages/band_view.h"
 #include "core/printer/printer.h"
+#include "output/preview/preview_form.h"
 #include "platform/db/ado.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
@@ -13,7 +14,10 @@
 #include "platform/rtl/codepage.h"
 #include "support/sqlite_file.h"
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -169,6 +173,19 @@ TEST_F(ChartBuildTest, EveryTypePrints) {
         const QRect area(type % 3 * 67000 * 96 / 25400 + 30, type / 3 * 50000 * 96 / 25400 + 10, 150, 140);
         EXPECT_GT(InkShare(pages[0], area), 0.02);
     }
+
+    // The preview window draws the same charts.
+    QPointer<TKXPreviewForm> form = new TKXPreviewForm;
+    form->resize(1000, 760);
+    Report->SetModalPreview(false);
+    form->ShowReport(Report.get());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    QCoreApplication::processEvents();
+    const QImage shown = form->grab().toImage();
+    shown.save("/tmp/kx_chart_preview.png");
+    EXPECT_GT(InkShare(shown, shown.rect().adjusted(100, 150, -100, -150)), 0.05);
+    form->Preview()->Connect(nullptr);
+    delete form.data();
 }
 
 // A database chart over an SQLite table draws one point per record, labelled from the labels
