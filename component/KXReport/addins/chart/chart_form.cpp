@@ -7,6 +7,7 @@
 #include "core/pages/page.h"
 #include "core/report/page_list.h"
 #include "core/report/report.h"
+#include "output/controls/dialog_support.h"
 #include "output/controls/popup_window.h"
 #include "platform/forms/modal_dialogs.h"
 #include "platform/rtl/codepage.h"
@@ -127,12 +128,35 @@ QString KXNoDataSetText() {
     return Text(47076);
 }
 
+void KXFillFieldLists(TKXReportView* view, const QString& dataSet, std::initializer_list<QComboBox*> boxes) {
+    TKXReport* report = view ? KXReportOfView(*view) : nullptr;
+    TStringList fields;
+    if (report && !dataSet.isEmpty() && dataSet != KXNoDataSetText())
+        report->Dictionary().GetFieldList(cp936::FromUnicode(dataSet), fields);
+    for (QComboBox* box : boxes) {
+        box->clear();
+        for (int i = 0; i < fields.Count(); ++i)
+            box->addItem(cp936::ToUnicode(fields.Strings(i)));
+    }
+}
+
+void KXFillDataSetList(TKXReportView& view, QComboBox& box) {
+    box.addItem(KXNoDataSetText());
+    TKXReport* report = KXReportOfView(view);
+    if (!report) return;
+    TStringList names;
+    report->Dictionary().GetDataSetList(names);
+    for (int i = 0; i < names.Count(); ++i)
+        box.addItem(cp936::ToUnicode(names.Strings(i)));
+}
+
 // --- the shared editor -----------------------------------------------------------------------
 
 TKXChartEditor::TKXChartEditor(int width, int height, QWidget* parent) : QDialog(parent) {
     setWindowTitle(Text(45590));
     SetDialogFont(*this, KXLoadText);
     resize(width, height);
+    KXCentreOnScreen(*this);
 }
 
 QRadioButton* TKXChartEditor::MarksStyleButton(int style) const {
@@ -149,15 +173,16 @@ void TKXChartEditor::BuildCommon(QWidget* dataPage, int dataTitle, QWidget* opti
     layout->addWidget(FPages, 0, 1);
 
     FPopup = new QMenu(this);
-    FAdd = FPopup->addAction(Text(45616), this, &TKXChartEditor::Add);
-    FDelete = FPopup->addAction(Text(45617), this, &TKXChartEditor::Delete);
-    FTitle = FPopup->addAction(Text(45618), this, &TKXChartEditor::EditTitle);
+    FAdd = FPopup->addAction(Text(45616), this, KXGuarded([this] { Add(); }));
+    FDelete = FPopup->addAction(Text(45617), this, KXGuarded([this] { Delete(); }));
+    FTitle = FPopup->addAction(Text(45618), this, KXGuarded([this] { EditTitle(); }));
     FPopup->addSeparator();
-    FUp = FPopup->addAction(Text(45619), this, [this] { Move(-1); });
-    FDown = FPopup->addAction(Text(45620), this, [this] { Move(1); });
+    FUp = FPopup->addAction(Text(45619), this, KXGuarded([this] { Move(-1); }));
+    FDown = FPopup->addAction(Text(45620), this, KXGuarded([this] { Move(1); }));
     connect(FList, &QListWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { FPopup->popup(FList->viewport()->mapToGlobal(at)); });
-    connect(FList, &QListWidget::currentRowChanged, this, &TKXChartEditor::Select);
+    connect(FList, &QListWidget::currentRowChanged, this,
+            [this](int row) { CallGuarded([&] { Select(row); }); });
 
     // Options page.
     auto* options = new QWidget;
@@ -225,8 +250,8 @@ void TKXChartEditor::BuildCommon(QWidget* dataPage, int dataTitle, QWidget* opti
     buttons->addWidget(FOk);
     buttons->addWidget(FCancel);
     layout->addLayout(buttons, 1, 0, 1, 2);
-    connect(FChartButton, &QPushButton::clicked, this, &TKXChartEditor::ChartProperties);
-    connect(FOk, &QPushButton::clicked, this, &TKXChartEditor::Accept);
+    connect(FChartButton, &QPushButton::clicked, this, KXGuarded([this] { ChartProperties(); }));
+    connect(FOk, &QPushButton::clicked, this, KXGuarded([this] { Accept(); }));
     connect(FCancel, &QPushButton::clicked, this, [this] { SetModalResult(*this, mrCancel); });
 }
 
@@ -436,15 +461,7 @@ QWidget* TKXChartForm::BuildSourceGroups() {
     comboRow(data, 1, 45602, FXField);
     comboRow(data, 2, 45603, FYField);
     connect(FDataSet, &QComboBox::currentTextChanged, this, [this](const QString& name) {
-        TKXReport* report = KXReportOfView(*FView);
-        for (QComboBox* box : {FXField, FYField}) {
-            box->clear();
-            if (!report || name.isEmpty() || name == KXNoDataSetText()) continue;
-            TStringList fields;
-            report->Dictionary().GetFieldList(cp936::FromUnicode(name), fields);
-            for (int i = 0; i < fields.Count(); ++i)
-                box->addItem(cp936::ToUnicode(fields.Strings(i)));
-        }
+        CallGuarded([&] { KXFillFieldLists(FView, name, {FXField, FYField}); });
     });
 
     FFixedGroup = Group(45639, holder);
@@ -479,21 +496,11 @@ void TKXChartForm::FillObjectNames() {
     }
 }
 
-void TKXChartForm::FillDataSets() {
-    FDataSet->addItem(KXNoDataSetText());
-    TKXReport* report = FView ? KXReportOfView(*FView) : nullptr;
-    if (!report) return;
-    TStringList names;
-    report->Dictionary().GetDataSetList(names);
-    for (int i = 0; i < names.Count(); ++i)
-        FDataSet->addItem(cp936::ToUnicode(names.Strings(i)));
-}
-
 bool TKXChartForm::ShowEditor(TKXChartView& view) {
     FView = &view;
     KXCopyViewThroughStream(view, *FCopy);
     FillObjectNames();
-    FillDataSets();
+    KXFillDataSetList(view, *FDataSet);
     ShowCopy();
     if (ShowModalDialog(*this) != mrOk) return false;
     KXApplyEditedCopy(*FCopy, view);

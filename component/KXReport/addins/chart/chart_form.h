@@ -6,6 +6,7 @@
 #include "platform/rtl/object.h"
 
 #include <QDialog>
+#include <initializer_list>
 
 class QButtonGroup;
 class QCheckBox;
@@ -142,10 +143,13 @@ class TKXChartForm : public TKXChartEditor, public TObject {
     QWidget* BuildSourceGroups();
     void ShowSourceGroup();
     void FillObjectNames();
-    void FillDataSets();
 };
 
 // Draws a data set or field entry with its picture, for the owner-drawn lists.
 void KXSetFieldListDelegate(QComboBox& box, bool dataSets);
 // The first data set entry of the editors' lists.
 QString KXNoDataSetText();
+// The data set list: that entry, then the dictionary's data sets of the object's report.
+void KXFillDataSetList(TKXReportView& view, QComboBox& box);
+// The field lists filled with the data set's fields; emptied for no data set.
+void KXFillFieldLists(TKXReportView* view, const QString& dataSet, std::initializer_list<QComboBox*> boxes);

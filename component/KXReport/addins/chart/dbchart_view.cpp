@@ -14,6 +14,7 @@
 #include "platform/graphics/metafile.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/message_loop.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/string_list.h"
 #include "platform/script/adapter.h"
@@ -255,15 +256,7 @@ QWidget* TKXDBChartForm::BuildDataPage() {
     for (QComboBox* box : {FYField, FXField})
         box->setToolTip(cp936::ToUnicode(KXLoadText(45630)));
     connect(FDataSet, &QComboBox::currentTextChanged, this, [this](const QString& name) {
-        TKXReport* report = FView ? KXReportOfView(*FView) : nullptr;
-        for (QComboBox* box : {FLabels, FYField, FXField}) {
-            box->clear();
-            if (!report || name.isEmpty() || name == KXNoDataSetText()) continue;
-            TStringList fields;
-            report->Dictionary().GetFieldList(cp936::FromUnicode(name), fields);
-            for (int i = 0; i < fields.Count(); ++i)
-                box->addItem(cp936::ToUnicode(fields.Strings(i)));
-        }
+        CallGuarded([&] { KXFillFieldLists(FView, name, {FLabels, FYField, FXField}); });
     });
     layout->addWidget(FGroup);
     layout->addStretch();
@@ -273,13 +266,7 @@ QWidget* TKXDBChartForm::BuildDataPage() {
 bool TKXDBChartForm::ShowEditor(TKXDBChartView& view) {
     FView = &view;
     KXCopyViewThroughStream(view, *FCopy);
-    FDataSet->addItem(KXNoDataSetText());
-    if (TKXReport* report = KXReportOfView(view)) {
-        TStringList names;
-        report->Dictionary().GetDataSetList(names);
-        for (int i = 0; i < names.Count(); ++i)
-            FDataSet->addItem(cp936::ToUnicode(names.Strings(i)));
-    }
+    KXFillDataSetList(view, *FDataSet);
     ShowCopy();
     if (ShowModalDialog(*this) != mrOk) return false;
     KXApplyEditedCopy(*FCopy, view);
