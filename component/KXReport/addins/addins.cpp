@@ -1,6 +1,8 @@
 #include "addins/addins.h"
 
 #include "addins/barcode/barcode_view.h"
+#include "addins/chart/chart_view.h"
+#include "addins/chart/dbchart_view.h"
 #include "addins/checkbox/checkbox_view.h"
 #include "addins/dialogctls/dialog_controls.h"
 #include "addins/ole/ole_view.h"
@@ -12,4 +14,6 @@ void KXRegisterAddIns() {
     KXRegisterCheckBoxView();
     KXRegisterRichView();
     KXRegisterDialogControls();
+    KXRegisterChartView();
+    KXRegisterDBChartView();
 }

@@ -2,6 +2,7 @@
 // the value of their expression, barcodes from a field, OLE documents per record from a blob
 // field.
 #include "addins/barcode/barcode_view.h"
+#include "addins/chart/chart_view.h"
 #include "addins/checkbox/checkbox_view.h"
 #include "addins/ole/ole_view.h"
 #include "addins/richtext/rich_view.h"
@@ -167,6 +168,13 @@ TEST_F(AddInBuildTest, StoredLayoutLoadsAndBuilds) {
     auto* rich = static_cast<TKXRichView*>(
         Adopt(std::make_unique<TKXRichView>(), "Rich1", 140000, 0, 40000, RowHeight));
     rich->RichEdit().LoadRtf(rtf);
+    auto* chart = static_cast<TKXChartView*>(
+        Adopt(std::make_unique<TKXChartView>(), "Chart1", 190000, 0, 13000, RowHeight));
+    TKXChartSeries* series = chart->AddSeries();
+    series->DataType = kxdtFixedData;
+    series->XObject = "a;b;c";
+    series->YObject = "3;1;2";
+    series->SortOrder = kxsoAscending;
 
     TMemoryStream stored;
     Report->SaveToStream(stored);
@@ -183,9 +191,14 @@ TEST_F(AddInBuildTest, StoredLayoutLoadsAndBuilds) {
     auto* loadedRich = dynamic_cast<TKXRichView*>(Report->FindObject("Rich1"));
     ASSERT_NE(loadedRich, nullptr);
     EXPECT_EQ(loadedRich->RichEdit().Rtf(), rtf) << "the stored bytes come back unchanged";
+    auto* loadedChart = dynamic_cast<TKXChartView*>(Report->FindObject("Chart1"));
+    ASSERT_NE(loadedChart, nullptr);
+    ASSERT_EQ(loadedChart->SeriesCount(), 1);
+    EXPECT_EQ(loadedChart->Series(0)->YObject, "3;1;2");
 
     Build();
     EXPECT_FALSE(Report->ErrorFlag) << cp936::ToUtf8(Report->ErrorText);
+    EXPECT_EQ(PreparedLines("TKXChartView"), std::vector<std::string>{"b;c;a"});
     const QImage page = PrintedPage();
     EXPECT_EQ(ReadBarcodes(page.copy(0, 0, 300, 60)).join(",").toStdString(), "KX-56");
 }
