@@ -3,10 +3,8 @@
 KX_DEFINE_CLASS(TKXRichObject, TComponent)
 KX_DEFINE_CLASS(TKXAsBarCodeObject, TComponent)
 KX_DEFINE_CLASS(TKXOLEObject, TComponent)
-KX_DEFINE_CLASS(TKXDBChartObject, TComponent)
 KX_DEFINE_CLASS(TKXDADOComponents, TComponent)
 KX_DEFINE_CLASS(TKXDMidasComponents, TComponent)
-KX_DEFINE_CLASS(TKXPrintChart, TComponent)
 
 namespace {
 

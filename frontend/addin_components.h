@@ -3,6 +3,9 @@
 // which stand in the dialog for the rich-text, barcode, OLE and database-chart objects, the ADO
 // and remote-data components and the chart printers. What they stand for is registered when
 // the library starts, so that stored layouts may use it.
+#include "addins/chart/dbchart_view.h"
+#include "grid/control_printers.h"
+
 #include "platform/rtl/component.h"
 
 class TKXRichObject : public TComponent {
@@ -23,12 +26,6 @@ class TKXOLEObject : public TComponent {
     using TComponent::TComponent;
 };
 
-class TKXDBChartObject : public TComponent {
-    KX_CLASS(TKXDBChartObject)
-  public:
-    using TComponent::TComponent;
-};
-
 class TKXDADOComponents : public TComponent {
     KX_CLASS(TKXDADOComponents)
   public:
@@ -37,12 +34,6 @@ class TKXDADOComponents : public TComponent {
 
 class TKXDMidasComponents : public TComponent {
     KX_CLASS(TKXDMidasComponents)
-  public:
-    using TComponent::TComponent;
-};
-
-class TKXPrintChart : public TComponent {
-    KX_CLASS(TKXPrintChart)
   public:
     using TComponent::TComponent;
 };

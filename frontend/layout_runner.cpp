@@ -25,7 +25,11 @@ class ReportRunner : public TKXLayoutRunner {
     void ShowReport() override { FReport.ShowReport(); }
     void PrintReport() override { FReport.PrintReport(); }
     bool DesignReport() override { return FReport.DesignReport(); }
-    bool HasDesigner() const override { return FReport.DesignerClass != nullptr; }
+    // The band designer saves through the dialog's designer component; the grid designer keeps
+    // its changes in the report, which the dialog writes back when it closes.
+    bool HasDesigner() const override {
+        return FReport.DesignerClass != nullptr && !dynamic_cast<TKXGridReport*>(&FReport);
+    }
     void SetShowPrintDialog(bool value) override { FReport.ShowPrintDialog = value; }
     TKXVariables* FieldAliases() override { return &FReport.Dictionary().FieldAliases(); }
 

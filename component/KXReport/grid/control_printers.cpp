@@ -21,7 +21,7 @@ KX_DEFINE_CLASS(TKXFormPrintChart, TKXFormReportObject)
 KX_DEFINE_CLASS(TKXFormPrintDBChart, TKXFormReportObject)
 KX_DEFINE_CLASS(TKXFormPrintStringGrid, TKXFormReportObject)
 KX_DEFINE_CLASS(TKXFormPrintDBGrid, TKXFormReportObject)
-KX_DEFINE_CLASS(TKXPrintChart, TObject)
+KX_DEFINE_CLASS(TKXPrintChart, TComponent)
 
 void KXRegisterFormReportObject(const AnsiString& controlClass, const TClassInfo& printerClass) {
     if (!Registry) Registry = std::make_unique<std::vector<TKXAddInFormReportObjectInfo>>();

@@ -4,6 +4,7 @@
 // control class in a process-wide registry. Nothing in the library walks a form and calls them:
 // the registry and the classes are kept so that a form printer can be added on top.
 #include "platform/rtl/ansi_string.h"
+#include "platform/rtl/component.h"
 #include "platform/rtl/object.h"
 
 #include <vector>
@@ -58,8 +59,10 @@ KX_DECLARE_CONTROL_PRINTER(TKXFormPrintDBGrid)
 #undef KX_DECLARE_CONTROL_PRINTER
 
 // The empty component that the print-format dialogs carry so that the chart printers register.
-class TKXPrintChart : public TObject {
+class TKXPrintChart : public TComponent {
     KX_CLASS(TKXPrintChart)
+  public:
+    using TComponent::TComponent;
 };
 
 // Appends an entry; the first registration creates the registry.

@@ -204,8 +204,8 @@ void TKXGridReportDesignerForm::ApplyUndoRecord(bool redo) {
         return;
     }
     if (!UndoEnabled() || !GridPage()) return;
-    TKXUndoBuffer& buffer = redo ? Undo.Redo : Undo.Undo;
-    TKXUndoBuffer& target = redo ? Undo.Undo : Undo.Redo;
+    grid_undo::TKXUndoBuffer& buffer = redo ? Undo.Redo : Undo.Undo;
+    grid_undo::TKXUndoBuffer& target = redo ? Undo.Undo : Undo.Redo;
     const bool replayed = Undo.Apply(buffer, target, UndoTarget());
     UpdateControls();
     if (!replayed) return;

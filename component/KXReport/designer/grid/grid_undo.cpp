@@ -9,6 +9,9 @@
 
 #include <algorithm>
 
+using grid_undo::TKXUndoBuffer;
+using grid_undo::TKXUndoRec;
+
 namespace {
 
 void WriteObjectRecord(TStream& stream, TKXView& view) {
@@ -182,7 +185,7 @@ void RestorePage(const TKXUndoRec& step, const TKXGridUndoTarget& target) {
 
 } // namespace
 
-TKXUndoRec& TKXUndoBuffer::Add() {
+grid_undo::TKXUndoRec& grid_undo::TKXUndoBuffer::Add() {
     if (Count() == Capacity) FSteps.erase(FSteps.begin());
     return FSteps.emplace_back();
 }

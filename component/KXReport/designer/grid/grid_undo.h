@@ -21,6 +21,10 @@ enum : uint8_t {
     kxguPage = 6,
 };
 
+// The band designer has a step record and buffer of the same names; the grid designer's are its
+// own.
+namespace grid_undo {
+
 struct TKXUndoRec {
     uint8_t Kind = 0;
     int Page = 0;
@@ -44,6 +48,8 @@ class TKXUndoBuffer {
     std::vector<TKXUndoRec> FSteps;
 };
 
+} // namespace grid_undo
+
 // What a step is recorded from and replayed into: the current grid page and its index.
 struct TKXGridUndoTarget {
     TKXGridReportPage* Page = nullptr;
@@ -54,15 +60,17 @@ struct TKXGridUndoTarget {
 
 class TKXGridUndo {
   public:
-    TKXUndoBuffer Undo, Redo;
+    grid_undo::TKXUndoBuffer Undo, Redo;
 
     // Records a step of that kind in `buffer` from the target's current state; with a source
     // step (the one being replayed) its cells and identities are recorded instead of the
     // selection. Nothing while another step is being recorded.
-    void Push(TKXUndoBuffer& buffer, uint8_t kind, const TKXUndoRec* source, const TKXGridUndoTarget& target);
+    void Push(grid_undo::TKXUndoBuffer& buffer, uint8_t kind, const grid_undo::TKXUndoRec* source,
+              const TKXGridUndoTarget& target);
     // Replays the newest step of `buffer` after recording its opposite in `other`. Answers
     // false when nothing was replayed (empty buffer, or a step of another page).
-    bool Apply(TKXUndoBuffer& buffer, TKXUndoBuffer& other, const TKXGridUndoTarget& target);
+    bool Apply(grid_undo::TKXUndoBuffer& buffer, grid_undo::TKXUndoBuffer& other,
+               const TKXGridUndoTarget& target);
 
   private:
     bool FRecording = false;

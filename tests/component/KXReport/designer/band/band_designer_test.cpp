@@ -344,13 +344,14 @@ TEST_F(BandDesignerTest, ADeletionOfThreeIsUndoneAndRedone) {
     Close(form);
 }
 
-// 101 moves: 100 can be undone, the first stays.
+// 101 moves, right and back by turns so that the object stays in view: 100 can be undone, the
+// first stays.
 TEST_F(BandDesignerTest, TheHistoryHoldsAHundredSteps) {
     auto form = Open();
     const int left = Left("Memo1");
     for (int i = 0; i < 101; ++i)
-        Drag(form->Area(), Center(Object("Memo1")), Center(Object("Memo1")) + QPoint(4, 0));
-    ASSERT_EQ(Left("Memo1"), left + 404);
+        Drag(form->Area(), Center(Object("Memo1")), Center(Object("Memo1")) + QPoint(i % 2 ? -4 : 4, 0));
+    ASSERT_EQ(Left("Memo1"), left + 4);
     EXPECT_EQ(form->UndoBuffer.Count(), 100);
     for (int i = 0; i < 101; ++i)
         Key(*form, Qt::Key_Z);
