@@ -3,7 +3,7 @@
 #include "core/engine/startup.h"
 #include "core/export/report_designer.h"
 #include "designer/grid/grid_designer.h"
-#include "designer/inspector/insp_form.h"
+#include "designer/insp/insp_form.h"
 #include "grid/grid.h"
 #include "grid/grid_report.h"
 

@@ -2,7 +2,7 @@
 // The inspector's editors of the data components' properties: value lists of connections,
 // datasets, tables, indexes, servers and providers, and the dialogs behind the connection
 // string and the SQL text. Registered with the inspector's editor registry at library start.
-#include "designer/inspector/prop_editors.h"
+#include "designer/insp/prop_editors.h"
 
 // Values: the datasets seen from the hidden form, without the object's own live dataset.
 class TDataSourceEditor : public TELStringPropEditor {

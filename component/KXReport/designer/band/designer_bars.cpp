@@ -5,7 +5,7 @@
 #include "designer/controls/font_combo.h"
 #include "designer/controls/frame_style_button.h"
 #include "designer/controls/tool_glyphs.h"
-#include "designer/inspector/insp_form.h"
+#include "designer/insp/insp_form.h"
 #include "output/controls/dialog_support.h"
 #include "output/controls/popup_window.h"
 #include "output/controls/toolbar_controls.h"

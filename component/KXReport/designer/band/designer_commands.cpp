@@ -8,7 +8,7 @@
 #include "designer/band/designer_window.h"
 #include "designer/controls/tab_control.h"
 #include "designer/editors/editor_registration.h"
-#include "designer/inspector/insp_form.h"
+#include "designer/insp/insp_form.h"
 #include "designer/script/syn_editor.h"
 #include "designer/workarea/insert_fields.h"
 #include "designer/workarea/palette.h"

@@ -18,7 +18,7 @@
 #include "designer/controls/scroll_box.h"
 #include "designer/controls/tab_control.h"
 #include "designer/editors/memo_editor.h"
-#include "designer/inspector/insp_form.h"
+#include "designer/insp/insp_form.h"
 #include "designer/script/syn_editor.h"
 #include "designer/workarea/insert_fields.h"
 #include "designer/workarea/palette.h"

@@ -10,7 +10,7 @@
 #include "designer/controls/font_combo.h"
 #include "designer/controls/tab_control.h"
 #include "designer/grid/owner_cells.h"
-#include "designer/inspector/insp_form.h"
+#include "designer/insp/insp_form.h"
 #include "designer/script/syn_editor.h"
 #include "designer/workarea/work_space.h"
 #include "grid/grid.h"

@@ -12,7 +12,7 @@
 #include "core/printer/printer.h"
 #include "designer/controls/font_combo.h"
 #include "designer/controls/tool_glyphs.h"
-#include "designer/inspector/insp_form.h"
+#include "designer/insp/insp_form.h"
 #include "designer/script/syn_editor.h"
 #include "designer/workarea/insert_fields.h"
 #include "grid/grid.h"

@@ -4,7 +4,7 @@
 #include "data/editors/data_editors.h"
 #include "data/remote/remote_components.h"
 #include "data_support.h"
-#include "designer/inspector/strings_editor.h"
+#include "designer/insp/strings_editor.h"
 #include "platform/db/ado.h"
 #include "platform/forms/modal_dialogs.h"
 #include "platform/rtl/codepage.h"

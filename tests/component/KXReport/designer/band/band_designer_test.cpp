@@ -11,7 +11,7 @@
 #include "designer/band/designer_window.h"
 #include "designer/contract/dialog_design_form.h"
 #include "designer/controls/tab_control.h"
-#include "designer/inspector/insp_form.h"
+#include "designer/insp/insp_form.h"
 #include "designer/script/syn_editor.h"
 #include "designer/workarea/palette.h"
 #include "designer/workarea/work_space.h"

@@ -6,7 +6,7 @@
 #include "core/objects/memo_view.h"
 #include "core/pages/band_view.h"
 #include "designer/controls/tab_control.h"
-#include "designer/inspector/insp_form.h"
+#include "designer/insp/insp_form.h"
 #include "output/controls/spin_edit.h"
 #include "output/controls/toolbar_controls.h"
 

@@ -4,7 +4,7 @@
 // hint. Other units add property editors through KXRegisterPropEditor; every inspector created
 // afterwards registers them with its grid, after the engine's own editors.
 #include "designer/controls/tool_window.h"
-#include "designer/inspector/prop_grid.h"
+#include "designer/insp/prop_grid.h"
 
 class QComboBox;
 class QLabel;

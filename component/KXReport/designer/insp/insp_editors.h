@@ -2,7 +2,7 @@
 // The engine's own property editors: band names, expressions, data sets, pictures, highlight,
 // calculation options, styles and the events editor that binds events to script procedures.
 // The object inspector registers them with its grid when it is created.
-#include "designer/inspector/prop_editors.h"
+#include "designer/insp/prop_editors.h"
 
 class TELPropertyInspector;
 

@@ -1,7 +1,7 @@
-#include "designer/inspector/insp_form.h"
+#include "designer/insp/insp_form.h"
 
 #include "core/base/resource_manager.h"
-#include "designer/inspector/insp_editors.h"
+#include "designer/insp/insp_editors.h"
 #include "platform/forms/modal_dialogs.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/message_loop.h"

@@ -1,4 +1,4 @@
-#include "designer/inspector/prop_grid.h"
+#include "designer/insp/prop_grid.h"
 
 #include "core/base/application.h"
 #include "core/base/resource_manager.h"

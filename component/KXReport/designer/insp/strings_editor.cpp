@@ -1,4 +1,4 @@
-#include "designer/inspector/strings_editor.h"
+#include "designer/insp/strings_editor.h"
 
 #include "platform/forms/modal_dialogs.h"
 #include "platform/rtl/codepage.h"

@@ -16,7 +16,7 @@
 #include "designer/dialogs/display_format_editor.h"
 #include "designer/dialogs/group_editor.h"
 #include "designer/dialogs/picture_editor.h"
-#include "designer/inspector/insp_form.h"
+#include "designer/insp/insp_form.h"
 #include "designer/workarea/insert_fields.h"
 #include "designer/workarea/work_space.h"
 #include "platform/forms/modal_dialogs.h"

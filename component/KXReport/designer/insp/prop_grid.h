@@ -4,7 +4,7 @@
 // one property editor to each row, and lets the designers veto or follow every write through
 // OnBeforeModify and OnAfterModify. Names can be shown localized, with a one-line hint, from
 // the engine's UI texts 50001 and up ("PropName=Local name;Hint").
-#include "designer/inspector/prop_editors.h"
+#include "designer/insp/prop_editors.h"
 #include "platform/graphics/types.h"
 
 #include <QColor>

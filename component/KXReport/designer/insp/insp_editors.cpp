@@ -1,4 +1,4 @@
-#include "designer/inspector/insp_editors.h"
+#include "designer/insp/insp_editors.h"
 
 #include "core/base/styles.h"
 #include "core/export/report_designer.h"
@@ -18,7 +18,7 @@
 #include "designer/dialogs/picture_editor.h"
 #include "designer/editors/expression_builder.h"
 #include "designer/editors/memo_editor.h"
-#include "designer/inspector/prop_grid.h"
+#include "designer/insp/prop_grid.h"
 #include "platform/forms/modal_dialogs.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/picture.h"

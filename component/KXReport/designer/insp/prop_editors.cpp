@@ -1,6 +1,6 @@
-#include "designer/inspector/prop_editors.h"
+#include "designer/insp/prop_editors.h"
 
-#include "designer/inspector/strings_editor.h"
+#include "designer/insp/strings_editor.h"
 #include "platform/forms/modal_dialogs.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/colors.h"

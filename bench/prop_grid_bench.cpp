@@ -4,7 +4,7 @@
 #include "core/objects/memo_view.h"
 #include "core/report/page_list.h"
 #include "core/report/report.h"
-#include "designer/inspector/insp_form.h"
+#include "designer/insp/insp_form.h"
 #include "support/band_layouts.h"
 
 #include "gui_bench_main.h"
