@@ -226,6 +226,7 @@ class TKXGridReportDesignerForm : public TKXCustomDesignerForm {
     void ShowTableSizeDialog();
     void RowOrColumnSize(bool rows);
     void InsertColumns(bool right);
+    int AskInsertCount(int title, int label);
     void InsertRows(bool bottom);
     void DeleteColumns();
     void DeleteRows();

@@ -263,28 +263,41 @@ void TKXGridReportDesignerForm::ShowTableSizeDialog() {
     });
 }
 
-void TKXGridReportDesignerForm::InsertColumns(bool right) {
-    if (!OnGridPage()) return;
+// How many rows or columns to insert (1 to 99), asked in the unit dialog without its units;
+// 0 when cancelled.
+int TKXGridReportDesignerForm::AskInsertCount(int title, int label) {
     TKXEditCellWidthForm dialog(this);
-    dialog.setWindowTitle(Text(right ? 45858 : 45854));
-    dialog.ValueLabel->setText(Text(45855));
+    dialog.setWindowTitle(Text(title));
+    dialog.ValueLabel->setText(Text(label));
     dialog.ValueEdit->SetMinValue(1);
     dialog.ValueEdit->SetMaxValue(99);
     dialog.ValueEdit->SetAsInteger(1);
     dialog.ValueEdit->move(120, dialog.ValueEdit->y());
     for (QRadioButton* button : dialog.UnitButtons)
         button->setEnabled(false);
-    if (ShowModalDialog(dialog) != mrOk) return;
-    const int count = dialog.ValueEdit->AsInteger();
+    return ShowModalDialog(dialog) == mrOk ? dialog.ValueEdit->AsInteger() : 0;
+}
+
+namespace {
+
+// Inserted rows and columns are named once at the end, not one by one.
+struct AutoNameOff {
+    explicit AutoNameOff(TKXGridEx& grid) : Grid(grid), AutoName(std::exchange(grid.AutoName, false)) {}
+    ~AutoNameOff() { Grid.AutoName = AutoName; }
+    TKXGridEx& Grid;
+    bool AutoName;
+};
+
+} // namespace
+
+void TKXGridReportDesignerForm::InsertColumns(bool right) {
+    if (!OnGridPage()) return;
+    const int count = AskInsertCount(right ? 45858 : 45854, 45855);
+    if (count <= 0) return;
     const int col = FGrid->GetCol();
     GridBlockCommand([count, col, right](TKXGridEx& grid) {
         if (right && grid.ColCount() == col + 1) return grid.SetColCount(grid.ColCount() + count);
-        const bool autoName = std::exchange(grid.AutoName, false);
-        struct Restore {
-            TKXGridEx& Grid;
-            bool AutoName;
-            ~Restore() { Grid.AutoName = AutoName; }
-        } restore{grid, autoName};
+        const AutoNameOff restore(grid);
         for (int i = 0; i < count; ++i)
             grid.InsertColumn(right ? col + 1 : col, false);
         grid.CreateViewsName();
@@ -294,26 +307,12 @@ void TKXGridReportDesignerForm::InsertColumns(bool right) {
 
 void TKXGridReportDesignerForm::InsertRows(bool bottom) {
     if (!OnGridPage()) return;
-    TKXEditCellWidthForm dialog(this);
-    dialog.setWindowTitle(Text(bottom ? 45859 : 45856));
-    dialog.ValueLabel->setText(Text(45857));
-    dialog.ValueEdit->SetMinValue(1);
-    dialog.ValueEdit->SetMaxValue(99);
-    dialog.ValueEdit->SetAsInteger(1);
-    dialog.ValueEdit->move(120, dialog.ValueEdit->y());
-    for (QRadioButton* button : dialog.UnitButtons)
-        button->setEnabled(false);
-    if (ShowModalDialog(dialog) != mrOk) return;
-    const int count = dialog.ValueEdit->AsInteger();
+    const int count = AskInsertCount(bottom ? 45859 : 45856, 45857);
+    if (count <= 0) return;
     const int row = FGrid->GetRow();
     GridBlockCommand([count, row, bottom](TKXGridEx& grid) {
         if (bottom && grid.RowCount() == row + 1) return grid.SetRowCount(grid.RowCount() + count);
-        const bool autoName = std::exchange(grid.AutoName, false);
-        struct Restore {
-            TKXGridEx& Grid;
-            bool AutoName;
-            ~Restore() { Grid.AutoName = AutoName; }
-        } restore{grid, autoName};
+        const AutoNameOff restore(grid);
         for (int i = 0; i < count; ++i)
             grid.InsertRow(bottom ? row + 1 : row, false);
         grid.CreateViewsName();
