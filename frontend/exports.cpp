@@ -14,6 +14,7 @@
 #include "grid/master/simple_wizard.h"
 #include "output/preview/report_windows.h"
 
+#include "platform/forms/login_dialog.h"
 #include "platform/hostlib/host_services.h"
 
 #include <QApplication>
@@ -38,6 +39,7 @@ void StartLibrary() {
     KXRegisterControlPrinters();
     KXRegisterGridSimpleWizard();
     KXInstallReportWindows();
+    KXInstallLoginDialog();
     KXRegisterBandDesigner();
     KXRegisterGridDesigner();
     KXLibraryGridDesigner();

@@ -10,14 +10,15 @@
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
-#include <QSqlIndex>
 #include <QSqlField>
+#include <QSqlIndex>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QUrl>
 
 #include <atomic>
 #include <map>
+#include <utility>
 
 KX_DEFINE_CLASS(TADOConnection, TComponent)
 KX_DEFINE_CLASS(TCustomADODataSet, TDataSet)
@@ -92,7 +93,27 @@ class SqliteDeclaredTypes {
 
 std::atomic<int> connectionCounter{0};
 
+TLoginDialogProc& LoginDialog() {
+    static TLoginDialogProc proc;
+    return proc;
+}
+
+// The login prompt's answer replaces the connection string's user and password.
+void AskLogin(ConnectionSettings& settings) {
+    const TLoginDialogProc& ask = LoginDialog();
+    if (!ask) return;
+    AnsiString user = cp936::FromUnicode(settings.User);
+    AnsiString password;
+    if (!ask(cp936::FromUnicode(settings.DatabaseName), user, password)) throw EAbort("Operation aborted");
+    settings.User = cp936::ToUnicode(user);
+    settings.Password = cp936::ToUnicode(password);
+}
+
 } // namespace
+
+TLoginDialogProc SetLoginDialogProc(TLoginDialogProc proc) {
+    return std::exchange(LoginDialog(), std::move(proc));
+}
 
 // --- TADOConnection --------------------------------------------------------------------------
 
@@ -123,6 +144,7 @@ void TADOConnection::SetConnected(bool value) {
     if (Connected()) return;
     if (FConnectionString.empty()) throw EDatabaseError("Missing Connection or ConnectionString");
     ConnectionSettings settings = ParseConnectionString(ResolveDataLink(FConnectionString));
+    if (FLoginPrompt) AskLogin(settings);
     if (QSqlDatabase::contains(name)) QSqlDatabase::removeDatabase(name);
     QSqlDatabase db = QSqlDatabase::addDatabase(settings.Driver, name);
     if (!db.isValid()) throw EDatabaseError("Provider cannot be found. It may not be properly installed.");
@@ -326,7 +348,8 @@ void TADOTable::GetIndexNames(TStrings& list) {
     const QString table = cp936::ToUnicode(FTableName);
     QStringList names;
     if (db.driverName() == "QSQLITE")
-        names = CatalogueColumn(db, "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ?", table);
+        names = CatalogueColumn(db, "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ?",
+                                table);
     else if (db.driverName() == "QPSQL")
         names = CatalogueColumn(db, "SELECT indexname FROM pg_indexes WHERE tablename = ?", table);
     else if (QString primary = db.primaryIndex(table).name(); !primary.isEmpty())
@@ -345,11 +368,12 @@ AnsiString TADOTable::IndexFields(const AnsiString& indexName) {
     if (db.driverName() == "QSQLITE") {
         fields = CatalogueColumn(db, "SELECT name FROM pragma_index_info(?) ORDER BY seqno", index);
     } else if (db.driverName() == "QPSQL") {
-        fields = CatalogueColumn(db,
-                                 "SELECT a.attname FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid "
-                                 "JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = ANY(i.indkey) "
-                                 "WHERE c.relname = ? ORDER BY array_position(i.indkey::int2[], a.attnum)",
-                                 index);
+        fields =
+            CatalogueColumn(db,
+                            "SELECT a.attname FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid "
+                            "JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = ANY(i.indkey) "
+                            "WHERE c.relname = ? ORDER BY array_position(i.indkey::int2[], a.attnum)",
+                            index);
     } else {
         QSqlIndex primary = db.primaryIndex(cp936::ToUnicode(FTableName));
         if (primary.name() == index)

@@ -7,6 +7,7 @@
 #include "platform/db/dataset.h"
 #include "platform/rtl/string_list.h"
 
+#include <functional>
 #include <memory>
 
 class QSqlDatabase;
@@ -15,6 +16,14 @@ class QSqlQuery;
 // Where the rows of a result are kept. Rows are always cached here; the setting is kept for
 // the layouts and programs that store it.
 enum TCursorLocation { clUseServer, clUseClient };
+
+// Asks for the user name and password before a connection whose LoginPrompt is set opens:
+// `userName` comes in as the connection string gives it; false means the user cancelled.
+using TLoginDialogProc =
+    std::function<bool(const AnsiString& databaseName, AnsiString& userName, AnsiString& password)>;
+// Installs the process-wide prompt (the forms layer installs its dialog); answers the one it
+// replaces. Without one, connections open with what their connection strings hold.
+TLoginDialogProc SetLoginDialogProc(TLoginDialogProc proc);
 
 class TADOConnection : public TComponent {
     KX_CLASS(TADOConnection)
@@ -35,7 +44,8 @@ class TADOConnection : public TComponent {
     void SetCursorLocation(TCursorLocation value) { FCursorLocation = value; }
 
     // Raises EDatabaseError with the driver's message when the connection fails or the
-    // provider is unknown.
+    // provider is unknown, and the silent EAbort when the user cancels the login prompt. The
+    // password typed there is handed to the driver and kept nowhere else.
     bool Connected() const;
     void SetConnected(bool value);
     void Open() { SetConnected(true); }
