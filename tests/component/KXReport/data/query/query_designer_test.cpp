@@ -1,5 +1,4 @@
 // The visual query builder driven with the mouse and keys on a query over a SQLite file.
-#include "component/KXReport/data/data_support.h"
 #include "data/ado/ado_components.h"
 #include "data/editors/data_editors.h"
 #include "data/query/query_area.h"
@@ -12,6 +11,9 @@
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/string_list.h"
 #include "support/sqlite_file.h"
+
+// After the data components it starts.
+#include "component/KXReport/data/data_support.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -359,4 +361,51 @@ TEST(QueryLinkShape, ArrangementsFollowTheBoxes) {
     const TKXQBLinkShape narrow = KXQBLinkShape(QRect(0, 0, 100, 80), 20, QRect(50, 0, 55, 80), 60);
     EXPECT_EQ(narrow.Bounds.width(), 20);
     EXPECT_EQ(narrow.Line[1], QPoint(8, 7));
+}
+
+// Fields dragged onto the calculated-field list get "Sum"; the function and expression are
+// edited in place; the group page lists the chosen and calculated fields and moves them over.
+TEST_F(QueryDesignerTest, CalculatedFieldsAndGrouping) {
+    Design([](TKXDQueryDesignerForm& form) {
+        PlaceAndLink(form);
+        TKXQBTable* orders = form.Area()->FindTable("orders");
+        TKXQBTable* items = form.Area()->FindTable("items");
+        QTest::mouseClick(orders->List()->viewport(), Qt::LeftButton, {},
+                          CheckMark(*orders->List(), "customer"));
+        ClickPage(form, qbpCalcFields);
+        QTreeWidget* calc = form.CalcList();
+        for (int i = 0; i < 2; ++i)
+            Drag(items->List()->viewport(), RowCentre(*items->List(), "qty"), calc->viewport(),
+                 QPoint(40, 40));
+        ASSERT_EQ(form.Model.CalcFields.size(), 2u) << "no duplicate check";
+        EXPECT_EQ(form.Model.CalcFields[0].Function, "Sum");
+        QTest::mouseDClick(calc->viewport(), Qt::LeftButton, {},
+                           QPoint(20, calc->visualItemRect(calc->topLevelItem(1)).center().y()));
+        ASSERT_EQ(form.Model.CalcFields.size(), 1u) << "a double click deletes";
+        QTest::mouseClick(calc->viewport(), Qt::LeftButton, {},
+                          QPoint(20, calc->visualItemRect(calc->topLevelItem(0)).center().y()));
+        ASSERT_TRUE(form.FunctionCombo()->isVisible());
+        EXPECT_FALSE(form.ExpressionEdit()->isEnabled());
+        form.FunctionCombo()->setFocus();
+        QTest::keyClick(form.FunctionCombo(), Qt::Key_Down);
+        EXPECT_EQ(form.Model.CalcFields[0].Function, "Count");
+
+        ClickPage(form, qbpGroup);
+        QListWidget* source = form.GroupSource();
+        ASSERT_EQ(source->count(), 2);
+        EXPECT_EQ(source->item(1)->text(), "qty");
+        QTest::mouseDClick(source->viewport(), Qt::LeftButton, {}, RowCentre(*source, "orders.customer"));
+        EXPECT_EQ(form.Model.Groups, std::vector<AnsiString>{"orders.customer"});
+        ClickPage(form, qbpFields);
+        ClickPage(form, qbpGroup);
+        EXPECT_EQ(source->count(), 2) << "a grouped field is listed again";
+        ClickPage(form, qbpSql);
+        EXPECT_EQ(EditorText(form),
+                  "SELECT orders.\"customer\", Count(items.qty) qty\r\nFROM orders orders, items items\r\n"
+                  "WHERE orders.\"id\"=items.\"oid\"\r\nGROUP BY orders.\"customer\"");
+        QTest::mouseClick(form.Button("OkButton"), Qt::LeftButton);
+        EXPECT_FALSE(form.isVisible());
+    });
+    Query.SetActive(true);
+    EXPECT_EQ(Query.DataSet()->RecordCount(), 2);
 }
