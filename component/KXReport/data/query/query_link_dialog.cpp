@@ -48,6 +48,7 @@ bool TKXDFormQBLink::Execute(TKXQBLinkItem& link, const AnsiString& field1, cons
         FValues[i]->setText(values[i]);
     FOperators->button(link.Operator)->setChecked(true);
     FJoinTypes->button(link.JoinType)->setChecked(true);
+    KXCentreOnScreen(*this);
     if (ShowModalDialog(*this) != mrOk) return false;
     link.Operator = FOperators->checkedId();
     link.JoinType = FJoinTypes->checkedId();

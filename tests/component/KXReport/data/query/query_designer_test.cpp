@@ -137,6 +137,15 @@ TEST_F(QueryDesignerTest, TablesLinkedAndFieldsChosenWithTheMouse) {
                           CheckMark(*orders->List(), "customer"));
         QTest::mouseClick(items->List()->viewport(), Qt::LeftButton, {}, CheckMark(*items->List(), "qty"));
         EXPECT_EQ(items->List()->item(Row(*items->List(), "qty"))->checkState(), Qt::Checked);
+        QString message;
+        PushModalAnswer([&message](QDialog& box) {
+            message = dynamic_cast<QMessageBox&>(box).text();
+            return mrOk;
+        });
+        QTest::mouseDClick(form.TableList()->viewport(), Qt::LeftButton, {},
+                           RowCentre(*form.TableList(), "items"));
+        EXPECT_EQ(message, "This table is already inserted.");
+        EXPECT_EQ(form.Model.Tables.size(), 2u);
         ASSERT_EQ(form.FieldList()->topLevelItemCount(), 2);
         EXPECT_EQ(form.FieldList()->topLevelItem(1)->text(1), "items.qty");
 
