@@ -361,12 +361,7 @@ void TKXDQueryDesignerForm::HookArea() {
     };
     FArea->LinkOptions = [this](TKXQBLink& link) { EditLinkOptions(link); };
     FArea->Unlink = [this](TKXQBLink& link) {
-        for (size_t i = 0; i < Model.Links.size(); ++i)
-            if (Model.Links[i].Table1 == link.Item().Table1 && Model.Links[i].Field1 == link.Item().Field1 &&
-                Model.Links[i].Table2 == link.Item().Table2 && Model.Links[i].Field2 == link.Item().Field2) {
-                Model.RemoveLink(int(i));
-                break;
-            }
+        if (const int index = Model.IndexOfLink(link.Item()); index >= 0) Model.RemoveLink(index);
         ModelChanged();
     };
 }
@@ -437,10 +432,14 @@ void TKXDQueryDesignerForm::SaveQueryDesign() {
     if (FQuery->UseSqlBuilder) KXWriteQueryDesign(Model, FQuery->BuilderDesign());
 }
 
-void TKXDQueryDesignerForm::LoadQueryDesign() {
-    Model = KXReadQueryDesign(
-        FQuery->BuilderDesign(), [this](const AnsiString& table) { return TableFields(table); },
+TKXQBModel TKXDQueryDesignerForm::ReadDesign(const TStrings& lines) {
+    return KXReadQueryDesign(
+        lines, [this](const AnsiString& table) { return TableFields(table); },
         [this] { ShowError("These tables are already linked."); });
+}
+
+void TKXDQueryDesignerForm::LoadQueryDesign() {
+    Model = ReadDesign(FQuery->BuilderDesign());
     ModelChanged();
 }
 
@@ -553,16 +552,13 @@ void TKXDQueryDesignerForm::MarkClicked(const AnsiString& table, int row, bool m
 }
 
 void TKXDQueryDesignerForm::EditLinkOptions(TKXQBLink& link) {
-    for (TKXQBLinkItem& item : Model.Links) {
-        if (item.Table1 != link.Item().Table1 || item.Field1 != link.Item().Field1 ||
-            item.Table2 != link.Item().Table2 || item.Field2 != link.Item().Field2)
-            continue;
-        TKXDFormQBLink dialog(this);
-        const TKXQBTableBox* box1 = Model.FindTable(item.Table1);
-        const TKXQBTableBox* box2 = Model.FindTable(item.Table2);
-        if (dialog.Execute(item, box1->Fields[item.Field1], box2->Fields[item.Field2])) link.SetItem(item);
-        return;
-    }
+    const int index = Model.IndexOfLink(link.Item());
+    if (index < 0) return;
+    TKXQBLinkItem& item = Model.Links[index];
+    TKXDFormQBLink dialog(this);
+    const TKXQBTableBox* box1 = Model.FindTable(item.Table1);
+    const TKXQBTableBox* box2 = Model.FindTable(item.Table2);
+    if (dialog.Execute(item, box1->Fields[item.Field1], box2->Fields[item.Field2])) link.SetItem(item);
 }
 
 // --- lists and pages ---------------------------------------------------------------------------
@@ -684,9 +680,7 @@ void TKXDQueryDesignerForm::LoadFile(const AnsiString& fileName, int filter) {
         FEditor->SetLines(lines);
         return;
     }
-    TKXQBModel model = KXReadQueryDesign(
-        lines, [this](const AnsiString& table) { return TableFields(table); },
-        [this] { ShowError("These tables are already linked."); });
+    TKXQBModel model = ReadDesign(lines);
     SetBuilderMode(true);
     FQuery->BuilderDesign().Assign(&lines);
     Model = std::move(model);

@@ -107,6 +107,7 @@ class TKXDQueryDesignerForm : public QDialog {
     void HookArea();
 
     std::vector<AnsiString> TableFields(const AnsiString& table) const;
+    TKXQBModel ReadDesign(const TStrings& lines);
     AnsiString Connection() const;
     void FillTables();
     void FieldDropped(const AnsiString& table, int row, QPoint global);

@@ -71,6 +71,14 @@ bool TKXQBModel::AddLink(const TKXQBLinkItem& link) {
     return true;
 }
 
+int TKXQBModel::IndexOfLink(const TKXQBLinkItem& link) const {
+    for (size_t i = 0; i < Links.size(); ++i)
+        if (Links[i].Table1 == link.Table1 && Links[i].Field1 == link.Field1 &&
+            Links[i].Table2 == link.Table2 && Links[i].Field2 == link.Field2)
+            return int(i);
+    return -1;
+}
+
 bool TKXQBModel::FieldLinked(const AnsiString& table, int field) const {
     return std::any_of(Links.begin(), Links.end(), [&](const TKXQBLinkItem& link) {
         return (link.Table1 == table && link.Field1 == field) ||

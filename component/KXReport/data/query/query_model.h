@@ -76,6 +76,8 @@ class TKXQBModel {
     // Links two fields and marks both; false when either box is missing or the two fields are
     // already linked (in either direction). Field indexes out of a box's list raise EListError.
     bool AddLink(const TKXQBLinkItem& link);
+    // The index of the link joining the same fields the same way; -1 when none.
+    int IndexOfLink(const TKXQBLinkItem& link) const;
     // Removes the link; each of its fields is unmarked unless another link still uses it.
     void RemoveLink(int index);
     void RemoveLinksOf(const AnsiString& table);
