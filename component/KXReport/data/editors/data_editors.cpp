@@ -4,9 +4,9 @@
 #include "core/datasource/component_lookup.h"
 #include "core/export/report_designer.h"
 #include "data/ado/ado_components.h"
+#include "data/query/query_designer.h"
 #include "data/remote/remote_components.h"
 #include "designer/insp/insp_form.h"
-#include "designer/insp/strings_editor.h"
 #include "platform/db/ado.h"
 #include "platform/db/remote_data.h"
 #include "platform/rtl/string_list.h"
@@ -60,13 +60,10 @@ TELPropEditorAttrs TSQLBuilderEditor::GetAttributes() {
 void TSQLBuilderEditor::Edit() {
     auto* query = Inspected<TKXDQuery>(*this);
     if (!query) return;
-    TStringList lines;
-    lines.SetText(query->GetSQL());
-    TELStringsEditorDlg dialog;
-    dialog.setWindowTitle(QString::fromStdString(query->Name()));
-    if (!dialog.Execute(lines)) return;
+    TKXDQueryDesignerForm designer;
+    designer.SetQuery(*query);
+    if (!designer.Execute()) return;
     BeforeWrite();
-    query->SetSQL(lines.Text());
     if (KXCurrentDesigner) KXCurrentDesigner->BeforeChange();
     Modified();
 }

@@ -2,18 +2,18 @@
 // and the hidden form, and the SQL text edited in its dialog.
 #include "data/ado/ado_components.h"
 #include "data/editors/data_editors.h"
+#include "data/query/query_designer.h"
 #include "data/remote/remote_components.h"
 #include "data_support.h"
-#include "designer/insp/strings_editor.h"
+#include "designer/script/syn_editor.h"
 #include "platform/db/ado.h"
 #include "platform/forms/modal_dialogs.h"
 #include "platform/rtl/codepage.h"
 #include "support/sqlite_file.h"
 
-#include <QPlainTextEdit>
-#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -92,16 +92,18 @@ TEST_F(DataEditorTest, RemoteValueLists) {
     EXPECT_EQ(Values<TKXDSocketConnection_ServerNameEditor>(socket, "ServerName"), Names{}) << "a Null list";
 }
 
-// The SQL text is typed into the text editor; OK replaces the statement and its parameters.
+// A hand-written statement is typed into the query designer's SQL editor; OK replaces the
+// statement and its parameters.
 TEST_F(DataEditorTest, SqlTextEditedInItsDialog) {
     TKXDADOQuery query;
     query.SetName("ADOQuery2");
+    query.SetDatabaseName("ADODatabase1");
     query.SetSQL("SELECT 1");
     PushModalAnswer([](QDialog& dialog) {
-        auto& editor = dynamic_cast<TELStringsEditorDlg&>(dialog);
-        editor.Memo->selectAll();
-        QTest::keyClicks(editor.Memo, "SELECT * FROM orders WHERE id = :id");
-        QTest::mouseClick(editor.OKButton, Qt::LeftButton);
+        auto& designer = dynamic_cast<TKXDQueryDesignerForm&>(dialog);
+        designer.SqlEditor()->selectAll();
+        QTest::keyClicks(designer.SqlEditor(), "SELECT * FROM orders WHERE id = :id");
+        QTest::mouseClick(designer.Button("OkButton"), Qt::LeftButton);
         return mrOk;
     });
     EditorOf<TSQLBuilderEditor>(query, "SQL")->Edit();
