@@ -27,6 +27,9 @@ class Sketch {
   public:
     Sketch(QPainter& painter, int size) : P(painter), S(size / 16.0) {}
 
+    // Mirrors what follows on the diagonal, x for y: a tool drawn across serves down too.
+    void Transpose() { P.setTransform(QTransform(0, 1, 1, 0, 0, 0)); }
+
     void Box(double x, double y, double w, double h, const QColor& line,
              const QColor& fill = Qt::transparent) {
         if (fill.alpha()) Fill(x, y, w, h, fill);
@@ -143,6 +146,25 @@ void Band(Sketch& s, double y = 4, double h = 8) {
     s.Fill(2, y + 1, 3, h - 2, Blue);
 }
 
+// A page or a band with a plus sign (added) or a cross (deleted).
+void SignedPage(Sketch& s, bool add) {
+    Page(s, 2, 1, 10, 14);
+    TextLines(s, 4, 4, 6, 3);
+    add ? Plus(s) : Cross(s);
+}
+
+void SignedBand(Sketch& s, bool add) {
+    Band(s, 2, 7);
+    add ? Plus(s, 12, 12.5) : Cross(s, 12, 12.5);
+}
+
+// The design grid's dots, four by four.
+void Dots(Sketch& s, const QColor& color) {
+    for (double y : {2.0, 6.0, 10.0, 14.0})
+        for (double x : {2.0, 6.0, 10.0, 14.0})
+            s.Fill(x - 0.5, y - 0.5, 1, 1, color);
+}
+
 void Cylinder(Sketch& s, double x, double y, double w, double h, const QColor& color) {
     s.Poly({{x, y + 1.5}, {x, y + h - 1.5}, {x + w / 2, y + h}, {x + w, y + h - 1.5}, {x + w, y + 1.5}},
            color, color.lighter(150));
@@ -239,114 +261,64 @@ void Edges(Sketch& s, int edges) {
 
 // --- align and size tools ---------------------------------------------------------------------
 
-// Two boxes lined up on a guide: across (guide vertical at x) or down (guide horizontal at y).
-void AlignAcross(Sketch& s, double guide, double firstLeft, double secondLeft) {
+// The tools are drawn across; their twins down are the same drawings transposed.
+
+// Two boxes lined up on a vertical guide.
+void AlignOn(Sketch& s, double guide, double firstLeft, double secondLeft) {
     s.Box(firstLeft, 3, 8, 4, Blue, LightBlue);
     s.Box(secondLeft, 9, 11, 4, Blue, LightBlue);
     s.Line(guide, 1, guide, 14, Ink);
 }
 
-void AlignDown(Sketch& s, double guide, double firstTop, double secondTop) {
-    s.Box(3, firstTop, 4, 8, Blue, LightBlue);
-    s.Box(9, secondTop, 4, 11, Blue, LightBlue);
-    s.Line(1, guide, 14, guide, Ink);
+void Spacing(Sketch& s) {
+    for (double at : {1.0, 6.5, 12.0})
+        s.Box(at, 4, 3, 8, Blue, LightBlue);
+    s.Line(4, 14, 6, 14, Ink);
+    s.Line(10, 14, 12, 14, Ink);
 }
 
-void Spacing(Sketch& s, bool across) {
-    for (double at : {1.0, 6.5, 12.0}) {
-        if (across)
-            s.Box(at, 4, 3, 8, Blue, LightBlue);
-        else
-            s.Box(4, at, 8, 3, Blue, LightBlue);
-    }
-    if (across) {
-        s.Line(4, 14, 6, 14, Ink);
-        s.Line(10, 14, 12, 14, Ink);
-    } else {
-        s.Line(14, 4, 14, 6, Ink);
-        s.Line(14, 10, 14, 12, Ink);
-    }
+void CentreInBand(Sketch& s) {
+    s.Box(1, 3, 14, 10, Gray, LightGray);
+    s.Box(5, 6, 6, 4, Blue, LightBlue);
+    s.Line(8, 1, 8, 14, Ink, true);
 }
 
-void CentreInBand(Sketch& s, bool across) {
-    if (across) {
-        s.Box(1, 3, 14, 10, Gray, LightGray);
-        s.Box(5, 6, 6, 4, Blue, LightBlue);
-        s.Line(8, 1, 8, 14, Ink, true);
-    } else {
-        s.Box(3, 1, 10, 14, Gray, LightGray);
-        s.Box(6, 5, 4, 6, Blue, LightBlue);
-        s.Line(1, 8, 14, 8, Ink, true);
-    }
+void Join(Sketch& s) {
+    s.Box(2, 5, 6, 6, Blue, LightBlue);
+    s.Box(8, 5, 6, 6, Blue, LightBlue);
+    s.Arrow(0.5, 13.5, 5.5, 13.5, Ink);
+    s.Arrow(15.5, 13.5, 10.5, 13.5, Ink);
 }
 
-void Join(Sketch& s, bool across) {
-    if (across) {
-        s.Box(2, 5, 6, 6, Blue, LightBlue);
-        s.Box(8, 5, 6, 6, Blue, LightBlue);
-        s.Arrow(0.5, 13.5, 5.5, 13.5, Ink);
-        s.Arrow(15.5, 13.5, 10.5, 13.5, Ink);
-    } else {
-        s.Box(5, 2, 6, 6, Blue, LightBlue);
-        s.Box(5, 8, 6, 6, Blue, LightBlue);
-        s.Arrow(13.5, 0.5, 13.5, 5.5, Ink);
-        s.Arrow(13.5, 15.5, 13.5, 10.5, Ink);
-    }
+// Two boxes made the same width: the guide marks the width they take.
+void SameSize(Sketch& s, bool smallest) {
+    s.Box(1, 2, 7, 5, Blue, LightBlue);
+    s.Box(1, 9, 14, 5, Blue, LightBlue);
+    s.Line(smallest ? 7 : 14, 1, smallest ? 7 : 14, 14, Ink, true);
+    if (smallest)
+        s.Arrow(14, 11.5, 9, 11.5, Ink);
+    else
+        s.Arrow(7, 4.5, 12.5, 4.5, Ink);
 }
 
-// Two boxes made the same width or height: the guide marks the size they take.
-void SameSize(Sketch& s, bool across, bool smallest) {
-    if (across) {
-        s.Box(1, 2, 7, 5, Blue, LightBlue);
-        s.Box(1, 9, 14, 5, Blue, LightBlue);
-        s.Line(smallest ? 7 : 14, 1, smallest ? 7 : 14, 14, Ink, true);
-        if (smallest)
-            s.Arrow(14, 11.5, 9, 11.5, Ink);
-        else
-            s.Arrow(7, 4.5, 12.5, 4.5, Ink);
+// One box made a step narrower or wider.
+void Step(Sketch& s, bool grow) {
+    s.Box(4, 4, 8, 8, Blue, LightBlue);
+    if (grow) {
+        s.Arrow(6, 8, 1, 8, Ink);
+        s.Arrow(10, 8, 15, 8, Ink);
     } else {
-        s.Box(2, 1, 5, 7, Blue, LightBlue);
-        s.Box(9, 1, 5, 14, Blue, LightBlue);
-        s.Line(1, smallest ? 7 : 14, 14, smallest ? 7 : 14, Ink, true);
-        if (smallest)
-            s.Arrow(11.5, 14, 11.5, 9, Ink);
-        else
-            s.Arrow(4.5, 7, 4.5, 12.5, Ink);
-    }
-}
-
-// One box made a step narrower, wider, lower or higher.
-void Step(Sketch& s, bool across, bool grow) {
-    if (across) {
-        s.Box(4, 4, 8, 8, Blue, LightBlue);
-        if (grow) {
-            s.Arrow(6, 8, 1, 8, Ink);
-            s.Arrow(10, 8, 15, 8, Ink);
-        } else {
-            s.Arrow(0.5, 8, 6, 8, Ink);
-            s.Arrow(15.5, 8, 10, 8, Ink);
-        }
-    } else {
-        s.Box(4, 4, 8, 8, Blue, LightBlue);
-        if (grow) {
-            s.Arrow(8, 6, 8, 1, Ink);
-            s.Arrow(8, 10, 8, 15, Ink);
-        } else {
-            s.Arrow(8, 0.5, 8, 6, Ink);
-            s.Arrow(8, 15.5, 8, 10, Ink);
-        }
+        s.Arrow(0.5, 8, 6, 8, Ink);
+        s.Arrow(15.5, 8, 10, 8, Ink);
     }
 }
 
 // --- grid tables -------------------------------------------------------------------------------
 
-// A three-by-three table with one column (or row) marked, and a sign beside it.
-void TablePart(Sketch& s, bool column, int index, bool add) {
+// A three-by-three table with one column marked (a row, transposed), and a sign beside it.
+void TablePart(Sketch& s, int index, bool add) {
     s.Fill(1, 1, 12, 12, Paper);
-    if (column)
-        s.Fill(1 + 4 * index, 1, 4, 12, MidBlue);
-    else
-        s.Fill(1, 1 + 4 * index, 12, 4, MidBlue);
+    s.Fill(1 + 4 * index, 1, 4, 12, MidBlue);
     Table(s, 1, 1, 12, 12, 3, 3, Qt::transparent, false);
     if (add)
         Plus(s, 12.5, 12.5);
@@ -366,16 +338,11 @@ void MergeCells(Sketch& s, bool merge) {
     }
 }
 
-void MergeLines(Sketch& s, bool columns) {
-    // The merged cell spans the first column (or row): no line crosses it.
+// Two by two cells with the first column merged (the first row, transposed): no line crosses it.
+void MergeLines(Sketch& s) {
     Table(s, 1, 1, 14, 14, 2, 2, Qt::transparent);
-    if (columns) {
-        s.Fill(2, 2, 6, 12, MidBlue);
-        s.Box(1, 1, 8, 14, Ink);
-    } else {
-        s.Fill(2, 2, 12, 6, MidBlue);
-        s.Box(1, 1, 14, 8, Ink);
-    }
+    s.Fill(2, 2, 6, 12, MidBlue);
+    s.Box(1, 1, 8, 14, Ink);
 }
 
 // --- the glyph table ---------------------------------------------------------------------------
@@ -610,18 +577,8 @@ const Drawn Glyphs[] = {
 
     // Band designer tools. The names are the buttons' object names; the grid designer's actions
     // of the same command share the glyph.
-    {"btnAddPage AddPage",
-     [](Sketch& s) {
-         Page(s, 2, 1, 10, 14);
-         TextLines(s, 4, 4, 6, 3);
-         Plus(s);
-     }},
-    {"btnDeletePage DeletePage",
-     [](Sketch& s) {
-         Page(s, 2, 1, 10, 14);
-         TextLines(s, 4, 4, 6, 3);
-         Cross(s);
-     }},
+    {"btnAddPage AddPage", [](Sketch& s) { SignedPage(s, true); }},
+    {"btnDeletePage DeletePage", [](Sketch& s) { SignedPage(s, false); }},
     {"btnAddForm AddDialog",
      [](Sketch& s) {
          Window(s, 1, 1, 12, 11);
@@ -639,26 +596,17 @@ const Drawn Glyphs[] = {
          Table(s, 1, 1, 11, 11, 3, 3, LightBlue);
          Magnifier(s, 7, 7);
      }},
-    {"btnGrid",
-     [](Sketch& s) {
-         for (double y : {2.0, 6.0, 10.0, 14.0})
-             for (double x : {2.0, 6.0, 10.0, 14.0})
-                 s.Fill(x - 0.5, y - 0.5, 1, 1, Ink);
-     }},
+    {"btnGrid", [](Sketch& s) { Dots(s, Ink); }},
     {"btnGridAlign",
      [](Sketch& s) {
-         for (double y : {2.0, 6.0, 10.0, 14.0})
-             for (double x : {2.0, 6.0, 10.0, 14.0})
-                 s.Fill(x - 0.5, y - 0.5, 1, 1, Gray);
+         Dots(s, Gray);
          s.Box(6, 6, 5, 5, Blue, LightBlue);
          s.Line(6, 1, 6, 15, Blue, true);
          s.Line(1, 6, 15, 6, Blue, true);
      }},
     {"btnFitToGrid",
      [](Sketch& s) {
-         for (double y : {2.0, 6.0, 10.0, 14.0})
-             for (double x : {2.0, 6.0, 10.0, 14.0})
-                 s.Fill(x - 0.5, y - 0.5, 1, 1, Gray);
+         Dots(s, Gray);
          s.Box(6, 6, 9, 9, Blue, LightBlue);
          s.Arrow(2, 2, 5.5, 5.5, Ink);
      }},
@@ -695,34 +643,86 @@ const Drawn Glyphs[] = {
     {"InnerLines", [](Sketch& s) { Edges(s, InsideH | InsideV); }},
     {"DiagonalUp", [](Sketch& s) { Edges(s, DiagUp); }},
     {"DiagonalDown", [](Sketch& s) { Edges(s, DiagDown); }},
-    {"btnAlignLeftEdges", [](Sketch& s) { AlignAcross(s, 2, 2, 2); }},
-    {"btnCenterHorz", [](Sketch& s) { AlignAcross(s, 8, 4, 2.5); }},
-    {"btnAlignRightEdges", [](Sketch& s) { AlignAcross(s, 13, 6, 3); }},
-    {"btnAlignTopEdges", [](Sketch& s) { AlignDown(s, 2, 2, 2); }},
-    {"btnCenterVert", [](Sketch& s) { AlignDown(s, 8, 4, 2.5); }},
-    {"btnAlignBottomEdges", [](Sketch& s) { AlignDown(s, 13, 6, 3); }},
-    {"btnSpaceHorz", [](Sketch& s) { Spacing(s, true); }},
-    {"btnSpaceVert", [](Sketch& s) { Spacing(s, false); }},
-    {"btnCenterWindowHorz", [](Sketch& s) { CentreInBand(s, true); }},
-    {"btnCenterWindowVert", [](Sketch& s) { CentreInBand(s, false); }},
-    {"btnJoinHorz", [](Sketch& s) { Join(s, true); }},
-    {"btnJoinVert", [](Sketch& s) { Join(s, false); }},
-    {"btnNarrowest Narrowest", [](Sketch& s) { SameSize(s, true, true); }},
-    {"btnWidest Widest", [](Sketch& s) { SameSize(s, true, false); }},
-    {"btnShortest Lowest", [](Sketch& s) { SameSize(s, false, true); }},
-    {"btnTallest Highest", [](Sketch& s) { SameSize(s, false, false); }},
+    {"btnAlignLeftEdges", [](Sketch& s) { AlignOn(s, 2, 2, 2); }},
+    {"btnCenterHorz", [](Sketch& s) { AlignOn(s, 8, 4, 2.5); }},
+    {"btnAlignRightEdges", [](Sketch& s) { AlignOn(s, 13, 6, 3); }},
+    {"btnAlignTopEdges",
+     [](Sketch& s) {
+         s.Transpose();
+         AlignOn(s, 2, 2, 2);
+     }},
+    {"btnCenterVert",
+     [](Sketch& s) {
+         s.Transpose();
+         AlignOn(s, 8, 4, 2.5);
+     }},
+    {"btnAlignBottomEdges",
+     [](Sketch& s) {
+         s.Transpose();
+         AlignOn(s, 13, 6, 3);
+     }},
+    {"btnSpaceHorz", [](Sketch& s) { Spacing(s); }},
+    {"btnSpaceVert",
+     [](Sketch& s) {
+         s.Transpose();
+         Spacing(s);
+     }},
+    {"btnCenterWindowHorz", [](Sketch& s) { CentreInBand(s); }},
+    {"btnCenterWindowVert",
+     [](Sketch& s) {
+         s.Transpose();
+         CentreInBand(s);
+     }},
+    {"btnJoinHorz", [](Sketch& s) { Join(s); }},
+    {"btnJoinVert",
+     [](Sketch& s) {
+         s.Transpose();
+         Join(s);
+     }},
+    {"btnNarrowest Narrowest", [](Sketch& s) { SameSize(s, true); }},
+    {"btnWidest Widest", [](Sketch& s) { SameSize(s, false); }},
+    {"btnShortest Lowest",
+     [](Sketch& s) {
+         s.Transpose();
+         SameSize(s, true);
+     }},
+    {"btnTallest Highest",
+     [](Sketch& s) {
+         s.Transpose();
+         SameSize(s, false);
+     }},
 
     // Grid designer tools.
-    {"Narrower", [](Sketch& s) { Step(s, true, false); }},
-    {"Wider", [](Sketch& s) { Step(s, true, true); }},
-    {"Lower", [](Sketch& s) { Step(s, false, false); }},
-    {"Higher", [](Sketch& s) { Step(s, false, true); }},
-    {"InsertColumn", [](Sketch& s) { TablePart(s, true, 1, true); }},
-    {"InsertRow", [](Sketch& s) { TablePart(s, false, 1, true); }},
-    {"AppendColumn", [](Sketch& s) { TablePart(s, true, 2, true); }},
-    {"AppendRow", [](Sketch& s) { TablePart(s, false, 2, true); }},
-    {"DeleteColumn", [](Sketch& s) { TablePart(s, true, 1, false); }},
-    {"DeleteRow", [](Sketch& s) { TablePart(s, false, 1, false); }},
+    {"Narrower", [](Sketch& s) { Step(s, false); }},
+    {"Wider", [](Sketch& s) { Step(s, true); }},
+    {"Lower",
+     [](Sketch& s) {
+         s.Transpose();
+         Step(s, false);
+     }},
+    {"Higher",
+     [](Sketch& s) {
+         s.Transpose();
+         Step(s, true);
+     }},
+    {"InsertColumn", [](Sketch& s) { TablePart(s, 1, true); }},
+    {"InsertRow",
+     [](Sketch& s) {
+         s.Transpose();
+         TablePart(s, 1, true);
+     }},
+    {"AppendColumn", [](Sketch& s) { TablePart(s, 2, true); }},
+    {"AppendRow",
+     [](Sketch& s) {
+         s.Transpose();
+         TablePart(s, 2, true);
+     }},
+    {"DeleteColumn", [](Sketch& s) { TablePart(s, 1, false); }},
+    {"DeleteRow",
+     [](Sketch& s) {
+         s.Transpose();
+         TablePart(s, 1, false);
+     }},
     {"GridTableSize",
      [](Sketch& s) {
          Table(s, 1, 1, 10, 10, 3, 3, Qt::transparent);
@@ -730,18 +730,14 @@ const Drawn Glyphs[] = {
      }},
     {"Merge", [](Sketch& s) { MergeCells(s, true); }},
     {"Split", [](Sketch& s) { MergeCells(s, false); }},
-    {"MergeColumns", [](Sketch& s) { MergeLines(s, true); }},
-    {"MergeRows", [](Sketch& s) { MergeLines(s, false); }},
-    {"InsertBand",
+    {"MergeColumns", [](Sketch& s) { MergeLines(s); }},
+    {"MergeRows",
      [](Sketch& s) {
-         Band(s, 2, 7);
-         Plus(s, 12, 12.5);
+         s.Transpose();
+         MergeLines(s);
      }},
-    {"DeleteBand",
-     [](Sketch& s) {
-         Band(s, 2, 7);
-         Cross(s, 12, 12.5);
-     }},
+    {"InsertBand", [](Sketch& s) { SignedBand(s, true); }},
+    {"DeleteBand", [](Sketch& s) { SignedBand(s, false); }},
 };
 
 const QHash<QString, const Drawn*>& Index() {
