@@ -1,7 +1,7 @@
 #pragma once
 // Glyphs of the toolbars, menus, palette and field lists. A name is looked up, in this order, as
-// a bitmap the library stores, as a common command drawn from the icon theme the library ships
-// with, and as a report glyph drawn here; a small lettered placeholder is the last resort.
+// a bitmap the library stores, as a common command drawn from the breeze icon theme, and as a
+// report glyph drawn here; a small lettered placeholder is the last resort.
 #include <QIcon>
 #include <QPixmap>
 
