@@ -383,8 +383,7 @@ void TKXChartEditor::Accept() {
 
 KX_DEFINE_CLASS(TKXChartForm, TObject, nullptr, nullptr)
 
-TKXChartForm::TKXChartForm(QWidget* parent)
-    : TKXChartEditor(408, 259, parent), FCopy(std::make_unique<TKXChartView>()) {
+TKXChartForm::TKXChartForm(QWidget* parent) : TKXChartEditorOf(408, 259, parent) {
     FOptionsExtra = new QWidget;
     auto* extra = new QHBoxLayout(FOptionsExtra);
     extra->setContentsMargins(0, 0, 0, 0);
@@ -496,47 +495,9 @@ void TKXChartForm::FillObjectNames() {
     }
 }
 
-bool TKXChartForm::ShowEditor(TKXChartView& view) {
-    FView = &view;
-    KXCopyViewThroughStream(view, *FCopy);
+void TKXChartForm::FillLists() {
     FillObjectNames();
-    KXFillDataSetList(view, *FDataSet);
-    ShowCopy();
-    if (ShowModalDialog(*this) != mrOk) return false;
-    KXApplyEditedCopy(*FCopy, view);
-    return true;
-}
-
-int TKXChartForm::Count() const {
-    return FCopy->SeriesCount();
-}
-
-TKXSeriesLook& TKXChartForm::Look(int index) {
-    return *FCopy->Series(index);
-}
-
-void TKXChartForm::AppendSeries() {
-    FCopy->AddSeries();
-}
-
-void TKXChartForm::DeleteSeries(int index) {
-    FCopy->DeleteSeries(index);
-}
-
-void TKXChartForm::ExchangeSeries(int a, int b) {
-    FCopy->ExchangeSeries(a, b);
-}
-
-bool TKXChartForm::UseChartSetting() const {
-    return FCopy->GetUseChartSetting();
-}
-
-TChart& TKXChartForm::CopyChart() {
-    return FCopy->Chart();
-}
-
-bool& TKXChartForm::CopyOption(int option) {
-    return option == 0 ? FCopy->ChartDim3D : option == 1 ? FCopy->ChartShowLegend : FCopy->ChartShowAxis;
+    KXFillDataSetList(*FView, *FDataSet);
 }
 
 void TKXChartForm::LoadData(int index) {

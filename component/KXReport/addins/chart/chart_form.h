@@ -7,6 +7,7 @@
 
 #include <QDialog>
 #include <initializer_list>
+#include <memory>
 
 class QButtonGroup;
 class QCheckBox;
@@ -92,14 +93,44 @@ class TKXChartEditor : public QDialog {
     void Accept();
 };
 
-class TKXChartForm : public TKXChartEditor, public TObject {
+// The editor of one kind of chart object: a private copy of the object, whose definitions,
+// options and chart the editor works on. Defined for the two chart objects only.
+template <class View> class TKXChartEditorOf : public TKXChartEditor {
+  public:
+    ~TKXChartEditorOf() override;
+
+    View& Copy() const { return *FCopy; }
+
+    // Edits a copy of the object; on OK the copy goes back between the open designer's
+    // BeforeChange and AfterChange. Answers whether it did.
+    bool ShowEditor(View& view);
+
+  protected:
+    TKXChartEditorOf(int width, int height, QWidget* parent);
+
+    // Fills the data page's lists for the object being edited.
+    virtual void FillLists() = 0;
+
+    int Count() const override;
+    TKXSeriesLook& Look(int index) override;
+    void AppendSeries() override;
+    void DeleteSeries(int index) override;
+    void ExchangeSeries(int a, int b) override;
+    bool UseChartSetting() const override;
+    TChart& CopyChart() override;
+    bool& CopyOption(int option) override;
+
+    std::unique_ptr<View> FCopy;
+    View* FView = nullptr;
+};
+
+class TKXChartForm : public TKXChartEditorOf<TKXChartView>, public TObject {
     Q_OBJECT
     KX_CLASS(TKXChartForm)
   public:
     explicit TKXChartForm(QWidget* parent = nullptr);
     ~TKXChartForm() override;
 
-    TKXChartView& Copy() const { return *FCopy; }
     QButtonGroup* SourceGroup() const { return FSource; }
     QButtonGroup* SortGroup() const { return FSort; }
     QComboBox* XObjectBox() const { return FXObject; }
@@ -112,26 +143,13 @@ class TKXChartForm : public TKXChartEditor, public TObject {
     QLineEdit* TopNumEdit() const { return FTopNum; }
     QLineEdit* TopLabelEdit() const { return FTopLabel; }
 
-    // Edits a copy of the object; on OK the copy goes back between the open designer's
-    // BeforeChange and AfterChange. Answers whether it did.
-    bool ShowEditor(TKXChartView& view);
-
   protected:
-    int Count() const override;
-    TKXSeriesLook& Look(int index) override;
-    void AppendSeries() override;
-    void DeleteSeries(int index) override;
-    void ExchangeSeries(int a, int b) override;
-    bool UseChartSetting() const override;
-    TChart& CopyChart() override;
-    bool& CopyOption(int option) override;
+    void FillLists() override;
     void LoadData(int index) override;
     void StoreData(int index) override;
     void EnableData(bool enabled) override;
 
   private:
-    std::unique_ptr<TKXChartView> FCopy;
-    TKXReportView* FView = nullptr;
     QButtonGroup *FSource = nullptr, *FSort = nullptr;
     QGroupBox *FBandGroup = nullptr, *FDataSetGroup = nullptr, *FFixedGroup = nullptr, *FTopGroup = nullptr;
     QComboBox *FXObject = nullptr, *FYObject = nullptr, *FDataSet = nullptr, *FXField = nullptr,

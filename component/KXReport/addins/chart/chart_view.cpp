@@ -424,59 +424,11 @@ TKXReport* KXReportOfView(const TKXView& view) {
 
 // --- the chart object -------------------------------------------------------------------------
 
-TKXChartView::TKXChartView() : FChart(std::make_unique<TChart>()), FPicture(std::make_unique<TMetafile>()) {
-    BaseName = "Chart";
+TKXChartView::TKXChartView() : TKXChartViewOf("Chart", "CHART") {
     SetWantHook(true);
 }
 
 TKXChartView::~TKXChartView() = default;
-
-TKXChartSeries* TKXChartView::AddSeries() {
-    std::vector<AnsiString> titles;
-    for (const auto& series : FSeries)
-        titles.push_back(series->Title);
-    auto series = std::make_unique<TKXChartSeries>();
-    series->Title = KXNextSeriesTitle(titles);
-    FSeries.push_back(std::move(series));
-    return FSeries.back().get();
-}
-
-void TKXChartView::DeleteSeries(int index) {
-    if (index >= 0 && index < SeriesCount()) FSeries.erase(FSeries.begin() + index);
-}
-
-void TKXChartView::ClearSeries() {
-    FSeries.clear();
-}
-
-TKXChartSeries* TKXChartView::Series(int index) const {
-    return index >= 0 && index < SeriesCount() ? FSeries[size_t(index)].get() : nullptr;
-}
-
-void TKXChartView::ExchangeSeries(int a, int b) {
-    if (Series(a) && Series(b)) std::swap(FSeries[size_t(a)], FSeries[size_t(b)]);
-}
-
-void TKXChartView::AssignChart(const TChart& chart) {
-    ClearSeries();
-    KXCopyChart(chart, *FChart, false);
-    Memo().Clear();
-    FPicture->Clear();
-}
-
-void TKXChartView::ClearContents() {
-    ClearSeries();
-    TKXReportView::ClearContents();
-}
-
-bool TKXChartView::GetPropValue(TObject* object, const AnsiString& name, const script::ScriptArgs& args,
-                                Variant& value) {
-    if (name == "CHART") {
-        value = Variant::FromObject(FChart.get());
-        return true;
-    }
-    return TKXReportView::GetPropValue(object, name, args, value);
-}
 
 void TKXChartView::Prepare() {
     TKXReport* report = KXReportOfView(*this);
@@ -534,17 +486,6 @@ void TKXChartView::PlaceOnEndPage(TStream& stream) {
     Memo().Clear();
     for (const auto& series : FSeries)
         series->ClearData();
-}
-
-void TKXChartView::Draw(TCanvas& canvas) {
-    PrepareCanvas(&canvas);
-    ExpandedLines().Assign(&Memo());
-    FLayout = KXChartLayoutSize(*this);
-    BeginDraw();
-    DrawBackground();
-    ShowChart(canvas);
-    DrawFrame();
-    EndDraw();
 }
 
 void TKXChartView::ShowChart(TCanvas& canvas) {
@@ -611,12 +552,7 @@ void TKXChartView::FillChartFromLines() {
 
 void TKXChartView::SaveToStream(TStream& stream) {
     TKXReportView::SaveToStream(stream);
-    KXWriteWord(stream, 2);
-    KXWriteBoolean(stream, ChartDim3D);
-    KXWriteBoolean(stream, ChartShowLegend);
-    KXWriteBoolean(stream, ChartShowAxis);
-    KXWriteByte(stream, PrintType);
-    KXWriteWord(stream, uint16_t(FSeries.size()));
+    WriteHead(stream, 2);
     for (const auto& series : FSeries) {
         KXWriteString(stream, series->XObject);
         KXWriteString(stream, series->YObject);
@@ -632,20 +568,13 @@ void TKXChartView::SaveToStream(TStream& stream) {
         KXWriteByte(stream, series->SortOrder);
         KXWriteString(stream, series->DataSet);
     }
-    const bool picture = FSeries.empty() && Memo().Count() == 0;
-    KXWriteChartBlocks(stream, *this, *FChart, picture, GetUseChartSetting());
+    WriteTail(stream, FSeries.empty() && Memo().Count() == 0);
 }
 
 void TKXChartView::LoadFromStream(TStream& stream) {
     TKXReportView::LoadFromStream(stream);
-    ClearSeries();
-    FPicture->Clear();
-    const uint16_t version = KXReadWord(stream);
-    ChartDim3D = KXReadBoolean(stream);
-    ChartShowLegend = KXReadBoolean(stream);
-    ChartShowAxis = KXReadBoolean(stream);
-    PrintType = TKXPrintMethodType(KXReadByte(stream) & 1);
-    const int count = KXReadWord(stream);
+    int count = 0;
+    const uint16_t version = ReadHead(stream, count);
     for (int i = 0; i < count; ++i) {
         auto series = std::make_unique<TKXChartSeries>();
         series->XObject = KXReadString(stream);
@@ -666,7 +595,7 @@ void TKXChartView::LoadFromStream(TStream& stream) {
         }
         FSeries.push_back(std::move(series));
     }
-    KXReadChartBlocks(stream, *FPicture, *FChart);
+    ReadTail(stream);
 }
 
 void TKXChartView::ShowEditor() {

@@ -87,11 +87,12 @@ void KXWriteChartBlocks(TStream& stream, TKXReportView& view, const TChart& char
 // EReadError.
 void KXReadChartBlocks(TStream& stream, TMetafile& picture, TChart& chart);
 
-class TKXChartView : public TKXReportView {
-    KX_CLASS(TKXChartView)
+// What the chart and the database chart objects share: the options, the picture kept for an
+// object without definitions, the series definitions, the drawing frame and the stream's head
+// and tail. Defined for the two objects' definition and chart types only.
+template <class TDefinition, class TChartClass> class TKXChartViewOf : public TKXReportView {
   public:
-    TKXChartView();
-    ~TKXChartView() override;
+    ~TKXChartViewOf() override;
 
     TKXPrintMethodType PrintType = kxptMetafile;
     bool ChartDim3D = true;
@@ -102,30 +103,64 @@ class TKXChartView : public TKXReportView {
     bool GetDirectDraw() const { return GetFlag(kxflChartDirectDraw); }
     void SetDirectDraw(bool value) { SetFlag(kxflChartDirectDraw, value); }
 
-    TChart& Chart() const { return *FChart; }
+    TChartClass& Chart() const { return *FChart; }
     TMetafile& Picture() const { return *FPicture; }
 
-    TKXChartSeries* AddSeries();
+    TDefinition* AddSeries();
     void DeleteSeries(int index);
     void ClearSeries();
-    TKXChartSeries* Series(int index) const;
+    TDefinition* Series(int index) const;
     int SeriesCount() const { return int(FSeries.size()); }
     // Exchanges two definitions (the editor's move up and down).
     void ExchangeSeries(int a, int b);
-    // Takes over `chart`'s settings and active series; the definitions and the memo go.
-    void AssignChart(const TChart& chart);
 
     void ClearContents() override;
-    AnsiString GetCaption() const override { return "[Chart]"; }
     bool GetPropValue(TObject* object, const AnsiString& name, const script::ScriptArgs& args,
                       Variant& value) override;
+    void Draw(TCanvas& canvas) override;
+    void DefinePopupMenu(QMenu&) override {}
+
+  protected:
+    // `scriptName`: the upper-cased script member that answers the chart itself.
+    TKXChartViewOf(const char* baseName, const char* scriptName);
+
+    // Takes over `chart`'s settings and its series (the inactive ones with `inactiveToo`); the
+    // definitions, the memo and the picture go.
+    void TakeChart(const TChart& chart, bool inactiveToo);
+    // The stream's head: a version word, the three options, the print method and the number of
+    // definitions; reading it empties the definitions and the picture and answers the version.
+    void WriteHead(TStream& stream, uint16_t version) const;
+    uint16_t ReadHead(TStream& stream, int& count);
+    // The tail: the picture (when `picture`) and the chart block.
+    void WriteTail(TStream& stream, bool picture);
+    void ReadTail(TStream& stream);
+    // Draws the chart between the background and the frame.
+    virtual void ShowChart(TCanvas& canvas) = 0;
+
+    std::vector<std::unique_ptr<TDefinition>> FSeries;
+    std::unique_ptr<TChartClass> FChart;
+    std::unique_ptr<TMetafile> FPicture;
+    QSize FLayout;
+
+  private:
+    const char* FScriptName;
+};
+
+class TKXChartView : public TKXChartViewOf<TKXChartSeries, TChart> {
+    KX_CLASS(TKXChartView)
+  public:
+    TKXChartView();
+    ~TKXChartView() override;
+
+    // Takes over `chart`'s settings and active series; the definitions and the memo go.
+    void AssignChart(const TChart& chart) { TakeChart(chart, false); }
+
+    AnsiString GetCaption() const override { return "[Chart]"; }
     void Prepare() override;
     void HookNotify() override;
     void BeforePlaceOnEndPage(TStream& stream) override;
     void PlaceOnEndPage(TStream& stream) override;
-    void Draw(TCanvas& canvas) override;
     void ShowEditor() override;
-    void DefinePopupMenu(QMenu&) override {}
     void LoadFromStream(TStream& stream) override;
     void SaveToStream(TStream& stream) override;
 
@@ -134,14 +169,10 @@ class TKXChartView : public TKXReportView {
     // Builds every series and adds its two data lines to the expanded lines.
     void StoreSeriesData();
     // Fills the hidden chart from the data lines in the memo and paints it.
-    void ShowChart(TCanvas& canvas);
+    void ShowChart(TCanvas& canvas) override;
 
   private:
-    std::vector<std::unique_ptr<TKXChartSeries>> FSeries;
-    std::unique_ptr<TChart> FChart;
-    std::unique_ptr<TMetafile> FPicture;
     AnsiString FFirstPassText;
-    QSize FLayout;
 
     void FillChartFromLines();
 };

@@ -41,62 +41,12 @@ const TPropTable& DBChartProperties() {
 KX_DEFINE_CLASS(TKXDBChartView, TKXReportView, DBChartProperties, CreateInstance<TKXDBChartView>)
 KX_DEFINE_CLASS(TKXDBChartObject, TComponent, nullptr, CreateInstance<TKXDBChartObject>)
 
-TKXDBChartView::TKXDBChartView()
-    : FChart(std::make_unique<TDBChart>()), FPicture(std::make_unique<TMetafile>()) {
-    BaseName = "DBChart";
-}
+TKXDBChartView::TKXDBChartView() : TKXChartViewOf("DBChart", "DBCHART") {}
 
 TKXDBChartView::~TKXDBChartView() = default;
 
-TKXDBChartSeries* TKXDBChartView::AddSeries() {
-    std::vector<AnsiString> titles;
-    for (const auto& series : FSeries)
-        titles.push_back(series->Title);
-    FSeries.push_back(std::make_unique<TKXDBChartSeries>());
-    FSeries.back()->Title = KXNextSeriesTitle(titles);
-    return FSeries.back().get();
-}
-
-void TKXDBChartView::DeleteSeries(int index) {
-    if (index >= 0 && index < SeriesCount()) FSeries.erase(FSeries.begin() + index);
-}
-
-void TKXDBChartView::ClearSeries() {
-    FSeries.clear();
-}
-
-TKXDBChartSeries* TKXDBChartView::Series(int index) const {
-    return index >= 0 && index < SeriesCount() ? FSeries[size_t(index)].get() : nullptr;
-}
-
-void TKXDBChartView::ExchangeSeries(int a, int b) {
-    if (Series(a) && Series(b)) std::swap(FSeries[size_t(a)], FSeries[size_t(b)]);
-}
-
-void TKXDBChartView::AssignChart(const TChart& chart) {
-    ClearSeries();
-    KXCopyChart(chart, *FChart, true);
-    Memo().Clear();
-    FPicture->Clear();
-}
-
 bool TKXDBChartView::Bound() const {
     return std::any_of(FSeries.begin(), FSeries.end(), [](const auto& series) { return series->Bound(); });
-}
-
-void TKXDBChartView::ClearContents() {
-    ClearSeries();
-    TKXReportView::ClearContents();
-}
-
-bool TKXDBChartView::GetPropValue(TObject* object, const AnsiString& name, const script::ScriptArgs& args,
-                                  Variant& value) {
-    // Script names arrive upper-cased.
-    if (name == "DBCHART") {
-        value = Variant::FromObject(FChart.get());
-        return true;
-    }
-    return TKXReportView::GetPropValue(object, name, args, value);
 }
 
 void TKXDBChartView::PlaceOnEndPage(TStream& stream) {
@@ -104,18 +54,7 @@ void TKXDBChartView::PlaceOnEndPage(TStream& stream) {
     Memo().Clear();
 }
 
-void TKXDBChartView::Draw(TCanvas& canvas) {
-    PrepareCanvas(&canvas);
-    ExpandedLines().Assign(&Memo());
-    FLayout = KXChartLayoutSize(*this);
-    BeginDraw();
-    DrawBackground();
-    ShowChart();
-    DrawFrame();
-    EndDraw();
-}
-
-void TKXDBChartView::ShowChart() {
+void TKXDBChartView::ShowChart(TCanvas&) {
     if (!Bound() && Memo().Count() == 0) {
         if (Canvas()) KXShowStoredChart(*this, *Canvas(), *FPicture, *FChart, PrintType, FLayout);
         return;
@@ -173,12 +112,7 @@ void TKXDBChartView::ReadRecords(TKXDBChartSeries& definition, TChartSeries& ser
 
 void TKXDBChartView::SaveToStream(TStream& stream) {
     TKXReportView::SaveToStream(stream);
-    KXWriteWord(stream, 0);
-    KXWriteBoolean(stream, ChartDim3D);
-    KXWriteBoolean(stream, ChartShowLegend);
-    KXWriteBoolean(stream, ChartShowAxis);
-    KXWriteByte(stream, PrintType);
-    KXWriteWord(stream, uint16_t(FSeries.size()));
+    WriteHead(stream, 0);
     for (const auto& series : FSeries) {
         for (const AnsiString* text :
              {&series->DataSet, &series->XValues, &series->YValues, &series->Labels, &series->Title})
@@ -192,19 +126,13 @@ void TKXDBChartView::SaveToStream(TStream& stream) {
     const bool named = std::any_of(FSeries.begin(), FSeries.end(), [](const auto& series) {
         return !series->XValues.empty() || !series->YValues.empty();
     });
-    KXWriteChartBlocks(stream, *this, *FChart, !named && Memo().Count() == 0, GetUseChartSetting());
+    WriteTail(stream, !named && Memo().Count() == 0);
 }
 
 void TKXDBChartView::LoadFromStream(TStream& stream) {
     TKXReportView::LoadFromStream(stream);
-    ClearSeries();
-    FPicture->Clear();
-    KXReadWord(stream);
-    ChartDim3D = KXReadBoolean(stream);
-    ChartShowLegend = KXReadBoolean(stream);
-    ChartShowAxis = KXReadBoolean(stream);
-    PrintType = TKXPrintMethodType(KXReadByte(stream) & 1);
-    const int count = KXReadWord(stream);
+    int count = 0;
+    ReadHead(stream, count);
     for (int i = 0; i < count; ++i) {
         auto series = std::make_unique<TKXDBChartSeries>();
         for (AnsiString* text :
@@ -217,7 +145,7 @@ void TKXDBChartView::LoadFromStream(TStream& stream) {
         series->MarksStyle = KXReadByte(stream);
         FSeries.push_back(std::move(series));
     }
-    KXReadChartBlocks(stream, *FPicture, *FChart);
+    ReadTail(stream);
 }
 
 void TKXDBChartView::ShowEditor() {
@@ -229,8 +157,7 @@ void TKXDBChartView::ShowEditor() {
 
 KX_DEFINE_CLASS(TKXDBChartForm, TObject, nullptr, nullptr)
 
-TKXDBChartForm::TKXDBChartForm(QWidget* parent)
-    : TKXChartEditor(407, 252, parent), FCopy(std::make_unique<TKXDBChartView>()) {
+TKXDBChartForm::TKXDBChartForm(QWidget* parent) : TKXChartEditorOf(407, 252, parent) {
     BuildCommon(BuildDataPage(), 45592, nullptr);
 }
 
@@ -263,46 +190,8 @@ QWidget* TKXDBChartForm::BuildDataPage() {
     return page;
 }
 
-bool TKXDBChartForm::ShowEditor(TKXDBChartView& view) {
-    FView = &view;
-    KXCopyViewThroughStream(view, *FCopy);
-    KXFillDataSetList(view, *FDataSet);
-    ShowCopy();
-    if (ShowModalDialog(*this) != mrOk) return false;
-    KXApplyEditedCopy(*FCopy, view);
-    return true;
-}
-
-int TKXDBChartForm::Count() const {
-    return FCopy->SeriesCount();
-}
-
-TKXSeriesLook& TKXDBChartForm::Look(int index) {
-    return *FCopy->Series(index);
-}
-
-void TKXDBChartForm::AppendSeries() {
-    FCopy->AddSeries();
-}
-
-void TKXDBChartForm::DeleteSeries(int index) {
-    FCopy->DeleteSeries(index);
-}
-
-void TKXDBChartForm::ExchangeSeries(int a, int b) {
-    FCopy->ExchangeSeries(a, b);
-}
-
-bool TKXDBChartForm::UseChartSetting() const {
-    return FCopy->GetUseChartSetting();
-}
-
-TChart& TKXDBChartForm::CopyChart() {
-    return FCopy->Chart();
-}
-
-bool& TKXDBChartForm::CopyOption(int option) {
-    return option == 0 ? FCopy->ChartDim3D : option == 1 ? FCopy->ChartShowLegend : FCopy->ChartShowAxis;
+void TKXDBChartForm::FillLists() {
+    KXFillDataSetList(*FView, *FDataSet);
 }
 
 void TKXDBChartForm::LoadData(int index) {

@@ -16,91 +16,53 @@ struct TKXDBChartSeries : TKXSeriesLook {
     bool Bound() const { return !DataSet.empty() && (!XValues.empty() || !YValues.empty()); }
 };
 
-class TKXDBChartView : public TKXReportView {
+class TKXDBChartView : public TKXChartViewOf<TKXDBChartSeries, TDBChart> {
     KX_CLASS(TKXDBChartView)
   public:
     TKXDBChartView();
     ~TKXDBChartView() override;
 
-    TKXPrintMethodType PrintType = kxptMetafile;
-    bool ChartDim3D = true;
-    bool ChartShowLegend = true;
-    bool ChartShowAxis = false;
-    bool GetUseChartSetting() const { return GetFlag(kxflUseChartSetting); }
-    void SetUseChartSetting(bool value) { SetFlag(kxflUseChartSetting, value); }
-    bool GetDirectDraw() const { return GetFlag(kxflChartDirectDraw); }
-    void SetDirectDraw(bool value) { SetFlag(kxflChartDirectDraw, value); }
-
-    TDBChart& Chart() const { return *FChart; }
-    TMetafile& Picture() const { return *FPicture; }
-
-    TKXDBChartSeries* AddSeries();
-    void DeleteSeries(int index);
-    void ClearSeries();
-    TKXDBChartSeries* Series(int index) const;
-    int SeriesCount() const { return int(FSeries.size()); }
-    void ExchangeSeries(int a, int b);
     // Takes over `chart`'s settings and all its series, active or not.
-    void AssignChart(const TChart& chart);
+    void AssignChart(const TChart& chart) { TakeChart(chart, true); }
     // Some definition names a data set and an x or a y values field.
     bool Bound() const;
 
-    void ClearContents() override;
     AnsiString GetCaption() const override { return "[DBChart]"; }
-    bool GetPropValue(TObject* object, const AnsiString& name, const script::ScriptArgs& args,
-                      Variant& value) override;
     void Prepare() override { Memo().Clear(); }
     void PlaceOnEndPage(TStream& stream) override;
-    void Draw(TCanvas& canvas) override;
     void ShowEditor() override;
-    void DefinePopupMenu(QMenu&) override {}
     void LoadFromStream(TStream& stream) override;
     void SaveToStream(TStream& stream) override;
 
-    void ShowChart();
+    // Reads the bound definitions' records into the chart and paints it on the object's
+    // canvas; an object without them shows what it keeps.
+    void ShowChart(TCanvas& canvas) override;
 
   private:
-    std::vector<std::unique_ptr<TKXDBChartSeries>> FSeries;
-    std::unique_ptr<TDBChart> FChart;
-    std::unique_ptr<TMetafile> FPicture;
-    QSize FLayout;
-
     // Reads the data set's records into the series; a field the data set lacks unbinds the
     // definition.
     void ReadRecords(TKXDBChartSeries& definition, TChartSeries& series);
 };
 
-class TKXDBChartForm : public TKXChartEditor, public TObject {
+class TKXDBChartForm : public TKXChartEditorOf<TKXDBChartView>, public TObject {
     Q_OBJECT
     KX_CLASS(TKXDBChartForm)
   public:
     explicit TKXDBChartForm(QWidget* parent = nullptr);
     ~TKXDBChartForm() override;
 
-    TKXDBChartView& Copy() const { return *FCopy; }
     QComboBox* DataSetBox() const { return FDataSet; }
     QComboBox* LabelsBox() const { return FLabels; }
     QComboBox* YFieldBox() const { return FYField; }
     QComboBox* XFieldBox() const { return FXField; }
 
-    bool ShowEditor(TKXDBChartView& view);
-
   protected:
-    int Count() const override;
-    TKXSeriesLook& Look(int index) override;
-    void AppendSeries() override;
-    void DeleteSeries(int index) override;
-    void ExchangeSeries(int a, int b) override;
-    bool UseChartSetting() const override;
-    TChart& CopyChart() override;
-    bool& CopyOption(int option) override;
+    void FillLists() override;
     void LoadData(int index) override;
     void StoreData(int index) override;
     void EnableData(bool enabled) override;
 
   private:
-    std::unique_ptr<TKXDBChartView> FCopy;
-    TKXReportView* FView = nullptr;
     QGroupBox* FGroup = nullptr;
     QComboBox *FDataSet = nullptr, *FLabels = nullptr, *FYField = nullptr, *FXField = nullptr;
 

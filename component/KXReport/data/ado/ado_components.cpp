@@ -63,24 +63,9 @@ KX_DEFINE_CLASS(TKXDADOQuery, TKXDQuery, nullptr, CreateInstance<TKXDADOQuery>)
 
 // --- TKXDADODatabase -------------------------------------------------------------------------
 
-TKXDADODatabase::TKXDADODatabase()
-    : FConnection(new TADOConnection(KXDialogForm)), FHiddenForm(KXDialogForm) {
+TKXDADODatabase::TKXDADODatabase() : TKXDConnectionOf(new TADOConnection(KXDialogForm)) {
     BaseName = "ADODatabase";
     BitmapName = "KXD_ADODB";
-    WrappedComponent = FConnection;
-}
-
-TKXDADODatabase::~TKXDADODatabase() {
-    WrappedComponent = nullptr;
-    if (!FHiddenForm || FHiddenForm == KXDialogForm) delete FConnection;
-}
-
-bool TKXDADODatabase::GetConnected() const {
-    return FConnection->Connected();
-}
-
-void TKXDADODatabase::SetConnected(bool value) {
-    FConnection->SetConnected(value);
 }
 
 AnsiString TKXDADODatabase::GetConnectionString() const {
@@ -91,24 +76,12 @@ void TKXDADODatabase::SetConnectionString(const AnsiString& value) {
     FConnection->SetConnectionString(value);
 }
 
-bool TKXDADODatabase::GetLoginPrompt() const {
-    return FConnection->LoginPrompt();
-}
-
-void TKXDADODatabase::SetLoginPrompt(bool value) {
-    FConnection->SetLoginPrompt(value);
-}
-
 int TKXDADODatabase::GetCursorLocation() const {
     return FConnection->CursorLocation();
 }
 
 void TKXDADODatabase::SetCursorLocation(int value) {
     FConnection->SetCursorLocation(CursorLocationOf(value));
-}
-
-void TKXDADODatabase::NameChanged() {
-    FConnection->SetName(Name());
 }
 
 void TKXDADODatabase::ShowEditor() {
@@ -149,75 +122,33 @@ void TKXDADODatabase::LoadFromStream(TStream& stream) {
 
 // --- TKXDADOTable ----------------------------------------------------------------------------
 
-TKXDADOTable::TKXDADOTable() : FTable(new TADOTable(KXDialogForm)) {
+TKXDADOTable::TKXDADOTable() : TKXDTableOf(new TADOTable(KXDialogForm)) {
     BaseName = "ADOTable";
     BitmapName = "KXD_ADOTABLE";
-    AttachDataSet(FTable);
-    WrappedComponent = FTable;
 }
 
 AnsiString TKXDADOTable::GetTableName() const {
-    return FTable->TableName();
+    return FData->TableName();
 }
 
 void TKXDADOTable::SetTableName(const AnsiString& name) {
-    FTable->SetTableName(name);
+    FData->SetTableName(name);
 }
 
 AnsiString TKXDADOTable::GetDatabaseName() const {
-    return KXDComponentPath(FTable->Connection());
+    return KXDComponentPath(FData->Connection());
 }
 
 void TKXDADOTable::SetDatabaseName(const AnsiString& name) {
-    FTable->Close();
-    FTable->SetConnection(FindConnection(name));
-}
-
-AnsiString TKXDADOTable::GetFilter() const {
-    return FTable->Filter();
-}
-
-void TKXDADOTable::SetFilter(const AnsiString& text) {
-    KXDSetFilterText(*FTable, text);
-}
-
-AnsiString TKXDADOTable::GetIndexName() const {
-    return FTable->IndexName();
-}
-
-void TKXDADOTable::SetIndexName(const AnsiString& name) {
-    FTable->SetIndexName(name);
-}
-
-AnsiString TKXDADOTable::GetIndexFieldNames() const {
-    return FTable->IndexFieldNames();
-}
-
-void TKXDADOTable::SetIndexFieldNames(const AnsiString& names) {
-    FTable->SetIndexFieldNames(names);
-}
-
-AnsiString TKXDADOTable::GetMasterFields() const {
-    return FTable->MasterFields();
-}
-
-void TKXDADOTable::SetMasterFields(const AnsiString& names) {
-    FTable->SetMasterFields(names);
-}
-
-AnsiString TKXDADOTable::GetMasterSource() const {
-    return KXDDataSetPath(KXDialogForm, FTable->MasterSource());
-}
-
-void TKXDADOTable::SetMasterSource(const AnsiString& name) {
-    FTable->SetMasterSource(KXDMasterDataSource(name));
+    FData->Close();
+    FData->SetConnection(FindConnection(name));
 }
 
 void TKXDADOTable::GetIndexNames(TStrings& list) {
-    if (FTable->TableName().empty()) return;
+    if (FData->TableName().empty()) return;
     try {
         TStringList names;
-        FTable->GetIndexNames(names);
+        FData->GetIndexNames(names);
         for (int i = 0; i < names.Count(); ++i)
             if (!names.Strings(i).empty()) list.Add(names.Strings(i));
     } catch (const std::exception&) {
@@ -226,12 +157,12 @@ void TKXDADOTable::GetIndexNames(TStrings& list) {
 
 void TKXDADOTable::SaveToStream(TStream& stream) {
     TKXDTable::SaveToStream(stream);
-    WriteCursorSection(stream, FTable->CursorLocation());
+    WriteCursorSection(stream, FData->CursorLocation());
 }
 
 void TKXDADOTable::LoadFromStream(TStream& stream) {
     TKXDTable::LoadFromStream(stream);
-    FTable->SetCursorLocation(ReadCursorSection(stream));
+    FData->SetCursorLocation(ReadCursorSection(stream));
 }
 
 // --- TKXDADOQuery ----------------------------------------------------------------------------

@@ -3,68 +3,44 @@
 // platform (SQLite, PostgreSQL and ODBC through QtSql). Each wraps one live ADO component of
 // the hidden dialog form named like the object, so tables and queries find their connection
 // by name. Values always reach the database as bound parameters.
-#include "data/components/data_components.h"
+#include "data/components/wrapped_components.h"
+#include "platform/db/ado.h"
 
-class TADOConnection;
 class TADOQuery;
-class TADOTable;
 
-class TKXDADODatabase : public TKXDialogComponent {
+class TKXDADODatabase : public TKXDConnectionOf<TADOConnection> {
     KX_CLASS(TKXDADODatabase)
   public:
     TKXDADODatabase();
-    ~TKXDADODatabase() override;
 
     TADOConnection* Database() const { return FConnection; }
-    bool GetConnected() const;
-    void SetConnected(bool value);
     AnsiString GetConnectionString() const;
     // Disconnects first.
     void SetConnectionString(const AnsiString& value);
-    bool GetLoginPrompt() const;
-    void SetLoginPrompt(bool value);
     int GetCursorLocation() const;
     void SetCursorLocation(int value);
 
-    void NameChanged() override;
     // The connection-source dialog on the connection string.
     void ShowEditor() override;
     void LoadFromStream(TStream& stream) override;
     void SaveToStream(TStream& stream) override;
-
-  private:
-    TADOConnection* FConnection = nullptr;
-    TComponent* FHiddenForm = nullptr;
 };
 
-class TKXDADOTable : public TKXDTable {
+class TKXDADOTable : public TKXDTableOf<TADOTable> {
     KX_CLASS(TKXDADOTable)
   public:
     TKXDADOTable();
-    TADOTable& Table() const { return *FTable; }
+    TADOTable& Table() const { return *FData; }
 
     AnsiString GetTableName() const override;
     void SetTableName(const AnsiString& name) override;
     AnsiString GetDatabaseName() const override;
     void SetDatabaseName(const AnsiString& name) override;
-    AnsiString GetFilter() const override;
-    void SetFilter(const AnsiString& text) override;
-    AnsiString GetIndexName() const override;
-    void SetIndexName(const AnsiString& name) override;
-    AnsiString GetIndexFieldNames() const override;
-    void SetIndexFieldNames(const AnsiString& names) override;
-    AnsiString GetMasterFields() const override;
-    void SetMasterFields(const AnsiString& names) override;
-    AnsiString GetMasterSource() const override;
-    void SetMasterSource(const AnsiString& name) override;
     // Database errors are swallowed.
     void GetIndexNames(TStrings& list) override;
 
     void LoadFromStream(TStream& stream) override;
     void SaveToStream(TStream& stream) override;
-
-  private:
-    TADOTable* FTable;
 };
 
 class TKXDADOQuery : public TKXDQuery {

@@ -87,60 +87,33 @@ KX_DEFINE_CLASS(TKXDClientDataSet, TKXDTable, ClientProperties, CreateInstance<T
 
 // --- TKXDRemoteConnection --------------------------------------------------------------------
 
-TKXDRemoteConnection::TKXDRemoteConnection(TCustomRemoteServer* server)
-    : FServer(server), FHiddenForm(KXDialogForm) {
-    WrappedComponent = server;
+TKXDRemoteConnection::TKXDRemoteConnection(TCustomRemoteServer* server) : TKXDConnectionOf(server) {
     SetNoUndo(true);
 }
 
-TKXDRemoteConnection::~TKXDRemoteConnection() {
-    WrappedComponent = nullptr;
-    if (!FHiddenForm || FHiddenForm == KXDialogForm) delete FServer;
-}
-
-bool TKXDRemoteConnection::GetConnected() const {
-    return FServer->Connected();
-}
-
-void TKXDRemoteConnection::SetConnected(bool value) {
-    FServer->SetConnected(value);
-}
-
-bool TKXDRemoteConnection::GetLoginPrompt() const {
-    return FServer->LoginPrompt();
-}
-
-void TKXDRemoteConnection::SetLoginPrompt(bool value) {
-    FServer->SetLoginPrompt(value);
-}
-
 AnsiString TKXDRemoteConnection::GetServerGUID() const {
-    return FServer->ServerGUID();
+    return FConnection->ServerGUID();
 }
 
 void TKXDRemoteConnection::SetServerGUID(const AnsiString& value) {
-    FServer->SetServerGUID(value);
+    FConnection->SetServerGUID(value);
 }
 
 AnsiString TKXDRemoteConnection::GetServerName() const {
-    return FServer->ServerName();
+    return FConnection->ServerName();
 }
 
 void TKXDRemoteConnection::SetServerName(const AnsiString& value) {
-    FServer->SetServerName(value);
+    FConnection->SetServerName(value);
 }
 
 AnsiString TKXDRemoteConnection::GetObjectBroker() const {
-    return KXDComponentPath(FServer->ObjectBroker());
+    return KXDComponentPath(FConnection->ObjectBroker());
 }
 
 void TKXDRemoteConnection::SetObjectBroker(const AnsiString& name) {
     if (auto* broker = dynamic_cast<TCustomObjectBroker*>(KXFindComponent(KXDialogForm, name)))
-        FServer->SetObjectBroker(broker);
-}
-
-void TKXDRemoteConnection::NameChanged() {
-    FServer->SetName(Name());
+        FConnection->SetObjectBroker(broker);
 }
 
 void TKXDRemoteConnection::AfterLoad() {
@@ -250,95 +223,57 @@ void TKXDSocketConnection::LoadFromStream(TStream& stream) {
 
 // --- TKXDClientDataSet -----------------------------------------------------------------------
 
-TKXDClientDataSet::TKXDClientDataSet() : FClient(new TClientDataSet(KXDialogForm)) {
+TKXDClientDataSet::TKXDClientDataSet() : TKXDTableOf(new TClientDataSet(KXDialogForm)) {
     BaseName = "ClientDataSet";
     BitmapName = "KXD_CLIENTDATASET";
-    AttachDataSet(FClient);
-    WrappedComponent = FClient;
 }
 
 AnsiString TKXDClientDataSet::GetRemoteServer() const {
-    return KXDComponentPath(FClient->RemoteServer());
+    return KXDComponentPath(FData->RemoteServer());
 }
 
 void TKXDClientDataSet::SetRemoteServer(const AnsiString& name) {
-    FClient->Close();
+    FData->Close();
     if (auto* server = dynamic_cast<TCustomRemoteServer*>(KXFindComponent(KXDialogForm, name))) {
-        FClient->Close();
-        FClient->SetRemoteServer(server);
+        FData->Close();
+        FData->SetRemoteServer(server);
     }
 }
 
 AnsiString TKXDClientDataSet::GetProviderName() const {
-    return FClient->ProviderName();
+    return FData->ProviderName();
 }
 
 void TKXDClientDataSet::SetProviderName(const AnsiString& name) {
-    FClient->Close();
-    FClient->SetProviderName(name);
+    FData->Close();
+    FData->SetProviderName(name);
 }
 
 AnsiString TKXDClientDataSet::GetCommandText() const {
-    return FClient->CommandText();
+    return FData->CommandText();
 }
 
 void TKXDClientDataSet::SetCommandText(const AnsiString& text) {
-    FClient->SetCommandText(text);
+    FData->SetCommandText(text);
 }
 
 int TKXDClientDataSet::GetPacketRecords() const {
-    return FClient->PacketRecords();
+    return FData->PacketRecords();
 }
 
 void TKXDClientDataSet::SetPacketRecords(int value) {
-    FClient->SetPacketRecords(value);
-}
-
-AnsiString TKXDClientDataSet::GetFilter() const {
-    return FClient->Filter();
-}
-
-void TKXDClientDataSet::SetFilter(const AnsiString& text) {
-    KXDSetFilterText(*FClient, text);
-}
-
-AnsiString TKXDClientDataSet::GetIndexName() const {
-    return FClient->IndexName();
+    FData->SetPacketRecords(value);
 }
 
 void TKXDClientDataSet::SetIndexName(const AnsiString& name) {
-    FClient->Close();
-    FClient->SetIndexName(name);
-}
-
-AnsiString TKXDClientDataSet::GetIndexFieldNames() const {
-    return FClient->IndexFieldNames();
-}
-
-void TKXDClientDataSet::SetIndexFieldNames(const AnsiString& names) {
-    FClient->SetIndexFieldNames(names);
-}
-
-AnsiString TKXDClientDataSet::GetMasterFields() const {
-    return FClient->MasterFields();
-}
-
-void TKXDClientDataSet::SetMasterFields(const AnsiString& names) {
-    FClient->SetMasterFields(names);
-}
-
-AnsiString TKXDClientDataSet::GetMasterSource() const {
-    return KXDDataSetPath(KXDialogForm, FClient->MasterSource());
-}
-
-void TKXDClientDataSet::SetMasterSource(const AnsiString& name) {
-    FClient->SetMasterSource(KXDMasterDataSource(name));
+    FData->Close();
+    TKXDTableOf::SetIndexName(name);
 }
 
 void TKXDClientDataSet::GetIndexNames(TStrings& list) {
-    if (FClient->ProviderName().empty()) return;
+    if (FData->ProviderName().empty()) return;
     try {
-        FClient->GetIndexNames(list);
+        FData->GetIndexNames(list);
     } catch (const std::exception&) {
     }
 }
@@ -346,7 +281,7 @@ void TKXDClientDataSet::GetIndexNames(TStrings& list) {
 bool TKXDClientDataSet::GetPropValue(TObject* object, const AnsiString& name, const script::ScriptArgs& args,
                                      Variant& value) {
     if (name != "CLIENTDATASET") return TKXDTable::GetPropValue(object, name, args, value);
-    value = Variant::FromObject(FClient);
+    value = Variant::FromObject(FData);
     return true;
 }
 

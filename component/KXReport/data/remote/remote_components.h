@@ -3,24 +3,15 @@
 // server, and a client dataset that takes its rows from a provider of such a server. No such
 // servers exist on this system: the objects keep, store and edit every setting, and opening
 // the client dataset raises the platform's "not available" error, which loading swallows.
-#include "data/components/data_components.h"
-
-class TClientDataSet;
-class TCustomRemoteServer;
-class TDCOMConnection;
-class TSocketConnection;
+#include "data/components/wrapped_components.h"
+#include "platform/db/remote_data.h"
 
 // What both connection objects share: the live connection and the deferred object broker.
-class TKXDRemoteConnection : public TKXDialogComponent {
+class TKXDRemoteConnection : public TKXDConnectionOf<TCustomRemoteServer> {
     KX_CLASS(TKXDRemoteConnection)
   public:
-    ~TKXDRemoteConnection() override;
-    TCustomRemoteServer& Server() const { return *FServer; }
+    TCustomRemoteServer& Server() const { return *FConnection; }
 
-    bool GetConnected() const;
-    void SetConnected(bool value);
-    bool GetLoginPrompt() const;
-    void SetLoginPrompt(bool value);
     AnsiString GetServerGUID() const;
     void SetServerGUID(const AnsiString& value);
     AnsiString GetServerName() const;
@@ -29,16 +20,11 @@ class TKXDRemoteConnection : public TKXDialogComponent {
     AnsiString GetObjectBroker() const;
     void SetObjectBroker(const AnsiString& name);
 
-    void NameChanged() override;
     void AfterLoad() override;
 
   protected:
     explicit TKXDRemoteConnection(TCustomRemoteServer* server);
     AnsiString FStoredBroker; // read from the stream, applied by AfterLoad
-
-  private:
-    TCustomRemoteServer* FServer;
-    TComponent* FHiddenForm;
 };
 
 class TKXDDCOMConnection : public TKXDRemoteConnection {
@@ -71,11 +57,11 @@ class TKXDSocketConnection : public TKXDRemoteConnection {
     void SaveToStream(TStream& stream) override;
 };
 
-class TKXDClientDataSet : public TKXDTable {
+class TKXDClientDataSet : public TKXDTableOf<TClientDataSet> {
     KX_CLASS(TKXDClientDataSet)
   public:
     TKXDClientDataSet();
-    TClientDataSet& Client() const { return *FClient; }
+    TClientDataSet& Client() const { return *FData; }
 
     // The path of the remote server from the hidden form. Setting closes the dataset and takes
     // a DCOM or socket connection of that name; any other name changes nothing.
@@ -93,16 +79,8 @@ class TKXDClientDataSet : public TKXDTable {
     void SetTableName(const AnsiString&) override {}
     AnsiString GetDatabaseName() const override { return {}; }
     void SetDatabaseName(const AnsiString&) override {}
-    AnsiString GetFilter() const override;
-    void SetFilter(const AnsiString& text) override;
-    AnsiString GetIndexName() const override;
+    // Closes the dataset first.
     void SetIndexName(const AnsiString& name) override;
-    AnsiString GetIndexFieldNames() const override;
-    void SetIndexFieldNames(const AnsiString& names) override;
-    AnsiString GetMasterFields() const override;
-    void SetMasterFields(const AnsiString& names) override;
-    AnsiString GetMasterSource() const override;
-    void SetMasterSource(const AnsiString& name) override;
     void GetIndexNames(TStrings& list) override;
 
     // "CLIENTDATASET" answers the live client dataset.
@@ -111,9 +89,6 @@ class TKXDClientDataSet : public TKXDTable {
     void AfterLoad() override;
     void LoadFromStream(TStream& stream) override;
     void SaveToStream(TStream& stream) override;
-
-  private:
-    TClientDataSet* FClient;
 };
 
 // The palette group "MIDAS", the inspector editors and the script unit "KXD_midas".

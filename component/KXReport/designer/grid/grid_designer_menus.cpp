@@ -320,7 +320,7 @@ namespace {
 QAction* Button(QToolBar* toolbar, QAction* action, int hint, int tag = -1) {
     if (hint) action->setToolTip(Text(hint));
     if (tag >= 0) static_cast<TKXMenuItem*>(action)->Tag = tag;
-    if (action->icon().isNull()) action->setIcon(KXToolGlyph("", action->objectName().left(2)));
+    if (action->icon().isNull()) action->setIcon(KXToolGlyph(*action));
     toolbar->addAction(action);
     return action;
 }
@@ -328,7 +328,7 @@ QAction* Button(QToolBar* toolbar, QAction* action, int hint, int tag = -1) {
 QToolButton* DropDownButton(QToolBar* toolbar, QAction* action, QMenu* menu, int hint) {
     auto* button = new QToolButton(toolbar);
     if (hint) action->setToolTip(Text(hint));
-    if (action->icon().isNull()) action->setIcon(KXToolGlyph("", action->objectName().left(2)));
+    if (action->icon().isNull()) action->setIcon(KXToolGlyph(*action));
     button->setDefaultAction(action);
     button->setMenu(menu);
     button->setPopupMode(QToolButton::MenuButtonPopup);

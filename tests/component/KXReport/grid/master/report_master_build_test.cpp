@@ -2,6 +2,7 @@
 // columns, leaves printing their fields; and the "Simple Report" wizard run from the grid
 // designer's new-report dialog to a previewed report.
 #include "../grid_build_support.h"
+#include "master_support.h"
 
 #include "core/base/ui_helpers.h"
 #include "core/datasource/dataset.h"
@@ -55,20 +56,6 @@ class MasterBuildTest : public GridBuildTest {
     std::unique_ptr<TDataModule> Module;
     TKXDBDataSet* Source = nullptr;
 };
-
-TKXTreeNode* AddColumn(TKXTree& tree, TKXTreeNode* parent, const char* title, const char* field = "",
-                       int width = 0) {
-    TKXTreeNode* node = tree.Add(parent);
-    node->Info().Title = cp936::FromUtf8(title);
-    node->Info().DataField = field;
-    node->Info().Width = width;
-    return node;
-}
-
-void ClickTab(QTabWidget* tabs, int index) {
-    QTabBar* bar = tabs->tabBar();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
-}
 
 void ClickEntry(QListWidget* list, const QString& caption, bool twice = false) {
     const QList<QListWidgetItem*> found = list->findItems(caption, Qt::MatchExactly);

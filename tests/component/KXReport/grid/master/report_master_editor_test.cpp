@@ -1,6 +1,7 @@
 // The report master's dialog driven by mouse and keys: nodes added, indented, moved and
 // deleted; OK and Cancel; a width that is no number; the display format; loading and saving.
 #include "../grid_support.h"
+#include "master_support.h"
 
 #include "designer/dialogs/display_format_editor.h"
 #include "designer/editors/expression_builder.h"
@@ -28,23 +29,7 @@
 
 namespace {
 
-// Titles with their nesting, "A(A1,A2) B", of the master's tree or of the dialog's tree view.
-std::string Shape(const TKXTreeNode& node) {
-    std::string text = cp936::ToUtf8(node.Info().Title);
-    if (node.Count() == 0) return text;
-    text += "(";
-    for (int i = 0; i < node.Count(); ++i)
-        text += (i ? "," : "") + Shape(*node.Items(i));
-    return text + ")";
-}
-
-std::string Shape(const TKXTree& tree) {
-    std::string text;
-    for (int i = 0; i < tree.Count(); ++i)
-        text += (i ? " " : "") + Shape(*tree.Items(i));
-    return text;
-}
-
+// The dialog's tree view written as the column tree is, "A(A1,A2) B".
 std::string Shape(const QTreeWidgetItem& item) {
     std::string text = item.text(0).toStdString();
     if (item.childCount() == 0) return text;
@@ -63,10 +48,6 @@ std::string Shape(const QTreeWidget& view) {
 
 void Click(QAbstractButton* button) {
     QTest::mouseClick(button, Qt::LeftButton);
-}
-
-void ClickTab(QTabWidget* tabs, int index) {
-    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(index).center());
 }
 
 // Selects the node of the tree view with that caption by a click on it.

@@ -1,6 +1,7 @@
 // The report master's column tree: the ".kxm" file read and written byte for byte, damaged
 // files refused without touching the tree, and the grid layout built from the tree.
 #include "../grid_support.h"
+#include "master_support.h"
 
 #include "core/pages/band_view.h"
 #include "grid/grid_report.h"
@@ -27,32 +28,6 @@ void LoadBytes(TKXCustomReportMaster& master, const std::string& bytes) {
     TMemoryStream stream;
     FillStream(stream, bytes);
     master.LoadFromStream(stream);
-}
-
-// Titles with their nesting, "A(A1,A2) B".
-std::string Shape(const TKXTreeNode& node) {
-    std::string text = cp936::ToUtf8(node.Info().Title);
-    if (node.Count() == 0) return text;
-    text += "(";
-    for (int i = 0; i < node.Count(); ++i)
-        text += (i ? "," : "") + Shape(*node.Items(i));
-    return text + ")";
-}
-
-std::string Shape(const TKXTree& tree) {
-    std::string text;
-    for (int i = 0; i < tree.Count(); ++i)
-        text += (i ? " " : "") + Shape(*tree.Items(i));
-    return text;
-}
-
-TKXTreeNode* AddColumn(TKXTree& tree, TKXTreeNode* parent, const char* title, const char* field = "",
-                       int width = 0) {
-    TKXTreeNode* node = tree.Add(parent);
-    node->Info().Title = cp936::FromUtf8(title);
-    node->Info().DataField = field;
-    node->Info().Width = width;
-    return node;
 }
 
 TKXGridReportPage& OnlyPage(TKXGridReportMaster& master) {
