@@ -3,6 +3,8 @@
 #include "platform/rtl/exceptions.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <new>
@@ -26,11 +28,35 @@ namespace {
 // Per address whether its object was freed. An address reserved while its object lives is
 // marked in place when the object goes: marking then allocates nothing, as it must when a
 // destructor runs while an out-of-memory error unwinds.
+//
+// Every object's constructor asks whether its address is marked freed. Most are not, so the
+// marked addresses are also counted per slot of a hash of the address, and a slot holding none
+// answers without taking the lock. An address is marked before its memory goes back to the
+// allocator, so an object made there later sees its slot's count.
 struct FreedAddresses {
+    static constexpr size_t SlotCount = size_t(1) << 16;
     std::mutex Lock;
     std::unordered_map<const TObject*, bool> Freed;
     std::map<int, std::function<void(const TObject*)>> Listeners;
     int NextListener = 1;
+    std::atomic<uint32_t> MarkedInSlot[SlotCount] = {};
+
+    static size_t Slot(const TObject* object) {
+        const auto address = reinterpret_cast<uintptr_t>(object);
+        return ((address >> 4) ^ (address >> 20)) & (SlotCount - 1);
+    }
+    bool MayBeMarked(const TObject* object) const {
+        return MarkedInSlot[Slot(object)].load(std::memory_order_acquire) != 0;
+    }
+    // With the lock held: sets the mark of an entry and keeps its slot's count.
+    void SetMark(const TObject* object, bool& mark, bool freed) {
+        if (mark == freed) return;
+        mark = freed;
+        if (freed)
+            MarkedInSlot[Slot(object)].fetch_add(1, std::memory_order_release);
+        else
+            MarkedInSlot[Slot(object)].fetch_sub(1, std::memory_order_release);
+    }
 };
 
 // Never destroyed: objects may still be made and freed while the process ends.
@@ -44,17 +70,18 @@ FreedAddresses& Freed() {
 void KXReserveFreedMark(const TObject* object) {
     FreedAddresses& freed = Freed();
     const std::lock_guard<std::mutex> guard(freed.Lock);
-    freed.Freed.insert_or_assign(object, false);
+    freed.SetMark(object, freed.Freed.try_emplace(object, false).first->second, false);
 }
 
 void KXMarkAddressFreed(const TObject* object) noexcept {
     FreedAddresses& freed = Freed();
     const std::lock_guard<std::mutex> guard(freed.Lock);
     if (const auto it = freed.Freed.find(object); it != freed.Freed.end()) {
-        it->second = true;
+        freed.SetMark(object, it->second, true);
     } else {
         try {
-            freed.Freed.emplace(object, true);
+            bool& mark = freed.Freed.emplace(object, false).first->second;
+            freed.SetMark(object, mark, true);
         } catch (const std::bad_alloc&) {
             // Not reserved and no memory left: the address goes unmarked.
         }
@@ -78,6 +105,7 @@ void KXRemoveFreedListener(int id) {
 
 bool KXAddressFreed(const TObject* object) {
     FreedAddresses& freed = Freed();
+    if (!freed.MayBeMarked(object)) return false;
     const std::lock_guard<std::mutex> guard(freed.Lock);
     const auto it = freed.Freed.find(object);
     return it != freed.Freed.end() && it->second;
@@ -85,8 +113,10 @@ bool KXAddressFreed(const TObject* object) {
 
 void TObject::AddressInUse() const {
     FreedAddresses& freed = Freed();
+    if (!freed.MayBeMarked(this)) return;
     const std::lock_guard<std::mutex> guard(freed.Lock);
-    if (const auto it = freed.Freed.find(this); it != freed.Freed.end()) it->second = false;
+    if (const auto it = freed.Freed.find(this); it != freed.Freed.end())
+        freed.SetMark(this, it->second, false);
 }
 
 const TClassInfo& TObject::StaticClassInfo() {
