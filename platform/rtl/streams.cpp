@@ -197,8 +197,8 @@ void AppendBytes(std::vector<uint8_t>& data, const uint8_t* bytes, size_t count)
 } // namespace
 
 // Most writes append: they copy onto the end at once instead of first filling the new room
-// with zeros. Bytes taken from the stream's own memory go the long way, which stays valid
-// when the memory moves.
+// with zeros. Bytes taken from the stream's own memory are found again after it grows, since
+// growing may move it.
 int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
     if (count <= 0 || FPosition < 0) return 0;
     const int64_t end = FPosition + count;
@@ -208,8 +208,9 @@ int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
     if (FPosition == MemorySize() && !own) {
         AppendBytes(FData, bytes, size_t(count));
     } else {
+        const size_t offset = own ? size_t(bytes - FData.data()) : 0;
         if (end > MemorySize()) SetSize(end);
-        std::memmove(FData.data() + FPosition, buffer, size_t(count));
+        std::memmove(FData.data() + FPosition, own ? FData.data() + offset : bytes, size_t(count));
     }
     FPosition = end;
     return count;
