@@ -64,6 +64,16 @@ BENCHMARK(BM_BuildGroupedListFromSQLite)
     ->Iterations(1)
     ->Apply([](auto* b) { KXMinAndMedian(b, 3); });
 
+// With KX_BENCH_KEEP_PDF set to a folder, the printed PDF is copied there as
+// b1_<rows>_<compression>.pdf, so that builds before and after a change can be compared.
+void KeepPdf(const QString& pdf, const benchmark::State& state) {
+    const QString folder = qEnvironmentVariable("KX_BENCH_KEEP_PDF");
+    if (folder.isEmpty()) return;
+    const QString kept = QString("%1/b1_%2_%3.pdf").arg(folder).arg(state.range(0)).arg(state.range(1));
+    QFile::remove(kept);
+    QFile::copy(pdf, kept);
+}
+
 // Build and print to the PDF printer, timed together; the print alone is also reported. The
 // second argument is the report's CompressLevel.
 void BM_BuildAndPrintGroupedListToPdf(benchmark::State& state) {
@@ -99,6 +109,7 @@ void BM_BuildAndPrintGroupedListToPdf(benchmark::State& state) {
         state.counters["pages_per_second"] =
             benchmark::Counter(pages * iterations, benchmark::Counter::kIsRate);
         state.counters["print_pages_per_second"] = printSeconds > 0 ? pages * iterations / printSeconds : 0;
+        KeepPdf(pdf, state);
         KXPrinter().FileName.clear();
     }
     KXStopPrinterUnit();

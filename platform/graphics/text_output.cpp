@@ -217,17 +217,24 @@ struct GlyphPiece {
     QRectF Ink; // the glyph's outline about the pen position
 };
 
-// The glyphs of a character in a face, laid out once: pages draw the same few characters in
-// the same few faces over and over, and laying out every glyph anew dominated printing.
-const std::vector<GlyphPiece>& GlyphsOf(const FaceKey& key, const QFont& font, const QString& text) {
-    static std::map<FaceKey, std::unordered_map<QString, std::vector<GlyphPiece>>> cache;
+using FaceGlyphs = std::unordered_map<QString, std::vector<GlyphPiece>>;
+
+// The glyphs laid out so far in a face: pages draw the same few characters in the same few
+// faces over and over, and laying out every glyph anew dominated printing.
+FaceGlyphs& GlyphsOfFace(const FaceKey& key) {
+    static std::map<FaceKey, FaceGlyphs> cache;
     auto face = cache.find(key);
     if (face == cache.end()) {
         if (cache.size() >= MaxCachedFaces) cache.clear();
-        face = cache.emplace(key, std::unordered_map<QString, std::vector<GlyphPiece>>()).first;
+        face = cache.emplace(key, FaceGlyphs()).first;
     }
-    auto found = face->second.find(text);
-    if (found != face->second.end()) return found->second;
+    return face->second;
+}
+
+// The glyphs of a character in a face, laid out once.
+const std::vector<GlyphPiece>& GlyphsOf(FaceGlyphs& face, const QFont& font, const QString& text) {
+    auto found = face.find(text);
+    if (found != face.end()) return found->second;
     QTextLayout layout(text, font);
     layout.beginLayout();
     QTextLine line = layout.createLine();
@@ -236,14 +243,13 @@ const std::vector<GlyphPiece>& GlyphsOf(const FaceKey& key, const QFont& font, c
     for (const QGlyphRun& run : layout.glyphRuns()) {
         const QList<quint32> indexes = run.glyphIndexes();
         const QList<QPointF> positions = run.positions();
-        for (qsizetype i = 0; i < indexes.size() && i < positions.size(); ++i)
-        {
+        for (qsizetype i = 0; i < indexes.size() && i < positions.size(); ++i) {
             const QPointF offset = positions[i] - QPointF(0, line.ascent());
             const QRectF ink = run.rawFont().boundingRect(indexes[i]).translated(offset);
             pieces.push_back({run.rawFont(), indexes[i], offset, ink});
         }
     }
-    return face->second.emplace(text, std::move(pieces)).first->second;
+    return face.emplace(text, std::move(pieces)).first->second;
 }
 
 // Draws the pieces placed so far in runs of one font each, from `origin`.
@@ -331,9 +337,10 @@ PlacedGlyphs PlaceGlyphs(const TCanvasRecord& record, const std::vector<double>&
                          const FaceKey& key, const QFont& font) {
     const double scale = run.Metrics.WidthScale;
     PlacedGlyphs placed;
+    FaceGlyphs& face = GlyphsOfFace(key);
     for (const auto& [glyph, x] : VisualGlyphs(record, pens)) {
         // Each glyph from its pen position, stretched about it when the width is scaled.
-        for (const GlyphPiece& piece : GlyphsOf(key, font, glyph)) {
+        for (const GlyphPiece& piece : GlyphsOf(face, font, glyph)) {
             const QPointF at(x / scale + piece.Offset.x(), piece.Offset.y());
             placed.Pieces.emplace_back(&piece, at);
             const QRectF ink = piece.Ink.translated(at - piece.Offset);

@@ -3,10 +3,11 @@
 #include "platform/rtl/exceptions.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <new>
-#include <unordered_map>
 #include <vector>
 
 bool TClassInfo::InheritsFrom(const TClassInfo& ancestor) const {
@@ -23,14 +24,87 @@ bool TClassInfo::InheritsFromName(std::string_view ancestorName) const {
 
 namespace {
 
-// Per address whether its object was freed. An address reserved while its object lives is
-// marked in place when the object goes: marking then allocates nothing, as it must when a
-// destructor runs while an out-of-memory error unwinds.
+// Per address whether its object was freed: open addressing over a power-of-two array, one
+// probe in the common case. Entries are never removed; the table doubles when half full.
+class AddressMarks {
+  public:
+    bool* Find(const TObject* object) {
+        for (size_t i = Home(object);; i = (i + 1) & (FEntries.size() - 1)) {
+            if (FEntries[i].Object == object) return &FEntries[i].Freed;
+            if (!FEntries[i].Object) return nullptr;
+        }
+    }
+    // A new entry is not marked. May throw std::bad_alloc when the table grows.
+    bool& Insert(const TObject* object) {
+        if (bool* found = Find(object)) return *found;
+        if ((FCount + 1) * 2 > FEntries.size()) Grow();
+        ++FCount;
+        return Place(object, false);
+    }
+
+  private:
+    struct Entry {
+        const TObject* Object = nullptr;
+        bool Freed = false;
+    };
+    static constexpr int InitialBits = 12;
+
+    size_t Home(const TObject* object) const {
+        const uint64_t address = reinterpret_cast<uintptr_t>(object) >> 4;
+        return size_t((address * 0x9E3779B97F4A7C15ull) >> (64 - FBits));
+    }
+    bool& Place(const TObject* object, bool freed) {
+        size_t i = Home(object);
+        while (FEntries[i].Object)
+            i = (i + 1) & (FEntries.size() - 1);
+        FEntries[i] = {object, freed};
+        return FEntries[i].Freed;
+    }
+    void Grow() {
+        std::vector<Entry> old(FEntries.size() * 2);
+        old.swap(FEntries);
+        ++FBits;
+        for (const Entry& entry : old)
+            if (entry.Object) Place(entry.Object, entry.Freed);
+    }
+
+    int FBits = InitialBits;
+    std::vector<Entry> FEntries = std::vector<Entry>(size_t(1) << InitialBits);
+    size_t FCount = 0;
+};
+
+// Addresses whose objects were freed. An address reserved while its object lives is marked in
+// place when the object goes: marking then allocates nothing, as it must when a destructor runs
+// while an out-of-memory error unwinds.
+//
+// Every object's constructor asks whether its address is marked freed. Most are not, so the
+// marked addresses are also counted per slot of a hash of the address, and a slot holding none
+// answers without taking the lock. An address is marked before its memory goes back to the
+// allocator, so an object made there later sees its slot's count.
 struct FreedAddresses {
+    static constexpr size_t SlotCount = size_t(1) << 14;
     std::mutex Lock;
-    std::unordered_map<const TObject*, bool> Freed;
+    AddressMarks Freed;
     std::map<int, std::function<void(const TObject*)>> Listeners;
     int NextListener = 1;
+    std::atomic<uint32_t> MarkedInSlot[SlotCount] = {};
+
+    static size_t Slot(const TObject* object) {
+        const auto address = reinterpret_cast<uintptr_t>(object);
+        return ((address >> 4) ^ (address >> 18)) & (SlotCount - 1);
+    }
+    bool MayBeMarked(const TObject* object) const {
+        return MarkedInSlot[Slot(object)].load(std::memory_order_acquire) != 0;
+    }
+    // With the lock held: sets the mark of an entry and keeps its slot's count.
+    void SetMark(const TObject* object, bool& mark, bool freed) {
+        if (mark == freed) return;
+        mark = freed;
+        if (freed)
+            MarkedInSlot[Slot(object)].fetch_add(1, std::memory_order_release);
+        else
+            MarkedInSlot[Slot(object)].fetch_sub(1, std::memory_order_release);
+    }
 };
 
 // Never destroyed: objects may still be made and freed while the process ends.
@@ -44,17 +118,17 @@ FreedAddresses& Freed() {
 void KXReserveFreedMark(const TObject* object) {
     FreedAddresses& freed = Freed();
     const std::lock_guard<std::mutex> guard(freed.Lock);
-    freed.Freed.insert_or_assign(object, false);
+    freed.SetMark(object, freed.Freed.Insert(object), false);
 }
 
 void KXMarkAddressFreed(const TObject* object) noexcept {
     FreedAddresses& freed = Freed();
     const std::lock_guard<std::mutex> guard(freed.Lock);
-    if (const auto it = freed.Freed.find(object); it != freed.Freed.end()) {
-        it->second = true;
+    if (bool* mark = freed.Freed.Find(object)) {
+        freed.SetMark(object, *mark, true);
     } else {
         try {
-            freed.Freed.emplace(object, true);
+            freed.SetMark(object, freed.Freed.Insert(object), true);
         } catch (const std::bad_alloc&) {
             // Not reserved and no memory left: the address goes unmarked.
         }
@@ -78,15 +152,17 @@ void KXRemoveFreedListener(int id) {
 
 bool KXAddressFreed(const TObject* object) {
     FreedAddresses& freed = Freed();
+    if (!freed.MayBeMarked(object)) return false;
     const std::lock_guard<std::mutex> guard(freed.Lock);
-    const auto it = freed.Freed.find(object);
-    return it != freed.Freed.end() && it->second;
+    const bool* mark = freed.Freed.Find(object);
+    return mark && *mark;
 }
 
 void TObject::AddressInUse() const {
     FreedAddresses& freed = Freed();
+    if (!freed.MayBeMarked(this)) return;
     const std::lock_guard<std::mutex> guard(freed.Lock);
-    if (const auto it = freed.Freed.find(this); it != freed.Freed.end()) it->second = false;
+    if (bool* mark = freed.Freed.Find(this)) freed.SetMark(this, *mark, false);
 }
 
 const TClassInfo& TObject::StaticClassInfo() {

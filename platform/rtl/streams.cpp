@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <new>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -181,11 +182,36 @@ void TCustomMemoryStream::SaveToFile(const AnsiString& fileName) const {
 
 KX_DEFINE_CLASS(TMemoryStream, TCustomMemoryStream)
 
+namespace {
+
+void AppendBytes(std::vector<uint8_t>& data, const uint8_t* bytes, size_t count) {
+    try {
+        data.insert(data.end(), bytes, bytes + count);
+    } catch (const std::bad_alloc&) {
+        throw EStreamError("Out of memory while expanding memory stream");
+    } catch (const std::length_error&) {
+        throw EStreamError("Out of memory while expanding memory stream");
+    }
+}
+
+} // namespace
+
+// Most writes append: they copy onto the end at once instead of first filling the new room
+// with zeros. Bytes taken from the stream's own memory are found again after it grows, since
+// growing may move it.
 int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
     if (count <= 0 || FPosition < 0) return 0;
     const int64_t end = FPosition + count;
-    if (end > MemorySize()) SetSize(end);
-    std::memmove(FData.data() + FPosition, buffer, size_t(count));
+    const auto* bytes = static_cast<const uint8_t*>(buffer);
+    const std::less<const uint8_t*> before;
+    const bool own = !before(bytes, FData.data()) && before(bytes, FData.data() + FData.size());
+    if (FPosition == MemorySize() && !own) {
+        AppendBytes(FData, bytes, size_t(count));
+    } else {
+        const size_t offset = own ? size_t(bytes - FData.data()) : 0;
+        if (end > MemorySize()) SetSize(end);
+        std::memmove(FData.data() + FPosition, own ? FData.data() + offset : bytes, size_t(count));
+    }
     FPosition = end;
     return count;
 }

@@ -96,6 +96,18 @@ TEST(MemoryStream, SetSizeTruncatesAndWritingPastTheEndFillsWithZeros) {
     EXPECT_EQ(stream.Position(), 0);
 }
 
+// The stream's own bytes written onto its end or past it, when growing moves its memory.
+TEST(MemoryStream, WritingItsOwnBytesWhileGrowing) {
+    for (const int64_t gap : {0, 3}) {
+        SCOPED_TRACE(gap);
+        TMemoryStream stream;
+        write(stream, "abcdefgh");
+        stream.Seek(gap, soEnd);
+        stream.WriteBuffer(stream.Memory() + 2, 6);
+        EXPECT_EQ(contents(stream), "abcdefgh" + AnsiString(size_t(gap), '\0') + "cdefgh");
+    }
+}
+
 TEST(MemoryStream, CopyFrom) {
     TStringStream source("0123456789");
     TMemoryStream target;

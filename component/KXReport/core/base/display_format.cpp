@@ -68,6 +68,20 @@ AnsiString FormatByKind(const Variant& value, const TKXDisplayFormat& record, co
     }
 }
 
+// Puts one format setting back as it was when it goes out of scope, on every path. Formatting a
+// value switches one separator at most; copying the whole record cost more than the formatting.
+class SettingKept {
+  public:
+    explicit SettingKept(char& setting) : FSetting(setting), FSaved(setting) {}
+    ~SettingKept() { FSetting = FSaved; }
+    SettingKept(const SettingKept&) = delete;
+    SettingKept& operator=(const SettingKept&) = delete;
+
+  private:
+    char& FSetting;
+    const char FSaved;
+};
+
 bool IsBlankText(const Variant& value) {
     return value.IsString() && Trim(value.AsString()).empty();
 }
@@ -117,8 +131,7 @@ AnsiString KXFormatValue(const Variant& value, const TKXDisplayFormat& record, c
                          bool /*unused*/) {
     if (value.IsEmptyOrNull()) return {};
     if (IsBlankText(value)) return value.AsString();
-    // Restores the separator the number kind switches, on every path.
-    const FormatSettingsChange restore;
+    const SettingKept restore(FormatSettings().DecimalSeparator);
     try {
         return FormatByKind(value, record, pattern);
     } catch (const std::exception&) {
@@ -128,7 +141,7 @@ AnsiString KXFormatValue(const Variant& value, const TKXDisplayFormat& record, c
 
 AnsiString KXFormatDateTime(const AnsiString& pattern, TDateTime value) {
     if (pattern.find('/') == AnsiString::npos) return FormatDateTime(pattern, value);
-    const FormatSettingsChange restore;
+    const SettingKept restore(FormatSettings().DateSeparator);
     FormatSettings().DateSeparator = '/';
     return FormatDateTime(pattern, value);
 }

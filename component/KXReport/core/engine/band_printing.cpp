@@ -12,6 +12,7 @@
 #include "platform/rtl/streams.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace {
 
@@ -24,8 +25,10 @@ struct SavedGeometry {
     int32_t Top, Height;
 };
 
-std::vector<AnsiString> SplitKey(const AnsiString& key) {
-    std::vector<AnsiString> fields;
+// The fields of an aggregate slot's key, each ended by the separator; they point into `key`.
+std::vector<std::string_view> SplitKey(std::string_view key) {
+    std::vector<std::string_view> fields;
+    fields.reserve(6);
     size_t start = 0;
     for (size_t i = 0; i < key.size(); ++i)
         if (key[i] == Separator) {
@@ -33,6 +36,10 @@ std::vector<AnsiString> SplitKey(const AnsiString& key) {
             start = i + 1;
         }
     return fields;
+}
+
+int FlagsOf(std::string_view field) {
+    return std::atoi(AnsiString(field).c_str());
 }
 
 bool IsFixedTopBand(const TKXBand& band) {
@@ -647,7 +654,7 @@ void TKXPageEngine::AccumulateSlots(TKXBand& band) {
         // Each column gets live copies of the slots registered for column "0".
         for (int i = 0, count = aggregates.Count(); i < count; ++i) {
             const AnsiString key = aggregates.NameAt(i);
-            const std::vector<AnsiString> fields = SplitKey(key);
+            const std::vector<std::string_view> fields = SplitKey(key);
             const AnsiString live = column + key.substr(1);
             if (fields.size() == 6 && fields[0] == "0" && aggregates.IndexOf(live) < 0)
                 aggregates.SetValue(live,
@@ -658,14 +665,15 @@ void TKXPageEngine::AccumulateSlots(TKXBand& band) {
     Variant lastValue;
     bool haveLast = false;
     for (int i = 0; i < aggregates.Count(); ++i) {
-        std::vector<AnsiString> fields = SplitKey(aggregates.NameAt(i));
+        const AnsiString key = aggregates.NameAt(i);
+        std::vector<std::string_view> fields = SplitKey(key);
         if (cross && (fields.size() != 6 || fields[0] != column)) continue;
         if (fields.size() == 6) fields.erase(fields.begin());
         if (fields.size() != 5) continue;
         const char kind = fields[1].empty() ? 0 : fields[1][0];
-        const AnsiString& expression = fields[2];
-        const int flags = std::atoi(fields[3].c_str());
-        const AnsiString& condition = fields[4];
+        const std::string_view expression = fields[2];
+        const int flags = FlagsOf(fields[3]);
+        const std::string_view condition = fields[4];
         if ((flags & 1) && !band.Visible) continue;
         if (!condition.empty()) {
             const Variant test = R.Parser().EvalPostfix(condition);
@@ -674,7 +682,7 @@ void TKXPageEngine::AccumulateSlots(TKXBand& band) {
         Variant value(0);
         if (kind != KindCount) {
             if (!haveLast || expression != lastExpression) {
-                lastValue = R.Calc(expression);
+                lastValue = R.Calc(AnsiString(expression));
                 lastExpression = expression;
                 haveLast = true;
             }
@@ -709,10 +717,11 @@ void TKXPageEngine::ResetAggregates(TKXBand& band) {
     if (!source || band.BandType == kxbtReportSummary) return;
     TKXVariables& aggregates = source->Aggregates();
     for (int i = 0; i < aggregates.Count(); ++i) {
-        std::vector<AnsiString> fields = SplitKey(aggregates.NameAt(i));
+        const AnsiString key = aggregates.NameAt(i);
+        std::vector<std::string_view> fields = SplitKey(key);
         if (fields.size() == 6) fields.erase(fields.begin());
         if (fields.size() != 5 || !AnsiSameText(fields[0], band.Name())) continue;
-        if (std::atoi(fields[3].c_str()) & 2) continue;
+        if (FlagsOf(fields[3]) & 2) continue;
         aggregates.SetValueAt(i, Variant(!fields[1].empty() && fields[1][0] == KindMin ? MinStart : 0.0));
     }
     source->AggregateCount = 0;

@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -446,10 +447,32 @@ bool TKXCustomMemoView::MergesWithPrevious() const {
     return !(FMaster && FMaster->ValueChanged);
 }
 
+// The record is put together in a buffer of the thread's and written to the page in one piece:
+// a page stream finds the engine's current page at each write, and a record is many small ones.
+// A record of a very long text does not keep its buffer.
 void TKXCustomMemoView::WriteObject(TStream& stream) {
-    KXWriteByte(stream, TypeCode);
-    if (TypeCode == kxtcAddIn) KXWriteString(stream, ClassName());
-    SaveToStream(stream);
+    constexpr int64_t KeptBufferBytes = 1 << 20;
+    thread_local std::unique_ptr<TMemoryStream> buffer;
+    thread_local bool inUse = false;
+    auto write = [this](TStream& target) {
+        KXWriteByte(target, TypeCode);
+        if (TypeCode == kxtcAddIn) KXWriteString(target, ClassName());
+        SaveToStream(target);
+    };
+    if (inUse) {
+        write(stream);
+        return;
+    }
+    if (!buffer) buffer = std::make_unique<TMemoryStream>();
+    buffer->Clear();
+    inUse = true;
+    const struct Release {
+        ~Release() { inUse = false; }
+    } release;
+    write(*buffer);
+    const int64_t size = buffer->Position();
+    stream.WriteBuffer(buffer->Memory(), size);
+    if (size > KeptBufferBytes) buffer.reset();
 }
 
 void TKXCustomMemoView::PlaceOnEndPage(TStream& stream) {

@@ -176,7 +176,8 @@ void TKXEndPage::WaitForCompression() {
     if (FCompressionDone) return;
     if (Report().CompressThread()) {
         const std::weak_ptr<bool> alive = FAlive;
-        WaitWhilePumping([this, alive] { return alive.expired() || FCompressionDone || FThread->Finished(); });
+        WaitWhilePumping(
+            [this, alive] { return alive.expired() || FCompressionDone || FThread->Finished(); });
         if (alive.expired()) Abort();
     }
     FinishCompression();
@@ -458,10 +459,22 @@ TKXEndPage* TKXEndPages::InsertFromEndPage(int index, const TKXEndPage& page) {
     return Insert(index, std::move(endPage));
 }
 
+// A page of a build is about as long as the one before it: its stream starts with room for that
+// and an eighth more, instead of growing (and copying itself) step by step.
 TKXEndPage* TKXEndPages::AddFromPage(const TKXDesignPagePaper& page) {
-    if (Count() > 0) FPages.back()->Compress();
+    int64_t room = 0;
+    if (Count() > 0) {
+        room = FPages.back()->Stream().Size();
+        FPages.back()->Compress();
+    }
     FReport.BeginPage();
-    return InsertFromPage(Count(), page);
+    TKXEndPage* added = InsertFromPage(Count(), page);
+    if (room > 0) {
+        TMemoryStream& stream = added->Stream();
+        stream.SetSize(room + room / 8);
+        stream.SetSize(0);
+    }
+    return added;
 }
 
 void TKXEndPages::AddBackPicture(int32_t left, int32_t top, int32_t width, int32_t height,
