@@ -235,12 +235,8 @@ TEST_P(GridCommandTest, ChangesTheBlockAndUndoGivesItBack) {
     expected.SetParentReport(Grid().ParentReport());
     expected.SetDefaultColWidth(Grid().DefaultColWidth());
     expected.SetDefaultRowHeight(Grid().DefaultRowHeight());
-    {
-        TMemoryStream stream;
-        stream.WriteBuffer(before.data(), int64_t(before.size()));
-        stream.SetPosition(0);
-        expected.LoadFromStream(stream);
-    }
+    // Every cell of the grid, the cells hidden in merged ranges too.
+    expected.Assign(Grid());
     expected.AutoName = false;
     c.Expected(expected);
     const int steps = Form->Undo.Undo.Count();
