@@ -92,6 +92,25 @@ void TKXGridReportDesignerForm::PasteCells() {
     });
 }
 
+namespace {
+
+int ObjectsNamed(TKXReport& report, const AnsiString& name) {
+    int count = 0;
+    for (int p = 0; p < report.Pages().Count(); ++p)
+        for (int i = 0; i < report.Pages().Pages(p)->Count(); ++i)
+            count += SameText(report.Pages().Pages(p)->Objects(i)->Name(), name);
+    return count;
+}
+
+// Objects of a pasted page whose names another page's objects have take new ones; the rows
+// stay tied to them.
+void RenameCopiedObjects(TKXReport& report, TKXGridReportPage& page) {
+    for (int i = 0; i < page.Count(); ++i)
+        if (ObjectsNamed(report, page.Objects(i)->Name()) > 1) page.Objects(i)->CreateUniqueName(page.ViewReport());
+}
+
+} // namespace
+
 void TKXGridReportDesignerForm::CopyPage() {
     if (!OnGridPage()) return;
     PageClipboard->Clear();
@@ -110,6 +129,7 @@ void TKXGridReportDesignerForm::PastePage() {
     KXReadGridPage(page, *PageClipboard, true);
     page.SetName(name);
     page.AfterLoad();
+    RenameCopiedObjects(*static_cast<TKXReport*>(Report), page);
     SetModified(true);
     FillBandCombo();
     GridClick();

@@ -8,6 +8,7 @@
 #include "grid/grid_report.h"
 
 #include <algorithm>
+#include <utility>
 
 using grid_undo::TKXUndoBuffer;
 using grid_undo::TKXUndoRec;
@@ -186,7 +187,11 @@ void KXReadGridPage(TKXGridReportPage& page, TStream& stream, bool dropSubReport
         ClearRunFlags(*view);
         view->LoadFromStream(stream);
         if (dropSubReports && typeCode == kxtcSubReport) continue;
-        view.release()->SetParentPage(&page);
+        // A pasted object keeps its name here, so that the rows find their bands by it.
+        const bool autoName = std::exchange(view->AutoName, !dropSubReports && view->AutoName);
+        TKXView& placed = *view.release();
+        placed.SetParentPage(&page);
+        placed.AutoName = autoName;
     }
     page.LoadFromStream(stream);
 }
