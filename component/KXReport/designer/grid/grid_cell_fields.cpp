@@ -101,7 +101,8 @@ void TKXGridReportDesignerForm::InsertIntoScript(const AnsiString& text) {
     QString current = editor.text(line);
     while (current.endsWith('\n') || current.endsWith('\r'))
         current.chop(1);
-    if (current.size() <= column) editor.insertAt(QString(column - int(current.size()), ' '), line, int(current.size()));
+    if (current.size() <= column)
+        editor.insertAt(QString(column - int(current.size()), ' '), line, int(current.size()));
     editor.insertAt(inserted, line, column);
     editor.setCursorPosition(line, column + int(inserted.size()));
 }
@@ -110,7 +111,7 @@ void TKXGridReportDesignerForm::InsertIntoScript(const AnsiString& text) {
 TKXView* TKXGridReportDesignerForm::DropDownBandOfRow(int row) const {
     auto* band = GridPage() ? dynamic_cast<TKXCustomBandView*>(GridPage()->GetRowBandView(row)) : nullptr;
     return band && band->IsDataBand() && !band->DataSetIsCount && !band->DataSetName().empty() ? band
-                                                                                                 : nullptr;
+                                                                                               : nullptr;
 }
 
 void TKXGridReportDesignerForm::MouseOverCell(int col, int row) {

@@ -15,20 +15,21 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
+#include <cstring>
+
 QString KXGridClipboardType() {
     return QStringLiteral("application/x-qt-windows-mime;value=\"%1\"").arg(QLatin1String(KXGridCopyFormat));
 }
 
 void KXCheckGridCellBlock(const QByteArray& bytes) {
+    // Left, top, width - 1 and height - 1 of the block, little-endian.
+    int32_t head[4] = {};
+    if (bytes.size() < qsizetype(sizeof head)) throw EReadError("Stream read error");
+    std::memcpy(head, bytes.constData(), sizeof head);
+    const int64_t dw = head[2], dh = head[3];
+    if (dw < 0 || dh < 0 || (dw + 1) * (dh + 1) > KXMaxPastedCells) throw EReadError("Invalid grid cell record");
     TMemoryStream stream;
     stream.WriteBuffer(bytes.constData(), bytes.size());
-    stream.SetPosition(0);
-    KXRequireBytes(stream, 16);
-    KXReadInteger(stream);
-    KXReadInteger(stream);
-    const int64_t dw = KXReadInteger(stream), dh = KXReadInteger(stream);
-    if (dw < 0 || dh < 0 || (dw + 1) * (dh + 1) > KXMaxPastedCells)
-        throw EReadError("Invalid grid cell record");
     stream.SetPosition(0);
     TKXGridEx scratch;
     scratch.SetColCount(int(dw) + 2);
@@ -38,10 +39,10 @@ void KXCheckGridCellBlock(const QByteArray& bytes) {
 
 void TKXGridReportDesignerForm::InstallClipboardHandlers() {
     PageClipboard = std::make_unique<TMemoryStream>();
-    for (const auto& [handler, command] : {std::pair{"MenuEditCutClick", "Cut"}, std::pair{"MenuEditCopyClick", "Copy"},
-                                           std::pair{"MenuEditPasteClick", "Paste"},
-                                           std::pair{"MenuEditDeleteClick", "Delete"},
-                                           std::pair{"MenuEditSelectAllClick", "SelectAll"}})
+    for (const auto& [handler, command] :
+         {std::pair{"MenuEditCutClick", "Cut"}, std::pair{"MenuEditCopyClick", "Copy"},
+          std::pair{"MenuEditPasteClick", "Paste"}, std::pair{"MenuEditDeleteClick", "Delete"},
+          std::pair{"MenuEditSelectAllClick", "SelectAll"}})
         Handlers[handler] = [this, command = std::string(command)](QObject*) { ClipboardCommand(command); };
     Handlers["MenuEditCopyPageClick"] = [this](QObject*) { CopyPage(); };
     Handlers["MenuEditPastePageClick"] = [this](QObject*) { PastePage(); };
@@ -106,7 +107,8 @@ int ObjectsNamed(TKXReport& report, const AnsiString& name) {
 // stay tied to them.
 void RenameCopiedObjects(TKXReport& report, TKXGridReportPage& page) {
     for (int i = 0; i < page.Count(); ++i)
-        if (ObjectsNamed(report, page.Objects(i)->Name()) > 1) page.Objects(i)->CreateUniqueName(page.ViewReport());
+        if (ObjectsNamed(report, page.Objects(i)->Name()) > 1)
+            page.Objects(i)->CreateUniqueName(page.ViewReport());
 }
 
 } // namespace

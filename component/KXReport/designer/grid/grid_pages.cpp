@@ -116,8 +116,8 @@ void TKXGridReportDesignerForm::DeleteCurrentPage() {
     bool shown = FindSubReportOfPage(deleted) != nullptr;
     ForEachCellSubReport(*report, [&](TKXSubReportView& sub) { shown = shown || sub.SubPage == deleted; });
     if (shown) return;
-    if (KXMessageBox(this, Text(47005), Text(47006), QMessageBox::Question, QMessageBox::Yes | QMessageBox::No) !=
-        mrYes)
+    if (KXMessageBox(this, Text(47005), Text(47006), QMessageBox::Question,
+                     QMessageBox::Yes | QMessageBox::No) != mrYes)
         return;
     SetModified(true);
     UnbindGrid();
@@ -228,7 +228,8 @@ void TKXGridReportDesignerForm::PrepareTemplatePreview() {
             TKXGridEx& grid = gridPage->Grid();
             for (int row = 0; row < grid.RowCount(); ++row)
                 gridPage->SetRowBandView(row, nullptr);
-            KXForEachOwnerCell(grid, KXWholeGrid(grid), [](int, int, TKXCellInfo& cell) { SetTextOnly(cell.View()); });
+            KXForEachOwnerCell(grid, KXWholeGrid(grid),
+                               [](int, int, TKXCellInfo& cell) { SetTextOnly(cell.View()); });
         }
         for (int i = page.Count() - 1; i >= 0; --i)
             if (dynamic_cast<TKXCustomBandView*>(page.Objects(i)))

@@ -106,7 +106,6 @@ void WriteSizes(TKXGridEx& grid, TMemoryStream& data) {
         KXWriteInteger(data, grid.GetColWidth(col));
 }
 
-
 void RestoreSelection(const TKXUndoRec& step, TKXGridReportPage& page) {
     std::unique_ptr<TMemoryStream> image = Decompressed(*step.Data);
     const int cells = KXReadInteger(*image);

@@ -81,7 +81,8 @@ TEST_F(GridClipboardTest, CellsCopiedInOneWindowArePastedInAnother) {
     std::set<AnsiString> names;
     for (int r = 1; r < grid.RowCount(); ++r)
         for (int c = 1; c < grid.ColCount(); c = grid.Cells(c, r)->EndCol + 1)
-            if (grid.Cells(c, r)->StartRow == r) EXPECT_TRUE(names.insert(grid.Cells(c, r)->View()->Name()).second);
+            if (grid.Cells(c, r)->StartRow == r)
+                EXPECT_TRUE(names.insert(grid.Cells(c, r)->View()->Name()).second);
     EXPECT_EQ(second.Undo.Undo.Count(), 1);
     second.SetModified(false);
     QApplication::setActiveWindow(Form.get());
@@ -94,7 +95,8 @@ TEST_F(GridClipboardTest, ABlockThatAnnouncesTooMuchIsRefusedWhole) {
     const QByteArray block = ClipboardBlock();
     Click(4, 2);
     const std::string before = Block();
-    for (const QByteArray& bad : {Announcing(block, 3, 3), Announcing(block, 1, 40000), block.left(block.size() - 9)}) {
+    for (const QByteArray& bad :
+         {Announcing(block, 3, 3), Announcing(block, 1, 40000), block.left(block.size() - 9)}) {
         SetClipboardBlock(bad);
         ErrorCatcher errors;
         Key(Qt::Key_V, Qt::ControlModifier);

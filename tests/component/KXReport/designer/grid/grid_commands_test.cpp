@@ -106,51 +106,77 @@ const CommandCase Cases[] = {
     {"SplitCells", {2, 2, 2, 2}, Command("Split"), [](TKXGridEx& g) { g.SplitCell(2, 2, 3, 3); }},
     {"AppendRow", {4, 4, 4, 4}, Command("AppendRow"), [](TKXGridEx& g) { g.SetRowCount(8); }},
     {"AppendColumn", {4, 4, 4, 4}, Command("AppendColumn"), [](TKXGridEx& g) { g.SetColCount(7); }},
-    {"TableSizeFromSelection", {3, 4, 4, 5}, Command("GridTableSize"),
+    {"TableSizeFromSelection",
+     {3, 4, 4, 5},
+     Command("GridTableSize"),
      [](TKXGridEx& g) {
          g.SetRowCount(6);
          g.SetColCount(5);
      }},
-    {"DeleteTwoRows", {4, 4, 4, 5}, Command("DeleteRow"),
+    {"DeleteTwoRows",
+     {4, 4, 4, 5},
+     Command("DeleteRow"),
      [](TKXGridEx& g) {
          g.DeleteRow(4, false);
          g.DeleteRow(4, true);
      }},
-    {"DeleteTwoColumns", {4, 2, 5, 3}, Command("DeleteColumn"),
+    {"DeleteTwoColumns",
+     {4, 2, 5, 3},
+     Command("DeleteColumn"),
      [](TKXGridEx& g) {
          g.DeleteColumn(4, false);
          g.DeleteColumn(4, true);
      }},
     // Deleting every row keeps one data row.
-    {"DeleteEveryRowKeepsOne", {4, 1, 4, 6}, Command("DeleteRow"),
+    {"DeleteEveryRowKeepsOne",
+     {4, 1, 4, 6},
+     Command("DeleteRow"),
      [](TKXGridEx& g) {
          for (int i = 0; i < 5; ++i)
              g.DeleteRow(1, i == 4);
      }},
-    {"InsertTwoRowsAbove", {4, 4, 4, 4}, CountedCommand("InsertRow", 2),
+    {"InsertTwoRowsAbove",
+     {4, 4, 4, 4},
+     CountedCommand("InsertRow", 2),
      [](TKXGridEx& g) {
          g.InsertRow(4, false);
          g.InsertRow(4, false);
      }},
-    {"InsertRightOfLastColumnGrows", {5, 4, 5, 4}, CountedCommand("SelInsertRight", 2),
+    {"InsertRightOfLastColumnGrows",
+     {5, 4, 5, 4},
+     CountedCommand("SelInsertRight", 2),
      [](TKXGridEx& g) { g.SetColCount(8); }},
-    {"InsertCellsDown", {4, 4, 4, 4}, Command("InsertCellsDown"),
-     [](TKXGridEx& g) { g.InsertCellsDown({4, 4, 4, 4}); }},
-    {"DeleteCellsLeft", {4, 4, 4, 4}, Command("DeleteCellsLeft"),
-     [](TKXGridEx& g) { g.DeleteCellsLeft({4, 4, 4, 4}); }},
-    {"MergeColumnsIsNotUndone", {4, 2, 5, 4}, Command("MergeColumns"),
+    {"InsertCellsDown",
+     {4, 4, 4, 4},
+     Command("InsertCellsDown"),
+     [](TKXGridEx& g) {
+         g.InsertCellsDown({4, 4, 4, 4});
+     }},
+    {"DeleteCellsLeft",
+     {4, 4, 4, 4},
+     Command("DeleteCellsLeft"),
+     [](TKXGridEx& g) {
+         g.DeleteCellsLeft({4, 4, 4, 4});
+     }},
+    {"MergeColumnsIsNotUndone",
+     {4, 2, 5, 4},
+     Command("MergeColumns"),
      [](TKXGridEx& g) {
          g.MergeCell(4, 2, 4, 4);
          g.MergeCell(5, 2, 5, 4);
      },
      false},
-    {"MergeRowsIsNotUndone", {4, 5, 5, 6}, Command("MergeRows"),
+    {"MergeRowsIsNotUndone",
+     {4, 5, 5, 6},
+     Command("MergeRows"),
      [](TKXGridEx& g) {
          g.MergeCell(4, 5, 5, 5);
          g.MergeCell(4, 6, 5, 6);
      },
      false},
-    {"OuterBox", {2, 2, 4, 4}, Command("OuterBox"),
+    {"OuterBox",
+     {2, 2, 4, 4},
+     Command("OuterBox"),
      [](TKXGridEx& g) {
          Frames(g, 2, 2, true, true, false, false);
          Frames(g, 4, 2, false, true, true, false);
@@ -159,49 +185,69 @@ const CommandCase Cases[] = {
          Frames(g, 3, 4, false, false, false, true);
          Frames(g, 4, 4, false, false, true, true);
      }},
-    {"AllLinesOnAMergedRange", {2, 2, 2, 2}, Command("AllLines"),
+    {"AllLinesOnAMergedRange",
+     {2, 2, 2, 2},
+     Command("AllLines"),
      [](TKXGridEx& g) { Frames(g, 2, 2, true, true, true, true); }},
-    {"Narrowest", {2, 5, 4, 5}, Command("Narrowest"),
+    {"Narrowest",
+     {2, 5, 4, 5},
+     Command("Narrowest"),
      [](TKXGridEx& g) {
          g.SetColWidth(3, 40);
          g.SetColWidth(4, 40);
      }},
-    {"Highest", {2, 4, 2, 6}, Command("Highest"),
+    {"Highest",
+     {2, 4, 2, 6},
+     Command("Highest"),
      [](TKXGridEx& g) {
          g.SetRowHeight(5, 30);
          g.SetRowHeight(6, 30);
      }},
-    {"AverageColumnWidth", {2, 5, 4, 5}, Command("AverageColumnWidth"),
+    {"AverageColumnWidth",
+     {2, 5, 4, 5},
+     Command("AverageColumnWidth"),
      [](TKXGridEx& g) {
          for (int c = 2; c <= 4; ++c)
              g.SetColWidth(c, (40 + 64 + 81) / 3);
      }},
-    {"WiderByAltRight", {3, 5, 4, 5},
+    {"WiderByAltRight",
+     {3, 5, 4, 5},
      [](GridDesignerTest& test) { test.Key(Qt::Key_Right, Qt::AltModifier); },
      [](TKXGridEx& g) {
          g.SetColWidth(3, 65);
          g.SetColWidth(4, 82);
      }},
-    {"PictureCellsAreNotUndone", {4, 4, 5, 4}, Command("PictureView"),
+    {"PictureCellsAreNotUndone",
+     {4, 4, 5, 4},
+     Command("PictureView"),
      [](TKXGridEx& g) {
          g.Cells(4, 4)->ReCreateView(kxtcPicture, "");
          g.Cells(5, 4)->ReCreateView(kxtcPicture, "");
      },
      false},
-    {"ClearContents", {4, 4, 4, 6}, Command("ClearContents"),
+    {"ClearContents",
+     {4, 4, 4, 6},
+     Command("ClearContents"),
      [](TKXGridEx& g) {
          g.Cells(4, 4)->View()->ClearContents();
          g.Cells(4, 6)->View()->ClearContents();
      }},
-    {"Cut", {4, 4, 4, 4}, Command("Cut"), [](TKXGridEx& g) { g.ClearCells({4, 4, 4, 4}); }},
-    {"TextTypedInTheCellToolbar", {4, 5, 4, 5},
+    {"Cut",
+     {4, 4, 4, 4},
+     Command("Cut"),
+     [](TKXGridEx& g) {
+         g.ClearCells({4, 4, 4, 4});
+     }},
+    {"TextTypedInTheCellToolbar",
+     {4, 5, 4, 5},
      [](GridDesignerTest& test) {
          QTest::mouseClick(test.Form->CellTextEdit, Qt::LeftButton);
          QTest::keyClicks(test.Form->CellTextEdit, "a");
          test.Click(4, 5); // back to the grid, whose window takes Ctrl+Z
      },
      [](TKXGridEx& g) { g.Cells(4, 5)->SetText("a"); }},
-    {"TextTypedIntoTheCell", {4, 5, 4, 5},
+    {"TextTypedIntoTheCell",
+     {4, 5, 4, 5},
      [](GridDesignerTest& test) {
          test.Key(Qt::Key_H);
          QTest::keyClicks(QApplication::focusWidget(), "i");
@@ -255,9 +301,9 @@ TEST_P(GridCommandTest, ChangesTheBlockAndUndoGivesItBack) {
         }
     EXPECT_EQ(Describe(after), Describe(BlockOf(expected)));
     const std::string wanted = BlockOf(expected);
-    EXPECT_TRUE(after == wanted) << "the block after the command differs from byte "
-                                 << std::mismatch(after.begin(), after.end(), wanted.begin(), wanted.end()).first -
-                                        after.begin();
+    EXPECT_TRUE(after == wanted)
+        << "the block after the command differs from byte "
+        << std::mismatch(after.begin(), after.end(), wanted.begin(), wanted.end()).first - after.begin();
     EXPECT_TRUE(Grid().CheckRanges());
     EXPECT_EQ(Form->Undo.Undo.Count(), steps + (c.Undoable ? 1 : 0));
     Key(Qt::Key_Escape);
@@ -265,8 +311,7 @@ TEST_P(GridCommandTest, ChangesTheBlockAndUndoGivesItBack) {
     if (c.Undoable) {
         EXPECT_EQ(Describe(Block()), Describe(before));
         EXPECT_TRUE(Block() == before) << "the block after Undo differs";
-    }
-    else
+    } else
         EXPECT_TRUE(Block() == after) << "Undo changed a block it has no step for";
 }
 

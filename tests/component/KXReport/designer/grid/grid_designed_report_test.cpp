@@ -3,6 +3,7 @@
 // SQLite data set, and a sum row. Streamed out and back, previewed from the designer, and its
 // prepared pages compared with their golden dump.
 #include "component/KXReport/grid/grid_build_support.h"
+#include "grid_designer_support.h"
 #include "core/datasource/dataset.h"
 #include "core/export/report_designer.h"
 #include "designer/grid/grid_designer.h"
@@ -48,21 +49,8 @@ class DesignedGridReportTest : public GridBuildTest {
             delete HostForm.Components(0);
         Stock.reset();
     }
-    void Open() {
-        Form = std::make_unique<TKXGridReportDesignerForm>();
-        Form->Report = Report.get();
-        KXCurrentDesigner = Form.get();
-        Form->resize(1100, 700);
-        Form->show();
-        QApplication::setActiveWindow(Form.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
-    }
-    void Close() {
-        if (!Form) return;
-        Form->SetModified(false);
-        Form.reset();
-        KXCurrentDesigner = nullptr;
-    }
+    void Open() { Form = ShowGridDesigner(*Report, QSize(1100, 700)); }
+    void Close() { CloseGridDesigner(Form); }
     TKXGridEx& Grid() const { return *Form->Grid(); }
     void Click(int col, int row, Qt::KeyboardModifiers mods = {}) {
         QTest::mouseClick(Grid().viewport(), Qt::LeftButton, mods, Grid().GetCellRect(col, row).center());
@@ -146,8 +134,9 @@ class DesignedGridReportTest : public GridBuildTest {
         ChooseField(2, 4, "qty");
         ChooseField(3, 4, "amount");
         Select(1, 1, 3, 5);
-        QTest::mouseClick(qobject_cast<QToolButton*>(Form->ToolbarBorder->widgetForAction(Form->Action("AllLines"))),
-                          Qt::LeftButton);
+        QTest::mouseClick(
+            qobject_cast<QToolButton*>(Form->ToolbarBorder->widgetForAction(Form->Action("AllLines"))),
+            Qt::LeftButton);
         Click(1, 4);
     }
 
@@ -186,7 +175,8 @@ TEST_F(DesignedGridReportTest, IsDesignedByHandBuiltAndPreviewed) {
         preview->close();
     });
     shooter.start();
-    auto* button = qobject_cast<QToolButton*>(Form->ToolbarStandard->widgetForAction(Form->Action("Preview")));
+    auto* button =
+        qobject_cast<QToolButton*>(Form->ToolbarStandard->widgetForAction(Form->Action("Preview")));
     ASSERT_NE(button, nullptr);
     QTest::mouseClick(button, Qt::LeftButton);
     shooter.stop();

@@ -18,6 +18,26 @@
 #include <memory>
 #include <string>
 
+// The window on the report, shown (not modal) and active, as the current designer.
+inline std::unique_ptr<TKXGridReportDesignerForm> ShowGridDesigner(TKXReport& report, QSize size) {
+    auto form = std::make_unique<TKXGridReportDesignerForm>();
+    form->Report = &report;
+    KXCurrentDesigner = form.get();
+    form->resize(size);
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    return form;
+}
+
+// Closes the window without its close question.
+inline void CloseGridDesigner(std::unique_ptr<TKXGridReportDesignerForm>& form) {
+    if (!form) return;
+    form->SetModified(false);
+    form.reset();
+    KXCurrentDesigner = nullptr;
+}
+
 struct GridDesignerTest : ::testing::Test {
     static void SetUpTestSuite() { KXClassStartup(); }
     void SetUp() override {
@@ -37,21 +57,8 @@ struct GridDesignerTest : ::testing::Test {
         EXPECT_EQ(PendingModalAnswers(), 0);
         ClearModalAnswers();
     }
-    void Open() {
-        Form = std::make_unique<TKXGridReportDesignerForm>();
-        Form->Report = Report.get();
-        KXCurrentDesigner = Form.get();
-        Form->resize(1000, 700);
-        Form->show();
-        QApplication::setActiveWindow(Form.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
-    }
-    void Close() {
-        if (!Form) return;
-        Form->SetModified(false);
-        Form.reset();
-        KXCurrentDesigner = nullptr;
-    }
+    void Open() { Form = ShowGridDesigner(*Report, QSize(1000, 700)); }
+    void Close() { CloseGridDesigner(Form); }
 
     TKXGridEx& Grid() const { return *Form->Grid(); }
     QAction* Action(const char* name) const { return Form->Action(name); }
