@@ -3,13 +3,12 @@
 // SQLite data set, and a sum row. Streamed out and back, previewed from the designer, and its
 // prepared pages compared with their golden dump.
 #include "component/KXReport/grid/grid_build_support.h"
-#include "grid_designer_support.h"
 #include "core/datasource/dataset.h"
 #include "core/export/report_designer.h"
 #include "designer/grid/grid_designer.h"
+#include "grid_designer_support.h"
 #include "output/controls/spin_edit.h"
 #include "output/controls/toolbar_controls.h"
-#include "output/preview/report_windows.h"
 #include "platform/forms/modal_dialogs.h"
 
 #include <QApplication>
@@ -28,7 +27,6 @@ class DesignedGridReportTest : public GridBuildTest {
         GridBuildTest::SetUp();
         ClearModalAnswers();
         KXRegisterGridDesigner();
-        KXInstallReportWindows();
         MakeStockFile(Dir.filePath("stock.db"), 3);
         Stock = std::make_unique<StockTable>(Dir.filePath("stock.db"));
         // The host's data set, on a form of its own as a host keeps them.
@@ -143,6 +141,7 @@ class DesignedGridReportTest : public GridBuildTest {
     TComponent HostForm;
     std::unique_ptr<StockTable> Stock;
     std::unique_ptr<TKXGridReportDesignerForm> Form;
+    PreviewWindowScope PreviewWindow;
 };
 
 TEST_F(DesignedGridReportTest, IsDesignedByHandBuiltAndPreviewed) {

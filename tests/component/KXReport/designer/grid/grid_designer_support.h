@@ -3,9 +3,11 @@
 // grid designer window (shown, not modal) and driven with the mouse and keys.
 #include "core/engine/startup.h"
 #include "core/export/report_designer.h"
+#include "core/report/report_operations.h"
 #include "designer/grid/grid_designer.h"
 #include "grid/grid.h"
 #include "grid/grid_report.h"
+#include "output/preview/preview_form.h"
 #include "platform/forms/modal_dialogs.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/streams.h"
@@ -37,6 +39,22 @@ inline void CloseGridDesigner(std::unique_ptr<TKXGridReportDesignerForm>& form) 
     form.reset();
     KXCurrentDesigner = nullptr;
 }
+
+// The preview window that the report opens, while it lives; Qt's translations, which the
+// library's start loads with it, stay out of this program's other tests.
+struct PreviewWindowScope {
+    PreviewWindowScope() {
+        Previous = KXSetPreviewFunction([](TKXReport& report) {
+            auto* form = new TKXPreviewForm();
+            form->setAttribute(Qt::WA_DeleteOnClose);
+            report.AdoptPreviewWindow(form);
+            report.WorkingPreview = form->Preview();
+            form->ShowReport(&report);
+        });
+    }
+    ~PreviewWindowScope() { KXSetPreviewFunction(Previous); }
+    TKXPreviewFunction Previous;
+};
 
 struct GridDesignerTest : ::testing::Test {
     static void SetUpTestSuite() { KXClassStartup(); }

@@ -6,7 +6,6 @@
 #include "core/pages/band_view.h"
 #include "core/storage/end_pages.h"
 #include "designer/controls/tab_control.h"
-#include "output/preview/report_windows.h"
 
 #include <QTimer>
 
@@ -87,7 +86,7 @@ TEST_F(GridPagesTest, APastedPageTakesTheCopiedGridAndBands) {
 // The template preview shows the cells' texts as written; afterwards the report has its bands,
 // row ties and script again and the modified flag is as before.
 TEST_F(GridPagesTest, TheTemplatePreviewLeavesTheReportAsItWas) {
-    KXInstallReportWindows();
+    const PreviewWindowScope previewWindow;
     Report->ThreadPrepareReport = false;
     Select(2, 4, 3, 4);
     PushModalAnswer(CancelDialog());
