@@ -12,6 +12,7 @@
 #include "designer/grid/owner_cells.h"
 #include "designer/insp/insp_form.h"
 #include "designer/script/syn_editor.h"
+#include "designer/workarea/insert_fields.h"
 #include "designer/workarea/work_space.h"
 #include "grid/grid.h"
 #include "grid/grid_report.h"
@@ -457,6 +458,7 @@ void TKXGridReportDesignerForm::BindGrid(TKXGridEx& grid) {
         SetModified(true);
         AddUndoAction(kxguSelection);
     };
+    BindFieldHooks(grid);
     grid.installEventFilter(this);
     grid.show();
     RefreshRowBandTitles();
@@ -478,6 +480,8 @@ void TKXGridReportDesignerForm::UnbindGrid() {
     grid.OnCellTextHook = nullptr;
     grid.OnMouseOverCellHook = nullptr;
     grid.OnMouseDownHook = nullptr;
+    grid.OnDragOver = nullptr;
+    grid.OnDragDrop = nullptr;
     grid.AutoName = true;
 }
 
@@ -616,6 +620,11 @@ void TKXGridReportDesignerForm::ToggleInspector(QAction* sender) {
 // --- the object inspector ---
 
 void TKXGridReportDesignerForm::CreateInspector() {
+    if (!InsFieldsForm) {
+        auto* fields = new TKXInsFieldsForm(this);
+        addDockWidget(Qt::RightDockWidgetArea, fields);
+        fields->hide();
+    }
     if (Inspector) return;
     Inspector = new TKXInspForm(this);
     addDockWidget(Qt::LeftDockWidgetArea, Inspector);

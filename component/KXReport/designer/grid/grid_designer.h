@@ -22,6 +22,7 @@ class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QMenu;
 class QStatusBar;
 class QToolButton;
@@ -36,6 +37,7 @@ class TKXInspForm;
 struct TKXGridRect;
 class TKXMenuBar;
 class TKXReport;
+class TMemoryStream;
 class TToolbar97;
 
 // The unit of the grid designer's row-height and column-width dialogs (screen pixels at library
@@ -136,6 +138,10 @@ class TKXGridReportDesignerForm : public TKXCustomDesignerForm {
     std::vector<AnsiString> AddInClassNames;
     // The object inspector, made when the window shows (shown and hidden by F11).
     QPointer<TKXInspForm> Inspector;
+    // The drop-down list of the data set fields of a cell's row band (hidden until its button is
+    // clicked), and the copied page of Copy page (empty until then).
+    QListWidget* FieldList = nullptr;
+    std::unique_ptr<TMemoryStream> PageClipboard;
 
     // --- the designer contract ---
     bool GetModified() const override { return FModified; }
@@ -154,7 +160,7 @@ class TKXGridReportDesignerForm : public TKXCustomDesignerForm {
     void RefreshStatus() override;
     void UpdateControls() override;
     void SetCurPage(int index) override;
-    void RefreshFieldsWindow() override {}
+    void RefreshFieldsWindow() override;
     void DesignerKeyDown(QObject* sender, int& key, Qt::KeyboardModifiers shift) override;
     void UnselectAll() override;
     void SelectionChanged(bool refreshStatus) override;
@@ -242,6 +248,36 @@ class TKXGridReportDesignerForm : public TKXCustomDesignerForm {
     void UpdateUndoControls();
     // The row of the last right click on a row header, and whether the menu was opened there.
     bool RowHeaderMenu() const;
+    // Cell kinds, the row band's dialog and the object dialogs (grid_cell_kinds.cpp).
+    void InstallCellKindHandlers();
+    void CellTypeClick(QObject* sender);
+    void AddSubReportPage(TKXView& subReport);
+    void EditRowBand();
+    // The clipboard and the page clipboard (grid_clipboard.cpp).
+    void InstallClipboardHandlers();
+    void ClipboardCommand(const std::string& command);
+    void PasteCells();
+    void CopyPage();
+    void PastePage();
+    // Fields typed, chosen or dropped into cells (grid_cell_fields.cpp).
+    void InstallFieldHandlers();
+    void BindFieldHooks(TKXGridEx& grid);
+    void CreateFieldList();
+    void InsertFieldClick(bool expression);
+    void InsertIntoScript(const AnsiString& text);
+    TKXView* DropDownBandOfRow(int row) const;
+    void MouseOverCell(int col, int row);
+    void GridMouseDown(int kind, int x, int y);
+    void FieldListClick();
+    void FieldDropped(int x, int y);
+    // Pages, the dictionary, preview and print (grid_pages.cpp).
+    void InstallPageHandlers();
+    void AddGridPage();
+    void AddDialogPage();
+    void DeleteCurrentPage();
+    void DictionaryCommand(const std::string& command);
+    void RunReport(bool print, bool templateOnly);
+    void PrepareTemplatePreview();
 
     TKXGridEx* FGrid = nullptr;
     bool FModified = false;

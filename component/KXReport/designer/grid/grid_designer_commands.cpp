@@ -171,6 +171,10 @@ void TKXGridReportDesignerForm::InstallHandlers() {
             item->data().toInt() == 0 ? 0 : std::max(0, BandCombo->findText(item->text())));
         BandChosen();
     };
+    InstallCellKindHandlers();
+    InstallClipboardHandlers();
+    InstallFieldHandlers();
+    InstallPageHandlers();
 }
 
 // --- undo and redo ---
@@ -297,9 +301,11 @@ void TKXGridReportDesignerForm::InsertColumns(bool right) {
     const int col = FGrid->GetCol();
     GridBlockCommand([count, col, right](TKXGridEx& grid) {
         if (right && grid.ColCount() == col + 1) return grid.SetColCount(grid.ColCount() + count);
-        const AutoNameOff restore(grid);
-        for (int i = 0; i < count; ++i)
-            grid.InsertColumn(right ? col + 1 : col, false);
+        {
+            const AutoNameOff restore(grid);
+            for (int i = 0; i < count; ++i)
+                grid.InsertColumn(right ? col + 1 : col, false);
+        }
         grid.CreateViewsName();
         grid.InvalidateGrid();
     });
@@ -312,9 +318,11 @@ void TKXGridReportDesignerForm::InsertRows(bool bottom) {
     const int row = FGrid->GetRow();
     GridBlockCommand([count, row, bottom](TKXGridEx& grid) {
         if (bottom && grid.RowCount() == row + 1) return grid.SetRowCount(grid.RowCount() + count);
-        const AutoNameOff restore(grid);
-        for (int i = 0; i < count; ++i)
-            grid.InsertRow(bottom ? row + 1 : row, false);
+        {
+            const AutoNameOff restore(grid);
+            for (int i = 0; i < count; ++i)
+                grid.InsertRow(bottom ? row + 1 : row, false);
+        }
         grid.CreateViewsName();
     });
 }

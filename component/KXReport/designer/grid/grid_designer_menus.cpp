@@ -243,7 +243,7 @@ void TKXGridReportDesignerForm::BuildContextMenus() {
         int Text, Tag;
     };
     for (const TypeItem& item : {TypeItem{"MemoView", 45133, 0}, TypeItem{"CalcMemoView", 45197, 4},
-                                 TypeItem{"PictureView", 45135, 0}, TypeItem{"SubReportView", 45136, 0}}) {
+                                 TypeItem{"PictureView", 45135, 1}, TypeItem{"SubReportView", 45136, 2}}) {
         QAction* action = NewAction(item.Name, item.Text, "itmMemoViewClick", this);
         static_cast<TKXMenuItem*>(action)->Tag = item.Tag;
         action->setCheckable(true);

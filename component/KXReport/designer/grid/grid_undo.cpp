@@ -8,6 +8,7 @@
 #include "grid/grid_report.h"
 
 #include <algorithm>
+#include <utility>
 
 using grid_undo::TKXUndoBuffer;
 using grid_undo::TKXUndoRec;
@@ -105,13 +106,6 @@ void WriteSizes(TKXGridEx& grid, TMemoryStream& data) {
         KXWriteInteger(data, grid.GetColWidth(col));
 }
 
-void WritePage(TKXGridReportPage& page, TMemoryStream& image) {
-    KXWriteInteger(image, page.Count());
-    for (int i = 0; i < page.Count(); ++i)
-        WriteObjectRecord(image, *page.Objects(i));
-    page.SaveToStream(image);
-}
-
 void RestoreSelection(const TKXUndoRec& step, TKXGridReportPage& page) {
     std::unique_ptr<TMemoryStream> image = Decompressed(*step.Data);
     const int cells = KXReadInteger(*image);
@@ -169,21 +163,37 @@ void RestoreGrid(const TKXUndoRec& step, const TKXGridUndoTarget& target) {
 void RestorePage(const TKXUndoRec& step, const TKXGridUndoTarget& target) {
     TKXGridReportPage& page = *target.Page;
     std::unique_ptr<TMemoryStream> image = Decompressed(*step.Data);
-    page.Clear();
-    const int count = KXReadInteger(*image);
-    for (int i = 0; i < count; ++i) {
-        const auto [typeCode, className] = ReadRecordHead(*image);
-        std::unique_ptr<TKXView> view = NewObject(typeCode, className);
-        ClearRunFlags(*view);
-        view->LoadFromStream(*image);
-        view.release()->SetParentPage(&page);
-    }
-    page.LoadFromStream(*image);
+    KXReadGridPage(page, *image, false);
     page.AfterLoad();
     if (target.RowBandsChanged) target.RowBandsChanged();
 }
 
 } // namespace
+
+void KXWriteGridPage(TKXGridReportPage& page, TStream& stream) {
+    KXWriteInteger(stream, page.Count());
+    for (int i = 0; i < page.Count(); ++i)
+        WriteObjectRecord(stream, *page.Objects(i));
+    page.SaveToStream(stream);
+}
+
+void KXReadGridPage(TKXGridReportPage& page, TStream& stream, bool dropSubReports) {
+    page.Clear();
+    const int count = KXReadInteger(stream);
+    for (int i = 0; i < count; ++i) {
+        const auto [typeCode, className] = ReadRecordHead(stream);
+        std::unique_ptr<TKXView> view = NewObject(typeCode, className);
+        ClearRunFlags(*view);
+        view->LoadFromStream(stream);
+        if (dropSubReports && typeCode == kxtcSubReport) continue;
+        // A pasted object keeps its name here, so that the rows find their bands by it.
+        const bool autoName = std::exchange(view->AutoName, !dropSubReports && view->AutoName);
+        TKXView& placed = *view.release();
+        placed.SetParentPage(&page);
+        placed.AutoName = autoName;
+    }
+    page.LoadFromStream(stream);
+}
 
 grid_undo::TKXUndoRec& grid_undo::TKXUndoBuffer::Add() {
     if (Count() == Capacity) FSteps.erase(FSteps.begin());
@@ -217,7 +227,7 @@ void TKXGridUndo::Push(TKXUndoBuffer& buffer, uint8_t kind, const TKXUndoRec* so
     else if (kind == kxguGrid)
         page.Grid().SaveToStream(image);
     else
-        WritePage(page, image);
+        KXWriteGridPage(page, image);
     Compress(image, *step.Data);
 }
 
@@ -226,7 +236,7 @@ bool TKXGridUndo::Apply(TKXUndoBuffer& buffer, TKXUndoBuffer& other, const TKXGr
     TKXUndoRec& step = buffer.Newest();
     if (step.Page != target.PageIndex) return false;
     // A step without data (a kind this window never records) replays as a selection step.
-    const uint8_t kind = step.Data ? step.Kind : kxguSelection;
+    const uint8_t kind = step.Data ? step.Kind : uint8_t(kxguSelection);
     Push(other, kind, kind == kxguSelection ? &step : nullptr, target);
     if (step.Data) {
         switch (step.Kind) {

@@ -58,6 +58,14 @@ struct TKXGridUndoTarget {
     std::function<void()> RowBandsChanged;
 };
 
+// The objects of a page's object list (type code, class name, object record each, after their
+// count) and the page record: a page as undo and the page clipboard keep it.
+void KXWriteGridPage(TKXGridReportPage& page, TStream& stream);
+// Clears the page and reads it back from such a stream, without the page's after-load step;
+// with `dropSubReports` (a pasted page) the sub-report objects read are freed instead of put on
+// the page and the other objects keep the names they were copied with.
+void KXReadGridPage(TKXGridReportPage& page, TStream& stream, bool dropSubReports);
+
 class TKXGridUndo {
   public:
     grid_undo::TKXUndoBuffer Undo, Redo;

@@ -3,9 +3,11 @@
 // grid designer window (shown, not modal) and driven with the mouse and keys.
 #include "core/engine/startup.h"
 #include "core/export/report_designer.h"
+#include "core/report/report_operations.h"
 #include "designer/grid/grid_designer.h"
 #include "grid/grid.h"
 #include "grid/grid_report.h"
+#include "output/preview/preview_form.h"
 #include "platform/forms/modal_dialogs.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/streams.h"
@@ -17,6 +19,42 @@
 
 #include <memory>
 #include <string>
+
+// The window on the report, shown (not modal) and active, as the current designer.
+inline std::unique_ptr<TKXGridReportDesignerForm> ShowGridDesigner(TKXReport& report, QSize size) {
+    auto form = std::make_unique<TKXGridReportDesignerForm>();
+    form->Report = &report;
+    KXCurrentDesigner = form.get();
+    form->resize(size);
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    return form;
+}
+
+// Closes the window without its close question.
+inline void CloseGridDesigner(std::unique_ptr<TKXGridReportDesignerForm>& form) {
+    if (!form) return;
+    form->SetModified(false);
+    form.reset();
+    KXCurrentDesigner = nullptr;
+}
+
+// The preview window that the report opens, while it lives; Qt's translations, which the
+// library's start loads with it, stay out of this program's other tests.
+struct PreviewWindowScope {
+    PreviewWindowScope() {
+        Previous = KXSetPreviewFunction([](TKXReport& report) {
+            auto* form = new TKXPreviewForm();
+            form->setAttribute(Qt::WA_DeleteOnClose);
+            report.AdoptPreviewWindow(form);
+            report.WorkingPreview = form->Preview();
+            form->ShowReport(&report);
+        });
+    }
+    ~PreviewWindowScope() { KXSetPreviewFunction(Previous); }
+    TKXPreviewFunction Previous;
+};
 
 struct GridDesignerTest : ::testing::Test {
     static void SetUpTestSuite() { KXClassStartup(); }
@@ -37,21 +75,8 @@ struct GridDesignerTest : ::testing::Test {
         EXPECT_EQ(PendingModalAnswers(), 0);
         ClearModalAnswers();
     }
-    void Open() {
-        Form = std::make_unique<TKXGridReportDesignerForm>();
-        Form->Report = Report.get();
-        KXCurrentDesigner = Form.get();
-        Form->resize(1000, 700);
-        Form->show();
-        QApplication::setActiveWindow(Form.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
-    }
-    void Close() {
-        if (!Form) return;
-        Form->SetModified(false);
-        Form.reset();
-        KXCurrentDesigner = nullptr;
-    }
+    void Open() { Form = ShowGridDesigner(*Report, QSize(1000, 700)); }
+    void Close() { CloseGridDesigner(Form); }
 
     TKXGridEx& Grid() const { return *Form->Grid(); }
     QAction* Action(const char* name) const { return Form->Action(name); }

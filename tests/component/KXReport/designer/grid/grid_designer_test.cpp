@@ -236,7 +236,8 @@ TEST_F(GridDesignerTest, SizesAreRecordedBeforeTheyChange) {
 // A band inserted on rows and deleted again comes back by Undo with its identity and ties.
 TEST_F(GridDesignerTest, ADeletedBandComesBackWithItsRows) {
     Select(2, 4, 2, 5);
-    Action("Band6")->trigger(); // master data
+    PushModalAnswer(CancelDialog()); // the new band's data source dialog
+    Action("Band6")->trigger();      // master data
     TKXView* band = Form->GridPage()->GetRowBandView(4);
     ASSERT_NE(band, nullptr);
     const AnsiString name = band->Name();

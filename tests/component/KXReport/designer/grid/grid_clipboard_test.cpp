@@ -1,0 +1,112 @@
+// Cells copied in one grid designer window and pasted in another; a damaged or oversized block
+// on the clipboard is refused with a read error before anything changes.
+#include "grid_designer_support.h"
+
+#include "designer/grid/grid_clipboard.h"
+#include "platform/rtl/message_loop.h"
+
+#include <QClipboard>
+#include <QMimeData>
+
+#include <cstring>
+#include <set>
+
+namespace {
+
+// The errors that reach the error box while it lives.
+struct ErrorCatcher {
+    ErrorCatcher() {
+        Previous = SetExceptionHandler([this](const std::exception& e) {
+            Messages.push_back(e.what());
+            ReadErrors += dynamic_cast<const EReadError*>(&e) != nullptr;
+        });
+    }
+    ~ErrorCatcher() { SetExceptionHandler(Previous); }
+    std::vector<std::string> Messages;
+    int ReadErrors = 0;
+    TExceptionHandler Previous;
+};
+
+QByteArray ClipboardBlock() {
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    return data ? data->data(KXGridClipboardType()) : QByteArray();
+}
+
+void SetClipboardBlock(const QByteArray& bytes) {
+    auto* data = new QMimeData;
+    data->setData(KXGridClipboardType(), bytes);
+    QApplication::clipboard()->setMimeData(data);
+}
+
+// The block with its announced width and height replaced.
+QByteArray Announcing(QByteArray block, int32_t dw, int32_t dh) {
+    std::memcpy(block.data() + 8, &dw, 4);
+    std::memcpy(block.data() + 12, &dh, 4);
+    return block;
+}
+
+class GridClipboardTest : public GridDesignerTest {
+  protected:
+    // The cells B4:C5 with texts and C4:C5 merged, copied with Ctrl+C.
+    void CopyBlock() {
+        Grid().MergeCell(3, 4, 3, 5);
+        Grid().Cells(2, 4)->SetText("left");
+        Grid().Cells(3, 4)->SetText("tall");
+        Grid().Cells(2, 5)->SetText("below");
+        Select(2, 4, 3, 5);
+        Key(Qt::Key_C, Qt::ControlModifier);
+        ASSERT_FALSE(ClipboardBlock().isEmpty());
+    }
+};
+
+TEST_F(GridClipboardTest, CellsCopiedInOneWindowArePastedInAnother) {
+    CopyBlock();
+    TKXGridReport other;
+    other.AddGridPage()->Grid().SetColCount(4);
+    TKXGridReportDesignerForm second;
+    second.Report = &other;
+    second.resize(900, 600);
+    second.show();
+    QApplication::setActiveWindow(&second);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&second));
+    TKXGridEx& grid = *second.Grid();
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.GetCellRect(2, 3).center());
+    QTest::keyClick(&grid, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(grid.Cells(2, 3)->GetText(), "left");
+    EXPECT_EQ(grid.GetCellInfo(3, 4)->GetText(), "tall");
+    EXPECT_EQ(grid.GetCellInfo(3, 4)->StartRow, 3);
+    EXPECT_EQ(grid.Cells(2, 4)->GetText(), "below");
+    EXPECT_TRUE(grid.CheckRanges());
+    // The pasted objects are named anew in their grid, each once.
+    std::set<AnsiString> names;
+    for (int r = 1; r < grid.RowCount(); ++r)
+        for (int c = 1; c < grid.ColCount(); c = grid.Cells(c, r)->EndCol + 1)
+            if (grid.Cells(c, r)->StartRow == r)
+                EXPECT_TRUE(names.insert(grid.Cells(c, r)->View()->Name()).second);
+    EXPECT_EQ(second.Undo.Undo.Count(), 1);
+    second.SetModified(false);
+    QApplication::setActiveWindow(Form.get());
+}
+
+// A block announcing more cells than its records hold, or more than a paste may make, raises a
+// read error; the grid and the history stay as they were.
+TEST_F(GridClipboardTest, ABlockThatAnnouncesTooMuchIsRefusedWhole) {
+    CopyBlock();
+    const QByteArray block = ClipboardBlock();
+    Click(4, 2);
+    const std::string before = Block();
+    for (const QByteArray& bad :
+         {Announcing(block, 3, 3), Announcing(block, 1, 40000), block.left(block.size() - 9)}) {
+        SetClipboardBlock(bad);
+        ErrorCatcher errors;
+        Key(Qt::Key_V, Qt::ControlModifier);
+        ASSERT_EQ(errors.Messages.size(), 1u);
+        EXPECT_EQ(errors.ReadErrors, 1) << errors.Messages[0];
+        EXPECT_TRUE(Block() == before) << "the grid changed";
+        EXPECT_EQ(Form->Undo.Undo.Count(), 0);
+    }
+    EXPECT_THROW(KXCheckGridCellBlock(Announcing(block, 255, 256)), EReadError);
+    EXPECT_NO_THROW(KXCheckGridCellBlock(block));
+}
+
+} // namespace

@@ -1,0 +1,127 @@
+// Sub-report cells and their pages, deleting pages, copying a page onto another, and the
+// template preview that leaves the report as it was.
+#include "grid_designer_support.h"
+
+#include "core/objects/subreport_view.h"
+#include "core/pages/band_view.h"
+#include "core/storage/end_pages.h"
+#include "designer/controls/tab_control.h"
+
+#include <QTimer>
+
+namespace {
+
+class GridPagesTest : public GridDesignerTest {
+  protected:
+    TKXSubReportView* SubReport(int col, int row) {
+        return dynamic_cast<TKXSubReportView*>(Grid().Cells(col, row)->View());
+    }
+    int Pages() const { return Report->Pages().Count(); }
+    // Deletes the current page with the menu item, answering the question with Yes.
+    void DeletePage(bool answered) {
+        if (answered) PushModalAnswer([](QDialog&) { return mrYes; });
+        Action("DeletePage")->trigger();
+    }
+};
+
+// Two cells turned into sub-reports get a page each, named as sub-report pages; the current
+// page stays. A page that a sub-report shows cannot be deleted; deleting a page before the one
+// a sub-report shows moves the sub-report along.
+TEST_F(GridPagesTest, SubReportCellsGetPagesThatFollowDeletions) {
+    Select(4, 4, 5, 4);
+    Action("SubReportView")->trigger();
+    ASSERT_EQ(Pages(), 3);
+    EXPECT_EQ(Report->Pages().Pages(1)->Name(), "SubReportPage1");
+    EXPECT_EQ(Report->Pages().Pages(2)->Name(), "SubReportPage2");
+    EXPECT_EQ(Form->CurPage, 0);
+    ASSERT_NE(SubReport(4, 4), nullptr);
+    EXPECT_EQ(SubReport(4, 4)->SubPage, 1);
+    EXPECT_EQ(SubReport(5, 4)->SubPage, 2);
+    EXPECT_EQ(Form->Undo.Undo.Count(), 0);
+
+    // Double-clicking a sub-report cell shows its page, which cannot be deleted.
+    QTest::mouseDClick(Grid().viewport(), Qt::LeftButton, {}, Grid().GetCellRect(5, 4).center());
+    EXPECT_EQ(Form->CurPage, 2);
+    DeletePage(false);
+    EXPECT_EQ(Pages(), 3);
+
+    // Back on page 1, its cell D4 turned into a memo again frees page 2 for deletion.
+    Form->PageTabs->setCurrentIndex(1);
+    Click(4, 4);
+    Action("MemoView")->trigger();
+    Form->PageTabs->setCurrentIndex(2);
+    DeletePage(true);
+    ASSERT_EQ(Pages(), 2);
+    EXPECT_EQ(Form->CurPage, 0);
+    EXPECT_EQ(SubReport(5, 4)->SubPage, 1);
+}
+
+// Copy page and Paste page give a second page the first one's grid, bands and row ties; it keeps
+// its name, and Undo gives its own page back.
+TEST_F(GridPagesTest, APastedPageTakesTheCopiedGridAndBands) {
+    Select(2, 4, 3, 5);
+    PushModalAnswer(CancelDialog());
+    Action("Band6")->trigger();
+    Grid().Cells(4, 4)->SetText("copied");
+    Action("CopyPage")->trigger();
+    auto* second = Report->AddGridPage();
+    second->SetName("Second");
+    second->Grid().SetColCount(3);
+    Form->UpdatePageTabs();
+    Form->PageTabs->setCurrentIndex(2);
+    ASSERT_EQ(Form->GridPage(), second);
+    const std::string own = Block();
+    Action("PastePage")->trigger();
+    EXPECT_EQ(second->Name(), "Second");
+    EXPECT_EQ(Grid().ColCount(), 6);
+    EXPECT_EQ(Grid().Cells(4, 4)->GetText(), "copied");
+    ASSERT_EQ(second->Count(), 1);
+    EXPECT_EQ(second->GetRowBandView(5), second->Objects(0));
+    EXPECT_NE(second->Objects(0)->Name(), Report->Pages().Pages(0)->Objects(0)->Name());
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(second->Count(), 0);
+    EXPECT_TRUE(Block() == own) << "the page's own grid did not come back";
+}
+
+// The template preview shows the cells' texts as written; afterwards the report has its bands,
+// row ties and script again and the modified flag is as before.
+TEST_F(GridPagesTest, TheTemplatePreviewLeavesTheReportAsItWas) {
+    const PreviewWindowScope previewWindow;
+    Report->ThreadPrepareReport = false;
+    Select(2, 4, 3, 4);
+    PushModalAnswer(CancelDialog());
+    Action("Band6")->trigger();
+    Grid().Cells(2, 4)->SetText("[Missing.\"field\"]");
+    Form->StoreScript(); // the preview stores the script page's text, as the window shows it
+    Form->SetModified(false);
+    TMemoryStream before;
+    Report->SaveToStream(before);
+    std::vector<std::string> shown;
+    QTimer closer;
+    closer.setInterval(50);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        QWidget* preview = QApplication::activeModalWidget();
+        if (!preview || preview == Form.get() || Report->EndPages().Count() == 0) return;
+        TKXEndPage& page = *Report->EndPages().Pages(0);
+        page.StreamToObjects(false);
+        for (int i = 0; i < page.DecodedPage()->Count(); ++i)
+            if (page.DecodedPage()->Objects(i)->Memo().Count() > 0)
+                shown.push_back(page.DecodedPage()->Objects(i)->Memo().Strings(0));
+        page.FreeObjects();
+        preview->close();
+    });
+    closer.start();
+    Action("PreviewTemplate")->trigger();
+    closer.stop();
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "[Missing.\"field\"]"), shown.end());
+    TMemoryStream after;
+    Report->SaveToStream(after);
+    EXPECT_TRUE(std::string(reinterpret_cast<const char*>(after.Memory()), size_t(after.Size())) ==
+                std::string(reinterpret_cast<const char*>(before.Memory()), size_t(before.Size())))
+        << "the report differs after the template preview";
+    EXPECT_FALSE(Form->GetModified());
+    ASSERT_NE(Form->Grid(), nullptr);
+    EXPECT_NE(Form->GridPage()->GetRowBandView(4), nullptr);
+}
+
+} // namespace
