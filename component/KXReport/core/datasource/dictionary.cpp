@@ -224,12 +224,11 @@ void TKXDictionary::MergeFromStream(TStream& stream) {
     ReadRecord(stream, false);
 }
 
-// Nothing changes until the whole record has been read: a record that fails to load leaves the
-// dictionary as it was.
+// Nothing changes until the whole record has been read: a record that fails to load, or a file
+// that is no dictionary at all, leaves the dictionary as it was.
 void TKXDictionary::ReadRecord(TStream& stream, bool replace) {
     const uint16_t version = KXReadWord(stream);
     if (KXReadString(stream) != KXDictionaryMagic()) {
-        if (replace) Clear();
         ShowNotADictionary();
         return;
     }

@@ -99,6 +99,12 @@ TEST(KXDictionaryFile, WrongMagicShowsTheErrorAndReadsNothing) {
     dictionary.MergeFromStream(stream);
     EXPECT_EQ(boxes, 1);
     EXPECT_EQ(dictionary.Variables().Count(), 1);
+    // Opening a file that is no dictionary must not throw away the one being edited.
+    stream.SetPosition(0);
+    PushModalAnswer([&](QDialog&) { return ++boxes, mrOk; });
+    dictionary.LoadFromStream(stream);
+    EXPECT_EQ(boxes, 2);
+    EXPECT_EQ(dictionary.Variables().Count(), 1);
     dictionary.LoadFromFile("/nonexistent/file"); // a missing file does nothing
     EXPECT_EQ(dictionary.Variables().Count(), 1);
 }
