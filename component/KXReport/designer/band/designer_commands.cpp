@@ -33,9 +33,7 @@
 #include "platform/rtl/number_format.h"
 #include "platform/rtl/string_list.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
-#include <QMimeData>
+#include <QCoreApplication>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QToolButton>
@@ -251,10 +249,8 @@ void TKXDesignerForm::UpdateControls() {
     const bool selection = onPage ? kind != 0 : ScriptEditor->hasSelectedText() && editable;
     enable({"btnCut", "padCut", "padpopCut", "padDelete", "padpopDelete"}, selection);
     enable({"btnCopy", "padCopy", "padpopCopy"}, onPage ? kind != 0 : ScriptEditor->hasSelectedText());
-    const QMimeData* clipboard = QGuiApplication::clipboard()->mimeData();
     enable({"btnPaste", "padPaste", "padpopPaste"},
-           onPage ? clipboard && clipboard->hasFormat(KXObjectClipboardFormat)
-                  : ScriptEditor->CanPaste() && editable);
+           onPage ? KXClipboardHoldsObjects() : ScriptEditor->CanPaste() && editable);
     const bool single = kind == 1 || kind == 2 || kind == 4;
     enable({"padEdit", "padpopEdit", "padpopClearContents"}, onPage && single);
     enable({"padEditReplace"}, onPage);

@@ -15,6 +15,7 @@
 #include "platform/forms/modal_dialogs.h"
 #include "platform/rtl/streams.h"
 
+#include <QDialog>
 #include <QMenu>
 #include <QTest>
 #include <QToolButton>
@@ -88,7 +89,7 @@ void Click(QWidget* widget, QPoint at, Qt::KeyboardModifiers keys = {}) {
 // Three memos in a master data band below a title memo:
 //   A (20,130,100,20), B (200,145,60,30), C (90,150,70,16); band at top 120, 80 high.
 class BandCommandsTest : public ::testing::Test {
-  protected:
+  public:
     void SetUp() override {
         KXClassStartup();
         FPrevious = KXDesignerClass;
@@ -135,11 +136,11 @@ class BandCommandsTest : public ::testing::Test {
     }
     TKXView* Object(const char* name) { return Report.FindObject(name); }
     // Selects the objects by clicking them, the first alone and the others with Shift.
-    void Select(std::initializer_list<const char*> names) {
+    void Select(const std::vector<const char*>& names) {
         bool first = true;
         for (const char* name : names) {
             TKXView* view = Object(name);
-            const QPoint at = view->BandMark ? QPoint(560, view->GetZoomedCoord(kxciBottom) - 4) : Center(view);
+            const QPoint at = view->BandMark ? QPoint(4, view->GetZoomedCoord(kxciBottom) - 4) : Center(view);
             Click(Form->Area(), at, first ? Qt::NoModifier : Qt::ShiftModifier);
             first = false;
         }
@@ -323,7 +324,7 @@ TEST_F(BandCommandsTest, ArrowKeysMoveResizeAndNavigate) {
 TEST_F(BandCommandsTest, ShrinkingBelowZeroIsRefusedWithoutAnUndoStep) {
     Object("C")->SetspBounds(90, 150, 0, 16);
     TKXDesignerForm& form = Open();
-    Select({"C"});
+    Key(Qt::Key_A, Qt::ControlModifier);
     Key(Qt::Key_Left, Qt::ShiftModifier);
     EXPECT_EQ(form.UndoBuffer.Count(), 0);
     EXPECT_FALSE(form.GetModified());
