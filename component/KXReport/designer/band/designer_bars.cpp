@@ -163,9 +163,9 @@ void TKXDesignerForm::BuildMenus() {
     QAction* lock = MenuItem("itmEditLockControls");
     lock->setCheckable(true);
     connect(edit, &QMenu::aboutToShow, this, KXGuarded([this, lock] {
-        UpdateControls();
-        lock->setChecked(GetDesignerRestrictions() & (1 << kxdrDontSizeObj | 1 << kxdrDontMoveObj));
-    }));
+                UpdateControls();
+                lock->setChecked(GetDesignerRestrictions() & (1 << kxdrDontSizeObj | 1 << kxdrDontMoveObj));
+            }));
 
     QMenu* find = MenuBar->addMenu(Text(45254));
     find->setObjectName("barFind");

@@ -1,18 +1,18 @@
 // The one place where the band designer's menus, toolbars and keys arrive, their enabling
 // rules, the keyboard and the object menu.
 #include "core/base/resource_manager.h"
+#include "core/base/units.h"
 #include "core/objects/memo_view.h"
 #include "core/objects/subreport_view.h"
 #include "core/pages/dialog_page.h"
+#include "core/pages/page.h"
 #include "core/printer/printer.h"
 #include "core/report/page_list.h"
-#include "core/base/units.h"
-#include "core/pages/page.h"
 #include "core/report/report.h"
 #include "designer/band/designer_component.h"
 #include "designer/band/designer_window.h"
-#include "designer/controls/frame_style_button.h"
 #include "designer/controls/font_combo.h"
+#include "designer/controls/frame_style_button.h"
 #include "designer/controls/scroll_box.h"
 #include "designer/controls/tab_control.h"
 #include "designer/dialogs/frame_editor.h"
@@ -28,8 +28,8 @@
 #include "output/controls/toolbar_controls.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/exceptions.h"
-#include "platform/rtl/message_loop.h"
 #include "platform/rtl/file_utils.h"
+#include "platform/rtl/message_loop.h"
 #include "platform/rtl/number_format.h"
 #include "platform/rtl/string_list.h"
 
@@ -257,24 +257,27 @@ void TKXDesignerForm::UpdateControls() {
     enable({"padFind", "padReplace", "padFindNext"}, !onPage);
     enable({"btnAddPage", "padAddPage", "padpopAddPage", "btnAddForm", "padAddForm", "padpopAddForm"},
            !prepared && !Has(r, kxdrDontCreatePage));
-    enable({"btnDeletePage", "padDeletePage", "padpopDeletePage"}, onPage && !prepared && !Has(r, kxdrDontDeletePage));
-    enable({"btnBringtoFront", "padBringToFront", "btnSendtoBack", "padSendToBack", "btnFitToGrid"}, kind != 0);
+    enable({"btnDeletePage", "padDeletePage", "padpopDeletePage"},
+           onPage && !prepared && !Has(r, kxdrDontDeletePage));
+    enable({"btnBringtoFront", "padBringToFront", "btnSendtoBack", "padSendToBack", "btnFitToGrid"},
+           kind != 0);
     enable({"btnInsertDataField", "btnInsertExpression"}, !onPage || (reportPage && SelNum == 1));
     const bool text = kind == 2 || kind == 8;
-    enable({"btnBold", "btnItalic", "btnUnderline", "btnHighlight", "btnAlignLeft", "btnAlignCenter", "btnAlignRight",
-            "btnAlignJustify", "btnAlignTop", "btnAlignMiddle", "btnAlignBottom"},
+    enable({"btnBold", "btnItalic", "btnUnderline", "btnHighlight", "btnAlignLeft", "btnAlignCenter",
+            "btnAlignRight", "btnAlignJustify", "btnAlignTop", "btnAlignMiddle", "btnAlignBottom"},
            text);
     for (QWidget* control : std::initializer_list<QWidget*>{FontNameCombo, FontSizeCombo, FontColorPicker})
         control->setEnabled(text);
     const bool frames = reportPage && (kind == 2 || kind == 4 || kind == 8);
-    enable({"btnFrameLeft", "btnFrameRight", "btnFrameTop", "btnFrameBottom", "btnFrameAll", "btnFrameNone"}, frames);
-    for (QWidget* control :
-         std::initializer_list<QWidget*>{FillColorPicker, FrameColorPicker, FrameStyleButton, FrameWidthCombo})
+    enable({"btnFrameLeft", "btnFrameRight", "btnFrameTop", "btnFrameBottom", "btnFrameAll", "btnFrameNone"},
+           frames);
+    for (QWidget* control : std::initializer_list<QWidget*>{FillColorPicker, FrameColorPicker,
+                                                            FrameStyleButton, FrameWidthCombo})
         control->setEnabled(frames);
     const bool several = SelNum > 1;
     enable({"btnAlignLeftEdges", "btnCenterHorz", "btnAlignRightEdges", "btnAlignTopEdges", "btnCenterVert",
-            "btnAlignBottomEdges", "btnSpaceHorz", "btnSpaceVert", "btnJoinHorz", "btnJoinVert", "btnNarrowest",
-            "btnWidest", "btnShortest", "btnTallest"},
+            "btnAlignBottomEdges", "btnSpaceHorz", "btnSpaceVert", "btnJoinHorz", "btnJoinVert",
+            "btnNarrowest", "btnWidest", "btnShortest", "btnTallest"},
            several);
     if (ToolbarComponent) ToolbarComponent->setEnabled(onPage);
     StatusBar1->update();
@@ -546,8 +549,8 @@ void DropSubReportsOf(TKXPages& pages, int deleted) {
 void TKXDesignerForm::DeletePage() {
     if (!Report || EditPreparedMode || Has(GetDesignerRestrictions(), kxdrDontDeletePage)) return;
     if (PageTabs->currentIndex() <= 0 || Report->Pages().Count() < 2) return;
-    if (KXMessageBox(this, KXText(47005), KXText(47006), QMessageBox::Question, QMessageBox::Yes | QMessageBox::No) !=
-        mrYes)
+    if (KXMessageBox(this, KXText(47005), KXText(47006), QMessageBox::Question,
+                     QMessageBox::Yes | QMessageBox::No) != mrYes)
         return;
     SetModified(true);
     const int deleted = CurPage;
@@ -580,7 +583,8 @@ void TKXDesignerForm::LockObjects() {
     if (!KXDesignerComponent) return;
     const TKXDesignerRestrictions lock = (1 << kxdrDontSizeObj) | (1 << kxdrDontMoveObj);
     const TKXDesignerRestrictions r = GetDesignerRestrictions();
-    SetDesignerRestrictions((r & lock) ? TKXDesignerRestrictions(r & ~lock) : TKXDesignerRestrictions(r | lock));
+    SetDesignerRestrictions((r & lock) ? TKXDesignerRestrictions(r & ~lock)
+                                       : TKXDesignerRestrictions(r | lock));
 }
 
 void TKXDesignerForm::ClearContents() {

@@ -58,8 +58,8 @@ void TKXDesignerForm::FormatMemo(TKXCustomMemoView& memo, int tag) {
         static const uint16_t bits[] = {2, 1, 4};
         static const char* const buttons[] = {"btnBold", "btnItalic", "btnUnderline"};
         memo.SetStyleName("");
-        KXNewMemoStyle.FontStyle = WithBit(KXFontStylesToInt(font.Style()), bits[tag - 9],
-                                           Button(buttons[tag - 9])->isChecked());
+        KXNewMemoStyle.FontStyle =
+            WithBit(KXFontStylesToInt(font.Style()), bits[tag - 9], Button(buttons[tag - 9])->isChecked());
         font.SetStyle(KXIntToFontStyles(KXNewMemoStyle.FontStyle));
         break;
     }
@@ -85,7 +85,8 @@ void TKXDesignerForm::FormatMemo(TKXCustomMemoView& memo, int tag) {
 
 // Any object's part of the command: frames and fill.
 void TKXDesignerForm::FormatFrames(TKXView& view, int tag) {
-    static const char* const lineButtons[] = {"btnFrameTop", "btnFrameLeft", "btnFrameBottom", "btnFrameRight"};
+    static const char* const lineButtons[] = {"btnFrameTop", "btnFrameLeft", "btnFrameBottom",
+                                              "btnFrameRight"};
     static const int lineOfTag[] = {1, 0, 3, 2}; // tags 1 to 4: top, left, bottom, right
     switch (tag) {
     case 1:

@@ -56,7 +56,8 @@ std::vector<TKXView*> ObjectsInBand(const std::vector<TKXView*>& objects, const 
 const TKXView* Extreme(const std::vector<TKXView*>& objects, int index, bool greatest, const TKXView* band) {
     const TKXView* found = nullptr;
     for (const TKXView* view : SelectedOf(objects, false))
-        if (!found || (greatest ? Get(view, index) > Get(found, index) : Get(view, index) < Get(found, index)))
+        if (!found ||
+            (greatest ? Get(view, index) > Get(found, index) : Get(view, index) < Get(found, index)))
             found = view;
     return found ? found : band;
 }

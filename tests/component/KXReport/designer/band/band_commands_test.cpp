@@ -236,7 +236,8 @@ TEST_F(BandCommandsTest, AlignAndSizeToolsOnThreeObjects) {
 TEST_F(BandCommandsTest, AlignToolsNeedTwoObjects) {
     TKXDesignerForm& form = Open();
     Select({"A"});
-    for (const char* name : {"btnAlignLeftEdges", "btnSpaceHorz", "btnJoinHorz", "btnNarrowest", "btnTallest"})
+    for (const char* name :
+         {"btnAlignLeftEdges", "btnSpaceHorz", "btnJoinHorz", "btnNarrowest", "btnTallest"})
         EXPECT_FALSE(form.Button(name)->isEnabled()) << name;
     EXPECT_TRUE(form.Button("btnCenterWindowHorz")->isEnabled());
     Select({"A", "C"});
@@ -354,13 +355,13 @@ TEST_F(BandCommandsTest, CommandsNeedTheirSelectionAndHonourTheirRestrictions) {
         std::function<void(BandCommandsTest&)> Run;
         std::function<void(TKXReport& saved)> Check;
     };
-    const auto button = [](const char* name) {
-        return [name](BandCommandsTest& t) { t.ClickButton(name); };
-    };
+    const auto button = [](const char* name) { return [name](BandCommandsTest& t) { t.ClickButton(name); }; };
     const auto key = [](int k, Qt::KeyboardModifiers mods) {
         return [k, mods](BandCommandsTest& t) { t.Key(k, mods); };
     };
-    const auto memo = [](TKXReport& r, const char* name) { return static_cast<TKXMemoView*>(r.FindObject(name)); };
+    const auto memo = [](TKXReport& r, const char* name) {
+        return static_cast<TKXMemoView*>(r.FindObject(name));
+    };
     const auto order = [](TKXReport& r) {
         std::string names;
         for (TKXView* view : r.Pages().Pages(0)->ViewObjects())
@@ -368,36 +369,81 @@ TEST_F(BandCommandsTest, CommandsNeedTheirSelectionAndHonourTheirRestrictions) {
         return names;
     };
     const Case cases[] = {
-        {"bold", {"A"}, -1, "btnBold", button("btnBold"),
+        {"bold",
+         {"A"},
+         -1,
+         "btnBold",
+         button("btnBold"),
          [&](TKXReport& r) { EXPECT_TRUE(memo(r, "A")->Font().Style().Contains(fsBold)); }},
-        {"italic by key", {"A"}, -1, "btnItalic", key(Qt::Key_I, Qt::ControlModifier),
+        {"italic by key",
+         {"A"},
+         -1,
+         "btnItalic",
+         key(Qt::Key_I, Qt::ControlModifier),
          [&](TKXReport& r) { EXPECT_TRUE(memo(r, "A")->Font().Style().Contains(fsItalic)); }},
-        {"centre text", {"A", "B"}, -1, "btnAlignCenter", button("btnAlignCenter"),
+        {"centre text",
+         {"A", "B"},
+         -1,
+         "btnAlignCenter",
+         button("btnAlignCenter"),
          [&](TKXReport& r) {
              EXPECT_EQ(memo(r, "A")->HAlign(), TKXHAlign(1));
              EXPECT_EQ(memo(r, "B")->HAlign(), TKXHAlign(1));
          }},
-        {"bottom text", {"A"}, -1, "btnAlignBottom", button("btnAlignBottom"),
+        {"bottom text",
+         {"A"},
+         -1,
+         "btnAlignBottom",
+         button("btnAlignBottom"),
          [&](TKXReport& r) { EXPECT_EQ(memo(r, "A")->VAlign(), TKXVAlign(2)); }},
-        {"all frames by key", {"B"}, -1, "btnFrameAll", key(Qt::Key_F, Qt::ControlModifier),
+        {"all frames by key",
+         {"B"},
+         -1,
+         "btnFrameAll",
+         key(Qt::Key_F, Qt::ControlModifier),
          [&](TKXReport& r) {
              for (int line = 0; line < 4; ++line)
                  EXPECT_TRUE(r.FindObject("B")->Frame(line).Visible) << line;
          }},
-        {"top frame", {"B"}, -1, "btnFrameTop", button("btnFrameTop"),
+        {"top frame",
+         {"B"},
+         -1,
+         "btnFrameTop",
+         button("btnFrameTop"),
          [&](TKXReport& r) {
              EXPECT_TRUE(r.FindObject("B")->TopFrame().Visible);
              EXPECT_FALSE(r.FindObject("B")->LeftFrame().Visible);
          }},
-        {"fit to grid", {"B"}, -1, "btnFitToGrid", button("btnFitToGrid"),
-         [&](TKXReport& r) { EXPECT_EQ(BoxOf(r.FindObject("B")), (Box{200, 144, 60, 32})); }},
-        {"bring to front", {"A"}, -1, "btnBringtoFront", button("btnBringtoFront"),
+        {"fit to grid",
+         {"B"},
+         -1,
+         "btnFitToGrid",
+         button("btnFitToGrid"),
+         [&](TKXReport& r) {
+             EXPECT_EQ(BoxOf(r.FindObject("B")), (Box{200, 144, 60, 32}));
+         }},
+        {"bring to front",
+         {"A"},
+         -1,
+         "btnBringtoFront",
+         button("btnBringtoFront"),
          [&](TKXReport& r) { EXPECT_EQ(order(r), "MasterData1 Title B C A "); }},
-        {"send to back", {"C"}, -1, "btnSendtoBack", button("btnSendtoBack"),
+        {"send to back",
+         {"C"},
+         -1,
+         "btnSendtoBack",
+         button("btnSendtoBack"),
          [&](TKXReport& r) { EXPECT_EQ(order(r), "MasterData1 C Title A B "); }},
-        {"delete", {"A", "C"}, kxdrDontDeleteObj, "padDelete", key(Qt::Key_Delete, {}),
+        {"delete",
+         {"A", "C"},
+         kxdrDontDeleteObj,
+         "padDelete",
+         key(Qt::Key_Delete, {}),
          [&](TKXReport& r) { EXPECT_EQ(order(r), "MasterData1 Title B "); }},
-        {"cut and paste", {"A"}, -1, "btnCut",
+        {"cut and paste",
+         {"A"},
+         -1,
+         "btnCut",
          [](BandCommandsTest& t) {
              t.Key(Qt::Key_Delete, Qt::ShiftModifier);
              EXPECT_EQ(t.Object("A"), nullptr);
@@ -407,12 +453,22 @@ TEST_F(BandCommandsTest, CommandsNeedTheirSelectionAndHonourTheirRestrictions) {
              ASSERT_NE(r.FindObject("A"), nullptr);
              EXPECT_EQ(r.Pages().Pages(0)->Count(), 5);
          }},
-        {"clear contents", {"C"}, -1, "padpopClearContents",
+        {"clear contents",
+         {"C"},
+         -1,
+         "padpopClearContents",
          [](BandCommandsTest& t) { t.Form->MenuItem("padpopClearContents")->trigger(); },
          [&](TKXReport& r) { EXPECT_EQ(r.FindObject("C")->Memo().Count(), 0); }},
-        {"add dialog", {}, kxdrDontCreatePage, "btnAddForm", button("btnAddForm"),
+        {"add dialog",
+         {},
+         kxdrDontCreatePage,
+         "btnAddForm",
+         button("btnAddForm"),
          [&](TKXReport& r) { EXPECT_EQ(r.Pages().Count(), 3); }},
-        {"delete page", {}, kxdrDontDeletePage, "btnDeletePage",
+        {"delete page",
+         {},
+         kxdrDontDeletePage,
+         "btnDeletePage",
          [](BandCommandsTest& t) {
              PushModalAnswer([](QDialog&) { return mrYes; });
              t.ClickButton("btnDeletePage");
