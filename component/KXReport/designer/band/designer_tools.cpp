@@ -102,6 +102,22 @@ void JoinEndToEnd(std::vector<TKXView*> list, int position, int extent) {
     }
 }
 
+// BeforeChange for the selection and the objects of these bands, which the band tools move
+// whether they are selected or not: all of them go into the undo step.
+void BeforeBandChange(TKXDesignerForm& form, const std::vector<TKXView*>& objects,
+                      const std::vector<TKXView*>& bands) {
+    std::vector<TKXView*> added;
+    for (const TKXView* band : bands)
+        for (TKXView* view : ObjectsInBand(objects, band))
+            if (!view->Selected) {
+                view->Selected = true;
+                added.push_back(view);
+            }
+    form.BeforeChange();
+    for (TKXView* view : added)
+        view->Selected = false;
+}
+
 enum AlignTools {
     kxatLeft,
     kxatCenterHorz,
@@ -136,7 +152,10 @@ void TKXDesignerForm::AlignTool(int tool) {
     TKXView* reference = LastSelected();
     const int refLeft = Get(reference, kxciLeft), refTop = Get(reference, kxciTop);
     const int refWidth = Get(reference, kxciWidth), refHeight = Get(reference, kxciHeight);
-    BeforeChange();
+    if (edgeTool && bandRow)
+        BeforeBandChange(*this, objects, {band});
+    else
+        BeforeChange();
     switch (tool) {
     case kxatLeft:
     case kxatRight:
@@ -214,11 +233,11 @@ void TKXDesignerForm::SizeTool(int tool) {
 void TKXDesignerForm::ArrangeBandRows() {
     TKXView* last = LastSelected();
     if (!Page || !last || !last->Selected || !last->BandMark) return;
-    BeforeChange();
     std::vector<TKXView*>& objects = Page->ViewObjects();
     std::vector<TKXView*> bands;
     for (TKXView* view : objects)
         if (view->BandMark && view->Selected && (SelNum > 1 || view == last)) bands.push_back(view);
+    BeforeBandChange(*this, objects, bands);
     int firstLeft = 0;
     std::vector<int> widths;
     for (size_t b = 0; b < bands.size(); ++b) {

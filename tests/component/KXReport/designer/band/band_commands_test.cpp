@@ -7,10 +7,12 @@
 #include "core/pages/page.h"
 #include "core/report/page_list.h"
 #include "core/report/report.h"
+#include "core/report/report_operations.h"
 #include "designer/band/designer_component.h"
 #include "designer/band/designer_window.h"
 #include "designer/contract/designer_form.h"
 #include "designer/controls/tab_control.h"
+#include "designer/insp/insp_form.h"
 #include "designer/workarea/work_space.h"
 #include "platform/forms/modal_dialogs.h"
 #include "platform/rtl/streams.h"
@@ -252,6 +254,7 @@ TEST_F(BandCommandsTest, AlignToolsNeedTwoObjects) {
 // selected object's top; Align right lays them against the work area's right edge.
 TEST_F(BandCommandsTest, AligningWithTheBandSelectedLaysItsObjectsInARow) {
     TKXDesignerForm& form = Open();
+    const QByteArray before = LayoutBytes(Report);
     Select({"C", "B", "MasterData1"});
     ASSERT_EQ(form.SelNum, 3);
     ClickButton("btnAlignLeftEdges");
@@ -266,6 +269,10 @@ TEST_F(BandCommandsTest, AligningWithTheBandSelectedLaysItsObjectsInARow) {
     EXPECT_EQ(BoxOf(saved->FindObject("C")), (Box{right - 70, 150, 70, 16}));
     EXPECT_EQ(BoxOf(saved->FindObject("B")), (Box{right - 130, 150, 60, 30}));
     EXPECT_EQ(BoxOf(saved->FindObject("A")), (Box{right - 230, 150, 100, 20}));
+    // A moved without being selected; undo brings it back as well.
+    ClickButton("btnUndo");
+    ClickButton("btnUndo");
+    EXPECT_EQ(LayoutBytes(Report), before);
 }
 
 // The second band's objects take the first band's starting left and widths, position by
@@ -276,6 +283,7 @@ TEST_F(BandCommandsTest, ArrangingTwoBandsCopiesTheFirstRow) {
     AddMemo(page, "D", {300, 230, 40, 20});
     AddMemo(page, "E", {10, 240, 30, 10});
     TKXDesignerForm& form = Open();
+    const QByteArray before = LayoutBytes(Report);
     Select({"MasterData1", "MasterData2"});
     ASSERT_EQ(form.SelNum, 2);
     form.Popup1->popup(form.mapToGlobal(QPoint(200, 200)));
@@ -290,6 +298,8 @@ TEST_F(BandCommandsTest, ArrangingTwoBandsCopiesTheFirstRow) {
     EXPECT_EQ(BoxOf(saved->FindObject("B")), (Box{190, 130, 60, 20}));
     EXPECT_EQ(BoxOf(saved->FindObject("E")), (Box{20, 240, 100, 10}));
     EXPECT_EQ(BoxOf(saved->FindObject("D")), (Box{120, 240, 70, 10}));
+    ClickButton("btnUndo");
+    EXPECT_EQ(LayoutBytes(Report), before);
 }
 
 // --- arrow keys ----------------------------------------------------------------------------------
@@ -649,6 +659,41 @@ TEST_F(BandCommandsTest, TheObjectMenuAddsItsItemsForTheSelection) {
     EXPECT_FALSE(menu.Frame);
     Select({"A", "MasterData1"});
     EXPECT_FALSE(open().Arrange);
+}
+
+// The preview runs with the page taken away and the inspector hidden, and leaves the modified
+// flag, the page and the inspector as they were, also when it fails.
+TEST_F(BandCommandsTest, PreviewLeavesTheWindowAsItWas) {
+    for (const bool modified : {false, true})
+        for (const bool fails : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "modified " << modified << ", fails " << fails);
+            Report.ThreadPrepareReport = false;
+            Report.OnProgress = [](int) {}; // no progress window
+            TKXDesignerForm& form = Open();
+            if (modified) {
+                Select({"A"});
+                Key(Qt::Key_Right, Qt::ControlModifier);
+            }
+            bool shown = false;
+            const TKXPreviewFunction previous = KXSetPreviewFunction([&](TKXReport& report) {
+                shown = true;
+                EXPECT_EQ(form.Page, nullptr);
+                EXPECT_FALSE(form.InspForm->isVisible());
+                EXPECT_TRUE(report.ModalPreview());
+                report.Modified = !modified;
+                if (fails) throw Exception("preview failed");
+            });
+            Report.SetModalPreview(false);
+            ClickButton("btnPreview");
+            KXSetPreviewFunction(previous);
+            EXPECT_TRUE(shown);
+            EXPECT_EQ(form.GetModified(), modified);
+            EXPECT_FALSE(Report.ModalPreview());
+            EXPECT_EQ(form.Page, Report.Pages().Pages(0));
+            EXPECT_TRUE(form.InspForm->isVisible());
+            Close();
+            BuildLayout();
+        }
 }
 
 // The align toolbar on a selection, photographed when KX_SHOTS names a folder.
