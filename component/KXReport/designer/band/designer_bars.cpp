@@ -159,8 +159,13 @@ void TKXDesignerForm::BuildMenus() {
 
     QMenu* edit = MenuBar->addMenu(Text(45163));
     edit->setObjectName("barEdit");
-    connect(edit, &QMenu::aboutToShow, this, KXGuarded([this] { UpdateControls(); }));
     AddItems(*this, edit, EditMenu);
+    QAction* lock = MenuItem("itmEditLockControls");
+    lock->setCheckable(true);
+    connect(edit, &QMenu::aboutToShow, this, KXGuarded([this, lock] {
+                UpdateControls();
+                lock->setChecked(GetDesignerRestrictions() & (1 << kxdrDontSizeObj | 1 << kxdrDontMoveObj));
+            }));
 
     QMenu* find = MenuBar->addMenu(Text(45254));
     find->setObjectName("barFind");
@@ -185,6 +190,7 @@ void TKXDesignerForm::BuildMenus() {
     Popup1 = new QMenu(this);
     Popup1->setObjectName("Popup1");
     AddItems(*this, Popup1, ObjectMenu, false);
+    connect(Popup1, &QMenu::aboutToShow, this, KXGuarded([this] { ObjectMenuOpening(); }));
 
     // The page-tab menu repeats the page commands of the Edit and File menus.
     Popup2 = new QMenu(this);

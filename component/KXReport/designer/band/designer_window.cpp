@@ -494,9 +494,7 @@ void TKXDesignerForm::SetModified(bool value) {
     if (!Report || Report->Modified == value) return;
     Report->Modified = value;
     if (value && !EditPreparedMode) Report->DesignChanged = true;
-    const bool canSave = value && !EditPreparedMode;
-    Button("btnFileSave")->setEnabled(canSave);
-    MenuItem("padFileSave")->setEnabled(canSave);
+    UpdateControls();
 }
 
 void TKXDesignerForm::SetZoom(int percent) {

@@ -90,6 +90,7 @@ enum class TKXDesignerCommand {
     PictureDialog,
     CalcMemoDialog,
     BandDialog,
+    ArrangeBands,
 };
 
 // The window's toolbars by kind.
@@ -221,6 +222,22 @@ class TKXDesignerForm : public TKXCustomDesignerForm {
     void RenumberObjects();
     bool UndoEnabled() const;
 
+    // --- layout tools ---
+    // The align toolbar's tools 0 to 11 and the size toolbar's 0 to 3, in button order.
+    void AlignTool(int tool);
+    void SizeTool(int tool);
+    // Lines the objects of the selected bands up end to end, the first band's row the pattern.
+    void ArrangeBandRows();
+    // An arrow key: moves, resizes or selects the nearest object; false with nothing selected.
+    bool ArrowKey(int key, Qt::KeyboardModifiers shift);
+
+    // --- formatting ---
+    // The text and border toolbars' command for the control with formatting tag `tag`.
+    void FormatCommand(int tag);
+    void FitToGrid();
+    // 0 nothing selected, 1 one band, 2 one memo, 4 one other object, 8 several.
+    int SelectionKind() const;
+
   protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -265,6 +282,26 @@ class TKXDesignerForm : public TKXCustomDesignerForm {
     void InspectorBeforeModify(const AnsiString& propName);
     void InspectorAfterModify(const AnsiString& propName);
     void InspectorSelectObject(const AnsiString& name);
+    // Commands of the Edit menu and the toolbars on the page tabs, with their restrictions.
+    void PageCommand(TKXDesignerCommand command, int tag);
+    void ClipboardCommand(TKXDesignerCommand command);
+    void SelectAllObjects();
+    void ZoomCommand();
+    void AddPage();
+    void AddDialog();
+    void DeletePage();
+    void ChangeZOrder(bool toFront);
+    void LockObjects();
+    void ClearContents();
+    void FrameDialog();
+    void HighlightDialog();
+    void FindReplaceObjects();
+    void InsertText(bool expression);
+    void PreviewReport(bool print);
+    void ObjectMenuOpening();
+    QPointer<QWidget> FFindReplaceForm;
+    void FormatMemo(class TKXCustomMemoView& memo, int tag);
+    void FormatFrames(TKXView& view, int tag);
 };
 
 // Makes the band designer the designer of band reports and sets the last-used formatting to

@@ -61,6 +61,11 @@ int ZoomedPixels(int32_t thousandths, int zoom) {
 
 } // namespace
 
+bool KXClipboardHoldsObjects() {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    return data && data->hasFormat(MimeType());
+}
+
 void TKXWorkSpace::CopyToClipboard() {
     auto* page = dynamic_cast<TKXCustomPage*>(Designer->Page);
     if (!page) return;

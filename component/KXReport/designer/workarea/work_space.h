@@ -22,6 +22,8 @@ class TKXView;
 
 // The clipboard format of copied report objects.
 extern const char* const KXObjectClipboardFormat;
+// True when the clipboard holds copied report objects.
+bool KXClipboardHoldsObjects();
 
 // The style new memo objects take; the designers' toolbars keep it up to date.
 struct TKXNewMemoStyle {
