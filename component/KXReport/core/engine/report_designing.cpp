@@ -3,13 +3,14 @@
 // was current before its place back.
 #include "core/export/report_designer.h"
 #include "core/pages/page.h"
-#include "core/storage/end_pages.h"
 #include "core/report/report.h"
+#include "core/storage/end_pages.h"
 #include "platform/forms/modal_dialogs.h"
 #include "platform/graphics/picture.h"
 #include "platform/rtl/streams.h"
 
 #include <QApplication>
+#include <optional>
 
 namespace {
 
@@ -175,8 +176,7 @@ bool TKXReport::DesignFromPreview() {
 
 bool TKXReport::EditPreparedPage(int index) {
     KXCurrentReport = this;
-    TKXEndPage* endPage = EndPages().Pages(index);
-    if (!endPage) return false;
+    if (!EndPages().Pages(index)) return false;
     WaitCursor cursor;
     std::unique_ptr<TKXReportDesigner> designer = NewDesigner(DesignerClass);
     if (!designer) return false;
@@ -187,13 +187,30 @@ bool TKXReport::EditPreparedPage(int index) {
     SavedDesign saved(*this);
     Designing = true;
     State = 0;
-    Pages().Clear();
-    PreparedPageEdit edit(*this, *endPage);
-    edit.TakeBackground(EndPages().BkPictures(endPage->BackgroundIndex));
-    window.Page = &edit.Page();
+    std::optional<PreparedPageEdit> edit;
+    // The design page list holds only the page shown; changing pages decodes another into it.
+    auto show = [&](int shown) {
+        edit.reset();
+        Pages().Clear();
+        TKXEndPage& endPage = *EndPages().Pages(shown);
+        edit.emplace(*this, endPage);
+        edit->TakeBackground(EndPages().BkPictures(endPage.BackgroundIndex));
+        window.Page = &edit->Page();
+        window.PreparedPageIndex = shown;
+    };
+    show(index);
+    window.ShowPreparedPage = [&](int shown, bool keepShown) {
+        if (!EndPages().Pages(shown)) return;
+        if (keepShown) {
+            edit->Keep();
+            Built = false;
+            Modified = true;
+        }
+        show(shown);
+    };
     cursor.Restore();
-    window.PreparedPageIndex = index;
-    if (session.Run()) edit.Keep();
+    if (session.Run()) edit->Keep();
+    window.ShowPreparedPage = nullptr;
     window.Page = nullptr;
     ModifyPreparedFlag = window.ModifyPreparedFlag;
     return false;

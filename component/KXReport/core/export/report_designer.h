@@ -11,6 +11,7 @@
 
 #include <QMainWindow>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -50,6 +51,10 @@ class TKXReportDesigner : public QMainWindow,
     bool DesignFromPreviewMode = false;     // opened by the preview's design command
     uint8_t ModifyPreparedFlag = 0;         // exchanged with the report around a page edit
     int32_t PreparedPageIndex = 0;
+    // Set by the core while a prepared page is edited: shows prepared page `index` (counted from
+    // 0) in a new design page in place of the shown one, whose objects go back into their
+    // prepared page first when `keepShown` (and are thrown away otherwise).
+    std::function<void(int index, bool keepShown)> ShowPreparedPage;
     bool DBFieldOnly = false; // the last inserted text named one data field
     TKXCustomPage* Page = nullptr;
 

@@ -423,6 +423,13 @@ void TKXDesignerForm::PageCommand(TKXDesignerCommand command, int tag) {
     case Cmd::ArrangeBands:
         ArrangeBandRows();
         break;
+    case Cmd::PreparedFirst:
+    case Cmd::PreparedPrior:
+    case Cmd::PreparedNext:
+    case Cmd::PreparedLast:
+    case Cmd::PreparedPageNumber:
+        PreparedPageCommand(command);
+        break;
     case Cmd::PreparedAutoSave:
         ModifyPreparedFlag = Button("btnAutoSave")->isChecked() ? 1 : 0;
         break;

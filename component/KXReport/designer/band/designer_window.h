@@ -228,6 +228,9 @@ class TKXDesignerForm : public TKXCustomDesignerForm {
     void SizeTool(int tool);
     // Lines the objects of the selected bands up end to end, the first band's row the pattern.
     void ArrangeBandRows();
+    // The prepared-page toolbar's navigation: first, prior, next, last and the page number typed.
+    void PreparedPageCommand(TKXDesignerCommand command);
+    void GoToPreparedPage(int index);
     // An arrow key: moves, resizes or selects the nearest object; false with nothing selected.
     bool ArrowKey(int key, Qt::KeyboardModifiers shift);
 
