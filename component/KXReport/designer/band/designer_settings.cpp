@@ -14,6 +14,8 @@
 #include "platform/rtl/settings.h"
 #include "platform/rtl/string_list.h"
 
+#include <QToolButton>
+
 bool KXEditAfterInsert = false;
 
 namespace {
@@ -83,7 +85,11 @@ void ReadToolWindows(TKXDesignerForm& form, TRegIniFile& settings) {
         fields->SetSplitPos(
             settings.ReadInteger(FormSection(fields->PlacementName()), "SplitPos", DefaultSplitPos));
     KXRestoreToolbarsPlacement(Suffix, Toolbars(form, false));
-    if (fields) KXRestoreToolWindowPlacement(Suffix, *fields);
+    // The insert-fields window starts hidden until the settings have held it once.
+    if (fields && settings.SectionExists(FormSection(fields->PlacementName()))) {
+        KXRestoreToolWindowPlacement(Suffix, *fields);
+        if (QToolButton* button = form.Button("btnInsertFields")) button->setChecked(fields->isVisible());
+    }
     if (form.EditPreparedMode) {
         if (fields) fields->hide();
         if (form.ShowModifyPreparedToolbar) {
