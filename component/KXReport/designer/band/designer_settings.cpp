@@ -139,7 +139,7 @@ void WriteOptions(TKXDesignerForm& form, TRegIniFile& settings) {
     settings.WriteInteger(section, "WorkSpaceColor", int(form.WorkSpaceColor));
     settings.WriteInteger(section, "InspFormColor", int(form.InspFormColor));
     if (form.ToolbarComponent)
-        settings.WriteBool(section, PaletteValue(), form.ToolbarComponent->isVisible());
+        settings.WriteBool(section, PaletteValue(), !form.ToolbarComponent->isHidden());
 }
 
 void WriteRecentFiles(TKXDesignerForm& form, TRegIniFile& settings) {

@@ -5,12 +5,16 @@
 #include "core/base/ui_helpers.h"
 #include "core/engine/startup.h"
 #include "core/objects/memo_view.h"
+#include "core/pages/band_view.h"
 #include "core/report/report.h"
 #include "designer/band/designer_component.h"
 #include "designer/band/designer_files.h"
 #include "designer/band/designer_options.h"
 #include "designer/band/designer_settings.h"
 #include "designer/band/designer_window.h"
+#include "designer/editors/band_types_dialog.h"
+#include "designer/editors/memo_editor.h"
+#include "designer/workarea/palette.h"
 #include "designer/workarea/work_space.h"
 #include "output/controls/designer_ruler.h"
 #include "platform/forms/modal_dialogs.h"
@@ -28,6 +32,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -436,6 +441,83 @@ TEST_F(BandDesignerFilesTest, SaveAsTemplateWritesIntoTheTemplateFolder) {
     EXPECT_EQ(form->windowTitle(), title);
     EXPECT_EQ(form->CurrentFileName, Ansi(ReportFile));
     KXTemplateDir = previousFolder;
+    Close(form);
+}
+
+// --- a layout designed from nothing -------------------------------------------------------------
+
+// Draws a band with the palette's band tool at the height `top` and picks its type in the
+// band-types dialog with the mouse.
+void InsertBand(TKXDesignerForm& form, int bandType, int top) {
+    QTest::mouseClick(form.ToolbarComponent->BandButton, Qt::LeftButton);
+    PushModalAnswer([bandType](QDialog& dialog) {
+        auto* types = dynamic_cast<TKXBandTypesForm*>(&dialog);
+        if (!types) {
+            ADD_FAILURE() << "not the band types dialog: " << dialog.objectName().toStdString();
+            return mrCancel;
+        }
+        QRadioButton* choice = types->Buttons[size_t(bandType)];
+        QTest::mouseClick(choice, Qt::LeftButton, {}, QPoint(8, choice->height() / 2));
+        for (QPushButton* button : types->findChildren<QPushButton*>())
+            if (button->text() == "确认") QTest::mouseClick(button, Qt::LeftButton);
+        return types->result();
+    });
+    Drag(form.Area(), {20, top}, {300, top + 24});
+    EXPECT_EQ(PendingModalAnswers(), 0);
+}
+
+// Double-clicks at `at`, then clicks an empty place, which takes the press that the work area
+// skips after a double click.
+void DoubleClick(TKXDesignerForm& form, QPoint at) {
+    QTest::mouseDClick(form.Area(), Qt::LeftButton, {}, at);
+    QTest::mouseClick(form.Area(), Qt::LeftButton, {}, QPoint(300, 500));
+}
+
+// Draws a memo with the palette's memo tool and types its text into the memo editor.
+void DrawMemo(TKXDesignerForm& form, TKXReport& report, QRect rect, const QString& text) {
+    TKXCustomPage& page = *report.Pages().Pages(0);
+    const size_t before = page.ViewObjects().size();
+    QTest::mouseClick(form.ToolbarComponent->MemoButton, Qt::LeftButton);
+    Drag(form.Area(), rect.topLeft(), rect.bottomRight());
+    ASSERT_EQ(page.ViewObjects().size(), before + 1);
+    TKXView* memo = page.ViewObjects().back();
+    PushModalAnswer([text](QDialog& dialog) {
+        auto* editor = dynamic_cast<TKXEditorForm*>(&dialog);
+        if (!editor) {
+            ADD_FAILURE() << "not the memo editor: " << dialog.objectName().toStdString();
+            return mrCancel;
+        }
+        editor->Memo->setFocus();
+        QTest::keyClicks(editor->Memo, text);
+        QTest::mouseClick(editor->btnOK, Qt::LeftButton);
+        return editor->result();
+    });
+    DoubleClick(form, Center(memo));
+    EXPECT_EQ(PendingModalAnswers(), 0);
+}
+
+// The top of the first page's band of that type, in work-area pixels.
+int BandTop(TKXReport& report, int bandType) {
+    for (TKXView* view : report.Pages().Pages(0)->ViewObjects())
+        if (auto* band = dynamic_cast<TKXCustomBandView*>(view); band && band->BandType == bandType)
+            return view->GetZoomedCoord(kxciTop);
+    ADD_FAILURE() << "no band of type " << bandType;
+    return 0;
+}
+
+// A band drawn with the band tool stays where it was drawn (the band-types dialog takes the
+// mouse away while it asks), and a memo drawn in it gets the text typed in the memo editor.
+TEST_F(BandDesignerFilesTest, ABandAndMemoDrawnByMouseAndKeysStayWhereDrawn) {
+    auto form = Open();
+    InsertBand(*form, kxbtReportTitle, 60);
+    const int top = BandTop(Report, kxbtReportTitle);
+    EXPECT_GE(top, 40);
+    EXPECT_LE(top, 80);
+    DrawMemo(*form, Report, QRect(40, top + 5, 200, 16), "Book list");
+    TKXView* memo = Report.Pages().Pages(0)->ViewObjects().back();
+    EXPECT_EQ(memo->Memo().Text(), "Book list\r\n");
+    EXPECT_GE(memo->GetZoomedCoord(kxciTop), top);
+    form->SetModified(false);
     Close(form);
 }
 
