@@ -10,6 +10,7 @@
 #include "core/report/page_list.h"
 #include "core/report/report.h"
 #include "designer/band/designer_component.h"
+#include "designer/band/designer_files.h"
 #include "designer/band/designer_window.h"
 #include "designer/controls/font_combo.h"
 #include "designer/controls/frame_style_button.h"
@@ -44,6 +45,7 @@
 using Cmd = TKXDesignerCommand;
 
 void TKXDesignerForm::Command(TKXDesignerCommand command, int tag) {
+    if (KXDesignerFileCommand(*this, command, tag)) return;
     const bool onPage = PageTabs->currentIndex() > 0;
     switch (command) {
     case Cmd::Undo:
@@ -153,60 +155,12 @@ void TKXDesignerForm::ToggleToolWindow(int tag) {
 // --- saving and closing ------------------------------------------------------------------------
 
 bool TKXDesignerForm::Save() {
-    if (GetDesignerRestrictions() & (1 << kxdrDontSaveReport)) return false;
-    if (!ScriptEditor->isReadOnly()) StoreScript();
-    bool saved = false;
-    if (KXDesignerComponent && KXDesignerComponent->OnSaveReport) {
-        AnsiString name = CurrentFileName;
-        saved = true;
-        KXDesignerComponent->OnSaveReport(Report, name, false, saved);
-        if (saved) {
-            SetModified(false);
-            CurrentFileName = name;
-            SetCaption();
-        }
-    } else if (!SameText(CurrentFileName, KXLoadText(47209))) {
-        Report->SaveToFile(CurrentFileName);
-        SetModified(false);
-        saved = true;
-    } else {
-        Command(Cmd::FileSaveAs);
-        saved = !GetModified();
-    }
-    if (saved) ClearUndo();
-    return saved;
+    return KXDesignerSave(*this);
 }
 
 // Answers whether the window may close, and with which modal result.
 bool TKXDesignerForm::FormCloseQuery() {
-    if (!Report || !GetModified()) return true;
-    if (!ScriptEditor->isReadOnly()) StoreScript();
-    int answer = mrNone;
-    const bool fromPreview = EditPreparedMode || DesignFromPreviewMode;
-    QToolButton* autoSave = Button("btnAutoSave");
-    if (fromPreview && autoSave && autoSave->isChecked()) {
-        answer = mrYes;
-    } else {
-        QString question = KXText(47306);
-        if (!fromPreview)
-            question += " " + KXText(47336) + " " + cp936::ToUnicode(ExtractFileName(CurrentFileName));
-        answer = KXMessageBox(this, question + "?", KXText(47006), QMessageBox::Question,
-                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-    }
-    if (answer == mrNo) {
-        SetModalResult(mrCancel);
-        return true;
-    }
-    if (answer != mrYes) return false;
-    if (fromPreview) {
-        SetModified(false);
-        Report->Modified = true;
-    } else {
-        if (!Save()) return false;
-        SetModified(true);
-    }
-    SetModalResult(mrOk);
-    return true;
+    return KXDesignerCloseQuery(*this);
 }
 
 // --- enabling ----------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "core/pages/page.h"
 #include "core/report/report.h"
 #include "designer/band/designer_component.h"
+#include "designer/band/designer_settings.h"
 #include "designer/contract/dialog_design_form.h"
 #include "designer/controls/font_combo.h"
 #include "designer/controls/scroll_box.h"
@@ -142,6 +143,7 @@ TKXDesignerForm::TKXDesignerForm() {
 }
 
 TKXDesignerForm::~TKXDesignerForm() {
+    CallGuarded([this] { KXWriteDesignerSettings(*this); });
     ClearUndo();
     delete InsFieldsForm.data();
 }
@@ -285,6 +287,7 @@ void TKXDesignerForm::FormShow() {
     ToolbarModifyPrepared->setVisible(EditPreparedMode && ShowModifyPreparedToolbar);
     FInspectorSuppressed = true;
     CreateInspector();
+    KXReadDesignerSettings(*this);
     ClearUndo();
     if (Report) {
         Report->State = 0;

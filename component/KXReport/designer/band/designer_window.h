@@ -133,6 +133,7 @@ class TKXDesignerForm : public TKXCustomDesignerForm {
     bool AutoOpenLastFile = false;
     TColor InspFormColor = 0xFFFFFF;
     int Selection = 0;
+    bool ShowBandTitles = true; // band captions in a strip outside the band
     TKXUndoBuffer UndoBuffer, RedoBuffer;
 
     // --- controls ---
@@ -217,6 +218,7 @@ class TKXDesignerForm : public TKXCustomDesignerForm {
     void InvalidatePositionBox() override;
     void EditSelectedObject() override;
     void ScrollRulers() override;
+    bool BandTitles() const override { return ShowBandTitles; }
 
     // Gives every object of every page the identities 0, 1, 2 ... and NextObjectId the next.
     void RenumberObjects();
@@ -250,6 +252,7 @@ class TKXDesignerForm : public TKXCustomDesignerForm {
 
   private:
     friend class TKXDesignerToolbar;
+    friend class TKXDesignerFiles;
     // Re-entrancy: selection updates and formatting; inspector refresh; undo recording.
     bool FUpdating = true;
     bool FInspectorSuppressed = false;

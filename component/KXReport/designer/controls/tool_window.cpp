@@ -60,7 +60,8 @@ void DockAt(TKXResizeableToolWindow& window, Qt::DockWidgetArea area, int pos) {
 
 void WritePlacement(TRegIniFile& settings, const AnsiString& section, const QWidget& window, TKXDock* dock,
                     int dockPos, int dockRow) {
-    settings.WriteBool(section, "isVisible", window.isVisible());
+    // Shown unless hidden itself: the window may be closed already when its placement is kept.
+    settings.WriteBool(section, "isVisible", !window.isHidden());
     settings.WriteInteger(section, "XPosition", dock ? dockPos : window.x());
     settings.WriteInteger(section, "YPosition", dock ? dockRow : window.y());
     settings.WriteInteger(section, "Width", window.width());

@@ -62,10 +62,12 @@ bool IsEmpty(const TRect& r) {
 } // namespace
 
 void TKXWorkSpace::InsertObject() {
+    // The band-types dialog takes the mouse away, which moves the outline off the page.
+    const TRect rect = FloatRect;
     TKXView* view = nullptr;
     if (!(Designer->GetDesignerRestrictions() & (1 << kxdrDontCreateObj))) view = CreateForKind();
     if (view) {
-        PlaceNewObject(view, FloatRect);
+        PlaceNewObject(view, rect);
         Designer->AssignObjectId(view);
         Designer->AddUndoAction(0);
     }
