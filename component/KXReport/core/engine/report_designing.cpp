@@ -184,34 +184,39 @@ bool TKXReport::EditPreparedPage(int index) {
     TKXReportDesigner& window = session.Designer();
     window.EditPreparedMode = window.ShowModifyPreparedToolbar = true;
     window.ModifyPreparedFlag = ModifyPreparedFlag;
-    SavedDesign saved(*this);
-    Designing = true;
-    State = 0;
-    std::optional<PreparedPageEdit> edit;
-    // The design page list holds only the page shown; changing pages decodes another into it.
-    auto show = [&](int shown) {
-        edit.reset();
-        Pages().Clear();
-        TKXEndPage& endPage = *EndPages().Pages(shown);
-        edit.emplace(*this, endPage);
-        edit->TakeBackground(EndPages().BkPictures(endPage.BackgroundIndex));
-        window.Page = &edit->Page();
-        window.PreparedPageIndex = shown;
-    };
-    show(index);
-    window.ShowPreparedPage = [&](int shown, bool keepShown) {
-        if (!EndPages().Pages(shown)) return;
-        if (keepShown) {
-            edit->Keep();
-            Built = false;
-            Modified = true;
-        }
-        show(shown);
-    };
-    cursor.Restore();
-    if (session.Run()) edit->Keep();
-    window.ShowPreparedPage = nullptr;
-    window.Page = nullptr;
-    ModifyPreparedFlag = window.ModifyPreparedFlag;
+    bool pagesKept = false; // a page left on the way was written back
+    {
+        SavedDesign saved(*this);
+        Designing = true;
+        State = 0;
+        std::optional<PreparedPageEdit> edit;
+        // The design page list holds only the page shown; changing pages decodes another into it.
+        auto show = [&](int shown) {
+            edit.reset();
+            Pages().Clear();
+            TKXEndPage& endPage = *EndPages().Pages(shown);
+            edit.emplace(*this, endPage);
+            edit->TakeBackground(EndPages().BkPictures(endPage.BackgroundIndex));
+            window.Page = &edit->Page();
+            window.PreparedPageIndex = shown;
+        };
+        show(index);
+        window.ShowPreparedPage = [&](int shown, bool keepShown) {
+            if (!EndPages().Pages(shown)) return;
+            if (keepShown) {
+                edit->Keep();
+                Built = false;
+                pagesKept = true;
+            }
+            show(shown);
+        };
+        cursor.Restore();
+        if (session.Run()) edit->Keep();
+        window.ShowPreparedPage = nullptr;
+        window.Page = nullptr;
+        ModifyPreparedFlag = window.ModifyPreparedFlag;
+    }
+    // Restoring the design reads it afresh, which clears the modified flag.
+    if (pagesKept) Modified = true;
     return false;
 }

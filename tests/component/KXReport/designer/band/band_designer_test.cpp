@@ -7,6 +7,7 @@
 #include "core/pages/band_view.h"
 #include "core/pages/dialog_page.h"
 #include "core/report/report.h"
+#include "core/storage/end_pages.h"
 #include "designer/band/designer_component.h"
 #include "designer/band/designer_window.h"
 #include "designer/contract/dialog_design_form.h"
@@ -490,6 +491,90 @@ TEST_F(BandDesignerTest, TheToolbarsStandInTheirRows) {
         form->grab().save(shots + "/band-designer-script.png");
     }
     Close(form);
+}
+
+} // namespace
+
+namespace {
+
+// The left edge of the first object of prepared page `index`, decoded.
+int32_t PreparedLeft(TKXReport& report, int index) {
+    TKXEndPage& page = *report.EndPages().Pages(index);
+    page.StreamToObjects(false);
+    const int32_t left = page.DecodedPage()->ViewObjects().front()->mmLeft;
+    page.FreeObjects();
+    return left;
+}
+
+// The prepared-page toolbar moves between the built pages: a changed page is written back on
+// Yes and dropped on No, a typed page number is limited to the pages there are, and text that
+// is no number puts the shown page's number back.
+TEST(BandDesignerPreparedPages, TheToolbarMovesBetweenBuiltPages) {
+    KXClassStartup();
+    const TClassInfo* previous = KXDesignerClass;
+    KXRegisterBandDesigner();
+    TKXReport report;
+    report.DesignerClass = KXDesignerClass;
+    for (const char* text : {"P1", "P2", "P3"})
+        AddMemo(*report.Pages().AddReportPage(), "", 40, 40, text);
+    ASSERT_TRUE(report.PrepareReport());
+    ASSERT_EQ(report.EndPages().Count(), 3);
+    const int32_t left0 = PreparedLeft(report, 0), left2 = PreparedLeft(report, 2);
+    report.Modified = false;
+
+    QStringList questions;
+    for (TModalResult answer : {mrYes, mrNo})
+        PushModalAnswer([&, answer](QDialog& box) {
+            questions << box.findChild<QLabel*>("qt_msgbox_label")->text();
+            return answer;
+        });
+    std::vector<std::pair<int, QString>> shown;
+    const auto driver = WhenBandDesignerShows([&](TKXDesignerForm& form) {
+        auto* number = form.findChild<QLineEdit*>("edtPageNumber");
+        const auto note = [&] {
+            shown.emplace_back(form.PreparedPageIndex, number->text());
+            EXPECT_EQ(QString::fromStdString(form.Page->ViewObjects().front()->Memo().Text()).trimmed(),
+                      QString("P%1").arg(form.PreparedPageIndex + 1));
+        };
+        const auto nudge = [&] {
+            TKXView* memo = form.Page->ViewObjects().front();
+            Drag(form.Area(), Center(memo), Center(memo) + QPoint(8, 0));
+            EXPECT_TRUE(form.GetModified());
+        };
+        note();
+        nudge();
+        form.Button("btnLastPage")->click(); // Yes: page 1 keeps its move
+        note();
+        EXPECT_FALSE(form.GetModified());
+        nudge();
+        number->clear();
+        QTest::keyClicks(number, "1");
+        QTest::keyClick(number, Qt::Key_Return); // No: page 3 drops its move
+        note();
+        form.Button("btnPriorPage")->click(); // already the first: stays
+        form.Button("btnNextPage")->click();
+        note();
+        number->clear();
+        QTest::keyClicks(number, "99");
+        QTest::keyClick(number, Qt::Key_Return);
+        note();
+        number->setText("x");
+        QTest::keyClick(number, Qt::Key_Return);
+        note();
+        form.Button("btnExit")->click();
+    });
+    report.EditPreparedPage(0);
+    KXDesignerClass = previous;
+
+    const std::vector<std::pair<int, QString>> expected = {{0, "1"}, {2, "3"}, {0, "1"},
+                                                           {1, "2"}, {2, "3"}, {2, "3"}};
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(questions, QStringList({"保存变动?", "保存变动?"}));
+    EXPECT_GT(PreparedLeft(report, 0), left0);
+    EXPECT_EQ(PreparedLeft(report, 2), left2);
+    EXPECT_TRUE(report.Modified);
+    EXPECT_FALSE(report.Built);
+    EXPECT_EQ(PendingModalAnswers(), 0);
 }
 
 } // namespace
