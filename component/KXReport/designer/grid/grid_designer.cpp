@@ -222,6 +222,7 @@ void TKXGridReportDesignerForm::closeEvent(QCloseEvent* event) {
     bool allowed = false;
     CallGuarded([&] { allowed = CloseQuery(); });
     if (!allowed) return event->ignore();
+    CallGuarded([this] { SaveSettings(); });
     if (KXGridReportDesignerComponent && KXGridReportDesignerComponent->OnClose)
         KXGridReportDesignerComponent->OnClose(this);
     TKXCustomDesignerForm::closeEvent(event);

@@ -409,12 +409,6 @@ void TKXGridReportDesignerForm::InstallFileHandlers() {
     on("MenuFileSaveasClick", [this] { SaveReportAs(); });
     on("MenuHelpAboutClick", [this] { ShowAbout(); });
     on("MenuEditOptionsClick", [this] { ShowOptions(); });
-    on("MenuFileExitClick", [this] {
-        if (windowModality() == Qt::NonModal)
-            close();
-        else
-            SetModalResult(mrOk);
-    });
     Handlers["MenuFileFile9Click"] = [this](QObject* sender) {
         auto* item = dynamic_cast<TKXCustomMenuItem*>(sender);
         if (!item || item->Tag < 1 || size_t(item->Tag) > RecentFiles.size()) return;

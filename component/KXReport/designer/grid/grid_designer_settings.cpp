@@ -71,8 +71,10 @@ void TKXGridReportDesignerForm::LoadSettings() {
     LoadRecentFiles();
 }
 
+// Once, while the window and its tool windows are still shown: when it closes, or when it goes
+// without closing.
 void TKXGridReportDesignerForm::SaveSettings() {
-    if (!FSettingsRead) return;
+    if (!std::exchange(FSettingsRead, false)) return;
     TRegIniFile ini = Settings();
     ini.WriteBool(FormSection, "AutoOpenLastFile", AutoOpenLastFile);
     ini.WriteBool(FormSection, "UseTableName", UseTableName);
