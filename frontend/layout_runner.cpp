@@ -2,6 +2,7 @@
 
 #include "core/datasource/dictionary.h"
 #include "core/report/report.h"
+#include "designer/grid/grid_designer_files.h"
 #include "grid/grid_report.h"
 
 #include <utility>
@@ -24,7 +25,11 @@ class ReportRunner : public TKXLayoutRunner {
     void SaveToBlobField(TBlobField& field) override { FReport.SaveToBlobField(field); }
     void ShowReport() override { FReport.ShowReport(); }
     void PrintReport() override { FReport.PrintReport(); }
-    bool DesignReport() override { return FReport.DesignReport(); }
+    bool DesignReport() override {
+        if (!dynamic_cast<TKXGridReport*>(&FReport)) return FReport.DesignReport();
+        const TKXGridSaveToCaller keepInReport;
+        return FReport.DesignReport();
+    }
     // The band designer saves through the dialog's designer component; the grid designer keeps
     // its changes in the report, which the dialog writes back when it closes.
     bool HasDesigner() const override {

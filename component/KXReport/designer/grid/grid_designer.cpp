@@ -135,9 +135,11 @@ TKXGridReportDesignerForm::TKXGridReportDesignerForm(QWidget* parent) : TKXCusto
     BuildCellTypeItems();
     Localize();
     InstallHandlers();
+    InstallFileHandlers();
 }
 
 TKXGridReportDesignerForm::~TKXGridReportDesignerForm() {
+    CallGuarded([this] { SaveSettings(); });
     ClearUndo();
     ClearRedo();
     if (EditPreparedMode || DesignFromPreviewMode)
@@ -195,7 +197,7 @@ void TKXGridReportDesignerForm::FormShow() {
     FOpenedLayout = report ? report->SaveLayout() : nullptr;
     SetCurPage(0);
     SetFileName(report ? report->FileName : AnsiString());
-    if (report) LoadScript();
+    if (report) SetScriptText();
     RefreshRowBandTitles();
     UpdateControls();
     SetModified(false);
@@ -206,6 +208,7 @@ void TKXGridReportDesignerForm::FormShow() {
     InspectorLocked = false;
     RefreshInspector();
     AssignObjectIds();
+    LoadSettings();
     BuildToolbarMenu();
     if (Inspector) {
         Inspector->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -220,12 +223,13 @@ void TKXGridReportDesignerForm::closeEvent(QCloseEvent* event) {
     bool allowed = false;
     CallGuarded([&] { allowed = CloseQuery(); });
     if (!allowed) return event->ignore();
+    CallGuarded([this] { SaveSettings(); });
     if (KXGridReportDesignerComponent && KXGridReportDesignerComponent->OnClose)
         KXGridReportDesignerComponent->OnClose(this);
     TKXCustomDesignerForm::closeEvent(event);
 }
 
-// Unsaved changes: Yes keeps them (saving to the report's file when it has one), No takes the
+// Unsaved changes: Yes saves them (from the preview it keeps them in the report), No takes the
 // report back to the state it was opened in, Cancel stays.
 bool TKXGridReportDesignerForm::CloseQuery() {
     if (!GetModified()) return true;
@@ -239,9 +243,13 @@ bool TKXGridReportDesignerForm::CloseQuery() {
     const TModalResult answer = KXMessageBox(this, text, Text(47006), QMessageBox::Question,
                                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     if (answer == mrYes) {
-        if (!preview && SaveReportCommand && FileName != KXLoadText(47209) && !SaveReportCommand())
-            return false;
-        SetModified(true);
+        if (preview) {
+            SetModified(false);
+            static_cast<TKXReport*>(Report)->Modified = true;
+        } else {
+            if (!SaveReport()) return false;
+            SetModified(true);
+        }
         SetModalResult(mrOk);
         return true;
     }

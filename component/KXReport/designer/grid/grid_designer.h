@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QAction;
 class QComboBox;
@@ -105,9 +106,22 @@ class TKXGridReportDesignerForm : public TKXCustomDesignerForm {
     // Handlers without a behaviour yet do nothing; Handlers can be added or replaced.
     void Dispatch(const std::string& handler, QObject* sender = nullptr);
     std::map<std::string, std::function<void(QObject* sender)>> Handlers;
-    // Saves the report to its file, answering whether it was saved; the close question's Yes
-    // runs it for a report read from a file. Without it, Yes keeps the changes in the report.
-    std::function<bool()> SaveReportCommand;
+
+    // --- files and settings (grid_designer_files.cpp, grid_designer_settings.cpp) ---
+    std::vector<AnsiString> RecentFiles; // most recent first, at most 9
+    // A blank report, the new-report dialog, opening (an empty name asks with the file dialog),
+    // saving; each answers or does nothing as the restrictions and the save question allow.
+    void NewBlankReport();
+    void NewReportFromDialog();
+    void OpenReport(const AnsiString& name);
+    bool SaveReport();
+    bool SaveReportAs();
+    void UpdateRecentFiles(const AnsiString& name);
+    void AddFirstGridPage();
+    void SetScriptText();
+    void LoadRecentFiles();
+    void LoadSettings();
+    void SaveSettings();
 
     // --- controls, by what they do (toolbars, menus) ---
     std::map<std::string, QAction*> Actions;
@@ -227,6 +241,13 @@ class TKXGridReportDesignerForm : public TKXCustomDesignerForm {
     void InspectorBeforeModify(const AnsiString& propName);
     void InspectorAfterModify(const AnsiString& propName);
     bool CloseQuery();
+    void InstallFileHandlers();
+    // Asks whether to save a modified report before it is replaced; false stops the command.
+    bool SaveChangesBeforeReplacing();
+    void RefreshAfterNewReport(const AnsiString& name);
+    bool ReadReportFile(const AnsiString& name);
+    void ShowOptions();
+    void ShowAbout();
     void ShowCellDialog();
     void ShowHeaderFooter();
     void ShowTableSizeDialog();
@@ -282,6 +303,7 @@ class TKXGridReportDesignerForm : public TKXCustomDesignerForm {
     TKXGridEx* FGrid = nullptr;
     bool FModified = false;
     bool FShownOnce = false;
+    bool FSettingsRead = false;
     std::vector<TKXView*> FPageObjects;
     std::unique_ptr<TMemoryStream> FOpenedLayout; // the report as it was when the window opened
 };

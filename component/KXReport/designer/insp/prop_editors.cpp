@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 namespace {
 
@@ -60,38 +61,60 @@ void DrawListText(TCanvas& canvas, const TRect& rect, int left, const AnsiString
 
 // --- collecting the editors of common properties ---
 
+namespace {
+
+// The distinct classes of the objects in the order they first appear, one object of each, and
+// for every object the index of its class.
+struct ObjectClasses {
+    std::vector<TObject*> Samples;
+    std::vector<int> ClassOf;
+
+    explicit ObjectClasses(const std::vector<TObject*>& objects) : ClassOf(objects.size()) {
+        std::unordered_map<const TClassInfo*, int> index;
+        for (size_t i = 0; i < objects.size(); ++i) {
+            const auto [found, added] = index.try_emplace(&objects[i]->ClassInfo(), int(Samples.size()));
+            if (added) Samples.push_back(objects[i]);
+            ClassOf[i] = found->second;
+        }
+    }
+};
+
+} // namespace
+
+// The property list and the editor choice depend on an object's class only: both are worked out
+// once per class, so that a selection of thousands of like objects costs little more than one.
 void CollectPropEditors(const std::vector<TObject*>& objects, TTypeKinds kinds, TELPropEditorList& result,
                         const TELGetEditorClassFunc& chooser, bool leaveOutNotNestable) {
     if (objects.empty()) return;
     const int count = int(objects.size());
-    struct Candidate {
-        std::vector<const TPropInfo*> Infos;
-    };
-    std::vector<Candidate> candidates;
-    for (const TPropInfo* info : GetPropList(*objects[0], kinds, true))
-        candidates.push_back({{info}});
-    for (int i = 1; i < count; ++i) {
-        const TPropList props = GetPropList(*objects[i], kinds, true);
-        std::erase_if(candidates, [&](Candidate& candidate) {
-            const TPropInfo* first = candidate.Infos[0];
+    const ObjectClasses classes(objects);
+    const size_t classCount = classes.Samples.size();
+    // Per candidate property, its info in each class.
+    std::vector<std::vector<const TPropInfo*>> candidates;
+    for (const TPropInfo* info : GetPropList(*classes.Samples[0], kinds, true))
+        candidates.push_back({info});
+    for (size_t c = 1; c < classCount; ++c) {
+        const TPropList props = GetPropList(*classes.Samples[c], kinds, true);
+        std::erase_if(candidates, [&](std::vector<const TPropInfo*>& infos) {
+            const TPropInfo* first = infos[0];
             const auto match = std::find_if(props.begin(), props.end(), [&](const TPropInfo* info) {
                 return info->PropType == first->PropType && SameText(info->Name, first->Name);
             });
             if (match == props.end()) return true;
-            candidate.Infos.push_back(*match);
+            infos.push_back(*match);
             return false;
         });
     }
-    for (const Candidate& candidate : candidates) {
-        const TELPropEditorClass editorClass = chooser(objects[0], candidate.Infos[0]);
+    for (const std::vector<const TPropInfo*>& infos : candidates) {
+        const TELPropEditorClass editorClass = chooser(classes.Samples[0], infos[0]);
         if (!editorClass) continue;
         bool same = true;
-        for (int i = 1; i < count && same; ++i)
-            same = chooser(objects[i], candidate.Infos[i]) == editorClass;
+        for (size_t c = 1; c < classCount && same; ++c)
+            same = chooser(classes.Samples[c], infos[c]) == editorClass;
         if (!same) continue;
         std::unique_ptr<TELPropEditor> editor = editorClass->Create(nullptr, count);
         for (int i = 0; i < count; ++i)
-            editor->SetPropEntry(i, objects[i], candidate.Infos[i]);
+            editor->SetPropEntry(i, objects[size_t(i)], infos[size_t(classes.ClassOf[size_t(i)])]);
         const TELPropEditorAttrs attrs = editor->GetAttributes();
         const bool shown = count == 1 || (attrs & Attr(peaMultiSelect));
         const bool nestable = !leaveOutNotNestable || !(attrs & Attr(peaNotNestable));

@@ -65,7 +65,8 @@ using TELPropEditorList = std::vector<std::unique_ptr<TELPropEditor>>;
 // Collects the editors of the properties of kinds `kinds` that every object has (same name
 // ignoring case, same type) and for which `chooser` answers the same class for every object.
 // An editor is kept when one object is inspected or it allows several, and, with
-// `leaveOutNotNestable`, when it is nestable.
+// `leaveOutNotNestable`, when it is nestable. The chooser is asked once per class of objects,
+// with the first object of that class.
 void CollectPropEditors(const std::vector<TObject*>& objects, TTypeKinds kinds, TELPropEditorList& result,
                         const TELGetEditorClassFunc& chooser, bool leaveOutNotNestable);
 
