@@ -12,6 +12,7 @@
 #include "designer/band/designer_options.h"
 #include "designer/band/designer_settings.h"
 #include "designer/band/designer_window.h"
+#include "designer/dialogs/des_options_form.h"
 #include "designer/editors/band_types_dialog.h"
 #include "designer/editors/memo_editor.h"
 #include "designer/workarea/palette.h"
