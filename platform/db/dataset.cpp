@@ -386,9 +386,11 @@ Variant TDataSet::FieldValue(int index) const {
     return (*row)[size_t(index)];
 }
 
-Variant TDataSet::RowFieldValue(int recNo, int index) const {
+Variant TDataSet::RowFieldValue(int recNo, const TField& field) const {
     if (recNo < 1 || recNo > static_cast<int>(FView.size())) return Variant::Null();
     const std::vector<Variant>& row = FRows[FView[size_t(recNo - 1)]].Values;
+    if (field.LookupDef()) return LookupInRow(*field.LookupDef(), row);
+    const int index = field.Index();
     if (index < 0 || index >= static_cast<int>(row.size())) return Variant::Null();
     return row[size_t(index)];
 }
@@ -434,22 +436,27 @@ void TDataSet::RemovePersistentField(std::string_view name) {
 }
 
 Variant TDataSet::LookupFieldValue(const TPersistentField& field) const {
+    const std::vector<Variant>* row = CurrentRow();
+    return row ? LookupInRow(field, *row) : Variant::Null();
+}
+
+Variant TDataSet::LookupInRow(const TPersistentField& field, const std::vector<Variant>& row) const {
     const TDataSet* lookup = field.LookupDataSet;
     if (!lookup || !lookup->Active()) return Variant::Null();
     std::vector<Variant> keys;
     for (const AnsiString& name : SplitFieldNames(field.KeyFields))
-        keys.push_back(FieldByName(name)->AsVariant());
+        keys.push_back(row.at(size_t(DataColumn(name))));
     std::vector<int> columns;
     for (const AnsiString& name : SplitFieldNames(field.LookupKeyFields))
         columns.push_back(lookup->DataColumn(name));
     if (keys.empty() || keys.size() != columns.size()) return Variant::Null();
     const int result = lookup->DataColumn(field.LookupResultField);
     for (const size_t rowIndex : lookup->FView) {
-        const std::vector<Variant>& row = lookup->FRows[rowIndex].Values;
+        const std::vector<Variant>& candidate = lookup->FRows[rowIndex].Values;
         bool match = true;
         for (size_t k = 0; k < keys.size() && match; ++k)
-            match = SameKey(row[size_t(columns[k])], keys[k]);
-        if (match) return row[size_t(result)];
+            match = SameKey(candidate[size_t(columns[k])], keys[k]);
+        if (match) return candidate[size_t(result)];
     }
     return Variant::Null();
 }

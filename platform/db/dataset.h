@@ -141,9 +141,9 @@ class TDataSet : public TComponent {
 
     // Used by the fields: the current value of a column, and a write to it.
     Variant FieldValue(int index) const;
-    // The value of a column in the row at a 1-based position of the rows the filter lets
+    // The value of a field in the row at a 1-based position of the rows the filter lets
     // through, without moving the cursor (for controls that show many rows); Null outside.
-    Variant RowFieldValue(int recNo, int index) const;
+    Variant RowFieldValue(int recNo, const TField& field) const;
     void SetFieldValue(int index, const Variant& value);
 
   protected:
@@ -177,6 +177,7 @@ class TDataSet : public TComponent {
     void CheckPersistentField(const TPersistentField& field, int index) const;
     int DataColumn(std::string_view fieldName) const;
     TField* FieldOfColumn(int column) const; // null when no field reads it
+    Variant LookupInRow(const TPersistentField& field, const std::vector<Variant>& row) const;
     bool RowAccepted(size_t rowIndex);
     void RebuildView();
     void MoveTo(int cursor);

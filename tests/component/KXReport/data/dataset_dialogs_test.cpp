@@ -144,9 +144,9 @@ TEST_F(DatasetDialogTest, FieldsEditorAddsColumnsAndALookupField) {
         auto& editor = dynamic_cast<TKXDFieldsEditorForm&>(dialog);
         EXPECT_EQ(editor.windowTitle().toStdString(), "Orders 字段");
         QTest::mouseClick(editor.AddFieldsButton(), Qt::LeftButton);
-        EXPECT_EQ(Items(editor.Fields()), (QStringList{"id", "customer", "amount"}));
+        EXPECT_EQ(Items(editor.Fields()), (QStringList{"customer", "amount", "note"}));
         QTest::mouseClick(editor.AddLookupButton(), Qt::LeftButton);
-        EXPECT_EQ(Items(editor.Fields()), (QStringList{"id", "customer", "amount", "CustName"}));
+        EXPECT_EQ(Items(editor.Fields()), (QStringList{"customer", "amount", "note", "CustName"}));
         Grab(editor, "fields_editor.png");
         QTest::mouseClick(editor.ExitButton(), Qt::LeftButton);
         return mrOk;
@@ -155,7 +155,7 @@ TEST_F(DatasetDialogTest, FieldsEditorAddsColumnsAndALookupField) {
         auto& list = dynamic_cast<TKXDFieldsListForm&>(dialog);
         EXPECT_EQ(Items(list.Fields()), (QStringList{"id", "customer", "amount", "note"}));
         EXPECT_EQ(list.Fields()->selectedItems().size(), 4) << "all offered fields start selected";
-        ClickItem(list.Fields(), "note", Qt::ControlModifier);
+        ClickItem(list.Fields(), "id", Qt::ControlModifier);
         QTest::mouseClick(list.OkButton(), Qt::LeftButton);
         return mrOk;
     });
@@ -174,11 +174,16 @@ TEST_F(DatasetDialogTest, FieldsEditorAddsColumnsAndALookupField) {
     });
     Orders.ShowEditor();
     ASSERT_TRUE(Orders.GetActive()) << "an open dataset is open again after the editor";
-    EXPECT_EQ(FieldNames(*Orders.DataSet()), (Names{"id", "customer", "amount", "CustName"}));
+    EXPECT_EQ(FieldNames(*Orders.DataSet()), (Names{"customer", "amount", "note", "CustName"}));
     TDataSet& orders = *Orders.DataSet();
     EXPECT_EQ(orders.FieldByName("CustName")->AsString(), "Li");
     orders.Next();
     EXPECT_EQ(orders.FieldByName("CustName")->AsString(), "Wang");
+    TDBGrid grid;
+    grid.SetDataSource(Orders.DataSource());
+    for (int column = 0; column < 4; ++column)
+        EXPECT_EQ(grid.model()->index(2, column).data().toString(),
+                  (QStringList{"1", "31.5", "n2", "Li"}[column]));
     EXPECT_EQ(orders.PersistentFields().back().Size, 20);
     EXPECT_EQ(SavedObject(Orders), saved);
 }
