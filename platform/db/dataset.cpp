@@ -257,9 +257,16 @@ void TDataSet::SetIndexFieldNames(const AnsiString& value) {
 
 void TDataSet::Notification(TComponent* AComponent, TOperation Operation) {
     if (Operation == opRemove && AComponent == FMasterSource) FMasterSource = nullptr;
-    if (Operation == opRemove)
-        for (TPersistentField& field : FPersistent)
-            if (field.LookupDataSet == AComponent) field.LookupDataSet = nullptr;
+    // Lookup fields of a dataset that is going away look up nothing from then on.
+    for (TPersistentField& field : FPersistent)
+        if (Operation == opRemove && field.LookupDataSet == AComponent) field.LookupDataSet = nullptr;
+    for (const auto& field : FFields) {
+        const TPersistentField* lookup = field->LookupDef();
+        if (Operation != opRemove || !lookup || lookup->LookupDataSet != AComponent) continue;
+        TPersistentField def = *lookup;
+        def.LookupDataSet = nullptr;
+        field->SetLookupDef(def);
+    }
     TComponent::Notification(AComponent, Operation);
 }
 

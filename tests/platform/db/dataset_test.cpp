@@ -369,12 +369,13 @@ TEST(DataSetPersistentFields, ChosenAndLookupFields) {
     EXPECT_EQ(orders->RecNo(), 2) << "the lookup dataset stays where it was";
     EXPECT_THROW(lines.Locate("who", "smithers", 0), EDatabaseError);
     EXPECT_THROW(lines.RemovePersistentField("who"), EDatabaseError);
+    orders.reset();
+    EXPECT_EQ(lines.PersistentFields()[1].LookupDataSet, nullptr);
+    EXPECT_TRUE(lines.FieldByName("who")->IsNull()) << "a lookup dataset that is gone gives nothing";
     lines.Close();
     lines.AddPersistentField({"missing", ftInteger});
     EXPECT_THROW(lines.Open(), EDatabaseError);
     EXPECT_FALSE(lines.Active());
-    orders.reset();
-    EXPECT_EQ(lines.PersistentFields()[1].LookupDataSet, nullptr);
 }
 
 } // namespace
