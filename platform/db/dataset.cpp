@@ -65,9 +65,8 @@ void TDataSet::SetActive(bool value) {
     if (value) {
         if (BeforeOpen) BeforeOpen(this);
         InternalInitFieldDefs();
-        for (int i = 0; i < FFieldDefs.Count(); ++i)
-            FFields.push_back(CreateField(this, FFieldDefs.Items(i), i));
         try {
+            CreateFields();
             InternalOpen();
         } catch (...) {
             FFields.clear();
@@ -99,6 +98,25 @@ void TDataSet::SetActive(bool value) {
     for (TDataSource* source : FDataSources)
         source->StateChanged();
     DataChanged();
+}
+
+void TDataSet::CreateFields() {
+    if (FPersistent.empty()) {
+        for (int i = 0; i < FFieldDefs.Count(); ++i)
+            FFields.push_back(CreateField(this, FFieldDefs.Items(i), i));
+        return;
+    }
+    for (const TPersistentField& persistent : FPersistent) {
+        if (persistent.Lookup) {
+            auto field = CreateField(this, {persistent.FieldName, persistent.DataType, persistent.Size}, -1);
+            field->SetLookupDef(persistent);
+            FFields.push_back(std::move(field));
+            continue;
+        }
+        const int column = FFieldDefs.IndexOf(persistent.FieldName);
+        if (column < 0) throw EDatabaseError("Field '" + persistent.FieldName + "' not found");
+        FFields.push_back(CreateField(this, FFieldDefs.Items(column), column));
+    }
 }
 
 void TDataSet::CheckActive() const {
@@ -142,14 +160,13 @@ bool TDataSet::RowAccepted(size_t rowIndex) {
         std::vector<Variant> key = MasterKey();
         for (size_t i = 0; i < key.size(); ++i) {
             if (i >= detailNames.size() || key[i].IsNull()) return false;
-            if (!SameKey(row[size_t(FieldByName(detailNames[i])->Index())], key[i])) return false;
+            if (!SameKey(row[size_t(DataColumn(detailNames[i]))], key[i])) return false;
         }
     }
     if (!FFiltered) return true;
     if (!FFilterExpression) FFilterExpression = ParsedFilter(FFilter);
-    if (FFilterExpression && !FFilterExpression->Matches([&](std::string_view name) {
-            return row[size_t(FieldByName(name)->Index())];
-        }))
+    if (FFilterExpression &&
+        !FFilterExpression->Matches([&](std::string_view name) { return row[size_t(DataColumn(name))]; }))
         return false;
     if (!OnFilterRecord) return true;
     bool accept = true;
@@ -240,6 +257,16 @@ void TDataSet::SetIndexFieldNames(const AnsiString& value) {
 
 void TDataSet::Notification(TComponent* AComponent, TOperation Operation) {
     if (Operation == opRemove && AComponent == FMasterSource) FMasterSource = nullptr;
+    // Lookup fields of a dataset that is going away look up nothing from then on.
+    for (TPersistentField& field : FPersistent)
+        if (Operation == opRemove && field.LookupDataSet == AComponent) field.LookupDataSet = nullptr;
+    for (const auto& field : FFields) {
+        const TPersistentField* lookup = field->LookupDef();
+        if (Operation != opRemove || !lookup || lookup->LookupDataSet != AComponent) continue;
+        TPersistentField def = *lookup;
+        def.LookupDataSet = nullptr;
+        field->SetLookupDef(def);
+    }
     TComponent::Notification(AComponent, Operation);
 }
 
@@ -344,6 +371,11 @@ void TDataSet::GetFieldNames(TStrings& list) const {
             list.Add(field->FieldName());
         return;
     }
+    if (!FPersistent.empty()) {
+        for (const TPersistentField& field : FPersistent)
+            list.Add(field.FieldName);
+        return;
+    }
     for (int i = 0; i < FFieldDefs.Count(); ++i)
         list.Add(FFieldDefs.Items(i).Name);
 }
@@ -361,9 +393,11 @@ Variant TDataSet::FieldValue(int index) const {
     return (*row)[size_t(index)];
 }
 
-Variant TDataSet::RowFieldValue(int recNo, int index) const {
+Variant TDataSet::RowFieldValue(int recNo, const TField& field) const {
     if (recNo < 1 || recNo > static_cast<int>(FView.size())) return Variant::Null();
     const std::vector<Variant>& row = FRows[FView[size_t(recNo - 1)]].Values;
+    if (field.LookupDef()) return LookupInRow(*field.LookupDef(), row);
+    const int index = field.Index();
     if (index < 0 || index >= static_cast<int>(row.size())) return Variant::Null();
     return row[size_t(index)];
 }
@@ -372,7 +406,79 @@ void TDataSet::SetFieldValue(int index, const Variant& value) {
     if (FState != dsEdit && FState != dsInsert) throw EDatabaseError("Dataset not in edit or insert mode");
     FEditBuffer.at(size_t(index)) = value;
     for (TDataSource* source : FDataSources)
-        if (source->OnDataChange && !ControlsDisabled()) source->OnDataChange(source, Fields(index));
+        if (source->OnDataChange && !ControlsDisabled()) source->OnDataChange(source, FieldOfColumn(index));
+}
+
+// --- persistent fields -----------------------------------------------------------------------
+
+int TDataSet::IndexOfPersistentField(std::string_view name) const {
+    for (size_t i = 0; i < FPersistent.size(); ++i)
+        if (AnsiSameText(FPersistent[i].FieldName, name)) return int(i);
+    return -1;
+}
+
+void TDataSet::CheckPersistentField(const TPersistentField& field, int index) const {
+    if (Active()) throw EDatabaseError("Cannot perform this operation on an open dataset");
+    if (Trim(field.FieldName).empty()) throw EDatabaseError("Field name missing");
+    const int same = IndexOfPersistentField(field.FieldName);
+    if (same >= 0 && same != index) throw EDatabaseError("Duplicate field name '" + field.FieldName + "'");
+}
+
+void TDataSet::AddPersistentField(const TPersistentField& field) {
+    CheckPersistentField(field, -1);
+    FPersistent.push_back(field);
+    if (field.LookupDataSet) field.LookupDataSet->FreeNotification(this);
+}
+
+void TDataSet::ChangePersistentField(int index, const TPersistentField& field) {
+    CheckPersistentField(field, index);
+    FPersistent.at(size_t(index)) = field;
+    if (field.LookupDataSet) field.LookupDataSet->FreeNotification(this);
+}
+
+void TDataSet::RemovePersistentField(std::string_view name) {
+    if (Active()) throw EDatabaseError("Cannot perform this operation on an open dataset");
+    const int index = IndexOfPersistentField(name);
+    if (index >= 0) FPersistent.erase(FPersistent.begin() + index);
+}
+
+Variant TDataSet::LookupFieldValue(const TPersistentField& field) const {
+    const std::vector<Variant>* row = CurrentRow();
+    return row ? LookupInRow(field, *row) : Variant::Null();
+}
+
+Variant TDataSet::LookupInRow(const TPersistentField& field, const std::vector<Variant>& row) const {
+    const TDataSet* lookup = field.LookupDataSet;
+    if (!lookup || !lookup->Active()) return Variant::Null();
+    std::vector<Variant> keys;
+    for (const AnsiString& name : SplitFieldNames(field.KeyFields))
+        keys.push_back(row.at(size_t(DataColumn(name))));
+    std::vector<int> columns;
+    for (const AnsiString& name : SplitFieldNames(field.LookupKeyFields))
+        columns.push_back(lookup->DataColumn(name));
+    if (keys.empty() || keys.size() != columns.size()) return Variant::Null();
+    const int result = lookup->DataColumn(field.LookupResultField);
+    for (const size_t rowIndex : lookup->FView) {
+        const std::vector<Variant>& candidate = lookup->FRows[rowIndex].Values;
+        bool match = true;
+        for (size_t k = 0; k < keys.size() && match; ++k)
+            match = SameKey(candidate[size_t(columns[k])], keys[k]);
+        if (match) return candidate[size_t(result)];
+    }
+    return Variant::Null();
+}
+
+TField* TDataSet::FieldOfColumn(int column) const {
+    for (const auto& field : FFields)
+        if (field->Index() == column) return field.get();
+    return nullptr;
+}
+
+// The column a field reads; lookup fields have none.
+int TDataSet::DataColumn(std::string_view fieldName) const {
+    const int column = FieldByName(fieldName)->Index();
+    if (column < 0) throw EDatabaseError("Field '" + AnsiString(fieldName) + "' is not a data field");
+    return column;
 }
 
 // --- bookmarks -------------------------------------------------------------------------------
@@ -405,7 +511,7 @@ bool TDataSet::Locate(std::string_view keyFields, const Variant& keyValues, TLoc
     CheckBrowseMode();
     std::vector<int> columns;
     for (const AnsiString& name : SplitFieldNames(keyFields))
-        columns.push_back(FieldByName(name)->Index());
+        columns.push_back(DataColumn(name));
     for (size_t i = 0; i < FView.size(); ++i) {
         const std::vector<Variant>& row = FRows[FView[i]].Values;
         bool match = true;
@@ -427,7 +533,7 @@ bool TDataSet::Locate(std::string_view keyFields, const Variant& keyValues, TLoc
 
 void TDataSet::Append() {
     CheckBrowseMode();
-    FEditBuffer.assign(size_t(FieldCount()), Variant::Null());
+    FEditBuffer.assign(size_t(FFieldDefs.Count()), Variant::Null());
     FState = dsInsert;
     if (OnNewRecord) OnNewRecord(this);
     for (TDataSource* source : FDataSources)

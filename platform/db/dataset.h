@@ -70,6 +70,20 @@ class TDataSet : public TComponent {
     TFieldDefs& FieldDefs() { return FFieldDefs; }
     void GetFieldNames(class TStrings& list) const;
 
+    // --- persistent fields ----------------------------------------------------------------
+    // While there are any, an open dataset has exactly these fields, in this order; a data
+    // field whose column is missing keeps the dataset from opening. Changing them needs the
+    // dataset closed; names are unique ignoring case and not empty (EDatabaseError otherwise).
+    const std::vector<TPersistentField>& PersistentFields() const { return FPersistent; }
+    int IndexOfPersistentField(std::string_view name) const; // ignoring case, -1 when absent
+    void AddPersistentField(const TPersistentField& field);
+    void ChangePersistentField(int index, const TPersistentField& field);
+    void RemovePersistentField(std::string_view name);
+    // A lookup field's value for the current row: the lookup dataset's result field in its
+    // first row whose lookup key fields equal the key fields' values, without moving it; Null
+    // when the lookup dataset is closed or has no such row.
+    Variant LookupFieldValue(const TPersistentField& field) const;
+
     // --- bookmarks ------------------------------------------------------------------------
     TBookmark GetBookmark() const; // of the current row; invalid without one
     // Raises EDatabaseError "Record not found" when the row is gone or filtered out.
@@ -127,9 +141,9 @@ class TDataSet : public TComponent {
 
     // Used by the fields: the current value of a column, and a write to it.
     Variant FieldValue(int index) const;
-    // The value of a column in the row at a 1-based position of the rows the filter lets
+    // The value of a field in the row at a 1-based position of the rows the filter lets
     // through, without moving the cursor (for controls that show many rows); Null outside.
-    Variant RowFieldValue(int recNo, int index) const;
+    Variant RowFieldValue(int recNo, const TField& field) const;
     void SetFieldValue(int index, const Variant& value);
 
   protected:
@@ -159,6 +173,11 @@ class TDataSet : public TComponent {
     friend class TDataSource;
     friend class TFieldDefs;
 
+    void CreateFields();
+    void CheckPersistentField(const TPersistentField& field, int index) const;
+    int DataColumn(std::string_view fieldName) const;
+    TField* FieldOfColumn(int column) const; // null when no field reads it
+    Variant LookupInRow(const TPersistentField& field, const std::vector<Variant>& row) const;
     bool RowAccepted(size_t rowIndex);
     void RebuildView();
     void MoveTo(int cursor);
@@ -170,6 +189,7 @@ class TDataSet : public TComponent {
     TDataSetState FState = dsInactive;
     TFieldDefs FFieldDefs;
     std::vector<std::unique_ptr<TField>> FFields;
+    std::vector<TPersistentField> FPersistent;
     std::vector<CachedRow> FRows;
     std::vector<size_t> FView; // indices into FRows, in order
     int FCursor = -1;

@@ -179,9 +179,9 @@ class TDBGrid::Model : public QAbstractTableModel {
         switch (role) {
         case Qt::DisplayRole:
         case Qt::EditRole: {
-            const int field = FieldIndex(column->Field());
-            if (field < 0) return {};
-            return cp936::ToUnicode(VarToStr(FGrid.DataSet()->RowFieldValue(index.row() + 1, field)));
+            const TField* field = column->Field();
+            if (FieldIndex(field) < 0) return {};
+            return cp936::ToUnicode(VarToStr(FGrid.DataSet()->RowFieldValue(index.row() + 1, *field)));
         }
         case Qt::TextAlignmentRole:
             return int(ToQtAlignment(column->Alignment()));

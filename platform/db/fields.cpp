@@ -94,7 +94,16 @@ TField::TField(TDataSet* dataSet, const TFieldDef& def, int index)
       FRequired(def.Required) {}
 
 Variant TField::RawValue() const {
+    if (FLookup) return LookupValue();
     return FDataSet->FieldValue(FIndex);
+}
+
+void TField::SetLookupDef(const TPersistentField& def) {
+    FLookup = std::make_unique<TPersistentField>(def);
+}
+
+Variant TField::LookupValue() const {
+    return FDataSet->LookupFieldValue(*FLookup);
 }
 
 bool TField::IsNull() const {

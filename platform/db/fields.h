@@ -6,6 +6,7 @@
 #include "platform/rtl/variant.h"
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class TDataSet;
@@ -83,6 +84,20 @@ class TFieldDefs {
     std::vector<TFieldDef> FItems;
 };
 
+// A field chosen at design time, kept by its dataset while closed. A data field reads the
+// column of its name; a lookup field shows the result field of the row of another dataset whose
+// lookup key fields equal this dataset's key fields (field lists separated by ";").
+struct TPersistentField {
+    AnsiString FieldName;
+    TFieldType DataType = ftString;
+    int Size = 0;
+    bool Lookup = false;
+    TDataSet* LookupDataSet = nullptr;
+    AnsiString KeyFields;
+    AnsiString LookupKeyFields;
+    AnsiString LookupResultField;
+};
+
 // --- fields ----------------------------------------------------------------------------------
 
 class TField;
@@ -99,8 +114,11 @@ class TField : public TComponent {
     const AnsiString& FieldName() const { return FFieldName; }
     TFieldType DataType() const { return FDataType; }
     int Size() const { return FSize; }
-    int Index() const { return FIndex; }
+    int Index() const { return FIndex; } // the column; -1 for a lookup field
     bool Required() const { return FRequired; }
+    // The lookup settings of a lookup field; null for a data field.
+    const TPersistentField* LookupDef() const { return FLookup.get(); }
+    void SetLookupDef(const TPersistentField& def);
 
     // The value of the dataset's current record, Null when it has none.
     Variant Value() const { return AsVariant(); }
@@ -158,7 +176,10 @@ class TField : public TComponent {
     AnsiString GetText(bool display) const;
 
   private:
+    Variant LookupValue() const;
+
     TDataSet* FDataSet;
+    std::unique_ptr<TPersistentField> FLookup;
     AnsiString FFieldName;
     TFieldType FDataType;
     int FSize;

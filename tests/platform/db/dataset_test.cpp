@@ -345,3 +345,37 @@ TEST(DataSetFilterText, UnreadableTextsRaiseAndKeepTheFilter) {
     EXPECT_THROW(data->Open(), EDatabaseError);
     EXPECT_FALSE(data->Active());
 }
+
+namespace {
+
+// Chosen fields: exactly these open, in their order; a lookup field shows the other dataset's
+// value for the row's key without moving it; names are unique and changes need it closed.
+TEST(DataSetPersistentFields, ChosenAndLookupFields) {
+    auto orders = Orders();
+    orders->Next();
+    TMemoryDataSet lines;
+    lines.FieldDefs().Add("item", ftString, 10);
+    lines.FieldDefs().Add("order_id", ftInteger);
+    lines.AddPersistentField({"order_id", ftInteger});
+    lines.AddPersistentField({"who", ftString, 20, true, orders.get(), "order_id", "id", "customer"});
+    EXPECT_THROW(lines.AddPersistentField({"WHO", ftString}), EDatabaseError);
+    EXPECT_THROW(lines.AddPersistentField({" ", ftString}), EDatabaseError);
+    lines.Open();
+    ASSERT_EQ(lines.FieldCount(), 2);
+    lines.Append();
+    lines.FieldByName("order_id")->SetAsInteger(3);
+    lines.Post();
+    EXPECT_EQ(lines.FieldByName("who")->AsString(), "smithers");
+    EXPECT_EQ(orders->RecNo(), 2) << "the lookup dataset stays where it was";
+    EXPECT_THROW(lines.Locate("who", "smithers", 0), EDatabaseError);
+    EXPECT_THROW(lines.RemovePersistentField("who"), EDatabaseError);
+    orders.reset();
+    EXPECT_EQ(lines.PersistentFields()[1].LookupDataSet, nullptr);
+    EXPECT_TRUE(lines.FieldByName("who")->IsNull()) << "a lookup dataset that is gone gives nothing";
+    lines.Close();
+    lines.AddPersistentField({"missing", ftInteger});
+    EXPECT_THROW(lines.Open(), EDatabaseError);
+    EXPECT_FALSE(lines.Active());
+}
+
+} // namespace

@@ -1,16 +1,22 @@
 #include "data/components/data_components.h"
 
 #include "core/base/application.h"
+#include "core/base/resource_manager.h"
 #include "core/base/stream_io.h"
 #include "core/base/variables.h"
 #include "core/datasource/component_lookup.h"
 #include "core/datasource/dataset.h"
+#include "core/export/report_designer.h"
 #include "core/pages/page.h"
 #include "core/report/report.h"
 #include "platform/db/dataset.h"
+#include "platform/rtl/codepage.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/message_loop.h"
 #include "platform/rtl/number_format.h"
 #include "platform/rtl/typinfo.h"
+
+#include <QMenu>
 
 #include <array>
 
@@ -169,6 +175,39 @@ bool TKXDDataSet::GetActive() const {
 
 void TKXDDataSet::SetActive(bool value) {
     if (FDataSet) FDataSet->SetActive(value);
+}
+
+void TKXDDataSet::ShowEditor() {
+    auto& editor = KXDDataSetDialogs().FieldsEditor;
+    if (!FDataSet || !editor) return;
+    const bool active = FDataSet->Active();
+    FDataSet->Close();
+    try {
+        if (editor(*FDataSet) && KXCurrentDesigner) KXCurrentDesigner->BeforeChange();
+    } catch (...) {
+        try {
+            FDataSet->SetActive(active);
+        } catch (...) {
+        }
+        throw;
+    }
+    FDataSet->SetActive(active);
+}
+
+void TKXDDataSet::DefinePopupMenu(QMenu& menu) {
+    TKXDialogComponent::DefinePopupMenu(menu);
+    QAction* preview = menu.addAction(cp936::ToUnicode(KXLoadText(48007)));
+    QObject::connect(preview, &QAction::triggered, preview, [this] {
+        CallGuarded([this] {
+            SetActive(true);
+            if (GetActive() && KXDDataSetDialogs().Preview) KXDDataSetDialogs().Preview(*FDataSource);
+        });
+    });
+}
+
+TKXDDataSetDialogs& KXDDataSetDialogs() {
+    static TKXDDataSetDialogs dialogs;
+    return dialogs;
 }
 
 void TKXDDataSet::NameChanged() {

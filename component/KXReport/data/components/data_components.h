@@ -9,6 +9,7 @@
 #include "core/objects/dialog_views.h"
 #include "platform/db/fields.h"
 
+#include <functional>
 #include <memory>
 
 class TDataSet;
@@ -41,6 +42,10 @@ class TKXDDataSet : public TKXDialogComponent {
 
     void NameChanged() override;
     void AfterLoad() override;
+    // The fields editor on the closed live dataset, which is then put back as it was.
+    void ShowEditor() override;
+    // Adds the data preview command.
+    void DefinePopupMenu(QMenu& menu) override;
     // "DATASET" answers the live dataset.
     bool GetPropValue(TObject* object, const AnsiString& name, const script::ScriptArgs& args,
                       Variant& value) override;
@@ -136,6 +141,14 @@ class TKXDQuery : public TKXDDataSet {
     std::unique_ptr<TKXVariables> FParamTexts;
     int FStoredParamCount = 0;
 };
+
+// The dataset dialogs of the designer, set when the editors are registered: the fields editor
+// (true on its OK) and the data preview over a data source of an open dataset.
+struct TKXDDataSetDialogs {
+    std::function<bool(TDataSet& dataSet)> FieldsEditor;
+    std::function<void(TDataSource& dataSource)> Preview;
+};
+TKXDDataSetDialogs& KXDDataSetDialogs();
 
 // The name of the dataset behind the data source, with its owner's name and "." in front when
 // that owner is not `owner`; empty without a data source or dataset.

@@ -4,11 +4,18 @@
 #include "core/datasource/component_lookup.h"
 #include "core/export/report_designer.h"
 #include "data/ado/ado_components.h"
+#include "data/editors/data_preview.h"
+#include "data/editors/fields_editor.h"
+#include "data/editors/link_editor.h"
+#include "data/editors/params_editor.h"
 #include "data/query/query_designer.h"
 #include "data/remote/remote_components.h"
 #include "designer/insp/insp_form.h"
+#include "designer/insp/strings_editor.h"
+#include "output/controls/dialog_support.h"
 #include "platform/db/ado.h"
 #include "platform/db/remote_data.h"
+#include "platform/rtl/codepage.h"
 #include "platform/rtl/string_list.h"
 
 namespace {
@@ -49,9 +56,21 @@ TELPropEditorAttrs TMasterFieldsEditor::GetAttributes() {
     return ReadOnlyDialog;
 }
 
-// The field link designer is not part of the library yet: with a master found there is
-// nothing to open, and without one nothing happens either.
-void TMasterFieldsEditor::Edit() {}
+void TMasterFieldsEditor::Edit() {
+    auto* table = Inspected<TKXDTable>(*this);
+    if (!table || !table->DataSet()) return;
+    auto* master =
+        dynamic_cast<TDataSet*>(KXFindComponent(table->DataSet()->Owner(), table->GetMasterSource()));
+    if (!master) return;
+    TKXDFieldsLinkForm form(*master, *table);
+    if (!form.Execute()) return;
+    BeforeWrite();
+    if (KXCurrentDesigner) KXCurrentDesigner->BeforeChange();
+    table->SetIndexFieldNames(form.Link().DetailFields);
+    table->SetMasterFields(form.Link().MasterFields);
+    if (KXCurrentDesigner) KXCurrentDesigner->AfterChange();
+    Modified();
+}
 
 TELPropEditorAttrs TSQLBuilderEditor::GetAttributes() {
     return ReadOnlyDialog;
@@ -72,9 +91,23 @@ TELPropEditorAttrs TQueryParamsEditor::GetAttributes() {
     return ReadOnlyDialog;
 }
 
-// The parameter dialog is not part of the library yet; a query without parameters has nothing
-// to show in any case.
-void TQueryParamsEditor::Edit() {}
+namespace {
+
+// The parameter editor on the query, titled with its name; true when confirmed.
+bool EditQueryParams(TKXDQuery& query) {
+    TKXDParamsForm form(query);
+    form.setWindowTitle(cp936::ToUnicode(query.Name()) + " " + KXText(47301));
+    return form.Execute();
+}
+
+} // namespace
+
+void TQueryParamsEditor::Edit() {
+    auto* query = Inspected<TKXDQuery>(*this);
+    if (!query || query->GetParamCount() == 0 || !EditQueryParams(*query)) return;
+    if (KXCurrentDesigner) KXCurrentDesigner->BeforeChange();
+    Modified();
+}
 
 // --- ADO editors -----------------------------------------------------------------------------
 
@@ -146,6 +179,13 @@ void TKXDClientDataSet_ProviderNameEditor::GetValues(TStrings& values) {
 // --- registration ----------------------------------------------------------------------------
 
 void KXRegisterDataEditors() {
+    KXDDataSetDialogs().FieldsEditor = [](TDataSet& dataSet) {
+        return TKXDFieldsEditorForm(dataSet).Execute();
+    };
+    KXDDataSetDialogs().Preview = [](TDataSource& dataSource) { TKXDFormPreviewData(dataSource).Execute(); };
+    // The query builder's Fields and Parameters buttons.
+    KXQueryFieldsEditorHook = [](TKXDQuery& query) { query.ShowEditor(); };
+    KXQueryParamsEditorHook = [](TKXDQuery& query) { EditQueryParams(query); };
     Register(TKXDDataSet::StaticClassInfo(), "MasterSource", KX_EDITOR_CLASS(TDataSourceEditor));
     Register(TKXDTable::StaticClassInfo(), "MasterFields", KX_EDITOR_CLASS(TMasterFieldsEditor));
     Register(TKXDQuery::StaticClassInfo(), "Datasource", KX_EDITOR_CLASS(TKXDQuery_DataSourceEditor));

@@ -5,6 +5,7 @@
 #include "data/query/query_designer.h"
 #include "data/query/query_link_dialog.h"
 #include "designer/script/syn_editor.h"
+#include "output/controls/dialog_support.h"
 #include "platform/db/dataset.h"
 #include "platform/db/fields.h"
 #include "platform/forms/modal_dialogs.h"
@@ -417,4 +418,32 @@ TEST_F(QueryDesignerTest, CalculatedFieldsAndGrouping) {
     });
     Query.SetActive(true);
     EXPECT_EQ(Query.DataSet()->RecordCount(), 2);
+}
+
+// The SQL page's Fields and Parameters buttons store the window's text in the query first and
+// open the query's fields editor and, when it has parameters, its parameter editor.
+TEST_F(QueryDesignerTest, FieldsAndParametersButtonsOpenTheQuerysEditors) {
+    Query.SetSQL("SELECT 1");
+    QStringList opened;
+    Design([&](TKXDQueryDesignerForm& form) {
+        form.SqlEditor()->selectAll();
+        QTest::keyClicks(form.SqlEditor(), "SELECT * FROM orders WHERE id = :id");
+        const auto button = [&](const char* text) {
+            for (QPushButton* candidate : form.findChildren<QPushButton*>())
+                if (candidate->text() == text) return candidate;
+            return static_cast<QPushButton*>(nullptr);
+        };
+        for (const char* text : {"Paramters...", "Fields..."}) {
+            PushModalAnswer([&](QDialog& dialog) {
+                opened << dialog.metaObject()->className() + QString(": ") + dialog.windowTitle();
+                return mrCancel;
+            });
+            QPushButton* pressed = button(text);
+            ASSERT_NE(pressed, nullptr) << text;
+            QTest::mouseClick(pressed, Qt::LeftButton);
+        }
+    });
+    ASSERT_EQ(opened.size(), 2) << opened.join("; ").toStdString();
+    EXPECT_TRUE(opened[0].endsWith("ShopQuery " + KXText(47301))) << opened[0].toStdString();
+    EXPECT_TRUE(opened[1].startsWith("TKXDFieldsEditorForm")) << opened[1].toStdString();
 }

@@ -1,7 +1,7 @@
 // A grid report designed from nothing with the mouse and keys: a merged title row, merged
 // heading cells, a data row whose fields come from the drop-down field list of its band's
-// SQLite data set, and a sum row. Streamed out and back, previewed from the designer, and its
-// prepared pages compared with their golden dump.
+// SQLite data set, and a sum row. Saved to a file and read back, previewed from the designer,
+// and its prepared pages compared with their golden dump.
 #include "component/KXReport/grid/grid_build_support.h"
 #include "core/datasource/dataset.h"
 #include "core/export/report_designer.h"
@@ -10,11 +10,14 @@
 #include "output/controls/spin_edit.h"
 #include "output/controls/toolbar_controls.h"
 #include "platform/forms/modal_dialogs.h"
+#include "platform/rtl/codepage.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -153,13 +156,18 @@ TEST_F(DesignedGridReportTest, IsDesignedByHandBuiltAndPreviewed) {
     EXPECT_EQ(page->Count(), 4);
     EXPECT_EQ(Grid().Cells(1, 4)->GetText(), "[HostForm.Stock.\"name\"]");
     Form->grab().save("/tmp/grid_designed_report.png");
+    // Saved through the designer's Save as, and read back from the file.
+    QTemporaryDir folder;
+    const QString file = folder.filePath("stock.rls");
+    PushModalAnswer(AcceptWith([&](QDialog& dialog) {
+        auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        name->setText(file);
+    }));
+    Form->Action("SaveAs")->trigger();
+    EXPECT_FALSE(Form->GetModified());
     Close();
-
-    // Saving and opening files is the files' part; the layout goes through a stream instead.
-    TMemoryStream stream;
-    Report->SaveToStream(stream);
-    stream.SetPosition(0);
-    Report->LoadFromStream(stream);
+    ASSERT_TRUE(Report->LoadFromFile(cp936::FromUnicode(file)));
     Report->ThreadPrepareReport = false;
     Open();
     bool previewed = false;
