@@ -48,6 +48,23 @@ std::string_view WithoutGraphicHeader(std::string_view data) {
 
 } // namespace
 
+bool IsNumberFieldType(TFieldType type) {
+    switch (type) {
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+    case ftAutoInc:
+    case ftLargeint:
+    case ftFMTBcd:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool IsBlobFieldType(TFieldType type) {
     switch (type) {
     case ftBlob:

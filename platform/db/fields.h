@@ -56,6 +56,8 @@ enum TFieldType {
 
 // The blob and memo kinds (blob, memo, graphic, formatted memo, OLE, typed binary, Oracle).
 bool IsBlobFieldType(TFieldType type);
+// The number kinds: integers of every size, floats, currency and binary-coded decimals.
+bool IsNumberFieldType(TFieldType type);
 
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 

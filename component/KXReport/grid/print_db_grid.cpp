@@ -22,27 +22,10 @@ template <typename T> const T* Same(const TPersistent* source) {
     return dynamic_cast<const T*>(source);
 }
 
-bool IsNumberField(TFieldType type) {
-    switch (type) {
-    case ftSmallint:
-    case ftInteger:
-    case ftWord:
-    case ftFloat:
-    case ftCurrency:
-    case ftBCD:
-    case ftAutoInc:
-    case ftLargeint:
-    case ftFMTBcd:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // Captions naming prices, discounts, rates and numbers are not summed.
 bool Summable(const TColumn& column) {
     const TField* field = column.Field();
-    if (!field || !IsNumberField(field->DataType())) return false;
+    if (!field || !IsNumberFieldType(field->DataType())) return false;
     const AnsiString caption = column.Title().Caption();
     for (const char* word : {"价", "折扣", "率", "号"})
         if (AnsiPos(KX_ANSI(word), caption) > 0) return false;
@@ -260,7 +243,7 @@ void TKXCustomGridReport::SetFieldDisplayFormat(TKXCustomMemoView& memo, const T
         memo.SetDisplayFormat("B" + field->DisplayValues());
         return;
     default:
-        if (IsNumberField(field->DataType())) memo.SetDisplayFormat("N" + field->DisplayFormat());
+        if (IsNumberFieldType(field->DataType())) memo.SetDisplayFormat("N" + field->DisplayFormat());
     }
 }
 

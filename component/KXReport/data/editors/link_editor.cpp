@@ -35,17 +35,8 @@ AnsiString IndexFields(TKXDTable& table, const AnsiString& indexName) {
 
 // Values that can equal each other: numbers, texts, dates and times, and the rest by type.
 int ValueKind(TFieldType type) {
+    if (IsNumberFieldType(type)) return ftInteger;
     switch (type) {
-    case ftSmallint:
-    case ftInteger:
-    case ftWord:
-    case ftFloat:
-    case ftCurrency:
-    case ftBCD:
-    case ftAutoInc:
-    case ftLargeint:
-    case ftFMTBcd:
-        return ftInteger;
     case ftString:
     case ftFixedChar:
     case ftWideString:
