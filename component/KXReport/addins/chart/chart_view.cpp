@@ -17,7 +17,7 @@
 #include "platform/db/dataset.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
-#include "platform/graphics/graphic.h"
+#include "platform/graphics/drawn_graphic.h"
 #include "platform/graphics/metafile.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/number_format.h"
@@ -35,32 +35,15 @@ namespace {
 
 // A snapshot of a chart, drawn stretched into a rectangle with the layout of its screen size.
 // Recorded into a metafile it stays a chart, so that printers and PDF files get vectors.
-class TKXChartGraphic : public TGraphic {
+class TKXChartGraphic : public TDrawnGraphic<const TChart> {
     KX_CLASS(TKXChartGraphic)
   public:
-    std::shared_ptr<const TChart> Chart;
-    int LayoutWidth = 0, LayoutHeight = 0;
-
-    bool Empty() const override { return !Chart; }
-    int Width() const override { return LayoutWidth; }
-    int Height() const override { return LayoutHeight; }
-    void Assign(const TPersistent* source) override {
-        if (auto* other = dynamic_cast<const TKXChartGraphic*>(source)) {
-            Chart = other->Chart;
-            LayoutWidth = other->LayoutWidth;
-            LayoutHeight = other->LayoutHeight;
-            return;
-        }
-        TGraphic::Assign(source);
-    }
-    void LoadFromStream(TStream&) override {}
-    void SaveToStream(TStream&) const override {}
     void Draw(TCanvas& canvas, const TRect& rect) const override {
         QPainter* painter = canvas.Painter();
-        if (!painter || !Chart) return;
+        if (!painter || !Source) return;
         painter->save();
-        Chart->Draw(*painter, QRectF(rect.Left, rect.Top, rect.Width(), rect.Height()),
-                    QSizeF(LayoutWidth, LayoutHeight));
+        Source->Draw(*painter, QRectF(rect.Left, rect.Top, rect.Width(), rect.Height()),
+                     QSizeF(LayoutWidth, LayoutHeight));
         painter->restore();
     }
 };
@@ -277,7 +260,7 @@ std::unique_ptr<TKXChartGraphic> Snapshot(const TChart& chart, int width, int he
     auto graphic = std::make_unique<TKXChartGraphic>();
     auto copy = std::make_shared<TChart>();
     KXCopyChart(chart, *copy, true);
-    graphic->Chart = copy;
+    graphic->Source = copy;
     graphic->LayoutWidth = width;
     graphic->LayoutHeight = height;
     return graphic;

@@ -9,7 +9,7 @@
 #include "core/datasource/dataset.h"
 #include "core/objects/common_properties.h"
 #include "platform/graphics/canvas.h"
-#include "platform/graphics/graphic.h"
+#include "platform/graphics/drawn_graphic.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/streams.h"
@@ -38,29 +38,12 @@ int LengthToPixels(int32_t length) {
 
 // A laid-out copy of rich text, drawn stretched into a rectangle as a picture is, so that it
 // draws alike on painting canvases and on recordings replayed later on any device.
-class TKXRichGraphic : public TGraphic {
+class TKXRichGraphic : public TDrawnGraphic<QTextDocument> {
     KX_CLASS(TKXRichGraphic)
   public:
-    std::shared_ptr<QTextDocument> Document;
-    int LayoutWidth = 0, LayoutHeight = 0;
-
-    bool Empty() const override { return !Document; }
-    int Width() const override { return LayoutWidth; }
-    int Height() const override { return LayoutHeight; }
-    void Assign(const TPersistent* source) override {
-        if (auto* other = dynamic_cast<const TKXRichGraphic*>(source)) {
-            Document = other->Document;
-            LayoutWidth = other->LayoutWidth;
-            LayoutHeight = other->LayoutHeight;
-            return;
-        }
-        TGraphic::Assign(source);
-    }
-    void LoadFromStream(TStream&) override {}
-    void SaveToStream(TStream&) const override {}
     void Draw(TCanvas& canvas, const TRect& rect) const override {
         QPainter* painter = canvas.Painter();
-        if (!painter || !Document || LayoutWidth <= 0 || LayoutHeight <= 0) return;
+        if (!painter || !Source || LayoutWidth <= 0 || LayoutHeight <= 0) return;
         // One scale for both directions, so that the text keeps its shape; the rectangle clips.
         const double scale = double(rect.Width()) / LayoutWidth;
         painter->save();
@@ -68,7 +51,7 @@ class TKXRichGraphic : public TGraphic {
         painter->translate(rect.Left, rect.Top);
         painter->scale(scale, scale);
         painter->translate(TextOffset, 0);
-        Document->drawContents(painter, QRectF(0, 0, LayoutWidth - TextOffset, LayoutHeight));
+        Source->drawContents(painter, QRectF(0, 0, LayoutWidth - TextOffset, LayoutHeight));
         painter->restore();
     }
 };
@@ -334,9 +317,9 @@ void TKXRichView::Draw(TCanvas& canvas) {
     rect.Bottom -= frameY + int(std::lround(GetspGap(1) * ScaleY));
     if (rect.Width() >= 1 && rect.Height() >= 1 && width > 0 && height > 0) {
         TKXRichGraphic graphic;
-        graphic.Document = std::make_shared<QTextDocument>();
-        KXCopyRange(FRichEdit->Document(), 0, *graphic.Document);
-        graphic.Document->setTextWidth(std::max(1, width - TextOffset));
+        graphic.Source = std::make_shared<QTextDocument>();
+        KXCopyRange(FRichEdit->Document(), 0, *graphic.Source);
+        graphic.Source->setTextWidth(std::max(1, width - TextOffset));
         graphic.LayoutWidth = width;
         graphic.LayoutHeight = height;
         canvas.StretchDraw(rect, &graphic);

@@ -2,6 +2,7 @@
 // insertions) and replayed on the page they were recorded on; replaying a step records its
 // opposite in the other buffer.
 #include "core/base/stream_io.h"
+#include "core/objects/object_record.h"
 #include "core/pages/page.h"
 #include "designer/band/designer_component.h"
 #include "designer/band/designer_window.h"
@@ -126,7 +127,7 @@ void TKXDesignerForm::Replay(TKXUndoBuffer& source, TKXUndoBuffer& target) {
         step.Data->SetPosition(0);
         const int32_t count = KXReadInteger(*step.Data);
         for (int32_t i = 0; i < count; ++i) {
-            std::unique_ptr<TKXView> view = KXReadUndoObject(*step.Data);
+            std::unique_ptr<TKXView> view = KXReadObjectRecord(*step.Data);
             bandBack = bandBack || view->BandMark;
             view.release()->SetParentPage(Page);
         }
@@ -138,7 +139,7 @@ void TKXDesignerForm::Replay(TKXUndoBuffer& source, TKXUndoBuffer& target) {
         for (int32_t i = 0; i < count && size_t(i) < ids.size(); ++i) {
             std::vector<TKXView*> view = ObjectsOfIds({ids[size_t(i)]});
             if (view.empty()) {
-                KXReadUndoObject(*step.Data);
+                KXReadObjectRecord(*step.Data);
                 continue;
             }
             KXReadUndoObjectInto(*step.Data, *view.front());

@@ -40,7 +40,5 @@ class TKXUndoBuffer {
 
 // The step data: a 32-bit count, then per object its type code, class name and own record.
 std::unique_ptr<TMemoryStream> KXWriteUndoObjects(const std::vector<TKXView*>& objects);
-// The next object record of step data, read into a new object of its class.
-std::unique_ptr<TKXView> KXReadUndoObject(TStream& stream);
 // Reads the next record of step data into an existing object (type code and class name skipped).
 void KXReadUndoObjectInto(TStream& stream, TKXView& view);

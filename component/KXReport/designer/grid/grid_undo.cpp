@@ -2,6 +2,7 @@
 
 #include "core/base/object_factory.h"
 #include "core/base/stream_io.h"
+#include "core/objects/object_record.h"
 #include "core/objects/view.h"
 #include "core/storage/page_compression.h"
 #include "designer/grid/owner_cells.h"
@@ -15,30 +16,8 @@ using grid_undo::TKXUndoRec;
 
 namespace {
 
-void WriteObjectRecord(TStream& stream, TKXView& view) {
-    KXWriteByte(stream, view.TypeCode);
-    KXWriteString(stream, view.ClassInfo().Name);
-    view.PreparedForm = false;
-    view.SaveToStream(stream);
-}
-
-// Type code and class name of the next object record.
-std::pair<uint8_t, AnsiString> ReadRecordHead(TStream& stream) {
-    KXRequireBytes(stream, 3);
-    const uint8_t typeCode = KXReadByte(stream);
-    return {typeCode, KXReadString(stream)};
-}
-
 void ClearRunFlags(TKXView& view) {
     view.PreparedForm = false;
-}
-
-std::unique_ptr<TKXView> NewObject(uint8_t typeCode, const AnsiString& className) {
-    std::unique_ptr<TKXCustomView> created = KXCreateObject(typeCode, className);
-    auto* view = dynamic_cast<TKXView*>(created.get());
-    if (!view) throw EReadError("Stream read error");
-    created.release();
-    return std::unique_ptr<TKXView>(view);
 }
 
 TKXView* FindById(TKXGridReportPage& page, int id) {
@@ -70,14 +49,14 @@ void WriteSelection(TKXUndoRec& step, TKXGridReportPage& page, TMemoryStream& im
     for (size_t i = 0; i < cells.size(); ++i) {
         KXWriteInteger(image, step.Cells[i].first);
         KXWriteInteger(image, step.Cells[i].second);
-        WriteObjectRecord(image, *cells[i]->View());
+        KXWriteObjectRecord(image, *cells[i]->View());
     }
     std::vector<TKXView*> objects;
     for (int i = 0; i < page.Count(); ++i)
         if (page.Objects(i)->Selected) objects.push_back(page.Objects(i));
     KXWriteInteger(image, int32_t(objects.size()));
     for (TKXView* view : objects) {
-        WriteObjectRecord(image, *view);
+        KXWriteObjectRecord(image, *view);
         step.ObjectIds.push_back(view->ReservedWord);
     }
 }
@@ -87,14 +66,14 @@ void WriteRecordedObjects(const TKXUndoRec& step, TKXGridReportPage& page, TMemo
     for (const auto& [row, col] : step.Cells) {
         KXWriteInteger(image, row);
         KXWriteInteger(image, col);
-        WriteObjectRecord(image, *page.Grid().Cells(col, row)->View());
+        KXWriteObjectRecord(image, *page.Grid().Cells(col, row)->View());
     }
     std::vector<TKXView*> objects;
     for (int id : step.ObjectIds)
         if (TKXView* view = FindById(page, id)) objects.push_back(view);
     KXWriteInteger(image, int32_t(objects.size()));
     for (TKXView* view : objects)
-        WriteObjectRecord(image, *view);
+        KXWriteObjectRecord(image, *view);
 }
 
 void WriteSizes(TKXGridEx& grid, TMemoryStream& data) {
@@ -112,7 +91,7 @@ void RestoreSelection(const TKXUndoRec& step, TKXGridReportPage& page) {
     for (int i = 0; i < cells; ++i) {
         const int row = KXReadInteger(*image);
         const int col = KXReadInteger(*image);
-        const auto [typeCode, className] = ReadRecordHead(*image);
+        const auto [typeCode, className] = KXReadObjectRecordHead(*image);
         TKXCellInfo* cell = page.Grid().Cells(col, row);
         if (!cell) throw EReadError("Stream read error");
         cell->ReCreateView(typeCode, className);
@@ -121,14 +100,14 @@ void RestoreSelection(const TKXUndoRec& step, TKXGridReportPage& page) {
     }
     const int objects = KXReadInteger(*image);
     for (int i = 0; i < objects; ++i) {
-        const auto [typeCode, className] = ReadRecordHead(*image);
+        const auto [typeCode, className] = KXReadObjectRecordHead(*image);
         TKXView* view =
             size_t(i) < step.ObjectIds.size() ? FindById(page, step.ObjectIds[size_t(i)]) : nullptr;
         if (view) {
             view->LoadFromStream(*image);
         } else {
             // The object is gone: its record is read and dropped.
-            NewObject(typeCode, className)->LoadFromStream(*image);
+            KXCreateView(typeCode, className)->LoadFromStream(*image);
         }
     }
 }
@@ -173,7 +152,7 @@ void RestorePage(const TKXUndoRec& step, const TKXGridUndoTarget& target) {
 void KXWriteGridPage(TKXGridReportPage& page, TStream& stream) {
     KXWriteInteger(stream, page.Count());
     for (int i = 0; i < page.Count(); ++i)
-        WriteObjectRecord(stream, *page.Objects(i));
+        KXWriteObjectRecord(stream, *page.Objects(i));
     page.SaveToStream(stream);
 }
 
@@ -181,8 +160,8 @@ void KXReadGridPage(TKXGridReportPage& page, TStream& stream, bool dropSubReport
     page.Clear();
     const int count = KXReadInteger(stream);
     for (int i = 0; i < count; ++i) {
-        const auto [typeCode, className] = ReadRecordHead(stream);
-        std::unique_ptr<TKXView> view = NewObject(typeCode, className);
+        const auto [typeCode, className] = KXReadObjectRecordHead(stream);
+        std::unique_ptr<TKXView> view = KXCreateView(typeCode, className);
         ClearRunFlags(*view);
         view->LoadFromStream(stream);
         if (dropSubReports && typeCode == kxtcSubReport) continue;

@@ -1,9 +1,10 @@
 // Copying, pasting and deleting the selected objects of the work area. A copied block holds
 // the number of objects, then for each its type code, class name and design record.
-#include "core/base/object_factory.h"
 #include "core/base/stream_io.h"
+#include "core/base/object_factory.h"
 #include "core/base/units.h"
 #include "core/objects/dialog_views.h"
+#include "core/objects/object_record.h"
 #include "core/pages/band_view.h"
 #include "core/pages/dialog_page.h"
 #include "core/pages/page.h"
@@ -33,26 +34,6 @@ QString MimeType() {
 // Bands that a page may hold any number of.
 bool RepeatableBand(int type) {
     return (type >= 4 && type <= 7) || type == 11 || type == 12;
-}
-
-struct Record {
-    uint8_t TypeCode;
-    AnsiString ClassName;
-};
-
-// The next object of the block, read into a new object that belongs to no page yet.
-std::unique_ptr<TKXView> ReadObject(TStream& stream) {
-    KXRequireBytes(stream, 3);
-    const Record record{KXReadByte(stream), KXReadString(stream)};
-    std::unique_ptr<TKXCustomView> created = KXCreateObject(record.TypeCode, record.ClassName);
-    auto* view = dynamic_cast<TKXView*>(created.get());
-    if (!view) throw EReadError("Stream read error");
-    created.release();
-    std::unique_ptr<TKXView> object(view);
-    object->AutoName = false;
-    object->PreparedForm = false;
-    object->LoadFromStream(stream);
-    return object;
 }
 
 int ZoomedPixels(int32_t thousandths, int zoom) {
@@ -136,7 +117,7 @@ void TKXWorkSpace::PasteAt(const QPoint& mouse) {
     KXRequireBytes(stream, int64_t(count) * 3);
     int minX = 32767, minY = 32767;
     for (int32_t i = 0; i < count; ++i) {
-        const std::unique_ptr<TKXView> view = ReadObject(stream);
+        const std::unique_ptr<TKXView> view = KXReadObjectRecord(stream);
         minX = std::min(minX, ZoomedPixels(view->mmLeft, Designer->Zoom));
         minY = std::min(minY, ZoomedPixels(view->mmTop, Designer->Zoom));
     }
@@ -154,7 +135,7 @@ void TKXWorkSpace::PasteAt(const QPoint& mouse) {
     bool bandPasted = false;
     stream.SetPosition(4);
     for (int32_t i = 0; i < count; ++i) {
-        std::unique_ptr<TKXView> view = ReadObject(stream);
+        std::unique_ptr<TKXView> view = KXReadObjectRecord(stream);
         const bool dialogComponent = dynamic_cast<TKXDialogComponent*>(view.get()) != nullptr;
         const auto* band = dynamic_cast<TKXCustomBandView*>(view.get());
         if (view->TypeCode == kxtcSubReport || dialogComponent != dialogPage) continue;

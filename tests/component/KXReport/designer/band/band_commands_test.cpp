@@ -1,5 +1,6 @@
 // The band designer's commands, layout tools and keys, driven through toolbar clicks, menu
 // items and key events on a small layout; their effect is read back from the saved layout.
+#include "band_designer_support.h"
 #include "core/engine/startup.h"
 #include "core/objects/memo_view.h"
 #include "core/objects/subreport_view.h"
@@ -78,16 +79,6 @@ QByteArray LayoutBytes(TKXReport& report) {
     return bytes;
 }
 
-QPoint Center(const TKXView* view) {
-    return {view->GetZoomedCoord(kxciLeft) + view->GetZoomedCoord(kxciWidth) / 2,
-            view->GetZoomedCoord(kxciTop) + view->GetZoomedCoord(kxciHeight) / 2};
-}
-
-void Click(QWidget* widget, QPoint at, Qt::KeyboardModifiers keys = {}) {
-    QTest::mouseMove(widget, at);
-    QTest::mouseClick(widget, Qt::LeftButton, keys, at);
-}
-
 // Three memos in a master data band below a title memo:
 //   A (20,130,100,20), B (200,145,60,30), C (90,150,70,16); band at top 120, 80 high.
 class BandCommandsTest : public ::testing::Test {
@@ -119,22 +110,12 @@ class BandCommandsTest : public ::testing::Test {
 
     TKXDesignerForm& Open(TKXDesignerRestrictions restrictions = 0) {
         Component.DesignerRestrictions = restrictions;
-        Form = std::make_unique<TKXDesignerForm>();
-        Form->Report = &Report;
-        Report.OpenDesigner = Form.get();
-        Report.Designing = true;
-        KXCurrentDesigner = Form.get();
-        Form->setWindowState(Qt::WindowNoState);
-        Form->resize(1200, 900);
-        Form->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+        Form = ShowBandDesigner(Report);
         return *Form;
     }
     void Close() {
         Form->SetModified(false);
-        KXCurrentDesigner = nullptr;
-        Report.OpenDesigner = nullptr;
-        Form.reset();
+        CloseBandDesigner(Report, Form);
     }
     TKXView* Object(const char* name) { return Report.FindObject(name); }
     // Selects the objects by clicking them, the first alone and the others with Shift.
@@ -142,8 +123,9 @@ class BandCommandsTest : public ::testing::Test {
         bool first = true;
         for (const char* name : names) {
             TKXView* view = Object(name);
-            const QPoint at = view->BandMark ? QPoint(4, view->GetZoomedCoord(kxciBottom) - 4) : Center(view);
-            Click(Form->Area(), at, first ? Qt::NoModifier : Qt::ShiftModifier);
+            const QPoint at =
+                view->BandMark ? QPoint(4, view->GetZoomedCoord(kxciBottom) - 4) : ViewCenter(view);
+            MouseClickAt(Form->Area(), at, first ? Qt::NoModifier : Qt::ShiftModifier);
             first = false;
         }
     }
@@ -575,7 +557,7 @@ TEST_F(BandCommandsTest, DeletingAPageFixesTheSubReports) {
         sub->SubPage = target;
     }
     TKXDesignerForm& form = Open();
-    Click(form.PageTabs, form.PageTabs->tabRect(2).center());
+    MouseClickAt(form.PageTabs, form.PageTabs->tabRect(2).center());
     ASSERT_EQ(form.CurPage, 1);
     PushModalAnswer([](QDialog& box) {
         EXPECT_EQ(box.windowTitle(), "确认");
@@ -611,7 +593,7 @@ TEST_F(BandCommandsTest, AMemoFromThePaletteIsBoundFormattedAndAligned) {
     ClickButton("btnInsertDataField");
     Key(Qt::Key_B, Qt::ControlModifier);
     ClickButton("btnAlignCenter");
-    Click(form.Area(), Center(Object("C")), Qt::ShiftModifier);
+    MouseClickAt(form.Area(), ViewCenter(Object("C")), Qt::ShiftModifier);
     ClickButton("btnAlignTopEdges");
     Key(Qt::Key_Right, Qt::ControlModifier);
     dialogs.ChooseField = previous;

@@ -1,6 +1,7 @@
 // The band designer's files, settings and options: the save question answered with keys, a
 // damaged or foreign file that must change nothing, the recent-file list, the settings written
 // when the window goes and read when it shows, and the options dialog.
+#include "band_designer_support.h"
 #include "core/base/application.h"
 #include "core/base/ui_helpers.h"
 #include "core/engine/startup.h"
@@ -59,19 +60,6 @@ QByteArray LayoutBytes(TKXReport& report) {
     return bytes;
 }
 
-void Drag(QWidget* area, QPoint from, QPoint to) {
-    QTest::mouseMove(area, from);
-    QTest::mousePress(area, Qt::LeftButton, {}, from);
-    QTest::mouseMove(area, (from + to) / 2);
-    QTest::mouseMove(area, to);
-    QTest::mouseRelease(area, Qt::LeftButton, {}, to);
-}
-
-QPoint Center(TKXView* view) {
-    return {view->GetZoomedCoord(kxciLeft) + view->GetZoomedCoord(kxciWidth) / 2,
-            view->GetZoomedCoord(kxciTop) + view->GetZoomedCoord(kxciHeight) / 2};
-}
-
 // Answers the next message box by pressing `button` with the space key, from a timer, as a
 // person at the keyboard would; the text asked is kept.
 void AnswerMessageBoxWithKeys(QMessageBox::StandardButton button, QString& asked) {
@@ -88,16 +76,6 @@ void AnswerMessageBoxWithKeys(QMessageBox::StandardButton button, QString& asked
         QTest::keyClick(pressed, Qt::Key_Space);
     });
     timer->start();
-}
-
-// Answers the next file dialog by choosing `file` (with the filter at `filter`, from 0).
-TModalAnswer ChooseFile(const QString& file, int filter = 0) {
-    return [file, filter](QDialog& dialog) {
-        auto& files = static_cast<QFileDialog&>(dialog);
-        files.selectNameFilter(files.nameFilters().value(filter));
-        files.findChild<QLineEdit*>("fileNameEdit")->setText(file);
-        return mrOk;
-    };
 }
 
 class BandDesignerFilesTest : public ::testing::Test {
@@ -140,27 +118,15 @@ class BandDesignerFilesTest : public ::testing::Test {
     }
 
     std::unique_ptr<TKXDesignerForm> Open() {
-        auto form = std::make_unique<TKXDesignerForm>();
-        form->Report = &Report;
-        Report.OpenDesigner = form.get();
-        Report.Designing = true;
-        KXCurrentDesigner = form.get();
-        form->setWindowState(Qt::WindowNoState);
-        form->resize(1200, 900);
-        form->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        auto form = ShowBandDesigner(Report);
         QTest::qWait(20);
         return form;
     }
-    void Close(std::unique_ptr<TKXDesignerForm>& form) {
-        KXCurrentDesigner = nullptr;
-        Report.OpenDesigner = nullptr;
-        form.reset();
-    }
+    void Close(std::unique_ptr<TKXDesignerForm>& form) { CloseBandDesigner(Report, form); }
     // Moves Memo1 by mouse: the report becomes modified.
     void Change(TKXDesignerForm& form) {
         TKXView* memo = Report.FindObject("Memo1");
-        Drag(form.Area(), Center(memo), Center(memo) + QPoint(16, 0));
+        MouseDrag(form.Area(), ViewCenter(memo), ViewCenter(memo) + QPoint(16, 0));
         ASSERT_TRUE(form.GetModified());
     }
     TRegIniFile Settings() { return TRegIniFile(KXRegistryRoot() + "\\KXReport"); }
@@ -447,74 +413,15 @@ TEST_F(BandDesignerFilesTest, SaveAsTemplateWritesIntoTheTemplateFolder) {
 
 // --- a layout designed from nothing -------------------------------------------------------------
 
-// Draws a band with the palette's band tool at the height `top` and picks its type in the
-// band-types dialog with the mouse.
-void InsertBand(TKXDesignerForm& form, int bandType, int top) {
-    QTest::mouseClick(form.ToolbarComponent->BandButton, Qt::LeftButton);
-    PushModalAnswer([bandType](QDialog& dialog) {
-        auto* types = dynamic_cast<TKXBandTypesForm*>(&dialog);
-        if (!types) {
-            ADD_FAILURE() << "not the band types dialog: " << dialog.objectName().toStdString();
-            return mrCancel;
-        }
-        QRadioButton* choice = types->Buttons[size_t(bandType)];
-        QTest::mouseClick(choice, Qt::LeftButton, {}, QPoint(8, choice->height() / 2));
-        for (QPushButton* button : types->findChildren<QPushButton*>())
-            if (button->text() == "确认") QTest::mouseClick(button, Qt::LeftButton);
-        return types->result();
-    });
-    Drag(form.Area(), {20, top}, {300, top + 24});
-    EXPECT_EQ(PendingModalAnswers(), 0);
-}
-
-// Double-clicks at `at`, then clicks an empty place, which takes the press that the work area
-// skips after a double click.
-void DoubleClick(TKXDesignerForm& form, QPoint at) {
-    QTest::mouseDClick(form.Area(), Qt::LeftButton, {}, at);
-    QTest::mouseClick(form.Area(), Qt::LeftButton, {}, QPoint(300, 500));
-}
-
-// Draws a memo with the palette's memo tool and types its text into the memo editor.
-void DrawMemo(TKXDesignerForm& form, TKXReport& report, QRect rect, const QString& text) {
-    TKXCustomPage& page = *report.Pages().Pages(0);
-    const size_t before = page.ViewObjects().size();
-    QTest::mouseClick(form.ToolbarComponent->MemoButton, Qt::LeftButton);
-    Drag(form.Area(), rect.topLeft(), rect.bottomRight());
-    ASSERT_EQ(page.ViewObjects().size(), before + 1);
-    TKXView* memo = page.ViewObjects().back();
-    PushModalAnswer([text](QDialog& dialog) {
-        auto* editor = dynamic_cast<TKXEditorForm*>(&dialog);
-        if (!editor) {
-            ADD_FAILURE() << "not the memo editor: " << dialog.objectName().toStdString();
-            return mrCancel;
-        }
-        editor->Memo->setFocus();
-        QTest::keyClicks(editor->Memo, text);
-        QTest::mouseClick(editor->btnOK, Qt::LeftButton);
-        return editor->result();
-    });
-    DoubleClick(form, Center(memo));
-    EXPECT_EQ(PendingModalAnswers(), 0);
-}
-
-// The top of the first page's band of that type, in work-area pixels.
-int BandTop(TKXReport& report, int bandType) {
-    for (TKXView* view : report.Pages().Pages(0)->ViewObjects())
-        if (auto* band = dynamic_cast<TKXCustomBandView*>(view); band && band->BandType == bandType)
-            return view->GetZoomedCoord(kxciTop);
-    ADD_FAILURE() << "no band of type " << bandType;
-    return 0;
-}
-
 // A band drawn with the band tool stays where it was drawn (the band-types dialog takes the
 // mouse away while it asks), and a memo drawn in it gets the text typed in the memo editor.
 TEST_F(BandDesignerFilesTest, ABandAndMemoDrawnByMouseAndKeysStayWhereDrawn) {
     auto form = Open();
     InsertBand(*form, kxbtReportTitle, 60);
-    const int top = BandTop(Report, kxbtReportTitle);
+    const int top = BandTop(*Report.Pages().Pages(0), kxbtReportTitle);
     EXPECT_GE(top, 40);
     EXPECT_LE(top, 80);
-    DrawMemo(*form, Report, QRect(40, top + 5, 200, 16), "Book list");
+    DrawMemo(*form, *Report.Pages().Pages(0), QRect(40, top + 5, 200, 16), "Book list");
     TKXView* memo = Report.Pages().Pages(0)->ViewObjects().back();
     EXPECT_EQ(memo->Memo().Text(), "Book list\r\n");
     EXPECT_GE(memo->GetZoomedCoord(kxciTop), top);

@@ -1,6 +1,7 @@
 // The band designer window opened on a stored layout and driven with real mouse and key events:
 // its tabs and pages, selection, the modal run's result, and undo and redo of moves,
 // insertions and deletions, compared through the saved layout.
+#include "band_designer_support.h"
 #include "core/engine/startup.h"
 #include "core/expr/text_tables.h"
 #include "core/objects/memo_view.h"
@@ -69,26 +70,8 @@ std::map<std::string, QByteArray> Records(TKXCustomPage& page) {
     return records;
 }
 
-QPoint Center(TKXView* view) {
-    return {view->GetZoomedCoord(kxciLeft) + view->GetZoomedCoord(kxciWidth) / 2,
-            view->GetZoomedCoord(kxciTop) + view->GetZoomedCoord(kxciHeight) / 2};
-}
-
-void Drag(QWidget* area, QPoint from, QPoint to) {
-    QTest::mouseMove(area, from);
-    QTest::mousePress(area, Qt::LeftButton, {}, from);
-    QTest::mouseMove(area, (from + to) / 2);
-    QTest::mouseMove(area, to);
-    QTest::mouseRelease(area, Qt::LeftButton, {}, to);
-}
-
-void Click(QWidget* widget, QPoint at, Qt::KeyboardModifiers keys = {}) {
-    QTest::mouseMove(widget, at);
-    QTest::mouseClick(widget, Qt::LeftButton, keys, at);
-}
-
 void ClickTab(TKXDesignerForm& form, int tab) {
-    Click(form.PageTabs, form.PageTabs->tabRect(tab).center());
+    MouseClickAt(form.PageTabs, form.PageTabs->tabRect(tab).center());
 }
 
 void Key(TKXDesignerForm& form, int key, Qt::KeyboardModifiers keys = Qt::ControlModifier) {
@@ -134,24 +117,11 @@ class BandDesignerTest : public ::testing::Test {
 
     // The window as the report's entry points open it, without a modal run.
     std::unique_ptr<TKXDesignerForm> Open(bool editPrepared = false) {
-        auto form = std::make_unique<TKXDesignerForm>();
-        form->Report = &Report;
-        form->EditPreparedMode = form->ShowModifyPreparedToolbar = editPrepared;
-        Report.OpenDesigner = form.get();
-        Report.Designing = true;
-        KXCurrentDesigner = form.get();
-        form->setWindowState(Qt::WindowNoState);
-        form->resize(1200, 900);
-        form->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        auto form = ShowBandDesigner(Report, editPrepared);
         FOpen.push_back(form.get());
         return form;
     }
-    void Close(std::unique_ptr<TKXDesignerForm>& form) {
-        KXCurrentDesigner = nullptr;
-        Report.OpenDesigner = nullptr;
-        form.reset();
-    }
+    void Close(std::unique_ptr<TKXDesignerForm>& form) { CloseBandDesigner(Report, form); }
     TKXView* Object(const char* name) { return Report.FindObject(name); }
     int Left(const char* name) { return Object(name)->GetZoomedCoord(kxciLeft); }
 
@@ -227,7 +197,7 @@ TEST_F(BandDesignerTest, SelectingWithTheMouseShowsTheObjectInInspectorStatusAnd
     TELPropertyInspector* inspected = form->InspForm->Grid();
     ASSERT_EQ(inspected->ObjectCount(), 1);
     EXPECT_EQ(inspected->Objects(0), Report.Pages().Pages(0));
-    Click(area, Center(Object("Memo1")));
+    MouseClickAt(area, ViewCenter(Object("Memo1")));
     EXPECT_EQ(form->SelNum, 1);
     ASSERT_EQ(inspected->ObjectCount(), 1);
     EXPECT_EQ(inspected->Objects(0), Object("Memo1"));
@@ -235,12 +205,12 @@ TEST_F(BandDesignerTest, SelectingWithTheMouseShowsTheObjectInInspectorStatusAnd
     EXPECT_TRUE(form->Button("btnFrameLeft")->isChecked());
     EXPECT_FALSE(form->Button("btnFrameTop")->isChecked());
 
-    Click(area, {160, Object("MasterData1")->GetZoomedCoord(kxciTop) + 50});
+    MouseClickAt(area, {160, Object("MasterData1")->GetZoomedCoord(kxciTop) + 50});
     EXPECT_EQ(StatusText(*form),
               "MasterData1: " + cp936::ToUnicode(KXTextTables().BandTypeNames[kxbtMasterData]));
 
-    Click(area, Center(Object("Memo2")));
-    Click(area, Center(Object("Memo1")), Qt::ShiftModifier);
+    MouseClickAt(area, ViewCenter(Object("Memo2")));
+    MouseClickAt(area, ViewCenter(Object("Memo1")), Qt::ShiftModifier);
     EXPECT_EQ(form->SelNum, 2);
     ASSERT_EQ(inspected->ObjectCount(), 2);
     EXPECT_EQ(inspected->Objects(0), Object("Memo2"));
@@ -264,7 +234,7 @@ TEST_F(BandDesignerTest, TheInspectorChangesOnlyUnrestrictedObjects) {
         Object(c.Object)->Restrictions = c.Restricted ? uint8_t(1 << kxrtDontModify) : uint8_t(0);
         auto form = Open();
         const int before = Left(c.Object);
-        Click(form->Area(), Center(Object(c.Object)));
+        MouseClickAt(form->Area(), ViewCenter(Object(c.Object)));
         TELPropertyInspector& grid = *form->InspForm->Grid();
         TELPropsPageItem* row = grid.FindRow("Left");
         ASSERT_NE(row, nullptr);
@@ -290,7 +260,7 @@ TEST_F(BandDesignerTest, AMoveIsUndoneAndRedoneByKeys) {
     auto form = Open();
     const QByteArray before = LayoutBytes(Report);
     const int left = Left("Memo1");
-    Drag(form->Area(), Center(Object("Memo1")), Center(Object("Memo1")) + QPoint(40, 16));
+    MouseDrag(form->Area(), ViewCenter(Object("Memo1")), ViewCenter(Object("Memo1")) + QPoint(40, 16));
     EXPECT_EQ(Left("Memo1"), left + 40);
     EXPECT_TRUE(form->GetModified());
     EXPECT_TRUE(form->Button("btnUndo")->isEnabled());
@@ -315,7 +285,7 @@ TEST_F(BandDesignerTest, AnInsertionUndoneAndRedoneKeepsTheObject) {
     QToolButton* memoTool = form->findChild<QToolButton*>("MemoButton");
     ASSERT_NE(memoTool, nullptr);
     QTest::mouseClick(memoTool, Qt::LeftButton);
-    Drag(form->Area(), {300, 40}, {420, 64});
+    MouseDrag(form->Area(), {300, 40}, {420, 64});
     ASSERT_EQ(Report.Pages().Pages(0)->Count(), 5);
     const QByteArray inserted = LayoutBytes(Report);
 
@@ -331,9 +301,9 @@ TEST_F(BandDesignerTest, ADeletionOfThreeIsUndoneAndRedone) {
     auto form = Open();
     TKXCustomPage& page = *Report.Pages().Pages(0);
     const auto before = Records(page);
-    Click(form->Area(), Center(Object("Memo1")));
-    Click(form->Area(), Center(Object("Memo2")), Qt::ShiftModifier);
-    Click(form->Area(), Center(Object("Memo3")), Qt::ShiftModifier);
+    MouseClickAt(form->Area(), ViewCenter(Object("Memo1")));
+    MouseClickAt(form->Area(), ViewCenter(Object("Memo2")), Qt::ShiftModifier);
+    MouseClickAt(form->Area(), ViewCenter(Object("Memo3")), Qt::ShiftModifier);
     Key(*form, Qt::Key_Delete);
     EXPECT_EQ(page.Count(), 1);
     const auto deleted = Records(page);
@@ -351,7 +321,8 @@ TEST_F(BandDesignerTest, TheHistoryHoldsAHundredSteps) {
     auto form = Open();
     const int left = Left("Memo1");
     for (int i = 0; i < 101; ++i)
-        Drag(form->Area(), Center(Object("Memo1")), Center(Object("Memo1")) + QPoint(i % 2 ? -4 : 4, 0));
+        MouseDrag(form->Area(), ViewCenter(Object("Memo1")),
+                  ViewCenter(Object("Memo1")) + QPoint(i % 2 ? -4 : 4, 0));
     ASSERT_EQ(Left("Memo1"), left + 4);
     EXPECT_EQ(form->UndoBuffer.Count(), 100);
     for (int i = 0; i < 101; ++i)
@@ -364,10 +335,10 @@ TEST_F(BandDesignerTest, TheHistoryHoldsAHundredSteps) {
 
 TEST_F(BandDesignerTest, ANewChangeAfterUndoEmptiesRedo) {
     auto form = Open();
-    Drag(form->Area(), Center(Object("Memo1")), Center(Object("Memo1")) + QPoint(20, 0));
+    MouseDrag(form->Area(), ViewCenter(Object("Memo1")), ViewCenter(Object("Memo1")) + QPoint(20, 0));
     Key(*form, Qt::Key_Z);
     EXPECT_TRUE(form->Button("btnRedo")->isEnabled());
-    Drag(form->Area(), Center(Object("Memo3")), Center(Object("Memo3")) + QPoint(0, 8));
+    MouseDrag(form->Area(), ViewCenter(Object("Memo3")), ViewCenter(Object("Memo3")) + QPoint(0, 8));
     EXPECT_EQ(form->RedoBuffer.Count(), 0);
     EXPECT_FALSE(form->Button("btnRedo")->isEnabled());
     Close(form);
@@ -378,7 +349,7 @@ TEST_F(BandDesignerTest, WithUndoSwitchedOffNothingIsRecorded) {
     component.UseUndoRedo = false;
     auto form = Open();
     const int left = Left("Memo1");
-    Drag(form->Area(), Center(Object("Memo1")), Center(Object("Memo1")) + QPoint(20, 0));
+    MouseDrag(form->Area(), ViewCenter(Object("Memo1")), ViewCenter(Object("Memo1")) + QPoint(20, 0));
     EXPECT_TRUE(form->GetModified());
     EXPECT_EQ(form->UndoBuffer.Count(), 0);
     EXPECT_FALSE(form->Button("btnUndo")->isEnabled());
@@ -391,7 +362,7 @@ TEST_F(BandDesignerTest, WithUndoSwitchedOffNothingIsRecorded) {
 TEST_F(BandDesignerTest, UndoActsOnlyOnTheStepsPage) {
     auto form = Open();
     const int left = Left("Memo1");
-    Drag(form->Area(), Center(Object("Memo1")), Center(Object("Memo1")) + QPoint(20, 0));
+    MouseDrag(form->Area(), ViewCenter(Object("Memo1")), ViewCenter(Object("Memo1")) + QPoint(20, 0));
     ClickTab(*form, 2);
     Key(*form, Qt::Key_Z);
     EXPECT_EQ(Left("Memo1"), left + 20);
@@ -435,7 +406,7 @@ TEST_F(BandDesignerTest, TheModalRunEndsWithItsResult) {
             if (c.Change) {
                 TKXView* memo = Report.FindObject("Memo4");
                 ClickTab(form, 2);
-                Drag(form.Area(), Center(memo), Center(memo) + QPoint(8, 0));
+                MouseDrag(form.Area(), ViewCenter(memo), ViewCenter(memo) + QPoint(8, 0));
             }
             form.Button("btnExit")->click();
         });
@@ -452,8 +423,8 @@ TEST_F(BandDesignerTest, CancellingTheSaveQuestionKeepsTheWindowOpen) {
     PushModalAnswer([](QDialog&) { return mrCancel; });
     PushModalAnswer([](QDialog&) { return mrNo; });
     const auto driver = WhenBandDesignerShows([&](TKXDesignerForm& form) {
-        Drag(form.Area(), Center(Report.FindObject("Memo1")),
-             Center(Report.FindObject("Memo1")) + QPoint(8, 0));
+        MouseDrag(form.Area(), ViewCenter(Report.FindObject("Memo1")),
+                  ViewCenter(Report.FindObject("Memo1")) + QPoint(8, 0));
         form.Button("btnExit")->click();
         stillOpen = form.isVisible();
         form.Button("btnExit")->click();
@@ -485,7 +456,7 @@ TEST_F(BandDesignerTest, TheToolbarsStandInTheirRows) {
     EXPECT_EQ(form->MenuItem("padRedo")->shortcut(), QKeySequence("Ctrl+Shift+Z"));
     const QString shots = qEnvironmentVariable("KX_SHOTS");
     if (!shots.isEmpty()) {
-        Click(form->Area(), Center(Object("Memo1")));
+        MouseClickAt(form->Area(), ViewCenter(Object("Memo1")));
         form->grab().save(shots + "/band-designer-page.png");
         ClickTab(*form, 0);
         form->grab().save(shots + "/band-designer-script.png");
@@ -538,7 +509,7 @@ TEST(BandDesignerPreparedPages, TheToolbarMovesBetweenBuiltPages) {
         };
         const auto nudge = [&] {
             TKXView* memo = form.Page->ViewObjects().front();
-            Drag(form.Area(), Center(memo), Center(memo) + QPoint(8, 0));
+            MouseDrag(form.Area(), ViewCenter(memo), ViewCenter(memo) + QPoint(8, 0));
             EXPECT_TRUE(form.GetModified());
         };
         note();
