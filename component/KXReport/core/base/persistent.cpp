@@ -4,15 +4,23 @@
 #include "core/base/stream_io.h"
 #include "platform/rtl/typinfo.h"
 
+#include <mutex>
 #include <unordered_set>
 
 namespace {
 
 const char* const ScriptUnitName = "Report";
 
-// Made on first use; freed addresses are kept by the class library (KXMarkAddressFreed).
-std::unordered_set<const TObject*>& LiveAddresses() {
-    static std::unordered_set<const TObject*> live;
+// The addresses of the objects alive now, made on first use; freed addresses are kept by the
+// class library (KXMarkAddressFreed). A background build makes and frees objects while the
+// preview decodes pages, so every use holds the lock.
+struct LiveSet {
+    std::mutex Lock;
+    std::unordered_set<const TObject*> Addresses;
+};
+
+LiveSet& LiveAddresses() {
+    static LiveSet live;
     return live;
 }
 
@@ -20,12 +28,24 @@ std::unordered_set<const TObject*>& LiveAddresses() {
 // made, and no live entry may stay behind for it.
 void ObjectMade(const TObject* object) {
     KXReserveFreedMark(object);
-    LiveAddresses().insert(object);
+    LiveSet& live = LiveAddresses();
+    const std::lock_guard<std::mutex> hold(live.Lock);
+    live.Addresses.insert(object);
 }
 
 void ObjectGone(const TObject* object) {
-    LiveAddresses().erase(object);
+    {
+        LiveSet& live = LiveAddresses();
+        const std::lock_guard<std::mutex> hold(live.Lock);
+        live.Addresses.erase(object);
+    }
     KXMarkAddressFreed(object);
+}
+
+bool IsLive(const TObject* object) {
+    LiveSet& live = LiveAddresses();
+    const std::lock_guard<std::mutex> hold(live.Lock);
+    return live.Addresses.count(object) > 0;
 }
 
 } // namespace
@@ -53,7 +73,7 @@ TKXPersistent::~TKXPersistent() {
 }
 
 TKXObjectState KXObjectState(const TObject* object) {
-    if (LiveAddresses().count(object)) return kxosLive;
+    if (IsLive(object)) return kxosLive;
     return KXAddressFreed(object) ? kxosFreed : kxosUnknown;
 }
 

@@ -10,6 +10,8 @@
 
 #include <functional>
 #include <set>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -233,6 +235,28 @@ TEST(ScriptProperties, BaseReadsPublishedPropertiesAlongADottedName) {
     EXPECT_FALSE(view.GetPropValue(&view, "NOPE.NAME", args, value));
     EXPECT_FALSE(view.SetPropValue(&view, "FONT.NAME", Variant("x")));
     EXPECT_EQ(view.Font.Name(), "Arial");
+}
+
+// A background build makes and frees report objects while the preview decodes pages on the
+// window's thread: objects made on two threads at once are each known as live, and as freed
+// once gone.
+TEST(ObjectState, ObjectsMadeOnTwoThreadsAtOnceAreKnown) {
+    const auto churn = [](std::vector<const TObject*>& kept) {
+        for (int i = 0; i < 20000; ++i) {
+            auto view = std::make_unique<TSampleView>();
+            if (KXObjectState(view.get()) != kxosLive) kept.push_back(view.get());
+        }
+        kept.push_back(nullptr);
+    };
+    std::vector<const TObject*> first, second;
+    std::thread other(churn, std::ref(second));
+    churn(first);
+    other.join();
+    EXPECT_EQ(first, std::vector<const TObject*>{nullptr});
+    EXPECT_EQ(second, std::vector<const TObject*>{nullptr});
+    const TSampleView* gone = new TSampleView;
+    delete gone;
+    EXPECT_EQ(KXObjectState(gone), kxosFreed);
 }
 
 } // namespace
