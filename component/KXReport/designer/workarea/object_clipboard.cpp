@@ -130,6 +130,8 @@ void TKXWorkSpace::PasteAt(const QPoint& mouse) {
         dx = grid * (-x() / grid) - minX;
         dy = grid * (-y() / grid) - minY;
     }
+    // The block moves by whole grid steps, so that objects laid on the grid stay on it.
+    SnapToGrid(dx, dy);
     UnselectAll();
     const bool dialogPage = dynamic_cast<TKXDialogPage*>(page) != nullptr;
     bool bandPasted = false;

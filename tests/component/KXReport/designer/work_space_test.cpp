@@ -517,11 +517,12 @@ TEST_F(ClipboardTest, CopyInOneDesignerPasteInAnother) {
     for (TKXView* view : Target->ViewObjects())
         if (view->Selected) pasted[view->Name()] = At(view);
     // M00 is taken on the target page and is renamed; the others keep their names. The block
-    // lands with its top-left corner (16, 16) at the mouse.
+    // moves its top-left corner (16, 16) towards the mouse by whole grid steps of 8: by
+    // (184, 284) snapped to (184, 280).
     ASSERT_EQ(pasted.size(), 3u);
-    EXPECT_EQ(pasted["M11"], QRect(304, 340, 96, 24));
-    EXPECT_EQ(pasted["M22"], QRect(408, 380, 96, 24));
-    EXPECT_EQ(pasted["Memo1"], QRect(200, 300, 96, 24));
+    EXPECT_EQ(pasted["M11"], QRect(304, 336, 96, 24));
+    EXPECT_EQ(pasted["M22"], QRect(408, 376, 96, 24));
+    EXPECT_EQ(pasted["Memo1"], QRect(200, 296, 96, 24));
     EXPECT_EQ(At(Other.FindObject("M00")), QRect(500, 500, 96, 24));
     EXPECT_EQ(target->SelNum, 3);
     EXPECT_TRUE(target->Modified);
