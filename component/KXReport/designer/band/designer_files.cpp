@@ -93,6 +93,7 @@ class TKXDesignerFiles {
   public:
     explicit TKXDesignerFiles(TKXDesignerForm& form) : F(form), R(*form.Report) {}
 
+    bool Readable(const AnsiString& file);
     bool AskToSave();
     void NewBlank();
     void NewFromTemplate();
@@ -117,7 +118,6 @@ class TKXDesignerFiles {
     void ShowFirstPage();
     void StoreScriptUnlessReadOnly();
     bool ReadReport(const AnsiString& name);
-    bool Readable(const AnsiString& file);
     bool SaveAsTemplate(AnsiString name);
     void Remember(const AnsiString& name);
 };
@@ -437,6 +437,14 @@ void TKXDesignerFiles::About() {
         return;
     }
     KXShowDesignerAbout();
+}
+
+void KXOpenLastFile(TKXDesignerForm& form) {
+    if (!form.Report || form.RecentFiles->Count() == 0) return;
+    const AnsiString name = form.RecentFiles->Strings(0);
+    CallGuarded([&] {
+        if (TKXDesignerFiles(form).Readable(name)) form.Report->LoadFromFile(name);
+    });
 }
 
 bool KXDesignerFileCommand(TKXDesignerForm& form, TKXDesignerCommand command, int tag) {

@@ -20,6 +20,9 @@ bool KXDesignerFileCommand(TKXDesignerForm& form, TKXDesignerCommand command, in
 bool KXDesignerSave(TKXDesignerForm& form);
 // Whether the window may close; sets its modal result.
 bool KXDesignerCloseQuery(TKXDesignerForm& form);
+// Loads the first file of the recent list into the window's report, when it can be read; one
+// that cannot shows why and leaves the report as it was.
+void KXOpenLastFile(TKXDesignerForm& form);
 
 // The name moves (or goes) to the top of the list, which keeps at most nine names; an empty
 // name adds nothing.

@@ -13,6 +13,7 @@
 #include "core/pages/page.h"
 #include "core/report/report.h"
 #include "designer/band/designer_component.h"
+#include "designer/band/designer_files.h"
 #include "designer/band/designer_settings.h"
 #include "designer/contract/dialog_design_form.h"
 #include "designer/controls/font_combo.h"
@@ -291,8 +292,7 @@ void TKXDesignerForm::FormShow() {
     ClearUndo();
     if (Report) {
         Report->State = 0;
-        if (Report->Pages().Count() == 0 && AutoOpenLastFile && RecentFiles->Count() > 0)
-            Report->LoadFromFile(RecentFiles->Strings(0));
+        if (Report->Pages().Count() == 0 && AutoOpenLastFile) KXOpenLastFile(*this);
         LoadNewPageIfEmpty();
         CurrentFileName = Report->FileName.empty() ? KXLoadText(47209) : Report->FileName;
     }

@@ -3,6 +3,7 @@
 // when the window goes and read when it shows, and the options dialog.
 #include "band_designer_support.h"
 #include "core/base/application.h"
+#include "core/base/resource_manager.h"
 #include "core/base/ui_helpers.h"
 #include "core/engine/startup.h"
 #include "core/objects/memo_view.h"
@@ -249,6 +250,36 @@ TEST_F(BandDesignerFilesTest, ADamagedOrForeignFileChangesNothing) {
         EXPECT_NE(form->RecentFiles->IndexOf(Ansi(path)), 0);
     }
     Close(form);
+}
+
+// A window shown without a report opens the most recent file with "AutoOpenLastFile" on; a
+// damaged one shows why and leaves a new blank report, and the file as it was.
+TEST_F(BandDesignerFilesTest, TheLastFileOpensOnlyWhenItCanBeRead) {
+    const QByteArray good = FileBytes(ReportFile);
+    const QString damaged = FFolder.filePath("damaged.kxf");
+    {
+        QFile out(damaged);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(good.left(good.size() / 2));
+    }
+    for (const QString& last : {ReportFile, damaged}) {
+        SCOPED_TRACE(last.toStdString());
+        auto form = Open();
+        form->AutoOpenLastFile = true;
+        KXAddRecentFile(*form->RecentFiles, Ansi(last));
+        Close(form);
+        Report.NewReport();
+        Report.FileName.clear();
+        Errors.clear();
+        form = Open();
+        const bool opened = last == ReportFile;
+        EXPECT_EQ(Errors.size(), opened ? 0u : 1u);
+        EXPECT_EQ(Report.FindObject("Memo1") != nullptr, opened);
+        EXPECT_EQ(Report.Pages().Count(), 1);
+        EXPECT_EQ(form->CurrentFileName, opened ? Ansi(ReportFile) : KXLoadText(47209));
+        Close(form);
+    }
+    EXPECT_EQ(FileBytes(damaged), good.left(good.size() / 2));
 }
 
 // A save that fails leaves the old file whole and no temporary file behind.
