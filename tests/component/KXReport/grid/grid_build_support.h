@@ -2,6 +2,7 @@
 // Grid reports built into prepared pages and printed: a build test whose report is a grid
 // report on the built-in PDF printer, and an SQLite file of stock rows read through a table.
 #include "component/KXReport/core/engine/build_harness.h"
+#include "core/datasource/dataset.h"
 #include "core/engine/startup.h"
 #include "core/printer/printer.h"
 #include "grid/grid_report.h"
@@ -42,6 +43,25 @@ struct StockTable {
         Table.SetTableName("stock");
         Table.Open();
     }
+};
+
+// The stock table as a host offers it to reports: the data set "Stock" on a form "HostForm"
+// of the global form list, so that layouts name it "HostForm.Stock".
+struct HostStock {
+    explicit HostStock(const QString& file) : Stock(file) {
+        Form.SetName("HostForm");
+        AddGlobalForm(&Form);
+        auto* source = new TKXDBDataSet(&Form);
+        source->SetName("Stock");
+        source->SetDataSet(&Stock.Table);
+    }
+    ~HostStock() {
+        RemoveGlobalForm(&Form);
+        while (Form.ComponentCount() > 0)
+            delete Form.Components(0);
+    }
+    StockTable Stock;
+    TComponent Form;
 };
 
 // Build tests over a grid report; printing goes to PDF files of the built-in printer.

@@ -33,13 +33,7 @@ class DesignedBandReportTest : public BuildTest {
         KXRegisterBandDesigner();
         Report->DesignerClass = KXDesignerClass;
         MakeStockFile(FFolder.filePath("stock.db"), 3);
-        Stock = std::make_unique<StockTable>(FFolder.filePath("stock.db"));
-        // The host's data set, on a form of its own as a host keeps them.
-        HostForm.SetName("HostForm");
-        AddGlobalForm(&HostForm);
-        auto* source = new TKXDBDataSet(&HostForm);
-        source->SetName("Stock");
-        source->SetDataSet(&Stock->Table);
+        Host = std::make_unique<HostStock>(FFolder.filePath("stock.db"));
     }
     void TearDown() override {
         if (Form) Close();
@@ -48,10 +42,7 @@ class DesignedBandReportTest : public BuildTest {
         SetSettingsFolder(FPreviousSettings);
         KXDesignerClass = FPreviousClass;
         BuildTest::TearDown();
-        RemoveGlobalForm(&HostForm);
-        while (HostForm.ComponentCount() > 0)
-            delete HostForm.Components(0);
-        Stock.reset();
+        Host.reset();
     }
     void Open() {
         Form = ShowBandDesigner(*Report);
@@ -140,8 +131,7 @@ class DesignedBandReportTest : public BuildTest {
     // An empty place of the work area, right of every object drawn.
     const QPoint FreePlace{560, 20};
     QTemporaryDir FFolder;
-    TComponent HostForm;
-    std::unique_ptr<StockTable> Stock;
+    std::unique_ptr<HostStock> Host;
     std::unique_ptr<TKXDesignerForm> Form;
     const TClassInfo* FPreviousClass = nullptr;
     QString FPreviousSettings;

@@ -31,13 +31,7 @@ class DesignedGridReportTest : public GridBuildTest {
         ClearModalAnswers();
         KXRegisterGridDesigner();
         MakeStockFile(Dir.filePath("stock.db"), 3);
-        Stock = std::make_unique<StockTable>(Dir.filePath("stock.db"));
-        // The host's data set, on a form of its own as a host keeps them.
-        HostForm.SetName("HostForm");
-        AddGlobalForm(&HostForm);
-        auto* source = new TKXDBDataSet(&HostForm);
-        source->SetName("Stock");
-        source->SetDataSet(&Stock->Table);
+        Host = std::make_unique<HostStock>(Dir.filePath("stock.db"));
     }
     void TearDown() override {
         Close();
@@ -45,10 +39,7 @@ class DesignedGridReportTest : public GridBuildTest {
         ClearModalAnswers();
         KXGridDesignerClass = nullptr;
         GridBuildTest::TearDown();
-        RemoveGlobalForm(&HostForm);
-        while (HostForm.ComponentCount() > 0)
-            delete HostForm.Components(0);
-        Stock.reset();
+        Host.reset();
     }
     void Open() { Form = ShowGridDesigner(*Report, QSize(1100, 700)); }
     void Close() { CloseGridDesigner(Form); }
@@ -141,8 +132,7 @@ class DesignedGridReportTest : public GridBuildTest {
         Click(1, 4);
     }
 
-    TComponent HostForm;
-    std::unique_ptr<StockTable> Stock;
+    std::unique_ptr<HostStock> Host;
     std::unique_ptr<TKXGridReportDesignerForm> Form;
     PreviewWindowScope PreviewWindow;
 };
