@@ -82,7 +82,8 @@ class AddressMarks {
 // answers without taking the lock. An address is marked before its memory goes back to the
 // allocator, so an object made there later sees its slot's count.
 struct FreedAddresses {
-    static constexpr size_t SlotCount = size_t(1) << 14;
+    static constexpr int SlotBits = 16;
+    static constexpr size_t SlotCount = size_t(1) << SlotBits;
     std::mutex Lock;
     AddressMarks Freed;
     std::map<int, std::function<void(const TObject*)>> Listeners;
@@ -91,7 +92,7 @@ struct FreedAddresses {
 
     static size_t Slot(const TObject* object) {
         const auto address = reinterpret_cast<uintptr_t>(object);
-        return ((address >> 4) ^ (address >> 18)) & (SlotCount - 1);
+        return ((address >> 4) ^ (address >> (4 + SlotBits))) & (SlotCount - 1);
     }
     bool MayBeMarked(const TObject* object) const {
         return MarkedInSlot[Slot(object)].load(std::memory_order_acquire) != 0;

@@ -342,8 +342,7 @@ void TKXMemoDrawing::TextRun(int x, int y, std::string_view text, int target) {
     if (text.empty() || M.Placing) return;
     const unsigned options = ETO_CLIPPED | ((M.Flags & 0x80) ? ETO_RTLREADING : 0);
     const AnsiString run(text);
-    const size_t characters = Characters(text).size();
-    if (target < 0 || characters < 2) {
+    if (target < 0 || Characters(text).size() < 2) {
         C.ExtTextOut(x, y, options, &R, run);
         return;
     }
