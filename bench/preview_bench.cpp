@@ -139,8 +139,15 @@ ItemsReport& SharedItemsReport(int rows = SqlRows, bool grouped = false) {
     return *report;
 }
 
+// The report's open preview window. The report names it only while a build works for it: a build
+// that the window's timer started before ShowReport returned (the window took longer to open
+// than the timer's interval, as on a busy machine) has ended, and let go of it, by then.
 TKXPreviewForm* PreviewFormOf(TKXReport& report) {
-    return report.WorkingPreview ? dynamic_cast<TKXPreviewForm*>(report.WorkingPreview->window()) : nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* form = dynamic_cast<TKXPreviewForm*>(window);
+        if (form && form->Report == &report && form->isVisible()) return form;
+    }
+    return nullptr;
 }
 
 bool PageOnePainted(TKXReport& report) {

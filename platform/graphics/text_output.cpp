@@ -259,6 +259,8 @@ void DrawPieces(QPainter& painter, const std::vector<std::pair<const GlyphPiece*
         const QRawFont& font = placed[start].first->Font;
         QList<quint32> indexes;
         QList<QPointF> positions;
+        indexes.reserve(qsizetype(placed.size() - start));
+        positions.reserve(qsizetype(placed.size() - start));
         size_t end = start;
         for (; end < placed.size() && placed[end].first->Font == font; ++end) {
             indexes.append(placed[end].first->Index);
@@ -286,8 +288,8 @@ bool DrawsGlyphRuns(const QPainter& painter) {
 // apart or together ("B0 0001"), in another way at every size. Advances given by the caller
 // are kept as they are.
 std::vector<double> PenPositions(const TCanvasState& state, const TCanvasRecord& record,
-                                 const RunGeometry& run, const FaceKey& key) {
-    const std::vector<Character> characters = SplitCharacters(record.Text);
+                                 const std::vector<Character>& characters, const RunGeometry& run,
+                                 const FaceKey& key) {
     std::vector<double> positions;
     positions.reserve(characters.size() + 1);
     double x = 0;
@@ -305,8 +307,8 @@ std::vector<double> PenPositions(const TCanvasState& state, const TCanvasRecord&
 
 // The characters of a record in the order they stand, each with its pen position.
 std::vector<std::pair<QString, double>> VisualGlyphs(const TCanvasRecord& record,
+                                                     const std::vector<Character>& characters,
                                                      const std::vector<double>& pens) {
-    const std::vector<Character> characters = SplitCharacters(record.Text);
     std::vector<QString> glyphs;
     glyphs.reserve(characters.size());
     for (const Character& c : characters)
@@ -333,12 +335,14 @@ struct PlacedGlyphs {
     QRectF Ink;
 };
 
-PlacedGlyphs PlaceGlyphs(const TCanvasRecord& record, const std::vector<double>& pens, const RunGeometry& run,
-                         const FaceKey& key, const QFont& font) {
+PlacedGlyphs PlaceGlyphs(const TCanvasRecord& record, const std::vector<Character>& characters,
+                         const std::vector<double>& pens, const RunGeometry& run, const FaceKey& key,
+                         const QFont& font) {
     const double scale = run.Metrics.WidthScale;
     PlacedGlyphs placed;
+    placed.Pieces.reserve(characters.size());
     FaceGlyphs& face = GlyphsOfFace(key);
-    for (const auto& [glyph, x] : VisualGlyphs(record, pens)) {
+    for (const auto& [glyph, x] : VisualGlyphs(record, characters, pens)) {
         // Each glyph from its pen position, stretched about it when the width is scaled.
         for (const GlyphPiece& piece : GlyphsOf(face, font, glyph)) {
             const QPointF at(x / scale + piece.Offset.x(), piece.Offset.y());
@@ -351,10 +355,10 @@ PlacedGlyphs PlaceGlyphs(const TCanvasRecord& record, const std::vector<double>&
     return placed;
 }
 
-void DrawTextGlyphs(QPainter& painter, const TCanvasRecord& record, const std::vector<double>& pens,
-                    const RunGeometry& run) {
+void DrawTextGlyphs(QPainter& painter, const TCanvasRecord& record, const std::vector<Character>& characters,
+                    const std::vector<double>& pens, const RunGeometry& run) {
     const double scale = run.Metrics.WidthScale;
-    for (const auto& [glyph, x] : VisualGlyphs(record, pens)) {
+    for (const auto& [glyph, x] : VisualGlyphs(record, characters, pens)) {
         if (scale == 1.0) {
             painter.drawText(QPointF(x, run.Metrics.Ascent), glyph);
             continue;
@@ -392,7 +396,9 @@ std::vector<Character> SplitCharacters(std::string_view text) {
     return characters;
 }
 
-FontMetrics MetricsOf(const TLogFont& font) {
+namespace {
+
+FontMetrics FreshMetricsOf(const TLogFont& font) {
     FontMetrics metrics;
     metrics.EmPixels = EmPixelsOf(font);
     const FaceMetrics& face = Face(KeyOf(font, metrics.EmPixels));
@@ -410,6 +416,21 @@ FontMetrics MetricsOf(const TLogFont& font) {
     metrics.StrikeOutOffset = Round(face.StrikeOutPos);
     metrics.LineThickness = std::max(1, Round(face.LineWidth));
     return metrics;
+}
+
+} // namespace
+
+// A run is measured and then drawn, and the runs of a page mostly share one font: the metrics
+// of the font asked last are kept.
+FontMetrics MetricsOf(const TLogFont& font) {
+    static TLogFont lastFont;
+    static FontMetrics lastMetrics;
+    static bool known = false;
+    if (known && font == lastFont) return lastMetrics;
+    lastMetrics = FreshMetricsOf(font);
+    lastFont = font;
+    known = true;
+    return lastMetrics;
 }
 
 std::vector<int> Advances(const TLogFont& font, std::string_view text, int characterExtra) {
@@ -461,8 +482,9 @@ void PaintText(QPainter& painter, const TCanvasState& state, const TCanvasRecord
     const FaceKey key = KeyOf(state.Font, run.Metrics.EmPixels);
     const QFont& font = FontOf(key);
     const bool asRuns = DrawsGlyphRuns(painter);
-    const std::vector<double> pens = PenPositions(state, record, run, key);
-    const PlacedGlyphs placed = asRuns ? PlaceGlyphs(record, pens, run, key, font) : PlacedGlyphs();
+    const std::vector<Character> characters = SplitCharacters(record.Text);
+    const std::vector<double> pens = PenPositions(state, record, characters, run, key);
+    const PlacedGlyphs placed = asRuns ? PlaceGlyphs(record, characters, pens, run, key, font) : PlacedGlyphs();
     const bool clipped =
         (record.Options & ETO_CLIPPED) != 0 && !(asRuns && InsideOptionRect(state, record, run, placed.Ink));
     const QTransform transform = painter.worldTransform();
@@ -484,7 +506,7 @@ void PaintText(QPainter& painter, const TCanvasState& state, const TCanvasRecord
     painter.setPen(color);
     if (!asRuns) {
         painter.setFont(font);
-        DrawTextGlyphs(painter, record, pens, run);
+        DrawTextGlyphs(painter, record, characters, pens, run);
     } else if (shifted) {
         DrawPieces(painter, placed.Pieces, cell + QPointF(0, run.Metrics.Ascent));
     } else if (!placed.Pieces.empty()) {

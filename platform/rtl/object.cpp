@@ -80,9 +80,12 @@ class AddressMarks {
 // Every object's constructor asks whether its address is marked freed. Most are not, so the
 // marked addresses are also counted per slot of a hash of the address, and a slot holding none
 // answers without taking the lock. An address is marked before its memory goes back to the
-// allocator, so an object made there later sees its slot's count.
+// allocator, so an object made there later sees its slot's count. A process that frees many
+// objects keeps tens of thousands of addresses marked: with fewer slots most of them would
+// count some, and nearly every object made would take the lock.
 struct FreedAddresses {
-    static constexpr size_t SlotCount = size_t(1) << 14;
+    static constexpr int SlotBits = 18;
+    static constexpr size_t SlotCount = size_t(1) << SlotBits;
     std::mutex Lock;
     AddressMarks Freed;
     std::map<int, std::function<void(const TObject*)>> Listeners;
@@ -91,7 +94,7 @@ struct FreedAddresses {
 
     static size_t Slot(const TObject* object) {
         const auto address = reinterpret_cast<uintptr_t>(object);
-        return ((address >> 4) ^ (address >> 18)) & (SlotCount - 1);
+        return ((address >> 4) ^ (address >> (4 + SlotBits))) & (SlotCount - 1);
     }
     bool MayBeMarked(const TObject* object) const {
         return MarkedInSlot[Slot(object)].load(std::memory_order_acquire) != 0;

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <tuple>
 
 TEST(FontSize, SizeAndHeightConvertAtTheFontsResolutionWithMulDivRounding) {
     struct Case {
@@ -243,6 +244,28 @@ TEST(FontMetricsTest, NegativeHeightIsTheCharacterHeightPositiveTheCell) {
     const text_output::FontMetrics cell = text_output::MetricsOf(lf);
     EXPECT_NEAR(cell.Height, 30, 1);
     EXPECT_LT(cell.EmPixels, 30);
+}
+
+// Runs are measured and drawn one after the other, mostly in one font: whatever is kept of the
+// font asked before, a font asked between two others gets its own metrics, and so does the
+// first again.
+TEST(FontMetricsTest, EachFontGetsItsOwnMetricsWhateverWasAskedBefore) {
+    TLogFont base;
+    base.lfFaceName = "Arial";
+    base.lfHeight = -20;
+    TLogFont taller = base, narrower = base;
+    taller.lfHeight = -40;
+    narrower.lfWidth = 4;
+    const auto fields = [](const text_output::FontMetrics& m) {
+        return std::tuple(m.EmPixels, m.Height, m.AveCharWidth, m.WidthScale);
+    };
+    for (const TLogFont& other : {taller, narrower}) {
+        const auto first = fields(text_output::MetricsOf(base));
+        const auto between = fields(text_output::MetricsOf(other));
+        EXPECT_NE(between, first);
+        EXPECT_EQ(fields(text_output::MetricsOf(base)), first);
+        EXPECT_EQ(fields(text_output::MetricsOf(other)), between);
+    }
 }
 
 TEST(PublishedProperties, FontPenAndBrushByName) {

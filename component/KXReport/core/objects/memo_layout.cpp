@@ -12,6 +12,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <numeric>
 
 namespace {
@@ -254,8 +255,13 @@ class TKXMemoDrawing {
     TFont DeviceFont, LayoutFont;
     // Inline tags change the fonts from line to line: the measuring font at 96 per inch, a copy
     // of the device font that gives the runs' heights before drawing, and the device font.
-    TFont MeasureFont, ProbeFont;
-    TKXHtmlFontStack MeasureStack, ProbeStack, DrawStack;
+    // Made at the first line with tags: most memos have none.
+    struct TagFonts {
+        TFont MeasureFont, ProbeFont;
+        TKXHtmlFontStack MeasureStack, ProbeStack, DrawStack;
+    };
+    std::unique_ptr<TagFonts> FTags;
+    TagFonts& Tagged();
 
     bool Marked(AnsiString& line) const;
     std::pair<int, int> Range() const;
@@ -283,8 +289,15 @@ TKXMemoDrawing::TKXMemoDrawing(TKXCustomMemoView& memo)
     DeviceFont.Assign(&C.Font());
     LayoutFont.Assign(&M.Font());
     LayoutFont.SetHeight(ScreenHeight(M.Font().Size()));
-    MeasureFont.Assign(&LayoutFont);
-    ProbeFont.Assign(&DeviceFont);
+}
+
+TKXMemoDrawing::TagFonts& TKXMemoDrawing::Tagged() {
+    if (!FTags) {
+        FTags = std::make_unique<TagFonts>();
+        FTags->MeasureFont.Assign(&LayoutFont);
+        FTags->ProbeFont.Assign(&DeviceFont);
+    }
+    return *FTags;
 }
 
 // A line that ended at a word wrap loses its mark and is justified.
@@ -342,8 +355,7 @@ void TKXMemoDrawing::TextRun(int x, int y, std::string_view text, int target) {
     if (text.empty() || M.Placing) return;
     const unsigned options = ETO_CLIPPED | ((M.Flags & 0x80) ? ETO_RTLREADING : 0);
     const AnsiString run(text);
-    const size_t characters = Characters(text).size();
-    if (target < 0 || characters < 2) {
+    if (target < 0 || Characters(text).size() < 2) {
         C.ExtTextOut(x, y, options, &R, run);
         return;
     }
@@ -400,18 +412,19 @@ void TKXMemoDrawing::RunHorizontal() {
 bool TKXMemoDrawing::DrawTagged(const AnsiString& line, int& y) {
     TKXHtmlList elements;
     KXParseHtmlText(line, elements);
+    TagFonts& tags = Tagged();
     std::vector<int> widths(size_t(elements.Count()), 0);
     int lineWidth = 0, lineHeight = -C.Font().Height();
     for (int i = 0; i < elements.Count(); ++i) {
         const TKXtmlElement& element = elements.Items(i);
         if (element.IsTag) {
-            KXApplyHtmlTag(MeasureFont, element, MeasureStack, 1.0, nullptr);
-            KXApplyHtmlTag(ProbeFont, element, ProbeStack, M.ScaleY, nullptr);
+            KXApplyHtmlTag(tags.MeasureFont, element, tags.MeasureStack, 1.0, nullptr);
+            KXApplyHtmlTag(tags.ProbeFont, element, tags.ProbeStack, M.ScaleY, nullptr);
             continue;
         }
-        widths[size_t(i)] = MeasureWith(MeasureFont, element.Text, 0);
+        widths[size_t(i)] = MeasureWith(tags.MeasureFont, element.Text, 0);
         lineWidth += widths[size_t(i)];
-        lineHeight = std::max(lineHeight, -ProbeFont.Height());
+        lineHeight = std::max(lineHeight, -tags.ProbeFont.Height());
     }
     if (M.Placing && y + lineHeight > R.Bottom) return false;
     int x = R.Left + Gx;
@@ -427,7 +440,7 @@ bool TKXMemoDrawing::DrawTagged(const AnsiString& line, int& y) {
     for (int i = 0; i < elements.Count(); ++i) {
         const TKXtmlElement& element = elements.Items(i);
         if (element.IsTag) {
-            KXApplyHtmlTag(C.Font(), element, DrawStack, M.ScaleY,
+            KXApplyHtmlTag(C.Font(), element, tags.DrawStack, M.ScaleY,
                            recording ? M.FTagRecorder.get() : nullptr);
             if (element.TagName == "sup") superscript = true;
             if (element.TagName == "/sup") superscript = false;
