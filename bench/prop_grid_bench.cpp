@@ -18,12 +18,22 @@
 
 namespace {
 
+// The inspector floating beside the window, as wide as it opens.
+TKXInspForm& ShowInspector(QMainWindow& window) {
+    auto* inspector = new TKXInspForm(&window);
+    inspector->setFloating(true);
+    inspector->resize(308, 600);
+    inspector->show();
+    return *inspector;
+}
+
 void Inspect(TKXInspForm& inspector, const std::vector<TObject*>& objects) {
     inspector.BeginUpdate();
     inspector.Clear();
     inspector.AddObjects(objects);
     inspector.EndUpdate();
     inspector.Grid()->repaint();
+    benchmark::DoNotOptimize(inspector.Grid()->RowCount());
 }
 
 void BM_InspectorSelects500Memos(benchmark::State& state) {
@@ -34,15 +44,10 @@ void BM_InspectorSelects500Memos(benchmark::State& state) {
     for (int i = 0; i < 500; ++i)
         memos.push_back(AddMemo(*page, 1000 + (i % 10) * 18000, 1000 + (i / 10) * 5000, "[Items.\"Name\"]"));
     QMainWindow window;
-    auto* inspector = new TKXInspForm(&window);
-    inspector->setFloating(true);
-    inspector->resize(308, 600);
-    inspector->show();
-    for (auto _ : state) {
-        Inspect(*inspector, memos);
-        benchmark::DoNotOptimize(inspector->Grid()->RowCount());
-    }
-    state.counters["rows"] = inspector->Grid()->RowCount();
+    TKXInspForm& inspector = ShowInspector(window);
+    for (auto _ : state)
+        Inspect(inspector, memos);
+    state.counters["rows"] = inspector.Grid()->RowCount();
 }
 BENCHMARK(BM_InspectorSelects500Memos)->Unit(benchmark::kMillisecond)->Apply([](auto* b) {
     KXMinAndMedian(b, 5);
@@ -59,16 +64,11 @@ void BM_InspectorSelects6000GridCells(benchmark::State& state) {
         for (int col = 1; col < grid.ColCount(); ++col)
             cells.push_back(grid.Cells(col, row)->View());
     QMainWindow window;
-    auto* inspector = new TKXInspForm(&window);
-    inspector->setFloating(true);
-    inspector->resize(308, 600);
-    inspector->show();
-    for (auto _ : state) {
-        Inspect(*inspector, cells);
-        benchmark::DoNotOptimize(inspector->Grid()->RowCount());
-    }
+    TKXInspForm& inspector = ShowInspector(window);
+    for (auto _ : state)
+        Inspect(inspector, cells);
     state.counters["objects"] = double(cells.size());
-    state.counters["rows"] = inspector->Grid()->RowCount();
+    state.counters["rows"] = inspector.Grid()->RowCount();
 }
 BENCHMARK(BM_InspectorSelects6000GridCells)->Unit(benchmark::kMillisecond)->Apply([](auto* b) {
     KXMinAndMedian(b, 5);

@@ -17,6 +17,7 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/streams.h"
 
+#include "support/report_bytes.h"
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -82,15 +83,6 @@ void Drag(QWidget* area, QPoint from, QPoint to, Qt::KeyboardModifiers keys = {}
 void Click(QWidget* area, QPoint at, Qt::KeyboardModifiers keys = {}) {
     QTest::mouseMove(area, at);
     QTest::mouseClick(area, Qt::LeftButton, keys, at);
-}
-
-QByteArray LayoutBytes(TKXReport& report) {
-    TMemoryStream stream;
-    report.SaveToStream(stream);
-    QByteArray bytes(int(stream.Size()), '\0');
-    stream.SetPosition(0);
-    stream.ReadBuffer(bytes.data(), stream.Size());
-    return bytes;
 }
 
 class WorkSpaceTest : public ::testing::Test {

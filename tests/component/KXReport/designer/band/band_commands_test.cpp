@@ -18,6 +18,7 @@
 #include "platform/forms/modal_dialogs.h"
 #include "platform/rtl/streams.h"
 
+#include "support/report_bytes.h"
 #include <QDialog>
 #include <QMenu>
 #include <QTest>
@@ -68,15 +69,6 @@ std::unique_ptr<TKXReport> Reloaded(TKXReport& report) {
     auto copy = std::make_unique<TKXReport>();
     copy->LoadFromStream(stream);
     return copy;
-}
-
-QByteArray LayoutBytes(TKXReport& report) {
-    TMemoryStream stream;
-    report.SaveToStream(stream);
-    QByteArray bytes(int(stream.Size()), '\0');
-    stream.SetPosition(0);
-    stream.ReadBuffer(bytes.data(), stream.Size());
-    return bytes;
 }
 
 // Three memos in a master data band below a title memo:

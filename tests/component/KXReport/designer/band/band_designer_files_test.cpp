@@ -27,6 +27,7 @@
 #include "platform/rtl/streams.h"
 #include "platform/rtl/string_list.h"
 
+#include "support/report_bytes.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
@@ -50,15 +51,6 @@ namespace {
 QByteArray FileBytes(const QString& file) {
     QFile f(file);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-QByteArray LayoutBytes(TKXReport& report) {
-    TMemoryStream stream;
-    report.SaveToStream(stream);
-    QByteArray bytes(int(stream.Size()), '\0');
-    stream.SetPosition(0);
-    stream.ReadBuffer(bytes.data(), stream.Size());
-    return bytes;
 }
 
 // Answers the next message box by pressing `button` with the space key, from a timer, as a

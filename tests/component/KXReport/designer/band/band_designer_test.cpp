@@ -24,6 +24,7 @@
 #include "platform/rtl/string_list.h"
 #include "support/band_designer_driver.h"
 
+#include "support/report_bytes.h"
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -46,26 +47,13 @@ TKXMemoView* AddMemo(TKXCustomPage& page, const char* name, int x, int y, const 
     return memo;
 }
 
-QByteArray Bytes(TMemoryStream& stream) {
-    QByteArray bytes(int(stream.Size()), '\0');
-    stream.SetPosition(0);
-    stream.ReadBuffer(bytes.data(), stream.Size());
-    return bytes;
-}
-
-QByteArray LayoutBytes(TKXReport& report) {
-    TMemoryStream stream;
-    report.SaveToStream(stream);
-    return Bytes(stream);
-}
-
 // Each object's own record by name: what a deletion undone must bring back, whatever the order.
 std::map<std::string, QByteArray> Records(TKXCustomPage& page) {
     std::map<std::string, QByteArray> records;
     for (TKXView* view : page.ViewObjects()) {
         TMemoryStream stream;
         view->SaveToStream(stream);
-        records[view->Name()] = Bytes(stream);
+        records[view->Name()] = QByteArray::fromStdString(StreamBytes(stream));
     }
     return records;
 }
