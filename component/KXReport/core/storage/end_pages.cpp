@@ -5,6 +5,7 @@
 #include "core/base/stream_io.h"
 #include "core/base/units.h"
 #include "core/objects/memo_view.h"
+#include "core/objects/object_record.h"
 #include "core/objects/report_view.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/picture.h"
@@ -294,11 +295,8 @@ void TKXEndPage::ReadObjects(TStream& stream) {
         const uint8_t typeCode = KXReadByte(stream);
         if (typeCode > kxtcAddIn) break;
         const AnsiString className = typeCode == kxtcAddIn ? KXReadString(stream) : AnsiString();
-        std::unique_ptr<TKXCustomView> object = KXCreateObject(typeCode, className);
-        auto* view = dynamic_cast<TKXView*>(object.get());
         // Without a class for the code the record's length is unknown: the rest cannot be read.
-        if (!view) throw EReadError("Stream read error");
-        object.release();
+        TKXView* view = KXCreateView(typeCode, className).release();
         view->AutoName = false;
         view->PreparedForm = true;
         view->SetParentPage(FDecoded.get());
