@@ -24,28 +24,32 @@ bool TClassInfo::InheritsFromName(std::string_view ancestorName) const {
 
 namespace {
 
-// Per address whether its object was freed: open addressing over a power-of-two array, one
-// probe in the common case. Entries are never removed; the table doubles when half full.
+// What is known of an address: reserved (nothing known), freed, or holding a live object that
+// its class tracks.
+enum class AddressState : uint8_t { Reserved, Freed, Live };
+
+// Per address its state: open addressing over a power-of-two array, one probe in the common
+// case. Entries are never removed; the table doubles when half full.
 class AddressMarks {
   public:
-    bool* Find(const TObject* object) {
+    AddressState* Find(const TObject* object) {
         for (size_t i = Home(object);; i = (i + 1) & (FEntries.size() - 1)) {
-            if (FEntries[i].Object == object) return &FEntries[i].Freed;
+            if (FEntries[i].Object == object) return &FEntries[i].State;
             if (!FEntries[i].Object) return nullptr;
         }
     }
-    // A new entry is not marked. May throw std::bad_alloc when the table grows.
-    bool& Insert(const TObject* object) {
-        if (bool* found = Find(object)) return *found;
+    // A new entry is reserved. May throw std::bad_alloc when the table grows.
+    AddressState& Insert(const TObject* object) {
+        if (AddressState* found = Find(object)) return *found;
         if ((FCount + 1) * 2 > FEntries.size()) Grow();
         ++FCount;
-        return Place(object, false);
+        return Place(object, AddressState::Reserved);
     }
 
   private:
     struct Entry {
         const TObject* Object = nullptr;
-        bool Freed = false;
+        AddressState State = AddressState::Reserved;
     };
     static constexpr int InitialBits = 12;
 
@@ -53,19 +57,19 @@ class AddressMarks {
         const uint64_t address = reinterpret_cast<uintptr_t>(object) >> 4;
         return size_t((address * 0x9E3779B97F4A7C15ull) >> (64 - FBits));
     }
-    bool& Place(const TObject* object, bool freed) {
+    AddressState& Place(const TObject* object, AddressState state) {
         size_t i = Home(object);
         while (FEntries[i].Object)
             i = (i + 1) & (FEntries.size() - 1);
-        FEntries[i] = {object, freed};
-        return FEntries[i].Freed;
+        FEntries[i] = {object, state};
+        return FEntries[i].State;
     }
     void Grow() {
         std::vector<Entry> old(FEntries.size() * 2);
         old.swap(FEntries);
         ++FBits;
         for (const Entry& entry : old)
-            if (entry.Object) Place(entry.Object, entry.Freed);
+            if (entry.Object) Place(entry.Object, entry.State);
     }
 
     int FBits = InitialBits;
@@ -73,24 +77,28 @@ class AddressMarks {
     size_t FCount = 0;
 };
 
-// Addresses whose objects were freed. An address reserved while its object lives is marked in
-// place when the object goes: marking then allocates nothing, as it must when a destructor runs
-// while an out-of-memory error unwinds.
+// Addresses whose objects were freed, and those of live tracked objects. An address reserved
+// (or marked live) while its object lives is marked freed in place when the object goes:
+// marking then allocates nothing, as it must when a destructor runs while an out-of-memory
+// error unwinds.
 //
 // Every object's constructor asks whether its address is marked freed. Most are not, so the
-// marked addresses are also counted per slot of a hash of the address, and a slot holding none
+// freed addresses are also counted per slot of a hash of the address, and a slot holding none
 // answers without taking the lock. An address is marked before its memory goes back to the
 // allocator, so an object made there later sees its slot's count. A process that frees many
 // objects keeps tens of thousands of addresses marked: with fewer slots most of them would
-// count some, and nearly every object made would take the lock.
+// count some, and nearly every object made would take the lock. A count is a byte, so that the
+// slots stay in the processor's cache; one that reaches its limit stays there, and its slot
+// always takes the lock.
 struct FreedAddresses {
     static constexpr int SlotBits = 18;
     static constexpr size_t SlotCount = size_t(1) << SlotBits;
+    static constexpr uint8_t CountLimit = 0xFF;
     std::mutex Lock;
-    AddressMarks Freed;
+    AddressMarks Marks;
     std::map<int, std::function<void(const TObject*)>> Listeners;
     int NextListener = 1;
-    std::atomic<uint32_t> MarkedInSlot[SlotCount] = {};
+    std::atomic<uint8_t> MarkedInSlot[SlotCount] = {};
 
     static size_t Slot(const TObject* object) {
         const auto address = reinterpret_cast<uintptr_t>(object);
@@ -99,14 +107,24 @@ struct FreedAddresses {
     bool MayBeMarked(const TObject* object) const {
         return MarkedInSlot[Slot(object)].load(std::memory_order_acquire) != 0;
     }
-    // With the lock held: sets the mark of an entry and keeps its slot's count.
-    void SetMark(const TObject* object, bool& mark, bool freed) {
-        if (mark == freed) return;
-        mark = freed;
-        if (freed)
-            MarkedInSlot[Slot(object)].fetch_add(1, std::memory_order_release);
-        else
-            MarkedInSlot[Slot(object)].fetch_sub(1, std::memory_order_release);
+    // With the lock held: sets the state of an entry and keeps its slot's count of freed ones.
+    void SetState(const TObject* object, AddressState& state, AddressState value) {
+        if (state == value) return;
+        if (value == AddressState::Freed)
+            Count(object, +1);
+        else if (state == AddressState::Freed)
+            Count(object, -1);
+        state = value;
+    }
+    // With the lock held, so that nobody else changes the count meanwhile.
+    void Count(const TObject* object, int change) {
+        std::atomic<uint8_t>& count = MarkedInSlot[Slot(object)];
+        const uint8_t now = count.load(std::memory_order_relaxed);
+        if (now != CountLimit) count.store(uint8_t(now + change), std::memory_order_release);
+    }
+    // With the lock held: a freed mark goes, any other state stays.
+    void Unmark(const TObject* object, AddressState& state) {
+        if (state == AddressState::Freed) SetState(object, state, AddressState::Reserved);
     }
 };
 
@@ -121,17 +139,30 @@ FreedAddresses& Freed() {
 void KXReserveFreedMark(const TObject* object) {
     FreedAddresses& freed = Freed();
     const std::lock_guard<std::mutex> guard(freed.Lock);
-    freed.SetMark(object, freed.Freed.Insert(object), false);
+    freed.Unmark(object, freed.Marks.Insert(object));
+}
+
+void KXMarkAddressLive(const TObject* object) {
+    FreedAddresses& freed = Freed();
+    const std::lock_guard<std::mutex> guard(freed.Lock);
+    freed.SetState(object, freed.Marks.Insert(object), AddressState::Live);
+}
+
+bool KXAddressLive(const TObject* object) {
+    FreedAddresses& freed = Freed();
+    const std::lock_guard<std::mutex> guard(freed.Lock);
+    const AddressState* state = freed.Marks.Find(object);
+    return state && *state == AddressState::Live;
 }
 
 void KXMarkAddressFreed(const TObject* object) noexcept {
     FreedAddresses& freed = Freed();
     const std::lock_guard<std::mutex> guard(freed.Lock);
-    if (bool* mark = freed.Freed.Find(object)) {
-        freed.SetMark(object, *mark, true);
+    if (AddressState* state = freed.Marks.Find(object)) {
+        freed.SetState(object, *state, AddressState::Freed);
     } else {
         try {
-            freed.SetMark(object, freed.Freed.Insert(object), true);
+            freed.SetState(object, freed.Marks.Insert(object), AddressState::Freed);
         } catch (const std::bad_alloc&) {
             // Not reserved and no memory left: the address goes unmarked.
         }
@@ -157,15 +188,15 @@ bool KXAddressFreed(const TObject* object) {
     FreedAddresses& freed = Freed();
     if (!freed.MayBeMarked(object)) return false;
     const std::lock_guard<std::mutex> guard(freed.Lock);
-    const bool* mark = freed.Freed.Find(object);
-    return mark && *mark;
+    const AddressState* state = freed.Marks.Find(object);
+    return state && *state == AddressState::Freed;
 }
 
 void TObject::AddressInUse() const {
     FreedAddresses& freed = Freed();
     if (!freed.MayBeMarked(this)) return;
     const std::lock_guard<std::mutex> guard(freed.Lock);
-    if (bool* mark = freed.Freed.Find(this)) freed.SetMark(this, *mark, false);
+    if (AddressState* state = freed.Marks.Find(this)) freed.Unmark(this, *state);
 }
 
 const TClassInfo& TObject::StaticClassInfo() {

@@ -34,6 +34,10 @@ struct TClassInfo {
 void KXReserveFreedMark(const TObject* object);
 void KXMarkAddressFreed(const TObject* object) noexcept;
 bool KXAddressFreed(const TObject* object);
+// Classes that track their live objects mark each one live once made (this also reserves its
+// freed mark) and freed when it goes.
+void KXMarkAddressLive(const TObject* object);
+bool KXAddressLive(const TObject* object);
 // Told of every address marked freed, on the thread that marks it; the id removes it again.
 int KXAddFreedListener(std::function<void(const TObject*)> listener);
 void KXRemoveFreedListener(int id);

@@ -196,6 +196,15 @@ void AppendBytes(std::vector<uint8_t>& data, const uint8_t* bytes, size_t count)
 
 } // namespace
 
+void TMemoryStream::ReadBuffer(void* buffer, int64_t count) {
+    if (count > 0 && FPosition >= 0 && FPosition <= MemorySize() - count) {
+        std::memmove(buffer, FData.data() + FPosition, size_t(count));
+        FPosition += count;
+        return;
+    }
+    TStream::ReadBuffer(buffer, count); // short or odd: as any stream
+}
+
 // Most writes append: they copy onto the end at once instead of first filling the new room
 // with zeros. Bytes taken from the stream's own memory are found again after it grows, since
 // growing may move it.

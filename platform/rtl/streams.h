@@ -18,16 +18,16 @@ class TStream : public TObject {
 
     // Raise EReadError "Stream read error" / EWriteError "Stream write error" when fewer bytes
     // than asked were moved.
-    void ReadBuffer(void* buffer, int64_t count);
+    virtual void ReadBuffer(void* buffer, int64_t count);
     void WriteBuffer(const void* buffer, int64_t count);
     // Copies `count` bytes from the current position of `source`; 0 (or less) copies the whole
     // source from its start. Returns the bytes copied; raises like ReadBuffer on short data.
     int64_t CopyFrom(TStream& source, int64_t count);
 
-    // Both only look: Size seeks to the end and back.
-    int64_t Position() const;
+    // Both only look: Size seeks to the end and back, unless the stream knows its size.
+    virtual int64_t Position() const;
     void SetPosition(int64_t position);
-    int64_t Size() const;
+    virtual int64_t Size() const;
     // Streams that can change their size override this; the others raise EStreamError rather
     // than pretend they did it. A position past the new end moves to the end.
     virtual void SetSize(int64_t size);
@@ -38,6 +38,8 @@ class TCustomMemoryStream : public TStream {
   public:
     int64_t Read(void* buffer, int64_t count) override;
     int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    int64_t Position() const override { return FPosition; }
+    int64_t Size() const override { return MemorySize(); }
     virtual const uint8_t* Memory() const = 0;
     void SaveToStream(TStream& stream) const; // the whole content, whatever the position
     void SaveToFile(const AnsiString& fileName) const;
@@ -53,6 +55,8 @@ class TMemoryStream : public TCustomMemoryStream {
     KX_CLASS(TMemoryStream)
   public:
     TMemoryStream() = default;
+    // Readers of small values call this for every value: it copies at once.
+    void ReadBuffer(void* buffer, int64_t count) override;
     int64_t Write(const void* buffer, int64_t count) override;
     void SetSize(int64_t size) override;
     const uint8_t* Memory() const override;

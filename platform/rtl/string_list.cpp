@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <typeinfo>
 #include <utility>
 
 namespace {
@@ -354,6 +355,23 @@ int TStringList::AddObject(const AnsiString& s, TObject* object) {
     }
     InsertItem(index, s, object);
     return index;
+}
+
+void TStringList::Assign(const TPersistent* source) {
+    const auto* list = dynamic_cast<const TStringList*>(source);
+    const bool plain = typeid(*this) == typeid(TStringList) && !FSorted;
+    if (!list || list == this || !plain) {
+        TStrings::Assign(source);
+        return;
+    }
+    inUpdate(*this, [&] {
+        Changing();
+        FList = list->FList;
+        SetDelimiter(list->Delimiter());
+        SetQuoteChar(list->QuoteChar());
+        SetNameValueSeparator(list->NameValueSeparator());
+        Changed();
+    });
 }
 
 void TStringList::Insert(int index, const AnsiString& s) {

@@ -113,6 +113,8 @@ class TStringList : public TStrings {
     // not allow duplicates"). Insert, Put, Move and Exchange raise EStringListError "Operation
     // not allowed on sorted list" there.
     int AddObject(const AnsiString& s, TObject* object) override;
+    // As the lines' Assign; from one plain unsorted list to another it copies them at once.
+    void Assign(const TPersistent* source) override;
     void Insert(int index, const AnsiString& s) override;
     void InsertObject(int index, const AnsiString& s, TObject* object) override;
     void Delete(int index) override;

@@ -58,6 +58,15 @@ TEST(MemoryStream, ShortDataRaisesAndReadSaysWhatItMoved) {
     EXPECT_EQ(stream.Read(buffer, 8), 0);
     stream.SetPosition(1);
     EXPECT_EQ(messageOf<EReadError>([&] { stream.ReadBuffer(buffer, 3); }), "Stream read error");
+    EXPECT_EQ(stream.Position(), 3); // what was there was moved, as by Read
+    stream.SetPosition(0);
+    stream.ReadBuffer(buffer, 3); // up to the last byte exactly
+    EXPECT_EQ(std::string(buffer, 3), "abc");
+    EXPECT_EQ(stream.Position(), 3);
+    stream.SetPosition(10); // past the end: both stay as they are
+    EXPECT_EQ(stream.Position(), 10);
+    EXPECT_EQ(stream.Size(), 3);
+    EXPECT_THROW(stream.ReadBuffer(buffer, 1), EReadError);
     stream.SetPosition(-2); // before the start: nothing to read, nothing written
     EXPECT_THROW(stream.ReadBuffer(buffer, 1), EReadError);
     EXPECT_EQ(messageOf<EWriteError>([&] { stream.WriteBuffer("x", 1); }), "Stream write error");

@@ -315,6 +315,27 @@ TEST(StringListEditing, AssignAddStringsAndEquals) {
 
     copy.Assign(&copy);
     EXPECT_EQ(linesOf(copy), (Lines{"x", "y"}));
+
+    // One event pair per Assign, and a sorted list keeps its order and its duplicates rule.
+    TStringList sorted;
+    sorted.SetSorted(true);
+    int changing = 0, changed = 0;
+    sorted.SetOnChanging([&](TObject*) { ++changing; });
+    sorted.SetOnChange([&](TObject*) { ++changed; });
+    TStringList unordered;
+    fill(unordered, {"b", "a", "b"});
+    sorted.Assign(&unordered);
+    EXPECT_EQ(linesOf(sorted), (Lines{"a", "b"}));
+    copy.SetOnChanging([&](TObject*) { ++changing; });
+    copy.SetOnChange([&](TObject*) { ++changed; });
+    copy.Assign(&unordered);
+    EXPECT_EQ(linesOf(copy), (Lines{"b", "a", "b"}));
+    EXPECT_EQ(changing, 2);
+    EXPECT_EQ(changed, 2);
+    copy.SetOnChanging({});
+    copy.SetOnChange({});
+    copy.Assign(&source);
+
     copy.AddStrings(copy);
     EXPECT_EQ(linesOf(copy), (Lines{"x", "y", "x", "y"}));
 

@@ -4,49 +4,9 @@
 #include "core/base/stream_io.h"
 #include "platform/rtl/typinfo.h"
 
-#include <mutex>
-#include <unordered_set>
-
 namespace {
 
 const char* const ScriptUnitName = "Report";
-
-// The addresses of the objects alive now, made on first use; freed addresses are kept by the
-// class library (KXMarkAddressFreed). A background build makes and frees objects while the
-// preview decodes pages, so every use holds the lock.
-struct LiveSet {
-    std::mutex Lock;
-    std::unordered_set<const TObject*> Addresses;
-};
-
-LiveSet& LiveAddresses() {
-    static LiveSet live;
-    return live;
-}
-
-// The freed mark is reserved first: when either step runs out of memory the object is not
-// made, and no live entry may stay behind for it.
-void ObjectMade(const TObject* object) {
-    KXReserveFreedMark(object);
-    LiveSet& live = LiveAddresses();
-    const std::lock_guard<std::mutex> hold(live.Lock);
-    live.Addresses.insert(object);
-}
-
-void ObjectGone(const TObject* object) {
-    {
-        LiveSet& live = LiveAddresses();
-        const std::lock_guard<std::mutex> hold(live.Lock);
-        live.Addresses.erase(object);
-    }
-    KXMarkAddressFreed(object);
-}
-
-bool IsLive(const TObject* object) {
-    LiveSet& live = LiveAddresses();
-    const std::lock_guard<std::mutex> hold(live.Lock);
-    return live.Addresses.count(object) > 0;
-}
 
 } // namespace
 
@@ -65,15 +25,15 @@ script::BoundEventHandler TKXProgramEventSource::CreateEventHandler(std::string_
 KX_DEFINE_CLASS(TKXPersistent, TPersistent)
 
 TKXPersistent::TKXPersistent() {
-    ObjectMade(this);
+    KXMarkAddressLive(this);
 }
 
 TKXPersistent::~TKXPersistent() {
-    ObjectGone(this);
+    KXMarkAddressFreed(this);
 }
 
 TKXObjectState KXObjectState(const TObject* object) {
-    if (IsLive(object)) return kxosLive;
+    if (KXAddressLive(object)) return kxosLive;
     return KXAddressFreed(object) ? kxosFreed : kxosUnknown;
 }
 
@@ -156,11 +116,11 @@ void TKXCustomView::GetDefaultSize(int& width, int& height) const {
 KX_DEFINE_CLASS(TKXComponent, TComponent)
 
 TKXComponent::TKXComponent(TComponent* AOwner) : TComponent(AOwner) {
-    ObjectMade(this);
+    KXMarkAddressLive(this);
 }
 
 TKXComponent::~TKXComponent() {
-    ObjectGone(this);
+    KXMarkAddressFreed(this);
 }
 
 bool TKXComponent::GetPropValue(const AnsiString&, const script::ScriptArgs&, Variant&) {

@@ -122,7 +122,7 @@ KX_DEFINE_CLASS(TKXTextStyles, TPersistent)
 
 // --- TKXHighlight ------------------------------------------------------------------------------
 
-TKXHighlight::TKXHighlight() : FFont(std::make_unique<TFont>()) {}
+TKXHighlight::TKXHighlight() = default;
 
 void TKXHighlight::Assign(const TPersistent* source) {
     const auto* highlight = dynamic_cast<const TKXHighlight*>(source);
@@ -130,7 +130,7 @@ void TKXHighlight::Assign(const TPersistent* source) {
         TPersistent::Assign(source);
         return;
     }
-    FFont->Assign(highlight->FFont.get());
+    FFont.Assign(&highlight->FFont);
     Color = highlight->Color;
 }
 

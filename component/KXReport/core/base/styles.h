@@ -34,11 +34,11 @@ class TKXHighlight : public TPersistent {
 
     TColor Color = clNone;
     AnsiString Condition;
-    TFont* Font() const { return FFont.get(); }
-    void SetFont(TFont* value) { FFont->Assign(value); }
+    TFont* Font() const { return &FFont; }
+    void SetFont(TFont* value) { FFont.Assign(value); }
 
   private:
-    std::unique_ptr<TFont> FFont;
+    mutable TFont FFont;
 };
 
 // Widths are stored in thousandths of a millimetre and published in the unit of

@@ -2,6 +2,7 @@
 
 #include "core/base/application.h"
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -28,8 +29,9 @@ Extended NearestExtended(Extended x) {
     return std::rint(x);
 }
 
-TKXReportStateQuery& StateQuery() {
-    static TKXReportStateQuery query = nullptr;
+// Set by every new view, also on threads that read pages ahead of the one being drawn.
+std::atomic<TKXReportStateQuery>& StateQuery() {
+    static std::atomic<TKXReportStateQuery> query{nullptr};
     return query;
 }
 
@@ -82,10 +84,10 @@ float KXFromDots(int32_t dots, int dpi) {
 }
 
 void KXSetReportStateQuery(TKXReportStateQuery query) {
-    StateQuery() = query;
+    StateQuery().store(query, std::memory_order_relaxed);
 }
 
 TKXUnitType KXPublishedUnits(const TKXCustomView* view) {
-    const TKXReportStateQuery query = StateQuery();
+    const TKXReportStateQuery query = StateQuery().load(std::memory_order_relaxed);
     return view && query && query(view) == 0 ? KXDesignerUnits : kxutScreenPixels;
 }

@@ -124,7 +124,7 @@ void TKXCustomMemoView::LayoutText(bool wrapMarks) {
     canvas.Font().SetHeight(ScreenHeight(Font().Size()));
     canvas.SetTextCharacterExtra(Spacing(CharacterSpacing));
     if (ScaleFontType == kxstByWidth && GetReportState() != 0) ShrinkToWidth(canvas);
-    FWrapped->Clear();
+    FWrapped.Clear();
     const bool across = RotationType == kxrtNone || RotationType == kxrt360;
     if (across) UseFont(canvas, canvas.Font(), 0, mmFontScaleWidth);
     if (RotationType == kxrt90 || RotationType == kxrt270) UseFont(canvas, canvas.Font(), 90, 0);
@@ -134,7 +134,7 @@ void TKXCustomMemoView::LayoutText(bool wrapMarks) {
     const TStringList& lines = ExpandedLines();
     const auto asTheyStand = [&] {
         for (int i = 0; i < lines.Count(); ++i) {
-            FWrapped->Add(lines.Strings(i));
+            FWrapped.Add(lines.Strings(i));
             accumulated += lineHeight;
         }
     };
@@ -153,11 +153,11 @@ void TKXCustomMemoView::LayoutText(bool wrapMarks) {
             options.AllowTags = GetAllowHtmlTag();
             options.ByWidth = RotationType != kxrt180;
             options.WrapMarks = wrapMarks;
-            accumulated += KXWrapMemo(lines, *FWrapped, canvas, options);
+            accumulated += KXWrapMemo(lines, FWrapped, canvas, options);
         } else {
             asTheyStand();
         }
-        if (across && wrapped) FWrapped->Add(AnsiString(1, KXWrapMark));
+        if (across && wrapped) FWrapped.Add(AnsiString(1, KXWrapMark));
     }
     TextHeight = int(std::clamp<int64_t>(accumulated - Spacing(LineSpacing), -INT_MAX, INT_MAX));
     LineHeight = lineHeight;

@@ -61,8 +61,10 @@ void ReadFont(TStream& stream, TFont& font) {
     KXReadFont(stream, font);
 }
 
+// The string table never changes once read: every memo made asks, so it is read once.
 TFontCharset DefaultCharset() {
-    return TFontCharset(StrToIntDef(KXLoadText(47337), 134));
+    static const auto charset = TFontCharset(StrToIntDef(KXLoadText(47337), 134));
+    return charset;
 }
 
 bool IsEndMark(const AnsiString& line) {
@@ -109,17 +111,15 @@ void TKXRepeatedOptions::Assign(const TPersistent* source) {
 
 // --- creation and properties -----------------------------------------------------------------
 
-TKXCustomMemoView::TKXCustomMemoView()
-    : FFont(std::make_unique<TFont>()), FHighlight(std::make_unique<TKXHighlight>()),
-      FRepeated(std::make_unique<TKXRepeatedOptions>()), FWrapped(std::make_unique<TStringList>()) {
+TKXCustomMemoView::TKXCustomMemoView() {
     TypeCode = kxtcMemo;
     BaseName = "Memo";
-    FFont->SetName("Arial");
-    FFont->SetSize(10);
-    FFont->SetColor(clBlack);
-    FFont->SetCharset(DefaultCharset());
-    FHighlight->Font()->SetColor(clBlack);
-    FHighlight->Font()->SetStyle({fsBold});
+    FFont.SetName("Arial");
+    FFont.SetSize(10);
+    FFont.SetColor(clBlack);
+    FFont.SetCharset(DefaultCharset());
+    FHighlight.Font()->SetColor(clBlack);
+    FHighlight.Font()->SetStyle({fsBold});
     SetStretched(false);
     SetHideZeros(true);
     SetWordWrap(false);
@@ -137,7 +137,7 @@ void TKXCustomMemoView::ClearStyleWhileDesigning() {
 }
 
 void TKXCustomMemoView::SetFont(const TFont& font) {
-    FFont->Assign(&font);
+    FFont.Assign(&font);
     ClearStyleWhileDesigning();
 }
 
@@ -187,7 +187,7 @@ void TKXCustomMemoView::SetStyleName(const AnsiString& name) {
 }
 
 void TKXCustomMemoView::ApplyStyle(const TKXTextStyle& style) {
-    FFont->Assign(style.Font());
+    FFont.Assign(style.Font());
     FHAlign = style.HAlign;
     FVAlign = style.VAlign;
     FillColor = style.FillColor;
@@ -229,24 +229,24 @@ bool TKXCustomMemoView::SetPropValue(TObject* object, const AnsiString& name, co
 // --- the memo record -----------------------------------------------------------------------------
 
 void TKXCustomMemoView::SaveToStream(TStream& stream) {
-    SetFlag(FlagMergeRepeated, FRepeated->MergeRepeated);
-    SetFlag(FlagSuppressRepeated, FRepeated->SuppressRepeated);
+    SetFlag(FlagMergeRepeated, FRepeated.MergeRepeated);
+    SetFlag(FlagSuppressRepeated, FRepeated.SuppressRepeated);
     TKXReportView::SaveToStream(stream);
     KXWriteWord(stream, MemoRecordVersion);
-    KXWriteFont(stream, *FFont);
+    KXWriteFont(stream, FFont);
     KXWriteByte(stream, uint8_t(FHAlign));
     KXWriteByte(stream, uint8_t(FVAlign));
     KXWriteInteger(stream, LineSpacing);
     KXWriteInteger(stream, CharacterSpacing);
-    KXWriteString(stream, FRepeated->MasterMemoView);
+    KXWriteString(stream, FRepeated.MasterMemoView);
     KXWriteByte(stream, RotationType);
     KXWriteByte(stream, ScaleFontType);
     KXWriteInteger(stream, mmFontScaleWidth);
     if (!PreparedForm) {
-        KXWriteInteger(stream, FHighlight->Color);
-        KXWriteString(stream, FHighlight->Condition);
-        KXWriteFont(stream, *FHighlight->Font());
-        KXWriteBoolean(stream, FRepeated->MergeStretchedHeight);
+        KXWriteInteger(stream, FHighlight.Color);
+        KXWriteString(stream, FHighlight.Condition);
+        KXWriteFont(stream, *FHighlight.Font());
+        KXWriteBoolean(stream, FRepeated.MergeStretchedHeight);
         KXWriteString(stream, FStyleName);
     }
     KXWriteInteger(stream, DisplayBeginLine);
@@ -255,17 +255,17 @@ void TKXCustomMemoView::SaveToStream(TStream& stream) {
 
 void TKXCustomMemoView::LoadFromStream(TStream& stream) {
     TKXReportView::LoadFromStream(stream);
-    FRepeated->MergeRepeated = GetFlag(FlagMergeRepeated);
-    FRepeated->SuppressRepeated = GetFlag(FlagSuppressRepeated);
+    FRepeated.MergeRepeated = GetFlag(FlagMergeRepeated);
+    FRepeated.SuppressRepeated = GetFlag(FlagSuppressRepeated);
     Need(stream, 2);
     const uint16_t version = KXReadWord(stream);
-    ReadFont(stream, *FFont);
+    ReadFont(stream, FFont);
     FHAlign = TKXHAlign(ReadByte(stream) & 3);
     const uint8_t vAlign = ReadByte(stream);
     FVAlign = vAlign <= kxvBottom ? TKXVAlign(vAlign) : kxvTop;
     LineSpacing = ReadInteger(stream);
     CharacterSpacing = ReadInteger(stream);
-    FRepeated->MasterMemoView = ReadString(stream);
+    FRepeated.MasterMemoView = ReadString(stream);
     const uint8_t rotation = ReadByte(stream), scaling = ReadByte(stream);
     RotationType = rotation <= kxrt360 ? TKXRotationType(rotation) : kxrtNone;
     ScaleFontType = scaling <= kxstByHeight ? TKXScaleFontType(scaling) : kxstNone;
@@ -276,10 +276,10 @@ void TKXCustomMemoView::LoadFromStream(TStream& stream) {
         Need(stream, int64_t(count) * 4);
         stream.Seek(int64_t(count) * 4, soCurrent);
     } else if (!PreparedForm) {
-        FHighlight->Color = ReadInteger(stream);
-        FHighlight->Condition = ReadString(stream);
-        ReadFont(stream, *FHighlight->Font());
-        if (version > 2) FRepeated->MergeStretchedHeight = ReadByte(stream) != 0;
+        FHighlight.Color = ReadInteger(stream);
+        FHighlight.Condition = ReadString(stream);
+        ReadFont(stream, *FHighlight.Font());
+        if (version > 2) FRepeated.MergeStretchedHeight = ReadByte(stream) != 0;
         if (version > 4) FStyleName = ReadString(stream);
     }
     DisplayBeginLine = version >= 2 ? ReadInteger(stream) : -1;
@@ -357,18 +357,18 @@ void TKXCustomMemoView::Prepare() {
     ValueChanged = false;
     TKXMemoReport* memoReport = MemoReport();
     if (memoReport && memoReport->FinalPass()) return;
-    if (FFont->Height() > 0) FFont->SetHeight(-FFont->Height());
+    if (FFont.Height() > 0) FFont.SetHeight(-FFont.Height());
     FHighlightPostfix.clear();
-    if (!FHighlight->Condition.empty() && memoReport) {
+    if (!FHighlight.Condition.empty() && memoReport) {
         try {
-            FHighlightPostfix = memoReport->ToPostfix(FHighlight->Condition);
+            FHighlightPostfix = memoReport->ToPostfix(FHighlight.Condition);
         } catch (const Exception& error) {
             memoReport->CalculationError(error.Message());
         }
     }
     FMaster = nullptr;
-    if (FRepeated->SuppressRepeated && !FRepeated->MasterMemoView.empty() && Report()) {
-        auto* master = dynamic_cast<TKXCustomMemoView*>(Report()->FindObject(FRepeated->MasterMemoView));
+    if (FRepeated.SuppressRepeated && !FRepeated.MasterMemoView.empty() && Report()) {
+        auto* master = dynamic_cast<TKXCustomMemoView*>(Report()->FindObject(FRepeated.MasterMemoView));
         if (master != this) FMaster = master;
     }
 }
@@ -376,7 +376,7 @@ void TKXCustomMemoView::Prepare() {
 // Evaluates the highlight condition; a true value gives the highlight font (and colour).
 bool TKXCustomMemoView::ApplyHighlight(bool withColor) {
     TKXMemoReport* memoReport = MemoReport();
-    if (!memoReport || FHighlight->Condition.empty() || Report()->AppendingBlank()) return false;
+    if (!memoReport || FHighlight.Condition.empty() || Report()->AppendingBlank()) return false;
     try {
         const Variant value = memoReport->EvalPostfix(FHighlightPostfix);
         if (value.IsEmptyOrNull() || value.AsDouble() == 0) return false;
@@ -384,8 +384,8 @@ bool TKXCustomMemoView::ApplyHighlight(bool withColor) {
         memoReport->CalculationError(error.Message());
         return false;
     }
-    FFont->Assign(FHighlight->Font());
-    if (withColor) FillColor = FHighlight->Color;
+    FFont.Assign(FHighlight.Font());
+    if (withColor) FillColor = FHighlight.Color;
     return true;
 }
 
@@ -405,18 +405,18 @@ int32_t TKXCustomMemoView::CalcHeight() {
     EvaluateContents();
     SplitMode = 1;
     TFont saved;
-    saved.Assign(FFont.get());
+    saved.Assign(&FFont);
     ApplyHighlight(false);
     if (ExpandedLines().Count() > 0) {
         WrapNeeded = true;
         LayoutText(true);
-        ExpandedLines().Assign(FWrapped.get());
+        ExpandedLines().Assign(&FWrapped);
         TrimLines();
         CalculatedHeight = ExtraHeight(TextHeight);
     }
-    FFont->Assign(&saved);
+    FFont.Assign(&saved);
     EndDraw();
-    if (FRepeated->MergeRepeated && mmHeight < CalculatedHeight && MergesWithPrevious())
+    if (FRepeated.MergeRepeated && mmHeight < CalculatedHeight && MergesWithPrevious())
         CalculatedHeight = mmHeight;
     return CalculatedHeight;
 }
@@ -441,7 +441,7 @@ int32_t TKXCustomMemoView::RemainHeight() {
 bool TKXCustomMemoView::MergesWithPrevious() const {
     TKXMemoReport* memoReport = MemoReport();
     if (Report() && Report()->AppendingBlank() && !GetShowAtAppendBlank()) return false;
-    if (!FRepeated->SuppressRepeated || !FRepeated->MergeRepeated) return false;
+    if (!FRepeated.SuppressRepeated || !FRepeated.MergeRepeated) return false;
     if (!memoReport || memoReport->CurrentPageNo() != LastPage) return false;
     if (ExpandedLines().Text() != LastText) return false;
     return !(FMaster && FMaster->ValueChanged);
@@ -488,7 +488,7 @@ void TKXCustomMemoView::PlaceOnEndPage(TStream& stream) {
         return;
     }
     TFont savedFont;
-    savedFont.Assign(FFont.get());
+    savedFont.Assign(&FFont);
     const TColor savedFill = FillColor;
     ApplyHighlight(true);
 
@@ -505,7 +505,7 @@ void TKXCustomMemoView::PlaceOnEndPage(TStream& stream) {
     PlaceRepeated(stream);
     if (full) ContinueAfterParts(*full);
     FillColor = savedFill;
-    FFont->Assign(&savedFont);
+    FFont.Assign(&savedFont);
     SplitMode = 0;
     Placing = false;
 }
@@ -526,7 +526,7 @@ void TKXCustomMemoView::PlaceInParts(std::unique_ptr<TStringList>& full) {
 
 void TKXCustomMemoView::PlaceRepeated(TStream& stream) {
     bool newValue = true;
-    if (FRepeated->SuppressRepeated && !FRepeated->MergeRepeated && ExpandedLines().Text() == LastText) {
+    if (FRepeated.SuppressRepeated && !FRepeated.MergeRepeated && ExpandedLines().Text() == LastText) {
         if (!(FMaster && FMaster->ValueChanged)) ExpandedLines().Clear();
         newValue = false;
     }
@@ -548,7 +548,7 @@ void TKXCustomMemoView::PlaceRepeated(TStream& stream) {
     FSavedPosition = stream.Position();
     FSavedTop = mmTop;
     WriteObject(stream);
-    if (FRepeated->SuppressRepeated && newValue) {
+    if (FRepeated.SuppressRepeated && newValue) {
         LastText = ExpandedLines().Text();
         MergeText = LastText;
         TKXMemoReport* memoReport = MemoReport();
@@ -598,8 +598,8 @@ void TKXCustomMemoView::Draw(TCanvas& canvas) {
         ScaleX = ScaleY = 1.0;
         BeginDraw();
         LayoutText(true);
-        if (EndsWithEndMark(*FWrapped)) FWrapped->Delete(FWrapped->Count() - 1);
-        lines.Assign(FWrapped.get());
+        if (EndsWithEndMark(FWrapped)) FWrapped.Delete(FWrapped.Count() - 1);
+        lines.Assign(&FWrapped);
         EndDraw();
         ScaleX = scaleX;
         ScaleY = scaleY;

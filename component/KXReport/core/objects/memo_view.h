@@ -109,12 +109,12 @@ class TKXCustomMemoView : public TKXStretcheableView {
     // Clear: the expanded lines are already wrapped and are laid out as they stand.
     bool WrapNeeded = false;
 
-    TFont& Font() const { return *FFont; }
+    TFont& Font() const { return FFont; }
     void SetFont(const TFont& font);
-    TKXHighlight& Highlight() const { return *FHighlight; }
-    TKXRepeatedOptions& RepeatedOptions() const { return *FRepeated; }
-    void SetRepeatedOptions(const TKXRepeatedOptions& options) { FRepeated->Assign(&options); }
-    TStringList& WrappedLines() const { return *FWrapped; }
+    TKXHighlight& Highlight() const { return FHighlight; }
+    TKXRepeatedOptions& RepeatedOptions() const { return FRepeated; }
+    void SetRepeatedOptions(const TKXRepeatedOptions& options) { FRepeated.Assign(&options); }
+    TStringList& WrappedLines() const { return FWrapped; }
     TStrings* TagRecorder() const { return FTagRecorder.get(); }
     TKXCustomMemoView* MasterMemo() const { return FMaster; }
     int32_t GetFontScaleWidth() const { return mmFontScaleWidth; }
@@ -197,10 +197,10 @@ class TKXCustomMemoView : public TKXStretcheableView {
     TCanvas& MeasuringCanvas() const;
 
   private:
-    std::unique_ptr<TFont> FFont;
-    std::unique_ptr<TKXHighlight> FHighlight;
-    std::unique_ptr<TKXRepeatedOptions> FRepeated;
-    std::unique_ptr<TStringList> FWrapped;
+    mutable TFont FFont;
+    mutable TKXHighlight FHighlight;
+    mutable TKXRepeatedOptions FRepeated;
+    mutable TStringList FWrapped;
     std::unique_ptr<TStringList> FTagRecorder;
     TKXCustomMemoView* FMaster = nullptr;
     TKXHAlign FHAlign = kxhLeft;

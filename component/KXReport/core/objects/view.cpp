@@ -74,17 +74,14 @@ const TPropTable& ViewProperties() {
 KX_DEFINE_CLASS(TKXView, TKXCustomView, ViewProperties)
 
 TKXView::TKXView()
-    : FMemo(std::make_unique<TStringList>()), FExpanded(std::make_unique<TStringList>()),
-      FShadow(std::make_unique<TKXShadowStyle>(this)) {
-    for (auto& frame : FFrames)
-        frame = std::make_unique<TKXFrameLine>(this);
+    : FFrames{TKXFrameLine(this), TKXFrameLine(this), TKXFrameLine(this), TKXFrameLine(this)}, FShadow(this) {
     KXSetReportStateQuery(&ViewReportState);
 }
 
 TKXView::~TKXView() = default;
 
 void TKXView::ClearContents() {
-    FMemo->Clear();
+    FMemo.Clear();
 }
 
 void TKXView::Assign(const TPersistent* source) {
@@ -234,7 +231,7 @@ int TKXView::FrameExtraWidth(int left, int right) const {
 
 void TKXView::SetFrameVisible(bool value) {
     for (auto& frame : FFrames)
-        frame->Visible = value;
+        frame.Visible = value;
 }
 
 TRect TKXView::GetClipRgn(bool enlarged) const {
@@ -247,9 +244,9 @@ TRect TKXView::GetClipRgn(bool enlarged) const {
 // --- drawing -----------------------------------------------------------------------------------
 
 void TKXView::BeginDraw() {
-    FSaved = {mmLeft, mmTop, mmWidth, mmHeight, mmGapLeft, mmGapTop, {}, FShadow->mmWidth, mmFontScaleWidth};
+    FSaved = {mmLeft, mmTop, mmWidth, mmHeight, mmGapLeft, mmGapTop, {}, FShadow.mmWidth, mmFontScaleWidth};
     for (size_t i = 0; i < 4; ++i)
-        FSaved.FrameWidths[i] = FFrames[i]->mmWidth;
+        FSaved.FrameWidths[i] = FFrames[i].mmWidth;
     if (GetReportState() == 0) {
         OffsetX = OffsetY = 0;
         ScaleX = ScaleY = OpenDesigner() ? OpenDesigner()->DesignerZoom() / 100.0 : 1.0;
@@ -264,20 +261,20 @@ void TKXView::BeginDraw() {
 
     std::array<int32_t, 4> scaled{};
     for (size_t i = 0; i < 4; ++i)
-        scaled[i] = FFrames[i]->Visible ? Nearest(FFrames[i]->mmWidth * ScaleX) : 0;
+        scaled[i] = FFrames[i].Visible ? Nearest(FFrames[i].mmWidth * ScaleX) : 0;
     const int l = Nearest(Px(scaled[0]) / 2);
     const int t = Nearest(Px(scaled[1]) / 2);
     const int r = Nearest((Px(scaled[2]) - 1) / 2);
     const int b = Nearest((Px(scaled[3]) - 1) / 2);
     for (size_t i = 0; i < 4; ++i)
-        FFrames[i]->mmWidth = scaled[i];
-    FShadow->mmWidth = Nearest(ScaleX * FShadow->mmWidth);
+        FFrames[i].mmWidth = scaled[i];
+    FShadow.mmWidth = Nearest(ScaleX * FShadow.mmWidth);
 
     DrawRect =
         TRect{Nearest(Px(mmLeft)) + l, Nearest(Px(mmTop)) + t, Nearest(Px(StoredCoord(kxciRight))) - r + 1,
               Nearest(Px(StoredCoord(kxciBottom))) - b + 1};
     const auto inset = [this](int index) {
-        const TKXFrameLine& line = *FFrames[size_t(index)];
+        const TKXFrameLine& line = FFrames[size_t(index)];
         return line.DoubleFrame ? Nearest(Px(line.mmWidth) * 2) : 0;
     };
     DrawRect.Left += inset(0);
@@ -294,8 +291,8 @@ void TKXView::EndDraw() {
     mmGapLeft = FSaved.GapLeft;
     mmGapTop = FSaved.GapTop;
     for (size_t i = 0; i < 4; ++i)
-        FFrames[i]->mmWidth = FSaved.FrameWidths[i];
-    FShadow->mmWidth = FSaved.ShadowWidth;
+        FFrames[i].mmWidth = FSaved.FrameWidths[i];
+    FShadow.mmWidth = FSaved.ShadowWidth;
     mmFontScaleWidth = FSaved.FontScaleWidth;
 }
 
@@ -417,19 +414,19 @@ TKXView* TKXView::FindBandUnder() const {
 // --- script properties ---------------------------------------------------------------------------
 
 Variant TKXView::ScriptValue() const {
-    if (FExpanded->Count() == 0) return ValueShown ? Variant(AnsiString()) : Variant(0);
-    const AnsiString first = WithoutMarkers(FExpanded->Strings(0));
+    if (FExpanded.Count() == 0) return ValueShown ? Variant(AnsiString()) : Variant(0);
+    const AnsiString first = WithoutMarkers(FExpanded.Strings(0));
     return ValueShown || !first.empty() ? Variant(first) : Variant(0);
 }
 
 bool TKXView::GetPropValue(TObject* object, const AnsiString& name, const script::ScriptArgs& args,
                            Variant& value) {
     if (name == "MEMO") {
-        value = WithoutFinalBreak(FMemo->Text());
+        value = WithoutFinalBreak(FMemo.Text());
     } else if (name == "MEMO1") {
-        value = WithoutFinalBreak(FExpanded->Text());
+        value = WithoutFinalBreak(FExpanded.Text());
     } else if (name == "ASSTRING" || name == "TEXT") {
-        value = WithoutFinalBreak(WithoutMarkers(FExpanded->Text()));
+        value = WithoutFinalBreak(WithoutMarkers(FExpanded.Text()));
     } else if (name == "VALUE" || name == "CALCVALUE") {
         value = ScriptValue();
     } else if (name == "ASFLOAT" || name == "ASNUMBER" || name == "ASDATE" || name == "ASTIME" ||
@@ -456,9 +453,9 @@ bool TKXView::SetPropValue(TObject* object, const AnsiString& name, const Varian
     static const char* const memoNames[] = {"MEMO",   "ASSTRING", "TEXT",       "ASFLOAT",   "ASNUMBER",
                                             "ASDATE", "ASTIME",   "ASDATETIME", "ASINTEGER", "ASBOOLEAN"};
     if (std::find(std::begin(memoNames), std::end(memoNames), name) != std::end(memoNames)) {
-        FMemo->SetText(VarToStr(value));
+        FMemo.SetText(VarToStr(value));
     } else if (name == "MEMO1") {
-        FExpanded->SetText(VarToStr(value));
+        FExpanded.SetText(VarToStr(value));
     } else if (name == "PARENTPAGE") {
         SetParentPage(dynamic_cast<TKXViewPage*>(value.AsObject()));
     } else {

@@ -143,17 +143,17 @@ class TKXView : public TKXCustomView {
     bool Selected = false;
     bool AutoName = true;
 
-    TStringList& Memo() { return *FMemo; }
-    const TStringList& Memo() const { return *FMemo; }
-    TStringList& ExpandedLines() { return *FExpanded; }
-    const TStringList& ExpandedLines() const { return *FExpanded; }
-    TKXFrameLine& LeftFrame() const { return *FFrames[0]; }
-    TKXFrameLine& TopFrame() const { return *FFrames[1]; }
-    TKXFrameLine& RightFrame() const { return *FFrames[2]; }
-    TKXFrameLine& BottomFrame() const { return *FFrames[3]; }
+    TStringList& Memo() { return FMemo; }
+    const TStringList& Memo() const { return FMemo; }
+    TStringList& ExpandedLines() { return FExpanded; }
+    const TStringList& ExpandedLines() const { return FExpanded; }
+    TKXFrameLine& LeftFrame() const { return FFrames[0]; }
+    TKXFrameLine& TopFrame() const { return FFrames[1]; }
+    TKXFrameLine& RightFrame() const { return FFrames[2]; }
+    TKXFrameLine& BottomFrame() const { return FFrames[3]; }
     // Index 0 left, 1 top, 2 right, 3 bottom.
-    TKXFrameLine& Frame(int index) const { return *FFrames[size_t(index)]; }
-    TKXShadowStyle& ShadowStyle() const { return *FShadow; }
+    TKXFrameLine& Frame(int index) const { return FFrames[size_t(index)]; }
+    TKXShadowStyle& ShadowStyle() const { return FShadow; }
     TCanvas* Canvas() const { return FCanvas; }
     void SetCanvas(TCanvas* canvas) { FCanvas = canvas; }
     TKXViewPage* Page() const { return FPage; }
@@ -248,10 +248,11 @@ class TKXView : public TKXCustomView {
     const SavedGeometry& Saved() const { return FSaved; }
 
   private:
-    std::unique_ptr<TStringList> FMemo;
-    std::unique_ptr<TStringList> FExpanded;
-    std::array<std::unique_ptr<TKXFrameLine>, 4> FFrames;
-    std::unique_ptr<TKXShadowStyle> FShadow;
+    // Held in place: printing makes and frees a view for every object of every page.
+    TStringList FMemo;
+    TStringList FExpanded;
+    mutable std::array<TKXFrameLine, 4> FFrames;
+    mutable TKXShadowStyle FShadow;
     TKXViewPage* FPage = nullptr;
     TKXViewReport* FReport = nullptr;
     TCanvas* FCanvas = nullptr;
