@@ -7,6 +7,7 @@
 #include "designer/band/designer_window.h"
 #include "designer/workarea/work_space.h"
 
+#include "../tests/support/band_designer_driver.h"
 #include "gui_bench_main.h"
 
 #include <QApplication>
@@ -31,23 +32,14 @@ void FillReport(TKXReport& report, int pages, int perPage) {
 }
 
 std::unique_ptr<TKXDesignerForm> OpenDesigner(TKXReport& report) {
-    auto form = std::make_unique<TKXDesignerForm>();
-    form->Report = &report;
-    report.OpenDesigner = form.get();
-    report.Designing = true;
-    KXCurrentDesigner = form.get();
-    form->setWindowState(Qt::WindowNoState);
-    form->resize(1200, 900);
-    form->show();
+    std::unique_ptr<TKXDesignerForm> form = OpenBandDesignerWindow(report);
     QApplication::processEvents();
     return form;
 }
 
 void CloseDesigner(TKXReport& report, std::unique_ptr<TKXDesignerForm>& form) {
-    KXCurrentDesigner = nullptr;
-    report.OpenDesigner = nullptr;
     form->SetModified(false);
-    form.reset();
+    CloseBandDesignerWindow(report, form);
 }
 
 void BM_OpenTwoThousandObjectsOnTenPages(benchmark::State& state) {

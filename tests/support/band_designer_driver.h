@@ -1,13 +1,35 @@
 #pragma once
-// Drives the band designer window inside its modal run: the action runs once the window shows;
+// Opens the band designer window as the report's entry points do, without a modal run, or
+// drives it inside its modal run: the action runs once the window shows;
 // a window still open afterwards is closed without saving. The watch ends with the returned
 // timer, which the caller keeps until the run is over.
+#include "core/report/report.h"
 #include "designer/band/designer_window.h"
 
 #include <QTimer>
 
 #include <functional>
 #include <memory>
+
+// The window shown on `report` at 1200 x 900, the report marked as being designed.
+inline std::unique_ptr<TKXDesignerForm> OpenBandDesignerWindow(TKXReport& report, bool editPrepared = false) {
+    auto form = std::make_unique<TKXDesignerForm>();
+    form->Report = &report;
+    form->EditPreparedMode = form->ShowModifyPreparedToolbar = editPrepared;
+    report.OpenDesigner = form.get();
+    report.Designing = true;
+    KXCurrentDesigner = form.get();
+    form->setWindowState(Qt::WindowNoState);
+    form->resize(1200, 900);
+    form->show();
+    return form;
+}
+
+inline void CloseBandDesignerWindow(TKXReport& report, std::unique_ptr<TKXDesignerForm>& form) {
+    KXCurrentDesigner = nullptr;
+    report.OpenDesigner = nullptr;
+    form.reset();
+}
 
 [[nodiscard]] inline std::unique_ptr<QTimer>
 WhenBandDesignerShows(std::function<void(TKXDesignerForm&)> act) {

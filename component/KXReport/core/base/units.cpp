@@ -29,7 +29,7 @@ Extended NearestExtended(Extended x) {
     return std::rint(x);
 }
 
-// Set by every new view, also on threads that read pages ahead of the one being drawn.
+// Set by every new view, also on the thread of a background build.
 std::atomic<TKXReportStateQuery>& StateQuery() {
     static std::atomic<TKXReportStateQuery> query{nullptr};
     return query;

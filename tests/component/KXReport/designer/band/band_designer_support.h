@@ -10,6 +10,7 @@
 #include "designer/workarea/palette.h"
 #include "designer/workarea/work_space.h"
 #include "platform/forms/modal_dialogs.h"
+#include "support/band_designer_driver.h"
 
 #include <QFileDialog>
 #include <QLineEdit>
@@ -23,23 +24,13 @@
 
 // The window as the report's entry points open it, without a modal run.
 inline std::unique_ptr<TKXDesignerForm> ShowBandDesigner(TKXReport& report, bool editPrepared = false) {
-    auto form = std::make_unique<TKXDesignerForm>();
-    form->Report = &report;
-    form->EditPreparedMode = form->ShowModifyPreparedToolbar = editPrepared;
-    report.OpenDesigner = form.get();
-    report.Designing = true;
-    KXCurrentDesigner = form.get();
-    form->setWindowState(Qt::WindowNoState);
-    form->resize(1200, 900);
-    form->show();
+    std::unique_ptr<TKXDesignerForm> form = OpenBandDesignerWindow(report, editPrepared);
     EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     return form;
 }
 
 inline void CloseBandDesigner(TKXReport& report, std::unique_ptr<TKXDesignerForm>& form) {
-    KXCurrentDesigner = nullptr;
-    report.OpenDesigner = nullptr;
-    form.reset();
+    CloseBandDesignerWindow(report, form);
 }
 
 inline QPoint ViewCenter(const TKXView* view) {
