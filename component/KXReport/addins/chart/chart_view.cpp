@@ -19,6 +19,7 @@
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/drawn_graphic.h"
 #include "platform/graphics/metafile.h"
+#include "platform/rtl/date_time.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/number_format.h"
 #include "platform/rtl/streams.h"
@@ -140,6 +141,14 @@ double KXChartValue(const AnsiString& text) {
     return KXIsFloatText(text) ? KXStrToFloat(text) : 0;
 }
 
+AnsiString KXRowText(const TDataSet& data, int recNo, const TField& field) {
+    const Variant value = data.RowFieldValue(recNo, field);
+    if (value.IsEmptyOrNull()) return {};
+    if (field.DataType() == ftDate) return DateToStr(value.AsDate());
+    if (field.DataType() == ftTime) return TimeToStr(value.AsDate());
+    return VarToStr(value);
+}
+
 std::vector<AnsiString> KXSplitChartItems(const AnsiString& text) {
     std::vector<AnsiString> items;
     size_t start = 0;
@@ -192,9 +201,9 @@ void FillFromDataSet(TKXChartSeries& series, TKXReport* report) {
     };
     TField* labels = field(series.XObject);
     TField* values = field(series.YObject);
-    for (data->First(); !data->Eof(); data->Next()) {
-        if (labels) series.Labels.push_back(labels->AsString());
-        if (values) series.Values.push_back(KXChartValue(values->AsString()));
+    for (int row = 1; row <= data->RecordCount(); ++row) {
+        if (labels) series.Labels.push_back(KXRowText(*data, row, *labels));
+        if (values) series.Values.push_back(KXChartValue(KXRowText(*data, row, *values)));
     }
 }
 

@@ -11,6 +11,9 @@
 #include <memory>
 #include <vector>
 
+class TDataSet;
+class TField;
+
 class TKXReport;
 class TMetafile;
 
@@ -53,6 +56,9 @@ class TKXChartSeries : public TPersistent, public TKXSeriesLook {
 
 // The number a printed or typed value text gives: 0 for anything that is no number.
 double KXChartValue(const AnsiString& text);
+// The text of `field` in the data set's row `recNo` (1-based), read without moving the data
+// set's cursor, so that a band reading the same data set keeps its place.
+AnsiString KXRowText(const TDataSet& data, int recNo, const TField& field);
 // Splits at ";": "a;b;" gives a and b, "a;;b" gives a, an empty item and b.
 std::vector<AnsiString> KXSplitChartItems(const AnsiString& text);
 // Fills the working arrays of a data-set or fixed-data series (band data keeps what was

@@ -102,11 +102,11 @@ void TKXDBChartView::ReadRecords(TKXDBChartSeries& definition, TChartSeries& ser
             return;
         }
     }
-    int index = 0;
-    for (data->First(); !data->Eof(); data->Next(), ++index) {
-        const double x = fields[0] ? KXChartValue(fields[0]->AsString()) : index;
-        const double y = fields[1] ? KXChartValue(fields[1]->AsString()) : 0;
-        series.AddXY(x, y, fields[2] ? fields[2]->AsString() : AnsiString(), clTeeColor);
+    // Read through the rows rather than the cursor: a band may be reading the same data set.
+    for (int row = 1; row <= data->RecordCount(); ++row) {
+        const double x = fields[0] ? KXChartValue(KXRowText(*data, row, *fields[0])) : row - 1;
+        const double y = fields[1] ? KXChartValue(KXRowText(*data, row, *fields[1])) : 0;
+        series.AddXY(x, y, fields[2] ? KXRowText(*data, row, *fields[2]) : AnsiString(), clTeeColor);
     }
 }
 

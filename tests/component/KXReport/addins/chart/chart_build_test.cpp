@@ -7,6 +7,7 @@
 #include "core/pages/band_view.h"
 #include "core/printer/printer.h"
 #include "output/preview/preview_form.h"
+#include "output/preview/report_windows.h"
 #include "platform/db/ado.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
@@ -14,10 +15,12 @@
 #include "platform/rtl/codepage.h"
 #include "support/sqlite_file.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sstream>
 #include <gtest/gtest.h>
 
 namespace {
@@ -289,6 +292,85 @@ TEST_F(ChartBuildTest, ScriptFillsAChart) {
     const QString text = QString::fromUtf8(RunPdfTool("pdftotext", {pdf, "-"}));
     for (const char* label : {"Tea", "Milk", "Sugar"})
         EXPECT_TRUE(text.contains(label)) << label;
+}
+
+// How many prepared lines read exactly " Book<n>", for each n from 1 to `rows`: one each when no
+// row was lost or repeated.
+std::vector<int> BookLines(const std::string& dump, int rows) {
+    std::vector<int> counts(size_t(rows), 0);
+    std::istringstream lines(dump);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t at = line.rfind(" Book");
+        if (at == std::string::npos) continue;
+        const int n = std::atoi(line.c_str() + at + 5);
+        if (n >= 1 && n <= rows && line.substr(at + 5) == std::to_string(n)) ++counts[size_t(n - 1)];
+    }
+    return counts;
+}
+
+// Charts over the data set a master band lists: a database chart in the title, drawn whenever
+// the page is drawn, and a chart in the page header that collects the data set while the band
+// is halfway through it. Built plainly, in the preview window that repaints the first page
+// while later ones form, and with a progress callback that draws the first page, every book is
+// listed once and the pages are the same.
+TEST_F(ChartBuildTest, ChartsOverTheListedDataSetLoseNoRows) {
+    constexpr int Books = 60;
+    std::vector<std::vector<Variant>> rows;
+    for (int i = 1; i <= Books; ++i)
+        rows.push_back({Variant("Book" + std::to_string(i)), Variant(double(i))});
+    AddTable("Books", {"Title", "Pages"}, rows);
+    Page->PageWidth = PageWidthMM / 100; // the paper that the page's screen size stands for
+    Page->PageHeight = PageHeightMM / 100;
+    AddBand<TKXBandReportTitle>("Title", 0, 30000);
+    auto* db = AddChart<TKXDBChartView>("DBChart1", 0, 0, 100000, 30000);
+    TKXDBChartSeries* pages = db->AddSeries();
+    pages->DataSet = "Books";
+    pages->YValues = "Pages";
+    pages->Labels = "Title";
+    AddBand<TKXBandPageHeader>("Header", 30000, 10000);
+    TKXChartSeries* header = AddChart<TKXChartView>("Chart1", 120000, 30000, 60000, 10000)->AddSeries();
+    header->DataType = kxdtDBData;
+    header->DataSet = "Books";
+    header->XObject = "Title";
+    header->YObject = "Pages";
+    AddBandWithMemo<TKXBandMasterData>("Data", 40000, Row, "BookTitle", "[Books.Title]")
+        ->SetDataSetName("Books");
+    Report->ThreadPrepareReport = false;
+    Report->OnProgress = [](int) {};
+    ASSERT_TRUE(Report->PrepareReport()) << cp936::ToUtf8(Report->ErrorText);
+    const std::string plain = Dump();
+    EXPECT_EQ(BookLines(plain, Books), std::vector<int>(Books, 1));
+    ASSERT_GT(Report->EndPages().Count(), 3);
+
+    // A progress callback that draws the first page as soon as it is there.
+    int drawn = 0;
+    Report->OnProgress = [&](int) {
+        if (Report->EndPages().Count() == 0) return;
+        TKXEndPage& first = *Report->EndPages().Pages(0);
+        QImage picture(768, 384, QImage::Format_RGB32);
+        TCanvas canvas(&picture);
+        first.Draw(canvas, TRect{0, 0, picture.width(), picture.height()});
+        first.FreeObjects();
+        ++drawn;
+    };
+    ASSERT_TRUE(Report->PrepareReport()) << cp936::ToUtf8(Report->ErrorText);
+    EXPECT_GT(drawn, 1);
+    EXPECT_EQ(Dump(), plain) << "drawn from the progress callback";
+
+    // The preview window, building while it shows the first page.
+    KXInstallReportWindows();
+    Report->OnProgress = nullptr;
+    Report->ThreadPrepareReport = true;
+    Report->SetModalPreview(false);
+    Report->ShowReport();
+    QPointer<TKXPreviewForm> form;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* shown = dynamic_cast<TKXPreviewForm*>(widget); shown && shown->isVisible()) form = shown;
+    ASSERT_TRUE(form);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Report->Building() && Report->EndPages().Count() > 0; }, 60000));
+    EXPECT_EQ(Dump(), plain) << "built in the preview window";
+    form->Preview()->Connect(nullptr);
+    delete form.data();
 }
 
 } // namespace
