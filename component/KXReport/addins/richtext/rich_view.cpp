@@ -308,13 +308,14 @@ void TKXRichView::Draw(TCanvas& canvas) {
     BeginDraw();
     DrawBackground();
     FStart = 0;
+    // BeginDraw has scaled the frames and the gaps to the device already.
     TRect rect = DrawRect;
-    const int frameX = FrameExtraWidth(LeftFrame().GetspWidth(), RightFrame().GetspWidth()) / 2;
-    const int frameY = FrameExtraHeight(TopFrame().GetspWidth(), BottomFrame().GetspWidth()) / 2;
-    rect.Left += frameX + int(std::lround(GetspGap(0) * ScaleX));
-    rect.Right -= frameX + int(std::lround(GetspGap(0) * ScaleX));
-    rect.Top += frameY + int(std::lround(GetspGap(1) * ScaleY));
-    rect.Bottom -= frameY + int(std::lround(GetspGap(1) * ScaleY));
+    const int insetX = FrameExtraWidth(LeftFrame().GetspWidth(), RightFrame().GetspWidth()) / 2 + GetspGap(0);
+    const int insetY = FrameExtraHeight(TopFrame().GetspWidth(), BottomFrame().GetspWidth()) / 2 + GetspGap(1);
+    rect.Left += insetX;
+    rect.Right -= insetX;
+    rect.Top += insetY;
+    rect.Bottom -= insetY;
     if (rect.Width() >= 1 && rect.Height() >= 1 && width > 0 && height > 0) {
         TKXRichGraphic graphic;
         graphic.Source = std::make_shared<QTextDocument>();

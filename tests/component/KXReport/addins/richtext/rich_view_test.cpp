@@ -7,6 +7,7 @@
 #include "core/engine/startup.h"
 #include "core/pages/band_view.h"
 #include "core/printer/printer.h"
+#include "platform/graphics/canvas.h"
 #include "platform/printing/pdf_reader.h"
 #include "platform/printing/qt_print_system.h"
 #include "platform/rtl/codepage.h"
@@ -16,6 +17,8 @@
 
 #include <QTemporaryDir>
 #include <QTextCursor>
+
+#include <cmath>
 
 namespace {
 
@@ -70,16 +73,58 @@ class RichBuildTest : public AddInPdfBuildTest {
         return pages;
     }
 
-    QImage PrintedPage(int page) {
+    QImage PrintedPage(int page, int dpi = 96) {
         const QString file = Dir.filePath("rich.pdf");
         KXPrinter().FileName = cp936::FromUnicode(file);
         Report->PrintPreparedReport("", 1, false, 0);
-        const std::vector<QImage> pages = RasterisePdf(file, 96);
+        const std::vector<QImage> pages = RasterisePdf(file, dpi);
         return int(pages.size()) > page ? pages[size_t(page)] : QImage();
     }
 
     QTemporaryDir Dir;
 };
+
+// The prepared page drawn as the preview draws it, `scale` device pixels to a screen pixel.
+QImage DrawnPage(TKXEndPage& page, double scale) {
+    QImage image(int(std::lround(page.PageInfo.ScreenWidth * scale)),
+                 int(std::lround(page.PageInfo.ScreenHeight * scale)), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    TCanvas canvas(&image);
+    page.FreeObjects();
+    page.Draw(canvas, TRect{0, 0, image.width(), image.height()});
+    page.FreeObjects();
+    return image;
+}
+
+// The smallest rectangle holding every dark pixel of `area`.
+QRect InkBox(const QImage& image, const QRect& area) {
+    QRect box;
+    const QRect inside = area & image.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            if (qGray(image.pixel(x, y)) < 128) box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+// The runs of rows of `area` that hold dark pixels: the text lines.
+int InkLines(const QImage& image, const QRect& area) {
+    int lines = 0;
+    bool inLine = false;
+    const QRect inside = area & image.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        bool ink = false;
+        for (int x = inside.left(); x <= inside.right() && !ink; ++x)
+            ink = qGray(image.pixel(x, y)) < 128;
+        lines += ink && !inLine;
+        inLine = ink;
+    }
+    return lines;
+}
+
+QRect Scaled(const QRect& r, double scale) {
+    return QRect(QPoint(int(std::lround(r.left() * scale)), int(std::lround(r.top() * scale))),
+                 QPoint(int(std::lround((r.right() + 1) * scale)) - 1, int(std::lround((r.bottom() + 1) * scale)) - 1));
+}
 
 } // namespace
 
@@ -241,4 +286,59 @@ TEST_F(RichBuildTest, PrintsEachRecordsFieldText) {
     ASSERT_FALSE(Report->ErrorFlag) << Report->ErrorText;
     EXPECT_EQ(PreparedTexts(), (std::vector<std::vector<QString>>{{"first 6", "", "second"}}));
     EXPECT_EQ(rich->RichEdit().Rtf(), layout);
+}
+
+// A framed rich text with gaps, stretched to just hold its lines, prints at 600 dpi where the
+// preview draws it at that scale, to a device pixel, and is the screen's picture enlarged: same
+// place, same size, and the last line is there.
+TEST_F(RichBuildTest, PrintsWhereThePreviewShowsIt) {
+    Page->PageWidth = PageWidthMM / 100; // the paper that the page's screen size stands for
+    Page->PageHeight = PageHeightMM / 100;
+    auto* band = AddBand<TKXBandReportTitle>("Title", 0, 20000);
+    band->SetStretched(true);
+    TKXRichView* rich = AddRich("Rich1", 5000, 120000, 5000,
+                                "First line of the text\nSecond line\nThird line, a longer one\nLast line");
+    rich->mmLeft = 30000;
+    rich->SetStretched(true);
+    rich->SetFrameVisible(true);
+    rich->SetspGap(0, 12);
+    rich->SetspGap(1, 9);
+    Build();
+    ASSERT_FALSE(Report->ErrorFlag) << Report->ErrorText;
+
+    constexpr double Scale = 600.0 / 96;
+    TKXEndPage& page = *Report->EndPages().Pages(0);
+    const QImage screen = DrawnPage(page, 1);
+    const QImage zoomed = DrawnPage(page, Scale);
+    const QImage printed = PrintedPage(0, 600);
+    ASSERT_EQ(printed.size(), zoomed.size());
+    // Pictures to look at, in the build folder.
+    screen.copy(0, 0, 768, 200).save("kx_rich_screen.png");
+    printed.copy(0, 0, 4800, 1250).scaled(1536, 400).save("kx_rich_printed.png");
+
+    // Inside the frame: the object's rectangle on screen less two pixels all round.
+    const QRect object(113, 19, 454, 150);
+    const QRect frameInside = InkBox(screen, object.adjusted(-4, -4, 4, 4)).adjusted(2, 2, -2, -2);
+    ASSERT_FALSE(frameInside.isEmpty());
+    const QRect onScreen = InkBox(screen, frameInside);
+    const QRect inPreview = InkBox(zoomed, Scaled(frameInside, Scale));
+    const QRect onPaper = InkBox(printed, Scaled(frameInside, Scale));
+    ASSERT_FALSE(onScreen.isEmpty());
+    struct Pair {
+        const char* Name;
+        QRect A, B;
+        int Tolerance;
+    };
+    const Pair pairs[] = {{"preview and paper", inPreview, onPaper, 1},
+                          // glyphs drawn at 96 dpi may gain or lose a pixel of ink at each edge
+                          {"screen enlarged and paper", Scaled(onScreen, Scale), onPaper, int(2 * Scale) + 1}};
+    for (const Pair& pair : pairs) {
+        SCOPED_TRACE(pair.Name);
+        EXPECT_NEAR(pair.A.left(), pair.B.left(), pair.Tolerance);
+        EXPECT_NEAR(pair.A.top(), pair.B.top(), pair.Tolerance);
+        EXPECT_NEAR(pair.A.right(), pair.B.right(), pair.Tolerance);
+        EXPECT_NEAR(pair.A.bottom(), pair.B.bottom(), pair.Tolerance);
+    }
+    EXPECT_EQ(InkLines(screen, frameInside), 4);
+    EXPECT_EQ(InkLines(printed, Scaled(frameInside, Scale)), 4);
 }
