@@ -59,7 +59,9 @@ ZintRequest UpcERequest(const AnsiString& text, char numberSystem) {
     throw EBarcodeError("Too many digits: " + text);
 }
 
-bool Code93Basic(const AnsiString& text) {
+// The characters Code 39 and Code 93 encode without their full-ASCII extension; lower case is
+// not among them.
+bool BasicCharacters(const AnsiString& text) {
     static const std::string allowed = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-. $/+%";
     return std::all_of(text.begin(), text.end(), [](char c) { return allowed.find(c) != std::string::npos; });
 }
@@ -80,11 +82,12 @@ ZintRequest Request(const TAsBarcode& code) {
     case bcMatrix2of5:
         return {BARCODE_C25STANDARD, RequireDigits(text), check};
     case bcCode39:
+        if (!BasicCharacters(text)) throw EBarcodeError("Code 39 cannot encode " + text);
         return {BARCODE_CODE39, text, check};
     case bcCode39Extended:
         return {BARCODE_EXCODE39, text, check};
     case bcCode93:
-        if (!Code93Basic(text)) throw EBarcodeError("Code 93 cannot encode " + text);
+        if (!BasicCharacters(text)) throw EBarcodeError("Code 93 cannot encode " + text);
         return {BARCODE_CODE93, text, 0};
     case bcCode93Extended:
         return {BARCODE_CODE93, text, 0};

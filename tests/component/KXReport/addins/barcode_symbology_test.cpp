@@ -188,7 +188,7 @@ TEST(BarcodeSymbology, UnencodableTextRaises) {
     for (const Case& c :
          {Case{bcEAN13, "12345678901234"}, Case{bcEAN13, "4006381333932"}, Case{bcCode128A, "abc"},
           Case{bcCode128C, "12a4"}, Case{bcCode93, "lower"}, Case{bcUPC_E0, "1234567"},
-          Case{bcInterleaved2of5, "12.5"}, Case{bcCode39, "a\x01"}}) {
+          Case{bcInterleaved2of5, "12.5"}, Case{bcCode39, "a\x01"}, Case{bcCode39, "abc"}}) {
         SCOPED_TRACE(c.Text);
         TAsBarcode code;
         code.Typ = c.Type;

@@ -6,6 +6,8 @@
 #include "platform/graphics/canvas.h"
 
 #include <QTransform>
+#include <cmath>
+#include <cstdint>
 #include <gtest/gtest.h>
 
 namespace {
@@ -97,4 +99,21 @@ TEST(BarcodeView, Ean13LeadingZeroIsNotPrinted) {
     };
     EXPECT_GT(inkLeftOfBars("5901234123457"), 0);
     EXPECT_EQ(inkLeftOfBars("0012345678905"), 0);
+}
+
+// Code 39 has no lower case: "abc" falls back to the placeholder's bars and caption rather than
+// printing the bars of "ABC" under "abc"; upper-case text reads back as itself.
+TEST(BarcodeView, Code39LowerCaseFallsBackToThePlaceholder) {
+    const std::pair<const char*, const char*> cases[] = {{"ABC-12", "ABC-12"}, {"abc", "12345678"}};
+    for (const auto& [text, read] : cases) {
+        SCOPED_TRACE(text);
+        TKXAsBarCodeView view;
+        view.BarInfo().Bar().Typ = bcCode39;
+        view.BarInfo().Bar().Checksum = false;
+        view.Memo().Clear();
+        view.Memo().Add(text);
+        const QImage image = Drawn(view, 420, 120);
+        EXPECT_EQ(ReadBarcodes(image), QStringList{read});
+        EXPECT_EQ(view.BarInfo().Bar().Text, read) << "the caption is the encoded text";
+    }
 }
