@@ -227,7 +227,7 @@ std::vector<TBarElement> TAsBarcode::Pattern() const {
     for (size_t i = 0; i < runs.Widths.size(); ++i) {
         const int modules = runs.Widths[i];
         TBarElement element;
-        element.Width = twoWidths ? (modules > 1 ? Modul * Ratio : Modul) : double(Modul * modules);
+        element.Width = twoWidths ? (modules > 1 ? Modul * Ratio : Modul) : double(Modul) * modules;
         element.Bar = i % 2 == 0;
         element.Short = Typ == bcPostNet && element.Bar && !runs.Tall[i];
         elements.push_back(element);

@@ -11,11 +11,16 @@
 #include "platform/graphics/metafile.h"
 #include "platform/script/adapter.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
 const char* const PlaceholderText = "12345678";
+// The widest narrow bar and wide-to-narrow ratio a stored layout may give: larger ones read as
+// these, since the bar widths they make would overflow the pattern's arithmetic.
+constexpr int32_t MaxModul = 100;
+constexpr double MaxRatio = 10;
 
 const TTypeInfo& BarcodeTypeInfo() {
     static const TTypeInfo info =
@@ -192,8 +197,9 @@ void TKXAsBarCodeView::LoadFromStream(TStream& stream) {
     bar.Color = TAsBarcode().Color; // not stored
     const uint16_t version = KXReadWord(stream);
     FInfo->ShowText = KXReadBoolean(stream);
-    bar.Modul = KXReadInteger(stream);
-    bar.Ratio = KXReadSingle(stream);
+    bar.Modul = std::clamp<int32_t>(KXReadInteger(stream), 1, MaxModul);
+    const double ratio = KXReadSingle(stream);
+    bar.Ratio = std::isfinite(ratio) ? std::clamp(ratio, 1.0, MaxRatio) : TAsBarcode().Ratio;
     bar.Typ = TBarcodeType(std::min<int>(KXReadByte(stream), KXBarcodeTypeCount - 1));
     bar.Checksum = KXReadBoolean(stream);
     bar.CheckSumMethod = TCheckSumMethod(KXReadByte(stream) & 1);

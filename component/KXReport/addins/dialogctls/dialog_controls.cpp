@@ -10,7 +10,15 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
+#include <algorithm>
+
 namespace {
+
+// A stored enumeration byte; a value past the last one reads as the last, so that a damaged
+// layout loads into a defined state.
+template <class E> E ReadEnum(TStream& stream, E last) {
+    return E(std::min<int>(KXReadByte(stream), int(last)));
+}
 
 constexpr uint16_t CommonVersion = 5;
 
@@ -335,7 +343,7 @@ void TKXLabelControl::SaveToStream(TStream& stream) {
 void TKXLabelControl::LoadFromStream(TStream& stream) {
     TKXCustomControl::LoadFromStream(stream);
     KXReadWord(stream);
-    Ctl().SetAlignment(TAlignment(KXReadByte(stream)));
+    Ctl().SetAlignment(ReadEnum(stream, taCenter));
     Ctl().SetAutoSize(KXReadBoolean(stream));
     Ctl().SetCaption(KXReadString(stream));
     Ctl().SetWordWrap(KXReadBoolean(stream));
@@ -427,7 +435,7 @@ void SaveButtonControl(TStream& stream, const TButtonControl& control) {
 
 void LoadButtonControl(TStream& stream, TButtonControl& control) {
     KXReadWord(stream);
-    control.SetAlignment(TAlignment(KXReadByte(stream)));
+    control.SetAlignment(ReadEnum(stream, taRightJustify));
     control.SetChecked(KXReadBoolean(stream));
     control.SetCaption(KXReadString(stream));
 }
@@ -541,7 +549,7 @@ void TKXComboBoxControl::LoadFromStream(TStream& stream) {
     TKXCustomControl::LoadFromStream(stream);
     KXReadWord(stream);
     KXReadLines(stream, *Ctl().Items());
-    SetStyle(TKXComboBoxStyle(KXReadByte(stream)));
+    SetStyle(ReadEnum(stream, kxcsLookup));
     Ctl().SetItemIndex(KXReadInteger(stream));
 }
 
@@ -563,8 +571,8 @@ void TKXDateEditControl::LoadFromStream(TStream& stream) {
     KXReadWord(stream);
     Ctl().SetDate(KXReadSingle(stream));
     Ctl().SetTime(KXReadSingle(stream));
-    Ctl().SetDateFormat(TDTDateFormat(KXReadByte(stream)));
-    Ctl().SetKind(TDateTimeKind(KXReadByte(stream)));
+    Ctl().SetDateFormat(ReadEnum(stream, dfLong));
+    Ctl().SetKind(ReadEnum(stream, dtkTime));
 }
 
 // --- containers
@@ -592,10 +600,10 @@ void TKXPanelControl::LoadFromStream(TStream& stream) {
     TKXCustomControl::LoadFromStream(stream);
     TPanel& panel = Ctl();
     KXReadWord(stream);
-    panel.BevelInner = TBevelCut(KXReadByte(stream));
-    panel.BevelOuter = TBevelCut(KXReadByte(stream));
+    panel.BevelInner = ReadEnum(stream, bvSpace);
+    panel.BevelOuter = ReadEnum(stream, bvSpace);
     panel.BevelWidth = KXReadInteger(stream);
-    panel.BorderStyle = TControlBorderStyle(KXReadByte(stream));
+    panel.BorderStyle = ReadEnum(stream, cbsSingle);
     panel.BorderWidth = KXReadInteger(stream);
     panel.SetCaption(KXReadString(stream));
 }
@@ -693,8 +701,8 @@ void TKXBitBtnControl::LoadFromStream(TStream& stream) {
     TKXCustomControl::LoadFromStream(stream);
     TBitBtn& button = Ctl();
     LoadButton(stream, button);
-    button.SetKind(TBitBtnKind(KXReadByte(stream)), true);
-    button.SetLayout(TButtonLayout(KXReadByte(stream)));
+    button.SetKind(ReadEnum(stream, bkAll), true);
+    button.SetLayout(ReadEnum(stream, blGlyphBottom));
     button.SetNumGlyphs(KXReadInteger(stream));
     button.SetSpacing(KXReadInteger(stream));
     TBitmap glyph;

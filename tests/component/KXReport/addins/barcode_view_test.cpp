@@ -117,3 +117,30 @@ TEST(BarcodeView, Code39LowerCaseFallsBackToThePlaceholder) {
         EXPECT_EQ(view.BarInfo().Bar().Text, read) << "the caption is the encoded text";
     }
 }
+
+// Widths out of all proportion in a stored layout (they would overflow the bar arithmetic) read
+// as the nearest sensible ones, and the object draws.
+TEST(BarcodeView, StoredModulAndRatioAreKeptInRange) {
+    struct Case {
+        int32_t Modul;
+        double Ratio;
+        int ModulRead;
+        double RatioRead;
+    };
+    const Case cases[] = {{INT32_MAX, 3e38, 100, 10}, {-5, -1, 1, 1}, {0, std::nan(""), 1, 2}, {3, 2.5, 3, 2.5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Modul);
+        TKXAsBarCodeView stored;
+        stored.BarInfo().Bar().Modul = c.Modul;
+        stored.BarInfo().Bar().Ratio = c.Ratio;
+        const std::string bytes = SavedBytes(stored);
+        for (TBarcodeType type : {bcEAN13, bcCode39}) {
+            TKXAsBarCodeView view;
+            LoadBytes(view, bytes);
+            EXPECT_EQ(view.BarInfo().Bar().Modul, c.ModulRead);
+            EXPECT_DOUBLE_EQ(view.BarInfo().Bar().Ratio, c.RatioRead);
+            view.BarInfo().Bar().Typ = type;
+            Drawn(view, 300, 100);
+        }
+    }
+}

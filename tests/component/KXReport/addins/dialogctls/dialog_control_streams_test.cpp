@@ -143,3 +143,32 @@ TEST_F(DialogControlsTest, MemoTextBeyondAStringIsCut) {
     ASSERT_EQ(copy.Ctl().Lines()->Count(), 1);
     EXPECT_EQ(copy.Ctl().Lines()->Strings(0).size(), 65535u);
 }
+
+// A stored enumeration byte past its last value (a damaged layout) loads as the last value, and
+// saving writes that value instead of something undefined; the rest of the record is kept.
+TEST_F(DialogControlsTest, EnumerationBytesOutOfRangeLoadAsTheLast) {
+    struct Damage {
+        const char* ClassName;
+        const char* Fixture;
+        size_t FromEnd; // the byte's place, counted back from the end of the record
+        uint8_t Last;
+    };
+    const std::string caption = Loaded<TKXLabelControl>("label.bin")->Ctl().Caption();
+    const Damage cases[] = {
+        {"TKXLabelControl", "label.bin", caption.size() + 5, taCenter},
+        {"TKXComboBoxControl", "combobox.bin", 5, kxcsLookup},
+        {"TKXDateEditControl", "dateedit.bin", 2, dfLong},
+        {"TKXDateEditControl", "dateedit.bin", 1, dtkTime},
+    };
+    for (const Damage& d : cases) {
+        SCOPED_TRACE(std::string(d.Fixture) + " byte " + std::to_string(d.FromEnd) + " from the end");
+        std::string bytes = ControlFixture(d.Fixture);
+        ASSERT_LE(uint8_t(bytes[bytes.size() - d.FromEnd]), d.Last);
+        bytes[bytes.size() - d.FromEnd] = char(77);
+        std::unique_ptr<TKXCustomControl> control = Create(d.ClassName);
+        LoadBytes(*control, bytes);
+        std::string expected = bytes;
+        expected[expected.size() - d.FromEnd] = char(d.Last);
+        EXPECT_EQ(SavedBytes(*control), expected);
+    }
+}
