@@ -13,7 +13,6 @@
 
 class TDataSet;
 class TField;
-
 class TKXReport;
 class TMetafile;
 
@@ -124,7 +123,6 @@ template <class TDefinition, class TChartClass> class TKXChartViewOf : public TK
     bool GetPropValue(TObject* object, const AnsiString& name, const script::ScriptArgs& args,
                       Variant& value) override;
     void Draw(TCanvas& canvas) override;
-    void DefinePopupMenu(QMenu&) override {}
 
   protected:
     // `scriptName`: the upper-cased script member that answers the chart itself.

@@ -28,7 +28,6 @@ class TKXRichView : public TKXStretcheableView {
     void Prepare() override;
     void Draw(TCanvas& canvas) override;
     void ShowEditor() override;
-    void DefinePopupMenu(QMenu&) override {}
     // The data field's RTF for the working copy; empty while blank rows are appended.
     void LoadFieldContents() override;
     int GetExportMode() const override { return 1; }
