@@ -12,6 +12,7 @@
 #include <QBarSet>
 #include <QCategoryAxis>
 #include <QChart>
+#include <QGraphicsLayout>
 #include <QGraphicsScene>
 #include <QHorizontalBarSeries>
 #include <QHorizontalStackedBarSeries>
@@ -628,6 +629,7 @@ class SceneBuilder {
 void TChart::Draw(QPainter& painter, const QRectF& rect, QSizeF layout) const {
     if (rect.width() <= 0 || rect.height() <= 0) return;
     if (layout.isEmpty()) layout = rect.size();
+    FLaidOut = layout;
     QGraphicsScene scene;
     auto* chart = new QChart;
     scene.addItem(chart);
@@ -635,4 +637,24 @@ void TChart::Draw(QPainter& painter, const QRectF& rect, QSizeF layout) const {
     chart->setGeometry(0, 0, layout.width(), layout.height());
     scene.setSceneRect(0, 0, layout.width(), layout.height());
     scene.render(&painter, rect, scene.sceneRect(), Qt::IgnoreAspectRatio);
+}
+
+int TChart::OriginPos(const TChartSeries& series, int index) const {
+    const TKXChartKind kind = series.Kind();
+    if ((kind != ckBar && kind != ckHorizBar && kind != ckArea) || series.ParentChart() != this) return 0;
+    QGraphicsScene scene;
+    auto* chart = new QChart;
+    scene.addItem(chart);
+    SceneBuilder(*this, *chart).Build();
+    chart->setGeometry(0, 0, FLaidOut.width(), FLaidOut.height());
+    chart->layout()->activate();
+    const QRectF plot = chart->plotArea();
+    if (kind == ckArea) return int(std::lround(plot.bottom()));
+    for (QAbstractSeries* shown : chart->series()) {
+        if (shown->type() == QAbstractSeries::SeriesTypePie) continue;
+        const bool horizontal = kind == ckHorizBar;
+        const QPointF at = chart->mapToPosition(horizontal ? QPointF(0, index) : QPointF(index, 0), shown);
+        return int(std::lround(horizontal ? at.x() : at.y()));
+    }
+    return 0;
 }

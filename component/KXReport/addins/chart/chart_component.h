@@ -178,10 +178,16 @@ class TChart : public TComponent {
     // Draws the chart laid out at `layout` pixels (empty: the rectangle's size), stretched into
     // `rect` of the painter.
     void Draw(QPainter& painter, const QRectF& rect, QSizeF layout = {}) const;
+    // Where the bar or the area of `series`' point `index` starts on the value axis, in pixels
+    // of the chart as last laid out: the value 0 for bars, the axis' low end for areas; an x
+    // position for horizontal bars, a y position for the others. 0 for other kinds of series
+    // and for a series that is not on this chart.
+    int OriginPos(const TChartSeries& series, int index) const;
 
   private:
     friend class TCustomSeries;
     std::vector<TCustomSeries*> FSeries; // all of them chart series while they live
+    mutable QSizeF FLaidOut{400, 250};   // the layout size of the last drawing
 };
 
 // The chart whose series a database chart object binds to fields; it reads the records

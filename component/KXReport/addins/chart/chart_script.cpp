@@ -38,7 +38,10 @@ template <class T> void AddCreate(Adapter& a) {
 }
 
 void AddGetOriginPos(Adapter& a, const TClassInfo& aClass) {
-    a.AddGet(aClass, "GetOriginPos", 1, [](Variant& result, ScriptArgs&) { result = 0; });
+    a.AddGet(aClass, "GetOriginPos", 1, [](Variant& result, ScriptArgs& args) {
+        const TChartSeries& series = KXScriptSelf<TChartSeries>(args);
+        result = series.ParentChart() ? series.ParentChart()->OriginPos(series, args.Arg(0).AsInteger()) : 0;
+    });
 }
 
 void RegisterSeries(Adapter& a) {

@@ -294,6 +294,40 @@ TEST_F(ChartBuildTest, ScriptFillsAChart) {
         EXPECT_TRUE(text.contains(label)) << label;
 }
 
+// The script's GetOriginPos asks the chart where a bar starts: with values 5 and -3 the value 0
+// lies inside the chart, about three fifths down; an area starts at the plot's bottom.
+TEST_F(ChartBuildTest, ScriptAsksTheChartForOrigins) {
+    BindScripts();
+    AddBand<TKXBandReportTitle>("Title", 0, 50000);
+    AddMemo("Memo1", 90000, 0, 40000, 5000, "x")
+        ->GetScriptEvents()
+        .SetValue("OnBeforePrint", Variant("ChartBefore"));
+    AddChart<TKXChartView>("Chart1", 0, 0, 80000, 50000)->SetUseChartSetting(true);
+    SetScript({"procedure ChartBefore(Sender: TObject);", "var b: TBarSeries; a: TAreaSeries; c: TChart;",
+               "begin", "  c := Chart1.Chart;", "  c.FreeAllSeries;", "  b := TBarSeries.Create(c);",
+               "  c.AddSeries(b);", "  b.Add(5, 'Up');", "  b.Add(-3, 'Down');", "  a := TAreaSeries.Create(c);",
+               "  Memo1.Memo := IntToStr(b.GetOriginPos(0)) + ';' + IntToStr(a.GetOriginPos(0));",
+               "  c.AddSeries(a);", "  a.Add(2, 'Up');",
+               "  Memo1.Memo := Memo1.Memo + ';' + IntToStr(a.GetOriginPos(0));", "end;", "begin", "end."});
+    Report->OnShowError = [](const AnsiString& text) { ADD_FAILURE() << cp936::ToUtf8(text); };
+    ASSERT_TRUE(Report->PrepareReport()) << cp936::ToUtf8(Report->ErrorText);
+    TKXEndPage& page = *Report->EndPages().Pages(0);
+    page.StreamToObjects(false);
+    AnsiString memo;
+    for (int i = 0; i < page.DecodedPage()->Count(); ++i)
+        if (page.DecodedPage()->Objects(i)->Name() == "Memo1") memo = page.DecodedPage()->Objects(i)->Memo().Text();
+    page.FreeObjects();
+    const QStringList values = QString::fromStdString(memo).trimmed().split(';');
+    ASSERT_EQ(values.size(), 3) << memo;
+    const int bar = values[0].toInt(), outside = values[1].toInt(), area = values[2].toInt();
+    // The layout of a chart not yet drawn: 400 x 250 pixels.
+    EXPECT_GT(bar, 250 * 0.35);
+    EXPECT_LT(bar, 250 * 0.85);
+    EXPECT_EQ(outside, 0) << "a series on no chart";
+    EXPECT_GT(area, bar);
+    EXPECT_LT(area, 250);
+}
+
 // How many prepared lines read exactly " Book<n>", for each n from 1 to `rows`: one each when no
 // row was lost or repeated.
 std::vector<int> BookLines(const std::string& dump, int rows) {
