@@ -409,11 +409,10 @@ void TKXRichForm::TextChanged() {
     FRedo->setText("重复(&R) " + (document->isRedoAvailable() ? FEditor->LastAction : QString()));
 }
 
+// A selection takes the format at once; without one, the format waits for the text typed next,
+// as in word processors.
 void TKXRichForm::MergeFormat(const QTextCharFormat& format) {
     FEditor->LastAction.clear();
-    QTextCursor cursor = FEditor->textCursor();
-    if (!cursor.hasSelection()) cursor.select(QTextCursor::WordUnderCursor);
-    cursor.mergeCharFormat(format);
     FEditor->mergeCurrentCharFormat(format);
 }
 

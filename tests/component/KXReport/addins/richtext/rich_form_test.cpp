@@ -4,6 +4,7 @@
 #include "addins/richtext/rich_view.h"
 #include "core/base/resource_manager.h"
 #include "designer/controls/ruler.h"
+#include "output/controls/popup_window.h"
 #include "platform/forms/modal_dialogs.h"
 #include "platform/rtl/codepage.h"
 #include "rich_support.h"
@@ -21,6 +22,8 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -81,6 +84,41 @@ TEST_F(RichFormTest, TypingFormattingAndStatus) {
               Qt::AlignHCenter);
     QTest::mouseClick(ToolButton(Form, 45570), Qt::LeftButton);
     EXPECT_NE(Form.Editor()->textCursor().currentList(), nullptr);
+}
+
+// Bold and a colour chosen with nothing selected wait for the next typed text: what stands
+// before the caret keeps its look, and the letters typed after take the new one.
+TEST_F(RichFormTest, FormatWithoutSelectionAppliesToTheNextTypedText) {
+    ClickEnd();
+    QTest::keyClicks(Form.Editor(), "plain");
+    QTest::mouseClick(ToolButton(Form, 45564), Qt::LeftButton);
+    TKXColorPickerButton* colour = Form.findChildren<TKXColorPickerButton*>().value(0);
+    ASSERT_TRUE(colour);
+    QTest::mouseClick(colour, Qt::LeftButton);
+    QAbstractButton* red = colour->PaletteButton(int(std::find(TKXColorPickerButton::PaletteColors.begin(),
+                                                               TKXColorPickerButton::PaletteColors.end(),
+                                                               TColor(0x0000FF)) -
+                                                     TKXColorPickerButton::PaletteColors.begin()));
+    ASSERT_TRUE(red && red->isVisible());
+    QTest::mouseClick(red, Qt::LeftButton);
+    Form.Editor()->setFocus();
+    QTest::keyClicks(Form.Editor(), "bold");
+
+    QTextDocument& text = *Form.Editor()->document();
+    const int end = text.characterCount() - 1;
+    auto formatAt = [&](int position) { // the format of the character before `position`
+        QTextCursor at(&text);
+        at.setPosition(position);
+        return at.charFormat();
+    };
+    for (int back : {5, 9}) { // inside "plain" and in the text before it
+        SCOPED_TRACE(back);
+        EXPECT_LT(formatAt(end - back).fontWeight(), QFont::Bold);
+        EXPECT_NE(formatAt(end - back).foreground().color(), QColor(Qt::red));
+    }
+    EXPECT_EQ(formatAt(end).fontWeight(), QFont::Bold);
+    EXPECT_EQ(formatAt(end).foreground().color(), QColor(Qt::red));
+    EXPECT_EQ(text.toPlainText().right(9), "plainbold");
 }
 
 // The paragraph dialog opens with the paragraph's values and sets indents, alignment and
