@@ -27,6 +27,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -85,10 +86,8 @@ class PictureDelegate : public QStyledItemDelegate {
         painter->fillRect(option.rect, selected ? option.palette.highlight() : option.palette.base());
         painter->setPen(selected ? option.palette.highlightedText().color() : option.palette.text().color());
         const QRect r = option.rect;
-        int textLeft;
         if (FKind == Types) {
             painter->drawPixmap(r.left() + 4, r.top() + (r.height() - 24) / 2, TypePicture(index.row()));
-            textLeft = r.left() + 4 + 24 + 10;
         } else {
             const QRect glyph(r.left() + 2, r.top() + (r.height() - 16) / 2, 16, 16);
             painter->drawRect(glyph.adjusted(1, 1, -2, -2));
@@ -97,20 +96,25 @@ class PictureDelegate : public QStyledItemDelegate {
                     painter->drawLine(glyph.left() + 1, glyph.top() + y, glyph.right() - 1, glyph.top() + y);
             else
                 painter->fillRect(glyph.adjusted(4, 6, -5, -6), painter->pen().color());
-            textLeft = glyph.right() + 1 + 4;
         }
-        painter->drawText(QRect(textLeft, r.top(), r.right() - textLeft, r.height()),
+        const int textLeft = r.left() + TextIndent();
+        painter->drawText(QRect(textLeft, r.top(), r.right() + 1 - textLeft, r.height()),
                           Qt::AlignVCenter | Qt::AlignLeft, index.data().toString());
         painter->restore();
     }
+    // Room for the picture, the whole text and a little space after it.
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         QSize size = QStyledItemDelegate::sizeHint(option, index);
         size.setHeight(std::max(size.height(), FKind == Types ? 28 : 18));
+        size.setWidth(TextIndent() + option.fontMetrics.horizontalAdvance(index.data().toString()) + 4);
         return size;
     }
 
   private:
     Kind FKind;
+
+    // From the item's left edge to its text: the picture and the space after it.
+    int TextIndent() const { return FKind == Types ? 4 + 24 + 10 : 2 + 16 + 4; }
 };
 
 QGroupBox* Group(int title, QWidget* parent) {
@@ -122,6 +126,15 @@ QGroupBox* Group(int title, QWidget* parent) {
 void KXSetFieldListDelegate(QComboBox& box, bool dataSets) {
     box.setItemDelegate(
         new PictureDelegate(dataSets ? PictureDelegate::DataSets : PictureDelegate::Fields, &box));
+    // The drop-down is as wide as the pictures and the longest name need.
+    const auto fit = [&box] {
+        QAbstractItemView* view = box.view();
+        view->setMinimumWidth(view->sizeHintForColumn(0) + 2 * view->frameWidth() +
+                              view->verticalScrollBar()->sizeHint().width());
+    };
+    QObject::connect(box.model(), &QAbstractItemModel::rowsInserted, &box, fit);
+    QObject::connect(box.model(), &QAbstractItemModel::rowsRemoved, &box, fit);
+    QObject::connect(box.model(), &QAbstractItemModel::modelReset, &box, fit);
 }
 
 QString KXNoDataSetText() {
@@ -208,6 +221,9 @@ void TKXChartEditor::BuildCommon(QWidget* dataPage, int dataTitle, QWidget* opti
     FTypes->setItemDelegate(new PictureDelegate(PictureDelegate::Types, FTypes));
     for (int text = 45624; text <= 45629; ++text)
         FTypes->addItem(Text(text));
+    // Every picture and name whole, beside the scroll bar a short page may need.
+    FTypes->setMinimumWidth(FTypes->sizeHintForColumn(0) + 2 * FTypes->frameWidth() +
+                            FTypes->verticalScrollBar()->sizeHint().width());
     typeBox->addWidget(FTypes);
     typeLayout->addWidget(FTypeGroup);
     FTypeOptions = Group(45595, FTypePage);

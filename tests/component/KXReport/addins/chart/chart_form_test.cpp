@@ -218,3 +218,46 @@ TEST(DBChartFormTest, StoresFieldsAndLook) {
     EXPECT_FALSE(view.ChartShowLegend);
     ClearModalAnswers();
 }
+
+// Both editors show the six type names whole beside their pictures, and a field list's
+// drop-down is wide enough for its picture and its longest name.
+TEST(ChartFormLists, TypeAndFieldNamesShowWhole) {
+    ClearModalAnswers();
+    TKXChartView chart;
+    chart.AddSeries();
+    TKXDBChartView dbChart;
+    dbChart.AddSeries();
+    auto check = [](TKXChartEditor& form, const char* shot) -> int {
+        ClickTab(form, 45591);
+        QListWidget& types = *form.TypeList();
+        form.grab().save(QString("kx_%1.png").arg(shot)); // in the build folder, to look at
+        EXPECT_EQ(types.count(), 6);
+        for (int row = 0; row < types.count(); ++row) {
+            SCOPED_TRACE(row);
+            // The picture 4 pixels from the left and 24 wide, the text 10 pixels after it.
+            const QString name = types.item(row)->text();
+            const int needed = 4 + 24 + 10 + types.fontMetrics().horizontalAdvance(name);
+            EXPECT_GE(types.viewport()->width(), needed) << name.toStdString();
+            EXPECT_GE(types.visualRect(types.model()->index(row, 0)).width(), needed);
+        }
+        return ClickOk(form);
+    };
+    PushModalAnswer([&](QDialog& dialog) { return check(dynamic_cast<TKXChartEditor&>(dialog), "chart_types"); });
+    TKXChartForm form;
+    ASSERT_TRUE(form.ShowEditor(chart));
+    PushModalAnswer([&](QDialog& dialog) { return check(dynamic_cast<TKXChartEditor&>(dialog), "dbchart_types"); });
+    TKXDBChartForm dbForm;
+    ASSERT_TRUE(dbForm.ShowEditor(dbChart));
+
+    QComboBox fields;
+    KXSetFieldListDelegate(fields, false);
+    fields.addItems({"id", QString::fromUtf8("图书馆藏书的完整题名与副题名"), "isbn"});
+    fields.resize(80, fields.height());
+    fields.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fields));
+    QTest::mouseClick(&fields, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fields.view()->isVisible(); }));
+    EXPECT_GE(fields.view()->viewport()->width(), fields.view()->sizeHintForColumn(0));
+    fields.hidePopup();
+    ClearModalAnswers();
+}
