@@ -297,12 +297,16 @@ void TKXSynEditor::PlaceCompletion() {
     const long position = positionFromLineIndex(line, start);
     const int x = int(SendScintilla(SCI_POINTXFROMPOSITION, 0UL, position));
     const int y = int(SendScintilla(SCI_POINTYFROMPOSITION, 0UL, position)) + textHeight(line);
-    FCompletion->resizeColumnToContents(0);
-    FCompletion->resizeColumnToContents(1);
     const int count = FCompletion->topLevelItemCount();
+    int widths[2] = {};
+    for (int column = 0; column < 2; ++column)
+        for (int row = 0; row < count; ++row)
+            widths[column] = std::max(widths[column], FCompletion->fontMetrics().horizontalAdvance(
+                                                          FCompletion->topLevelItem(row)->text(column)) + 12);
+    FCompletion->setColumnWidth(0, widths[0]);
     const int frame = 2 * FCompletion->frameWidth();
     const int bar = count > CompletionRows ? FCompletion->verticalScrollBar()->sizeHint().width() : 0;
-    FCompletion->setFixedSize(FCompletion->columnWidth(0) + FCompletion->columnWidth(1) + frame + bar,
+    FCompletion->setFixedSize(widths[0] + widths[1] + frame + bar,
                               std::min(count, CompletionRows) * CompletionItemHeight + frame);
     FCompletion->move(viewport()->mapToGlobal(QPoint(x, y)));
     FCompletion->show();
