@@ -1,5 +1,6 @@
 #include "designer/dialogs/picture_editor.h"
 
+#include "core/base/resource_manager.h"
 #include "core/objects/picture_view.h"
 #include "core/pages/page.h"
 #include "designer/dialogs/dialog_parts.h"
@@ -7,6 +8,8 @@
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/picture.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/file_utils.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -104,7 +107,16 @@ void TKXPictureEditorForm::SetPicture(const TPicture* picture) {
     PictureChanged();
 }
 
+// Only the picture kinds a report can store load; any other file is refused with the message
+// of the string table, naming its extension.
 void TKXPictureEditorForm::LoadPicture(const AnsiString& fileName) {
+    const AnsiString extension = ExtractFileExt(fileName);
+    if (!GraphicClassOfExtension(extension)) {
+        AnsiString message = KXLoadText(49001);
+        const size_t at = message.find("%s");
+        if (at != AnsiString::npos) message.replace(at, 2, extension);
+        throw EInvalidGraphic(message);
+    }
     FPicture->LoadFromFile(fileName);
     PictureChanged();
 }

@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -33,6 +34,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 
 AnsiString KXLastVarFolder;
@@ -348,8 +350,9 @@ void TKXFormExpressionBuilder::FillFunctions() {
     const AnsiString category = cp936::FromUnicode(node->text(0));
     for (const TKXFunctionDesc* function : AllFunctions())
         if (all || KXSameText(function->Category, category)) FFunctions.push_back(function);
-    std::sort(FFunctions.begin(), FFunctions.end(),
-              [](const TKXFunctionDesc* a, const TKXFunctionDesc* b) { return a->Name < b->Name; });
+    std::stable_sort(FFunctions.begin(), FFunctions.end(), [](const TKXFunctionDesc* a, const TKXFunctionDesc* b) {
+        return AnsiCompareText(a->Name, b->Name) < 0;
+    });
     for (const TKXFunctionDesc* function : FFunctions)
         FuncList->addItem(cp936::ToUnicode(function->Name));
     FuncList->setCurrentRow(FFunctions.empty() ? -1 : 0);
@@ -421,8 +424,9 @@ void TKXFormExpressionBuilder::FunctionContinue() {
     }
     ParamFuncName->setText(FuncName->text());
     ParamFuncDescription->setText(FuncDescription->text());
-    BuildArguments();
     Pages->setCurrentIndex(TabSheetFuncParam);
+    Pages->currentWidget()->layout()->activate();
+    BuildArguments();
 }
 
 // One row per argument, 40 pixels apart: its type's caption and, 15 pixels lower, a list of
@@ -456,16 +460,15 @@ void TKXFormExpressionBuilder::BuildArguments() {
         edit->setObjectName(QString("Argument%1").arg(i + 1));
         edit->setGeometry(10, y + 15, width - 60, 21);
         auto* more = new QPushButton("...", box);
+        more->setObjectName(QString("ArgumentBuilder%1").arg(i + 1));
         more->setGeometry(width - 40, y + 15, 20, 20);
         const AnsiString heading = KXLoadText(45728);
-        connect(
-            more, &QPushButton::clicked, this, KXGuarded([this, edit, heading, i] {
-                AnsiString text = cp936::FromUnicode(edit->text());
-                QString title = cp936::ToUnicode(heading);
-                title.replace("%d", QString::number(i + 1)).replace("%s", cp936::ToUnicode(FChosen->Name));
-                if (KXGetExpression(cp936::FromUnicode(title), text, Pages->widget(TabSheetFuncParam), Mode))
-                    edit->setText(cp936::ToUnicode(text));
-            }));
+        connect(more, &QPushButton::clicked, this, KXGuarded([this, edit, heading, i] {
+                    QString title = cp936::ToUnicode(heading);
+                    title.replace("%d", QString::number(i + 1)).replace("%s", cp936::ToUnicode(FChosen->Name));
+                    AnsiString text = cp936::FromUnicode(edit->text());
+                    if (ArgumentExpression(cp936::FromUnicode(title), text)) edit->setText(cp936::ToUnicode(text));
+                }));
         FArguments.push_back(edit);
     }
     ParamBox->setWidget(box);
@@ -494,47 +497,91 @@ void TKXFormExpressionBuilder::FreeArguments() {
 
 namespace {
 
-bool RunBuilder(TKXFormExpressionBuilder& builder, const AnsiString& heading, AnsiString& expression,
-                QWidget* parent) {
-    if (!heading.empty()) builder.Heading->setText(cp936::ToUnicode(heading));
-    builder.Edit->setPlainText(cp936::ToUnicode(expression));
-    builder.Edit->selectAll();
+// Calls `ended` when the watched widget is hidden by the program (closed, or hidden with its
+// parent), not when its window is minimised.
+class THideWatch : public QObject {
+  public:
+    THideWatch(QWidget* watched, std::function<void()> ended) : FEnded(std::move(ended)) {
+        watched->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Hide && !event->spontaneous()) FEnded();
+        return false;
+    }
+
+  private:
+    std::function<void()> FEnded;
+};
+
+// Runs a builder made with new and frees it. With a parent it is embedded there and waits for
+// OK or Cancel in a message loop of its own; otherwise it is a modal window. Anything else that
+// ends it (hidden with its parent, closed, freed with its owner) counts as Cancel.
+bool RunBuilder(TKXFormExpressionBuilder* builder, const AnsiString& heading, AnsiString& expression,
+                QWidget* parent, const std::function<void(TKXFormExpressionBuilder&)>& done = {}) {
+    QPointer<TKXFormExpressionBuilder> alive(builder);
+    struct Free {
+        QPointer<TKXFormExpressionBuilder>& Builder;
+        const std::function<void(TKXFormExpressionBuilder&)>& Done;
+        ~Free() {
+            if (!Builder) return;
+            if (Done) Done(*Builder);
+            delete Builder.data();
+        }
+    } release{alive, done};
+    if (!heading.empty()) builder->Heading->setText(cp936::ToUnicode(heading));
+    builder->Edit->setPlainText(cp936::ToUnicode(expression));
+    builder->Edit->selectAll();
     int result = mrCancel;
     if (parent) {
-        builder.setParent(parent, Qt::Widget);
-        builder.move(0, 0);
-        builder.resize(parent->size());
+        builder->setParent(parent, Qt::Widget);
+        builder->move(0, 0);
+        builder->resize(parent->size());
         QEventLoop loop;
-        QObject::connect(&builder, &QDialog::finished, &loop, [&](int code) {
+        QObject::connect(builder, &QDialog::finished, &loop, [&](int code) {
             result = code;
             loop.quit();
         });
-        builder.show();
-        builder.raise();
+        QObject::connect(builder, &QObject::destroyed, &loop, &QEventLoop::quit);
+        THideWatch hidden(builder, [&loop] { loop.quit(); });
+        builder->show();
+        builder->raise();
         loop.exec();
     } else {
-        result = ShowModalDialog(builder);
+        result = ShowModalDialog(*builder);
     }
-    expression = result == mrOk ? builder.Expression() : AnsiString();
-    return result == mrOk;
+    const bool ok = alive && result == mrOk;
+    expression = ok ? builder->Expression() : AnsiString();
+    return ok;
 }
 
 } // namespace
 
+// The nested builder of an argument is a window of its own over this one, on the same report
+// and data set; it ends as Cancel when this builder closes first.
+bool TKXFormExpressionBuilder::ArgumentExpression(const AnsiString& heading, AnsiString& expression) {
+    auto* nested = new TKXFormExpressionBuilder(FReport, FDataSet, Mode, this);
+    nested->setObjectName("KXFormExpressionBuilderNested");
+    nested->chkUseTableName->setChecked(chkUseTableName->isChecked());
+    QPointer<TKXFormExpressionBuilder> target(nested);
+    THideWatch closed(this, [target] {
+        if (target) target->reject();
+    });
+    return RunBuilder(nested, heading, expression, nullptr, [this](TKXFormExpressionBuilder& done) {
+        chkUseTableName->setChecked(done.chkUseTableName->isChecked());
+    });
+}
+
 bool KXGetExpression(const AnsiString& heading, AnsiString& expression, QWidget* parent, int mode) {
-    TKXFormExpressionBuilder builder(nullptr, nullptr, mode);
-    builder.chkUseTableName->setChecked(KXCurrentDesigner && KXCurrentDesigner->UseTableName);
-    struct WriteBack {
-        TKXFormExpressionBuilder& Builder;
-        ~WriteBack() {
-            if (KXCurrentDesigner) KXCurrentDesigner->UseTableName = Builder.chkUseTableName->isChecked();
-        }
-    } writeBack{builder};
-    return RunBuilder(builder, heading, expression, parent);
+    auto* builder = new TKXFormExpressionBuilder(nullptr, nullptr, mode);
+    builder->chkUseTableName->setChecked(KXCurrentDesigner && KXCurrentDesigner->UseTableName);
+    return RunBuilder(builder, heading, expression, parent, [](TKXFormExpressionBuilder& done) {
+        if (KXCurrentDesigner) KXCurrentDesigner->UseTableName = done.chkUseTableName->isChecked();
+    });
 }
 
 bool KXGetDatasetExpression(const AnsiString& heading, AnsiString& expression, QWidget* parent,
                             TKXDataset* dataSet, TKXReport* report, int mode) {
-    TKXFormExpressionBuilder builder(report, dataSet, mode);
-    return RunBuilder(builder, heading, expression, parent);
+    return RunBuilder(new TKXFormExpressionBuilder(report, dataSet, mode), heading, expression, parent);
 }

@@ -83,10 +83,12 @@ class TKXFormExpressionBuilder : public QDialog {
     void BuildArguments();
     void ParamOK();
     void FreeArguments();
+    bool ArgumentExpression(const AnsiString& heading, AnsiString& expression);
 };
 
 // The expression builder for the current designer's report. With a parent control the builder
-// is embedded there. On OK the expression (its line breaks removed) and true; else empty.
+// is embedded there. On OK the expression (its line breaks removed) and true; else empty, also
+// when the builder ends any other way.
 bool KXGetExpression(const AnsiString& heading, AnsiString& expression, QWidget* parent, int mode);
 // The same over one data set of a report.
 bool KXGetDatasetExpression(const AnsiString& heading, AnsiString& expression, QWidget* parent,

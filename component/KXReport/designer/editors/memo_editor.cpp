@@ -56,7 +56,8 @@ template <class T> T* AddButton(QWidget* bar, const char* name, int width, int c
 
 TKXTagFontDialog::TKXTagFontDialog(QWidget* parent) : QDialog(parent) {
     setObjectName("FontDialog1");
-    setWindowTitle("Font");
+    setWindowTitle(KXText(45522));
+    SetDialogFont(*this, [](int number) { return KXLoadText(number); });
     auto* form = new QFormLayout(this);
     FaceBox = new QFontComboBox(this);
     FaceBox->setObjectName("Face");
@@ -72,11 +73,13 @@ TKXTagFontDialog::TKXTagFontDialog(QWidget* parent) : QDialog(parent) {
     ForEachColorIdent([this](const char* ident, TColor color) {
         ColorBox->addItem(ident, QVariant::fromValue(uint(color)));
     });
-    form->addRow("Font:", FaceBox);
-    form->addRow("Size:", SizeBox);
-    form->addRow("Charset:", CharsetBox);
-    form->addRow("Color:", ColorBox);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    form->addRow(KXText(45522) + ":", FaceBox);
+    form->addRow(KXText(45684) + ":", SizeBox);
+    form->addRow(QString::fromUtf8("字符集:"), CharsetBox);
+    form->addRow(KXText(45685) + ":", ColorBox);
+    auto* buttons = new QDialogButtonBox(this);
+    buttons->addButton(KXText(47000), QDialogButtonBox::AcceptRole)->setObjectName("OkButton");
+    buttons->addButton(KXText(47001), QDialogButtonBox::RejectRole)->setObjectName("CancelButton");
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     form->addRow(buttons);
@@ -168,11 +171,15 @@ void TKXEditorForm::BuildButtons() {
     StatusBar = new QStatusBar(this);
     StatusBar->setObjectName("StatusBar");
     StatusBar->setSizeGripEnabled(false);
-    StatusPanel = new QLabel(StatusBar);
-    StatusPanel->setObjectName("StatusPanel0");
-    StatusPanel->setFixedWidth(100);
-    StatusPanel->setAlignment(Qt::AlignCenter);
-    StatusBar->addWidget(StatusPanel);
+    for (int i = 0; i < 3; ++i) {
+        auto* panel = new QLabel(StatusBar);
+        panel->setObjectName(QString("StatusPanel%1").arg(i));
+        panel->setFixedWidth(i < 2 ? 100 : 50);
+        if (i < 2) panel->setAlignment(Qt::AlignCenter);
+        StatusBar->addWidget(panel);
+        StatusPanels[i] = panel;
+    }
+    StatusPanel = StatusPanels[0];
     layout->addWidget(panel1);
     layout->addWidget(panel2);
     layout->addWidget(Memo, 1);
@@ -228,7 +235,7 @@ int TKXEditorForm::ShowEditor(TKXView* view) {
     Memo->setFont(font);
     Memo->setReadOnly(view->Restrictions & (1 << kxrtDontModify));
     const int result = ShowModalDialog(*this);
-    if (result == mrOk) {
+    if (result == mrOk && !Memo->isReadOnly()) {
         TStringList edited;
         edited.SetText(Text());
         if (edited.Text() != view->Memo().Text()) {
@@ -303,8 +310,9 @@ bool TKXEditorForm::MemoKey(int key, Qt::KeyboardModifiers modifiers) {
     return false;
 }
 
+// A locked memo only shows its text: the buttons and keys that would write into it do nothing.
 void TKXEditorForm::InsertFromDesigner(bool expression) {
-    if (!KXCurrentDesigner) return;
+    if (!KXCurrentDesigner || Memo->isReadOnly()) return;
     AnsiString text;
     TKXView* view = dynamic_cast<TKXReportView*>(FObject) ? FObject : nullptr;
     if (expression)
@@ -316,12 +324,13 @@ void TKXEditorForm::InsertFromDesigner(bool expression) {
 }
 
 void TKXEditorForm::WrapSelection(const AnsiString& before, const AnsiString& after) {
+    if (Memo->isReadOnly()) return;
     const QString selected = Memo->textCursor().selectedText();
     Memo->insertPlainText(cp936::ToUnicode(before) + selected + cp936::ToUnicode(after));
     Memo->setFocus();
 }
 
 void TKXEditorForm::FontTag() {
-    if (ShowModalDialog(*FontDialog1) != mrOk) return;
+    if (Memo->isReadOnly() || ShowModalDialog(*FontDialog1) != mrOk) return;
     WrapSelection("<font" + FontDialog1->FontAttributes() + ">", "</font>");
 }

@@ -45,6 +45,8 @@ class TKXEditorForm : public QDialog {
     QToolButton *btnFont, *btnBold, *btnItalic, *btnUnderline, *btnSpan, *btnSup, *btnSub;
     QPlainTextEdit* Memo;
     QStatusBar* StatusBar;
+    // The three panels (100, 100 centred, 50); the first shows the caret's line and column.
+    QLabel* StatusPanels[3] = {};
     QLabel* StatusPanel;
     TKXTagFontDialog* FontDialog1;
 

@@ -146,6 +146,8 @@ TKXInspForm::TKXInspForm(QMainWindow* designerWindow)
     FHintLabel->setObjectName("HintLabel");
     FHintLabel->setGeometry(12, 17, 154, 28);
     FHintLabel->setWordWrap(true);
+    FNameLabel->setTextFormat(Qt::PlainText);
+    FHintLabel->setTextFormat(Qt::PlainText);
     FHintLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     QPalette hintPalette = FHintLabel->palette();
     hintPalette.setColor(QPalette::WindowText, Qt::blue);
@@ -227,8 +229,8 @@ void TKXInspForm::FillObjects() {
 
 void TKXInspForm::SetCurrentObject(const AnsiString& className, const AnsiString& objectName) {
     const QString name = cp936::ToUnicode(objectName);
-    if (FCombo->currentIndex() >= 0 && FCombo->currentText() == name) return;
     FClassName = className;
+    if (FCombo->currentIndex() >= 0 && FCombo->currentText() == name) return FCombo->update();
     FillObjects();
     FCombo->setCurrentIndex(FCombo->findText(name));
     FCombo->update();

@@ -547,6 +547,7 @@ TELPropertyInspector::TELPropertyInspector(QWidget* parent)
     FEditor = new TELPropsPageInplaceEdit(this);
     auto* hint = new QLabel(this, Qt::ToolTip);
     hint->setObjectName("CellHint");
+    hint->setTextFormat(Qt::PlainText);
     hint->setPalette(QToolTip::palette());
     hint->setAutoFillBackground(true);
     FHintWindow = hint;

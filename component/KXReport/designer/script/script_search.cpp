@@ -1,5 +1,6 @@
 #include "designer/script/script_search.h"
 
+#include "core/base/resource_manager.h"
 #include "output/controls/dialog_support.h"
 #include "platform/rtl/codepage.h"
 
@@ -20,33 +21,34 @@ int KXFindInText(std::string_view text, std::string_view find, int from, bool ma
 
 TKXScriptSearchDialog::TKXScriptSearchDialog(QWidget* parent, bool withReplace) : QDialog(parent) {
     setObjectName(withReplace ? "ReplaceDialog" : "FindDialog");
-    setWindowTitle(withReplace ? "Replace" : "Find");
+    setWindowTitle(KXText(withReplace ? 45828 : 45254));
     setModal(false);
+    SetDialogFont(*this, [](int number) { return KXLoadText(number); });
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
     FindEdit = new QLineEdit(this);
     FindEdit->setObjectName("FindEdit");
-    form->addRow("Find what:", FindEdit);
+    form->addRow(KXText(45821), FindEdit);
     if (withReplace) {
         ReplaceEdit = new QLineEdit(this);
         ReplaceEdit->setObjectName("ReplaceEdit");
-        form->addRow("Replace with:", ReplaceEdit);
+        form->addRow(KXText(45822), ReplaceEdit);
     }
     layout->addLayout(form);
-    MatchCaseBox = new QCheckBox("Match case", this);
+    MatchCaseBox = new QCheckBox(KXText(45824), this);
     MatchCaseBox->setObjectName("MatchCase");
     layout->addWidget(MatchCaseBox);
     auto* buttons = new QDialogButtonBox(this);
-    FindButton = buttons->addButton("Find Next", QDialogButtonBox::ActionRole);
+    FindButton = buttons->addButton(KXText(45257), QDialogButtonBox::ActionRole);
     FindButton->setObjectName("FindNext");
     FindButton->setDefault(true);
     connect(FindButton, &QPushButton::clicked, this, KXGuarded([this] {
                 if (OnFind) OnFind();
             }));
     if (withReplace) {
-        ReplaceButton = buttons->addButton("Replace", QDialogButtonBox::ActionRole);
+        ReplaceButton = buttons->addButton(KXText(45828), QDialogButtonBox::ActionRole);
         ReplaceButton->setObjectName("Replace");
-        ReplaceAllButton = buttons->addButton("Replace All", QDialogButtonBox::ActionRole);
+        ReplaceAllButton = buttons->addButton(KXText(45830), QDialogButtonBox::ActionRole);
         ReplaceAllButton->setObjectName("ReplaceAll");
         connect(ReplaceButton, &QPushButton::clicked, this, KXGuarded([this] {
                     if (OnReplace) OnReplace();
@@ -55,7 +57,7 @@ TKXScriptSearchDialog::TKXScriptSearchDialog(QWidget* parent, bool withReplace) 
                     if (OnReplaceAll) OnReplaceAll();
                 }));
     }
-    buttons->addButton(QDialogButtonBox::Close);
+    buttons->addButton(KXText(45831), QDialogButtonBox::RejectRole)->setObjectName("Close");
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::hide);
     layout->addWidget(buttons);
 }

@@ -8,6 +8,8 @@
 #include <functional>
 #include <vector>
 
+class QTimer;
+class QTreeWidget;
 class TStrings;
 
 enum class TKXSynHighlighter { Pascal = 1, Sql = 2 };
@@ -51,8 +53,21 @@ class TKXSynEditor : public QsciScintilla {
     // The code templates: "name * description * text"; "|" marks the caret, "/n" a line break.
     std::vector<AnsiString> Templates;
     // Replaces the word before the caret by the text of the template of that name; true when
-    // one was found. Ctrl+J runs it.
+    // one was found.
     bool ExpandTemplate();
+
+    // Code completion: a drop-down list (at most 8 rows of 13 pixels) of the templates whose
+    // names start with the word before the caret, their name and description. It drops down
+    // 800 ms after a letter of such a word is typed, or at once on Ctrl+J, where a word that
+    // names the only fitting template is expanded directly. While it is open, typing narrows
+    // it; Up, Down, Page Up and Page Down choose a row; Enter, Tab or a double click expands
+    // the row's template in place of the word; Esc or any other key closes it.
+    static constexpr int CompletionRows = 8;
+    static constexpr int CompletionItemHeight = 13;
+    static constexpr int CompletionInterval = 800;
+    bool ShowCompletion(bool expandSingle);
+    void CloseCompletion();
+    QTreeWidget* CompletionList() const { return FCompletion; }
 
     // Field drops: `canDrop` says whether a drop is taken now; `dropped` gets the field text
     // after the caret moved to the drop point.
@@ -64,12 +79,24 @@ class TKXSynEditor : public QsciScintilla {
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
   private:
     bool FGroupUndo = true;
+    QTreeWidget* FCompletion = nullptr;
+    QTimer* FCompletionTimer = nullptr;
+    // The word of letters, digits and "_" that ends at the caret: its line and first index.
+    QString WordBeforeCaret(int& line, int& start, int& end) const;
+    // The templates whose names start with `prefix` (any case), in their order.
+    std::vector<size_t> MatchingTemplates(const QString& prefix) const;
+    void ApplyTemplate(size_t index);
+    bool CompletionKey(QKeyEvent* event);
+    void PlaceCompletion();
     bool AcceptsField(const QMimeData* data) const;
     // The position in the editor's own (UTF-8) text of a byte offset of the code page 936 text.
     int EditorPosition(int offset) const;

@@ -4,6 +4,7 @@
 
 #include "core/datasource/dataset.h"
 #include "core/engine/startup.h"
+#include "core/base/resource_manager.h"
 #include "core/objects/memo_view.h"
 #include "core/pages/band_view.h"
 #include "core/report/page_list.h"
@@ -26,7 +27,14 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QApplication>
+#include <QStatusBar>
 #include <QTest>
+#include <QTimer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QFormLayout>
+#include <QDialogButtonBox>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -141,7 +149,7 @@ TEST_F(DesignerEditorsTest, ExpressionBuilderComposesFieldsVariablesFunctionsAnd
                         QTest::keyClicks(b.Edit, "a");
                         QTest::keyClick(b.Edit, Qt::Key_Return);
                         QTest::keyClicks(b.Edit, "b");
-                        b.grab().save("/tmp/i43_expression_builder.png");
+                        b.grab().save("editors_expression_builder.png");
                     }),
               "ab");
 }
@@ -192,6 +200,107 @@ TEST_F(DesignerEditorsTest, CancelledBuilderLeavesTheExpressionEmpty) {
     PushModalAnswer(CancelDialog());
     EXPECT_FALSE(KXGetExpression({}, expression, nullptr, 0));
     EXPECT_EQ(expression, "");
+}
+
+// An argument's own builder is a window of its own over the builder; its OK fills the argument.
+// Closing the builder while it is open ends both as Cancel instead of waiting for ever.
+TEST_F(DesignerEditorsTest, ArgumentBuilderIsAWindowOfItsOwnAndEndsWithTheBuilder) {
+    const auto openArgument = [](TKXFormExpressionBuilder& b) {
+        Click(b.btnFunction);
+        ClickRow(b.FuncList, "Abs");
+        Click(b.btnContinue);
+        return b.findChild<QPushButton*>("ArgumentBuilder1");
+    };
+    EXPECT_EQ(Build(0,
+                    [&](TKXFormExpressionBuilder& b) {
+                        QPushButton* more = openArgument(b);
+                        ASSERT_TRUE(more);
+                        PushModalAnswer([&](QDialog& dialog) {
+                            EXPECT_TRUE(dialog.isWindow());
+                            EXPECT_EQ(dialog.parentWidget(), &b);
+                            EXPECT_FALSE(b.Pages->isAncestorOf(&dialog));
+                            auto& nested = static_cast<TKXFormExpressionBuilder&>(dialog);
+                            QTest::keyClick(nested.Edit, Qt::Key_Delete);
+                            QTest::keyClicks(nested.Edit, "2+3");
+                            Click(nested.btnOK);
+                            return mrOk;
+                        });
+                        Click(more);
+                        EXPECT_EQ(b.findChild<QLineEdit*>("Argument1")->text(), "2+3");
+                        Click(b.PageOK(TKXFormExpressionBuilder::TabSheetFuncParam));
+                    }),
+              "Abs(2+3)");
+
+    AnsiString expression = "old";
+    bool nestedShown = false;
+    PushModalAnswer([&](QDialog& dialog) {
+        auto& b = static_cast<TKXFormExpressionBuilder&>(dialog);
+        QPushButton* more = openArgument(b);
+        QTimer::singleShot(0, &b, [&] {
+            QWidget* nested = QApplication::activeModalWidget();
+            nestedShown = nested && nested != &b && nested->isVisible() && nested->isWindow();
+            if (nested && nested != &b) nested->grab().save("editors_nested_builder.png");
+            b.close();
+            // Were the nested builder still open, end it so that a failing test does not hang.
+            QTimer::singleShot(0, [] {
+                if (QWidget* still = QApplication::activeModalWidget()) still->close();
+            });
+        });
+        Click(more);
+        EXPECT_FALSE(b.isVisible());
+        return mrCancel;
+    });
+    EXPECT_FALSE(KXGetExpression({}, expression, nullptr, 0));
+    EXPECT_TRUE(nestedShown);
+    EXPECT_EQ(expression, "");
+}
+
+// Embedded in a window, the builder ends as Cancel when that window is closed under it.
+TEST_F(DesignerEditorsTest, EmbeddedBuilderEndsWhenItsWindowCloses) {
+    QWidget host;
+    host.resize(440, 330);
+    host.show();
+    AnsiString expression = "old";
+    QTimer::singleShot(0, &host, [&] { host.close(); });
+    EXPECT_FALSE(KXGetExpression({}, expression, &host, 0));
+    EXPECT_EQ(expression, "");
+    EXPECT_TRUE(host.findChildren<TKXFormExpressionBuilder*>().isEmpty());
+}
+
+// Functions are listed ignoring case, each with its call and its description from the string
+// table; argument fields fill the argument box.
+TEST_F(DesignerEditorsTest, FunctionsAreSortedIgnoringCaseAndDescribed) {
+    Build(0, [](TKXFormExpressionBuilder& b) {
+        Click(b.btnFunction);
+        QStringList names;
+        for (int i = 0; i < b.FuncList->count(); ++i)
+            names << b.FuncList->item(i)->text();
+        EXPECT_LT(names.indexOf("Abs"), names.indexOf("AND"));
+        EXPECT_LT(names.indexOf("AND"), names.indexOf("Avg"));
+        EXPECT_LT(names.indexOf("FormatText"), names.indexOf("Frac"));
+        const std::pair<const char*, int> described[] = {{"Day", 47362},   {"Sum", 47425}, {"IIF", 47378},
+                                                         {"mrOK", 47397}, {"Pos", 47414}};
+        for (const auto& [name, number] : described) {
+            SCOPED_TRACE(name);
+            ClickRow(b.FuncList, name);
+            const QString text = cp936::ToUnicode(KXLoadText(number));
+            ASSERT_TRUE(text.contains('|'));
+            EXPECT_EQ(b.FuncName->text(), text.section('|', 0, 0));
+            EXPECT_EQ(b.FuncDescription->text(), text.section('|', 1));
+            EXPECT_FALSE(b.FuncDescription->text().isEmpty());
+        }
+        ClickRow(b.FuncList, "Copy");
+        EXPECT_EQ(b.FuncName->text(), QString::fromUtf8("COPY(<文字>,<起始位置>,<长度>)"));
+        Click(b.btnContinue);
+        const int room = b.ParamBox->viewport()->width();
+        for (const char* name : {"Argument1", "Argument2", "Argument3"}) {
+            auto* edit = b.findChild<QLineEdit*>(name);
+            ASSERT_TRUE(edit) << name;
+            EXPECT_EQ(edit->width(), room - 60) << name;
+            EXPECT_GT(edit->width(), 250) << name;
+        }
+        b.grab().save("editors_function_arguments.png");
+    });
 }
 
 TEST_F(DesignerEditorsTest, FieldPickerNamesFieldsAndSystemVariables) {
@@ -285,7 +394,71 @@ TEST_F(MemoEditorTest, TagButtonsWrapTheSelection) {
         Click(e.btnFont);
         EXPECT_EQ(cp936::FromUnicode(e.Memo->toPlainText()),
                   "<font face=\"DejaVu Sans\" size=\"12\" charset=\"134\" color=\"Red\"><b></b>x</font>");
-        e.grab().save("/tmp/i43_memo_editor.png");
+        e.grab().save("editors_memo_editor.png");
+        Click(e.btnCancel);
+    });
+}
+
+// A locked memo shows its text; typing, the tag and insert buttons and the Insert key change
+// nothing, none of their dialogs open, and OK leaves the object as it was.
+TEST_F(MemoEditorTest, LockedMemoCannotBeChangedThroughTheEditor) {
+    Memo->Restrictions |= 1 << kxrtDontModify;
+    EXPECT_EQ(Edit([](TKXEditorForm& e) {
+                  EXPECT_TRUE(e.Memo->isReadOnly());
+                  QTest::keyClick(e.Memo, Qt::Key_End);
+                  QTest::keyClicks(e.Memo, "typed");
+                  const auto answered = [](QDialog&) {
+                      ADD_FAILURE() << "a dialog opened for a locked memo";
+                      return mrCancel;
+                  };
+                  for (int i = 0; i < 4; ++i)
+                      PushModalAnswer(answered);
+                  for (QAbstractButton* button :
+                       std::initializer_list<QAbstractButton*>{e.btnBold, e.btnSub, e.btnFont, e.btnInsDBField, e.btnInsExpr})
+                      Click(button);
+                  QTest::keyClick(e.Memo, Qt::Key_Insert);
+                  QTest::keyClick(e.Memo, Qt::Key_A, Qt::ControlModifier);
+                  QTest::keyClick(e.Memo, Qt::Key_X, Qt::ControlModifier);
+                  EXPECT_EQ(PendingModalAnswers(), 4);
+                  ClearModalAnswers();
+                  EXPECT_EQ(e.Memo->toPlainText().toStdString(), "[Items.\"Name\"]");
+                  Click(e.btnOK);
+              }),
+              mrOk);
+    EXPECT_EQ(Memo->Memo().Text(), "[Items.\"Name\"]\r\n");
+    EXPECT_TRUE(Designer.Calls.isEmpty());
+    EXPECT_TRUE(Memo->GetDBFieldOnly());
+}
+
+// The status bar has its three panels; the font dialog speaks Chinese.
+TEST_F(MemoEditorTest, StatusBarPanelsAndFontDialogTexts) {
+    Edit([](TKXEditorForm& e) {
+        QList<QLabel*> panels;
+        for (int i = 0; i < 3; ++i)
+            panels << e.StatusBar->findChild<QLabel*>(QString("StatusPanel%1").arg(i));
+        ASSERT_FALSE(panels.contains(nullptr));
+        EXPECT_EQ(panels[0]->width(), 100);
+        EXPECT_EQ(panels[1]->width(), 100);
+        EXPECT_EQ(panels[2]->width(), 50);
+        EXPECT_LT(panels[0]->x(), panels[1]->x());
+        EXPECT_LT(panels[1]->x(), panels[2]->x());
+        QTest::keyClick(e.Memo, Qt::Key_End);
+        QApplication::processEvents();
+        EXPECT_EQ(panels[0]->text(), QString::fromUtf8("行:1列:15"));
+        PushModalAnswer([](QDialog& dialog) {
+            dialog.grab().save("editors_font_dialog.png");
+            QStringList texts{dialog.windowTitle()};
+            auto* form = dialog.findChild<QFormLayout*>();
+            for (int row = 0; form && row < form->rowCount(); ++row)
+                if (auto* label = form->itemAt(row, QFormLayout::LabelRole))
+                    texts << static_cast<QLabel*>(label->widget())->text();
+            for (QAbstractButton* button : dialog.findChild<QDialogButtonBox*>()->buttons())
+                texts << button->text();
+            EXPECT_EQ(texts.join(' '), QString::fromUtf8("字体 字体: 字号: 字符集: 颜色: 确认 取消"));
+            return mrCancel;
+        });
+        Click(e.btnFont);
+        EXPECT_EQ(PendingModalAnswers(), 0);
         Click(e.btnCancel);
     });
 }

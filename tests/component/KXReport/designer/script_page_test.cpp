@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTest>
+#include <QCheckBox>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 namespace {
@@ -52,8 +54,8 @@ TEST_F(ScriptPageTest, LeavingTheScriptTabCompilesFirst) {
     QString message;
     PushModalAnswer([&](QDialog& box) {
         message = static_cast<QMessageBox&>(box).text();
-        Designer.grab().save("/tmp/i43_script_error.png");
-        box.grab().save("/tmp/i43_script_error_box.png");
+        Designer.grab().save("editors_script_error.png");
+        box.grab().save("editors_script_error_box.png");
         return mrOk;
     });
     ClickTab(1);
@@ -177,6 +179,95 @@ TEST_F(ScriptPageTest, CodeTemplatesExpandAtTheCaret) {
         EXPECT_EQ(line * 100 + index, c.Name == std::string("tryf") ? 902 : 800 + c.Caret);
     }
     EXPECT_EQ(KXPascalTemplates()[5], "ifs * if (no begin/end) *if | then");
+}
+
+// The completion list drops down the templates whose names start with the word being typed,
+// after a pause or at once on Ctrl+J; keys narrow it, choose a row and expand its template.
+TEST_F(ScriptPageTest, CodeCompletionListsTheFittingTemplatesAndExpandsTheChosenOne) {
+    TKXSynEditor* editor = Designer.ScriptEditor;
+    QTreeWidget* list = editor->CompletionList();
+    const auto names = [list] {
+        QStringList result;
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            result << list->topLevelItem(i)->text(0);
+        return result;
+    };
+    const auto rowsHigh = [list] { return (list->height() - 2 * list->frameWidth()) / 13; };
+    editor->setFocus();
+    editor->setCursorPosition(8, 0);
+    QTest::keyClicks(editor, "if");
+    EXPECT_FALSE(list->isVisible()) << "not before the pause";
+    for (int waited = 0; !list->isVisible() && waited < 5000; waited += 50)
+        QTest::qWait(50);
+    ASSERT_TRUE(list->isVisible());
+    EXPECT_EQ(names(), (QStringList{"ifeb", "ife", "ifb", "ifs"}));
+    EXPECT_EQ(list->topLevelItem(1)->text(1), "if then (no begin/end) else (no begin/end)");
+    EXPECT_EQ(rowsHigh(), 4);
+    EXPECT_GE(list->y(), editor->viewport()->mapToGlobal(QPoint(0, 0)).y());
+    Designer.grab().save("editors_code_completion_script.png");
+    list->grab().save("editors_code_completion.png");
+    QTest::keyClick(editor, Qt::Key_E);
+    EXPECT_EQ(names(), (QStringList{"ifeb", "ife"}));
+    QTest::keyClick(editor, Qt::Key_Down);
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_EQ(editor->text(8).toStdString(), "if  then\r\n");
+    EXPECT_EQ(editor->text(9).toStdString(), "\r\n");
+    EXPECT_EQ(editor->text(10).toStdString(), "else\r\n");
+    int line = 0, index = 0;
+    editor->getCursorPosition(&line, &index);
+    EXPECT_EQ(line * 100 + index, 803);
+
+    // Ctrl+J on no word lists every template, 8 rows at a time; Page Down and Tab choose.
+    Designer.LoadScript();
+    editor->setCursorPosition(8, 0);
+    QTest::keyClick(editor, Qt::Key_J, Qt::ControlModifier);
+    ASSERT_TRUE(list->isVisible());
+    EXPECT_EQ(list->topLevelItemCount(), 22);
+    EXPECT_EQ(rowsHigh(), 8);
+    QTest::keyClick(editor, Qt::Key_PageDown);
+    EXPECT_EQ(list->currentItem()->text(0), "forb");
+    QTest::keyClick(editor, Qt::Key_Tab);
+    EXPECT_EQ(editor->text(8).toStdString(), "for  :=  to  do\r\n");
+
+    // Esc and a key that ends the word close it and leave the text as typed.
+    Designer.LoadScript();
+    editor->setCursorPosition(8, 0);
+    QTest::keyClicks(editor, "w");
+    QTest::keyClick(editor, Qt::Key_J, Qt::ControlModifier);
+    EXPECT_EQ(names(), (QStringList{"whiles", "whileb", "withs", "withb"}));
+    QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_FALSE(list->isVisible());
+    QTest::keyClick(editor, Qt::Key_J, Qt::ControlModifier);
+    QTest::keyClicks(editor, "x");
+    EXPECT_FALSE(list->isVisible()) << "no template starts with wx";
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    QTest::keyClick(editor, Qt::Key_J, Qt::ControlModifier);
+    QTest::keyClick(editor, Qt::Key_Space);
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_EQ(editor->text(8).toStdString(), "w \r\n");
+
+    // A read-only script offers nothing.
+    Designer.LoadScript();
+    editor->setReadOnly(true);
+    editor->setCursorPosition(8, 0);
+    QTest::keyClick(editor, Qt::Key_J, Qt::ControlModifier);
+    EXPECT_FALSE(list->isVisible());
+    editor->setReadOnly(false);
+}
+
+TEST_F(ScriptPageTest, SearchDialogsSpeakChinese) {
+    Designer.FindInScript(true);
+    TKXScriptSearchDialog* dialog = Designer.ReplaceDialog;
+    QStringList texts{dialog->windowTitle(), dialog->MatchCaseBox->text(), dialog->FindButton->text(),
+                      dialog->ReplaceButton->text(), dialog->ReplaceAllButton->text(),
+                      dialog->findChild<QPushButton*>("Close")->text()};
+    EXPECT_EQ(texts.join(' '), QString::fromUtf8("替换 区分大小写 查找下一个 替换 替换所有的 关闭"));
+    dialog->grab().save("editors_replace_dialog.png");
+    dialog->hide();
+    Designer.FindInScript(false);
+    EXPECT_EQ(Designer.FindDialog->windowTitle(), QString::fromUtf8("查找"));
+    Designer.FindDialog->hide();
 }
 
 TEST_F(ScriptPageTest, InsertFieldsSplitStaysWithinItsBounds) {

@@ -34,6 +34,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -581,6 +582,36 @@ TEST_F(PictureDialogTest, DamagedFileShowsTheErrorAndChangesNothing) {
     SetExceptionHandler(previous);
     EXPECT_FALSE(shown.empty());
     EXPECT_EQ(view->Picture().Width(), width);
+}
+
+// A PNG file is no picture kind a report stores: it is refused with the string table's Chinese
+// message naming its extension, and the picture stays as it was.
+TEST_F(PictureDialogTest, PngFileIsRefusedInChinese) {
+    QTemporaryDir folder;
+    const QString png = folder.filePath("photo.png");
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(png));
+    auto* view = new TKXPictureView;
+    view->SetParentPage(Page);
+    view->Picture().LoadFromFile(KX_TEST_FIXTURES "/graphics/bmp24.bmp");
+    std::string shown;
+    TExceptionHandler previous = SetExceptionHandler([&](const std::exception& e) { shown = e.what(); });
+    TKXPictureEditorForm form;
+    Designer.Calls.clear();
+    Edit<TKXPictureEditorForm>(form, view, [&](TKXPictureEditorForm& f) {
+        PushModalAnswer([&](QDialog& dialog) {
+            ChooseFile(static_cast<QFileDialog&>(dialog), png);
+            return mrOk;
+        });
+        Click(f.LoadButton);
+        EXPECT_EQ(f.Picture().Graphic()->ClassName(), std::string("TBitmap"));
+        Click(f.CancelButton);
+    });
+    SetExceptionHandler(previous);
+    EXPECT_EQ(cp936::ToUnicode(shown), U("不能识别的图片文件扩展名 (.png)，只能装入 BMP、ICO、WMF、EMF 和 JPG 图片。"));
+    EXPECT_EQ(view->Picture().Graphic()->ClassName(), std::string("TBitmap"));
+    EXPECT_TRUE(Designer.Calls.isEmpty());
 }
 
 TEST_F(PictureDialogTest, PageBackgroundAndCallerPicture) {

@@ -643,6 +643,43 @@ TEST_F(InspectorTest, TheComboBoxListsThePageObjectsAndPickingOneSelectsIt) {
     EXPECT_EQ(picked, "Memo2");
 }
 
+// Picking a band in the combo box while a memo was shown names the band's class in the header,
+// as the designer reports it for the object it then selects.
+TEST_F(InspectorTest, TheHeaderNamesTheClassOfTheObjectPickedInTheComboBox) {
+    TKXMemoView* memo = Memo("Memo1");
+    auto* band = AddBand<TKXBandReportTitle>(*Page, "ReportTitle1", 0);
+    ShowInspector({memo});
+    Insp->OnGetObjects = [&](TKXInspForm*, TStrings& list) {
+        for (TKXView* view : Page->ViewObjects())
+            list.Add(view->Name());
+    };
+    Insp->OnSelectObject = [&](TKXInspForm*, const AnsiString& name) {
+        TKXView* view = Page->FindObject(name);
+        ASSERT_TRUE(view);
+        Insp->Clear();
+        Insp->Add(view);
+        Insp->SetCurrentObject(view->ClassName(), view->Name());
+    };
+    Insp->SetCurrentObject(memo->ClassName(), "Memo1");
+    QComboBox* combo = Insp->ObjectCombo();
+    QTest::mouseClick(combo, Qt::LeftButton);
+    QAbstractItemView* view = combo->view();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->visualRect(view->model()->index(combo->findText("ReportTitle1"), 0)).center());
+    EXPECT_EQ(combo->currentText(), "ReportTitle1");
+    EXPECT_EQ(Insp->CurrentClassName(), band->ClassName());
+    combo->grab().save("editors_inspector_header.png");
+}
+
+// A hint that mentions formatting tags shows them as written.
+TEST_F(InspectorTest, HintsAreShownAsPlainText) {
+    ShowInspector({Memo("Memo1")});
+    Select("AllowHtmlTag");
+    EXPECT_TRUE(Insp->HintLabel()->text().contains("<b>"));
+    EXPECT_EQ(Insp->HintLabel()->textFormat(), Qt::PlainText);
+    Insp->grab().save("editors_inspector_hint.png");
+}
+
 // The inspector docked beside a page with a memo selected, localized names on.
 TEST_F(InspectorTest, Screenshot) {
     const std::map<int, const char*> texts = {{50001, "AutoWidth=自动宽度;如果内容过多，可以自动变宽"},
@@ -678,7 +715,7 @@ TEST_F(InspectorTest, Screenshot) {
         QTest::mouseClick(&grid, Qt::LeftButton, {}, QPoint(left.right() - 8, left.center().y()));
         EXPECT_EQ(insp->NameLabel()->text(), QString::fromUtf8("左边"));
         const QImage shot = designer.grab().toImage();
-        shot.save("/tmp/i44_inspector.png");
+        shot.save("editors_inspector.png");
         EXPECT_FALSE(shot.isNull());
     }
     KXLocalizedPropertyNames = false;
