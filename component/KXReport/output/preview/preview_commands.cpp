@@ -8,8 +8,8 @@
 #include "core/export/export_filter.h"
 #include "core/printer/paper.h"
 #include "output/export/xls_export.h"
-#include "output/print/page_setup.h"
 #include "output/preview/preview_view.h"
+#include "output/print/page_setup.h"
 #include "output/print/print_dialog.h"
 #include "platform/forms/common_dialogs.h"
 #include "platform/forms/modal_dialogs.h"
@@ -84,7 +84,8 @@ constexpr int CannotCreateFileText = 47510;
 
 // An export whose file cannot be made (its folder does not exist, or may not be written) says
 // so in the product's words and names the file; the filter may have changed its extension.
-void ExportNamingTheFile(TKXPreviewReport& report, TKXCustomExportFilter* filter, const AnsiString& fileName) {
+void ExportNamingTheFile(TKXPreviewReport& report, TKXCustomExportFilter* filter,
+                         const AnsiString& fileName) {
     try {
         report.ExportTo(filter, fileName);
     } catch (const EFCreateError&) {
@@ -222,7 +223,8 @@ void TKXVirtualPreview::SavePages(const AnsiString& fileName, int filterIndex) {
     ReattachView reattach(*this, false, true);
     if (filterIndex > 1) {
         const TKXExportFilterInfo& entry = KXGetExportFilterInfo(filterIndex - 2);
-        ExportNamingTheFile(*FPreviewReport, entry.Filter, WithExtension(fileName, entry.FilterExt.substr(1)));
+        ExportNamingTheFile(*FPreviewReport, entry.Filter,
+                            WithExtension(fileName, entry.FilterExt.substr(1)));
         return;
     }
     KXSavePreparedReport(FPreviewReport->EndPages(), WithExtension(fileName, ".kxp"));

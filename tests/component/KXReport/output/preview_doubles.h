@@ -4,9 +4,9 @@
 // build that adds pages on a timer and tells the preview as the build driver does.
 #include "component/KXReport/core/storage/plain_reports.h"
 #include "core/base/persistent.h"
-#include "core/report/preview_base.h"
 #include "core/objects/memo_view.h"
 #include "core/printer/paper.h"
+#include "core/report/preview_base.h"
 #include "core/storage/end_pages.h"
 #include "output/preview/preview_view.h"
 #include "platform/rtl/codepage.h"

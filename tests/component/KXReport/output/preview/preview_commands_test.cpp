@@ -172,9 +172,8 @@ TEST_F(PreviewCommandsTest, APageSetupRebuildForgetsTheHit) {
     Show(2);
     Report.IsBuilt = true;
     View.SetZoom(100);
-    PushModalAnswer(AcceptWith([](QDialog& dialog) {
-        dialog.findChild<QLineEdit*>("edtSearchTxt")->setText("page");
-    }));
+    PushModalAnswer(
+        AcceptWith([](QDialog& dialog) { dialog.findChild<QLineEdit*>("edtSearchTxt")->setText("page"); }));
     View.Find();
     ASSERT_TRUE(View.Found);
     ASSERT_FALSE(DrawnHitBox(View).isNull());
@@ -196,7 +195,9 @@ TEST_F(PreviewCommandsTest, APageSetupRebuildForgetsTheHit) {
 // A report whose export makes its file as the export driver does.
 class FileMakingReport : public PreviewReport {
   public:
-    void ExportTo(TKXCustomExportFilter*, const AnsiString& fileName) override { TFileStream file(fileName, fmCreate); }
+    void ExportTo(TKXCustomExportFilter*, const AnsiString& fileName) override {
+        TFileStream file(fileName, fmCreate);
+    }
 };
 
 // An export into a folder that does not exist says so in the product's words, naming the file.

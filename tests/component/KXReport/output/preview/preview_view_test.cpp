@@ -467,7 +467,6 @@ TEST(PreviewSearch, TheHitsBoxFollowsTheZoomAndTheScroll) {
     bar.SetPosition(bar.Position() + 37);
     QCoreApplication::processEvents();
     EXPECT_EQ(DrawnHitBox(view), ExpectedHitBox(view));
-    view.DrawPanel()->grab().save(QDir::temp().filePath("kx-preview-hit-after-zoom.png"));
 }
 
 // In a view of two pages a row, the page asked for is the current one, also when it shares its
