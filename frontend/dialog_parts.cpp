@@ -4,9 +4,11 @@
 
 #include "output/controls/dialog_support.h"
 
+#include "core/base/resource_manager.h"
 #include "platform/forms/modal_dialogs.h"
 #include "platform/hostlib/host_services.h"
 #include "platform/rtl/codepage.h"
+#include "platform/rtl/exceptions.h"
 #include "platform/rtl/message_loop.h"
 
 #include <QApplication>
@@ -198,9 +200,29 @@ void KXPlaceLayoutGrid(QDialog& form, QWidget* panel, TKXLayoutGrid& grid) {
     layout->addWidget(&grid);
 }
 
+namespace {
+
+constexpr int ReadOnlyDatabaseText = 47511;
+
+bool SaysReadOnly(const char* message) {
+    const QString text = cp936::ToUnicode(message).toLower();
+    return text.contains("readonly") || text.contains("read-only") || text.contains("read only");
+}
+
+} // namespace
+
+void KXPostLayoutRow(TZNAdoQuery& table) {
+    try {
+        table.Post();
+    } catch (const EDatabaseError& e) {
+        if (!SaysReadOnly(e.what())) throw;
+        throw EDatabaseError(KXLoadText(ReadOnlyDatabaseText));
+    }
+}
+
 void KXConnectSaveAndCancel(TZNAdoQuery& table, QToolButton* save, QToolButton* cancel) {
     KXOnClick(save, [&table] {
-        if (table.State() == dsEdit || table.State() == dsInsert) table.Post();
+        if (table.State() == dsEdit || table.State() == dsInsert) KXPostLayoutRow(table);
     });
     KXOnClick(cancel, [&table] {
         if (table.State() == dsEdit || table.State() == dsInsert) table.Cancel();

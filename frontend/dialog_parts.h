@@ -31,6 +31,20 @@ void KXSetDialogFont(QWidget& widget, int points);
 // Centres the dialog on the host's main window (or the screen without one).
 void KXCentreOnHost(QDialog& dialog);
 
+// Sets a flag for the life of the object; the value it had comes back afterwards, also when
+// the command raised.
+class TKXScopedFlag {
+  public:
+    TKXScopedFlag(bool& flag, bool value) : FFlag(flag), FSaved(flag) { flag = value; }
+    ~TKXScopedFlag() { FFlag = FSaved; }
+    TKXScopedFlag(const TKXScopedFlag&) = delete;
+    TKXScopedFlag& operator=(const TKXScopedFlag&) = delete;
+
+  private:
+    bool& FFlag;
+    bool FSaved;
+};
+
 // Sees the keys of every control of `dialog` before the control does: a key of the table
 // clicks its button while that button is enabled; the key then goes on to the control.
 class TKXKeyPreview : public QObject {
@@ -67,6 +81,9 @@ void KXSetUpPrintFormatForm(QDialog& form, const char* name, int width, int heig
 void KXPlaceLayoutGrid(QDialog& form, QWidget* panel, TKXLayoutGrid& grid);
 // Save posts and Cancel cancels the layout table's pending edit or insert.
 void KXConnectSaveAndCancel(TZNAdoQuery& table, QToolButton* save, QToolButton* cancel);
+// Posts the layout table's pending edit or insert. A database that may not be written says so
+// in the product's words; the row stays in its edit, to be saved again or cancelled.
+void KXPostLayoutRow(TZNAdoQuery& table);
 
 // The panel buttons both dialogs have, and the keys that click them: Esc, F2, F3, F5 to F10.
 struct TKXPrintFormatButtons {

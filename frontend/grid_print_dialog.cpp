@@ -157,6 +157,8 @@ void TFrmKXPrintdlgForGrid::CopyHostVariables() {
 }
 
 void TFrmKXPrintdlgForGrid::DesignOrPreview(bool design) {
+    if (design && FDesigning) return;
+    const TKXScopedFlag designing(FDesigning, design);
     FGrid->CommitEdit();
     if (design) FPrinter->SetTitleRow(FTable->FieldByName("report_name")->AsString());
     LoadCurrentLayout();
@@ -168,7 +170,7 @@ void TFrmKXPrintdlgForGrid::DesignOrPreview(bool design) {
         report.DesignReport();
     FTable->Edit();
     report.SaveToBlobField(ReportData(*FTable));
-    FTable->Post();
+    KXPostLayoutRow(*FTable);
 }
 
 void TFrmKXPrintdlgForGrid::BtnPrintClick() {

@@ -41,6 +41,7 @@ class TFrmKXPrintdlgForGrid : public TComponent {
     void SpeedButton7Click();
 
   private:
+    bool FDesigning = false; // a designer is opening or open: design does nothing
     std::unique_ptr<QDialog> FForm;
     std::unique_ptr<TKXGridPrinter> FPrinter;
     TZNAdoQuery* FTable;

@@ -49,7 +49,17 @@ class PrintDBGridPrinter : public TKXGridPrinter {
     TKXVariables& PlusZnKXVar() override { return FPrint->PlusZnKXVar(); }
     TKXLayoutRunner& EngineReport() override { return *FEngine; }
     TKXVariables* EngineVariables() override { return &FPrint->GetReport().Dictionary().Variables(); }
-    void ShowReport() override { FPrint->ShowReport(); }
+    // The report built from the grid previews and prints under the caption of the grid's form.
+    // The title is set for this build only: a grid layout designed afterwards keeps none.
+    void ShowReport() override {
+        AnsiString& title = FPrint->ReportSettings().ReportTitle;
+        title = GridFormCaption();
+        struct Forget {
+            AnsiString& Title;
+            ~Forget() { Title.clear(); }
+        } forget{title};
+        FPrint->ShowReport();
+    }
     void DesignReport() override { FPrint->DesignReport(); }
 
   private:

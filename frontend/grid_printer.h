@@ -24,7 +24,7 @@ class TKXGridPrinter {
     // The report that runs the stored layouts, and its dictionary's variables (null for none).
     virtual TKXLayoutRunner& EngineReport() = 0;
     virtual TKXVariables* EngineVariables() = 0;
-    // Builds the report from the grid and previews it.
+    // Builds the report from the grid and previews it, titled with the grid form's caption.
     virtual void ShowReport() = 0;
     // Clears the engine report, builds it from the grid and opens the grid designer on it.
     virtual void DesignReport() = 0;

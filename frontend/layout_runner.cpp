@@ -1,5 +1,6 @@
 #include "frontend/layout_runner.h"
 
+#include "core/base/resource_manager.h"
 #include "core/datasource/dictionary.h"
 #include "core/report/report.h"
 #include "designer/grid/grid_designer_files.h"
@@ -8,6 +9,8 @@
 #include <utility>
 
 namespace {
+
+constexpr int UntitledText = 47209;
 
 TKXLayoutRunnerFactory& InstalledFactory() {
     static TKXLayoutRunnerFactory factory;
@@ -19,8 +22,14 @@ class ReportRunner : public TKXLayoutRunner {
   public:
     explicit ReportRunner(TKXReport& report) : FReport(report) {}
     void LoadFromBlobField(TBlobField& field) override { FReport.LoadFromBlobField(field); }
+    // A band layout's own title comes first; the name stands in for a file name, so a layout
+    // without a title previews and prints under its name rather than as "Untitled". The file
+    // name is no part of the stored layout.
     void SetLayoutName(const AnsiString& name) override {
-        if (dynamic_cast<TKXGridReport*>(&FReport)) FReport.ReportInfo.Title = name;
+        if (dynamic_cast<TKXGridReport*>(&FReport))
+            FReport.ReportInfo.Title = name;
+        else
+            FReport.FileName = name.empty() ? KXLoadText(UntitledText) : name;
     }
     void SaveToBlobField(TBlobField& field) override { FReport.SaveToBlobField(field); }
     void ShowReport() override { FReport.ShowReport(); }

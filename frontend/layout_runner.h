@@ -24,7 +24,8 @@ class TKXLayoutRunner {
     // An empty blob gives an empty layout.
     virtual void LoadFromBlobField(TBlobField& field) = 0;
     // The name of the loaded layout's row. A grid layout keeps no title of its own: the name is
-    // the title of its preview and print job. A band layout keeps its own title.
+    // the title of its preview and print job. A band layout keeps its own title; without one the
+    // name takes its place.
     virtual void SetLayoutName(const AnsiString& /*name*/) {}
     virtual void SaveToBlobField(TBlobField& field) = 0;
     // Builds and previews the loaded layout modally.

@@ -241,6 +241,8 @@ void TFrmKXPrintdlg::BtnPrintClick() {
 // at once. Designing without a row designs a grid layout and starts a new row, which is marked
 // as a grid layout to match.
 void TFrmKXPrintdlg::DesignOrPreview(bool design) {
+    if (design && FDesigning) return;
+    const TKXScopedFlag designing(FDesigning, design);
     FGrid->CommitEdit();
     TKXLayoutRunner& report = CurrentReport();
     LoadCurrentLayout(report);
@@ -273,7 +275,7 @@ void TFrmKXPrintdlg::WriteDesignedLayout(TKXLayoutRunner& report, bool startsRow
     if (startsRow && &report == FGridReport.get()) FTable->FieldByName("rpttype")->SetAsString(GridKind());
     if (FTable->State() == dsInsert) AddFieldAliases(report);
     report.SaveToBlobField(ReportData(*FTable));
-    FTable->Post();
+    KXPostLayoutRow(*FTable);
 }
 
 void TFrmKXPrintdlg::AddFieldAliases() {

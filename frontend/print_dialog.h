@@ -61,6 +61,7 @@ class TFrmKXPrintdlg : public TComponent, public TKXXLSMailSource {
     TDataSet* OpenBusinessQuery(const AnsiString& sql, const AnsiString& code) override;
 
   private:
+    bool FDesigning = false; // a designer is opening or open: design does nothing
     std::unique_ptr<QDialog> FForm;
     TZNAdoQuery* FTable;
     TDataSource* FDataSource;

@@ -9,6 +9,7 @@
 #include "grid/print_db_grid.h"
 
 #include "platform/db/db_grid.h"
+#include "platform/db/sql_text.h"
 #include "platform/hostlib/host_schema.h"
 #include "platform/hostlib/host_services.h"
 #include "platform/rtl/codepage.h"
@@ -57,6 +58,27 @@ bool HasRows(TADOConnection& connection, const char* table) {
     QSqlQuery query(connection.Database());
     Exec(query, QString("SELECT COUNT(*) FROM ") + table);
     return query.next() && query.value(0).toInt() > 0;
+}
+
+// SQLite's own words for a file that is damaged or is no database at all.
+bool SaysDamaged(const char* message) {
+    const QString text = QString::fromUtf8(message);
+    return text.contains("malformed") || text.contains("not a database");
+}
+
+// Runs steps on one database. A damaged SQLite file is named, with what the user can do about
+// it; the file itself is left as it is.
+template <class Steps> void OnDatabase(TADOConnection& connection, const char* role, Steps steps) {
+    try {
+        steps();
+    } catch (const EDatabaseError& e) {
+        const ConnectionSettings settings = ParseConnectionString(connection.ConnectionString());
+        if (settings.Driver != "QSQLITE" || !SaysDamaged(e.what())) throw;
+        throw EDatabaseError(cp936::FromUnicode(
+            Utf8("%1文件 %2 已损坏，无法打开。请用该文件的备份副本替换它，或者用 --data 指定另一个"
+                 "文件夹启动，在那里建立新的数据库。损坏的文件没有被改动。")
+                .arg(Utf8(role), QDir::toNativeSeparators(settings.DatabaseName))));
+    }
 }
 
 QString Name(int n) {
@@ -126,11 +148,15 @@ HostData::HostData(const QString& folder) {
                 .arg(QDir::toNativeSeparators(folder), QString::fromStdString(error.message()))));
     System.SetConnectionString(HostConnectionString(folder, "System", "system.db"));
     Business.SetConnectionString(HostConnectionString(folder, "Business", "library.db"));
-    ZNCreateSystemTables(System);
-    CreateBusinessTables();
-    if (!HasRows(Business, "books")) FillBusinessTables();
-    if (!HasRows(System, "report_module_kx")) StoreSampleLayouts();
-    if (!HasRows(System, "report_print_kx")) StoreSampleGridLayouts();
+    OnDatabase(System, "系统数据库", [&] { ZNCreateSystemTables(System); });
+    OnDatabase(Business, "业务数据库", [&] {
+        CreateBusinessTables();
+        if (!HasRows(Business, "books")) FillBusinessTables();
+    });
+    OnDatabase(System, "系统数据库", [&] {
+        if (!HasRows(System, "report_module_kx")) StoreSampleLayouts();
+        if (!HasRows(System, "report_print_kx")) StoreSampleGridLayouts();
+    });
 }
 
 void HostData::CreateBusinessTables() {

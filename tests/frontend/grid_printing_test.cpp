@@ -173,8 +173,11 @@ TEST_F(GridPrintingTest, ALayoutBuiltFromTheGridPrintsEveryRowToPdf) {
 }
 
 // Without a stored layout the direct call previews the report built from the grid, titled with
-// the caption of the form that owns the grid's dataset, and reports nothing printed.
+// the caption of the form that owns the grid's dataset (its title row, the preview's caption,
+// the name the PDF printer proposes and the PDF's title), and reports nothing printed.
 TEST_F(GridPrintingTest, ADirectCallPreviewsTheGridUnderItsFormsCaption) {
+    KXPrinter().FileName.clear();
+    QString caption, proposed;
     TZNForm form;
     form.SetName("FrmLoans");
     form.Caption = KX_ANSI("借阅记录");
@@ -198,10 +201,17 @@ TEST_F(GridPrintingTest, ADirectCallPreviewsTheGridUnderItsFormsCaption) {
         TKXPreview& tools = *dynamic_cast<TKXPreviewForm&>(window).Preview();
         design = tools.ToolVisible(ptDesign);
         spreadsheet = tools.ToolVisible(ptSpreadsheet);
+        caption = window.windowTitle();
+        PushModalAnswer(AcceptWith()); // the print dialog
+        PushModalAnswer(SaveFileAs(proposed, FPdf));
+        QTest::mouseClick(tools.Button(ptPrint), Qt::LeftButton);
         return mrCancel;
     });
     EXPECT_FALSE(PrintForGrid("", true));
     EXPECT_EQ(title, KX_ANSI("借阅记录"));
+    EXPECT_EQ(caption, QString::fromUtf8("预览 - 借阅记录"));
+    EXPECT_EQ(proposed, QString::fromUtf8("借阅记录.pdf"));
+    EXPECT_EQ(PdfTitle(FPdf), QString::fromUtf8("借阅记录"));
     EXPECT_GE(pages, 2);
     // Every preview command, the spreadsheet export among them.
     EXPECT_TRUE(design);

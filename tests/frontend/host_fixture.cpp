@@ -11,6 +11,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
 #include <QTableView>
@@ -284,6 +286,25 @@ void TypeIntoGrid(QDialog& dialog, int row, int column, const QString& text, Qt:
     QTest::keyClicks(editor, text);
     QTest::keyClick(editor, key);
     QApplication::processEvents(); // the view commits the typed value from a queued call
+}
+
+TModalAnswer SaveFileAs(QString& proposed, const QString& path) {
+    return [&proposed, path](QDialog& dialog) {
+        auto& files = dynamic_cast<QFileDialog&>(dialog);
+        const QStringList selected = files.selectedFiles();
+        proposed = selected.isEmpty() ? QString() : QFileInfo(selected.first()).fileName();
+        files.findChild<QLineEdit*>("fileNameEdit")->setText(path);
+        return mrOk;
+    };
+}
+
+QString PdfTitle(const QString& file) {
+    QProcess process;
+    process.start("pdfinfo", {file});
+    process.waitForFinished(60000);
+    for (const QString& line : QString::fromUtf8(process.readAllStandardOutput()).split('\n'))
+        if (line.startsWith("Title:")) return line.mid(6).trimmed();
+    return {};
 }
 
 void ExpectSizeWithEveryButton(QDialog& dialog, QSize size) {

@@ -92,6 +92,11 @@ TModalAnswer Drive(std::function<void(QDialog&)> steps);
 // Types a value into a cell of the dialog's grid as a user does: double-click, type, then a
 // key pressed in the cell (Enter, or a key of the dialog's buttons).
 void TypeIntoGrid(QDialog& dialog, int row, int column, const QString& text, Qt::Key key = Qt::Key_Return);
+// An answer for the save dialog of a printer that writes files: keeps the name it proposes
+// (without its folder) and saves to `path` instead.
+TModalAnswer SaveFileAs(QString& proposed, const QString& path);
+// The title a PDF file gives in its information, read with poppler's pdfinfo.
+QString PdfTitle(const QString& file);
 // The print-format dialog has its stated size, and every button of its top panel shows whole.
 void ExpectSizeWithEveryButton(QDialog& dialog, QSize size);
 

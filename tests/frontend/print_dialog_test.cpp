@@ -13,16 +13,18 @@
 #include "core/export/report_designer.h"
 #include "core/objects/memo_view.h"
 #include "core/pages/page.h"
+#include "core/printer/printer.h"
 #include "core/report/report.h"
 #include "designer/controls/tab_control.h"
-#include "designer/workarea/work_space.h"
 #include "designer/grid/grid_designer.h"
+#include "designer/workarea/work_space.h"
 #include "grid/grid.h"
 #include "grid/grid_report.h"
 #include "output/controls/toolbar_controls.h"
 #include "output/preview/preview_form.h"
 #include "output/preview/report_windows.h"
 #include "output/print/print_dialog.h"
+#include "platform/printing/qt_print_system.h"
 #include "support/band_designer_driver.h"
 #include "support/idle_windows.h"
 
@@ -44,6 +46,7 @@
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -430,8 +433,9 @@ class InstalledBandDesigner {
     const TClassInfo* FPrevious;
 };
 
-std::string LayoutWithMemo() {
+std::string LayoutWithMemo(const AnsiString& title = {}) {
     TKXReport report;
+    report.ReportInfo.Title = title;
     TKXReportPage* page = report.Pages().AddReportPage();
     page->SetName("Page1");
     auto* memo = new TKXMemoView;
@@ -512,6 +516,42 @@ TEST_P(PrintDialogTest, ClosingTheBandDesignerWithoutSavingKeepsTheStoredLayout)
     PushModalAnswer(Reply(mrNo));
     EXPECT_FALSE(PrintForReturn("books"));
     EXPECT_EQ(FHost->LayoutData("books", "list"), layout);
+}
+
+// "设计F5" pressed again while the designer is open opens no second designer, neither then nor
+// after the first one closed.
+TEST_P(PrintDialogTest, DesignPressedAgainWhileTheDesignerIsOpenDoesNothing) {
+    InstalledBandDesigner designer;
+    FHost->AddLayout("books", 1, "list", Band, LayoutWithMemo());
+    QDialog* printFormat = nullptr;
+    std::vector<QWidget*> opened;
+    // Notes every designer window that shows; one after the first is closed, so that the test
+    // ends however the dialog behaves.
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* form = dynamic_cast<TKXDesignerForm*>(KXCurrentDesigner);
+        if (!form || !form->isVisible()) return;
+        if (std::find(opened.begin(), opened.end(), form) == opened.end()) opened.push_back(form);
+        if (form == opened.front()) return;
+        form->SetModified(false);
+        form->close();
+    });
+    watch.start();
+    const auto driver = WhenBandDesignerShows([&](TKXDesignerForm& form) {
+        Press(*printFormat, Qt::Key_F5);
+        QTest::qWait(50);
+        EXPECT_EQ(KXCurrentDesigner, &form);
+    });
+    PushModalAnswer(Drive([&](QDialog& dialog) {
+        printFormat = &dialog;
+        Press(dialog, Qt::Key_F9);
+        Press(dialog, Qt::Key_F5);
+        QTest::qWait(50);
+    }));
+    PushModalAnswer(Password("20240601"));
+    EXPECT_FALSE(PrintForReturn("books"));
+    EXPECT_EQ(opened.size(), 1u);
 }
 
 // A designer window that notes the report it was opened on and closes at once.
@@ -630,8 +670,82 @@ TEST_P(PrintDialogTest, ThePreviewAndThePrintDialogShowTheDialogsSettings) {
     EXPECT_TRUE(PrintForReturn("books"));
     EXPECT_FALSE(collated);
     EXPECT_NE(masterRecords, nullptr);
-    // A grid layout's preview is titled by the layout's name, a band layout's by its own title.
-    EXPECT_EQ(shown, (Rows{"预览 - Untitled: spreadsheet print", "预览 - cards: print"}));
+    // A grid layout's preview is titled by the layout's name, a band layout's by its own title
+    // and, as this one has none, by its name.
+    EXPECT_EQ(shown, (Rows{"预览 - list: spreadsheet print", "预览 - cards: print"}));
+}
+
+// A band layout without a title of its own, as one designed new here is, previews and prints
+// under its row's name: the preview's caption, the name the PDF printer proposes and the PDF's
+// title. A layout with a title keeps it.
+TEST_P(PrintDialogTest, ALayoutWithoutATitleGoesByItsName) {
+    FHost->AddLayout("books", 1, KX_ANSI("借阅清单"), Band, LayoutWithMemo());
+    FHost->AddLayout("books", 2, "list", Band, LayoutWithMemo(KX_ANSI("图书清单")));
+    TKXPrinter& printer = KXPrinter();
+    const int previous = printer.PrinterIndex;
+    printer.SetPrinterIndex(KXPrinterList().Printers.IndexOf(PdfPrinterName()));
+    QTemporaryDir dir;
+    Rows captions;
+    QStringList proposed, titles;
+    auto preview = [&](QDialog& window) {
+        captions.push_back(window.windowTitle().toStdString());
+        return mrCancel;
+    };
+    auto print = [&](int row) {
+        return [&, row](QDialog& dialog) {
+            auto* grid = dialog.findChild<QTableView*>("DBGrid1");
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                              grid->visualRect(grid->model()->index(row, 1)).center());
+            PushModalAnswer(preview);
+            Press(dialog, Qt::Key_F7);
+            const QString pdf = dir.filePath(QString("%1.pdf").arg(row));
+            PushModalAnswer(AcceptWith()); // the print dialog
+            KXPrinter().FileName.clear();  // a job asks for its file
+            proposed << QString();
+            PushModalAnswer(SaveFileAs(proposed.back(), pdf));
+            Press(dialog, Qt::Key_F8);
+            titles << PdfTitle(pdf);
+        };
+    };
+    PushModalAnswer(Drive([&](QDialog& dialog) {
+        print(0)(dialog);
+        print(1)(dialog);
+    }));
+    EXPECT_TRUE(PrintForReturn("books"));
+    printer.SetPrinterIndex(previous);
+    EXPECT_EQ(captions, (Rows{"预览 - 借阅清单", "预览 - 图书清单"}));
+    EXPECT_EQ(proposed, (QStringList{QString::fromUtf8("借阅清单.pdf"), QString::fromUtf8("图书清单.pdf")}));
+    EXPECT_EQ(titles, (QStringList{QString::fromUtf8("借阅清单"), QString::fromUtf8("图书清单")}));
+}
+
+// A save into a system database that may not be written says so in the product's words; the
+// dialog goes on with the row still being edited, and Cancel drops it.
+TEST_P(PrintDialogTest, SavingIntoAReadOnlyDatabaseSaysSo) {
+    if (std::string(GetParam()) != "sqlite") GTEST_SKIP() << "a read-only SQLite file";
+    RecordingRunners runners(FLog);
+    FHost->AddLayout("books", 1, "list", Band, "L");
+    const AnsiString writable = FHost->System.ConnectionString();
+    FHost->System.SetConnectionString(writable + ";Mode=Read");
+    PushModalAnswer(Drive([&](QDialog& dialog) {
+        Press(dialog, Qt::Key_F9);
+        Press(dialog, Qt::Key_F2);
+        TypeIntoGrid(dialog, 1, 1, "cards");
+        Press(dialog, Qt::Key_F10);
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_TRUE(Button(dialog, "btnSave")->isEnabled()) << "the row is still being edited";
+        Press(dialog, Qt::Key_F6);
+        EXPECT_FALSE(Button(dialog, "btnSave")->isEnabled());
+    }));
+    PushModalAnswer(Password("20240601"));
+    EXPECT_FALSE(PrintForReturn("books"));
+    FHost->System.SetConnectionString(writable);
+    ASSERT_EQ(FErrors.size(), 1u);
+    EXPECT_EQ(
+        cp936::ToUnicode(FErrors[0]),
+        QString::fromUtf8("数据库不能写入（它是只读的），报表格式没有保存。请让管理员开放数据库的写入权限后再"
+                          "保存，或者按“取消”放弃修改。"));
+    FErrors.clear();
+    EXPECT_EQ(FHost->Rows("SELECT xh, report_name FROM report_module_kx"), Rows{"1|list"});
 }
 
 // A band stream in a row marked as a grid layout: the engine's message, then the print of the

@@ -7,10 +7,15 @@
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/exceptions.h"
 
+#include <QDir>
 #include <QFile>
 #include <QMessageBox>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <functional>
 #include <unistd.h>
 
 namespace {
@@ -40,15 +45,57 @@ QString ErrorBoxText(const QString& message) {
 
 } // namespace
 
-TEST(HostStart, DamagedSystemDatabaseIsShownInAnErrorBox) {
-    QTemporaryDir dir;
-    QFile file(dir.filePath("system.db"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray(4096, 'x'));
-    file.close();
-    const QString error = StartError(dir.path());
-    EXPECT_TRUE(error.contains("not a database")) << error.toStdString();
-    EXPECT_EQ(ErrorBoxText(error), error);
+QByteArray FileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A system database that is no database at all, or one whose pages are damaged: the error box
+// names the file and says what can be done, in Chinese, and the file is left as it was.
+TEST(HostStart, DamagedSystemDatabaseIsNamedInAnErrorBox) {
+    struct Case {
+        const char* Name;
+        std::function<void(const QString& path)> Damage;
+    };
+    const Case cases[] = {
+        {"no database",
+         [](const QString& path) {
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             file.write(QByteArray(4096, 'x'));
+         }},
+        {"damaged pages",
+         [](const QString& path) {
+             {
+                 QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "damage");
+                 db.setDatabaseName(path);
+                 ASSERT_TRUE(db.open());
+                 QSqlQuery query(db);
+                 ASSERT_TRUE(query.exec("CREATE TABLE report_module_kx (id INTEGER PRIMARY KEY, x TEXT)"));
+                 db.close();
+             }
+             QSqlDatabase::removeDatabase("damage");
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+             file.seek(100); // the first page's b-tree header, after the file header
+             file.write(QByteArray(60, '\xFF'));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("system.db");
+        c.Damage(path);
+        const QByteArray before = FileBytes(path);
+        const QString error = StartError(dir.path());
+        EXPECT_TRUE(error.startsWith(QString::fromUtf8("系统数据库文件 %1 已损坏").arg(path)))
+            << error.toStdString();
+        EXPECT_TRUE(error.contains(QString::fromUtf8("备份"))) << error.toStdString();
+        EXPECT_TRUE(error.contains("--data")) << error.toStdString();
+        EXPECT_FALSE(error.contains("malformed")) << error.toStdString();
+        EXPECT_EQ(ErrorBoxText(error), error);
+        EXPECT_EQ(FileBytes(path), before) << "the damaged file was changed";
+    }
 }
 
 // The folder's mode keeps others out; the superuser passes mode bits, so then a folder of the

@@ -7,6 +7,7 @@
 #include "core/objects/memo_view.h"
 #include "output/export/html_export_dialog.h"
 #include "platform/graphics/gdi_objects.h"
+#include "platform/rtl/codepage.h"
 #include "platform/rtl/file_utils.h"
 #include "platform/rtl/message_loop.h"
 #include "platform/rtl/number_format.h"
@@ -15,6 +16,7 @@
 
 #include <QByteArray>
 
+#include <cctype>
 #include <cmath>
 
 namespace {
@@ -66,6 +68,35 @@ namespace {
 constexpr int kHtmlFilterText = 47220; // "Html 文件"
 constexpr TColor kNoFill = 0x1FFFFFFF;
 constexpr const char* kBoundary = "===Test MHT by Velk===";
+
+// A part's name inside an MHT file as a browser writes it in a URL: UTF-8 with every byte but
+// letters, digits and "-._~" percent-escaped. A Chinese name then reads the same in the page's
+// IMG tag (code page 936) and in the part's header.
+AnsiString MHTName(const AnsiString& fileName) {
+    static const char digits[] = "0123456789ABCDEF";
+    AnsiString result;
+    for (const char c : cp936::ToUtf8(fileName)) {
+        const auto byte = uint8_t(c);
+        if (std::isalnum(byte) && byte < 0x80) {
+            result += c;
+        } else if (c == '-' || c == '.' || c == '_' || c == '~') {
+            result += c;
+        } else {
+            result += '%';
+            result += digits[byte >> 4];
+            result += digits[byte & 15];
+        }
+    }
+    return result;
+}
+
+// The absolute location of a part of an MHT file: the part's name alone under a host that
+// never resolves, so that the archive names no folder of the machine that wrote it. Browsers
+// serve such a location from the archive; a file URL they refuse.
+AnsiString MHTLocation(const AnsiString& fileName) {
+    return "http://kxreport.invalid/" + MHTName(fileName);
+}
+
 // The code page the engine's text is written in.
 constexpr int kAnsiCodePage = 936;
 
@@ -358,7 +389,8 @@ AnsiString TKXHTMExport::PictureTag(TKXIEMData& data) {
     }
     data.SetPicture(nullptr);
     if (AfterSaveGraphic) AfterSaveGraphic(this, viewName, index);
-    return "<IMG SRC=\"" + KXEscapeHTML(KXEscapeURL(name)) + "\" ALT=\"" + KXEscapeHTML(AltText) + "\">";
+    const AnsiString source = CreateMHTFile ? MHTName(name) : KXEscapeURL(name);
+    return "<IMG SRC=\"" + KXEscapeHTML(source) + "\" ALT=\"" + KXEscapeHTML(AltText) + "\">";
 }
 
 // Converts and writes the object's picture; answers the name the IMG tag refers to. The file
@@ -378,7 +410,7 @@ AnsiString TKXHTMExport::SavePicture(TKXIEMData& data) {
         const AnsiString part =
             AnsiString("--") + kBoundary + "\r\nContent-Type: image/" +
             (ExportImageFormat == ifBMP ? "bmp" : "jpeg") +
-            "\r\nContent-Transfer-Encoding: base64\r\nContent-Location:" + KXEscapeURL(fileName) +
+            "\r\nContent-Transfer-Encoding: base64\r\nContent-Location:" + MHTLocation(fileName) +
             "\r\n\r\n" + KXBase64Lines(bytes) + "\r\n";
         WriteString(*FPictureParts, part);
     }
@@ -408,7 +440,8 @@ void TKXHTMExport::RemoveStalePages() {
 // Rewrites the output as a multipart message: the HTML written so far as its first part, then
 // one part per picture, then the close delimiter. Every delimiter opens a part of its own. The
 // HTML goes in base64: browsers read an 8-bit part as UTF-8 whatever charset it names, and the
-// page's code page 936 text would come out garbled.
+// page's code page 936 text would come out garbled. Browsers find a part only by an absolute
+// location, the page's included: the pictures' relative names resolve against it.
 void TKXHTMExport::PackMHT() {
     const AnsiString delimiter = AnsiString("--") + kBoundary + "\r\n";
     Stream->SetPosition(0);
@@ -416,12 +449,14 @@ void TKXHTMExport::PackMHT() {
     html.CopyFrom(*Stream, Stream->Size());
     Stream->SetSize(0);
     Stream->SetPosition(0);
-    WriteString(*Stream,
-                AnsiString("Content-Type: multipart/related;\r\n") + "\tboundary=\"" + kBoundary + "\";\r\n" +
-                    "\ttype=\"text/html\"\r\n\r\n" + "This is a mht sample Produced By Velk\r\n" +
-                    "This is a multi-part message in MIME format.\r\n" + delimiter +
-                    "Content-Type: text/html; charset=" + KXHTMLCharset(kAnsiCodePage) + "\r\n" +
-                    "Content-Transfer-Encoding: base64\r\n\r\n" + KXBase64Lines(html.DataString()) + "\r\n");
+    WriteString(*Stream, AnsiString("MIME-Version: 1.0\r\n") + "Content-Type: multipart/related;\r\n" +
+                             "\tboundary=\"" + kBoundary + "\";\r\n" + "\ttype=\"text/html\"\r\n\r\n" +
+                             "This is a mht sample Produced By Velk\r\n" +
+                             "This is a multi-part message in MIME format.\r\n" + delimiter +
+                             "Content-Type: text/html; charset=" + KXHTMLCharset(kAnsiCodePage) + "\r\n" +
+                             "Content-Transfer-Encoding: base64\r\n" + "Content-Location:" +
+                             MHTLocation(ChangeFileExt(ExtractFileName(FileName), ".htm")) + "\r\n\r\n" +
+                             KXBase64Lines(html.DataString()) + "\r\n");
     if (FPictureParts && FPictureParts->Size() > 0) {
         FPictureParts->SetPosition(0);
         Stream->CopyFrom(*FPictureParts, FPictureParts->Size());

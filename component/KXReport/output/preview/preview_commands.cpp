@@ -5,10 +5,11 @@
 #include "core/base/designer_contract.h"
 #include "core/base/registries.h"
 #include "core/base/resource_manager.h"
+#include "core/export/export_filter.h"
 #include "core/printer/paper.h"
 #include "output/export/xls_export.h"
-#include "output/print/page_setup.h"
 #include "output/preview/preview_view.h"
+#include "output/print/page_setup.h"
 #include "output/print/print_dialog.h"
 #include "platform/forms/common_dialogs.h"
 #include "platform/forms/modal_dialogs.h"
@@ -77,6 +78,21 @@ void ShowNotAPreparedFile() {
 
 AnsiString WithExtension(const AnsiString& fileName, const AnsiString& extension) {
     return ChangeFileExt(fileName, extension.substr(0, 255));
+}
+
+constexpr int CannotCreateFileText = 47510;
+
+// An export whose file cannot be made (its folder does not exist, or may not be written) says
+// so in the product's words and names the file; the filter may have changed its extension.
+void ExportNamingTheFile(TKXPreviewReport& report, TKXCustomExportFilter* filter,
+                         const AnsiString& fileName) {
+    try {
+        report.ExportTo(filter, fileName);
+    } catch (const EFCreateError&) {
+        const auto* exporter = dynamic_cast<const TKXExportFilter*>(filter);
+        const AnsiString name = exporter && !exporter->FileName.empty() ? exporter->FileName : fileName;
+        throw EFCreateError(Format(KXLoadText(CannotCreateFileText), {name}));
+    }
 }
 
 } // namespace
@@ -160,7 +176,10 @@ void TKXVirtualPreview::PageSetup() {
     FPreviewReport->SaveReportSetting();
     if (OnPageSetting) OnPageSetting(setting);
     ReattachView reattach(*this, true, pages->Report().Built());
-    if (pages->Report().Built()) FPreviewReport->PrepareReport();
+    if (!pages->Report().Built()) return;
+    // The pages are made anew: a hit on the old ones marks nothing any more.
+    ClearSearch();
+    FPreviewReport->PrepareReport();
 }
 
 void TKXVirtualPreview::LoadFromFiles(const std::vector<AnsiString>& fileNames) {
@@ -204,7 +223,8 @@ void TKXVirtualPreview::SavePages(const AnsiString& fileName, int filterIndex) {
     ReattachView reattach(*this, false, true);
     if (filterIndex > 1) {
         const TKXExportFilterInfo& entry = KXGetExportFilterInfo(filterIndex - 2);
-        FPreviewReport->ExportTo(entry.Filter, WithExtension(fileName, entry.FilterExt.substr(1)));
+        ExportNamingTheFile(*FPreviewReport, entry.Filter,
+                            WithExtension(fileName, entry.FilterExt.substr(1)));
         return;
     }
     KXSavePreparedReport(FPreviewReport->EndPages(), WithExtension(fileName, ".kxp"));
@@ -213,7 +233,7 @@ void TKXVirtualPreview::SavePages(const AnsiString& fileName, int filterIndex) {
 void TKXVirtualPreview::ExportToFilter(TKXCustomExportFilter* filter, const AnsiString& fileName) {
     if (!FPreviewReport || Building) return;
     ReattachView reattach(*this, false, false);
-    FPreviewReport->ExportTo(filter, fileName);
+    ExportNamingTheFile(*FPreviewReport, filter, fileName);
 }
 
 // The one-step spreadsheet export goes through the registered filter that marks itself as the
@@ -242,6 +262,7 @@ void TKXVirtualPreview::InsertPageBefore() {
     if (!pages || Building || pages->Count() == 0) return;
     const int p = std::max(1, std::min(PageCount, CurrentPage));
     pages->InsertFromEndPage(p - 1, *pages->Pages(p - 1));
+    ClearSearch();
     FPreviewReport->SetModified(true);
     PageCount = pages->Count();
     Redraw(false);
@@ -255,6 +276,7 @@ void TKXVirtualPreview::InsertPageAfter() {
         return;
     }
     pages->InsertFromEndPage(CurrentPage, *pages->Pages(CurrentPage - 1));
+    ClearSearch();
     FPreviewReport->SetModified(true);
     PageCount = pages->Count();
     Redraw(false);
@@ -265,6 +287,7 @@ void TKXVirtualPreview::DeletePage(int index) {
     if (!pages || Building || index < 0 || index >= pages->Count() || pages->Count() <= 1) return;
     if (!AskYesNo(KXLoadText(47006), KXLoadText(47005))) return;
     pages->Delete(index);
+    ClearSearch();
     FPreviewReport->SetModified(true);
     PageCount = pages->Count();
     Redraw(true);
@@ -274,11 +297,13 @@ void TKXVirtualPreview::DeletePage(int index) {
 bool TKXVirtualPreview::EditPage(int index) {
     if (!CanModifyPages() || index < 0 || index >= PageCount) return false;
     ReattachView reattach(*this, false, true);
+    ClearSearch();
     return FPreviewReport->EditPreparedPage(index);
 }
 
 void TKXVirtualPreview::OpenDesigner() {
     if (!KXDesignerClass || !FPreviewReport || !FPreviewReport->PagesBuilt()) return;
     ReattachView reattach(*this, false, true);
+    ClearSearch();
     FPreviewReport->DesignFromPreview();
 }

@@ -95,6 +95,7 @@ void TKXPreview::SetShowToolbar(bool show) {
         ScrollBox()->removeEventFilter(this);
         DrawPanel()->setContextMenuPolicy(Qt::DefaultContextMenu);
         // The key filter on the zoom box goes first: the box sends events while it is destroyed.
+        FZoomBox->removeEventFilter(this);
         FZoomBox->lineEdit()->removeEventFilter(this);
         FZoomBox = nullptr;
         delete FToolbar;
@@ -147,7 +148,11 @@ void TKXPreview::BuildToolbar() {
     connect(FZoomBox, &QComboBox::activated, this,
             [this](int index) { CallGuarded([&] { ZoomBoxChosen(index); }); });
     FZoomBox->setInsertPolicy(QComboBox::NoInsert);
+    // What is typed is the zoom: no completion turns "15" into "150%".
+    FZoomBox->setCompleter(nullptr);
     // Enter is taken before the combo box sees it, which would select a matching item instead.
+    // The box holds the focus for its edit and hands keys on without filters, so both listen.
+    FZoomBox->installEventFilter(this);
     FZoomBox->lineEdit()->installEventFilter(this);
     FZoomBoxAction = FToolbar->addWidget(FZoomBox);
     FSeparators.push_back(FToolbar->addSeparator());
@@ -285,12 +290,7 @@ void TKXPreview::RefreshToolbar() {
     FToolbar->show();
     Button(ptBorder)->setChecked(Options()->DrawBorder);
     FColorPicker->SetCurrentColor(Options()->BorderPen()->Color());
-    const bool designer = KXDesignerClass != nullptr;
-    FPageItemsSeparator->setVisible(designer);
-    for (QAction* item : FPageItems) {
-        item->setVisible(designer);
-        item->setEnabled(!Building);
-    }
+    ShowPageItems();
     for (TKXPreviewTool tool : {ptOpen, ptSave, ptSpreadsheet, ptPageSetup, ptDesign, ptFind})
         Button(tool)->setEnabled(!Building);
     Button(ptPrint)->setEnabled(!Building && KXPrinterList().Printers.Count() > 2);
@@ -370,12 +370,20 @@ void TKXPreview::ZoomStateChanged() {
     FZoomBox->setCurrentIndex(index);
     if (index < 0) FZoomBox->setEditText(QString::number(zoom) + "%");
     FZoomItems[size_t(index >= 0 ? index : 2)]->setChecked(true);
-    const bool modify = CanModifyPages();
-    FPageItemsSeparator->setVisible(modify);
-    for (QAction* item : FPageItems)
-        item->setVisible(modify);
+    ShowPageItems();
     FPrintItem->setEnabled(Button(ptPrint)->isEnabled());
     FPrintPageItem->setEnabled(Button(ptPrint)->isEnabled());
+}
+
+// The page items are there whenever a designer is registered; the report's ModifyPrepared
+// decides whether they can be used.
+void TKXPreview::ShowPageItems() {
+    const bool designer = KXDesignerClass != nullptr;
+    FPageItemsSeparator->setVisible(designer);
+    for (QAction* item : FPageItems) {
+        item->setVisible(designer);
+        item->setEnabled(!Building && CanModifyPages());
+    }
 }
 
 void TKXPreview::PageChanged() {
@@ -462,7 +470,8 @@ void TKXPreview::CloseClick() {
 // --- keys ---
 
 bool TKXPreview::eventFilter(QObject* watched, QEvent* event) {
-    if (FZoomBox && watched == FZoomBox->lineEdit() && event->type() == QEvent::KeyPress) {
+    if (FZoomBox && (watched == FZoomBox || watched == FZoomBox->lineEdit()) &&
+        event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
         CallGuarded([&] {

@@ -93,6 +93,7 @@ class TKXPreview : public TKXVirtualPreview {
     bool CommandAllowed(TKXPreviewTool tool, TKXPreviewButton bit) const;
     void ZoomStateChanged();
     void PageChanged();
+    void ShowPageItems();
     void ShowZoomInBox();
     void ZoomBoxChosen(int index);
     void ZoomMenuChosen(int tag);

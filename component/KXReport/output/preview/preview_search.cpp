@@ -19,6 +19,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -151,9 +152,9 @@ void TKXVirtualPreview::FindNext() {
 
 void TKXVirtualPreview::ClearSearch() {
     Found = false;
+    FoundPage = -1;
     SearchPage = 0;
     SearchRecord = 0;
-    FDrawPanel->HighlightRect = {};
     FDrawPanel->update();
 }
 
@@ -174,6 +175,7 @@ bool TKXVirtualPreview::SearchPageText(TKXEndPage& page) {
         const AnsiString text = CaseSensitive ? run.Text : AnsiUpperCase(run.Text);
         if (!KXPreviewTextMatches(text, SearchText, WholeWords)) continue;
         FoundRect = run.Bounds;
+        FoundPage = SearchPage;
         // The next search on this page starts after the hit.
         SearchRecord = run.RecordIndex + 1;
         Found = true;
@@ -199,6 +201,16 @@ void TKXVirtualPreview::ShowFound(TKXEndPage& page) {
     horz.SetPosition(x > panelWidth - w ? x + w - panelWidth + 10 : r.Left - 10);
     QCoreApplication::processEvents();
     LayoutValid = true;
-    FDrawPanel->HighlightRect = TRect{r.Left + l, r.Top + t, r.Left + l + w, r.Top + t + h};
     FDrawPanel->repaint();
+}
+
+TRect TKXVirtualPreview::FoundOnPanel() const {
+    TKXEndPages* pages = EndPages();
+    if (!Found || !pages || FoundPage < 0 || FoundPage >= std::min(PageCount, pages->Count())) return {};
+    const TRect& r = pages->Pages(FoundPage)->PageRect;
+    const int l = Nearest(FoundRect.Left * Scale), t = Nearest(FoundRect.Top * Scale);
+    const int w = Nearest((FoundRect.Right - FoundRect.Left) * Scale);
+    const int h = Nearest((FoundRect.Bottom - FoundRect.Top) * Scale);
+    const int x = r.Left + l + OffsetX, y = r.Top + t + OffsetY;
+    return {x, y, x + w, y + h};
 }

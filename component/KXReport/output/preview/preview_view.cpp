@@ -91,11 +91,13 @@ void TKXDrawPanel::paintEvent(QPaintEvent* event) {
     RefreshPage = -1;
 }
 
-// White lines in XOR mode over every row of the hit, as a text selection looks.
+// White lines in XOR mode over every row of the hit, as a text selection looks. The hit is kept
+// in page pixels, so it follows every zoom and scroll.
 void TKXDrawPanel::PaintHighlight(QPainter& painter) {
-    const TKXVirtualPreview& view = *OwnerPreview;
-    const int left = HighlightRect.Left + view.OffsetX, top = HighlightRect.Top + view.OffsetY;
-    const int w = HighlightRect.Right - HighlightRect.Left, h = HighlightRect.Bottom - HighlightRect.Top;
+    const TRect r = OwnerPreview->FoundOnPanel();
+    if (r.Right <= r.Left) return;
+    const int left = r.Left, top = r.Top;
+    const int w = r.Right - r.Left, h = r.Bottom - r.Top;
     painter.setClipping(false);
     painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
     painter.setPen(Qt::NoPen);
@@ -655,9 +657,13 @@ void TKXVirtualPreview::ScrollBarChanged(TKXScrollBarKind kind) {
 void TKXVirtualPreview::GotoPage(int n) {
     if (n == CurrentPage) return;
     if (n <= 0) n = 1;
-    CurrentPage = std::min(n, PageCount);
+    const int page = std::min(n, PageCount);
+    CurrentPage = page;
     ScrollToCurrentPage();
-    if (OnPageChanged) OnPageChanged(this);
+    // The scroll makes the first page of the row at the top current; in a row of several pages
+    // (or a last row that cannot reach the top) the page asked for stays the current one.
+    CurrentPage = page;
+    UpdateStatus();
 }
 
 void TKXVirtualPreview::ScrollToCurrentPage() {

@@ -40,8 +40,6 @@ class TKXDrawPanel : public QWidget {
     int DownX = 0, DownY = 0;
     int RulerOriginX = 0, RulerOriginY = 0;
     std::vector<int> VisiblePages; // 0-based indexes found visible by the last paint
-    // The last search hit in layout coordinates, inverted on every paint while it is found.
-    TRect HighlightRect;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -141,7 +139,10 @@ class TKXVirtualPreview : public TKXCustomPreview {
     TKXPageSettingEvent OnPageSetting;
 
     bool Found = false;
-    TRect FoundRect;
+    TRect FoundRect;    // unscaled page pixels
+    int FoundPage = -1; // 0-based page of the hit
+    // The hit where the panel shows it now (page, zoom and scroll applied); empty when none.
+    TRect FoundOnPanel() const;
     AnsiString SearchText;
     bool CaseSensitive = false;
     bool WholeWords = false;

@@ -4,17 +4,22 @@
 // build that adds pages on a timer and tells the preview as the build driver does.
 #include "component/KXReport/core/storage/plain_reports.h"
 #include "core/base/persistent.h"
-#include "core/report/preview_base.h"
 #include "core/objects/memo_view.h"
 #include "core/printer/paper.h"
+#include "core/report/preview_base.h"
 #include "core/storage/end_pages.h"
+#include "output/preview/preview_view.h"
 #include "platform/rtl/codepage.h"
 
+#include <QImage>
 #include <QTimer>
+
+#include <cmath>
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Code page 936 bytes of a UTF-8 literal.
@@ -37,6 +42,7 @@ class PreviewReport : public TKXCustomReport,
     bool FirstPass = false;
     bool TwoPass = false;
     bool Modified = false;
+    bool Modify = false; // ModifyPrepared
     std::vector<std::string> Calls;
 
     // The preview's report is always printing; memos show their expressions' postfix.
@@ -51,6 +57,11 @@ class PreviewReport : public TKXCustomReport,
     bool ModalPreview() const override { return Modal; }
     bool TwoPassBuild() const override { return TwoPass; }
     bool InFirstPass() const override { return FirstPass; }
+    bool ModifyPrepared() const override { return Modify; }
+    bool EditPreparedPage(int index) override {
+        Calls.push_back("edit " + std::to_string(index));
+        return false;
+    }
     void SetModified(bool value) override { Modified = value; }
     TKXPreviewPrintSettings& PrintSettings() override { return Print; }
     void PrintPreparedReport(const AnsiString& pages, int copies, bool, int) override {
@@ -134,3 +145,28 @@ class FakeBuild {
     QTimer FTimer;
     bool FFinished = false;
 };
+
+// The pixels the search hit's box changes on the view's draw panel: the panel drawn with the
+// box and without it, compared. Empty without a hit.
+inline QRect DrawnHitBox(TKXVirtualPreview& view) {
+    const QImage with = view.DrawPanel()->grab().toImage();
+    const bool found = std::exchange(view.Found, false);
+    const QImage without = view.DrawPanel()->grab().toImage();
+    view.Found = found;
+    QRect box;
+    for (int y = 0; y < with.height(); ++y)
+        for (int x = 0; x < with.width(); ++x)
+            if (with.pixel(x, y) != without.pixel(x, y)) box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+// Where the hit shows on the panel now, from its page's place, the zoom and the scroll: the
+// text's rectangle and one row more, as the box is drawn.
+inline QRect ExpectedHitBox(TKXVirtualPreview& view) {
+    const TRect& page = view.EndPages()->Pages(view.FoundPage)->PageRect;
+    auto scaled = [&](int v) { return int(std::nearbyint(v * view.Scale)); };
+    const TRect& hit = view.FoundRect;
+    const QRect box(page.Left + view.OffsetX + scaled(hit.Left), page.Top + view.OffsetY + scaled(hit.Top),
+                    scaled(hit.Right - hit.Left), scaled(hit.Bottom - hit.Top) + 1);
+    return box & view.DrawPanel()->rect();
+}

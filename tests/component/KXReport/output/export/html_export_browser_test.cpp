@@ -160,9 +160,8 @@ TEST_F(Browser, ReadsChineseTextInTheDeclaredEncoding) {
 }
 
 // The MHT archive opens in the browser: the page with its Chinese text in the right characters,
-// also those GB 2312 lacks. (The browser loads no part of an archive opened from a file by a
-// relative location, so the pictures are not looked for here.) KX_KEEP_SCREENSHOT keeps the
-// screenshot to look at.
+// also those GB 2312 lacks, and its picture, which the browser finds by the part's location
+// also when the file name is Chinese. KX_KEEP_SCREENSHOT keeps the screenshot to look at.
 TEST_F(Browser, MhtShowsItsChineseTextAndPictures) {
     if (chromium.isEmpty()) return;
     ExportReportDouble report;
@@ -171,8 +170,8 @@ TEST_F(Browser, MhtShowsItsChineseTextAndPictures) {
     TKXHTMExport filter;
     filter.ShowDialog = false;
     filter.CreateMHTFile = true;
-    KXExportTo(report, filter, cp936::FromUnicode(Path("report.htm")));
-    const QString mht = Path("report.mht");
+    KXExportTo(report, filter, cp936::FromUnicode(Path(QString::fromUtf8("销售报表.htm"))));
+    const QString mht = Path(QString::fromUtf8("销售报表.mht"));
     const QString dom = Dom(mht);
     EXPECT_TRUE(dom.contains(QString::fromUtf8("客户:&nbsp;北京&nbsp;Co.")) ||
                 dom.contains(QString::fromUtf8("客户:\u00a0北京\u00a0Co.")))
@@ -184,6 +183,15 @@ TEST_F(Browser, MhtShowsItsChineseTextAndPictures) {
         shot.save(keep + "/mht_page1.png");
     EXPECT_FALSE(InkBox(shot, QRect(20, 10, 400, 30).translated(kMargin, kMargin)).isEmpty())
         << "no title text";
+    // The picture's four quarters, where the engine draws them.
+    const std::pair<QPoint, QColor> quarters[] = {{{420, 75}, QColor(220, 40, 40)},
+                                                  {{460, 75}, QColor(40, 160, 40)},
+                                                  {{420, 105}, QColor(40, 40, 220)},
+                                                  {{460, 105}, QColor(240, 200, 0)}};
+    for (const auto& [at, colour] : quarters) {
+        const QColor seen = shot.pixelColor(at + QPoint(kMargin, kMargin));
+        EXPECT_TRUE(Near(seen, colour)) << seen.name().toStdString() << " at " << at.x() << "," << at.y();
+    }
 }
 
 } // namespace

@@ -186,7 +186,7 @@ std::string Sha256(const std::string& bytes) {
 
 // The HTML of an MHT archive: its first part, decoded from base64.
 std::string MhtHtml(const std::string& mht) {
-    const std::string start = "Content-Transfer-Encoding: base64\r\n\r\n";
+    const std::string start = ".htm\r\n\r\n"; // the end of the HTML part's location
     const size_t from = mht.find(start) + start.size();
     const size_t to = mht.find("\r\n--===Test MHT by Velk===", from);
     return QByteArray::fromBase64(QByteArray::fromStdString(mht.substr(from, to - from))).toStdString();
@@ -211,13 +211,13 @@ TEST_F(HtmlRun, MhtPartsReadByAnIndependentMimeReader) {
     ASSERT_GE(lines.size(), 2);
     EXPECT_EQ(lines.takeFirst(), "multipart/related True text/html []");
     const std::string html = ReadBytes(Path("files.mht"));
-    EXPECT_TRUE(lines.takeFirst().startsWith("text/html base64 None gbk "));
+    EXPECT_TRUE(lines.takeFirst().startsWith("text/html base64 http://kxreport.invalid/files.htm gbk "));
     QStringList expected;
     for (int i = 1; i <= 6; ++i) {
         const QString name = QString("files_I%1.jpg").arg(i, 4, 10, QChar('0'));
         const std::string bytes = ReadBytes(Path(name));
         ASSERT_FALSE(bytes.empty()) << name.toStdString();
-        expected << QString("image/jpeg base64 %1 None %2 %3")
+        expected << QString("image/jpeg base64 http://kxreport.invalid/%1 None %2 %3")
                         .arg(name)
                         .arg(bytes.size())
                         .arg(QString::fromStdString(Sha256(bytes)));
@@ -233,14 +233,15 @@ TEST_F(HtmlRun, MhtWithoutPicturesIsOneHtmlPartAndTheCloseDelimiter) {
     Export();
     EXPECT_FALSE(QFile::exists(Path("a.htm")));
     const std::string mht = File("a.mht");
-    EXPECT_EQ(mht.rfind("Content-Type: multipart/related;\r\n\tboundary=\"===Test MHT by Velk===\";\r\n"
+    EXPECT_EQ(mht.rfind("MIME-Version: 1.0\r\n"
+                        "Content-Type: multipart/related;\r\n\tboundary=\"===Test MHT by Velk===\";\r\n"
                         "\ttype=\"text/html\"\r\n\r\n",
                         0),
               0u);
     EXPECT_EQ(mht.substr(mht.size() - 30), "\r\n--===Test MHT by Velk===--\r\n");
     EXPECT_EQ(Count(mht, "--===Test MHT by Velk===\r\n"), 1u) << "one delimiter, opening the HTML part";
-    EXPECT_TRUE(
-        Has(mht, "Content-Type: text/html; charset=gbk\r\nContent-Transfer-Encoding: base64\r\n\r\n"));
+    EXPECT_TRUE(Has(mht, "Content-Type: text/html; charset=gbk\r\nContent-Transfer-Encoding: base64\r\n"
+                         "Content-Location:http://kxreport.invalid/a.htm\r\n\r\n"));
     EXPECT_TRUE(filter.SingleFile) << "an MHT export switches SingleFile on";
     const std::string page = MhtHtml(mht);
     EXPECT_EQ(page.substr(page.size() - 9), "</HTML>\r\n");
@@ -249,7 +250,8 @@ TEST_F(HtmlRun, MhtWithoutPicturesIsOneHtmlPartAndTheCloseDelimiter) {
         QString::fromUtf8(RunPython(kMimeLister, {Path("a.mht")})).split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 2) << lines.join("\n").toStdString();
     EXPECT_EQ(lines[0], "multipart/related True text/html []");
-    EXPECT_TRUE(lines[1].startsWith("text/html base64 None gbk ")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].startsWith("text/html base64 http://kxreport.invalid/a.htm gbk "))
+        << lines[1].toStdString();
     EXPECT_FALSE(lines[1].contains(" 0 ")) << "the HTML part is not empty";
 }
 

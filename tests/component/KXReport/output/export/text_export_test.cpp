@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace {
@@ -104,6 +105,23 @@ TEST(TextExport, ClippedMemoLinesStayOutOfTheNextRecords) {
     TKXTextExport filter;
     filter.PageBreaks = false;
     EXPECT_EQ(ExportText(report, filter), "first\r\nmemo line 1\r\nnext\r\nlast\r\n");
+}
+
+// A long note in a box some two and a half lines high: its third line starts inside the box
+// but is cut off at its foot. It is left out, so it does not run into the next record's row.
+TEST(TextExport, APartlyDrawnLastLineStaysOutOfTheNextRecord) {
+    ExportReportDouble report;
+    ExportPageDouble& page = report.AddPage();
+    TKXMemoView& note = page.Memo("Note", 0, 0, 200, 34, "ABCDEFGHI\r\nJKLMNOPQR\r\nSTUVWXYZ");
+    const int pitch = std::abs(note.Font().Height()) + note.LineSpacing;
+    ASSERT_LT(2 * pitch, 34) << "the third line starts inside the box";
+    ASSERT_GT(3 * pitch, 34) << "the third line is cut off";
+    page.Memo("Next", 0, 34, 200, 14, "+1+1");
+    page.Memo("Side", 260, 34, 100, 14, "side");
+    TKXTextExport filter;
+    filter.PageBreaks = false;
+    EXPECT_EQ(ExportText(report, filter),
+              "ABCDEFGHI\r\nJKLMNOPQR\r\n+1+1" + std::string(36, ' ') + "side\r\n");
 }
 
 TEST(TextExport, FrameCodesAndPageBreaks) {

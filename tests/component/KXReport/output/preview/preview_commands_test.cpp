@@ -6,10 +6,13 @@
 #include "component/KXReport/output/preview_doubles.h"
 
 #include "core/base/registries.h"
+#include "platform/rtl/exceptions.h"
 #include "platform/rtl/file_utils.h"
+#include "platform/rtl/streams.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -160,6 +163,75 @@ TEST_F(PreviewCommandsTest, DraggingAndTheWheelScroll) {
                       QPoint(0, -120), Qt::NoButton, {}, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(View.DrawPanel(), &wheel);
     EXPECT_EQ(vert.Position(), 170);
+}
+
+// The pages a page setup builds anew carry no mark of a hit on the old ones: no box is drawn
+// on the page now shown where the old hit's text was.
+TEST_F(PreviewCommandsTest, APageSetupRebuildForgetsTheHit) {
+    InstallOfficeAndDraft();
+    Show(2);
+    Report.IsBuilt = true;
+    View.SetZoom(100);
+    PushModalAnswer(
+        AcceptWith([](QDialog& dialog) { dialog.findChild<QLineEdit*>("edtSearchTxt")->setText("page"); }));
+    View.Find();
+    ASSERT_TRUE(View.Found);
+    ASSERT_FALSE(DrawnHitBox(View).isNull());
+    PushModalAnswer([](QDialog& dialog) {
+        QTest::mouseClick(static_cast<TKXPageSetupForm&>(dialog).btnOK, Qt::LeftButton);
+        return mrOk;
+    });
+    View.PageSetup();
+    EXPECT_EQ(Report.Calls.back(), "prepare");
+    EXPECT_FALSE(View.Found);
+    EXPECT_TRUE(DrawnHitBox(View).isNull());
+    // The next search starts on the first of the new pages.
+    View.FindNext();
+    EXPECT_TRUE(View.Found);
+    EXPECT_EQ(View.CurrentPage, 1);
+    EXPECT_EQ(DrawnHitBox(View), ExpectedHitBox(View));
+}
+
+// A report whose export makes its file as the export driver does.
+class FileMakingReport : public PreviewReport {
+  public:
+    void ExportTo(TKXCustomExportFilter*, const AnsiString& fileName) override {
+        TFileStream file(fileName, fmCreate);
+    }
+};
+
+// An export into a folder that does not exist says so in the product's words, naming the file.
+TEST_F(PreviewCommandsTest, AnExportIntoAMissingFolderNamesTheFile) {
+    Install({}, "");
+    FileMakingReport report;
+    report.AddMemo(report.AddPage(), 20, 20, 300, 30, {"page"});
+    TKXPreview view;
+    view.SetShowToolbar(true);
+    view.Connect(&report);
+    PreviewHtmlFilter filter;
+    KXRegisterExportFilter(&filter, "HTML", "*.htm");
+    QTemporaryDir dir;
+    const AnsiString missing = cp936::FromUnicode(dir.filePath(QString::fromUtf8("没有的文件夹/报表")));
+    int index = -1;
+    for (int i = 0; i < KXExportFilterCount(); ++i)
+        if (KXGetExportFilterInfo(i).Filter == &filter) index = i;
+    ASSERT_GE(index, 0);
+    const auto message = [&](const std::function<void()>& command) {
+        try {
+            command();
+        } catch (const EFCreateError& e) {
+            return cp936::ToUnicode(e.what());
+        }
+        return QString();
+    };
+    const QString saved = message([&] { view.SavePages(missing, index + 2); });
+    EXPECT_EQ(saved, QString::fromUtf8("无法创建文件“%1.htm”。请确认它所在的文件夹存在并且可以写入。")
+                         .arg(cp936::ToUnicode(missing)));
+    const QString exported = message([&] { view.ExportToFilter(&filter, missing + ".txt"); });
+    EXPECT_TRUE(exported.startsWith(QString::fromUtf8("无法创建文件“") + cp936::ToUnicode(missing) + ".txt”"))
+        << exported.toStdString();
+    EXPECT_TRUE(view.LayoutValid);
+    KXUnregisterExportFilter(&filter);
 }
 
 } // namespace

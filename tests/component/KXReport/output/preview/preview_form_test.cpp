@@ -5,6 +5,7 @@
 #include "output/preview/report_windows.h"
 #include "component/KXReport/output/preview_doubles.h"
 
+#include "core/base/designer_contract.h"
 #include "core/base/registries.h"
 #include "core/base/ui_helpers.h"
 #include "platform/forms/modal_dialogs.h"
@@ -33,7 +34,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
+#include <utility>
 
 namespace {
 
@@ -598,6 +601,133 @@ TEST(PreviewWindow, TheSaveDialogListsEachExportOnceAndOpensInTheLastFolder) {
     EXPECT_EQ(opened, folder);
     QMessageBox box(QMessageBox::Question, "", "", QMessageBox::Yes | QMessageBox::No);
     EXPECT_EQ(box.button(QMessageBox::Yes)->text(), QString::fromUtf8("是(&Y)"));
+}
+
+} // namespace
+
+namespace {
+
+// Keys typed into the zoom box as a user types them: clicked into, selected, typed, Enter. The
+// typed percentage is the zoom, also where it is no item of the list or begins like one.
+TEST(PreviewWindow, AZoomTypedIntoTheBoxIsTheZoom) {
+    PreviewWindow window;
+    TKXPreview& preview = window.Preview();
+    window.form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.form));
+    for (const char* typed : {"81", "15", "200", "7x"}) {
+        SCOPED_TRACE(typed);
+        QTest::mouseClick(preview.ZoomBox()->lineEdit(), Qt::LeftButton);
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus == preview.ZoomBox() || focus == preview.ZoomBox()->lineEdit());
+        QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(focus, typed);
+        QTest::keyClick(focus, Qt::Key_Return);
+        const double expected = std::string(typed) == "7x" ? 100 : std::atof(typed);
+        EXPECT_DOUBLE_EQ(preview.GetZoom(), expected);
+        EXPECT_EQ(preview.ZoomMode, pzDefault);
+        EXPECT_TRUE(preview.ScrollBox()->hasFocus());
+    }
+}
+
+// The page box in a view of two pages a row: the page typed is the one shown as current in the
+// box and in the status bar.
+TEST(PreviewWindow, ThePageTypedInATwoPageViewIsTheCurrentPage) {
+    PreviewWindow window(7);
+    TKXPreview& preview = window.Preview();
+    window.Click(ptPageWidth);
+    preview.ZoomTwoPages();
+    for (const char* typed : {"4", "3", "7"}) {
+        SCOPED_TRACE(typed);
+        preview.PageEdit()->selectAll();
+        QTest::keyClicks(preview.PageEdit(), typed);
+        QTest::keyClick(preview.PageEdit(), Qt::Key_Return);
+        EXPECT_EQ(preview.CurrentPage, std::atoi(typed));
+        EXPECT_EQ(preview.PageEdit()->text(), typed);
+        EXPECT_EQ(preview.StatusText(0), QString::fromUtf8("页 %1/7").arg(typed));
+    }
+}
+
+// Sets the designer class for the life of the object.
+class RegisteredDesigner {
+  public:
+    explicit RegisteredDesigner(const TClassInfo* designer)
+        : FPrevious(std::exchange(KXDesignerClass, designer)) {}
+    ~RegisteredDesigner() { KXDesignerClass = FPrevious; }
+
+  private:
+    const TClassInfo* FPrevious;
+};
+
+// The right-click menu at a point of the page, opened with the mouse.
+QMenu& RightClickMenu(TKXPreview& preview) {
+    QTest::mouseClick(preview.DrawPanel(), Qt::RightButton, {}, QPoint(300, 200));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return preview.PopupMenu()->isVisible(); }));
+    return *preview.PopupMenu();
+}
+
+QAction* Item(QMenu& menu, const char* text) {
+    for (QAction* action : menu.actions())
+        if (action->text() == QString::fromUtf8(text)) return action;
+    return nullptr;
+}
+
+// Clicks a menu item with the mouse; a submenu's item after hovering its parent item.
+void ClickItem(QMenu& menu, const char* text, const char* subitem = nullptr) {
+    QAction* action = Item(menu, text);
+    ASSERT_NE(action, nullptr) << text;
+    const QPoint at = menu.actionGeometry(action).center();
+    if (!subitem) {
+        QTest::mouseClick(&menu, Qt::LeftButton, {}, at);
+        return;
+    }
+    QTest::mouseMove(&menu, at);
+    QMenu& sub = *action->menu();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sub.isVisible(); }));
+    QAction* inner = Item(sub, subitem);
+    ASSERT_NE(inner, nullptr) << subitem;
+    QTest::mouseMove(&sub, sub.actionGeometry(inner).center());
+    QTest::mouseClick(&sub, Qt::LeftButton, {}, sub.actionGeometry(inner).center());
+}
+
+// With a designer registered the right-click menu offers the page commands; the report's
+// ModifyPrepared decides whether they can be used.
+TEST(PreviewWindow, TheRightClickMenuEditsPagesWhenADesignerIsThere) {
+    RegisteredDesigner designer(&TKXMemoView::StaticClassInfo());
+    PreviewWindow window(2);
+    TKXPreview& preview = window.Preview();
+    const char* const items[] = {"增加页", "删除页...", "编辑页..."};
+    {
+        QMenu& menu = RightClickMenu(preview);
+        for (const char* text : items) {
+            SCOPED_TRACE(text);
+            ASSERT_NE(Item(menu, text), nullptr);
+            EXPECT_TRUE(Item(menu, text)->isVisible());
+            EXPECT_FALSE(Item(menu, text)->isEnabled()) << "the report does not let its pages be changed";
+        }
+        menu.hide();
+    }
+    window.report.Modify = true;
+    preview.SetZoom(75); // the items follow the report at every zoom
+    ClickItem(RightClickMenu(preview), "增加页", "追加新页");
+    EXPECT_EQ(window.report.Pages.Count(), 3);
+    EXPECT_EQ(preview.CurrentPage, 3);
+    ClickItem(RightClickMenu(preview), "编辑页...");
+    EXPECT_EQ(window.report.Calls.back(), "edit 2");
+    PushModalAnswer([](QDialog&) { return mrYes; });
+    ClickItem(RightClickMenu(preview), "删除页...");
+    EXPECT_EQ(window.report.Pages.Count(), 2);
+    EXPECT_EQ(PendingModalAnswers(), 0);
+}
+
+// Without a designer the page commands are not in the menu.
+TEST(PreviewWindow, WithoutADesignerTheMenuHasNoPageCommands) {
+    RegisteredDesigner none(nullptr);
+    PreviewWindow window(1);
+    window.report.Modify = true;
+    QMenu& menu = RightClickMenu(window.Preview());
+    for (const char* text : {"增加页", "删除页...", "编辑页..."})
+        EXPECT_FALSE(Item(menu, text)->isVisible()) << text;
+    menu.hide();
 }
 
 } // namespace

@@ -430,11 +430,60 @@ TEST(PreviewSearch, ARebuildOrNewPagesForgetTheHit) {
             view.Connect(&preview.report);
         }
         EXPECT_FALSE(view.Found);
-        EXPECT_TRUE(view.DrawPanel()->HighlightRect.IsEmpty());
+        EXPECT_TRUE(DrawnHitBox(view).isNull());
         view.FindNext();
         ASSERT_TRUE(view.Found);
         EXPECT_EQ(view.CurrentPage, 2);
         EXPECT_LT(view.FoundRect.Top, 100) << "the first hit again, Alpha beta at the page's top";
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The box over a hit is kept on its page: after another zoom or a scroll it covers the hit's
+// text where the page now shows it, and no pixel of the old place stays inverted.
+TEST(PreviewSearch, TheHitsBoxFollowsTheZoomAndTheScroll) {
+    SearchPreview preview;
+    TKXVirtualPreview& view = preview.view;
+    view.SetZoom(100);
+    FindThroughDialog(view, "ALPHABET", true, false);
+    ASSERT_TRUE(view.Found);
+    ASSERT_EQ(view.CurrentPage, 2);
+    const QRect first = DrawnHitBox(view);
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(first, ExpectedHitBox(view));
+    for (const int zoom : {150, 75, 50}) {
+        SCOPED_TRACE(zoom);
+        view.SetZoom(zoom);
+        QCoreApplication::processEvents();
+        const QRect drawn = DrawnHitBox(view);
+        ASSERT_FALSE(drawn.isNull()) << "the hit is off the panel";
+        EXPECT_EQ(drawn, ExpectedHitBox(view));
+        EXPECT_NE(drawn, first);
+    }
+    TKXScrollBar& bar = view.ScrollBox()->VertScrollBar();
+    bar.SetPosition(bar.Position() + 37);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(DrawnHitBox(view), ExpectedHitBox(view));
+}
+
+// In a view of two pages a row, the page asked for is the current one, also when it shares its
+// row with the page shown before.
+TEST(PreviewNavigation, TwoPagesARowGoToThePageAskedFor) {
+    ShownPreview shown(6);
+    TKXVirtualPreview& view = shown.view;
+    view.ZoomTwoPages();
+    ASSERT_EQ(view.Columns, 2);
+    for (const int n : {4, 3, 6, 5, 2}) {
+        SCOPED_TRACE(n);
+        view.GotoPage(n);
+        EXPECT_EQ(view.CurrentPage, n);
+        EXPECT_EQ(view.StatusText(0), QString::fromUtf8("页 %1/6").arg(n));
+        const QRect page(QPoint(shown.Rect(n - 1).Left, shown.Rect(n - 1).Top + view.OffsetY),
+                         QPoint(shown.Rect(n - 1).Right, shown.Rect(n - 1).Bottom + view.OffsetY));
+        EXPECT_TRUE(page.intersects(view.DrawPanel()->rect())) << "the page is on the panel";
     }
 }
 
