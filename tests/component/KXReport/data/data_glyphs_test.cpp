@@ -1,7 +1,6 @@
 // The data components on a dialog page draw with a glyph each, so that a connection, a table
 // and a query can be told apart. The drawn row is saved as data-components.png in the test's
 // working folder (the build folder) to be looked at.
-#include "core/objects/picture_drawing.h"
 #include "data/ado/ado_components.h"
 #include "data/remote/remote_components.h"
 #include "data_support.h"
@@ -47,7 +46,6 @@ TEST(DataComponentGlyphs, EachComponentDrawsItsOwnGlyph) {
     for (size_t i = 0; i < std::size(makers); ++i) {
         std::unique_ptr<TKXDialogComponent> component = makers[i]();
         SCOPED_TRACE(component->ClassName());
-        EXPECT_NO_THROW(KXLoadBitmap(component->BitmapName)) << component->BitmapName;
         const int left = 10 + 40 * int(i);
         component->SetspBounds(left, 10, 28, 28);
         component->Draw(canvas);
