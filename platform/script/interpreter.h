@@ -312,7 +312,10 @@ class Interpreter : public std::enable_shared_from_this<Interpreter> {
         int Field = -1; // for a record, the member's field (Ref already points at it)
     };
     MemberBase EvalMemberBase(const Expr& expr, Frame& frame);
-    Variant ReadMember(const Expr& expr, Frame& frame, std::optional<LValue>& ref);
+    // What stands before a point or brackets: like EvalRef, except that a member whose reader
+    // gives a plain value while the object publishes an object under that name gives the object.
+    Variant EvalBase(const Expr& expr, Frame& frame, std::optional<LValue>& ref);
+    Variant ReadMember(const Expr& expr, Frame& frame, std::optional<LValue>& ref, bool objectWanted = false);
     Variant ReadIndex(const Expr& expr, Frame& frame, std::optional<LValue>& ref);
     bool TryReadMember(TObject* object, std::string_view name, EvaluatedArgs& args, int pos, Variant& value);
     Variant ReadClassMember(const ClassReference& reference, std::string_view name, EvaluatedArgs& args,

@@ -209,7 +209,7 @@ bool Interpreter::TryQualified(const Expr& expr, Frame& frame, Variant& value, s
 // resolved here, and a plain value has no members.
 Interpreter::MemberBase Interpreter::EvalMemberBase(const Expr& expr, Frame& frame) {
     MemberBase base;
-    base.Value = EvalRef(*expr.Left, frame, base.Ref);
+    base.Value = EvalBase(*expr.Left, frame, base.Ref);
     At(expr.Pos);
     base.Args = EvalArgs(expr, frame);
     if (IsRecordValue(base.Value)) {
@@ -223,7 +223,15 @@ Interpreter::MemberBase Interpreter::EvalMemberBase(const Expr& expr, Frame& fra
     return base;
 }
 
-Variant Interpreter::ReadMember(const Expr& expr, Frame& frame, std::optional<LValue>& ref) {
+Variant Interpreter::EvalBase(const Expr& expr, Frame& frame, std::optional<LValue>& ref) {
+    if (expr.Kind != ExprKind::Member) return EvalRef(expr, frame, ref);
+    ref.reset();
+    CheckStack(expr.Pos);
+    return ReadMember(expr, frame, ref, true);
+}
+
+Variant Interpreter::ReadMember(const Expr& expr, Frame& frame, std::optional<LValue>& ref,
+                                bool objectWanted) {
     Variant value;
     if (TryQualified(expr, frame, value, ref)) return value;
     MemberBase base = EvalMemberBase(expr, frame);
@@ -238,11 +246,19 @@ Variant Interpreter::ReadMember(const Expr& expr, Frame& frame, std::optional<LV
         if (TryScriptMember(*scriptObject, expr.Name, base.Args, expr.Pos, value, ref)) return value;
     if (!TryReadMember(object, expr.Name, base.Args, expr.Pos, value))
         Fail(ecUnknownMember, "Unknown member: " + expr.Name, expr.Pos);
+    // A name the host reads as text (a memo's Memo) may be published as an object (its string
+    // list): members asked of it are the object's.
+    if (objectWanted && !value.IsObject() && !IsRecordValue(value) && base.Args.Values.empty())
+        if (ScriptReflection* reflection = FAdapter.Reflection()) {
+            Variant published;
+            if (reflection->GetProperty(object, expr.Name, published) && published.IsObject())
+                return published;
+        }
     return value;
 }
 
 Variant Interpreter::ReadIndex(const Expr& expr, Frame& frame, std::optional<LValue>& ref) {
-    const Variant base = EvalRef(*expr.Left, frame, ref);
+    const Variant base = EvalBase(*expr.Left, frame, ref);
     EvaluatedArgs args = EvalArgs(expr, frame);
     return ApplyIndexes(base, ref, args, expr.Pos);
 }
@@ -392,7 +408,7 @@ void Interpreter::AssignMember(const Expr& target, const Variant& value, Frame& 
 
 void Interpreter::AssignIndex(const Expr& target, const Variant& value, Frame& frame) {
     std::optional<LValue> baseRef;
-    const Variant base = EvalRef(*target.Left, frame, baseRef);
+    const Variant base = EvalBase(*target.Left, frame, baseRef);
     EvaluatedArgs args = EvalArgs(target, frame);
     if (base.IsObject()) {
         WriteDefaultIndexed(LiveObject(base, target.Pos), args, value, target.Pos);

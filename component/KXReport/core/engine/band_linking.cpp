@@ -412,6 +412,12 @@ void TKXPageEngine::PrepareCalcMemos() {
     R.SetCurrentPage(&P);
     for (TKXCalcMemoView* memo : FCalcMemos)
         memo->PrepareForPass(P.FindObject(memo->CalcOptions().ResetGroupName));
+    // The sub-report pages have no engine of their own in the build.
+    for (auto& entry : FSubEngines)
+        entry.second->PrepareCalcMemos();
+    for (auto& entry : FFixed)
+        entry.second->PrepareCalcMemos();
+    R.SetCurrentPage(&P);
 }
 
 // After a pass that is not the final one the links stay; the data bands' datasets close.

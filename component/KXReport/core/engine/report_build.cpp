@@ -85,6 +85,15 @@ class GeometryKeeper {
     std::vector<Saved> FSaved;
 };
 
+bool ShownBySubReport(const TKXReportPage& page, const std::vector<TKXReportPage*>& pages) {
+    for (TKXReportPage* host : pages)
+        for (TKXView* view : host->ViewObjects())
+            if (auto* sub = dynamic_cast<TKXSubReportView*>(view);
+                sub && host != &page && sub->GetPage() == &page)
+                return true;
+    return false;
+}
+
 } // namespace
 
 // The engines of the report pages exist from PrepareObjects of the first pass to
@@ -97,12 +106,15 @@ class TKXBuildEngines {
     TKXBuildEngines(const TKXBuildEngines&) = delete;
     TKXBuildEngines& operator=(const TKXBuildEngines&) = delete;
 
-    // The first pass makes the engines for the report pages the script's start left.
+    // The first pass makes the engines for the report pages the script's start left. A page
+    // that a sub-report shows is linked and formed by its host page's engine alone: an engine
+    // of its own would link the page's objects a second time.
     void Prepare(const std::vector<TKXReportPage*>& pages) {
         if (FEngines.empty()) {
             FDesigned = std::make_unique<GeometryKeeper>(pages);
             for (TKXReportPage* page : pages)
-                FEngines.emplace_back(page, std::make_unique<TKXPageEngine>(R, *page));
+                if (!ShownBySubReport(*page, pages))
+                    FEngines.emplace_back(page, std::make_unique<TKXPageEngine>(R, *page));
         }
         for (auto& entry : FEngines)
             entry.second->PrepareObjects();

@@ -8,6 +8,7 @@
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/colors.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/streams.h"
 
 #include <QImage>
 #include <QWidget>
@@ -16,6 +17,19 @@ namespace {
 
 constexpr uint16_t DialogComponentVersion = 2;
 constexpr int GlyphSize = 28;
+
+// A component's glyph on a dialog page. Data components keep theirs apart from the library's
+// bitmaps, whose names the designer's palette would take instead of its own drawn glyphs.
+std::unique_ptr<TBitmap> LoadGlyph(const AnsiString& name) {
+    try {
+        TResourceStream stream(":/kxreport/glyphs/" + UpperCase(name) + ".bmp");
+        auto bitmap = std::make_unique<TBitmap>();
+        bitmap->LoadFromStream(stream);
+        return bitmap;
+    } catch (const EResNotFound&) {
+        return KXLoadBitmap(name);
+    }
+}
 
 } // namespace
 
@@ -95,7 +109,7 @@ void TKXDialogComponent::DrawGlyph() {
     canvas.LineTo(r.Left - 1, r.Bottom - 1);
     // A class without a glyph of its own in the library shows the edge alone.
     try {
-        std::unique_ptr<TBitmap> glyph = KXLoadBitmap(BitmapName);
+        std::unique_ptr<TBitmap> glyph = LoadGlyph(BitmapName);
         canvas.Draw(r.Left + 2, r.Top + 2, glyph.get());
     } catch (const EResNotFound&) {
     }

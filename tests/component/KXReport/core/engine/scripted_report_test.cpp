@@ -227,6 +227,19 @@ class ScriptedReportTest : public BuildTest {
                    "begin", "end."});
     }
 
+    // A memo's design text is a string list to the script: cleared, added to, written whole and
+    // read by line.
+    void MemoStringList() {
+        AddData(0);
+        Bind(AddMemo("Title", 0, 0, 2 * W, H, "[Books.title]"), "OnBeforePrint", "TitleBeforePrint");
+        SetScript(
+            {"procedure TitleBeforePrint(Sender: TObject);", "begin", "  if GetValue('Books.qty') > 3 then",
+             "  begin", "    Title.Memo.Clear;", "    Title.Memo.Add('many: ' + GetValue('Books.title'));",
+             "  end", "  else if GetValue('Books.qty') = 1 then",
+             "    Title.Memo.Text := 'one: ' + Title.Memo[0] + ' of ' + IntToStr(Title.Memo.Count)", "  else",
+             "    Title.Memo.Strings[0] := GetValue('Books.author');", "end;", "begin", "end."});
+    }
+
   protected:
     // --- the file round ---
     // Writes the layout made in code (KX_WRITE_SCRIPTED_LAYOUTS=1) or checks that the stored
@@ -291,6 +304,7 @@ const LayoutCase Layouts[] = {
     {"page_margins", &ScriptedReportTest::PageMargins},
     {"append_blanking", &ScriptedReportTest::AppendBlanking},
     {"dataset_by_name", &ScriptedReportTest::DatasetByName},
+    {"memo_string_list", &ScriptedReportTest::MemoStringList},
 };
 
 } // namespace

@@ -22,6 +22,7 @@ AnsiString Cp(const char* utf8) {
 std::vector<AnsiString> SchemaStatements() {
     return {"CREATE TABLE a (id integer, name varchar(10))",
             "CREATE TABLE b (aid integer, qty integer)",
+            "CREATE TABLE c (aid integer, name varchar(10))",
             "CREATE TABLE orders (id integer, customer varchar(10), size varchar(2))",
             "CREATE TABLE items (oid integer, qty integer)",
             "CREATE TABLE \"order lines\" (oid integer, \"unit price\" integer)",
@@ -31,6 +32,7 @@ std::vector<AnsiString> SchemaStatements() {
             "field010 integer)",
             "INSERT INTO a VALUES (1, 'x'), (2, 'y')",
             "INSERT INTO b VALUES (1, 10), (1, 11), (3, 12)",
+            "INSERT INTO c VALUES (1, 'x'), (3, 'q')",
             "INSERT INTO orders VALUES (1, 'Li', 'L'), (2, 'Wang', 'M')",
             "INSERT INTO items VALUES (1, 5), (1, 7), (2, 1)",
             "INSERT INTO \"order lines\" VALUES (1, 30)",
@@ -41,6 +43,7 @@ std::vector<AnsiString> SchemaStatements() {
 std::vector<AnsiString> FieldsOf(const AnsiString& table) {
     if (table == "a") return {"id", "name"};
     if (table == "b") return {"aid", "qty"};
+    if (table == "c") return {"aid", "name"};
     if (table == "orders" || table == "Orders") return {"id", "customer", "size"};
     if (table == "items" || table == "Items") return {"oid", "qty"};
     if (table == "order lines") return {"oid", "unit price"};
@@ -149,6 +152,59 @@ std::vector<SqlCase> Cases() {
          {"SELECT field001, field002, field003, field004, field005, field006",
           "    , field007, field008, field009, field010", "FROM wide wide"},
          1},
+        // Outer joins that share a table make one entry that names each table once.
+        {"outer joins sharing a table chain",
+         [](TKXQBModel& m) {
+             Tables(m, {"a", "b", "c"}), Link(m, "a", 1, "b", 1, 1), Link(m, "b", 1, "c", 1, 1);
+             Choose(m, "a", 1), Choose(m, "b", 2);
+         },
+         {"SELECT id, qty", "FROM a a LEFT OUTER JOIN b b ON a.id=b.aid LEFT OUTER JOIN c c ON b.aid=c.aid"},
+         3},
+        {"an outer join toward a joined table turns round",
+         [](TKXQBModel& m) {
+             Tables(m, {"a", "b", "c"}), Link(m, "a", 1, "b", 1, 1), Link(m, "c", 1, "b", 1, 1);
+             Choose(m, "b", 2);
+         },
+         {"SELECT qty", "FROM a a LEFT OUTER JOIN b b ON a.id=b.aid RIGHT OUTER JOIN c c ON c.aid=b.aid"},
+         3},
+        {"an outer link between two joins nests the second",
+         [](TKXQBModel& m) {
+             Tables(m, {"a", "b", "orders", "items"}), Link(m, "a", 1, "b", 1, 1);
+             Link(m, "orders", 1, "items", 1, 1), Link(m, "b", 1, "orders", 1, 1), Choose(m, "a", 2);
+         },
+         {"SELECT name", "FROM a a LEFT OUTER JOIN b b ON a.id=b.aid LEFT OUTER JOIN (orders orders LEFT "
+                         "OUTER JOIN items items ON orders.id=items.oid) ON b.aid=orders.id"},
+         5},
+        {"a second outer link between joined tables adds to the condition",
+         [](TKXQBModel& m) {
+             Tables(m, {"a", "c"}), Link(m, "a", 1, "c", 1, 1), Link(m, "a", 2, "c", 2, 1), Choose(m, "c", 2);
+         },
+         {"SELECT c.\"name\"", "FROM a a LEFT OUTER JOIN c c ON a.id=c.aid AND a.name=c.name"},
+         2},
+        {"names of both joined tables are qualified",
+         [](TKXQBModel& m) {
+             Tables(m, {"a", "c"}), Link(m, "a", 1, "c", 1, 1), Link(m, "a", 2, "c", 2, 0);
+             Choose(m, "a", 1), Choose(m, "a", 2), Choose(m, "c", 1);
+             m.Sorts = {{"c.name", ""}};
+         },
+         {"SELECT id, a.\"name\", aid", "FROM a a LEFT OUTER JOIN c c ON a.id=c.aid",
+          "WHERE a.\"name\"=c.\"name\"", "ORDER BY c.\"name\""},
+         1},
+        {"sums are not grouped, counts of * and odd aliases",
+         [](TKXQBModel& m) {
+             Tables(m, {"orders"}), Choose(m, "orders", 2);
+             m.Fields[0].Alias = "Order";
+             m.AddCalcField(*m.FindTable("orders"), 0);
+             m.CalcFields[0].Alias = "it's";
+             m.CalcFields[0].Function = "Count";
+             m.AddCalcField(*m.FindTable("orders"), 1);
+             m.CalcFields[1].Alias = "Total";
+             m.Groups = {"orders.customer", "Total"};
+             m.Sorts = {{"it's", KXQBDescending}};
+         },
+         {"SELECT customer \"Order\", Count(*) \"it's\", Sum(orders.id) Total", "FROM orders orders",
+          "GROUP BY customer", "ORDER BY \"it's\" DESC"},
+         2},
     };
 }
 

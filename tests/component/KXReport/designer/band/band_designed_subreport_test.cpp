@@ -1,0 +1,180 @@
+// A sub-report made in the band designer with the mouse: the sub-report tool drawn in the title
+// band, its new page shown through its tab, a master data band there bound to the host's data set
+// (or to a count of records) with a memo, then the report built. The sub-report's rows print.
+#include "band_designer_support.h"
+#include "component/KXReport/grid/grid_build_support.h"
+#include "core/engine/startup.h"
+#include "core/objects/subreport_view.h"
+#include "designer/band/designer_component.h"
+#include "designer/controls/tab_control.h"
+#include "designer/dialogs/band_editor.h"
+#include "designer/insp/insp_form.h"
+#include "platform/rtl/codepage.h"
+#include "platform/rtl/settings.h"
+
+#include <QApplication>
+#include <QListWidget>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+namespace {
+
+class DesignedSubReportTest : public BuildTest {
+  protected:
+    void SetUp() override {
+        BuildTest::SetUp();
+        KXClassStartup();
+        ClearModalAnswers();
+        FPreviousClass = KXDesignerClass;
+        FPreviousSettings = SettingsFolder();
+        SetSettingsFolder(FFolder.filePath("settings"));
+        KXRegisterBandDesigner();
+        Report->DesignerClass = KXDesignerClass;
+        MakeStockFile(FFolder.filePath("stock.db"), 6);
+        Host = std::make_unique<HostStock>(FFolder.filePath("stock.db"));
+    }
+    void TearDown() override {
+        if (Form) Close();
+        EXPECT_EQ(PendingModalAnswers(), 0);
+        ClearModalAnswers();
+        SetSettingsFolder(FPreviousSettings);
+        KXDesignerClass = FPreviousClass;
+        BuildTest::TearDown();
+        Host.reset();
+    }
+    void Open() {
+        Form = ShowBandDesigner(*Report);
+        QApplication::setActiveWindow(Form.get());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+        if (Form->InspForm->isVisible()) QTest::keyClick(Form.get(), Qt::Key_F11);
+        if (QToolButton* fields = Form->Button("btnInsertFields"); fields && fields->isChecked())
+            QTest::mouseClick(fields, Qt::LeftButton);
+        QTest::qWait(20);
+    }
+    void Close() {
+        Form->SetModified(false);
+        CloseBandDesigner(*Report, Form);
+    }
+    TKXCustomPage& Page(int index) { return *Report->Pages().Pages(index); }
+    void ShowPage(int index) {
+        TKXTabControl& tabs = *Form->PageTabs;
+        MouseClickAt(&tabs, tabs.tabRect(index + 1).center());
+        ASSERT_EQ(Form->CurPage, index);
+    }
+
+    // Double-clicks the data band's title strip; picks the data set, or types a record count.
+    void BindBand(TKXCustomPage& page, const QString& source) {
+        TKXCustomBandView* band = BandOfType(page, kxbtMasterData);
+        ASSERT_NE(band, nullptr);
+        PushModalAnswer([source](QDialog& dialog) {
+            auto* editor = dynamic_cast<TKXBandEditorForm*>(&dialog);
+            if (!editor) return mrCancel;
+            QListWidget& list = *editor->SourceList;
+            bool isCount = false;
+            source.toInt(&isCount);
+            // The second row is the virtual data set of a record count.
+            const QList<QListWidgetItem*> items =
+                isCount ? QList<QListWidgetItem*>{list.item(1)} : list.findItems(source, Qt::MatchExactly);
+            if (items.size() != 1) {
+                ADD_FAILURE() << source.toStdString() << " is not offered";
+                return mrCancel;
+            }
+            MouseClickAt(list.viewport(), list.visualItemRect(items.front()).center());
+            if (isCount) {
+                editor->CountEdit->selectAll();
+                QTest::keyClicks(editor->CountEdit, source);
+            }
+            QTest::mouseClick(editor->OkButton, Qt::LeftButton);
+            return editor->result();
+        });
+        DoubleClickAt(*Form, QPoint(4, band->GetZoomedCoord(kxciBottom) - 4), FreePlace);
+        EXPECT_EQ(PendingModalAnswers(), 0);
+    }
+
+    // The title band with a sub-report on page 1; on the sub-report's page a data band over
+    // `source` with a memo showing `text`.
+    TKXSubReportView* Design(const QString& source, const QString& text, bool mainBand) {
+        QTest::mouseClick(Form->Button("btnFileNew"), Qt::LeftButton);
+        InsertBand(*Form, kxbtReportTitle, 40);
+        const int title = BandTop(Page(0), kxbtReportTitle);
+        QTest::mouseClick(Form->ToolbarComponent->findChild<QToolButton*>("KX_ComponentSubReport"),
+                          Qt::LeftButton);
+        MouseDrag(Form->Area(), {40, title + 2}, {240, title + 18});
+        auto* sub = dynamic_cast<TKXSubReportView*>(Page(0).ViewObjects().back());
+        if (!sub || Report->Pages().Count() != 2) {
+            ADD_FAILURE() << "no sub-report drawn";
+            return nullptr;
+        }
+        ShowPage(1);
+        InsertBand(*Form, kxbtMasterData, 60);
+        BindBand(Page(1), source);
+        const int data = BandTop(Page(1), kxbtMasterData);
+        DrawMemo(*Form, Page(1), QRect(40, data + 3, 200, 18), text, FreePlace);
+        ShowPage(0);
+        if (mainBand) {
+            InsertBand(*Form, kxbtMasterData, 110);
+            BindBand(Page(0), "HostForm.Stock");
+            const int main = BandTop(Page(0), kxbtMasterData);
+            DrawMemo(*Form, Page(0), QRect(40, main + 3, 200, 18), "main [HostForm.Stock.\"qty\"]",
+                     FreePlace);
+        }
+        return sub;
+    }
+
+    // The texts of the memos on the prepared pages.
+    std::vector<std::string> PrintedTexts() {
+        std::vector<std::string> texts;
+        TKXEndPages& pages = Report->EndPages();
+        for (int i = 0; i < pages.Count(); ++i) {
+            pages.Pages(i)->StreamToObjects(false);
+            for (TKXView* view : pages.Pages(i)->DecodedPage()->ViewObjects())
+                if (dynamic_cast<TKXMemoView*>(view))
+                    texts.push_back(cp936::ToUtf8(view->Memo().Text()).substr(0, 20));
+            pages.Pages(i)->FreeObjects();
+        }
+        return texts;
+    }
+
+    const QPoint FreePlace{560, 20};
+    QTemporaryDir FFolder;
+    std::unique_ptr<HostStock> Host;
+    std::unique_ptr<TKXDesignerForm> Form;
+    const TClassInfo* FPreviousClass = nullptr;
+    QString FPreviousSettings;
+};
+
+TEST_F(DesignedSubReportTest, PrintsTheRowsOfItsPage) {
+    struct Case {
+        const char* Source;
+        const char* Text;
+        TKXSubReportType Type;
+        bool MainBand;
+        int Rows;
+    };
+    // With a data band on the main page over the same data set, its six rows print too.
+    const Case cases[] = {
+        {"HostForm.Stock", "[HostForm.Stock.\"name\"]", kxstChild, false, 6},
+        {"4", "row [_KX_Line]", kxstChild, false, 4},
+        {"HostForm.Stock", "[HostForm.Stock.\"name\"]", kxstStretcheable, false, 6},
+        {"HostForm.Stock", "[HostForm.Stock.\"name\"]", kxstChild, true, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Source) + " type " + std::to_string(c.Type));
+        Open();
+        TKXSubReportView* sub = Design(c.Source, c.Text, c.MainBand);
+        ASSERT_NE(sub, nullptr);
+        sub->SubReportType = c.Type;
+        // A stretcheable sub-report grows a stretched band, as the band's own objects do.
+        if (c.Type == kxstStretcheable)
+            static_cast<TKXReportView*>(BandOfType(Page(0), kxbtReportTitle))->SetStretched(true);
+        if (const QString shots = qEnvironmentVariable("KX_SHOTS"); !shots.isEmpty())
+            Form->grab().save(shots + "/band-designed-subreport.png");
+        Close();
+        Report->ShowProgress = false;
+        ASSERT_TRUE(Report->PrepareReport()) << Report->ErrorText;
+        EXPECT_EQ(PrintedTexts().size(), size_t(c.Rows));
+    }
+}
+
+} // namespace
