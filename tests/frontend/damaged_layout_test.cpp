@@ -36,7 +36,7 @@ constexpr int32_t Marker = 0x0BADF00D;
 std::string Saved(TKXReport& report) {
     TMemoryStream stream;
     report.SaveToStream(stream);
-    return std::string(static_cast<const char*>(stream.Memory()), size_t(stream.Size()));
+    return std::string(reinterpret_cast<const char*>(stream.Memory()), size_t(stream.Size()));
 }
 
 // Every stored Marker replaced by `value`.

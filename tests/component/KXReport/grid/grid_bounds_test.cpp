@@ -19,7 +19,7 @@ struct GridBounds : ::testing::Test {
 std::string BlockWithSizes(TKXGridEx& grid, int32_t stored) {
     TMemoryStream stream;
     grid.SaveToStream(stream);
-    std::string bytes(static_cast<const char*>(stream.Memory()), size_t(stream.Size()));
+    std::string bytes(reinterpret_cast<const char*>(stream.Memory()), size_t(stream.Size()));
     const size_t widths = 2 + 4 + 4; // version, ColCount, RowCount
     const size_t heights = widths + 4 * size_t(grid.ColCount() - 1);
     bytes.replace(widths + 4, 4, reinterpret_cast<const char*>(&stored), 4);     // column 2
