@@ -5,6 +5,7 @@
 #include "support/expect_raises.h"
 
 #include "core/base/load_damage.h"
+#include "core/base/object_factory.h"
 #include "core/objects/memo_view.h"
 #include "core/pages/band_view.h"
 #include "core/pages/page.h"
