@@ -121,7 +121,9 @@ class TKXGridEx : public QAbstractScrollArea, public TObject {
 
     // --- streams and clipboard ---
     void SaveToStream(TStream& stream);
-    void LoadFromStream(TStream& stream);
+    // Row heights and column widths beyond any paper are limited, noted under `owner` (the
+    // grid's page) or the grid's class name.
+    void LoadFromStream(TStream& stream, const AnsiString& owner = AnsiString());
     void SaveCellToStream(TStream& stream, TKXCellInfo& cell);
     void LoadCellFromStream(TStream& stream, int col, int row, int colOffset, int rowOffset);
     void SaveCellsToStream(TStream& stream, TKXGridRect rect);

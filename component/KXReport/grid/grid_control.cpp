@@ -167,7 +167,7 @@ class TKXGridPainter {
             C.SelectClipRgn(&clip);
             const bool script = cell.View()->HasBoundScriptEvents();
             if (G.DrawViews) {
-                DrawView(*cell.View(), rect, selected);
+                DrawView(*cell.View(), rect, area, selected);
                 if (script) DrawMarker("KX_SCRIPT", rect.Left + 1, rect.Top + 1);
                 return;
             }
@@ -215,7 +215,9 @@ class TKXGridPainter {
         for (int i = 0; i < 4; ++i) {
             const TKXFrameLine& line = view.Frame(i);
             if (!line.Visible) continue;
-            const int w = std::max(widths[i], 1);
+            // A line is drawn as parallel one-pixel lines, never more than fill the cell.
+            const int across = i % 2 == 0 ? right - left : bottom - top;
+            const int w = std::clamp(widths[i], 1, std::max(across, 1));
             C.Pen().SetColor(line.Color);
             C.Pen().SetStyle(line.Style);
             C.Pen().SetWidth(1);
@@ -277,10 +279,14 @@ class TKXGridPainter {
         C.Brush().SetStyle(bsSolid);
     }
 
-    void DrawView(TKXView& view, const TRect& rect, bool selected) {
+    // The view drawn over the whole range into an image of only the part that shows: a range
+    // may be far larger than the window.
+    void DrawView(TKXView& view, const TRect& rect, const TRect& area, bool selected) {
         const int w = rect.Right - rect.Left, h = rect.Bottom - rect.Top;
-        if (w <= 0 || h <= 0) return;
-        QImage image(w, h, QImage::Format_RGB32);
+        const TRect shown{std::max(rect.Left, area.Left), std::max(rect.Top, area.Top),
+                          std::min(rect.Right, area.Right), std::min(rect.Bottom, area.Bottom)};
+        if (w <= 0 || h <= 0 || shown.Right <= shown.Left || shown.Bottom <= shown.Top) return;
+        QImage image(shown.Right - shown.Left, shown.Bottom - shown.Top, QImage::Format_RGB32);
         image.fill(Qt::white);
         {
             TCanvas canvas(&image);
@@ -293,7 +299,7 @@ class TKXGridPainter {
             const int offsetX = view.OffsetX, offsetY = view.OffsetY;
             if (selected) view.FillColor = SelectionColor;
             view.OffsetX = view.OffsetY = 0;
-            view.SetspBounds(0, 0, w - 1, h - 1);
+            view.SetspBounds(rect.Left - shown.Left, rect.Top - shown.Top, w - 1, h - 1);
             try {
                 view.Draw(canvas);
             } catch (const Exception&) {
@@ -306,7 +312,7 @@ class TKXGridPainter {
             view.FillColor = fill;
         }
         QPainter* painter = C.Painter();
-        if (painter) painter->drawImage(rect.Left, rect.Top, image);
+        if (painter) painter->drawImage(shown.Left, shown.Top, image);
     }
 };
 

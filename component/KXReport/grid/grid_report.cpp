@@ -245,7 +245,7 @@ void TKXGridReportPage::LoadFromStream(TStream& stream) {
     } loadingEnd{*this};
     TKXReportPage::LoadFromStream(stream);
     const uint16_t version = KXReadWord(stream);
-    FGrid->LoadFromStream(stream);
+    FGrid->LoadFromStream(stream, Name());
     const int names = std::max(FGrid->RowCount() - 1, 0);
     KXRequireBytes(stream, int64_t(names) * 2);
     FPendingBandNames.clear();
@@ -266,18 +266,29 @@ void TKXGridReportPage::LoadFromStream(TStream& stream) {
 
 // --- build -----------------------------------------------------------------------------------
 
+namespace {
+
+// Sums of extents stay far below int's end, so that positions built from them can be added.
+constexpr int64_t MaxExtent = int64_t(1) << 28;
+
+int64_t BoundExtent(int64_t extent) {
+    return std::min(extent, MaxExtent);
+}
+
+} // namespace
+
 int TKXGridReportPage::ColumnsExtent(int from, int to) const {
-    int extent = 0;
+    int64_t extent = 0;
     for (int c = from; c <= to; ++c)
-        extent += FGrid->GetColWidth(c) + 1;
-    return extent;
+        extent += int64_t(FGrid->GetColWidth(c)) + 1;
+    return int(BoundExtent(extent));
 }
 
 int TKXGridReportPage::RowsExtent(int from, int to) const {
-    int extent = 0;
+    int64_t extent = 0;
     for (int r = from; r <= to; ++r)
-        extent += FGrid->GetRowHeight(r) + 1;
-    return extent;
+        extent += int64_t(FGrid->GetRowHeight(r)) + 1;
+    return int(BoundExtent(extent));
 }
 
 int TKXGridReportPage::PrintableWidth() const {

@@ -1,6 +1,8 @@
 // The grid block, the cell record and the cell blocks of the clipboard and the shift
 // operations.
+#include "core/base/load_damage.h"
 #include "core/base/stream_io.h"
+#include "core/base/text_too_long.h"
 #include "core/objects/view.h"
 #include "grid/grid.h"
 #include "platform/rtl/streams.h"
@@ -61,6 +63,12 @@ void CheckRecordsCover(TStream& stream, int64_t cells) {
     stream.SetPosition(start);
 }
 
+// A stored row height or column width: a negative one is ignored by the setters as it was
+// stored; one taller or wider than any paper is damage.
+int32_t StoredLineSize(TStream& stream, const AnsiString& owner) {
+    return KXBoundStored(KXReadInteger(stream), INT32_MIN, KXMaxGridLineSize, owner);
+}
+
 } // namespace
 
 void TKXGridEx::SaveCellToStream(TStream& stream, TKXCellInfo& cell) {
@@ -76,7 +84,11 @@ void TKXGridEx::SaveCellToStream(TStream& stream, TKXCellInfo& cell) {
     KXWriteByte(stream, view->TypeCode);
     if (view->TypeCode == 100) KXWriteString(stream, view->ClassInfo().Name);
     view->PreparedForm = false;
-    view->SaveToStream(stream);
+    try {
+        view->SaveToStream(stream);
+    } catch (const EKXStringTooLong& error) {
+        KXRaiseTextTooLong(*view, view->Name(), error);
+    }
     const int64_t end = stream.Position();
     stream.SetPosition(start);
     KXWriteInteger(stream, int32_t(end));
@@ -131,7 +143,7 @@ void TKXGridEx::SaveToStream(TStream& stream) {
             if (At(c, r).StartCol == c && At(c, r).StartRow == r) SaveCellToStream(stream, At(c, r));
 }
 
-void TKXGridEx::LoadFromStream(TStream& stream) {
+void TKXGridEx::LoadFromStream(TStream& stream, const AnsiString& owner) {
     FLoading = true;
     DropDownCol = DropDownRow = -1;
     struct LoadingEnd {
@@ -158,10 +170,11 @@ void TKXGridEx::LoadFromStream(TStream& stream) {
 #endif
     SetColCount(colCount);
     SetRowCount(rowCount);
+    const AnsiString name = owner.empty() ? AnsiString(ClassInfo().Name) : owner;
     for (int c = 1; c < FColCount; ++c)
-        SetColWidth(c, KXReadInteger(stream));
+        SetColWidth(c, StoredLineSize(stream, name));
     for (int r = 1; r < FRowCount; ++r)
-        SetRowHeight(r, KXReadInteger(stream));
+        SetRowHeight(r, StoredLineSize(stream, name));
     for (int c = 1; c < FColCount; ++c)
         for (int r = 1; r < FRowCount; ++r)
             if (At(c, r).StartCol == c && At(c, r).StartRow == r) LoadCellFromStream(stream, c, r, 0, 0);
@@ -201,9 +214,9 @@ void TKXGridEx::LoadCellsFromStream(TStream& stream, TKXGridRect rect) {
         throw EKXInvalidGridOperation(KXGridIndexOutOfRange);
     KXRequireBytes(stream, (int64_t(dw) + 1 + dh + 1) * 4);
     for (int c = rect.Left; c <= rect.Left + dw; ++c)
-        SetColWidth(c, KXReadInteger(stream));
+        SetColWidth(c, StoredLineSize(stream, ClassInfo().Name));
     for (int r = rect.Top; r <= rect.Top + dh; ++r)
-        SetRowHeight(r, KXReadInteger(stream));
+        SetRowHeight(r, StoredLineSize(stream, ClassInfo().Name));
     for (int c = rect.Left; c <= rect.Left + dw; ++c)
         for (int r = rect.Top; r <= rect.Top + dh; ++r)
             InitCell(At(c, r), c, r);

@@ -1,12 +1,18 @@
 #include "core/base/stream_io.h"
 
+#include "core/base/resource_manager.h"
+#include "core/base/text_too_long.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/number_format.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/string_list.h"
+#include "platform/rtl/typinfo.h"
 
 #include <cstring>
 
 namespace {
+
+constexpr int TextTooLongText = 47665; // "%s: 有一段 %d 字节的文字，超过了能保存的 65535 字节，没有保存"
 
 // A stream that ends inside a value raises the stream's read error: a value filled up with
 // zeros would load a cut file as a plausible but wrong one.
@@ -47,10 +53,54 @@ AnsiString KXReadString(TStream& stream) {
     return readBytes(stream, KXReadWord(stream));
 }
 
+EKXStringTooLong::EKXStringTooLong(size_t length)
+    : EWriteError(Format(KXLoadText(TextTooLongText), {AnsiString("?"), int64_t(length)})), Length(length) {}
+
+namespace {
+
+constexpr int PropertyTooLongText = 47664;
+
+size_t TextLength(TObject& owner, const TPropInfo& prop) {
+    switch (prop.PropType->Kind) {
+    case tkString:
+    case tkLString:
+    case tkWString:
+        return GetStrProp(owner, prop).size();
+    case tkClass:
+        if (auto* lines = dynamic_cast<TStrings*>(GetObjectProp(owner, prop))) return lines->Text().size();
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+// The published property whose text has the length that was refused (a list's text may carry
+// a last line end more); empty when none does.
+AnsiString LongProperty(TObject& owner, size_t length) {
+    for (const TPropInfo* prop : GetPropList(owner, tkProperties, false)) {
+        size_t size = 0;
+        try {
+            size = TextLength(owner, *prop);
+        } catch (const Exception&) {
+        }
+        if (size >= length && size <= length + 2) return prop->Name;
+    }
+    return {};
+}
+
+} // namespace
+
+void KXRaiseTextTooLong(TObject& owner, const AnsiString& name, const EKXStringTooLong& error) {
+    const AnsiString property = LongProperty(owner, error.Length);
+    if (property.empty())
+        throw EWriteError(Format(KXLoadText(TextTooLongText), {name, int64_t(error.Length)}));
+    throw EWriteError(Format(KXLoadText(PropertyTooLongText), {name, property, int64_t(error.Length)}));
+}
+
 void KXWriteString(TStream& stream, std::string_view value) {
-    AnsiString stored = TruncateBytes(value, 0xFFFF);
-    KXWriteWord(stream, uint16_t(stored.size()));
-    if (!stored.empty()) stream.WriteBuffer(stored.data(), int64_t(stored.size()));
+    if (value.size() > 0xFFFF) throw EKXStringTooLong(value.size());
+    KXWriteWord(stream, uint16_t(value.size()));
+    if (!value.empty()) stream.WriteBuffer(value.data(), int64_t(value.size()));
 }
 
 uint8_t KXReadByte(TStream& stream) {

@@ -16,7 +16,8 @@ class TStrings;
 void KXRequireBytes(TStream& stream, int64_t count);
 
 AnsiString KXReadString(TStream& stream);
-// A string longer than 65535 bytes is cut to the last whole character within that length.
+// A string longer than 65535 bytes raises EKXStringTooLong (text_too_long.h) before anything
+// is written.
 void KXWriteString(TStream& stream, std::string_view value);
 uint8_t KXReadByte(TStream& stream);
 void KXWriteByte(TStream& stream, uint8_t value);

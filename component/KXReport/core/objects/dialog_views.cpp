@@ -3,6 +3,7 @@
 #include "core/base/application.h"
 #include "core/base/bracket_scanner.h"
 #include "core/base/stream_io.h"
+#include "core/objects/object_record.h"
 #include "core/objects/picture_drawing.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
@@ -69,6 +70,7 @@ void TKXDialogComponent::LoadFromStream(TStream& stream) {
     Flags = KXReadLongWord(stream);
     Restrictions = KXReadByte(stream);
     SetName(KXReadString(stream));
+    if (!PreparedForm) KXBoundStoredGeometry(*this);
     Visible = KXReadBoolean(stream);
     if (!PreparedForm && version >= 1) ReadScriptEvents(stream);
     if (!PreparedForm && version >= 2) Reserved = KXReadByte(stream);

@@ -1,5 +1,6 @@
 #include "core/objects/object_record.h"
 
+#include "core/base/load_damage.h"
 #include "core/base/object_factory.h"
 #include "core/base/stream_io.h"
 #include "core/objects/view.h"
@@ -32,4 +33,16 @@ std::unique_ptr<TKXView> KXReadObjectRecord(TStream& stream) {
     view->PreparedForm = false;
     view->LoadFromStream(stream);
     return view;
+}
+
+void KXBoundStoredGeometry(TKXView& view) {
+    const AnsiString owner = view.Name().empty() ? AnsiString(view.ClassInfo().Name) : view.Name();
+    const auto bound = [&](int32_t& length) {
+        length = KXBoundStored(length, -KXMaxDesignLength, KXMaxDesignLength, owner);
+    };
+    for (int32_t* length : {&view.mmLeft, &view.mmTop, &view.mmWidth, &view.mmHeight, &view.mmGapLeft, &view.mmGapTop})
+        bound(*length);
+    for (int i = 0; i < 4; ++i)
+        bound(view.Frame(i).mmWidth);
+    bound(view.ShadowStyle().mmWidth);
 }

@@ -19,3 +19,6 @@ std::pair<uint8_t, AnsiString> KXReadObjectRecordHead(TStream& stream);
 std::unique_ptr<TKXView> KXCreateView(uint8_t typeCode, const AnsiString& className);
 // The next record, read into a new object that belongs to no page and keeps its stored name.
 std::unique_ptr<TKXView> KXReadObjectRecord(TStream& stream);
+// After a design record was read: the object's position, size, gaps, frame and shadow widths
+// brought within a design page's reach, a repair noted under the object's name.
+void KXBoundStoredGeometry(TKXView& view);

@@ -3,6 +3,7 @@
 #include "core/base/bracket_scanner.h"
 #include "core/base/resource_manager.h"
 #include "core/base/stream_io.h"
+#include "core/objects/object_record.h"
 #include "core/base/units.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
@@ -279,10 +280,12 @@ void TKXReportView::LoadFromStream(TStream& stream) {
         ShadowStyle().Color = KXReadInteger(stream);
         ShadowStyle().Visible = KXReadBoolean(stream);
     }
-    if (PreparedForm)
+    if (PreparedForm) {
         ReadPreparedTail(stream, version);
-    else
+    } else {
+        KXBoundStoredGeometry(*this);
         ReadDesignTail(stream, version);
+    }
     if (version <= 3) Flags |= kxflStretchedMax;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/base/bracket_scanner.h"
+#include "core/base/load_damage.h"
 #include "core/base/object_factory.h"
 #include "core/base/resource_manager.h"
 #include "core/base/stream_io.h"
@@ -442,11 +443,15 @@ void TKXCustomBandView::LoadFromStream(TStream& stream) {
     RangeBegin = TKXRangeBegin(KXReadByte(stream));
     RangeEnd = TKXRangeEnd(KXReadByte(stream));
     FRangeEndCount = KXReadInteger(stream);
-    mmColumnGap = KXReadInteger(stream);
-    Columns = KXReadInteger(stream);
-    mmColumnWidth = KXReadInteger(stream);
+    const AnsiString owner = Name();
+    const auto boundLength = [&](int32_t length) {
+        return KXBoundStored(length, -KXMaxDesignLength, KXMaxDesignLength, owner);
+    };
+    mmColumnGap = boundLength(KXReadInteger(stream));
+    Columns = KXBoundStored(KXReadInteger(stream), INT32_MIN, KXMaxColumns, owner);
+    mmColumnWidth = boundLength(KXReadInteger(stream));
     FPrintCondition = KXReadString(stream);
-    mmColumnOffset = version >= 1 ? KXReadInteger(stream) : 0;
+    mmColumnOffset = version >= 1 ? boundLength(KXReadInteger(stream)) : 0;
     FChildBand = version >= 2 ? KXReadString(stream) : AnsiString();
     Flags3 = version >= 3 ? KXReadLongWord(stream) : 0;
     FDataBandName = version >= 3 ? KXReadString(stream) : AnsiString();

@@ -1,6 +1,7 @@
 #include "core/pages/dialog_page.h"
 
 #include "core/base/font_sizes.h"
+#include "core/base/load_damage.h"
 #include "core/base/stream_io.h"
 #include "core/base/units.h"
 #include "core/objects/dialog_views.h"
@@ -221,8 +222,10 @@ void TKXDialogPage::LoadFromStream(TStream& stream) {
     TKXPersistent::SetName(KXReadString(stream));
     Visible = KXReadBoolean(stream);
     Caption = KXReadString(stream);
-    for (int32_t* value : {&Left, &Top, &Width, &Height})
-        *value = KXReadInteger(stream);
+    for (int32_t* position : {&Left, &Top})
+        *position = KXBoundStored(KXReadInteger(stream), -KXMaxWindowSide, KXMaxWindowSide, Name());
+    for (int32_t* size : {&Width, &Height})
+        *size = KXBoundStored(KXReadInteger(stream), 0, KXMaxWindowSide, Name());
     Color = KXReadInteger(stream);
     BorderStyle = TFormBorderStyle(KXReadInteger(stream));
     Position = TPosition(KXReadInteger(stream));

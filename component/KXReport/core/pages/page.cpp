@@ -3,6 +3,7 @@
 
 #include "core/base/application.h"
 #include "core/base/bracket_scanner.h"
+#include "core/base/load_damage.h"
 #include "core/base/object_factory.h"
 #include "core/base/picture_record.h"
 #include "core/base/report_hooks.h"
@@ -17,14 +18,12 @@
 #include "platform/rtl/string_list.h"
 #include "platform/rtl/typinfo.h"
 
+#include <climits>
 #include <cmath>
 
 namespace {
 
 constexpr uint16_t ReportPageVersion = 4;
-// The largest paper side a stored page may have, in tenths of a millimetre (100 m, far beyond any
-// roll): larger sides are damage, and would overflow the printer's paper arithmetic.
-constexpr int32_t MaxPaperSide = 1000000;
 constexpr int CustomPaper = 256;
 
 int Nearest(double value) {
@@ -358,28 +357,33 @@ void TKXReportPage::SaveToStream(TStream& stream) {
 void TKXReportPage::LoadFromStream(TStream& stream) {
     const uint16_t version = KXReadWord(stream);
     TKXPersistent::SetName(KXReadString(stream));
+    const auto boundLength = [this](int32_t length) {
+        return KXBoundStored(length, -KXMaxDesignLength, KXMaxDesignLength, Name());
+    };
     Visible = KXReadBoolean(stream);
-    for (int32_t* value :
-         {&PageSize, &PageWidth, &PageHeight, &MarginLeft, &MarginTop, &MarginRight, &MarginBottom})
-        *value = KXReadInteger(stream);
-    for (int32_t side : {PageWidth, PageHeight})
-        if (side < 0 || side > MaxPaperSide) throw EReadError("Stream read error");
+    PageSize = KXReadInteger(stream);
+    for (int32_t* side : {&PageWidth, &PageHeight})
+        *side = KXBoundStored(KXReadInteger(stream), 0, KXMaxPaperSide, Name());
+    for (int32_t* margin : {&MarginLeft, &MarginTop, &MarginRight, &MarginBottom})
+        *margin = boundLength(KXReadInteger(stream));
     PageOrientation = KXReadByte(stream);
     PrintToPrevPage = KXReadBoolean(stream);
     PageBin = KXReadInteger(stream);
     ResetPageNo = KXReadBoolean(stream);
     NewPrintJob = KXReadBoolean(stream);
     KXReadPicture(stream, *FBackPicture);
-    for (int32_t* value : {&BackPictureLeft, &BackPictureTop, &BackPictureWidth, &BackPictureHeight})
-        *value = KXReadInteger(stream);
+    for (int32_t* offset : {&BackPictureLeft, &BackPictureTop})
+        *offset = boundLength(KXReadInteger(stream));
+    for (int32_t* size : {&BackPictureWidth, &BackPictureHeight})
+        *size = KXBoundStored(KXReadInteger(stream), -1, KXMaxDesignPixels, Name());
     const uint8_t duplex = KXReadByte(stream);
     Duplex = duplex <= kxdpVertical ? TKXDuplex(duplex) : kxdpNone;
     AutoVCenter = version >= 1 && KXReadBoolean(stream);
     AutoHCenter = version >= 1 && KXReadBoolean(stream);
     ReservedWord = version >= 1 ? KXReadWord(stream) : 0;
     FColumnCount = 1;
-    if (version >= 2) SetColumnCount(KXReadInteger(stream));
-    ColumnGap = version >= 2 ? KXReadInteger(stream) : 0;
+    if (version >= 2) SetColumnCount(KXBoundStored(KXReadInteger(stream), INT32_MIN, KXMaxColumns, Name()));
+    ColumnGap = version >= 2 ? boundLength(KXReadInteger(stream)) : 0;
     if (version >= 3) {
         ReadScriptEvents(stream);
     }

@@ -1,7 +1,9 @@
 #include "core/report/page_list.h"
 
+#include "core/base/load_damage.h"
 #include "core/base/object_factory.h"
 #include "core/base/stream_io.h"
+#include "core/base/text_too_long.h"
 #include "core/base/styles.h"
 #include "core/datasource/dictionary.h"
 #include "core/objects/subreport_view.h"
@@ -67,16 +69,6 @@ ObjectFrame ReadFrame(TStream& stream, uint8_t typeCode) {
     return frame;
 }
 
-// Takes a loaded object off its page and frees it.
-void DiscardObject(TKXCustomPage& page, TKXView* view) {
-    for (int i = 0; i < page.Count(); ++i)
-        if (page.Objects(i) == view) {
-            page.Delete(i);
-            return;
-        }
-    delete view;
-}
-
 } // namespace
 
 TKXPages::TKXPages(TKXReport& report) : FReport(report) {}
@@ -139,6 +131,7 @@ void TKXPages::LoadFromStream(int version, TStream& stream) {
     Clear();
     bool missingClasses = false;
     AnsiString missingNames;
+    TKXLoadNotes damage;
     try {
         while (stream.Position() < stream.Size() &&
                ReadRecord(version, stream, missingClasses, missingNames)) {
@@ -149,6 +142,11 @@ void TKXPages::LoadFromStream(int version, TStream& stream) {
         FReport.Dictionary().Clear();
         FReport.TextStyles().Clear();
         throw;
+    }
+    if (!damage.Empty()) {
+        FReport.ErrorFlag = true;
+        FReport.ErrorText = damage.Text();
+        FReport.LoadDamaged = true;
     }
     if (!missingClasses) return;
     FReport.ErrorFlag = true;
@@ -199,30 +197,35 @@ bool TKXPages::ReadPage(int version, TStream& stream, bool& missingClasses, Ansi
 }
 
 // A record whose object cannot be made (an unregistered add-in, a type code nobody creates) or
-// whose page does not exist is skipped by its end position; so is one whose object fails to
-// read, and that object is dropped rather than kept half-read.
+// whose page does not exist is skipped by its end position. An object whose record fails
+// part-way is kept on its page with what was read, so that saving the layout again loses no
+// more than the damage; both are noted. Without an end position the read goes on where the
+// object stopped.
 void TKXPages::ReadObject(uint8_t typeCode, TStream& stream, bool& missingClasses, AnsiString& missingNames) {
     const ObjectFrame frame = ReadFrame(stream, typeCode);
     TKXCustomPage* page = Pages(frame.PageIndex);
     FReport.SetCurrentPage(page);
+    std::unique_ptr<TKXCustomView> created;
+    bool missing = false; // named in the missing-classes message instead
     try {
-        std::unique_ptr<TKXCustomView> created =
-            KXCreateObjectForLoad(typeCode, frame.ClassName, missingClasses, missingNames);
-        auto* view = dynamic_cast<TKXView*>(created.get());
-        if (view && page) {
-            view->PreparedForm = false;
-            view->AutoName = false;
-            created.release();
-            view->SetParentPage(page);
-            try {
-                view->LoadFromStream(stream);
-            } catch (...) {
-                DiscardObject(*page, view);
-                throw;
-            }
-        }
+        created = KXCreateObjectForLoad(typeCode, frame.ClassName, missingClasses, missingNames);
+    } catch (const EClassNotFound&) {
+        missing = true;
     } catch (const std::exception&) {
-        // Skipped below; without an end position the read goes on where the object stopped.
+    }
+    auto* view = dynamic_cast<TKXView*>(created.get());
+    if (view && page) {
+        view->PreparedForm = false;
+        view->AutoName = false;
+        created.release();
+        view->SetParentPage(page);
+        try {
+            view->LoadFromStream(stream);
+        } catch (const std::exception&) {
+            KXNoteDamagedObject(view->Name().empty() ? AnsiString(view->ClassName()) : view->Name());
+        }
+    } else if (!missing) {
+        KXNoteSkippedObject(frame.ClassName.empty() ? std::to_string(typeCode) : frame.ClassName);
     }
     if (frame.End != 0) stream.SetPosition(frame.End);
 }
@@ -265,7 +268,11 @@ void TKXPages::SaveToStream(TStream& stream) {
     for (const auto& page : FPages) {
         KXWriteByte(stream, kxrcPage);
         KXWriteString(stream, page->ClassName());
-        page->SaveToStream(stream);
+        try {
+            page->SaveToStream(stream);
+        } catch (const EKXStringTooLong& error) {
+            KXRaiseTextTooLong(*page, page->Name(), error);
+        }
     }
     for (int i = 0; i < Count(); ++i) {
         TKXCustomPage& page = *FPages[size_t(i)];
@@ -273,7 +280,11 @@ void TKXPages::SaveToStream(TStream& stream) {
             WriteObject(stream, *page.Objects(j), i);
     }
     KXWriteByte(stream, kxrcDictionary);
-    FReport.Dictionary().SaveToStream(stream);
+    try {
+        FReport.Dictionary().SaveToStream(stream);
+    } catch (const EKXStringTooLong& error) {
+        KXRaiseTextTooLong(FReport.Dictionary(), FReport.Dictionary().ClassName(), error);
+    }
     KXWriteByte(stream, kxrcStyles);
     FReport.TextStyles().SaveToStream(stream);
 }
@@ -285,7 +296,11 @@ void TKXPages::WriteObject(TStream& stream, TKXView& view, int pageIndex) {
     const int64_t endField = stream.Position();
     KXWriteLongWord(stream, uint32_t(pageIndex));
     KXWriteByte(stream, uint8_t(pageIndex));
-    view.SaveToStream(stream);
+    try {
+        view.SaveToStream(stream);
+    } catch (const EKXStringTooLong& error) {
+        KXRaiseTextTooLong(view, view.Name(), error);
+    }
     const int64_t end = stream.Position();
     stream.SetPosition(endField);
     KXWriteLongWord(stream, uint32_t(end));

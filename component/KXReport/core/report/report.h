@@ -82,6 +82,10 @@ class TKXReport : public TKXCustomReport,
     bool DesignChanged = false;
     bool ErrorFlag = false;
     AnsiString ErrorText;
+    // The last read met damage and repaired it (sizes limited, objects kept with what could be
+    // read, records skipped): the layout is open, and the error text lists the repairs, one
+    // line each ended by a carriage return.
+    bool LoadDamaged = false;
     bool StoreInDFM = false;
     uint8_t State = 0; // 0 designing or idle
     AnsiString DefaultExtension = ".kxf";

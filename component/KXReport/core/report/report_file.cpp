@@ -51,9 +51,12 @@ bool TKXReport::LoadFromFile(const AnsiString& fileName) {
     return true;
 }
 
+// The layout is made whole before the file is touched: one that cannot be written leaves the
+// file as it was.
 void TKXReport::SaveToFile(const AnsiString& fileName) {
+    std::unique_ptr<TMemoryStream> layout = SaveLayout();
     TFileStream file(WithExtension(fileName, DefaultExtension), fmCreate);
-    SaveToStream(file);
+    file.WriteBuffer(layout->Memory(), layout->Size());
 }
 
 void TKXReport::LoadFromBlobField(TBlobField& field) {
@@ -99,18 +102,20 @@ void TKXReport::LoadTemplate(const AnsiString& fileName, TStrings* description, 
 }
 
 void TKXReport::SaveTemplate(const AnsiString& fileName, const TStrings& description, const TBitmap* bitmap) {
-    TFileStream file(WithExtension(fileName, TemplateExtension), fmCreate);
-    KXWriteWord(file, TemplateVersion);
-    KXWriteString(file, TemplateMagic());
-    KXWriteLines(file, description);
-    const int64_t pageDataField = file.Position();
-    KXWriteLongWord(file, 0);
+    TMemoryStream made;
+    KXWriteWord(made, TemplateVersion);
+    KXWriteString(made, TemplateMagic());
+    KXWriteLines(made, description);
+    const int64_t pageDataField = made.Position();
+    KXWriteLongWord(made, 0);
     const bool withPicture = bitmap && !bitmap->Empty();
-    KXWriteByte(file, withPicture ? 1 : 0);
-    if (withPicture) bitmap->SaveToStream(file);
-    const int64_t pageData = file.Position();
-    file.SetPosition(pageDataField);
-    KXWriteLongWord(file, uint32_t(pageData));
-    file.SetPosition(pageData);
-    FPages->SaveToStream(file);
+    KXWriteByte(made, withPicture ? 1 : 0);
+    if (withPicture) bitmap->SaveToStream(made);
+    const int64_t pageData = made.Position();
+    made.SetPosition(pageDataField);
+    KXWriteLongWord(made, uint32_t(pageData));
+    made.SetPosition(pageData);
+    FPages->SaveToStream(made);
+    TFileStream file(WithExtension(fileName, TemplateExtension), fmCreate);
+    file.WriteBuffer(made.Memory(), made.Size());
 }

@@ -3,6 +3,7 @@
 // "ReportData" form property and the in-memory copies of a layout built on it.
 #include "core/base/resource_manager.h"
 #include "core/base/stream_io.h"
+#include "core/base/text_too_long.h"
 #include "core/printer/paper.h"
 #include "core/report/report.h"
 #include "platform/rtl/exceptions.h"
@@ -39,6 +40,7 @@ void TKXReport::BeginStreamRead() {
     KXCurrentReport = this;
     ErrorFlag = false;
     ErrorText.clear();
+    LoadDamaged = false;
     State = 0;
     Clear();
 }
@@ -109,7 +111,11 @@ void TKXReport::ReadPageData(TStream& stream, uint16_t version) {
 void TKXReport::SaveToStream(TStream& stream) {
     State = 0;
     KXCurrentReport = this;
-    WriteHeader(stream);
+    try {
+        WriteHeader(stream);
+    } catch (const EKXStringTooLong& error) {
+        KXRaiseTextTooLong(*this, Name(), error);
+    }
     FPages->SaveToStream(stream);
 }
 

@@ -243,7 +243,7 @@ bool TKXDesignerFiles::Readable(const AnsiString& file) {
     TKXReport probe;
     probe.OnShowError = R.OnShowError;
     probe.LoadFromFile(file);
-    return !probe.ErrorFlag;
+    return !probe.ErrorFlag || probe.LoadDamaged;
 }
 
 void TKXDesignerFiles::Open(AnsiString name) {
@@ -281,6 +281,7 @@ void TKXDesignerFiles::Open(AnsiString name) {
     F.LoadScript();
     F.ClearUndo();
     RefreshFieldsWindow();
+    KXShowLoadDamage(F);
 }
 
 void TKXDesignerFiles::OpenRecent(int position) {
@@ -437,6 +438,12 @@ void TKXDesignerFiles::About() {
         return;
     }
     KXShowDesignerAbout();
+}
+
+void KXShowLoadDamage(TKXDesignerForm& form) {
+    if (!form.Report || !std::exchange(form.Report->LoadDamaged, false)) return;
+    const QString repairs = cp936::ToUnicode(form.Report->ErrorText).replace('\r', '\n');
+    KXMessageBox(&form, KXText(47660) + "\n" + repairs, KXText(47437), QMessageBox::Warning, QMessageBox::Ok);
 }
 
 void KXOpenLastFile(TKXDesignerForm& form) {

@@ -24,6 +24,10 @@ bool KXDesignerCloseQuery(TKXDesignerForm& form);
 // that cannot shows why and leaves the report as it was.
 void KXOpenLastFile(TKXDesignerForm& form);
 
+// When the window's report was read from a damaged layout, says what the reader repaired;
+// once per read.
+void KXShowLoadDamage(TKXDesignerForm& form);
+
 // The name moves (or goes) to the top of the list, which keeps at most nine names; an empty
 // name adds nothing.
 void KXAddRecentFile(TStringList& list, const AnsiString& name);

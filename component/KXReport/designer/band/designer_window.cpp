@@ -318,6 +318,7 @@ void TKXDesignerForm::FormShow() {
     BuildToolbarMenu();
     if (KXDesignerComponent && KXDesignerComponent->OnShow) KXDesignerComponent->OnShow(this);
     if (InsFieldsForm && InsFieldsForm->isVisible()) InsFieldsForm->RefreshList();
+    KXShowLoadDamage(*this);
 }
 
 void TKXDesignerForm::closeEvent(QCloseEvent* event) {

@@ -229,7 +229,7 @@ bool TKXGridReportDesignerForm::ReadReportFile(const AnsiString& name) {
         const ScratchReport trial(*report);
         if (!trial.Report()) return false;
         trial.Report()->LoadFromStream(*bytes);
-        if (trial.Report()->ErrorFlag) return false;
+        if (trial.Report()->ErrorFlag && !trial.Report()->LoadDamaged) return false;
     }
     UnbindGrid();
     Page = nullptr;

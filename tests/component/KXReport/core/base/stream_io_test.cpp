@@ -1,4 +1,5 @@
 #include "core/base/stream_io.h"
+#include "core/base/text_too_long.h"
 
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/exceptions.h"
@@ -70,17 +71,18 @@ TEST(StreamPrimitives, StringGoldenBytes) {
     }
 }
 
-TEST(StreamPrimitives, OverlongStringIsCutOnACharacterBoundary) {
-    AnsiString value = "a";
-    for (int i = 0; i < 40000; ++i)
-        value += "\xD6\xD0"; // 80001 bytes; 65535 would split a character
+// A string the 16-bit length cannot hold is refused before a byte is written.
+TEST(StreamPrimitives, OverlongStringIsRefusedWhole) {
     TMemoryStream stream;
-    KXWriteString(stream, value);
-    stream.SetPosition(0);
-    AnsiString read = KXReadString(stream);
-    EXPECT_EQ(read.size(), 65535u);
-    EXPECT_EQ(read, value.substr(0, 65535));
-    EXPECT_EQ(stream.Position(), stream.Size());
+    KXWriteString(stream, AnsiString(65535, 'a'));
+    EXPECT_EQ(stream.Size(), 2 + 65535);
+    try {
+        KXWriteString(stream, AnsiString(65536, 'a'));
+        ADD_FAILURE() << "written";
+    } catch (const EKXStringTooLong& error) {
+        EXPECT_EQ(error.Length, 65536u);
+    }
+    EXPECT_EQ(stream.Size(), 2 + 65535);
 }
 
 TEST(StreamPrimitives, StringListGoldenBytes) {

@@ -174,21 +174,26 @@ class DamagedStreamTest : public ReportStreamTest {
     size_t FMemo = 0, FShape = 0, FDictionary = 0, FPaperWidth = 0;
 };
 
+// Records that cannot be used are skipped by their end position, and an object whose own record
+// breaks off stays on its page with what was read; the load says what it repaired.
 TEST_F(DamagedStreamTest, ObjectRecordsThatCannotBeUsedAreSkippedByTheirEndPosition) {
     struct Case {
         const char* what;
         size_t at;
         std::string bytes;
         const char* objects;
+        const char* noted; // the repair the report's error text lists; null for none
     };
     const size_t memoPage = FMemo + 14 + 4;
     const size_t memoNameLength = memoPage + 3; // after the page index and the record version
     const Case cases[] = {
-        {"a page index naming no page", memoPage, "\x05", "Shape1 "},
-        {"a type code nobody creates", FMemo, "\x05", "Shape1 "},
-        {"a record that fails inside the object", memoNameLength, "\xff\xff", "Shape1 "},
-        {"the calculated memo's code before its class is registered", FShape, "\x04", "Memo1 "},
-        {"a sound record without an end position", FMemo + 14, std::string(4, '\0'), "Memo1 Shape1 "},
+        {"a page index naming no page", memoPage, "\x05", "Shape1 ", "TKXMemoView: 对象记录无法读出，已跳过\r"},
+        {"a type code nobody creates", FMemo, "\x05", "Shape1 ", "TKXMemoView: 对象记录无法读出，已跳过\r"},
+        {"a record that fails inside the object", memoNameLength, "\xff\xff", " Shape1 ",
+         "TKXMemoView: 对象数据已损坏，只读出了一部分\r"},
+        {"the calculated memo's code before its class is registered", FShape, "\x04", "Memo1 ",
+         "TKXShapeView: 对象记录无法读出，已跳过\r"},
+        {"a sound record without an end position", FMemo + 14, std::string(4, '\0'), "Memo1 Shape1 ", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -198,7 +203,9 @@ TEST_F(DamagedStreamTest, ObjectRecordsThatCannotBeUsedAreSkippedByTheirEndPosit
         LoadBytes(report, bytes);
         EXPECT_EQ(ObjectNames(report), c.objects);
         EXPECT_EQ(report.Script().Text(), "kept\r\n");
-        EXPECT_FALSE(report.ErrorFlag);
+        EXPECT_EQ(report.ErrorFlag, c.noted != nullptr);
+        EXPECT_EQ(report.LoadDamaged, c.noted != nullptr);
+        if (c.noted) EXPECT_EQ(report.ErrorText, cp936::FromUtf8(c.noted)) << report.ErrorText;
     }
 }
 
@@ -213,7 +220,6 @@ TEST_F(DamagedStreamTest, FailedReadsLeaveAnEmptyReport) {
         {"a record byte between 101 and 252", FBytes.size(), "\x96", true},
         {"an end position pointing back into the record", FShape + 15, std::string("\x10\0\0\0", 4), false},
         {"an end position beyond the stream", FShape + 15, std::string("\0\0\0\x10", 4), false},
-        {"a paper side no printer could hold", FPaperWidth, std::string("\0\0\0\x80", 4), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

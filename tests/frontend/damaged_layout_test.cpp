@@ -1,0 +1,155 @@
+// Damaged layouts stored in the host's database, opened in the designers through "设计F5" of the
+// print-format dialog: sizes beyond any paper are limited on reading, the band designer says what
+// was repaired, and the windows open at once.
+#include "host_fixture.h"
+
+#include "core/base/load_damage.h"
+#include "core/engine/startup.h"
+#include "core/objects/memo_view.h"
+#include "core/pages/page.h"
+#include "core/report/report.h"
+#include "designer/grid/grid_designer.h"
+#include "grid/grid.h"
+#include "grid/grid_report.h"
+#include "output/preview/report_windows.h"
+#include "support/band_designer_driver.h"
+
+#include "platform/forms/modal_dialogs.h"
+#include "platform/rtl/codepage.h"
+#include "platform/rtl/streams.h"
+
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <climits>
+
+using namespace kxtest;
+
+namespace {
+
+const AnsiString Band = KX_ANSI("标准式");
+const AnsiString Grid = KX_ANSI("网格式");
+constexpr int32_t Marker = 0x0BADF00D;
+
+std::string Saved(TKXReport& report) {
+    TMemoryStream stream;
+    report.SaveToStream(stream);
+    return std::string(reinterpret_cast<const char*>(stream.Memory()), size_t(stream.Size()));
+}
+
+// Every stored Marker replaced by `value`.
+std::string WithMarkersAs(std::string bytes, int32_t value) {
+    const std::string marker(reinterpret_cast<const char*>(&Marker), 4);
+    for (size_t at = bytes.find(marker); at != std::string::npos; at = bytes.find(marker, at + 4))
+        bytes.replace(at, 4, reinterpret_cast<const char*>(&value), 4);
+    return bytes;
+}
+
+TModalAnswer Password() {
+    return [](QDialog& dialog) {
+        dialog.findChild<QLineEdit*>("Value")->setText("20240601");
+        return mrOk;
+    };
+}
+
+class DamagedLayoutTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        KXClassStartup();
+        KXInstallReportWindows();
+    }
+    void SetUp() override {
+        FHost = std::make_unique<TestHost>();
+        ClearModalAnswers();
+    }
+    void TearDown() override {
+        EXPECT_EQ(PendingModalAnswers(), 0);
+        ClearModalAnswers();
+        FHost.reset();
+    }
+    bool Design(const char* key) {
+        PushModalAnswer(Drive([](QDialog& dialog) {
+            Press(dialog, Qt::Key_F9);
+            Press(dialog, Qt::Key_F5);
+        }));
+        PushModalAnswer(Password());
+        return FHost->PrintForReturn(nullptr, key, nullptr, nullptr, nullptr, nullptr, nullptr);
+    }
+    std::unique_ptr<TestHost> FHost;
+};
+
+// A page whose column count, margin and memo width were stored far beyond any paper: the band
+// designer opens on the limited values and tells what it limited.
+TEST_F(DamagedLayoutTest, TheBandDesignerOpensALayoutWithImpossibleSizesAndSaysSo) {
+    const TClassInfo* previous = KXDesignerClass;
+    KXRegisterBandDesigner();
+    TKXReport layout;
+    auto& page = *static_cast<TKXReportPage*>(layout.Pages().AddReportPage());
+    page.SetName("Page1");
+    page.SetColumnCount(Marker);
+    page.MarginTop = Marker;
+    auto* memo = new TKXMemoView;
+    memo->SetParentPage(&page);
+    memo->SetName("Memo1");
+    memo->SetspBounds(20, 20, 120, 24);
+    memo->mmWidth = Marker;
+    FHost->AddLayout("books", 1, "list", Band, WithMarkersAs(Saved(layout), INT32_MAX));
+
+    QString message;
+    int columns = 0, margin = 0, width = 0;
+    const auto driver = WhenBandDesignerShows([&](TKXDesignerForm& form) {
+        auto& shown = *static_cast<TKXReportPage*>(form.Report->GetPage(0));
+        columns = shown.ColumnCount();
+        margin = shown.MarginTop;
+        width = form.Report->FindObject("Memo1")->mmWidth;
+        QTest::qWait(10); // a paint of the work area
+        form.Button("btnExit")->click();
+    });
+    PushModalAnswer([&](QDialog& dialog) {
+        if (auto* box = qobject_cast<QMessageBox*>(&dialog)) message = box->text();
+        return mrOk;
+    });
+    EXPECT_FALSE(Design("books"));
+    KXDesignerClass = previous;
+    EXPECT_EQ(columns, KXMaxColumns);
+    EXPECT_EQ(margin, KXMaxDesignLength);
+    EXPECT_EQ(width, KXMaxDesignLength);
+    EXPECT_TRUE(message.startsWith(QString::fromUtf8("报表载入时发现损坏的内容"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QString::fromUtf8("Page1: 尺寸超出范围"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QString::fromUtf8("Memo1: 尺寸超出范围"))) << message.toStdString();
+}
+
+// A grid layout whose row height and column width were stored far beyond any paper: the grid
+// designer opens on the limited sizes.
+TEST_F(DamagedLayoutTest, TheGridDesignerOpensALayoutWithImpossibleCellSizes) {
+    const TClassInfo* previous = KXGridDesignerClass;
+    KXRegisterGridDesigner();
+    TKXGridReport layout;
+    TKXGridEx& grid = layout.AddGridPage()->Grid();
+    grid.SetColCount(4);
+    grid.SetColWidth(2, Marker);
+    grid.SetRowHeight(3, Marker);
+    grid.Cells(2, 3)->SetText("huge");
+    FHost->AddLayout("books", 1, "list", Grid, WithMarkersAs(Saved(layout), INT32_MAX));
+
+    int width = 0, height = 0;
+    bool damaged = false;
+    TKXGridReportDesignerForm::OnShownHook = [&](TKXGridReportDesignerForm& form) {
+        width = form.Grid()->GetColWidth(2);
+        height = form.Grid()->GetRowHeight(3);
+        damaged = static_cast<TKXReport*>(form.Report)->ErrorFlag;
+        form.Grid()->DrawViews = true;
+        form.Grid()->Render(1280, 1024);
+        QTest::mouseClick(form.ToolbarStandard->widgetForAction(form.Action("Exit")), Qt::LeftButton);
+    };
+    EXPECT_FALSE(Design("books"));
+    TKXGridReportDesignerForm::OnShownHook = nullptr;
+    KXGridDesignerClass = previous;
+    EXPECT_EQ(width, KXMaxGridLineSize);
+    EXPECT_EQ(height, KXMaxGridLineSize);
+    EXPECT_TRUE(damaged);
+}
+
+} // namespace
