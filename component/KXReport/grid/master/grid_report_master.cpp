@@ -8,6 +8,8 @@
 #include "core/pages/band_view.h"
 #include "grid/grid_report.h"
 
+#include <algorithm>
+
 namespace {
 
 TKXCustomBandView* AddBand(TKXGridReportPage& page, uint8_t bandType) {
@@ -63,7 +65,9 @@ bool TKXGridReportMaster::MakeReport() {
     grid.SetRowCount(levels + 2);
     grid.SetColCount(Tree().LeafCount() + 1);
     int col = 1;
+    FAutoColumns.clear();
     PlaceLevel(page, Tree().Items(0), 1, levels, col);
+    FitAutoColumns(page);
     TKXCustomBandView* header = AddBand(page, kxbtColumnHeader);
     for (int row = 1; row <= levels; ++row)
         page.SetRowBandView(row, header);
@@ -105,6 +109,7 @@ void TKXGridReportMaster::PlaceData(TKXGridReportPage& page, const TKXColumnInfo
     TKXGridEx& grid = page.Grid();
     const int width = info.Width > 0 ? info.Width : FieldWidth(info);
     if (width > 0) grid.SetColWidth(col, width);
+    if (info.Width <= 0 && width > 0) FAutoColumns.push_back(col);
     TKXCellInfo& cell = *grid.Cells(col, row);
     FormatCell(cell, info.DataFont(), info.DataHAlign, info.DataVAlign, info.DataColor);
     if (info.DataField.empty()) return;
@@ -122,4 +127,27 @@ int TKXGridReportMaster::FieldWidth(const TKXColumnInfo& info) const {
     if (!dataSet) return 0;
     const int letters = dataSet->GetFieldWidth(FReport->Dictionary().GetRealFieldName(info.DataField));
     return letters > 0 ? KXTextWidth(AnsiString(size_t(letters), 'a'), info.DataFont()) : 0;
+}
+
+// Widths taken from the fields follow the fields' sizes in the data, which may be far wider than
+// the paper (a text field of a few hundred letters): when the columns together are wider than
+// the page's printable width, the columns sized from their fields share what the columns of
+// given widths leave, in proportion, each keeping at least MinimumAutoWidth pixels.
+void TKXGridReportMaster::FitAutoColumns(TKXGridReportPage& page) const {
+    constexpr int MinimumAutoWidth = 24;
+    TKXGridEx& grid = page.Grid();
+    const int printable =
+        page.PagePixelWidth() - page.GetspValue(kxpmMarginLeft) - page.GetspValue(kxpmMarginRight);
+    int64_t fixed = 0, automatic = 0;
+    for (int col = 1; col < grid.ColCount(); ++col) {
+        const bool isAuto = std::find(FAutoColumns.begin(), FAutoColumns.end(), col) != FAutoColumns.end();
+        // Each column takes a pixel of grid line besides its width.
+        (isAuto ? automatic : fixed) += grid.GetColWidth(col) + 1;
+    }
+    const int64_t room = printable - fixed;
+    if (FAutoColumns.empty() || fixed + automatic <= printable) return;
+    for (int col : FAutoColumns) {
+        const int64_t share = room > 0 ? (int64_t(grid.GetColWidth(col)) + 1) * room / automatic - 1 : 0;
+        grid.SetColWidth(col, int(std::max<int64_t>(share, MinimumAutoWidth)));
+    }
 }
