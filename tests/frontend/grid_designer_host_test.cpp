@@ -1,0 +1,461 @@
+// The grid designer as the host opens it: the grid print-format dialog (PrintForGrid, loaded with
+// dlopen) on the books' sample grid layout that the demo host stores in its database, 编辑F9
+// then 设计F5, and the designer window driven with mouse and keys at 1280 x 1024. Each case ends
+// with the layout the dialog stores, the window's state or the pages the preview shows.
+#include "host_fixture.h"
+
+#include "host/host_data.h"
+
+#include "core/base/resource_manager.h"
+#include "core/engine/startup.h"
+#include "core/objects/memo_view.h"
+#include "core/pages/band_view.h"
+#include "core/storage/end_pages.h"
+#include "designer/dialogs/display_format_editor.h"
+#include "designer/editors/memo_editor.h"
+#include "designer/grid/grid_designer.h"
+#include "grid/grid.h"
+#include "grid/grid_report.h"
+#include "output/controls/toolbar_controls.h"
+#include "output/preview/preview_form.h"
+#include "output/preview/report_windows.h"
+
+#include "platform/db/db_grid.h"
+#include "platform/forms/modal_dialogs.h"
+#include "platform/rtl/codepage.h"
+#include "platform/rtl/message_loop.h"
+#include "platform/rtl/streams.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QSqlQuery>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace kxtest;
+
+namespace {
+
+using Steps = std::function<void(TKXGridReportDesignerForm&)>;
+
+const char* const BooksKey = "books";
+
+// What a stored grid layout holds where the designer works: each page's grid block and the band
+// name of every row.
+struct StoredGrid {
+    std::string Block;
+    std::vector<std::string> RowBands;
+    bool operator==(const StoredGrid&) const = default;
+};
+
+StoredGrid ReadStored(const std::string& bytes) {
+    TKXGridReport report;
+    TMemoryStream stream;
+    stream.WriteBuffer(bytes.data(), int64_t(bytes.size()));
+    stream.SetPosition(0);
+    report.LoadFromStream(stream);
+    StoredGrid stored;
+    auto* page = dynamic_cast<TKXGridReportPage*>(report.Pages().Pages(0));
+    if (!page) return stored;
+    TMemoryStream block;
+    page->Grid().SaveToStream(block);
+    stored.Block.assign(reinterpret_cast<const char*>(block.Memory()), size_t(block.Size()));
+    for (int row = 1; row < page->Grid().RowCount(); ++row) {
+        TKXView* band = page->GetRowBandView(row);
+        stored.RowBands.push_back(band ? band->Name() : "");
+    }
+    return stored;
+}
+
+// The grid's rows with their bands, "row:band", for messages.
+std::string Describe(const StoredGrid& stored) {
+    std::string text;
+    for (size_t i = 0; i < stored.RowBands.size(); ++i)
+        text += std::to_string(i + 1) + ":" + stored.RowBands[i] + " ";
+    return text + "(" + std::to_string(stored.Block.size()) + " block bytes)";
+}
+
+// The sample layout changed as the designer should change it: the same grid operation on the
+// page, the inserted cells named afterwards.
+StoredGrid Expected(const std::string& sample, const std::function<void(TKXGridEx&)>& change) {
+    TKXGridReport report;
+    TMemoryStream stream;
+    stream.WriteBuffer(sample.data(), int64_t(sample.size()));
+    stream.SetPosition(0);
+    report.LoadFromStream(stream);
+    auto& page = dynamic_cast<TKXGridReportPage&>(*report.Pages().Pages(0));
+    page.Grid().AutoName = false;
+    change(page.Grid());
+    page.Grid().AutoName = true;
+    page.Grid().CreateViewsName();
+    TMemoryStream saved;
+    report.SaveToStream(saved);
+    return ReadStored(std::string(reinterpret_cast<const char*>(saved.Memory()), size_t(saved.Size())));
+}
+
+void ClickCell(TKXGridEx& grid, int col, int row) {
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.GetCellRect(col, row).center());
+}
+
+// Chooses an item of the main menu as a person does: a click on the menu's title in the menu
+// bar, then on the item in the menu that drops down.
+void ChooseMenu(TKXGridReportDesignerForm& form, const char* menuName, const char* item) {
+    auto* menu = form.findChild<QMenu*>(menuName);
+    ASSERT_NE(menu, nullptr) << menuName;
+    QTest::mouseClick(form.MenuBar, Qt::LeftButton, {}, form.MenuBar->actionGeometry(menu->menuAction()).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 2000)) << menuName;
+    QAction* action = form.Action(item);
+    ASSERT_NE(action, nullptr) << item;
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+    QApplication::processEvents();
+}
+
+void ClickToolButton(QToolBar* toolbar, QAction* action) {
+    auto* button = qobject_cast<QToolButton*>(toolbar->widgetForAction(action));
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QApplication::processEvents();
+}
+
+void Key(TKXGridReportDesignerForm& form, int key, Qt::KeyboardModifiers mods = {}) {
+    QApplication::setActiveWindow(&form);
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &form;
+    QTest::keyClick(target, Qt::Key(key), mods);
+    QApplication::processEvents();
+}
+
+// Opens the grid's context menu with a right click on the cell and clicks the item (an item of
+// a submenu after the submenu's own item).
+void ChooseContextItem(TKXGridEx& grid, int col, int row, std::vector<std::string> path) {
+    QTimer chooser;
+    chooser.setInterval(20);
+    size_t step = 0;
+    QObject::connect(&chooser, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu || step >= path.size()) return;
+        for (QAction* item : menu->actions()) {
+            const bool named = item->objectName().toStdString() == path[step] ||
+                               (item->menu() && item->menu()->objectName().toStdString() == path[step]) ||
+                               item->text().toStdString() == path[step];
+            if (!named) continue;
+            ++step;
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+            return;
+        }
+    });
+    chooser.start();
+    const QPoint at = grid.GetCellRect(col, row).center();
+    QTest::mouseClick(grid.viewport(), Qt::RightButton, {}, at);
+    QTest::qWaitFor([&] { return step >= path.size(); }, 3000);
+    EXPECT_EQ(step, path.size()) << "the context menu did not offer " << path.back();
+}
+
+// The message box's answer, keeping its text.
+TModalAnswer Answer(TModalResult result, std::string* text = nullptr) {
+    return [=](QDialog& dialog) {
+        if (auto* box = qobject_cast<QMessageBox*>(&dialog); box && text) *text = box->text().toStdString();
+        return result;
+    };
+}
+
+class GridDesignerHostTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        KXClassStartup();
+        KXInstallReportWindows();
+    }
+    void SetUp() override {
+        FPrevious = SetExceptionHandler([this](const std::exception& e) { FErrors.push_back(e.what()); });
+        ClearModalAnswers();
+        FHost.User.Name = KX_ANSI("张三");
+        FData = std::make_unique<HostData>(FDir.filePath("host"));
+        const HostScreen& books = HostScreens().front();
+        FRows.SetConnection(&FData->Business);
+        FRows.SQL().SetText(cp936::FromUtf8(books.Sql));
+        FRows.Open();
+        FSource.SetDataSet(&FRows);
+        FGrid.SetDataSource(&FSource);
+        SetUpScreenColumns(FGrid, books);
+        QSqlQuery stored(FData->System.Database());
+        ASSERT_TRUE(stored.exec("SELECT report_data FROM report_print_kx WHERE group_code = 'books'"));
+        ASSERT_TRUE(stored.next());
+        const QByteArray bytes = stored.value(0).toByteArray();
+        Sample.assign(bytes.constData(), size_t(bytes.size()));
+        FHost.AddGridLayout(BooksKey, 1, cp936::FromUtf8(books.GridLayout), Sample);
+        FInstalled = KXGridDesignerClass;
+        KXRegisterGridDesigner();
+    }
+    void TearDown() override {
+        TKXGridReportDesignerForm::OnShownHook = nullptr;
+        KXGridDesignerClass = FInstalled;
+        FGrid.SetDataSource(nullptr);
+        SetExceptionHandler(FPrevious);
+        EXPECT_EQ(PendingModalAnswers(), 0);
+        ClearModalAnswers();
+        EXPECT_TRUE(FErrors.empty()) << FErrors.front();
+    }
+
+    // The layout as the dialog stores it now.
+    std::string StoredLayout() {
+        const std::vector<std::string> rows =
+            FHost.Rows("SELECT report_data FROM report_print_kx WHERE group_code = 'books'");
+        return rows.empty() ? std::string() : rows.front();
+    }
+
+    // 网格打印: the grid print-format dialog on the books, 编辑F9 and 设计F5 on the stored layout;
+    // `steps` run in the designer window once it shows, then its Close button is clicked (the
+    // close question, when the layout changed, takes the answers pushed before). Answers whether
+    // the window opened.
+    bool Design(const Steps& steps) {
+        bool opened = false;
+        TKXGridReportDesignerForm::OnShownHook = [&](TKXGridReportDesignerForm& form) {
+            opened = true;
+            form.resize(1280, 1024);
+            QApplication::processEvents();
+            steps(form);
+            if (form.isVisible()) ClickToolButton(form.ToolbarStandard, form.Action("Exit"));
+        };
+        PushModalAnswer(Drive([](QDialog& dialog) {
+            Press(dialog, Qt::Key_F9);
+            Press(dialog, Qt::Key_F5);
+        }));
+        FHost.PrintForGrid(nullptr, BooksKey, "", &FGrid, nullptr, false);
+        TKXGridReportDesignerForm::OnShownHook = nullptr;
+        return opened;
+    }
+    // The answer that keeps the changes when the window closes: Yes (the dialog stores the
+    // layout).
+    void KeepChanges() { PushModalAnswer(Answer(mrYes)); }
+
+    QTemporaryDir FDir;
+    TestHost FHost;
+    std::unique_ptr<HostData> FData;
+    TZNAdoQuery FRows;
+    TDataSource FSource;
+    TDBGrid FGrid;
+    std::string Sample;
+    std::vector<std::string> FErrors;
+    TExceptionHandler FPrevious;
+    const TClassInfo* FInstalled = nullptr;
+};
+
+// 单元格 → 插入行 → 确认 on A5 and 插入列 on B3 of the stored sample: the window stays, and the
+// stored layout is the sample with the row and the column inserted, every row keeping its band.
+TEST_F(GridDesignerHostTest, InsertingARowAndAColumnOnTheStoredSample) {
+    ASSERT_TRUE(Design([&](TKXGridReportDesignerForm& form) {
+        TKXGridEx& grid = *form.Grid();
+        ASSERT_GE(grid.RowCount(), 6);
+        ClickCell(grid, 1, 5);
+        PushModalAnswer(AcceptWith());
+        ChooseMenu(form, "CellMenu", "InsertRow");
+        ClickCell(grid, 2, 3);
+        PushModalAnswer(AcceptWith());
+        ChooseMenu(form, "CellMenu", "InsertColumn");
+        EXPECT_TRUE(grid.CheckRanges());
+        KeepChanges();
+    }));
+    const StoredGrid expected = Expected(Sample, [](TKXGridEx& grid) {
+        grid.InsertRow(5, false);
+        grid.InsertColumn(2, false);
+    });
+    const StoredGrid stored = ReadStored(StoredLayout());
+    EXPECT_EQ(stored.RowBands, expected.RowBands) << Describe(stored);
+    EXPECT_TRUE(stored.Block == expected.Block) << "the stored grid is not the sample with A5's row and B's column inserted";
+}
+
+// F2, Enter and 编辑(&E)... on a memo cell open the memo editor.
+TEST_F(GridDesignerHostTest, F2EnterAndEditOpenTheMemoEditor) {
+    int opened = 0;
+    ASSERT_TRUE(Design([&](TKXGridReportDesignerForm& form) {
+        TKXGridEx& grid = *form.Grid();
+        const auto count = [&](QDialog& dialog) {
+            opened += dynamic_cast<TKXEditorForm*>(&dialog) != nullptr;
+            return TModalResult(mrCancel);
+        };
+        ClickCell(grid, 1, 2);
+        for (int key : {Qt::Key_F2, Qt::Key_Return}) {
+            PushModalAnswer(count);
+            Key(form, key);
+        }
+        PushModalAnswer(count);
+        ChooseContextItem(grid, 1, 2, {"EditObject"});
+    }));
+    EXPECT_EQ(opened, 3);
+}
+
+} // namespace
+
+namespace {
+
+std::vector<std::string> RowBandsOf(TKXGridReportDesignerForm& form) {
+    std::vector<std::string> bands;
+    for (int row = 1; row < form.Grid()->RowCount(); ++row) {
+        TKXView* band = form.GridPage()->GetRowBandView(row);
+        bands.push_back(band ? band->Name() : "");
+    }
+    return bands;
+}
+
+} // namespace
+
+// 删除行 on A6 and 拆分单元格 on the title, each undone with Ctrl+Z and redone with
+// Ctrl+Shift+Z: every row keeps its band throughout, and after the last Undo the stored layout
+// is the sample again.
+TEST_F(GridDesignerHostTest, UndoAndRedoKeepEveryRowsBand) {
+    const StoredGrid sample = ReadStored(Sample);
+    ASSERT_TRUE(Design([&](TKXGridReportDesignerForm& form) {
+        TKXGridEx& grid = *form.Grid();
+        const std::vector<std::string> before = RowBandsOf(form);
+        ClickCell(grid, 1, 6);
+        ChooseMenu(form, "CellMenu", "DeleteRow");
+        const std::vector<std::string> deleted = RowBandsOf(form);
+        ASSERT_EQ(deleted.size() + 1, before.size());
+        Key(form, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(RowBandsOf(form), before);
+        Key(form, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(RowBandsOf(form), deleted);
+        Key(form, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(RowBandsOf(form), before);
+        // The title row's merged cell split and brought back.
+        ClickCell(grid, 1, 1);
+        ChooseMenu(form, "CellMenu", "Split");
+        Key(form, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(RowBandsOf(form), before);
+        // The row headers show the bands again.
+        for (int row = 1; row < grid.RowCount(); ++row)
+            EXPECT_EQ(grid.Cells(0, row)->GetText().empty(), before[size_t(row - 1)].empty()) << "row " << row;
+        KeepChanges();
+    }));
+    const StoredGrid stored = ReadStored(StoredLayout());
+    EXPECT_EQ(stored.RowBands, sample.RowBands) << Describe(stored);
+    EXPECT_TRUE(stored.Block == sample.Block) << "the grid is not the sample again";
+}
+
+// 预览F7, the preview's design button, a cell's text changed in the designer, closed with Yes:
+// the report keeps the change and the preview is built from it.
+TEST_F(GridDesignerHostTest, DesigningFromThePreviewKeepsTheEdit) {
+    std::string question, cellText;
+    int pages = 0;
+    TKXGridReportDesignerForm::OnShownHook = [&](TKXGridReportDesignerForm& form) {
+        form.resize(1280, 1024);
+        TKXGridEx& grid = *form.Grid();
+        ClickCell(grid, 1, 2);
+        form.CellTextEdit->selectAll();
+        QTest::keyClicks(form.CellTextEdit, "Edited in preview");
+        ClickToolButton(form.ToolbarStandard, form.Action("Exit"));
+    };
+    PushModalAnswer(Drive([](QDialog& dialog) { Press(dialog, Qt::Key_F7); }));
+    PushModalAnswer([&](QDialog& window) {
+        auto& preview = dynamic_cast<TKXPreviewForm&>(window);
+        auto* report = dynamic_cast<TKXGridReport*>(preview.Report);
+        EXPECT_NE(report, nullptr);
+        if (!report) return TModalResult(mrCancel);
+        QTest::qWaitFor([&] { return !report->Building() && report->EndPages().Count() > 0; }, 30000);
+        QToolButton* design = preview.Preview()->Button(ptDesign);
+        EXPECT_TRUE(design && design->isVisible());
+        if (design) QTest::mouseClick(design, Qt::LeftButton);
+        QTest::qWaitFor([&] { return !report->Building() && report->EndPages().Count() > 0; }, 30000);
+        auto* page = dynamic_cast<TKXGridReportPage*>(report->Pages().Pages(0));
+        if (page) cellText = page->Grid().Cells(1, 2)->GetText();
+        pages = report->EndPages().Count();
+        return TModalResult(mrCancel);
+    });
+    PushModalAnswer(Answer(mrYes, &question));
+    FHost.PrintForGrid(nullptr, BooksKey, "", &FGrid, nullptr, false);
+    TKXGridReportDesignerForm::OnShownHook = nullptr;
+    EXPECT_EQ(question, cp936::ToUtf8(KXLoadText(47306)) + "?");
+    EXPECT_EQ(cellText, "Edited in preview");
+    EXPECT_GT(pages, 1);
+}
+
+// F9 in the designer previews the layout; 其它属性 → 显示格式... opens the display-format dialog.
+TEST_F(GridDesignerHostTest, F9PreviewsAndTheFormatItemOpensItsDialog) {
+    bool previewed = false, formatShown = false;
+    ASSERT_TRUE(Design([&](TKXGridReportDesignerForm& form) {
+        TKXGridEx& grid = *form.Grid();
+        ClickCell(grid, 1, 2);
+        PushModalAnswer([&](QDialog& window) {
+            previewed = dynamic_cast<TKXPreviewForm*>(&window) != nullptr;
+            return TModalResult(mrCancel);
+        });
+        Key(form, Qt::Key_F9);
+        ASSERT_NE(form.Grid(), nullptr) << "the grid is not bound again after the preview";
+        PushModalAnswer([&](QDialog& dialog) {
+            formatShown = dynamic_cast<TKXDisplayFormatForm*>(&dialog) != nullptr;
+            return TModalResult(mrCancel);
+        });
+        ChooseContextItem(*form.Grid(), 1, 2,
+                          {cp936::ToUtf8(KXLoadText(45913)), cp936::ToUtf8(KXLoadText(47191))});
+    }));
+    EXPECT_TRUE(previewed);
+    EXPECT_TRUE(formatShown);
+}
+
+// Typed text in the font-size and frame-width boxes: a size of the list is applied; a text that
+// names no item of the list changes nothing, records no undo step, shows no error and does not
+// join the list.
+TEST_F(GridDesignerHostTest, TypedSizesChangeNothingUnlessTheyAreItems) {
+    ASSERT_TRUE(Design([&](TKXGridReportDesignerForm& form) {
+        TKXGridEx& grid = *form.Grid();
+        ClickCell(grid, 1, 2);
+        auto* memo = dynamic_cast<TKXCustomMemoView*>(grid.GetCellInfo(1, 2)->View());
+        ASSERT_NE(memo, nullptr);
+        const int size = memo->Font().Size(), sizes = form.FontSizeCombo->count();
+        const int widths = form.FrameWidthCombo->count();
+        const auto type = [&](QComboBox* combo, const char* text) {
+            QTest::mouseDClick(combo->lineEdit(), Qt::LeftButton);
+            combo->lineEdit()->selectAll();
+            QTest::keyClicks(combo->lineEdit(), text);
+            QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+            QApplication::processEvents();
+        };
+        for (const char* text : {"13", "abc"}) {
+            type(form.FontSizeCombo, text);
+            type(form.FrameWidthCombo, text);
+            EXPECT_EQ(memo->Font().Size(), size) << text;
+            EXPECT_EQ(form.Undo.Undo.Count(), 0) << text;
+        }
+        EXPECT_EQ(form.FontSizeCombo->count(), sizes);
+        EXPECT_EQ(form.FrameWidthCombo->count(), widths);
+        EXPECT_TRUE(FErrors.empty());
+        type(form.FontSizeCombo, "12");
+        EXPECT_EQ(dynamic_cast<TKXCustomMemoView*>(grid.GetCellInfo(1, 2)->View())->Font().Size(), 12);
+        EXPECT_EQ(form.Undo.Undo.Count(), 1);
+        PushModalAnswer(Answer(mrNo));
+    }));
+}
+
+// A file saved as in one designer window is not the next window's: each opening shows its own
+// layout, and Ctrl+S there asks for a file instead of writing over the other one.
+TEST_F(GridDesignerHostTest, EachOpeningStartsWithoutAFile) {
+    const QString first = FDir.filePath("guancang.rls");
+    ASSERT_TRUE(Design([&](TKXGridReportDesignerForm& form) {
+        PushModalAnswer(AcceptWith([first](QDialog& dialog) {
+            dialog.findChild<QLineEdit*>("fileNameEdit")->setText(first);
+        }));
+        ChooseMenu(form, "FileMenu", "SaveAs");
+        EXPECT_TRUE(form.windowTitle().contains("guancang.rls"));
+    }));
+    QString caption;
+    ASSERT_TRUE(Design([&](TKXGridReportDesignerForm& form) {
+        caption = form.windowTitle();
+        ClickCell(*form.Grid(), 1, 2);
+        form.CellTextEdit->selectAll();
+        QTest::keyClicks(form.CellTextEdit, "Second");
+        PushModalAnswer(CancelDialog()); // the save dialog: no file of its own yet
+        Key(form, Qt::Key_S, Qt::ControlModifier);
+        PushModalAnswer(Answer(mrNo));
+    }));
+    EXPECT_FALSE(caption.contains("guancang")) << caption.toStdString();
+    EXPECT_EQ(StoredLayout().find("Second"), std::string::npos);
+    QFile file(first);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().indexOf("Second"), -1) << "the other window's file was written over";
+}
