@@ -13,6 +13,7 @@
 #include "designer/dialogs/calc_memo_editor.h"
 #include "designer/dialogs/display_format_editor.h"
 #include "designer/dialogs/picture_editor.h"
+#include "designer/editors/editor_registration.h"
 #include "designer/editors/memo_editor.h"
 #include "designer/grid/owner_cells.h"
 #include "designer/insp/insp_form.h"
@@ -80,6 +81,8 @@ void TKXGridReportDesigner::SetOpenFileCount(int value) {
 }
 
 void KXRegisterGridDesigner() {
+    // The memo editor and the field and expression dialogs this window opens.
+    KXRegisterDesignerEditors();
     KXGridReportDesignerComponent = nullptr;
     KXGridDesignerUnits = kxutScreenPixels;
     KXGridDesignerClass = &TKXGridReportDesignerForm::StaticClassInfo();
