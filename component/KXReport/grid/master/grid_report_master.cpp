@@ -138,16 +138,32 @@ void TKXGridReportMaster::FitAutoColumns(TKXGridReportPage& page) const {
     TKXGridEx& grid = page.Grid();
     const int printable =
         page.PagePixelWidth() - page.GetspValue(kxpmMarginLeft) - page.GetspValue(kxpmMarginRight);
-    int64_t fixed = 0, automatic = 0;
+    std::vector<int> shared = FAutoColumns;
+    int64_t room = printable, automatic = 0;
     for (int col = 1; col < grid.ColCount(); ++col) {
-        const bool isAuto = std::find(FAutoColumns.begin(), FAutoColumns.end(), col) != FAutoColumns.end();
+        const bool isAuto = std::find(shared.begin(), shared.end(), col) != shared.end();
         // Each column takes a pixel of grid line besides its width.
-        (isAuto ? automatic : fixed) += grid.GetColWidth(col) + 1;
+        (isAuto ? automatic : room) += isAuto ? grid.GetColWidth(col) + 1 : -(grid.GetColWidth(col) + 1);
     }
-    const int64_t room = printable - fixed;
-    if (FAutoColumns.empty() || fixed + automatic <= printable) return;
-    for (int col : FAutoColumns) {
-        const int64_t share = room > 0 ? (int64_t(grid.GetColWidth(col)) + 1) * room / automatic - 1 : 0;
-        grid.SetColWidth(col, int(std::max<int64_t>(share, MinimumAutoWidth)));
+    if (shared.empty() || automatic <= room) return;
+    // Columns whose share would fall below the minimum keep the minimum; the others share the
+    // rest in proportion to their widths.
+    for (bool settled = false; !settled && !shared.empty();) {
+        settled = true;
+        for (auto it = shared.begin(); it != shared.end(); ++it) {
+            const int64_t width = grid.GetColWidth(*it) + 1;
+            if (room > 0 && width * room / automatic - 1 >= MinimumAutoWidth) continue;
+            grid.SetColWidth(*it, MinimumAutoWidth);
+            room -= MinimumAutoWidth + 1;
+            automatic -= width;
+            shared.erase(it);
+            settled = false;
+            break;
+        }
     }
+    std::vector<int64_t> widths;
+    for (int col : shared)
+        widths.push_back((int64_t(grid.GetColWidth(col)) + 1) * room / automatic - 1);
+    for (size_t i = 0; i < shared.size(); ++i)
+        grid.SetColWidth(shared[i], int(widths[i]));
 }

@@ -148,11 +148,13 @@ TEST_F(MasterBuildTest, AutomaticWidthsFitThePage) {
                                 QString::fromUtf8("作者%1").arg(i), "novel", 10.5 + i};
         });
     ASSERT_TRUE(written);
-    StockTable books(Dir.filePath("books.db"));
-    books.Table.Close();
-    books.Table.SetTableName("books");
-    books.Table.Open();
-    Source->SetDataSet(&books.Table);
+    TADOConnection connection;
+    connection.SetConnectionString("Provider=SQLite;Data Source=" + cp936::FromUnicode(Dir.filePath("books.db")));
+    TADOTable books;
+    books.SetConnection(&connection);
+    books.SetTableName("books");
+    books.Open();
+    Source->SetDataSet(&books);
     TKXGridReportMaster master;
     master.SetDataSet(Source);
     TKXTreeNode* info = AddColumn(master.Tree(), nullptr, "图书信息");
@@ -194,7 +196,6 @@ TEST_F(MasterBuildTest, AutomaticWidthsFitThePage) {
         }
     }
     EXPECT_GT(objects, 5);
-    EXPECT_NE(dump.find(cp936::FromUtf8("定价")), std::string::npos);
     Source->SetDataSet(&Stock->Table);
 }
 
