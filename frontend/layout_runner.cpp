@@ -1,5 +1,6 @@
 #include "frontend/layout_runner.h"
 
+#include "core/base/resource_manager.h"
 #include "core/datasource/dictionary.h"
 #include "core/report/report.h"
 #include "designer/grid/grid_designer_files.h"
@@ -8,6 +9,8 @@
 #include <utility>
 
 namespace {
+
+constexpr int UntitledText = 47209;
 
 TKXLayoutRunnerFactory& InstalledFactory() {
     static TKXLayoutRunnerFactory factory;
@@ -18,7 +21,12 @@ TKXLayoutRunnerFactory& InstalledFactory() {
 class ReportRunner : public TKXLayoutRunner {
   public:
     explicit ReportRunner(TKXReport& report) : FReport(report) {}
-    void LoadFromBlobField(TBlobField& field) override { FReport.LoadFromBlobField(field); }
+    // A stored layout is no file: a file the designer opened or saved for an earlier layout
+    // names neither this one's window nor its preview, and saving never writes to it.
+    void LoadFromBlobField(TBlobField& field) override {
+        FReport.LoadFromBlobField(field);
+        FReport.FileName = KXLoadText(UntitledText);
+    }
     void SetLayoutName(const AnsiString& name) override {
         if (dynamic_cast<TKXGridReport*>(&FReport)) FReport.ReportInfo.Title = name;
     }

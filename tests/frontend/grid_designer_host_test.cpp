@@ -29,6 +29,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
+#include <QFileDialog>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
@@ -226,7 +228,7 @@ class GridDesignerHostTest : public ::testing::Test {
     // `steps` run in the designer window once it shows, then its Close button is clicked (the
     // close question, when the layout changed, takes the answers pushed before). Answers whether
     // the window opened.
-    bool Design(const Steps& steps) {
+    bool Design(const Steps& steps, const AnsiString& key = BooksKey) {
         bool opened = false;
         TKXGridReportDesignerForm::OnShownHook = [&](TKXGridReportDesignerForm& form) {
             opened = true;
@@ -239,7 +241,7 @@ class GridDesignerHostTest : public ::testing::Test {
             Press(dialog, Qt::Key_F9);
             Press(dialog, Qt::Key_F5);
         }));
-        FHost.PrintForGrid(nullptr, BooksKey, "", &FGrid, nullptr, false);
+        FHost.PrintForGrid(nullptr, key.c_str(), "", &FGrid, nullptr, false);
         TKXGridReportDesignerForm::OnShownHook = nullptr;
         return opened;
     }
@@ -414,4 +416,68 @@ TEST_F(GridDesignerHostTest, TypedSizesChangeNothingUnlessTheyAreItems) {
         EXPECT_EQ(form.Undo.Undo.Count(), 1);
         PushModalAnswer(Answer(mrNo));
     }));
+}
+
+// A file opened and saved as "guancang.rls" in one designer window of the dialog; the next
+// window, on another new layout, starts with its own layout's name and no file: its caption
+// names no file and Ctrl+S asks for one instead of writing "guancang.rls" again.
+TEST_F(GridDesignerHostTest, AFileOfOneDesignerWindowStaysWithIt) {
+    QTemporaryDir folder(QDir::current().filePath("grid_save_as_XXXXXX"));
+    const QString opened = folder.filePath("opened.rls"), file = folder.filePath("guancang.rls");
+    {
+        QFile write(opened);
+        ASSERT_TRUE(write.open(QIODevice::WriteOnly));
+        write.write(Sample.data(), qint64(Sample.size()));
+    }
+    const auto Bytes = [](const QString& path) {
+        QFile read(path);
+        return read.open(QIODevice::ReadOnly) ? read.readAll() : QByteArray();
+    };
+    const auto choose = [](const QString& path) {
+        return AcceptWith([path](QDialog& dialog) {
+            auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_NE(name, nullptr);
+            name->setText(path);
+        });
+    };
+    std::vector<std::string> titles;
+    std::vector<QByteArray> files;
+    bool askedForFile = false;
+    TKXGridReportDesignerForm::OnShownHook = [&](TKXGridReportDesignerForm& form) {
+        form.resize(1280, 1024);
+        QApplication::processEvents();
+        if (titles.empty()) {
+            PushModalAnswer(choose(opened));
+            Key(form, Qt::Key_O, Qt::ControlModifier);
+            PushModalAnswer(choose(file));
+            ChooseMenu(form, "FileMenu", "SaveAs");
+            files = {Bytes(opened), Bytes(file)};
+        } else {
+            ClickCell(*form.Grid(), 1, 1);
+            QTest::keyClicks(form.CellTextEdit, "x");
+            EXPECT_TRUE(form.GetModified());
+            PushModalAnswer([&](QDialog& dialog) {
+                askedForFile = qobject_cast<QFileDialog*>(&dialog) != nullptr;
+                return TModalResult(mrCancel);
+            });
+            Key(form, Qt::Key_S, Qt::ControlModifier);
+            PushModalAnswer(Answer(mrNo));
+        }
+        titles.push_back(form.windowTitle().toStdString());
+        ClickToolButton(form.ToolbarStandard, form.Action("Exit"));
+    };
+    PushModalAnswer(Drive([&](QDialog& dialog) {
+        Press(dialog, Qt::Key_F9);
+        Press(dialog, Qt::Key_F2);
+        TypeIntoGrid(dialog, 0, 1, "guancang", Qt::Key_F5);
+        Press(dialog, Qt::Key_F2);
+        TypeIntoGrid(dialog, 1, 1, "qikan", Qt::Key_F5);
+    }));
+    FHost.PrintForGrid(nullptr, "new", "", &FGrid, nullptr, false);
+    TKXGridReportDesignerForm::OnShownHook = nullptr;
+    ASSERT_EQ(titles.size(), 2u);
+    EXPECT_NE(titles[0].find("guancang.rls"), std::string::npos) << titles[0];
+    EXPECT_EQ(titles[1], "设计器 - Untitled");
+    EXPECT_TRUE(askedForFile);
+    EXPECT_EQ((std::vector<QByteArray>{Bytes(opened), Bytes(file)}), files) << "a file was written again";
 }
