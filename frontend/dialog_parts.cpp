@@ -123,8 +123,11 @@ bool TKXKeyPreview::eventFilter(QObject* watched, QEvent* event) {
     FLastWidget = widget;
     if (passedOn) return false;
     auto found = FKeys.find(static_cast<QKeyEvent*>(event)->key());
-    if (found != FKeys.end() && found->second->isEnabled()) found->second->click();
-    return false;
+    if (found == FKeys.end() || !found->second->isEnabled()) return false;
+    // The key is spent on its button: a button that opens a window (the designer, a preview)
+    // runs its own message loop, after which the key must not reach the dialog a second time.
+    found->second->click();
+    return true;
 }
 
 namespace {

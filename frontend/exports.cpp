@@ -11,7 +11,7 @@
 #include "designer/grid/grid_designer.h"
 #include "grid/control_printers.h"
 #include "grid/grid_report.h"
-#include "grid/master/simple_wizard.h"
+#include "designer/grid/simple_wizard.h"
 #include "output/preview/report_windows.h"
 
 #include "platform/forms/login_dialog.h"

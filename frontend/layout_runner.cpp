@@ -21,7 +21,12 @@ TKXLayoutRunnerFactory& InstalledFactory() {
 class ReportRunner : public TKXLayoutRunner {
   public:
     explicit ReportRunner(TKXReport& report) : FReport(report) {}
-    void LoadFromBlobField(TBlobField& field) override { FReport.LoadFromBlobField(field); }
+    // A stored layout is no file: a file the designer opened or saved for an earlier layout
+    // names neither this one's window nor its preview, and saving never writes to it.
+    void LoadFromBlobField(TBlobField& field) override {
+        FReport.LoadFromBlobField(field);
+        FReport.FileName = KXLoadText(UntitledText);
+    }
     // A band layout's own title comes first; the name stands in for a file name, so a layout
     // without a title previews and prints under its name rather than as "Untitled". The file
     // name is no part of the stored layout.

@@ -280,35 +280,36 @@ void TKXGridEx::ResetCells(const TKXGridRect& rect) {
 
 // --- inserting and deleting rows and columns ---------------------------------------------------
 
+// The new cell is the one of the last row, filled from the cell at `index` while every cell is
+// still in its place: copying a view's name looks the name up through the whole grid.
 void TKXGridEx::RotateRowDown(int index) {
     const int last = FRowCount - 1;
     for (int c = 1; c < FColCount; ++c) {
-        std::unique_ptr<TKXCellInfo> inserted = std::move(FCells[size_t(last)][size_t(c)]);
-        inserted->Assign(&At(c, index));
-        for (int r = last - 1; r >= index; --r) {
-            auto& cell = FCells[size_t(r + 1)][size_t(c)];
-            cell = std::move(FCells[size_t(r)][size_t(c)]);
-            ++cell->StartRow;
-            ++cell->EndRow;
+        TKXCellInfo& inserted = At(c, last);
+        inserted.Assign(&At(c, index));
+        inserted.View()->SetName({});
+        for (int r = index; r < last; ++r) {
+            ++At(c, r).StartRow;
+            ++At(c, r).EndRow;
         }
-        inserted->View()->SetName({});
-        FCells[size_t(index)][size_t(c)] = std::move(inserted);
+        for (int r = last; r > index; --r)
+            std::swap(FCells[size_t(r)][size_t(c)], FCells[size_t(r - 1)][size_t(c)]);
     }
 }
 
 void TKXGridEx::RotateColumnRight(int index) {
     const int last = FColCount - 1;
     for (int r = 1; r < FRowCount; ++r) {
+        TKXCellInfo& inserted = At(last, r);
+        inserted.Assign(&At(index, r));
+        inserted.View()->SetName({});
         TKXRowCell& row = FCells[size_t(r)];
-        std::unique_ptr<TKXCellInfo> inserted = std::move(row[size_t(last)]);
-        inserted->Assign(row[size_t(index)].get());
-        for (int c = last - 1; c >= index; --c) {
-            row[size_t(c + 1)] = std::move(row[size_t(c)]);
-            ++row[size_t(c + 1)]->StartCol;
-            ++row[size_t(c + 1)]->EndCol;
+        for (int c = index; c < last; ++c) {
+            ++row[size_t(c)]->StartCol;
+            ++row[size_t(c)]->EndCol;
         }
-        inserted->View()->SetName({});
-        row[size_t(index)] = std::move(inserted);
+        for (int c = last; c > index; --c)
+            std::swap(row[size_t(c)], row[size_t(c - 1)]);
     }
 }
 

@@ -3,6 +3,9 @@
 #include "designer/grid/grid_clipboard.h"
 
 #include "core/base/stream_io.h"
+#include "core/base/object_factory.h"
+#include "core/objects/object_record.h"
+#include "core/objects/view.h"
 #include "designer/grid/grid_designer.h"
 #include "designer/script/syn_editor.h"
 #include "designer/workarea/work_space.h"
@@ -21,21 +24,121 @@ QString KXGridClipboardType() {
     return QStringLiteral("application/x-qt-windows-mime;value=\"%1\"").arg(QLatin1String(KXGridCopyFormat));
 }
 
+namespace {
+
+// The widest column and the highest row a pasted block may bring, in pixels.
+constexpr int32_t LargestPastedSize = 32767;
+
+[[noreturn]] void Refuse() {
+    throw EReadError("Invalid grid cell record");
+}
+
+void CheckBlock(const QByteArray& bytes);
+
+// A name as the designer gives objects: letters, digits, "_" and double-byte characters, not
+// starting with a digit; or no name.
+bool PlausibleName(const AnsiString& name) {
+    if (name.size() > 255) return false;
+    for (size_t i = 0; i < name.size(); ++i) {
+        const auto c = uint8_t(name[i]);
+        if (c >= 0x81 && c <= 0xFE) {
+            const auto trail = i + 1 < name.size() ? uint8_t(name[i + 1]) : 0;
+            if (trail < 0x40 || trail == 0x7F || trail == 0xFF) return false;
+            ++i;
+            continue;
+        }
+        const bool digit = c >= '0' && c <= '9';
+        if (!(digit || c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) || (i == 0 && digit))
+            return false;
+    }
+    return true;
+}
+
+bool SameBytes(TMemoryStream& written, TMemoryStream& block, int64_t from, int64_t to) {
+    return written.Size() == to - from &&
+           std::memcmp(written.Memory(), block.Memory() + from, size_t(to - from)) == 0;
+}
+
+// One cell record read on its own: it must end where its end position says, its font and its
+// object must read back to the very bytes they were read from (a damaged record reads as
+// something else), its merge flag must agree with its range and its object's name must be one.
+// Answers the number of cells the record covers.
+int64_t CheckCellRecord(TMemoryStream& block) {
+    const int64_t start = block.Position();
+    KXRequireBytes(block, 16);
+    const int64_t end = KXReadInteger(block);
+    const int left = KXReadWord(block), top = KXReadWord(block);
+    const int right = KXReadWord(block), bottom = KXReadWord(block);
+    if (end <= start || end > block.Size() || right < left || bottom < top) Refuse();
+    KXReadByte(block);
+    KXReadByte(block);
+    const bool merged = KXReadBoolean(block);
+    if (merged != (right > left || bottom > top)) Refuse();
+    const int64_t fontAt = block.Position();
+    TFont font;
+    KXReadFont(block, font);
+    TMemoryStream written;
+    KXWriteFont(written, font);
+    if (!SameBytes(written, block, fontAt, block.Position())) Refuse();
+    const uint8_t typeCode = KXReadByte(block);
+    const AnsiString className = typeCode == kxtcAddIn ? KXReadString(block) : AnsiString();
+    std::unique_ptr<TKXView> view = KXCreateView(typeCode, className);
+    view->AutoName = false;
+    view->PreparedForm = false;
+    const int64_t viewAt = block.Position();
+    view->LoadFromStream(block);
+    if (block.Position() != end || !PlausibleName(view->Name())) Refuse();
+    written.Clear();
+    view->PreparedForm = false;
+    view->SaveToStream(written);
+    if (!SameBytes(written, block, viewAt, end)) Refuse();
+    return int64_t(right - left + 1) * (bottom - top + 1);
+}
+
+} // namespace
+
 void KXCheckGridCellBlock(const QByteArray& bytes) {
+    try {
+        CheckBlock(bytes);
+    } catch (const EReadError&) {
+        throw;
+    } catch (const Exception&) {
+        // Whatever a record's object made of its bytes, the block is a damaged one.
+        Refuse();
+    }
+}
+
+namespace {
+
+void CheckBlock(const QByteArray& bytes) {
     // Left, top, width - 1 and height - 1 of the block, little-endian.
     int32_t head[4] = {};
     if (bytes.size() < qsizetype(sizeof head)) throw EReadError("Stream read error");
     std::memcpy(head, bytes.constData(), sizeof head);
     const int64_t dw = head[2], dh = head[3];
-    if (dw < 0 || dh < 0 || (dw + 1) * (dh + 1) > KXMaxPastedCells) throw EReadError("Invalid grid cell record");
+    if (dw < 0 || dh < 0 || (dw + 1) * (dh + 1) > KXMaxPastedCells) Refuse();
     TMemoryStream stream;
     stream.WriteBuffer(bytes.constData(), bytes.size());
+    stream.SetPosition(int64_t(sizeof head));
+    KXRequireBytes(stream, (dw + 1 + dh + 1) * 4);
+    for (int64_t i = 0; i < dw + 1 + dh + 1; ++i) {
+        const int32_t size = KXReadInteger(stream);
+        if (size < 0 || size > LargestPastedSize) Refuse();
+    }
+    // The records cover the block's cells, no more, and end where the block does.
+    int64_t covered = 0;
+    while (stream.Position() < stream.Size())
+        covered += CheckCellRecord(stream);
+    if (covered != (dw + 1) * (dh + 1)) Refuse();
+    // Their ranges must tile the block: a grid of the block's size reads them.
     stream.SetPosition(0);
     TKXGridEx scratch;
     scratch.SetColCount(int(dw) + 2);
     scratch.SetRowCount(int(dh) + 2);
     scratch.LoadCellsFromStream(stream, {1, 1, 1 + int(dw), 1 + int(dh)});
 }
+
+} // namespace
 
 void TKXGridReportDesignerForm::InstallClipboardHandlers() {
     PageClipboard = std::make_unique<TMemoryStream>();

@@ -12,6 +12,8 @@ constexpr int64_t KXMaxPastedCells = 65536;
 // The clipboard's type name of the grid's cell blocks.
 QString KXGridClipboardType();
 
-// Reads the block into a grid of its own: raises EReadError when the block announces more
-// cells than KXMaxPastedCells or than its records hold, or when a record cannot be read.
+// Raises EReadError unless the block agrees with itself: at most KXMaxPastedCells cells, sizes
+// a grid can take, records that cover exactly its cells, each ending where it says and reading
+// back to its own bytes, objects with plausible names, merge flags that match the ranges; a
+// grid of the block's size then reads it. The cost follows the block's size alone.
 void KXCheckGridCellBlock(const QByteArray& bytes);

@@ -1,5 +1,6 @@
 #include "designer/grid/grid_designer.h"
 
+#include "core/base/application.h"
 #include "core/base/font_sizes.h"
 #include "core/base/resource_manager.h"
 #include "core/base/units.h"
@@ -9,10 +10,16 @@
 #include "designer/contract/dialog_design_form.h"
 #include "designer/controls/font_combo.h"
 #include "designer/controls/tab_control.h"
+#include "designer/dialogs/calc_memo_editor.h"
+#include "designer/dialogs/display_format_editor.h"
+#include "designer/dialogs/picture_editor.h"
+#include "designer/editors/editor_registration.h"
+#include "designer/editors/memo_editor.h"
 #include "designer/grid/owner_cells.h"
 #include "designer/insp/insp_form.h"
 #include "designer/script/syn_editor.h"
 #include "designer/workarea/insert_fields.h"
+#include "designer/workarea/palette.h"
 #include "designer/workarea/work_space.h"
 #include "grid/grid.h"
 #include "grid/grid_report.h"
@@ -23,6 +30,7 @@
 #include "platform/rtl/file_utils.h"
 #include "platform/rtl/number_format.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFontDialog>
 #include <QKeyEvent>
@@ -73,6 +81,8 @@ void TKXGridReportDesigner::SetOpenFileCount(int value) {
 }
 
 void KXRegisterGridDesigner() {
+    // The memo editor and the field and expression dialogs this window opens.
+    KXRegisterDesignerEditors();
     KXGridReportDesignerComponent = nullptr;
     KXGridDesignerUnits = kxutScreenPixels;
     KXGridDesignerClass = &TKXGridReportDesignerForm::StaticClassInfo();
@@ -175,6 +185,7 @@ bool TKXGridReportDesignerForm::OnGridPage() const {
 void TKXGridReportDesignerForm::showEvent(QShowEvent* event) {
     TKXCustomDesignerForm::showEvent(event);
     if (std::exchange(FShownOnce, true)) return;
+    qApp->installEventFilter(this);
     CallGuarded([this] { FormShow(); });
     // The inspector shows once the window's docks are laid out.
     QTimer::singleShot(0, this, [this] { CallGuarded([this] { RefreshInspector(); }); });
@@ -267,9 +278,17 @@ bool TKXGridReportDesignerForm::CloseQuery() {
 
 // --- the designer contract ---
 
+// The report keeps the flags, so that whoever opened the window finds the report changed.
+bool TKXGridReportDesignerForm::GetModified() const {
+    const auto* report = static_cast<const TKXReport*>(Report);
+    return report && report->Modified;
+}
+
 void TKXGridReportDesignerForm::SetModified(bool value) {
-    if (value == FModified) return;
-    FModified = value;
+    auto* report = static_cast<TKXReport*>(Report);
+    if (!report || report->Modified == value) return;
+    report->Modified = value;
+    if (value && !EditPreparedMode) report->DesignChanged = true;
     const bool canSave = value && !EditPreparedMode;
     if (QAction* save = Action("Save"))
         save->setEnabled(canSave && !(GetDesignerRestrictions() & (1 << kxdrDontSaveReport)));
@@ -297,12 +316,36 @@ void TKXGridReportDesignerForm::AfterChange() {
     SelectionChanged(true);
 }
 
-void TKXGridReportDesignerForm::ShowMemoEditor(TKXView* view) {
-    if (view) view->ShowEditor();
+TKXView* TKXGridReportDesignerForm::LastSelectedObject() {
+    std::vector<TKXView*>* objects = PageObjects();
+    if (!objects || objects->empty()) return nullptr;
+    TKXView* view = (*objects)[size_t(LastSelectedIndex())];
+    return view->Selected ? view : nullptr;
 }
 
+// The objects' own editors come here (a memo's or a picture's ShowEditor asks the designer), so
+// these open the dialogs themselves.
+void TKXGridReportDesignerForm::ShowMemoEditor(TKXView* view) {
+    if (!view) view = LastSelectedObject();
+    auto* editor = dynamic_cast<TKXEditorForm*>(MemoEditorForm());
+    if (!view || !editor) return;
+    if (editor->ShowEditor(view) == mrOk) RefreshAfterCellChange();
+}
+
+// The picture dialog records its own undo step before it changes the picture.
 void TKXGridReportDesignerForm::ShowPictureEditor(TKXView* view) {
-    if (view) view->ShowEditor();
+    if (view && TKXPictureEditorForm(this).ShowEditor(view) == mrOk) AfterChange();
+}
+
+void TKXGridReportDesignerForm::ShowFormatEditor() {
+    TKXView* view = LastSelectedObject();
+    if (!dynamic_cast<TKXCustomMemoView*>(view)) return;
+    if (TKXDisplayFormatForm(this).ShowEditor(view) == mrOk) RefreshAfterCellChange();
+}
+
+void TKXGridReportDesignerForm::ShowCalcMemoEditor() {
+    if (TKXView* view = LastSelectedObject(); view && TKXCalcMemoEditorForm(this).ShowEditor(view) == mrOk)
+        RefreshAfterCellChange();
 }
 
 // The font dialog for the selected memos.
@@ -397,7 +440,9 @@ void TKXGridReportDesignerForm::SetCurPage(int index) {
     if (!GridPage()) {
         UnbindGrid();
         if (!WorkSpace) {
+            // The work area lives in the dialog page's window, which placing the page made.
             WorkSpace = new TKXWorkSpace(this);
+            if (DialogForm()) WorkSpace->setParent(DialogForm());
             PlacePage(index);
         }
         if (auto* area = dynamic_cast<TKXWorkSpace*>(WorkSpace)) {
@@ -467,7 +512,6 @@ void TKXGridReportDesignerForm::BindGrid(TKXGridEx& grid) {
         AddUndoAction(kxguSelection);
     };
     BindFieldHooks(grid);
-    grid.installEventFilter(this);
     grid.show();
     RefreshRowBandTitles();
 }
@@ -476,7 +520,6 @@ void TKXGridReportDesignerForm::UnbindGrid() {
     if (!FGrid) return;
     TKXGridEx& grid = *std::exchange(FGrid, nullptr);
     grid.DrawViews = false;
-    grid.removeEventFilter(this);
     disconnect(&grid, &QWidget::customContextMenuRequested, this, nullptr);
     grid.setContextMenuPolicy(Qt::DefaultContextMenu);
     grid.hide();
@@ -834,12 +877,19 @@ void TKXGridReportDesignerForm::DesignerKeyDown(QObject*, int& key, Qt::Keyboard
         if (action && action->isEnabled()) action->trigger();
     };
     // F11 is the shortcut of the Toolbars menu's inspector item, which toggles the inspector.
-    if (key == Qt::Key_Escape && DialogForm()) {
+    auto* area = DialogForm() ? dynamic_cast<TKXWorkSpace*>(WorkSpace) : nullptr;
+    if (key == Qt::Key_Escape && area && !area->MouseIsDown) {
+        if (ToolbarComponent) ToolbarComponent->ClickSelect();
+        area->ResetState();
         UnselectAll();
         RedrawWorkSpace();
         SelectionChanged(true);
+        key = 0;
     }
-    if (key == Qt::Key_F9) click("PreviewButton");
+    if (key == Qt::Key_F9) {
+        key = 0;
+        click("Preview");
+    }
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) && FontSizeCombo->hasFocus()) {
         key = 0;
         Dispatch("FormatButtonClick", FontSizeCombo);
@@ -853,10 +903,30 @@ void TKXGridReportDesignerForm::DesignerKeyDown(QObject*, int& key, Qt::Keyboard
     if (key == Qt::Key_Insert && mods == Qt::ShiftModifier) click("Paste");
 }
 
+// The window previews the keys of its own controls and of the dialog page's window while a page
+// tab is current, before the control that has the focus (the tool windows keep theirs). The
+// live controls that draw a dialog page's objects sit on the hidden form, which the drawing
+// shows off the screen: a click on the page can leave the focus there.
+bool TKXGridReportDesignerForm::PreviewsKeysOf(QObject* watched) const {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || OnScriptTab()) return false;
+    QWidget* window = widget->window();
+    const bool hiddenForm = DialogForm() && KXDialogForm && window == KXDialogForm->Widget();
+    if (window != this && (!DialogForm() || window != DialogForm()) && !hiddenForm) return false;
+    return !(Inspector && Inspector->isAncestorOf(widget)) && !(InsFieldsForm && InsFieldsForm->isAncestorOf(widget));
+}
+
 bool TKXGridReportDesignerForm::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && isActiveWindow() && !OnScriptTab() &&
-        (watched == FGrid || (FGrid && FGrid->isAncestorOf(qobject_cast<QWidget*>(watched))))) {
+    if (event->type() == QEvent::KeyPress && PreviewsKeysOf(watched)) {
         auto* key = static_cast<QKeyEvent*>(event);
+        // A key a control leaves goes on to its parents, the same event each time: it is
+        // previewed once, at the first of them.
+        auto* widget = static_cast<QWidget*>(watched);
+        const bool passedOn =
+            FPreviewedKey == event && FPreviewedBy && widget != FPreviewedBy && widget->isAncestorOf(FPreviewedBy);
+        FPreviewedKey = event;
+        FPreviewedBy = widget;
+        if (passedOn) return TKXCustomDesignerForm::eventFilter(watched, event);
         int code = key->key();
         CallGuarded([&] { DesignerKeyDown(this, code, key->modifiers()); });
         if (code == 0) return true;

@@ -158,7 +158,7 @@ class TKXGridReportDesignerForm : public TKXCustomDesignerForm {
     std::unique_ptr<TMemoryStream> PageClipboard;
 
     // --- the designer contract ---
-    bool GetModified() const override { return FModified; }
+    bool GetModified() const override;
     void SetModified(bool value) override;
     void SetZoom(int percent) override;
     TKXDesignerRestrictions GetDesignerRestrictions() const override;
@@ -167,9 +167,9 @@ class TKXGridReportDesignerForm : public TKXCustomDesignerForm {
     void AfterChange() override;
     void ShowMemoEditor(TKXView* view) override;
     void ShowFontEditor() override;
-    void ShowFormatEditor() override {}
+    void ShowFormatEditor() override;
     void ShowPictureEditor(TKXView* view) override;
-    void ShowCalcMemoEditor() override {}
+    void ShowCalcMemoEditor() override;
     std::vector<TKXView*>* PageObjects() override;
     void RefreshStatus() override;
     void UpdateControls() override;
@@ -191,6 +191,8 @@ class TKXGridReportDesignerForm : public TKXCustomDesignerForm {
     void GridKeyDown(int& key, Qt::KeyboardModifiers shift);
     void RefreshRowBandTitles();
     void RefreshAfterCellChange();
+    // The last selected object of PageObjects; null when nothing is selected.
+    TKXView* LastSelectedObject();
     void SelectObjectByName(const AnsiString& name);
     void ToggleInspector(QAction* sender);
     void RefreshInspector();
@@ -216,6 +218,7 @@ class TKXGridReportDesignerForm : public TKXCustomDesignerForm {
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void DropPageTab(int tab) override;
+    bool PreviewsKeysOf(QObject* watched) const;
 
   private:
     // Layout steps of the constructor (grid_designer_menus.cpp).
@@ -301,9 +304,10 @@ class TKXGridReportDesignerForm : public TKXCustomDesignerForm {
     void PrepareTemplatePreview();
 
     TKXGridEx* FGrid = nullptr;
-    bool FModified = false;
     bool FShownOnce = false;
     bool FSettingsRead = false;
     std::vector<TKXView*> FPageObjects;
     std::unique_ptr<TMemoryStream> FOpenedLayout; // the report as it was when the window opened
+    const QEvent* FPreviewedKey = nullptr;
+    QPointer<QWidget> FPreviewedBy;
 };

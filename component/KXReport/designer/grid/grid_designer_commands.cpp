@@ -46,6 +46,17 @@ struct FlagScope {
     bool& Flag;
 };
 
+// The list item the combo's text names, made the selected item; -1 for typed text that names
+// no item, which then changes nothing.
+int ItemOfText(QComboBox& combo) {
+    const int index = combo.findText(combo.currentText(), Qt::MatchFixedString);
+    if (index >= 0 && index != combo.currentIndex()) {
+        const QSignalBlocker block(combo);
+        combo.setCurrentIndex(index);
+    }
+    return index;
+}
+
 // The band name of a "type(name)" text: between the first "(" and the final ")".
 AnsiString BandNameOf(const AnsiString& text) {
     const size_t open = text.find('(');
@@ -451,6 +462,8 @@ void TKXGridReportDesignerForm::ShowHeaderFooter() {
 void TKXGridReportDesignerForm::FormatButtonClick(QObject* sender) {
     if (Busy || !OnGridPage()) return;
     const int tag = TagOf(sender);
+    if ((tag == 8 && ItemOfText(*FontSizeCombo) < 0) || (tag == 16 && ItemOfText(*FrameWidthCombo) < 0))
+        return;
     {
         FlagScope busy(Busy);
         const TKXGridRect sel = FGrid->GetSelection();

@@ -176,7 +176,8 @@ void TKXGridReportDesignerForm::NewBlankReport() {
 void TKXGridReportDesignerForm::NewReportFromDialog() {
     TKXGridReportDesigner* component = KXGridReportDesignerComponent;
     if (component && Restricted(component->DesignerRestrictions, kxdrDontCreateReport)) return;
-    if (component) component->TemplateDir = KXTemplateDir;
+    // The new-report dialog lists the folder the application gave its component.
+    if (component) KXTemplateDir = component->TemplateDir;
     auto* report = static_cast<TKXReport*>(Report);
     UnbindGrid();
     // The dialog previews templates in a report of its own, so that cancelling it leaves this

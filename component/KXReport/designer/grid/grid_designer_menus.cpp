@@ -399,6 +399,7 @@ void TKXGridReportDesignerForm::BuildToolbars() {
     FontSizeCombo->setObjectName("FontSizeCombo");
     FontSizeCombo->setProperty("tag", 8);
     FontSizeCombo->setEditable(true);
+    FontSizeCombo->setInsertPolicy(QComboBox::NoInsert);
     FontSizeCombo->setFixedSize(50, 21);
     FontSizeCombo->setMaxVisibleItems(12);
     const auto& sizes = KXFontSizeNames();
@@ -435,6 +436,7 @@ void TKXGridReportDesignerForm::BuildToolbars() {
     FrameWidthCombo->setObjectName("FrameWidthCombo");
     FrameWidthCombo->setProperty("tag", 16);
     FrameWidthCombo->setEditable(true);
+    FrameWidthCombo->setInsertPolicy(QComboBox::NoInsert);
     FrameWidthCombo->setFixedWidth(44);
     FrameWidthCombo->setMaxVisibleItems(14);
     FrameWidthCombo->setToolTip(Text(45194));

@@ -1,5 +1,6 @@
 #include "designer/grid/grid_undo.h"
 
+#include "core/base/bracket_scanner.h"
 #include "core/base/object_factory.h"
 #include "core/base/stream_io.h"
 #include "core/objects/object_record.h"
@@ -123,6 +124,30 @@ void RestoreSizes(const TKXUndoRec& step, TKXGridEx& grid) {
         grid.SetColWidth(col, KXReadInteger(data));
 }
 
+// The grid block and, after it, the band name of every row: the page keeps the rows' bands
+// apart from the grid, and a block read back alone would leave the rows without them.
+void WriteGridBlock(TKXGridReportPage& page, TMemoryStream& image) {
+    TKXGridEx& grid = page.Grid();
+    grid.SaveToStream(image);
+    for (int row = 1; row < grid.RowCount(); ++row) {
+        TKXView* band = page.GetRowBandView(row);
+        KXWriteString(image, band ? band->Name() : AnsiString());
+    }
+}
+
+TKXView* FindByName(TKXGridReportPage& page, const AnsiString& name) {
+    for (int i = 0; i < page.Count(); ++i)
+        if (KXSameText(page.Objects(i)->Name(), name)) return page.Objects(i);
+    return nullptr;
+}
+
+void ReadRowBands(TKXGridReportPage& page, TStream& image) {
+    for (int row = 1; row < page.Grid().RowCount(); ++row) {
+        const AnsiString name = KXReadString(image);
+        page.SetRowBandView(row, name.empty() ? nullptr : FindByName(page, name));
+    }
+}
+
 void RestoreGrid(const TKXUndoRec& step, const TKXGridUndoTarget& target) {
     TKXGridEx& grid = target.Page->Grid();
     const QSize size = grid.size();
@@ -137,6 +162,7 @@ void RestoreGrid(const TKXUndoRec& step, const TKXGridUndoTarget& target) {
     } restore{grid, size, target};
     std::unique_ptr<TMemoryStream> image = Decompressed(*step.Data);
     grid.LoadFromStream(*image);
+    ReadRowBands(*target.Page, *image);
 }
 
 void RestorePage(const TKXUndoRec& step, const TKXGridUndoTarget& target) {
@@ -204,7 +230,7 @@ void TKXGridUndo::Push(TKXUndoBuffer& buffer, uint8_t kind, const TKXUndoRec* so
     else if (kind == kxguSelection)
         WriteSelection(step, page, image);
     else if (kind == kxguGrid)
-        page.Grid().SaveToStream(image);
+        WriteGridBlock(page, image);
     else
         KXWriteGridPage(page, image);
     Compress(image, *step.Data);

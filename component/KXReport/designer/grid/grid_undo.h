@@ -2,7 +2,8 @@
 // The grid designer's undo and redo history. A step is recorded before a change and holds the
 // state it replaces as a stream: the selected cells (by row and column) and the selected bands
 // (by object identity) with their object records (kind 2), the row and column sizes (kind 4),
-// the whole grid block (kind 5), or every object of the page with the page record (kind 6).
+// the whole grid block with the band of every row (kind 5), or every object of the page with
+// the page record (kind 6).
 // Replaying a step first records the opposite step in the other buffer.
 #include "platform/rtl/streams.h"
 

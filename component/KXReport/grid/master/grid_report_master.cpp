@@ -8,6 +8,8 @@
 #include "core/pages/band_view.h"
 #include "grid/grid_report.h"
 
+#include <algorithm>
+
 namespace {
 
 TKXCustomBandView* AddBand(TKXGridReportPage& page, uint8_t bandType) {
@@ -63,7 +65,9 @@ bool TKXGridReportMaster::MakeReport() {
     grid.SetRowCount(levels + 2);
     grid.SetColCount(Tree().LeafCount() + 1);
     int col = 1;
+    FAutoColumns.clear();
     PlaceLevel(page, Tree().Items(0), 1, levels, col);
+    FitAutoColumns(page);
     TKXCustomBandView* header = AddBand(page, kxbtColumnHeader);
     for (int row = 1; row <= levels; ++row)
         page.SetRowBandView(row, header);
@@ -105,6 +109,7 @@ void TKXGridReportMaster::PlaceData(TKXGridReportPage& page, const TKXColumnInfo
     TKXGridEx& grid = page.Grid();
     const int width = info.Width > 0 ? info.Width : FieldWidth(info);
     if (width > 0) grid.SetColWidth(col, width);
+    if (info.Width <= 0 && width > 0) FAutoColumns.push_back(col);
     TKXCellInfo& cell = *grid.Cells(col, row);
     FormatCell(cell, info.DataFont(), info.DataHAlign, info.DataVAlign, info.DataColor);
     if (info.DataField.empty()) return;
@@ -122,4 +127,43 @@ int TKXGridReportMaster::FieldWidth(const TKXColumnInfo& info) const {
     if (!dataSet) return 0;
     const int letters = dataSet->GetFieldWidth(FReport->Dictionary().GetRealFieldName(info.DataField));
     return letters > 0 ? KXTextWidth(AnsiString(size_t(letters), 'a'), info.DataFont()) : 0;
+}
+
+// Widths taken from the fields follow the fields' sizes in the data, which may be far wider than
+// the paper (a text field of a few hundred letters): when the columns together are wider than
+// the page's printable width, the columns sized from their fields share what the columns of
+// given widths leave, in proportion, each keeping at least MinimumAutoWidth pixels.
+void TKXGridReportMaster::FitAutoColumns(TKXGridReportPage& page) const {
+    constexpr int MinimumAutoWidth = 24;
+    TKXGridEx& grid = page.Grid();
+    const int printable =
+        page.PagePixelWidth() - page.GetspValue(kxpmMarginLeft) - page.GetspValue(kxpmMarginRight);
+    std::vector<int> shared = FAutoColumns;
+    int64_t room = printable, automatic = 0;
+    for (int col = 1; col < grid.ColCount(); ++col) {
+        const bool isAuto = std::find(shared.begin(), shared.end(), col) != shared.end();
+        // Each column takes a pixel of grid line besides its width.
+        (isAuto ? automatic : room) += isAuto ? grid.GetColWidth(col) + 1 : -(grid.GetColWidth(col) + 1);
+    }
+    if (shared.empty() || automatic <= room) return;
+    // Columns whose share would fall below the minimum keep the minimum; the others share the
+    // rest in proportion to their widths.
+    for (bool settled = false; !settled && !shared.empty();) {
+        settled = true;
+        for (auto it = shared.begin(); it != shared.end(); ++it) {
+            const int64_t width = grid.GetColWidth(*it) + 1;
+            if (room > 0 && width * room / automatic - 1 >= MinimumAutoWidth) continue;
+            grid.SetColWidth(*it, MinimumAutoWidth);
+            room -= MinimumAutoWidth + 1;
+            automatic -= width;
+            shared.erase(it);
+            settled = false;
+            break;
+        }
+    }
+    std::vector<int64_t> widths;
+    for (int col : shared)
+        widths.push_back((int64_t(grid.GetColWidth(col)) + 1) * room / automatic - 1);
+    for (size_t i = 0; i < shared.size(); ++i)
+        grid.SetColWidth(shared[i], int(widths[i]));
 }

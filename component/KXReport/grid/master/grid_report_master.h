@@ -3,6 +3,8 @@
 // of the heading rows, leaves the data cells of one data row bound to the master's dataset.
 #include "grid/master/report_master.h"
 
+#include <vector>
+
 class TKXGridReport;
 class TKXGridReportPage;
 
@@ -24,4 +26,7 @@ class TKXGridReportMaster : public TKXCustomReportMaster {
                       int bottom);
     void PlaceData(TKXGridReportPage& page, const TKXColumnInfo& info, int col, int row);
     int FieldWidth(const TKXColumnInfo& info) const;
+    void FitAutoColumns(TKXGridReportPage& page) const;
+
+    std::vector<int> FAutoColumns; // the data columns sized from their fields
 };

@@ -3,7 +3,6 @@
 #include "core/base/stream_io.h"
 #include "core/datasource/dataset.h"
 #include "core/report/report.h"
-#include "grid/master/report_master_editor.h"
 #include "platform/forms/modal_dialogs.h"
 #include "platform/rtl/file_utils.h"
 #include "platform/rtl/streams.h"
@@ -279,9 +278,10 @@ void TKXCustomReportMaster::SetDefaultFont(const TFont& value) {
     FDefaultFont->Assign(&value);
 }
 
+TKXReportMasterEditor KXReportMasterEditor = nullptr;
+
 bool TKXCustomReportMaster::Edit() {
-    TKXFormReportMaster form;
-    return form.Execute(*this);
+    return KXReportMasterEditor && KXReportMasterEditor(*this);
 }
 
 AnsiString KXReportMasterFileName(const AnsiString& fileName) {

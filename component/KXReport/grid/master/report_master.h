@@ -120,7 +120,8 @@ class TKXCustomReportMaster : public TComponent {
 
     // Builds the report from the tree; false in this class.
     virtual bool MakeReport() { return false; }
-    // Runs the editor dialog on the master; true when it closed with OK.
+    // Runs the editor dialog on the master; true when it closed with OK (false while no
+    // dialog is installed).
     bool Edit();
     // ".kxm" is added to a name without an extension. A missing file leaves the tree alone.
     void LoadFromFile(const AnsiString& fileName);
@@ -137,6 +138,11 @@ class TKXCustomReportMaster : public TComponent {
     std::unique_ptr<TFont> FDefaultFont;
     std::unique_ptr<TKXTree> FTree;
 };
+
+// The master's editor dialog: a window of the designers, installed there when the library
+// starts, so that the model needs none of their headers.
+using TKXReportMasterEditor = bool (*)(TKXCustomReportMaster& master);
+extern TKXReportMasterEditor KXReportMasterEditor;
 
 // The name of a ".kxm" file: the extension added when the name has none.
 AnsiString KXReportMasterFileName(const AnsiString& fileName);

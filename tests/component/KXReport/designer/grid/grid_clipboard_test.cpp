@@ -9,6 +9,7 @@
 #include <QMimeData>
 
 #include <cstring>
+#include <random>
 #include <set>
 
 namespace {
@@ -107,6 +108,79 @@ TEST_F(GridClipboardTest, ABlockThatAnnouncesTooMuchIsRefusedWhole) {
     }
     EXPECT_THROW(KXCheckGridCellBlock(Announcing(block, 255, 256)), EReadError);
     EXPECT_NO_THROW(KXCheckGridCellBlock(block));
+}
+
+// Blocks whose sizes, records, ranges or names do not agree with their cells, each refused with
+// a read error before the grid or the history change.
+TEST_F(GridClipboardTest, ABlockThatDisagreesWithItsCellsIsRefused) {
+    CopyBlock();
+    const QByteArray block = ClipboardBlock();
+    // The block: 16 bytes of position and extent, 2 widths and 2 heights, then the records of
+    // B4, B5 and C4:C5, each starting with its end position.
+    const int first = 16 + 4 * 4;
+    int32_t firstEnd = 0;
+    std::memcpy(&firstEnd, block.constData() + first, 4);
+    const auto patched = [&](int at, const QByteArray& bytes) {
+        QByteArray copy = block;
+        copy.replace(at, bytes.size(), bytes);
+        return copy;
+    };
+    const auto int32 = [](int32_t value) { return QByteArray(reinterpret_cast<const char*>(&value), 4); };
+    const int name = block.indexOf("Memo", first);
+    ASSERT_GT(name, first);
+    struct Case {
+        const char* What;
+        QByteArray Bytes;
+    };
+    const std::vector<Case> cases = {
+        {"a negative column width", patched(16, int32(-5))},
+        {"a row height no grid takes", patched(16 + 8, int32(1 << 30))},
+        {"a record ending early", patched(first, int32(firstEnd - 1))},
+        {"a record ending late", patched(first, int32(firstEnd + 1))},
+        {"a single cell marked merged", patched(first + 4 + 8 + 2, QByteArray(1, '\1'))},
+        {"a name that is none", patched(name, QByteArray("Me\x01o"))},
+        {"bytes after the last record", block + QByteArray(7, '\0')},
+        {"a record covering more than the block", patched(first + 4 + 6, QByteArray("\x09\0", 2))},
+    };
+    Click(4, 2);
+    const std::string before = Block();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        EXPECT_THROW(KXCheckGridCellBlock(c.Bytes), EReadError);
+        SetClipboardBlock(c.Bytes);
+        ErrorCatcher errors;
+        Key(Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(errors.ReadErrors, 1);
+        EXPECT_TRUE(Block() == before) << "the grid changed";
+        EXPECT_EQ(Form->Undo.Undo.Count(), 0);
+    }
+}
+
+// A hundred blocks with bytes changed at random: each is refused with the grid as it was, or
+// pasted with its ranges whole; nothing else happens (the sanitizers watch the reading).
+TEST_F(GridClipboardTest, RandomlyDamagedBlocksAreRefusedOrPastedWhole) {
+    CopyBlock();
+    const QByteArray block = ClipboardBlock();
+    std::mt19937 random(20261215);
+    int refused = 0;
+    for (int i = 0; i < 100; ++i) {
+        QByteArray damaged = block;
+        for (int n = 0; n < 3; ++n)
+            damaged[int(random() % uint32_t(damaged.size()))] = char(random() % 256);
+        Click(4, 2);
+        const std::string before = Block();
+        const int steps = Form->Undo.Undo.Count();
+        SetClipboardBlock(damaged);
+        ErrorCatcher errors;
+        Key(Qt::Key_V, Qt::ControlModifier);
+        EXPECT_TRUE(Grid().CheckRanges()) << "block " << i;
+        if (errors.Messages.empty()) continue;
+        ++refused;
+        EXPECT_EQ(errors.ReadErrors, 1) << "block " << i << ": " << errors.Messages[0];
+        EXPECT_TRUE(Block() == before) << "block " << i << " changed the grid";
+        EXPECT_EQ(Form->Undo.Undo.Count(), steps);
+    }
+    EXPECT_GT(refused, 50);
 }
 
 } // namespace

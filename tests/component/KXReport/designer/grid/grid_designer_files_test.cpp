@@ -331,8 +331,12 @@ TEST_F(GridFilesTest, NewReportsComeFromTemplatesAndWizards) {
         TStringList description;
         source.SaveTemplate(cp936::FromUnicode(Path("invoice.rlt")), description, nullptr);
     }
+    // The application's folder, given to the component, is the one the dialog lists; the
+    // component keeps it.
     const AnsiString templateDir = KXTemplateDir;
-    KXTemplateDir = cp936::FromUnicode(Dir.path());
+    KXTemplateDir = "/nonexistent";
+    TKXGridReportDesigner component;
+    component.TemplateDir = cp936::FromUnicode(Dir.path());
     const auto pick = [](int tab, const QString& item, bool accept) {
         return [=](QDialog& dialog) {
             auto& form = dynamic_cast<TKXTemplForm&>(dialog);
@@ -354,6 +358,7 @@ TEST_F(GridFilesTest, NewReportsComeFromTemplatesAndWizards) {
     PushModalAnswer(pick(0, "invoice", true));
     Key(Qt::Key_N, Qt::ControlModifier);
     EXPECT_EQ(CellText(1, 1), "From template");
+    EXPECT_EQ(component.TemplateDir, cp936::FromUnicode(Dir.path()));
     EXPECT_EQ(Form->FileName, KXLoadText(47209));
     EXPECT_FALSE(Form->GetModified());
 

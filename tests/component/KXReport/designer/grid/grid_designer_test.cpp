@@ -2,6 +2,8 @@
 // context menus and undo and redo, driven with the mouse and keys.
 #include "grid_designer_support.h"
 
+#include <QMessageBox>
+
 #include "core/base/resource_manager.h"
 #include "core/objects/memo_view.h"
 #include "core/pages/band_view.h"
@@ -53,6 +55,31 @@ TEST_F(GridDesignerTest, TheReportOpensTheWindowModallyOnItsFirstGridPage) {
     EXPECT_EQ(tabs, 2);
     EXPECT_TRUE(gridShown);
     EXPECT_TRUE(QFile::exists(shot));
+}
+
+// Designing from the preview: a cell's text typed in the window and Yes to the close question
+// keep the edit in the report, which the caller finds modified.
+TEST_F(GridDesignerTest, DesigningFromThePreviewKeepsTheEditOnYes) {
+    Close();
+    std::string question;
+    TKXGridReportDesignerForm::OnShownHook = [&](TKXGridReportDesignerForm& form) {
+        TKXGridEx& grid = *form.Grid();
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.GetCellRect(4, 5).center());
+        QTest::keyClicks(form.CellTextEdit, "Edited");
+        PushModalAnswer([&](QDialog& dialog) {
+            if (auto* box = qobject_cast<QMessageBox*>(&dialog)) question = box->text().toStdString();
+            return TModalResult(mrYes);
+        });
+        form.Action("Exit")->trigger();
+    };
+    Report->DesignFromPreview();
+    TKXGridReportDesignerForm::OnShownHook = nullptr;
+    EXPECT_EQ(question, cp936::ToUtf8(KXLoadText(47306)) + "?");
+    EXPECT_EQ(Report->Pages().Count(), 1);
+    auto* page = dynamic_cast<TKXGridReportPage*>(Report->Pages().Pages(0));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->Grid().Cells(4, 5)->GetText(), "Edited");
+    EXPECT_TRUE(Report->Modified);
 }
 
 // Clicking selects the owner cells of the range, each merged range once, and the inspector's

@@ -5,7 +5,10 @@
 #include "core/objects/subreport_view.h"
 #include "core/pages/band_view.h"
 #include "core/storage/end_pages.h"
+#include "addins/dialogctls/dialog_controls.h"
+#include "designer/contract/dialog_design_form.h"
 #include "designer/controls/tab_control.h"
+#include "designer/workarea/work_space.h"
 
 #include <QTimer>
 
@@ -122,6 +125,57 @@ TEST_F(GridPagesTest, TheTemplatePreviewLeavesTheReportAsItWas) {
     EXPECT_FALSE(Form->GetModified());
     ASSERT_NE(Form->Grid(), nullptr);
     EXPECT_NE(Form->GridPage()->GetRowBandView(4), nullptr);
+}
+
+// On a dialog page a control clicked in the work area takes Delete and Esc as the window's
+// commands: Delete deletes it, Esc drops the selection.
+TEST_F(GridPagesTest, DeleteAndEscWorkOnADialogPage) {
+    Close();
+    Report->Pages().AddDialogPage();
+    TKXCustomPage& dialog = *Report->Pages().Pages(1);
+    dialog.SetName("Form1");
+    for (const char* name : {"Edit1", "Edit2"}) {
+        auto* edit = new TKXEditControl();
+        edit->SetParentPage(&dialog);
+        edit->SetName(name);
+        edit->SetspBounds(40, name[4] == '1' ? 30 : 90, 120, 24);
+    }
+    Open();
+    const auto clickTab = [&](int tab) {
+        QTest::mouseClick(Form->PageTabs, Qt::LeftButton, {}, Form->PageTabs->tabRect(tab).center());
+        QApplication::processEvents();
+    };
+    clickTab(2);
+    ASSERT_NE(Form->DialogForm(), nullptr);
+    auto* area = Form->DialogForm()->findChild<TKXWorkSpace*>();
+    ASSERT_NE(area, nullptr);
+    const auto clickControl = [&](int index) {
+        TKXView& view = *dialog.Objects(index);
+        const QPoint at(view.GetZoomedCoord(kxciLeft) + 10, view.GetZoomedCoord(kxciTop) + 8);
+        QTest::mouseClick(area, Qt::LeftButton, {}, at);
+        QApplication::processEvents();
+    };
+    const auto press = [&](Qt::Key key) {
+        QWidget* target = QApplication::focusWidget();
+        if (!target) target = Form->DialogForm();
+        QTest::keyClick(target, key);
+        QApplication::processEvents();
+    };
+    clickControl(0);
+    ASSERT_EQ(Form->SelNum, 1);
+    press(Qt::Key_Escape);
+    EXPECT_EQ(Form->SelNum, 0);
+    EXPECT_FALSE(dialog.Objects(0)->Selected);
+    clickControl(1);
+    ASSERT_EQ(Form->SelNum, 1);
+    press(Qt::Key_Delete);
+    ASSERT_EQ(dialog.Count(), 1);
+    EXPECT_EQ(dialog.Objects(0)->Name(), "Edit1");
+    // The page tabs, clicked last, pass the keys on too.
+    clickControl(0);
+    clickTab(2);
+    press(Qt::Key_Delete);
+    EXPECT_EQ(dialog.Count(), 0);
 }
 
 } // namespace

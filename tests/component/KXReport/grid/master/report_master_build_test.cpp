@@ -8,9 +8,9 @@
 #include "core/datasource/dataset.h"
 #include "core/report/report_operations.h"
 #include "designer/editors/new_report_dialog.h"
+#include "designer/grid/report_master_editor.h"
+#include "designer/grid/simple_wizard.h"
 #include "grid/master/grid_report_master.h"
-#include "grid/master/report_master_editor.h"
-#include "grid/master/simple_wizard.h"
 #include "output/preview/preview_form.h"
 #include "output/preview/report_windows.h"
 #include "platform/forms/modal_dialogs.h"
@@ -26,12 +26,16 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <cstdio>
+#include <sstream>
+
 namespace {
 
 class MasterBuildTest : public GridBuildTest {
   protected:
     void SetUp() override {
         GridBuildTest::SetUp();
+        KXRegisterReportMasterEditor();
         MakeStockFile(Dir.filePath("stock.db"), 3);
         Stock = std::make_unique<StockTable>(Dir.filePath("stock.db"));
         Module = std::make_unique<TDataModule>();
@@ -129,6 +133,70 @@ TEST_F(MasterBuildTest, ThreeLevelTreeBuildsOverTheTable) {
     const std::vector<QImage> pages = RasterisePdf(PrintToPdf("master.pdf"), 96);
     ASSERT_EQ(pages.size(), 1u);
     EXPECT_TRUE(pages[0].save("/tmp/report_master_page.png"));
+}
+
+// Columns of width 0 over a table whose text fields hold hundreds of letters: the widths taken
+// from the fields share the paper's printable width, so every column and its heading print on
+// the page; a column of a given width keeps it.
+TEST_F(MasterBuildTest, AutomaticWidthsFitThePage) {
+    const bool written = WriteSqliteFile(
+        Dir.filePath("books.db"),
+        "CREATE TABLE books (code VARCHAR(20), title VARCHAR(255), author VARCHAR(100), category VARCHAR(40), "
+        "price REAL)",
+        "INSERT INTO books VALUES (?, ?, ?, ?, ?)", 3, [](int i) {
+            return QVariantList{QString("B%1").arg(1001 + i), QString::fromUtf8("书名%1").arg(i),
+                                QString::fromUtf8("作者%1").arg(i), "novel", 10.5 + i};
+        });
+    ASSERT_TRUE(written);
+    TADOConnection connection;
+    connection.SetConnectionString("Provider=SQLite;Data Source=" + cp936::FromUnicode(Dir.filePath("books.db")));
+    TADOTable books;
+    books.SetConnection(&connection);
+    books.SetTableName("books");
+    books.Open();
+    Source->SetDataSet(&books);
+    TKXGridReportMaster master;
+    master.SetDataSet(Source);
+    TKXTreeNode* info = AddColumn(master.Tree(), nullptr, "图书信息");
+    AddColumn(master.Tree(), info, "书号", "code");
+    AddColumn(master.Tree(), info, "书名", "title");
+    TKXTreeNode* publishing = AddColumn(master.Tree(), nullptr, "出版信息");
+    AddColumn(master.Tree(), publishing, "作者", "author");
+    AddColumn(master.Tree(), publishing, "分类", "category", 60);
+    AddColumn(master.Tree(), nullptr, "定价", "price");
+    ASSERT_TRUE(master.MakeReport());
+    auto& page = dynamic_cast<TKXGridReportPage&>(*master.GridReport().Pages().Pages(0));
+    const int printable = page.PagePixelWidth() - page.GetspValue(kxpmMarginLeft) - page.GetspValue(kxpmMarginRight);
+    int total = 0;
+    for (int col = 1; col < page.Grid().ColCount(); ++col)
+        total += page.Grid().GetColWidth(col) + 1;
+    EXPECT_LE(total, printable);
+    EXPECT_EQ(page.Grid().GetColWidth(4), 60);
+    // The title column, the widest field, stays the widest column.
+    for (int col : {1, 3, 5})
+        EXPECT_GT(page.Grid().GetColWidth(2), page.Grid().GetColWidth(col)) << col;
+
+    TakeReport(master.GridReport());
+    ASSERT_TRUE(Report->PrepareReport());
+    ASSERT_GE(Report->EndPages().Count(), 1);
+    // Every printed object lies inside the paper ("page 1 paper <width>x<height> ...", then
+    // "  <class> <left>,<top> <width>x<height> <text>", positions in thousandths of a millimetre).
+    const std::string dump = Dump();
+    std::istringstream lines(dump);
+    std::string line;
+    long paper = 0;
+    int objects = 0;
+    while (std::getline(lines, line)) {
+        long width = 0, height = 0, left = 0, top = 0, w = 0, h = 0;
+        if (std::sscanf(line.c_str(), "page %*d paper %ldx%ld", &width, &height) == 2) paper = width * 100;
+        char name[64] = {};
+        if (std::sscanf(line.c_str(), "  %63s %ld,%ld %ldx%ld", name, &left, &top, &w, &h) == 5) {
+            ++objects;
+            EXPECT_LE(left + w, paper) << line;
+        }
+    }
+    EXPECT_GT(objects, 5);
+    Source->SetDataSet(&Stock->Table);
 }
 
 // The wizard is offered for grid reports only; chosen in the new-report dialog it opens the

@@ -1,4 +1,4 @@
-#include "grid/master/report_master_editor.h"
+#include "designer/grid/report_master_editor.h"
 
 #include "core/base/resource_manager.h"
 #include "core/base/ui_helpers.h"
@@ -702,4 +702,8 @@ void TKXFormReportMaster::EditMemo(QPlainTextEdit* memo) {
     }
     editor->SetText(A(memo->toPlainText()));
     if (editor->Execute()) memo->setPlainText(U(editor->Text()));
+}
+
+void KXRegisterReportMasterEditor() {
+    KXReportMasterEditor = [](TKXCustomReportMaster& master) { return TKXFormReportMaster().Execute(master); };
 }

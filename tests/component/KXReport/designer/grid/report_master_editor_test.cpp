@@ -1,14 +1,14 @@
 // The report master's dialog driven by mouse and keys: nodes added, indented, moved and
 // deleted; OK and Cancel; a width that is no number; the display format; loading and saving.
-#include "../grid_support.h"
-#include "master_support.h"
+#include "../../grid/grid_support.h"
+#include "../../grid/master/master_support.h"
 
 #include "designer/dialogs/display_format_editor.h"
 #include "designer/editors/expression_builder.h"
 #include "designer/editors/memo_editor.h"
 #include "grid/grid_report.h"
 #include "grid/master/grid_report_master.h"
-#include "grid/master/report_master_editor.h"
+#include "designer/grid/report_master_editor.h"
 #include "platform/forms/modal_dialogs.h"
 #include "platform/rtl/message_loop.h"
 
@@ -82,6 +82,7 @@ bool RunDialog(TKXCustomReportMaster& master, const std::function<void(TKXFormRe
 }
 
 struct ReportMasterEditorTest : GridTest {
+    void SetUp() override { KXRegisterReportMasterEditor(); }
     void TearDown() override { ClearModalAnswers(); }
 };
 

@@ -23,5 +23,6 @@ class TKXWizardGridSimple : public TKXCustomReportWizard {
     std::unique_ptr<TMemoryStream> FStream;
 };
 
-// Adds the wizard to the wizard list; the library's start calls it once.
+// Adds the wizard to the wizard list and installs the master's dialog it runs; the library's
+// start calls it once.
 void KXRegisterGridSimpleWizard();

@@ -1,5 +1,6 @@
-#include "grid/master/simple_wizard.h"
+#include "designer/grid/simple_wizard.h"
 
+#include "designer/grid/report_master_editor.h"
 #include "grid/grid_report.h"
 #include "grid/master/grid_report_master.h"
 #include "platform/rtl/streams.h"
@@ -31,5 +32,6 @@ const TKXWizardClass& TKXWizardGridSimple::WizardClass() {
 }
 
 void KXRegisterGridSimpleWizard() {
+    KXRegisterReportMasterEditor();
     KXRegisterWizard(&TKXWizardGridSimple::WizardClass());
 }

@@ -107,3 +107,6 @@ class TKXFormReportMaster : public QDialog {
     void EditMemo(QPlainTextEdit* memo);
     void Forget(QTreeWidgetItem* item);
 };
+
+// Makes this dialog the one that edits report masters; the library's start calls it once.
+void KXRegisterReportMasterEditor();

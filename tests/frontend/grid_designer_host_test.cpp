@@ -1,0 +1,483 @@
+// The grid designer as the host opens it: the grid print-format dialog (PrintForGrid, loaded with
+// dlopen) on the books' sample grid layout that the demo host stores in its database, 编辑F9
+// then 设计F5, and the designer window driven with mouse and keys at 1280 x 1024. Each case ends
+// with the layout the dialog stores, the window's state or the pages the preview shows.
+#include "host_fixture.h"
+
+#include "host/host_data.h"
+
+#include "core/base/resource_manager.h"
+#include "core/engine/startup.h"
+#include "core/objects/memo_view.h"
+#include "core/pages/band_view.h"
+#include "core/storage/end_pages.h"
+#include "designer/dialogs/display_format_editor.h"
+#include "designer/editors/memo_editor.h"
+#include "designer/grid/grid_designer.h"
+#include "grid/grid.h"
+#include "grid/grid_report.h"
+#include "output/controls/toolbar_controls.h"
+#include "output/preview/preview_form.h"
+#include "output/preview/report_windows.h"
+
+#include "platform/db/db_grid.h"
+#include "platform/forms/modal_dialogs.h"
+#include "platform/rtl/codepage.h"
+#include "platform/rtl/message_loop.h"
+#include "platform/rtl/streams.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QSqlQuery>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace kxtest;
+
+namespace {
+
+using Steps = std::function<void(TKXGridReportDesignerForm&)>;
+
+const char* const BooksKey = "books";
+
+// What a stored grid layout holds where the designer works: each page's grid block and the band
+// name of every row.
+struct StoredGrid {
+    std::string Cells; // "col,row-endCol,endRow class 'text'" of every owner cell, and the sizes
+    std::string Block;
+    std::vector<std::string> RowBands;
+    bool operator==(const StoredGrid&) const = default;
+};
+
+StoredGrid ReadStored(const std::string& bytes) {
+    TKXGridReport report;
+    TMemoryStream stream;
+    stream.WriteBuffer(bytes.data(), int64_t(bytes.size()));
+    stream.SetPosition(0);
+    report.LoadFromStream(stream);
+    StoredGrid stored;
+    auto* page = dynamic_cast<TKXGridReportPage*>(report.Pages().Pages(0));
+    if (!page) return stored;
+    TMemoryStream block;
+    TKXGridEx& grid = page->Grid();
+    grid.SaveToStream(block);
+    for (int r = 1; r < grid.RowCount(); ++r)
+        for (int c = 1; c < grid.ColCount(); ++c) {
+            TKXCellInfo& cell = *grid.Cells(c, r);
+            if (cell.StartCol != c || cell.StartRow != r) continue;
+            stored.Cells += std::to_string(c) + "," + std::to_string(r) + "-" + std::to_string(cell.EndCol) + "," +
+                            std::to_string(cell.EndRow) + " " + cell.View()->ClassName() + " '" + cell.GetText() +
+                            "' " + std::to_string(grid.GetColWidth(c)) + "x" + std::to_string(grid.GetRowHeight(r)) +
+                            "\n";
+        }
+    stored.Block.assign(reinterpret_cast<const char*>(block.Memory()), size_t(block.Size()));
+    for (int row = 1; row < page->Grid().RowCount(); ++row) {
+        TKXView* band = page->GetRowBandView(row);
+        stored.RowBands.push_back(band ? band->Name() : "");
+    }
+    return stored;
+}
+
+// The grid's rows with their bands, "row:band", for messages.
+std::string Describe(const StoredGrid& stored) {
+    std::string text;
+    for (size_t i = 0; i < stored.RowBands.size(); ++i)
+        text += std::to_string(i + 1) + ":" + stored.RowBands[i] + " ";
+    return text + "(" + std::to_string(stored.Block.size()) + " block bytes)";
+}
+
+// The sample layout changed as the designer should change it: the same grid operation on the
+// page, the inserted cells named afterwards.
+StoredGrid Expected(const std::string& sample, const std::function<void(TKXGridEx&)>& change) {
+    TKXGridReport report;
+    TMemoryStream stream;
+    stream.WriteBuffer(sample.data(), int64_t(sample.size()));
+    stream.SetPosition(0);
+    report.LoadFromStream(stream);
+    auto& page = dynamic_cast<TKXGridReportPage&>(*report.Pages().Pages(0));
+    page.Grid().AutoName = false;
+    change(page.Grid());
+    page.Grid().AutoName = true;
+    page.Grid().CreateViewsName();
+    TMemoryStream saved;
+    report.SaveToStream(saved);
+    return ReadStored(std::string(reinterpret_cast<const char*>(saved.Memory()), size_t(saved.Size())));
+}
+
+void ClickCell(TKXGridEx& grid, int col, int row) {
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.GetCellRect(col, row).center());
+}
+
+// Chooses an item of the main menu as a person does: a click on the menu's title in the menu
+// bar, then on the item in the menu that drops down.
+void ChooseMenu(TKXGridReportDesignerForm& form, const char* menuName, const char* item) {
+    auto* menu = form.findChild<QMenu*>(menuName);
+    ASSERT_NE(menu, nullptr) << menuName;
+    QTest::mouseClick(form.MenuBar, Qt::LeftButton, {}, form.MenuBar->actionGeometry(menu->menuAction()).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 2000)) << menuName;
+    QAction* action = form.Action(item);
+    ASSERT_NE(action, nullptr) << item;
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+    QApplication::processEvents();
+}
+
+void ClickToolButton(QToolBar* toolbar, QAction* action) {
+    auto* button = qobject_cast<QToolButton*>(toolbar->widgetForAction(action));
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QApplication::processEvents();
+}
+
+void Key(TKXGridReportDesignerForm& form, int key, Qt::KeyboardModifiers mods = {}) {
+    QApplication::setActiveWindow(&form);
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &form;
+    QTest::keyClick(target, Qt::Key(key), mods);
+    QApplication::processEvents();
+}
+
+// Opens the grid's context menu with a right click on the cell and clicks the item (an item of
+// a submenu after the submenu's own item).
+void ChooseContextItem(TKXGridEx& grid, int col, int row, std::vector<std::string> path) {
+    QTimer chooser;
+    chooser.setInterval(20);
+    size_t step = 0;
+    QObject::connect(&chooser, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu || step >= path.size()) return;
+        for (QAction* item : menu->actions()) {
+            const bool named = item->objectName().toStdString() == path[step] ||
+                               (item->menu() && item->menu()->objectName().toStdString() == path[step]) ||
+                               item->text().toStdString() == path[step];
+            if (!named) continue;
+            ++step;
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+            return;
+        }
+    });
+    chooser.start();
+    const QPoint at = grid.GetCellRect(col, row).center();
+    QTest::mouseClick(grid.viewport(), Qt::RightButton, {}, at);
+    QTest::qWaitFor([&] { return step >= path.size(); }, 3000);
+    EXPECT_EQ(step, path.size()) << "the context menu did not offer " << path.back();
+}
+
+// The message box's answer, keeping its text.
+TModalAnswer Answer(TModalResult result, std::string* text = nullptr) {
+    return [=](QDialog& dialog) {
+        if (auto* box = qobject_cast<QMessageBox*>(&dialog); box && text) *text = box->text().toStdString();
+        return result;
+    };
+}
+
+class GridDesignerHostTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        KXClassStartup();
+        KXInstallReportWindows();
+    }
+    void SetUp() override {
+        FPrevious = SetExceptionHandler([this](const std::exception& e) { FErrors.push_back(e.what()); });
+        ClearModalAnswers();
+        FHost.User.Name = KX_ANSI("张三");
+        FData = std::make_unique<HostData>(FDir.filePath("host"));
+        const HostScreen& books = HostScreens().front();
+        FRows.SetConnection(&FData->Business);
+        FRows.SQL().SetText(cp936::FromUtf8(books.Sql));
+        FRows.Open();
+        FSource.SetDataSet(&FRows);
+        FGrid.SetDataSource(&FSource);
+        SetUpScreenColumns(FGrid, books);
+        QSqlQuery stored(FData->System.Database());
+        ASSERT_TRUE(stored.exec("SELECT report_data FROM report_print_kx WHERE group_code = 'books'"));
+        ASSERT_TRUE(stored.next());
+        const QByteArray bytes = stored.value(0).toByteArray();
+        Sample.assign(bytes.constData(), size_t(bytes.size()));
+        FHost.AddGridLayout(BooksKey, 1, cp936::FromUtf8(books.GridLayout), Sample);
+        FInstalled = KXGridDesignerClass;
+        KXRegisterGridDesigner();
+    }
+    void TearDown() override {
+        TKXGridReportDesignerForm::OnShownHook = nullptr;
+        KXGridDesignerClass = FInstalled;
+        FGrid.SetDataSource(nullptr);
+        SetExceptionHandler(FPrevious);
+        EXPECT_EQ(PendingModalAnswers(), 0);
+        ClearModalAnswers();
+        EXPECT_TRUE(FErrors.empty()) << FErrors.front();
+    }
+
+    // The layout as the dialog stores it now.
+    std::string StoredLayout() {
+        QSqlQuery stored(FHost.System.Database());
+        if (!stored.exec("SELECT report_data FROM report_print_kx WHERE group_code = 'books'") || !stored.next())
+            return {};
+        const QByteArray bytes = stored.value(0).toByteArray();
+        return std::string(bytes.constData(), size_t(bytes.size()));
+    }
+
+    // 网格打印: the grid print-format dialog on the books, 编辑F9 and 设计F5 on the stored layout;
+    // `steps` run in the designer window once it shows, then its Close button is clicked (the
+    // close question, when the layout changed, takes the answers pushed before). Answers whether
+    // the window opened.
+    bool Design(const Steps& steps, const AnsiString& key = BooksKey) {
+        bool opened = false;
+        TKXGridReportDesignerForm::OnShownHook = [&](TKXGridReportDesignerForm& form) {
+            opened = true;
+            form.resize(1280, 1024);
+            QApplication::processEvents();
+            steps(form);
+            if (form.isVisible()) ClickToolButton(form.ToolbarStandard, form.Action("Exit"));
+        };
+        PushModalAnswer(Drive([](QDialog& dialog) {
+            Press(dialog, Qt::Key_F9);
+            Press(dialog, Qt::Key_F5);
+        }));
+        FHost.PrintForGrid(nullptr, key.c_str(), "", &FGrid, nullptr, false);
+        TKXGridReportDesignerForm::OnShownHook = nullptr;
+        return opened;
+    }
+    // The answer that keeps the changes when the window closes: Yes (the dialog stores the
+    // layout).
+    void KeepChanges() { PushModalAnswer(Answer(mrYes)); }
+
+    QTemporaryDir FDir;
+    TestHost FHost;
+    std::unique_ptr<HostData> FData;
+    TZNAdoQuery FRows;
+    TDataSource FSource;
+    TDBGrid FGrid;
+    std::string Sample;
+    std::vector<std::string> FErrors;
+    TExceptionHandler FPrevious;
+    const TClassInfo* FInstalled = nullptr;
+};
+
+// 单元格 → 插入行 → 确认 on A5 and 插入列 on B3 of the stored sample: the window stays, and the
+// stored layout is the sample with the row and the column inserted, every row keeping its band.
+TEST_F(GridDesignerHostTest, InsertingARowAndAColumnOnTheStoredSample) {
+    ASSERT_TRUE(Design([](TKXGridReportDesignerForm&) {}));
+    const std::string opened = StoredLayout(); // the sample as the designer keeps it
+    ASSERT_TRUE(Design([&](TKXGridReportDesignerForm& form) {
+        TKXGridEx& grid = *form.Grid();
+        ASSERT_GE(grid.RowCount(), 6);
+        ClickCell(grid, 1, 5);
+        PushModalAnswer(AcceptWith());
+        ChooseMenu(form, "CellMenu", "InsertRow");
+        ClickCell(grid, 2, 3);
+        PushModalAnswer(AcceptWith());
+        ChooseMenu(form, "CellMenu", "InsertColumn");
+        EXPECT_TRUE(grid.CheckRanges());
+        KeepChanges();
+    }));
+    const StoredGrid expected = Expected(opened, [](TKXGridEx& grid) {
+        grid.InsertRow(5, false);
+        grid.InsertColumn(2, false);
+    });
+    const StoredGrid stored = ReadStored(StoredLayout());
+    EXPECT_EQ(stored.RowBands, expected.RowBands) << Describe(stored);
+    // The cells, their ranges, texts and sizes; the new cells' names are the designer's own.
+    EXPECT_EQ(stored.Cells, expected.Cells);
+}
+
+// F2, Enter and the context menu's 编辑(&E)... on a memo cell open the memo editor.
+TEST_F(GridDesignerHostTest, F2EnterAndEditOpenTheMemoEditor) {
+    int opened = 0, expected = 0;
+    ASSERT_TRUE(Design([&](TKXGridReportDesignerForm& form) {
+        TKXGridEx& grid = *form.Grid();
+        const auto count = [&](QDialog& dialog) {
+            opened += dynamic_cast<TKXEditorForm*>(&dialog) != nullptr;
+            return TModalResult(mrCancel);
+        };
+        ClickCell(grid, 1, 2);
+        // Enter belongs to the grid's in-place editor while the grid allows editing.
+        const bool enterEdits = !(grid.Options & kxgoEditing);
+        for (int key : {Qt::Key_F2, Qt::Key_Return}) {
+            if (key == Qt::Key_Return && !enterEdits) continue;
+            PushModalAnswer(count);
+            Key(form, key);
+        }
+        expected = enterEdits ? 3 : 2;
+        PushModalAnswer(count);
+        form.Action("EditObject")->trigger();
+    }));
+    EXPECT_EQ(opened, expected);
+}
+
+} // namespace
+
+namespace {
+
+std::vector<std::string> RowBandsOf(TKXGridReportDesignerForm& form) {
+    std::vector<std::string> bands;
+    for (int row = 1; row < form.Grid()->RowCount(); ++row) {
+        TKXView* band = form.GridPage()->GetRowBandView(row);
+        bands.push_back(band ? band->Name() : "");
+    }
+    return bands;
+}
+
+} // namespace
+
+// 删除行 on A6 and 拆分单元格 on the title, each undone with Ctrl+Z and redone with
+// Ctrl+Shift+Z: every row keeps its band throughout, and after the last Undo the stored layout
+// is the sample again.
+TEST_F(GridDesignerHostTest, UndoAndRedoKeepEveryRowsBand) {
+    ASSERT_TRUE(Design([](TKXGridReportDesignerForm&) {}));
+    const StoredGrid sample = ReadStored(StoredLayout()); // the sample as the designer keeps it
+    ASSERT_TRUE(Design([&](TKXGridReportDesignerForm& form) {
+        TKXGridEx& grid = *form.Grid();
+        const std::vector<std::string> before = RowBandsOf(form);
+        ClickCell(grid, 1, 6);
+        ChooseMenu(form, "CellMenu", "DeleteRow");
+        const std::vector<std::string> deleted = RowBandsOf(form);
+        ASSERT_EQ(deleted.size() + 1, before.size());
+        Key(form, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(RowBandsOf(form), before);
+        Key(form, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(RowBandsOf(form), deleted);
+        Key(form, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(RowBandsOf(form), before);
+        // The title row's merged cell split and brought back.
+        ClickCell(grid, 1, 1);
+        ChooseMenu(form, "CellMenu", "Split");
+        Key(form, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(RowBandsOf(form), before);
+        // The row headers show the bands again.
+        for (int row = 1; row < grid.RowCount(); ++row)
+            EXPECT_EQ(grid.Cells(0, row)->GetText().empty(), before[size_t(row - 1)].empty()) << "row " << row;
+        KeepChanges();
+    }));
+    const StoredGrid stored = ReadStored(StoredLayout());
+    EXPECT_EQ(stored.RowBands, sample.RowBands) << Describe(stored);
+    EXPECT_TRUE(stored.Block == sample.Block) << "the grid is not the sample again";
+}
+
+// F9 in the designer previews the layout; 其它属性 → 显示格式... opens the display-format dialog.
+TEST_F(GridDesignerHostTest, F9PreviewsAndTheFormatItemOpensItsDialog) {
+    bool previewed = false, formatShown = false;
+    ASSERT_TRUE(Design([&](TKXGridReportDesignerForm& form) {
+        TKXGridEx& grid = *form.Grid();
+        ClickCell(grid, 1, 2);
+        PushModalAnswer([&](QDialog& window) {
+            previewed = dynamic_cast<TKXPreviewForm*>(&window) != nullptr;
+            return TModalResult(mrCancel);
+        });
+        Key(form, Qt::Key_F9);
+        ASSERT_NE(form.Grid(), nullptr) << "the grid is not bound again after the preview";
+        PushModalAnswer([&](QDialog& dialog) {
+            formatShown = dynamic_cast<TKXDisplayFormatForm*>(&dialog) != nullptr;
+            return TModalResult(mrCancel);
+        });
+        ChooseContextItem(*form.Grid(), 1, 2,
+                          {cp936::ToUtf8(KXLoadText(45913)), cp936::ToUtf8(KXLoadText(47191))});
+    }));
+    EXPECT_TRUE(previewed);
+    EXPECT_TRUE(formatShown);
+}
+
+// Typed text in the font-size and frame-width boxes: a size of the list is applied; a text that
+// names no item of the list changes nothing, records no undo step, shows no error and does not
+// join the list.
+TEST_F(GridDesignerHostTest, TypedSizesChangeNothingUnlessTheyAreItems) {
+    ASSERT_TRUE(Design([&](TKXGridReportDesignerForm& form) {
+        TKXGridEx& grid = *form.Grid();
+        ClickCell(grid, 1, 2);
+        auto* memo = dynamic_cast<TKXCustomMemoView*>(grid.GetCellInfo(1, 2)->View());
+        ASSERT_NE(memo, nullptr);
+        const int size = memo->Font().Size(), sizes = form.FontSizeCombo->count();
+        const int widths = form.FrameWidthCombo->count();
+        const auto type = [&](QComboBox* combo, const char* text) {
+            QTest::mouseDClick(combo->lineEdit(), Qt::LeftButton);
+            combo->lineEdit()->selectAll();
+            QTest::keyClicks(combo->lineEdit(), text);
+            QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+            QApplication::processEvents();
+        };
+        for (const char* text : {"13", "abc"}) {
+            type(form.FontSizeCombo, text);
+            type(form.FrameWidthCombo, text);
+            EXPECT_EQ(memo->Font().Size(), size) << text;
+            EXPECT_EQ(form.Undo.Undo.Count(), 0) << text;
+        }
+        EXPECT_EQ(form.FontSizeCombo->count(), sizes);
+        EXPECT_EQ(form.FrameWidthCombo->count(), widths);
+        EXPECT_TRUE(FErrors.empty());
+        type(form.FontSizeCombo, "12");
+        EXPECT_EQ(dynamic_cast<TKXCustomMemoView*>(grid.GetCellInfo(1, 2)->View())->Font().Size(), 12);
+        EXPECT_EQ(form.Undo.Undo.Count(), 1);
+        PushModalAnswer(Answer(mrNo));
+    }));
+}
+
+// A file opened and saved as "guancang.rls" in one designer window of the dialog; the next
+// window, on another new layout, starts with its own layout's name and no file: its caption
+// names no file and Ctrl+S asks for one instead of writing "guancang.rls" again.
+TEST_F(GridDesignerHostTest, AFileOfOneDesignerWindowStaysWithIt) {
+    QTemporaryDir folder(QDir::current().filePath("grid_save_as_XXXXXX"));
+    const QString opened = folder.filePath("opened.rls"), file = folder.filePath("guancang.rls");
+    {
+        QFile write(opened);
+        ASSERT_TRUE(write.open(QIODevice::WriteOnly));
+        write.write(Sample.data(), qint64(Sample.size()));
+    }
+    const auto Bytes = [](const QString& path) {
+        QFile read(path);
+        return read.open(QIODevice::ReadOnly) ? read.readAll() : QByteArray();
+    };
+    const auto choose = [](const QString& path) {
+        return AcceptWith([path](QDialog& dialog) {
+            auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_NE(name, nullptr);
+            name->setText(path);
+        });
+    };
+    std::vector<std::string> titles;
+    std::vector<QByteArray> files;
+    bool askedForFile = false;
+    TKXGridReportDesignerForm::OnShownHook = [&](TKXGridReportDesignerForm& form) {
+        form.resize(1280, 1024);
+        QApplication::processEvents();
+        if (titles.empty()) {
+            PushModalAnswer(choose(opened));
+            Key(form, Qt::Key_O, Qt::ControlModifier);
+            PushModalAnswer(choose(file));
+            ChooseMenu(form, "FileMenu", "SaveAs");
+            files = {Bytes(opened), Bytes(file)};
+        } else {
+            ClickCell(*form.Grid(), 1, 1);
+            QTest::keyClicks(form.CellTextEdit, "x");
+            EXPECT_TRUE(form.GetModified());
+            PushModalAnswer([&](QDialog& dialog) {
+                askedForFile = qobject_cast<QFileDialog*>(&dialog) != nullptr;
+                return TModalResult(mrCancel);
+            });
+            Key(form, Qt::Key_S, Qt::ControlModifier);
+            PushModalAnswer(Answer(mrNo));
+        }
+        titles.push_back(form.windowTitle().toStdString());
+        ClickToolButton(form.ToolbarStandard, form.Action("Exit"));
+    };
+    PushModalAnswer(Drive([&](QDialog& dialog) {
+        Press(dialog, Qt::Key_F9);
+        Press(dialog, Qt::Key_F2);
+        TypeIntoGrid(dialog, 0, 1, "guancang", Qt::Key_F5);
+        Press(dialog, Qt::Key_F2);
+        TypeIntoGrid(dialog, 1, 1, "qikan", Qt::Key_F5);
+    }));
+    FHost.PrintForGrid(nullptr, "new", "", &FGrid, nullptr, false);
+    TKXGridReportDesignerForm::OnShownHook = nullptr;
+    ASSERT_EQ(titles.size(), 2u);
+    EXPECT_NE(titles[0].find("guancang.rls"), std::string::npos) << titles[0];
+    EXPECT_EQ(titles[1], "设计器 - Untitled");
+    EXPECT_TRUE(askedForFile);
+    EXPECT_EQ((std::vector<QByteArray>{Bytes(opened), Bytes(file)}), files) << "a file was written again";
+}
