@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTreeWidget>
@@ -63,6 +64,12 @@ Qt::CursorShape CursorShape(int id) {
         Qt::DragCopyCursor,  Qt::WaitCursor,         Qt::ForbiddenCursor, Qt::BusyCursor,
         Qt::WhatsThisCursor, Qt::PointingHandCursor, Qt::SizeAllCursor};
     return id <= 0 && -id < int(std::size(shapes)) ? shapes[-id] : Qt::ArrowCursor;
+}
+
+// Releases a page's decoded objects. A page that has none is left alone: freeing would first
+// wait for its compression, and during a build the newest page is always being compressed.
+void ReleaseObjects(TKXEndPage& page) {
+    if (page.DecodedPage()) page.FreeObjects();
 }
 
 } // namespace
@@ -136,7 +143,7 @@ void TKXDrawPanel::PaintPages(TCanvas& canvas, const QRegion& exposed) {
     for (int i = 0; i < pages.Count(); ++i) {
         TKXEndPage& page = *pages.Pages(i);
         if (!page.PageVisible || i >= view.PageCount) {
-            page.FreeObjects();
+            ReleaseObjects(page);
             continue;
         }
         if (i == RefreshPage) page.FreeObjects();
@@ -354,6 +361,8 @@ TKXVirtualPreview::TKXVirtualPreview(QWidget* parent) : TKXCustomPreview(parent)
         FStatusBar->addWidget(FStatusPanels[i]);
     }
     FStatusPacer = std::make_unique<TKXPaintPacer>(*FStatusBar);
+    FVertBarPacer = std::make_unique<TKXPaintPacer>(*FScrollBox->verticalScrollBar());
+    FHorzBarPacer = std::make_unique<TKXPaintPacer>(*FScrollBox->horizontalScrollBar());
     outer->addWidget(FStatusBar);
 }
 
@@ -479,6 +488,9 @@ void TKXVirtualPreview::BuildProgress(TKXCustomReport*, int) {
     const int prepared = FPreviewReport->EndPages().Count();
     const bool firstPass = FPreviewReport->InFirstPass();
     PageCount = firstPass ? 0 : prepared;
+    // Each new page changes the scroll bars' range: they paint at the pace people see.
+    FVertBarPacer->BeforeChange();
+    FHorzBarPacer->BeforeChange();
     Layout(true);
     if (PageCount == 1) FDrawPanel->repaint();
     FStatusPacer->BeforeChange();
@@ -491,6 +503,8 @@ void TKXVirtualPreview::BuildProgress(TKXCustomReport*, int) {
 void TKXVirtualPreview::BuildFinished(TKXCustomReport*) {
     Building = false;
     FStatusPacer->LetThrough();
+    FVertBarPacer->LetThrough();
+    FHorzBarPacer->LetThrough();
     if (!FPreviewReport) return;
     PageCount = FPreviewReport->EndPages().Count();
     RefreshToolbar();
@@ -632,7 +646,7 @@ void TKXVirtualPreview::Layout(bool onlyNew) {
     // Decoded objects keep text laid out for the scale they were last drawn at.
     if (Scale != FDecodedScale) {
         for (int i = 0; i < pages->Count(); ++i)
-            pages->Pages(i)->FreeObjects();
+            ReleaseObjects(*pages->Pages(i));
         FDecodedScale = Scale;
     }
     const TKXPageLayoutState& s = FLayoutState;

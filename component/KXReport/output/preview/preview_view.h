@@ -191,7 +191,8 @@ class TKXVirtualPreview : public TKXCustomPreview {
     TKXDrawPanel* FDrawPanel = nullptr;
     QStatusBar* FStatusBar = nullptr;
     QLabel* FStatusPanels[3] = {};
-    std::unique_ptr<TKXPaintPacer> FStatusPacer; // a build reports every page there
+    std::unique_ptr<TKXPaintPacer> FStatusPacer;                 // a build reports every page there
+    std::unique_ptr<TKXPaintPacer> FVertBarPacer, FHorzBarPacer; // and grows their range
     QWidget* FTopRuler = nullptr;
     QWidget* FLeftRuler = nullptr;
     TKXDesignerRuler* FHorzRuler = nullptr;
