@@ -117,10 +117,13 @@ void BM_XlsWriterAgainstXlwt(benchmark::State& state) {
 }
 BENCHMARK(BM_XlsWriterAgainstXlwt)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// The writer alone, for profiles: the workbook built and saved once.
+// The writer alone, for profiles: the workbook built and saved once. With KX_BENCH_KEEP_XLS set
+// to a folder the file is kept there as own.xls, so that writers before and after a change can
+// be compared byte for byte.
 void BM_XlsWriterOnce(benchmark::State& state) {
     QTemporaryDir dir;
-    const AnsiString file = cp936::FromUnicode(dir.filePath("own.xls"));
+    const QString folder = qEnvironmentVariable("KX_BENCH_KEEP_XLS");
+    const AnsiString file = cp936::FromUnicode((folder.isEmpty() ? dir.path() : folder) + "/own.xls");
     for (auto _ : state)
         WriteOwn(int(state.range(0)), file);
 }
