@@ -165,6 +165,27 @@ void BM_B1FirstPageTwoPassesAgainstOne(benchmark::State& state) {
 }
 BENCHMARK(BM_B1FirstPageTwoPassesAgainstOne)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// PrepareReport of B1 without windows, in one or two passes: under callgrind the difference of
+// the two is what the first pass costs.
+void BM_B1Prepare(benchmark::State& state) {
+    GroupedReport b1(int(state.range(0)));
+    TKXReport& report = b1.Report;
+    report.DoublePass = state.range(1) == 2;
+    report.ShowProgress = false;
+    int pages = 0;
+    for (auto _ : state) {
+        report.PrepareReport();
+        pages = report.EndPages().Count();
+        report.EndPages().Clear();
+    }
+    state.counters["pages"] = pages;
+}
+BENCHMARK(BM_B1Prepare)
+    ->ArgNames({"rows", "passes"})
+    ->ArgsProduct({{2000, 100000}, {1, 2}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
 } // namespace
 
 int main(int argc, char** argv) {
