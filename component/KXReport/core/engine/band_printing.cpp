@@ -520,12 +520,15 @@ void TKXPageEngine::PlaceObject(TKXBand& band, TKXView& view) {
 void TKXPageEngine::FillWithoutPlacing(TKXBand& band, TKXView& view) {
     R.SetCurrentObject(&view);
     auto* reportView = dynamic_cast<TKXReportView*>(&view);
-    auto* memo = dynamic_cast<TKXCustomMemoView*>(&view);
-    const bool filledCopy = reportView && reportView->FilledCopy;
-    if (reportView && !(memo && memo->SplitMode == 2) && !filledCopy && reportView->OnBeforePrint)
-        reportView->OnBeforePrint(reportView);
+    if (!reportView || reportView->FilledCopy) return;
+    if (reportView->OnBeforePrint) {
+        auto* memo = dynamic_cast<TKXCustomMemoView*>(&view);
+        if (!(memo && memo->SplitMode == 2)) reportView->OnBeforePrint(reportView);
+    }
+    // The page's calc memos were listed when its objects were prepared.
+    if (FCalcMemos.empty() || band.PrintedAgain) return;
     auto* calc = dynamic_cast<TKXCalcMemoView*>(&view);
-    if (!calc || filledCopy || band.PrintedAgain) return;
+    if (!calc) return;
     if (calc->CalcOptions().ResetAfterPrint && !calc->ResetBand()) calc->Reset();
     calc->StoreValue(false);
 }

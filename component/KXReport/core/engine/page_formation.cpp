@@ -76,9 +76,15 @@ void TKXPageEngine::TCurrentPageStream::SetSize(int64_t size) {
     FEngine.PageStream().SetSize(size);
 }
 
+// The pages of a first pass that places no objects are only counted and then cleared: the
+// previous one is not compressed when the next is added.
 void TKXPageEngine::AddPreparedPage() {
-    TargetPages().AddFromPage(PaperOf(P, P.PageIndex));
-    R.CurPageNo = TargetPages().Count() - 1;
+    TKXEndPages& pages = TargetPages();
+    const bool compressed = pages.Compressed;
+    if (!R.FinalPass() && !R.PlaceEveryPass) pages.Compressed = false;
+    pages.AddFromPage(PaperOf(P, P.PageIndex));
+    pages.Compressed = compressed;
+    R.CurPageNo = pages.Count() - 1;
 }
 
 void TKXPageEngine::FormPage() {

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTreeWidget>
@@ -63,6 +64,12 @@ Qt::CursorShape CursorShape(int id) {
         Qt::DragCopyCursor,  Qt::WaitCursor,         Qt::ForbiddenCursor, Qt::BusyCursor,
         Qt::WhatsThisCursor, Qt::PointingHandCursor, Qt::SizeAllCursor};
     return id <= 0 && -id < int(std::size(shapes)) ? shapes[-id] : Qt::ArrowCursor;
+}
+
+// Releases a page's decoded objects. A page that has none is left alone: freeing would first
+// wait for its compression, and during a build the newest page is always being compressed.
+void ReleaseObjects(TKXEndPage& page) {
+    if (page.DecodedPage()) page.FreeObjects();
 }
 
 } // namespace
@@ -138,7 +145,7 @@ void TKXDrawPanel::PaintPages(TCanvas& canvas, const QRegion& exposed) {
     for (int i = 0; i < pages.Count(); ++i) {
         TKXEndPage& page = *pages.Pages(i);
         if (!page.PageVisible || i >= view.PageCount) {
-            page.FreeObjects();
+            ReleaseObjects(page);
             continue;
         }
         if (i == RefreshPage) page.FreeObjects();
@@ -356,6 +363,8 @@ TKXVirtualPreview::TKXVirtualPreview(QWidget* parent) : TKXCustomPreview(parent)
         FStatusBar->addWidget(FStatusPanels[i]);
     }
     FStatusPacer = std::make_unique<TKXPaintPacer>(*FStatusBar);
+    FVertBarPacer = std::make_unique<TKXPaintPacer>(*FScrollBox->verticalScrollBar());
+    FHorzBarPacer = std::make_unique<TKXPaintPacer>(*FScrollBox->horizontalScrollBar());
     outer->addWidget(FStatusBar);
 }
 
@@ -470,6 +479,7 @@ void TKXVirtualPreview::WheelDown() {
 
 void TKXVirtualPreview::BuildStarted(TKXCustomReport*) {
     NeedRepaint = false;
+    FLayoutState = {};
     Building = true;
     ClearSearch();
     RefreshToolbar();
@@ -480,7 +490,10 @@ void TKXVirtualPreview::BuildProgress(TKXCustomReport*, int) {
     const int prepared = FPreviewReport->EndPages().Count();
     const bool firstPass = FPreviewReport->InFirstPass();
     PageCount = firstPass ? 0 : prepared;
-    LayoutPages();
+    // Each new page changes the scroll bars' range: they paint at the pace people see.
+    FVertBarPacer->BeforeChange();
+    FHorzBarPacer->BeforeChange();
+    Layout(true);
     if (PageCount == 1) FDrawPanel->repaint();
     FStatusPacer->BeforeChange();
     if (firstPass)
@@ -492,6 +505,8 @@ void TKXVirtualPreview::BuildProgress(TKXCustomReport*, int) {
 void TKXVirtualPreview::BuildFinished(TKXCustomReport*) {
     Building = false;
     FStatusPacer->LetThrough();
+    FVertBarPacer->LetThrough();
+    FHorzBarPacer->LetThrough();
     if (!FPreviewReport) return;
     PageCount = FPreviewReport->EndPages().Count();
     RefreshToolbar();
@@ -555,56 +570,69 @@ void TKXVirtualPreview::EmptyScrollBars() {
     }
 }
 
-int TKXVirtualPreview::CountColumns(int panelWidth) const {
+// Counts the columns over the pages not yet counted: a row takes pages while they fit, and the
+// page that does not fit starts no count of its own in the next row.
+int TKXVirtualPreview::CountColumns(int panelWidth) {
     TKXEndPages& pages = *EndPages();
-    int columns = 0, run = 0, x = 10;
-    for (int i = 0; i < PageCount; ++i) {
-        const int w = Nearest(PageWidthPixels(*pages.Pages(i)) * Scale);
-        const int f = x + 10 + w;
+    TKXPageLayoutState& s = FLayoutState;
+    for (; s.Counted < PageCount; ++s.Counted) {
+        const int w = Nearest(PageWidthPixels(*pages.Pages(s.Counted)) * Scale);
+        const int f = s.X + 10 + w;
         if (f <= panelWidth) {
-            x = f;
-            ++run;
-            if (i == PageCount - 1) columns = std::max(columns, run);
+            s.X = f;
+            ++s.Run;
         } else {
-            // The page that did not fit starts no count of its own in the next row.
-            columns = std::max(columns, run);
-            run = 0;
-            x = 10;
+            s.Columns = std::max(s.Columns, s.Run);
+            s.Run = 0;
+            s.X = 10;
         }
     }
+    int columns = std::max(s.Columns, s.Run);
     if (columns == 0) columns = 1;
     if (ZoomMode == pzOnePage) columns = 1;
     if (ZoomMode == pzTwoPages) columns = 2;
     return columns;
 }
 
+// Places the pages from the first one of the last row that was not full: the rows above it keep
+// their places.
 void TKXVirtualPreview::PlacePages(int panelWidth) {
     TKXEndPages& pages = *EndPages();
-    int top = 10, maxRight = 0, maxBottom = 0;
-    for (int first = 0; first < PageCount; first += Columns) {
+    TKXPageLayoutState& s = FLayoutState;
+    for (int first = s.RowStart, top = s.RowTop; first < PageCount; first += Columns) {
         int left = 10, rowHeight = 0;
         for (int i = first; i < std::min(PageCount, first + Columns); ++i) {
             TKXEndPage& page = *pages.Pages(i);
             const int w = Nearest(PageWidthPixels(page) * Scale), h = Nearest(PageHeightPixels(page) * Scale);
             const int x = Columns == 1 && w < panelWidth ? (panelWidth - w) / 2 : left;
             page.PageRect = TRect{x, top, x + w, top + h};
-            maxRight = std::max(maxRight, x + w);
-            maxBottom = std::max(maxBottom, top + h);
+            s.MaxRight = std::max(s.MaxRight, x + w);
+            s.MaxBottom = std::max(s.MaxBottom, top + h);
             rowHeight = std::max(rowHeight, h);
             left += w + 10;
         }
         top += rowHeight + 10;
+        if (first + Columns <= PageCount) {
+            s.RowStart = first + Columns;
+            s.RowTop = top;
+        }
     }
     auto fit = [](TKXScrollBar& bar, int range, int page) {
         bar.SetRange(range);
         bar.SetPageSize(page);
         if (bar.Position() > range - bar.LargeChange) bar.SetPosition(range - bar.LargeChange);
     };
-    fit(FScrollBox->HorzScrollBar(), maxRight + 10, FScrollBox->viewport()->width());
-    fit(FScrollBox->VertScrollBar(), maxBottom + 10, FScrollBox->viewport()->height());
+    fit(FScrollBox->HorzScrollBar(), s.MaxRight + 10, FScrollBox->viewport()->width());
+    fit(FScrollBox->VertScrollBar(), s.MaxBottom + 10, FScrollBox->viewport()->height());
 }
 
 void TKXVirtualPreview::LayoutPages() {
+    Layout(false);
+}
+
+// With `onlyNew`, pages added since the last layout are placed after the others when nothing
+// else changed (a build adds a page at a time); otherwise every page is laid out again.
+void TKXVirtualPreview::Layout(bool onlyNew) {
     TKXEndPages* pages = EndPages();
     if (!pages || PageCount < 1 || CurrentPage < 1) return;
     PageCount = std::min(PageCount, pages->Count());
@@ -620,10 +648,16 @@ void TKXVirtualPreview::LayoutPages() {
     // Decoded objects keep text laid out for the scale they were last drawn at.
     if (Scale != FDecodedScale) {
         for (int i = 0; i < pages->Count(); ++i)
-            pages->Pages(i)->FreeObjects();
+            ReleaseObjects(*pages->Pages(i));
         FDecodedScale = Scale;
     }
-    Columns = CountColumns(W);
+    const TKXPageLayoutState& s = FLayoutState;
+    const bool extend =
+        onlyNew && s.Pages == pages && s.Scale == Scale && s.PanelWidth == W && s.Counted <= PageCount;
+    if (!extend) FLayoutState = {pages, Scale, W};
+    const int columns = CountColumns(W);
+    if (columns != Columns || !extend) FLayoutState.RestartPlacing();
+    Columns = columns;
     PlacePages(W);
     LayoutValid = true;
 }

@@ -55,6 +55,20 @@ class TKXDrawPanel : public QWidget {
     void PaintHighlight(QPainter& painter);
 };
 
+// Where the last layout of a preview's pages got to, so that pages a build adds are placed after
+// the others instead of laying out every page again for each new one.
+struct TKXPageLayoutState {
+    const TKXEndPages* Pages = nullptr;
+    double Scale = 0;
+    int PanelWidth = -1;
+    // Counting the columns: pages counted, the widest row so far, and the row being counted.
+    int Counted = 0, Columns = 0, Run = 0, X = 10;
+    // Placing: the first page of the last row that was not full, its top, and the extent.
+    int RowStart = 0, RowTop = 10, MaxRight = 0, MaxBottom = 0;
+
+    void RestartPlacing() { RowStart = 0, RowTop = 10, MaxRight = MaxBottom = 0; }
+};
+
 class TKXVirtualPreview : public TKXCustomPreview {
   public:
     explicit TKXVirtualPreview(QWidget* parent = nullptr);
@@ -178,7 +192,8 @@ class TKXVirtualPreview : public TKXCustomPreview {
     TKXDrawPanel* FDrawPanel = nullptr;
     QStatusBar* FStatusBar = nullptr;
     QLabel* FStatusPanels[3] = {};
-    std::unique_ptr<TKXPaintPacer> FStatusPacer; // a build reports every page there
+    std::unique_ptr<TKXPaintPacer> FStatusPacer;                 // a build reports every page there
+    std::unique_ptr<TKXPaintPacer> FVertBarPacer, FHorzBarPacer; // and grows their range
     QWidget* FTopRuler = nullptr;
     QWidget* FLeftRuler = nullptr;
     TKXDesignerRuler* FHorzRuler = nullptr;
@@ -187,12 +202,14 @@ class TKXVirtualPreview : public TKXCustomPreview {
     QSplitter* FSplitter = nullptr;
     QWidget* FWheelSource = nullptr;
     double FDecodedScale = 1.0;
+    TKXPageLayoutState FLayoutState;
 
     void SetZoomMode(TKXPreviewZoom mode);
     void ScrollToCurrentPage();
     void ScrollBarChanged(TKXScrollBarKind kind);
     void EmptyScrollBars();
-    int CountColumns(int panelWidth) const;
+    void Layout(bool onlyNew);
+    int CountColumns(int panelWidth);
     void PlacePages(int panelWidth);
     bool SearchPageText(TKXEndPage& page);
     void ShowFound(TKXEndPage& page);

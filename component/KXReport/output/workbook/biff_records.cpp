@@ -8,9 +8,14 @@ TBiffBuffer& TBiffBuffer::F64(double v) {
     return U32(uint32_t(bits)).U32(uint32_t(bits >> 32));
 }
 
-TBiffBuffer& TBiffBuffer::Chars(const std::u16string& text) {
-    for (char16_t c : text)
-        U16(uint16_t(c));
+TBiffBuffer& TBiffBuffer::Chars(std::u16string_view text) {
+    const size_t at = FData.size();
+    FData.resize(at + 2 * text.size());
+    char* out = FData.data() + at;
+    for (char16_t c : text) {
+        *out++ = char(c);
+        *out++ = char(c >> 8);
+    }
     return *this;
 }
 

@@ -27,7 +27,7 @@ class TBiffBuffer {
         FData.append(count, '\0');
         return *this;
     }
-    TBiffBuffer& Chars(const std::u16string& text); // UTF-16 characters, no count
+    TBiffBuffer& Chars(std::u16string_view text); // UTF-16 characters, no count
     // "Unicode strings" of the format: a 16-bit (Long) or 8-bit (Short) character count, the
     // flags byte 1 (uncompressed) and the UTF-16 characters.
     TBiffBuffer& LongString(const std::u16string& text);

@@ -74,9 +74,9 @@ class RowSweep {
             }
             ++FNext;
         }
-        if (added)
-            std::stable_sort(FActive.begin(), FActive.end(),
-                             [&](int a, int b) { return FSheet.Ranges(a)->Left < FSheet.Ranges(b)->Left; });
+        const auto byLeft = [&](int a, int b) { return FSheet.Ranges(a)->Left < FSheet.Ranges(b)->Left; };
+        if (added && !std::is_sorted(FActive.begin(), FActive.end(), byLeft))
+            std::stable_sort(FActive.begin(), FActive.end(), byLeft);
         return FActive;
     }
 
@@ -229,42 +229,43 @@ void TvynExcelWriter::WriteCells(TBiffBuffer& cells, const TvynXLSRange& range, 
     }
 }
 
-// Rows in blocks of 32: the block's ROW records, its cells (gathered in memory), then a DBCELL
-// that locates the first ROW record and each row's first cell.
+// Rows in blocks of 32: the block's ROW records and its cells (both gathered in memory), then a
+// DBCELL that locates the first ROW record and each row's first cell.
 void TvynExcelWriter::WriteRows(TStream& s, const TvynXLSWorksheet& sheet, size_t firstRange,
                                 std::vector<uint32_t>& dbcells) {
     if (sheet.FirstRow < 0) return;
     RowSweep sweep(sheet);
-    TBiffBuffer cells;
+    TBiffBuffer rows, cells;
+    std::vector<size_t> rowCellStart;
     for (int blockStart = sheet.FirstRow; blockStart <= sheet.LastRow; blockStart += RowsPerBlock) {
         const int blockEnd = std::min(sheet.LastRow, blockStart + RowsPerBlock - 1);
         const int64_t firstRowRecord = s.Position();
+        rows.Clear();
         cells.Clear();
-        std::vector<size_t> rowCellStart;
+        rowCellStart.clear();
         for (int row = blockStart; row <= blockEnd; ++row) {
             const std::vector<int>& covering = sweep.At(row);
             const TvynXLSRow* rowObject = sheet.FindRow(row);
-            TBiffBuffer data;
-            data.U16(uint16_t(row));
+            rows.U16(0x0208).U16(RowRecordSize - 4).U16(uint16_t(row));
             if (covering.empty())
-                data.U16(0).U16(0);
+                rows.U16(0).U16(0);
             else
-                data.U16(uint16_t(sheet.Ranges(covering.front())->Left))
+                rows.U16(uint16_t(sheet.Ranges(covering.front())->Left))
                     .U16(uint16_t(sheet.Ranges(covering.back())->Right + 1));
             if (rowObject)
-                data.U16(uint16_t(rowObject->Height))
+                rows.U16(uint16_t(rowObject->Height))
                     .U16(0)
                     .U16(0)
                     .U16(rowObject->Height == 0 ? 0x0160 : 0x0140)
                     .U16(15);
             else
-                data.U16(285).Zeros(8);
-            WriteBiffRecord(s, 0x0208, data);
+                rows.U16(285).Zeros(8);
             rowCellStart.push_back(cells.Size());
             for (int i : covering)
                 WriteCells(cells, *sheet.Ranges(i), FCellInfo[firstRange + size_t(i)], row,
                            firstRange + size_t(i));
         }
+        s.WriteBuffer(rows.Data().data(), int64_t(rows.Size()));
         const int64_t cellsStart = s.Position();
         s.WriteBuffer(cells.Data().data(), int64_t(cells.Size()));
         const int64_t dbcell = s.Position();

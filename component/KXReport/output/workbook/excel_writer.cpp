@@ -67,8 +67,11 @@ std::string FromHex(const char* hex) {
 // names of the format's patterns.
 constexpr uint8_t PatternCodes[20] = {0, 1, 9, 16, 7, 18, 17, 4, 2, 3, 15, 5, 13, 11, 14, 12, 10, 1, 8, 6};
 
+// Plain ASCII, which most cells hold, reads the same in the code page: it is widened at once.
 std::u16string Wide(std::string_view text) {
-    return cp936::ToUtf16(text);
+    if (!std::all_of(text.begin(), text.end(), [](char c) { return uint8_t(c) < 0x80; }))
+        return cp936::ToUtf16(text);
+    return std::u16string(text.begin(), text.end());
 }
 
 bool SameFont(const TFont& a, const TFont& b) {
@@ -82,6 +85,17 @@ std::u16string CellText(const TvynXLSRange& range) {
     std::u16string text = Wide(VarToStr(range.Value()));
     if (text.size() > 32767) text.resize(32767);
     return text;
+}
+
+// Whether two ranges get the same cell format record: the same font and borders objects (the
+// sheets share them through their style pools) and the same number format, alignment, fill
+// and merging.
+bool SameCellFormat(const TvynXLSRange& a, const TvynXLSRange& b) {
+    const auto merged = [](const TvynXLSRange& r) { return r.Right > r.Left || r.Bottom > r.Top; };
+    return &a.Font() == &b.Font() && &a.Borders() == &b.Borders() && a.HAlign == b.HAlign &&
+           a.VAlign == b.VAlign && a.WrapText == b.WrapText && a.Rotation == b.Rotation &&
+           a.FillPattern == b.FillPattern && a.ForeColor == b.ForeColor && a.BackColor == b.BackColor &&
+           merged(a) == merged(b) && a.Format() == b.Format();
 }
 
 template <class Visit> void ForEachRange(const TvynXLSWorkbook& book, Visit visit) {
@@ -219,15 +233,25 @@ void TvynExcelWriter::BuildCellFormats() {
         shared.emplace(FCellFormats[i], uint16_t(i));
     const TFont* lastFont = nullptr;
     int fontIndex = 0;
+    const TvynXLSRange* last = nullptr;
     ForEachRange(*FWorkbook, [&](const TvynXLSRange& range, size_t n) {
+        // Neighbouring cells mostly look alike: they share the format found for the last one.
+        if (last && SameCellFormat(range, *last)) {
+            FCellInfo[n].Xf = FCellInfo[n - 1].Xf;
+            return;
+        }
+        last = &range;
         if (&range.Font() != lastFont) {
             lastFont = &range.Font();
             fontIndex = FontIndex(range.Font());
         }
         std::string body = CellFormatBody(range, fontIndex, FormatId(range.Format()));
-        auto [it, added] = shared.emplace(std::move(body), uint16_t(FCellFormats.size()));
-        if (added) FCellFormats.push_back(it->first);
-        FCellInfo[n].Xf = it->second;
+        auto found = shared.find(body);
+        if (found == shared.end()) {
+            found = shared.emplace(std::move(body), uint16_t(FCellFormats.size())).first;
+            FCellFormats.push_back(found->first);
+        }
+        FCellInfo[n].Xf = found->second;
     });
 }
 
@@ -437,7 +461,7 @@ void TvynExcelWriter::WriteStringTable(TStream& s) {
         size_t done = 0;
         while (true) {
             const size_t fit = std::min(text.size() - done, (vynMaxRecordData - record.Size()) / 2);
-            record.Chars(text.substr(done, fit));
+            record.Chars(std::u16string_view(text).substr(done, fit));
             done += fit;
             if (done == text.size()) break;
             flush();

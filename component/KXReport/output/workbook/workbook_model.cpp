@@ -182,10 +182,13 @@ void TvynXLSRange::SetBorders(const TvynXLSBorders& borders) {
 }
 
 void TvynXLSRange::SetValue(const Variant& value) {
-    if (value.IsString())
-        FValue = StringReplace(value.AsString(), "\r\n", "\n", rfReplaceAll);
-    else
+    if (value.IsString()) {
+        AnsiString text = value.AsString();
+        FValue = text.find("\r\n") == AnsiString::npos ? std::move(text)
+                                                       : StringReplace(text, "\r\n", "\n", rfReplaceAll);
+    } else {
         FValue = value;
+    }
 }
 
 int TvynXLSRange::CellType() const {

@@ -182,6 +182,43 @@ TEST(PreviewBuild, FirstPageIsShownWhileTheBuildGoesOnAndTheEndLaysOutAll) {
     EXPECT_GT(report.Pages.Pages(5)->PageRect.Top, report.Pages.Pages(4)->PageRect.Top);
 }
 
+// A build lays out only the pages it adds; the places must be those of laying out all pages at
+// once, also with rows of several pages and a wide page that starts a row of its own.
+TEST(PreviewBuild, PagesLaidOutOneByOneSitWhereAWholeLayoutPutsThem) {
+    struct Case {
+        const char* name;
+        std::function<void(TKXVirtualPreview&)> zoom;
+    };
+    const Case cases[] = {
+        {"100 percent", [](TKXVirtualPreview& v) { v.SetZoom(100); }},
+        {"25 percent", [](TKXVirtualPreview& v) { v.SetZoom(25); }},
+        {"two pages", [](TKXVirtualPreview& v) { v.ZoomTwoPages(); }},
+        {"page width", [](TKXVirtualPreview& v) { v.ZoomPageWidth(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShownPreview shown(1);
+        c.zoom(shown.view);
+        shown.view.BuildStarted(&shown.report);
+        shown.report.Pages.Clear();
+        for (int i = 0; i < 11; ++i) {
+            shown.report.AddPage(i == 6 ? 1600 : 794, i == 4 ? 600 : 1123);
+            shown.view.BuildProgress(&shown.report, i + 1);
+        }
+        std::vector<TRect> built;
+        for (int i = 0; i < 11; ++i)
+            built.push_back(shown.Rect(i));
+        const int columns = shown.view.Columns;
+        const int range = shown.view.ScrollBox()->VertScrollBar().Range();
+        shown.view.LayoutPages();
+        EXPECT_EQ(shown.view.Columns, columns);
+        EXPECT_EQ(shown.view.ScrollBox()->VertScrollBar().Range(), range);
+        for (int i = 0; i < 11; ++i)
+            EXPECT_EQ(shown.Rect(i), built[size_t(i)]) << "page " << i + 1;
+        shown.view.BuildFinished(&shown.report);
+    }
+}
+
 TEST(PreviewBuild, FirstPassOfTwoShowsTheCountAndLaysOutNothing) {
     PreviewReport report;
     TKXVirtualPreview view;
