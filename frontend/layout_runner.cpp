@@ -19,8 +19,13 @@ class ReportRunner : public TKXLayoutRunner {
   public:
     explicit ReportRunner(TKXReport& report) : FReport(report) {}
     void LoadFromBlobField(TBlobField& field) override { FReport.LoadFromBlobField(field); }
+    // The band designer names the layout in its caption and its save question by the report's
+    // file name, which no stored layout carries.
     void SetLayoutName(const AnsiString& name) override {
-        if (dynamic_cast<TKXGridReport*>(&FReport)) FReport.ReportInfo.Title = name;
+        if (dynamic_cast<TKXGridReport*>(&FReport))
+            FReport.ReportInfo.Title = name;
+        else
+            FReport.FileName = name;
     }
     void SaveToBlobField(TBlobField& field) override { FReport.SaveToBlobField(field); }
     void ShowReport() override { FReport.ShowReport(); }
