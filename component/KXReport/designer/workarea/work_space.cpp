@@ -42,6 +42,15 @@ TKXCustomBandView* AsBand(TKXView* view) {
     return view && view->BandMark ? dynamic_cast<TKXCustomBandView*>(view) : nullptr;
 }
 
+// The band an object belongs to by its top, for an object that sticks out of its band.
+TKXView* BandAtTopOf(const std::vector<TKXView*>& objects, const TKXView* view) {
+    const int top = view->GetZoomedCoord(kxciTop);
+    for (TKXView* band : objects)
+        if (band->BandMark && band->GetZoomedCoord(kxciTop) <= top && top <= band->GetZoomedCoord(kxciBottom))
+            return band;
+    return nullptr;
+}
+
 bool IsCrossBand(TKXView* view) {
     const TKXCustomBandView* band = AsBand(view);
     return band && band->IsCrossBand();
@@ -487,7 +496,8 @@ void TKXWorkSpace::FindSplitter(const QPoint& at) {
 }
 
 // The topmost non-band object under the mouse offers the field list when it has a data field
-// and lies in a master data band over a data set (not a record count).
+// and lies in a master data band over a data set (not a record count). An object that sticks
+// out of its band goes with the band its top lies in.
 void TKXWorkSpace::DetectDropDown(const QPoint& at) {
     if (!KXShowDropDownField || !dynamic_cast<TKXReportPage*>(Designer->Page)) return;
     TKXView* found = nullptr;
@@ -497,11 +507,13 @@ void TKXWorkSpace::DetectDropDown(const QPoint& at) {
         if ((*it)->BandMark) continue;
         const TRect r = Bounds(*it);
         if (at.x() < r.Left || at.x() > r.Right || at.y() < r.Top || at.y() > r.Bottom) continue;
-        const TKXCustomBandView* owner = AsBand(Designer->FindBandOfView(*it));
+        TKXView* ownerView = Designer->FindBandOfView(*it);
+        if (!ownerView) ownerView = BandAtTopOf(objects, *it);
+        const TKXCustomBandView* owner = AsBand(ownerView);
         if (dynamic_cast<TKXReportView*>(*it) && owner && owner->BandType == kxbtMasterData &&
             !owner->DataSetName().empty() && !owner->DataSetIsCount) {
             found = *it;
-            band = Designer->FindBandOfView(*it);
+            band = ownerView;
         }
         break;
     }
