@@ -13,6 +13,7 @@
 #include "platform/rtl/message_loop.h"
 
 #include <QAbstractItemView>
+#include <QLineEdit>
 #include <QMenu>
 
 using Cmd = TKXDesignerCommand;
@@ -302,12 +303,13 @@ void TKXDesignerForm::BuildToolbars() {
     Toggle(standard->AddButton("btnGridAlign", 45103, Cmd::Format, 56), 2, true);
     standard->AddButton("btnFitToGrid", 45104, Cmd::FitToGrid, 57);
     standard->AddSeparator();
+    // A zoom is picked from the list or typed and taken with Enter.
     ZoomCombo = NewCombo(ToolbarStandard, "cmbZoom", 50, 7, 0, 0);
-    ZoomCombo->setFocusPolicy(Qt::NoFocus);
-    ZoomCombo->setEditable(false);
+    ZoomCombo->setInsertPolicy(QComboBox::NoInsert);
     ZoomCombo->addItems({"25%", "50%", "75%", "100%", "150%", "200%", "400%"});
     ZoomCombo->setCurrentText("100%");
     connect(ZoomCombo, &QComboBox::textActivated, this, KXGuarded([this] { Command(Cmd::Zoom); }));
+    connect(ZoomCombo->lineEdit(), &QLineEdit::returnPressed, this, KXGuarded([this] { Command(Cmd::Zoom); }));
     standard->AddSeparator();
     standard->AddButton("btnExit", 45106, Cmd::Exit);
 

@@ -77,7 +77,8 @@ void TKXDesignerForm::Command(TKXDesignerCommand command, int tag) {
         Save();
         break;
     case Cmd::Exit:
-        close();
+        // The close question may still keep the window open or end it with Cancel.
+        SetModalResult(mrOk);
         break;
     case Cmd::ScriptFind:
         if (!onPage) FindInScript(false);
@@ -141,7 +142,7 @@ QWidget* TKXDesignerForm::ToolWindowOfTag(int tag) const {
 
 void TKXDesignerForm::ToggleToolWindow(int tag) {
     QWidget* window = ToolWindowOfTag(tag);
-    if (!window) return;
+    if (!window || (tag == 8 && EditPreparedMode)) return;
     const bool show = window->isHidden();
     window->setVisible(show);
     if (show) window->raise();
@@ -166,6 +167,9 @@ bool TKXDesignerForm::FormCloseQuery() {
 // --- enabling ----------------------------------------------------------------------------------
 
 namespace {
+
+constexpr int SmallestZoom = 25;
+constexpr int LargestZoom = 400;
 
 bool Has(TKXDesignerRestrictions restrictions, int restriction) {
     return restrictions & (1 << restriction);
@@ -234,6 +238,9 @@ void TKXDesignerForm::UpdateControls() {
             "btnNarrowest", "btnWidest", "btnShortest", "btnTallest"},
            several);
     if (ToolbarComponent) ToolbarComponent->setEnabled(onPage);
+    // The grid buttons show the settings, however these were changed.
+    Button("btnGrid")->setChecked(ShowGrid);
+    Button("btnGridAlign")->setChecked(GridAlign);
     StatusBar1->update();
     PBox1->update();
 }
@@ -456,7 +463,10 @@ void TKXDesignerForm::ZoomCommand() {
     bool number = false;
     const int percent = text.toInt(&number);
     if (!number) throw EConvertError("'" + cp936::FromUnicode(text) + "' is not a valid integer value");
-    SetZoom(std::max(1, percent));
+    // The whole page is drawn at the zoom, so it stays within the list's range.
+    const int zoom = std::clamp(percent, SmallestZoom, LargestZoom);
+    SetZoom(zoom);
+    if (zoom != percent) ZoomCombo->setCurrentText(QString("%1%").arg(zoom));
 }
 
 // The new page's options are asked for at once; cancelling them takes the page away again.

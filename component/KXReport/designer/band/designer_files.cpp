@@ -18,10 +18,12 @@
 #include "designer/workarea/work_space.h"
 #include "output/controls/dialog_support.h"
 #include "platform/graphics/bitmap.h"
+#include "platform/forms/modal_dialogs.h"
 #include "platform/graphics/canvas.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/file_utils.h"
+#include "platform/rtl/message_loop.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/string_list.h"
 
@@ -44,6 +46,7 @@ constexpr int RecentNameWidth = 400;
 // Shorter files hold no report header; the report reader would take them as an empty report.
 constexpr int64_t ShortestReportFile = 10;
 constexpr int NotAReportText = 47499;
+constexpr int ErrorCaptionText = 47206;
 
 QString ReportFilter() {
     return KXText(47213) + " (*.kxf)";
@@ -86,6 +89,32 @@ AnsiString AskFileName(TKXDesignerForm& form, bool save, const QStringList& filt
     return cp936::FromUnicode(files.front());
 }
 
+// A report of the window's report's class for trying a file or previewing templates without
+// touching the report being designed; the engine's current report stays the one it was.
+class ScratchReport {
+  public:
+    explicit ScratchReport(TKXReport& like) : FCurrent(KXCurrentReport), FObject(NewLike(like)) {
+        Report().OnShowError = like.OnShowError;
+    }
+    ~ScratchReport() {
+        FObject.reset();
+        KXCurrentReport = FCurrent;
+    }
+    ScratchReport(const ScratchReport&) = delete;
+    ScratchReport& operator=(const ScratchReport&) = delete;
+    TKXReport& Report() const { return *static_cast<TKXReport*>(FObject.get()); }
+
+  private:
+    static std::unique_ptr<TObject> NewLike(const TKXReport& like) {
+        std::unique_ptr<TObject> made(like.ClassInfo().Create ? like.ClassInfo().Create() : nullptr);
+        if (!dynamic_cast<TKXReport*>(made.get())) made = std::make_unique<TKXReport>();
+        return made;
+    }
+
+    TKXReport* FCurrent;
+    std::unique_ptr<TObject> FObject;
+};
+
 } // namespace
 
 // The commands' bodies; a friend of the window for its undo buffers and inspector refresh.
@@ -119,6 +148,8 @@ class TKXDesignerFiles {
     void StoreScriptUnlessReadOnly();
     bool ReadReport(const AnsiString& name);
     bool SaveAsTemplate(AnsiString name);
+    bool TemplateReadable(const AnsiString& file);
+    void ReplaceReport(const std::function<void()>& load);
     void Remember(const AnsiString& name);
 };
 
@@ -183,15 +214,20 @@ void TKXDesignerFiles::NewBlank() {
     RefreshFieldsWindow();
 }
 
+// The dialog previews templates in a report of its own, so that however it ends the window's
+// report and the page the work area draws stay as they were until a template is taken.
 void TKXDesignerFiles::NewFromTemplate() {
     if (KXDesignerComponent) {
         if (Restricted(F, kxdrDontCreateReport)) return;
-        KXDesignerComponent->TemplateDir = KXTemplateDir;
+        KXTemplateDir = KXDesignerComponent->TemplateDir;
     }
+    const ScratchReport preview(R);
     TKXTemplForm dialog(&F);
-    dialog.Report = &R;
+    dialog.Report = &preview.Report();
     dialog.TemplateMask = "*.kxt";
     if (ShowModalDialog(dialog) != mrOk) return;
+    if (dialog.ResultKind == 1 && dialog.TemplateFile.empty()) return NewBlank();
+    if (dialog.ResultKind == 1 && !TemplateReadable(dialog.TemplateFile)) return;
     PressSelectTool();
     F.ClearUndo();
     if (dialog.ResultKind == 2 && dialog.WizardClass) {
@@ -200,19 +236,47 @@ void TKXDesignerFiles::NewFromTemplate() {
             TMemoryStream made;
             wizard->SaveToStream(made);
             made.SetPosition(0);
-            R.LoadFromStream(made);
-            ShowFirstPage();
+            ReplaceReport([&] { R.LoadFromStream(made); });
         }
         F.RenumberObjects();
-    } else if (dialog.TemplateFile.empty()) {
-        NewBlank();
-    } else {
-        R.LoadTemplate(dialog.TemplateFile, nullptr, nullptr);
+    } else if (dialog.ResultKind == 1) {
+        ReplaceReport([&] { R.LoadTemplate(dialog.TemplateFile, nullptr, nullptr); });
         F.CurrentFileName = Untitled();
         F.SetCaption();
-        ShowFirstPage();
         F.RenumberObjects();
     }
+}
+
+// A template is tried on a report of its own first: one that cannot be read shows why (once)
+// and leaves the window's report as it was.
+bool TKXDesignerFiles::TemplateReadable(const AnsiString& file) {
+    ScratchReport trial(R);
+    AnsiString error;
+    trial.Report().OnShowError = [&error](const AnsiString& text) { error = text; };
+    trial.Report().LoadTemplate(file, nullptr, nullptr);
+    if (error.empty()) return true;
+    if (R.OnShowError)
+        R.OnShowError(error);
+    else
+        KXMessageBox(&F, cp936::ToUnicode(error), KXText(ErrorCaptionText), QMessageBox::Critical, QMessageBox::Ok);
+    return false;
+}
+
+// The work area lets go of the page before the report's pages are replaced, and shows the
+// first page afterwards, also when replacing fails half-way.
+void TKXDesignerFiles::ReplaceReport(const std::function<void()>& load) {
+    F.Page = nullptr;
+    F.CurPage = -1;
+    struct ShowAfter {
+        TKXDesignerFiles& Files;
+        ~ShowAfter() {
+            CallGuarded([this] {
+                if (Files.R.Pages().Count() == 0) Files.R.Pages().AddReportPage()->CreateUniqueName(false);
+                Files.ShowFirstPage();
+            });
+        }
+    } showAfter{*this};
+    load();
 }
 
 // Reads the report from `name`, or from a file the open dialog asks for when it is empty. The
@@ -235,15 +299,9 @@ bool TKXDesignerFiles::Readable(const AnsiString& file) {
     if (!FileExists(file)) throw EFOpenError("Cannot open file \"" + file + "\"");
     if (QFileInfo(cp936::ToUnicode(file)).size() < ShortestReportFile)
         throw EReadError(KXLoadText(NotAReportText));
-    TKXReport* const current = KXCurrentReport;
-    struct Restore {
-        TKXReport* Report;
-        ~Restore() { KXCurrentReport = Report; }
-    } restore{current};
-    TKXReport probe;
-    probe.OnShowError = R.OnShowError;
-    probe.LoadFromFile(file);
-    return !probe.ErrorFlag || probe.LoadDamaged;
+    ScratchReport probe(R);
+    probe.Report().LoadFromFile(file);
+    return !probe.Report().ErrorFlag || probe.Report().LoadDamaged;
 }
 
 void TKXDesignerFiles::Open(AnsiString name) {
@@ -350,7 +408,7 @@ bool TKXDesignerFiles::SaveAs() {
 
 // A template goes into the template folder when there is one; the window keeps its own file name.
 bool TKXDesignerFiles::SaveAsTemplate(AnsiString name) {
-    if (KXDesignerComponent) KXDesignerComponent->TemplateDir = KXTemplateDir;
+    if (KXDesignerComponent) KXTemplateDir = KXDesignerComponent->TemplateDir;
     if (!KXTemplateDir.empty()) name = IncludeTrailingPathDelimiter(KXTemplateDir) + ExtractFileName(name);
     TKXTemplNewForm dialog(&F);
     if (ShowModalDialog(dialog) != mrOk) return false;

@@ -139,28 +139,38 @@ void TKXDesignerForm::RefreshInspector() {
 
 // --- dialogs on the selected objects ---------------------------------------------------------
 
+// The dialog lists the installed families and sizes in points, so it may show a stored name
+// that only an alias resolves (宋体) or a pixel height under another name or size: only what was
+// changed in it is taken.
 void TKXDesignerForm::FontDialog() {
     auto* memo = dynamic_cast<TKXCustomMemoView*>(LastSelected());
     if (!memo) return;
     const TFont& font = memo->Font();
     QFont preset(cp936::ToUnicode(font.Name()));
-    preset.setPixelSize(std::max(1, std::abs(font.Height())));
+    preset.setPointSize(std::max(1, font.Size()));
     preset.setBold(font.Style().Contains(fsBold));
     preset.setItalic(font.Style().Contains(fsItalic));
     preset.setUnderline(font.Style().Contains(fsUnderline));
+    preset.setStrikeOut(font.Style().Contains(fsStrikeOut));
     QFontDialog dialog(preset, this);
+    const QFont shown = dialog.currentFont();
     if (ShowModalDialog(dialog) != mrOk) return;
     const QFont chosen = dialog.currentFont();
     TFont result;
     result.Assign(&font);
-    result.SetName(cp936::FromUnicode(chosen.family()));
-    result.SetHeight(
-        -(chosen.pixelSize() > 0 ? chosen.pixelSize() : int(chosen.pointSizeF() * 96 / 72 + 0.5)));
-    TFontStyles style;
-    if (chosen.bold()) style.Include(fsBold);
-    if (chosen.italic()) style.Include(fsItalic);
-    if (chosen.underline()) style.Include(fsUnderline);
-    if (chosen.strikeOut()) style.Include(fsStrikeOut);
+    if (chosen.family() != shown.family()) result.SetName(cp936::FromUnicode(chosen.family()));
+    if (chosen.pointSize() != shown.pointSize() && chosen.pointSize() > 0) result.SetSize(chosen.pointSize());
+    TFontStyles style = font.Style();
+    const std::pair<TFontStyle, bool (QFont::*)() const> styles[] = {
+        {fsBold, &QFont::bold}, {fsItalic, &QFont::italic}, {fsUnderline, &QFont::underline},
+        {fsStrikeOut, &QFont::strikeOut}};
+    for (const auto& [bit, get] : styles) {
+        if ((chosen.*get)() == (shown.*get)()) continue;
+        if ((chosen.*get)())
+            style.Include(bit);
+        else
+            style.Exclude(bit);
+    }
     result.SetStyle(style);
     BeforeChange();
     for (TKXView* view : Page->ViewObjects())

@@ -144,7 +144,7 @@ TKXDesignerForm::TKXDesignerForm() {
 }
 
 TKXDesignerForm::~TKXDesignerForm() {
-    CallGuarded([this] { KXWriteDesignerSettings(*this); });
+    if (!FSettingsWritten) CallGuarded([this] { KXWriteDesignerSettings(*this); });
     ClearUndo();
     delete InsFieldsForm.data();
 }
@@ -325,10 +325,14 @@ void TKXDesignerForm::closeEvent(QCloseEvent* event) {
     bool close = true;
     CallGuarded([&] { close = FormCloseQuery(); });
     if (!close) {
+        SetModalResult(mrNone);
         event->ignore();
         return;
     }
     if (KXDesignerComponent && KXDesignerComponent->OnClose) KXDesignerComponent->OnClose(this);
+    // The settings are kept while the tool windows still show as the user left them.
+    CallGuarded([this] { KXWriteDesignerSettings(*this); });
+    FSettingsWritten = true;
     if (InspForm) InspForm->hide();
     if (InsFieldsForm) InsFieldsForm->hide();
     if (DialogForm()) DialogForm()->hide();

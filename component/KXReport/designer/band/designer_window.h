@@ -132,7 +132,6 @@ class TKXDesignerForm : public TKXCustomDesignerForm {
     AnsiString CurrentFileName;
     bool AutoOpenLastFile = false;
     TColor InspFormColor = 0xFFFFFF;
-    int Selection = 0;
     bool ShowBandTitles = true; // band captions in a strip outside the band
     TKXUndoBuffer UndoBuffer, RedoBuffer;
 
@@ -258,6 +257,7 @@ class TKXDesignerForm : public TKXCustomDesignerForm {
     bool FInspectorSuppressed = false;
     bool FRecordingUndo = false;
     bool FShown = false;
+    bool FSettingsWritten = false;
     int FDialogZoom = -1;
 
     void BuildWorkArea();

@@ -117,6 +117,9 @@ class TKXCustomDesignerForm : public TKXVirtualReportDesigner {
     int CurPage = -1;         // index of the current page in the report; -1 when none
     bool AutoChangeBandPos = false;
     TColor WorkSpaceColor = clWhite;
+    // Non-zero: the work area inverts the selected objects while they are dragged, instead of
+    // outlining them.
+    int Selection = 0;
     // The window in which the current dialog page is designed; null on report pages.
     TKXDialogDesignForm* DialogForm() const { return FDialogForm; }
 

@@ -1,6 +1,10 @@
 #include "designer/dialogs/band_editor.h"
 
 #include "core/base/ui_helpers.h"
+#include "core/base/variables.h"
+#include "core/datasource/dictionary.h"
+#include "core/export/report_designer.h"
+#include "core/report/report.h"
 #include "core/pages/band_view.h"
 #include "designer/contract/designer_form.h"
 #include "designer/dialogs/dialog_parts.h"
@@ -13,6 +17,15 @@
 
 namespace {
 constexpr int NoneRow = 0, VirtualRow = 1;
+
+// The source list names a data set by its dictionary alias where it has one.
+QString ShownDataSetName(const AnsiString& name) {
+    if (!KXCurrentDesigner || !KXCurrentDesigner->Report) return KXUnicode(name);
+    const TKXVariables& aliases = KXCurrentDesigner->Report->Dictionary().FieldAliases();
+    const int index = aliases.IndexOf(name);
+    const AnsiString alias = index < 0 ? AnsiString() : VarToStr(aliases.ValueAt(index));
+    return KXUnicode(alias.empty() ? name : alias);
+}
 } // namespace
 
 TKXBandEditorForm::TKXBandEditorForm(QWidget* parent) : TKXObjEditorForm(parent) {
@@ -38,11 +51,14 @@ int TKXBandEditorForm::ShowEditor(TKXView* view) {
     if (!band) return mrCancel;
     KXFillSourceList(*SourceList);
     const QString name = KXUnicode(band->DataSetName());
+    int shownRow = NoneRow;
     if (band->DataSetIsCount) {
         CountEdit->setValue(name.toInt());
         SourceList->setCurrentRow(VirtualRow);
     } else {
-        SourceList->setCurrentRow(KXSourceRow(*SourceList, name));
+        shownRow = KXSourceRow(*SourceList, ShownDataSetName(band->DataSetName()));
+        if (shownRow == NoneRow) shownRow = KXSourceRow(*SourceList, name);
+        SourceList->setCurrentRow(shownRow);
     }
     KXEnableControls({CountLabel, CountEdit}, SourceList->currentRow() == VirtualRow);
     const int result = ShowModal();
@@ -52,6 +68,8 @@ int TKXBandEditorForm::ShowEditor(TKXView* view) {
     AnsiString chosen;
     if (row == VirtualRow)
         chosen = KXAnsi(CountEdit->text());
+    else if (row > VirtualRow && row == shownRow)
+        chosen = band->DataSetName(); // an unchanged choice keeps the name as stored
     else if (row > VirtualRow)
         chosen = KXAnsi(SourceList->item(row)->text());
     band->SetDataSetName(chosen);

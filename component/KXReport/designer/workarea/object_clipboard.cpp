@@ -121,14 +121,17 @@ void TKXWorkSpace::PasteAt(const QPoint& mouse) {
         minX = std::min(minX, ZoomedPixels(view->mmLeft, Designer->Zoom));
         minY = std::min(minY, ZoomedPixels(view->mmTop, Designer->Zoom));
     }
+    // Outside the part of the area the scroll box shows, the copy goes to the visible top-left
+    // corner, on the grid.
     int dx, dy;
     const int grid = std::max(1, Designer->GridSize);
-    if (mouse.x() >= 0 && mouse.x() < width() && mouse.y() >= 0 && mouse.y() < height()) {
+    const QRect visible = visibleRegion().boundingRect();
+    if (visible.contains(mouse)) {
         dx = mouse.x() - minX;
         dy = mouse.y() - minY;
     } else {
-        dx = grid * (-x() / grid) - minX;
-        dy = grid * (-y() / grid) - minY;
+        dx = grid * (std::max(0, visible.left()) / grid) - minX;
+        dy = grid * (std::max(0, visible.top()) / grid) - minY;
     }
     // The block moves by whole grid steps, so that objects laid on the grid stay on it.
     SnapToGrid(dx, dy);

@@ -1,5 +1,6 @@
 // Inserting objects on the work area: the rectangle drawn with a palette tool, or a field
 // dropped from the insert-fields window, becomes a new object of the chosen kind.
+#include "core/base/font_sizes.h"
 #include "core/base/object_factory.h"
 #include "core/base/registries.h"
 #include "core/base/stream_io.h"
@@ -47,7 +48,9 @@ void ApplyNewMemoStyle(TKXCustomMemoView& memo) {
     memo.SetFillColor(style.FillColor);
     TFont& font = memo.Font();
     font.SetName(style.FontName);
-    font.SetSize(style.FontSize);
+    // A negative size is the pixel height of a Chinese size name; either way it stays the size
+    // that was chosen.
+    KXApplyFontSize(font, style.FontSize);
     font.SetStyle(KXIntToFontStyles(style.FontStyle));
     font.SetColor(style.FontColor);
     font.SetCharset(TFontCharset(style.FontCharset));
@@ -125,12 +128,15 @@ void TKXWorkSpace::PlaceNewObject(TKXView* view, TRect rect) {
     Designer->SetModified(true);
     const RestrictionsOff off(*Designer);
     const bool dialogPage = dynamic_cast<TKXDialogPage*>(Designer->Page) != nullptr;
-    if (IsEmpty(rect)) {
+    // A click gives the default size, which stays as it is at every zoom; a drawn rectangle
+    // snaps to the grid.
+    const bool defaultSize = IsEmpty(rect);
+    if (defaultSize) {
         int w = 36, h = 36;
         if (dialogPage)
             view->GetDefaultSize(w, h);
-        else if (view->TypeCode == kxtcMemo)
-            Designer->NewObjectSize(w, h);
+        else
+            NewObjectSize(w, h);
         rect = {rect.Left, rect.Top, rect.Left + w, rect.Top + h};
     }
     UnselectAll();
@@ -144,7 +150,7 @@ void TKXWorkSpace::PlaceNewObject(TKXView* view, TRect rect) {
     }
     const auto* band = dynamic_cast<TKXCustomBandView*>(view);
     if (band && band->IsCrossBand()) w = 40;
-    SnapToGrid(w, h);
+    if (!defaultSize) SnapToGrid(w, h);
     view->SetZoomedCoord(kxciWidth, w);
     view->SetZoomedCoord(kxciHeight, h);
     if (auto* memo = dynamic_cast<TKXCustomMemoView*>(view)) ApplyNewMemoStyle(*memo);
@@ -174,10 +180,9 @@ void TKXWorkSpace::DropField(const AnsiString& field, const QPoint& point) {
         return;
     UnselectAll();
     StartInsert(kxtcMemo);
-    int x = point.x() - 4, y = point.y() - 4, w = 0, h = 0;
+    int x = point.x() - 4, y = point.y() - 4;
     SnapToGrid(x, y);
-    Designer->NewObjectSize(w, h);
-    FloatRect = {x, y, x + w, y + h};
+    FloatRect = {x, y, x, y};
     InsertObject();
     std::vector<TKXView*>& objects = Objects();
     if (objects.empty()) return;
@@ -205,7 +210,7 @@ void TKXWorkSpace::dragMoveEvent(QDragMoveEvent* event) {
     FieldDragActive = true;
     int x = event->position().toPoint().x() - 4, y = event->position().toPoint().y() - 4, w = 0, h = 0;
     SnapToGrid(x, y);
-    Designer->NewObjectSize(w, h);
+    NewObjectSize(w, h);
     FloatRect = {x, y, x + w, y + h};
     update();
 }

@@ -284,9 +284,13 @@ void TKXToolbarComponent::InsertBand(int bandType) {
         } else {
             band->SetZoomedCoord(kxciLeft, 0);
             band->SetZoomedCoord(kxciTop, 0);
-            band->SetZoomedCoord(kxciWidth, width);
+            // The band tool's width is the work area's, the others are page pixels.
+            if (Designer->BandToolDown)
+                band->SetZoomedCoord(kxciWidth, width);
+            else
+                band->SetspCoord(kxciWidth, width);
         }
-        band->SetZoomedCoord(kxciHeight, height);
+        band->SetspCoord(kxciHeight, height);
         Designer->SortObjects();
     } else {
         int top = Designer->WorkSpaceWidget() ? Designer->WorkSpaceWidget()->height() : 0;
@@ -295,7 +299,7 @@ void TKXToolbarComponent::InsertBand(int bandType) {
         if (selectedDataBand && header) top = selectedDataBand->GetZoomedCoord(kxciTop) - 1;
         if (selectedDataBand && footer) top = selectedDataBand->GetZoomedCoord(kxciBottom);
         band->SetZoomedCoord(kxciTop, top);
-        band->SetZoomedCoord(kxciHeight, 24);
+        band->SetspCoord(kxciHeight, 24);
         Designer->SortObjects();
         Designer->Page->ArrangeBands();
         Designer->RedrawWorkSpace();

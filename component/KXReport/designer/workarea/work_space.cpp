@@ -42,6 +42,15 @@ TKXCustomBandView* AsBand(TKXView* view) {
     return view && view->BandMark ? dynamic_cast<TKXCustomBandView*>(view) : nullptr;
 }
 
+// The band an object belongs to by its top, for an object that sticks out of its band.
+TKXView* BandAtTopOf(const std::vector<TKXView*>& objects, const TKXView* view) {
+    const int top = view->GetZoomedCoord(kxciTop);
+    for (TKXView* band : objects)
+        if (band->BandMark && band->GetZoomedCoord(kxciTop) <= top && top <= band->GetZoomedCoord(kxciBottom))
+            return band;
+    return nullptr;
+}
+
 bool IsCrossBand(TKXView* view) {
     const TKXCustomBandView* band = AsBand(view);
     return band && band->IsCrossBand();
@@ -153,15 +162,24 @@ void TKXWorkSpace::StartInsert(int kind, bool keepTool) {
 // The rectangle of the chosen tool's default size at (x, y).
 TRect TKXWorkSpace::ToolRect(int x, int y) const {
     int w = 36, h = 36;
-    if (dynamic_cast<TKXDialogPage*>(Designer->Page) && ToolKind >= kxtcAddIn) {
-        const TKXAddInObjectInfo& info = KXGetAddInObjectInfo(ToolKind - kxtcAddIn);
+    if (dynamic_cast<TKXDialogPage*>(Designer->Page)) {
+        const TKXAddInObjectInfo* info = ToolKind >= kxtcAddIn ? &KXGetAddInObjectInfo(ToolKind - kxtcAddIn) : nullptr;
         std::unique_ptr<TKXCustomView> sample =
-            info.ClassRef ? KXCreateObject(kxtcAddIn, info.ClassRef->Name) : nullptr;
+            info && info->ClassRef ? KXCreateObject(kxtcAddIn, info->ClassRef->Name) : nullptr;
         if (sample) sample->GetDefaultSize(w, h);
-    } else if (ToolKind == kxtcMemo || ToolKind == kxkBand) {
-        Designer->NewObjectSize(w, h);
+    } else {
+        NewObjectSize(w, h);
     }
     return {x, y, x + w, y + h};
+}
+
+// The designer's new-object size is in page pixels; on the area it takes the zoom, except the
+// band tool's width, which is the area's own.
+void TKXWorkSpace::NewObjectSize(int& width, int& height) const {
+    Designer->NewObjectSize(width, height);
+    const double zoom = Designer->Zoom / 100.0;
+    if (!Designer->BandToolDown) width = int(std::lround(width * zoom));
+    height = int(std::lround(height * zoom));
 }
 
 void TKXWorkSpace::SelectTool() {
@@ -363,7 +381,10 @@ void TKXWorkSpace::DrawOverlays(QPainter& painter) {
         for (TKXView* view : objects)
             if (view->Selected) {
                 const TRect r = Bounds(view);
-                painter.drawRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
+                if (Designer->Selection) // the whole rectangle inverted
+                    painter.fillRect(r.Left, r.Top, r.Right - r.Left + 1, r.Bottom - r.Top + 1, Qt::white);
+                else
+                    painter.drawRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
             }
     }
     if (FHandlesShown && !MouseIsDown) {
@@ -475,7 +496,8 @@ void TKXWorkSpace::FindSplitter(const QPoint& at) {
 }
 
 // The topmost non-band object under the mouse offers the field list when it has a data field
-// and lies in a master data band over a data set (not a record count).
+// and lies in a master data band over a data set (not a record count). An object that sticks
+// out of its band goes with the band its top lies in.
 void TKXWorkSpace::DetectDropDown(const QPoint& at) {
     if (!KXShowDropDownField || !dynamic_cast<TKXReportPage*>(Designer->Page)) return;
     TKXView* found = nullptr;
@@ -485,11 +507,13 @@ void TKXWorkSpace::DetectDropDown(const QPoint& at) {
         if ((*it)->BandMark) continue;
         const TRect r = Bounds(*it);
         if (at.x() < r.Left || at.x() > r.Right || at.y() < r.Top || at.y() > r.Bottom) continue;
-        const TKXCustomBandView* owner = AsBand(Designer->FindBandOfView(*it));
+        TKXView* ownerView = Designer->FindBandOfView(*it);
+        if (!ownerView) ownerView = BandAtTopOf(objects, *it);
+        const TKXCustomBandView* owner = AsBand(ownerView);
         if (dynamic_cast<TKXReportView*>(*it) && owner && owner->BandType == kxbtMasterData &&
             !owner->DataSetName().empty() && !owner->DataSetIsCount) {
             found = *it;
-            band = Designer->FindBandOfView(*it);
+            band = ownerView;
         }
         break;
     }
@@ -554,15 +578,13 @@ void TKXWorkSpace::mouseReleaseEvent(QMouseEvent* event) {
 
 void TKXWorkSpace::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
+    // The double click stands in for the second press, so no press is left over to skip.
     CallGuarded([&] {
         MouseIsDown = false;
         FDrag = Drag::None;
-        if (Designer->SelNum == 1) {
-            Designer->EditSelectedObject();
-            SkipNextMouseDown = true;
-        } else if (Designer->SelNum == 0 && dynamic_cast<TKXReportPage*>(Designer->Page)) {
-            SkipNextMouseDown = true;
-        }
+        FOutlinesShown = false;
+        FHandlesShown = true;
+        if (Designer->SelNum == 1) Designer->EditSelectedObject();
     });
 }
 
@@ -577,7 +599,6 @@ void TKXWorkSpace::leaveEvent(QEvent* event) {
 void TKXWorkSpace::MouseDown(const QPoint& at, Qt::MouseButton button, Qt::KeyboardModifiers keys) {
     DropDownList->hide();
     BandMoved = false;
-    if (std::exchange(SkipNextMouseDown, false)) return;
     if (button != Qt::LeftButton && button != Qt::RightButton) return;
     if (SelectMode) HoverCursor(at);
     FHandlesShown = false;
@@ -694,7 +715,12 @@ void TKXWorkSpace::MouseMove(const QPoint& at, Qt::MouseButtons buttons, Qt::Key
         dy -= dy % grid;
     }
     if (dx == 0 && dy == 0) return;
-    if (std::exchange(FFirstMove, false)) Designer->AddUndoAction(2);
+    if (std::exchange(FFirstMove, false)) {
+        // The band's objects join the selection before the undo step records it, so that undoing
+        // the drag puts them back too.
+        if (FDrag == Drag::Moving) SelectBandContents(keys);
+        Designer->AddUndoAction(2);
+    }
     Moved = true;
     switch (FDrag) {
     case Drag::Split:
@@ -705,7 +731,7 @@ void TKXWorkSpace::MouseMove(const QPoint& at, Qt::MouseButtons buttons, Qt::Key
         FloatRect.Bottom += dy;
         break;
     case Drag::Moving:
-        DragMove(dx, dy, keys);
+        DragMove(dx, dy);
         break;
     case Drag::ResizeOne:
         DragResizeOne(dx, dy);
@@ -719,22 +745,23 @@ void TKXWorkSpace::MouseMove(const QPoint& at, Qt::MouseButtons buttons, Qt::Key
 }
 
 // A single band dragged without Alt takes the objects lying wholly inside it along.
-void TKXWorkSpace::DragMove(int dx, int dy, Qt::KeyboardModifiers keys) {
-    std::vector<TKXView*>& objects = Objects();
-    if (!Moved && Designer->SelNum == 1 && !(keys & Qt::AltModifier)) {
-        TKXView* band = nullptr;
-        if (Designer->FindSelectedBand(band) && band) {
-            const TRect b = Bounds(band);
-            for (TKXView* view : objects) {
-                const TRect r = Bounds(view);
-                if (view->BandMark || view->Selected) continue;
-                if (r.Left >= b.Left && r.Right <= b.Right && r.Top >= b.Top && r.Bottom <= b.Bottom) {
-                    view->Selected = true;
-                    ++Designer->SelNum;
-                }
-            }
+void TKXWorkSpace::SelectBandContents(Qt::KeyboardModifiers keys) {
+    TKXView* band = nullptr;
+    if (Designer->SelNum != 1 || (keys & Qt::AltModifier) || !Designer->FindSelectedBand(band) || !band) return;
+    const TRect b = Bounds(band);
+    for (TKXView* view : Objects()) {
+        const TRect r = Bounds(view);
+        if (view->BandMark || view->Selected) continue;
+        if (r.Left >= b.Left && r.Right <= b.Right && r.Top >= b.Top && r.Bottom <= b.Bottom) {
+            view->Selected = true;
+            ++Designer->SelNum;
         }
     }
+    GetMultipleSelection();
+}
+
+void TKXWorkSpace::DragMove(int dx, int dy) {
+    std::vector<TKXView*>& objects = Objects();
     TKXView* band = nullptr;
     const bool bandSelected = Designer->FindSelectedBand(band);
     for (TKXView* view : objects) {
@@ -807,7 +834,9 @@ void TKXWorkSpace::MouseUp(const QPoint&, Qt::MouseButton button, Qt::KeyboardMo
     FHandlesShown = true;
     switch (drag) {
     case Drag::Insert:
-        if (FloatRect.Left == FloatRect.Right && FloatRect.Top == FloatRect.Bottom) FloatRect = StartRect;
+        // A click gives the tool's default size at the point where it was pressed.
+        if (FloatRect.Left == FloatRect.Right && FloatRect.Top == FloatRect.Bottom)
+            FloatRect = {StartRect.Left, StartRect.Top, StartRect.Left, StartRect.Top};
         FloatRect = Normalized(FloatRect);
         RubberBand = false;
         InsertObject();

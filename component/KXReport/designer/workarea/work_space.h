@@ -28,7 +28,7 @@ bool KXClipboardHoldsObjects();
 // The style new memo objects take; the designers' toolbars keep it up to date.
 struct TKXNewMemoStyle {
     AnsiString FontName = "Arial";
-    int FontSize = 10;
+    int FontSize = 10; // points; negative: the pixel height of a Chinese size name
     int FontCharset = 1;
     uint16_t FontStyle = 0; // the stored style word: bit 0 italic, 1 bold, 2 underline, 3 strike-out
     TColor FontColor = 0;
@@ -57,7 +57,6 @@ class TKXWorkSpace : public QWidget {
     bool MouseIsDown = false;
     bool FieldDragActive = false;
     int HandleState = 0; // 0 none; 1-8 the edge of a single object being dragged
-    bool SkipNextMouseDown = false;
     bool RubberBand = false;
     int MinLeft = 0, MinTop = 0;
     int LastObjectIndex = -1;
@@ -130,6 +129,7 @@ class TKXWorkSpace : public QWidget {
     void MouseMove(const QPoint& at, Qt::MouseButtons buttons, Qt::KeyboardModifiers keys);
     void MouseUp(const QPoint& at, Qt::MouseButton button, Qt::KeyboardModifiers keys);
     TRect ToolRect(int x, int y) const;
+    void NewObjectSize(int& width, int& height) const;
     bool AcceptsField(const QDropEvent& event) const;
     void HoverCursor(const QPoint& at);
     void FindSplitter(const QPoint& at);
@@ -139,7 +139,8 @@ class TKXWorkSpace : public QWidget {
     bool HitsHandle(const QPoint& at, int hx, int hy) const;
     int HitObject(const QPoint& at) const;
     void UnselectAll();
-    void DragMove(int dx, int dy, Qt::KeyboardModifiers keys);
+    void SelectBandContents(Qt::KeyboardModifiers keys);
+    void DragMove(int dx, int dy);
     void DragResizeOne(int dx, int dy);
     void FinishRubberBand();
     void FinishSplit();

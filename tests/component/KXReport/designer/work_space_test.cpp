@@ -350,6 +350,27 @@ TEST_F(WorkSpaceTest, InsertingByDrawingAndDeleting) {
     EXPECT_EQ(designer->Undo, QStringList{"1"});
 }
 
+// A memo taller than its master data band still offers the fields of the band its top lies in.
+TEST_F(WorkSpaceTest, AMemoStickingOutOfItsBandOffersTheBandsFields) {
+    TMemoryDataSet table;
+    table.FieldDefs().Add("name", ftString, 20);
+    table.Open();
+    TKXDBDataSet items;
+    items.SetName("Items");
+    items.SetAliasName("Items");
+    items.SetDataSet(&table);
+    AddBandAt<TKXBandMasterData>(*Page, "MasterData1", 240, 60)->SetDataSetName("Items");
+    TKXMemoView* tall = AddMemoAt(*Page, "Tall", 100, 280, 120, 60);
+    auto designer = Open(Report);
+    TKXWorkSpace* area = designer->Area();
+    QTest::mouseMove(area, {150, 320});
+    EXPECT_EQ(area->DropDownObject, tall);
+    Click(area, {214, 285});
+    ASSERT_TRUE(area->DropDownList->isVisible());
+    ASSERT_EQ(area->DropDownList->count(), 1);
+    EXPECT_EQ(area->DropDownList->item(0)->text(), "name");
+}
+
 // A memo in a master data band offers the band's fields in a list under its drop-down box; a
 // field dropped on the area becomes a memo of that field; a double click edits the object.
 TEST_F(WorkSpaceTest, BindingMemosToFields) {

@@ -412,13 +412,15 @@ TEST_F(BandDesignerFilesTest, TheOptionsDialogAppliesWhatItConfirms) {
     EXPECT_FALSE(Settings().ReadBool("Form\\KXDesignerForm", "AutoChangeBandPos", true));
 }
 
-// Saved as a template, the layout goes into the template folder; the window keeps its own name.
+// Saved as a template, the layout goes into the designer component's template folder, which
+// becomes the process-wide one; the window keeps its own name.
 TEST_F(BandDesignerFilesTest, SaveAsTemplateWritesIntoTheTemplateFolder) {
     const QString templates = FFolder.filePath("templates");
     QDir().mkpath(templates);
     TKXDesigner component;
+    component.TemplateDir = Ansi(templates);
     const AnsiString previousFolder = KXTemplateDir;
-    KXTemplateDir = Ansi(templates);
+    KXTemplateDir = Ansi(FFolder.filePath("elsewhere"));
     auto form = Open();
     const QString title = form->windowTitle();
     PushModalAnswer(ChooseFile(FFolder.filePath("monthly"), 1));
@@ -428,6 +430,7 @@ TEST_F(BandDesignerFilesTest, SaveAsTemplateWritesIntoTheTemplateFolder) {
     EXPECT_TRUE(QFileInfo::exists(templates + "/monthly.kxt"));
     EXPECT_FALSE(QFileInfo::exists(FFolder.filePath("monthly.kxt")));
     EXPECT_EQ(component.TemplateDir, Ansi(templates));
+    EXPECT_EQ(KXTemplateDir, Ansi(templates));
     EXPECT_EQ(form->windowTitle(), title);
     EXPECT_EQ(form->CurrentFileName, Ansi(ReportFile));
     KXTemplateDir = previousFolder;

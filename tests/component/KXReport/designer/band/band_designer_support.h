@@ -81,8 +81,7 @@ inline void InsertBand(TKXDesignerForm& form, int bandType, int top) {
     EXPECT_EQ(PendingModalAnswers(), 0);
 }
 
-// Double-clicks at `at`, then clicks an empty place at `empty`, which takes the press that the
-// work area skips after a double click.
+// Double-clicks at `at`, then clicks an empty place at `empty`, which leaves nothing selected.
 inline void DoubleClickAt(TKXDesignerForm& form, QPoint at, QPoint empty = {300, 500}) {
     QTest::mouseDClick(form.Area(), Qt::LeftButton, {}, at);
     QTest::mouseClick(form.Area(), Qt::LeftButton, {}, empty);

@@ -361,19 +361,20 @@ TEST_F(BandDesignerTest, UndoActsOnlyOnTheStepsPage) {
     Close(form);
 }
 
-// The report's design command runs the window modally; it answers true only when the window
-// closed with a save.
+// The report's design command runs the window modally; it answers true when the window closed
+// with OK: Exit without a change, or after a save.
 TEST_F(BandDesignerTest, TheModalRunEndsWithItsResult) {
     struct Case {
         const char* Name;
         bool Change;
         TModalResult Answer; // to the save question
         bool Expected;
+        int Saves;
     };
     const Case cases[] = {
-        {"unchanged", false, mrNone, false},
-        {"changed, not saved", true, mrNo, false},
-        {"changed and saved", true, mrYes, true},
+        {"unchanged", false, mrNone, true, 0},
+        {"changed, not saved", true, mrNo, false, 0},
+        {"changed and saved", true, mrYes, true, 1},
     };
     TKXDesigner component;
     int saves = 0;
@@ -399,7 +400,7 @@ TEST_F(BandDesignerTest, TheModalRunEndsWithItsResult) {
             form.Button("btnExit")->click();
         });
         EXPECT_EQ(Report.DesignReport(), c.Expected);
-        EXPECT_EQ(saves, c.Expected ? 1 : 0);
+        EXPECT_EQ(saves, c.Saves);
         if (c.Answer != mrNone) EXPECT_EQ(question, "保存变动 到 books.kxf?");
         EXPECT_EQ(PendingModalAnswers(), 0);
     }

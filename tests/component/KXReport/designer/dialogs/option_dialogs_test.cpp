@@ -4,6 +4,7 @@
 
 #include "core/base/units.h"
 #include "core/datasource/dataset.h"
+#include "core/datasource/dictionary.h"
 #include "core/engine/startup.h"
 #include "core/objects/calc_memo_view.h"
 #include "core/objects/picture_view.h"
@@ -326,6 +327,29 @@ TEST_F(OptionDialogsTest, VirtualDataSetCountRoundTrips) {
     });
     EXPECT_EQ(band->DataSetName(), "Items");
     EXPECT_EQ(KXLastDataSet, "Items");
+}
+
+// A data set with a dictionary alias is listed and preselected by the alias; keeping the choice
+// keeps the stored name, choosing the entry anew stores what the list shows.
+TEST_F(OptionDialogsTest, TheSourceListShowsTheDictionaryAlias) {
+    Report->Dictionary().FieldAliases().SetValue("Items", Variant(cp936::FromUnicode(U("主表"))));
+    auto* band = AddBand<TKXBandMasterData>(*Page, "MasterData1", 0);
+    band->SetDataSetName("Items");
+    TKXBandEditorForm form;
+    Edit<TKXBandEditorForm>(form, band, [](TKXBandEditorForm& f) {
+        EXPECT_EQ(Texts(f.SourceList), (QStringList{U("[无]"), U("虚拟数据集"), U("主表")}));
+        EXPECT_EQ(f.SourceList->currentRow(), 2);
+        Click(f.OkButton);
+    });
+    EXPECT_EQ(band->DataSetName(), "Items");
+
+    band->SetDataSetName("");
+    Edit<TKXBandEditorForm>(form, band, [](TKXBandEditorForm& f) {
+        EXPECT_EQ(f.SourceList->currentRow(), 0);
+        ClickRow(f.SourceList, U("主表"));
+        Click(f.OkButton);
+    });
+    EXPECT_EQ(band->DataSetName(), cp936::FromUnicode(U("主表")));
 }
 
 TEST_F(OptionDialogsTest, CrossBandSourcesAreKeptPerBand) {
