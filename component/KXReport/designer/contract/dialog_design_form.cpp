@@ -19,7 +19,7 @@ void TKXDialogDesignForm::Bind() {
     auto* page = dynamic_cast<TKXDialogPage*>(FDesigner->Page);
     FBound = false;
     if (page) {
-        move(Origin() + QPoint(page->Left, page->Top));
+        move(page->Left, page->Top);
         resize(page->Width, page->Height);
         setWindowTitle(cp936::ToUnicode(page->Caption));
         QPalette colors = palette();
@@ -31,14 +31,6 @@ void TKXDialogDesignForm::Bind() {
         setFont(font);
     }
     FBound = true;
-}
-
-// The page's place is counted from the top-left corner of the designer's page area, so that the
-// window starts over the page area rather than over the tool windows docked beside it.
-QPoint TKXDialogDesignForm::Origin() const {
-    const QWidget* area = FDesigner->PagePanel ? FDesigner->PagePanel->parentWidget() : nullptr;
-    if (!area) area = FDesigner;
-    return area->mapToGlobal(QPoint(0, 0));
 }
 
 void TKXDialogDesignForm::moveEvent(QMoveEvent* event) {
@@ -55,7 +47,7 @@ void TKXDialogDesignForm::resizeEvent(QResizeEvent* event) {
 void TKXDialogDesignForm::FormResize() {
     auto* page = dynamic_cast<TKXDialogPage*>(FDesigner->Page);
     if (!FBound || !page) return;
-    const QRect bounds(pos() - Origin(), size());
+    const QRect bounds(pos(), size());
     const bool changed = bounds.x() != page->Left || bounds.y() != page->Top ||
                          bounds.width() != page->Width || bounds.height() != page->Height;
     FDesigner->SetModified(FDesigner->GetModified() || changed);

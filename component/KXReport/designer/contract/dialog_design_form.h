@@ -1,8 +1,7 @@
 #pragma once
-// The floating window in which a dialog page is designed. It stays in front of its designer over
-// the page area (the page's place counts from the area's top-left corner), takes the page's
-// bounds, caption, colour and font, refuses to close, and hands its keys to the designer with
-// the clipboard shortcuts in their other form.
+// The floating window in which a dialog page is designed. It stays in front of its designer,
+// takes the page's bounds, caption, colour and font, refuses to close, and hands its keys to
+// the designer with the clipboard shortcuts in their other form.
 #include <QWidget>
 
 class TKXCustomDesignerForm;
@@ -25,7 +24,6 @@ class TKXDialogDesignForm : public QWidget {
 
   private:
     void FormResize();
-    QPoint Origin() const;
 
     TKXCustomDesignerForm* FDesigner;
     bool FBound = false;

@@ -133,15 +133,12 @@ TEST_F(DialogControlsTest, LoadedSettingsReachTheLiveControls) {
     EXPECT_EQ(parented->ParentControl, "Panel1");
 }
 
-// A memo's text is stored as one string: beyond 65,535 bytes it is cut, never written past the
-// length the string can hold.
-TEST_F(DialogControlsTest, MemoTextBeyondAStringIsCut) {
+// A memo's text is stored as one string: beyond 65,535 bytes the save is refused, never cut
+// without a word.
+TEST_F(DialogControlsTest, MemoTextBeyondAStringIsRefused) {
     TKXMemoControl memo;
     memo.Ctl().Lines()->SetText(std::string(70000, 'x'));
-    TKXMemoControl copy;
-    LoadBytes(copy, SavedBytes(memo));
-    ASSERT_EQ(copy.Ctl().Lines()->Count(), 1);
-    EXPECT_EQ(copy.Ctl().Lines()->Strings(0).size(), 65535u);
+    EXPECT_ANY_THROW(SavedBytes(memo));
 }
 
 // A stored enumeration byte past its last value (a damaged layout) loads as the last value, and
