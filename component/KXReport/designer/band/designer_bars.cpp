@@ -221,7 +221,7 @@ QToolButton* TKXDesignerToolbar::AddButton(const char* name, int hint, TKXDesign
 }
 
 void TKXDesignerToolbar::AddSeparator() {
-    TKXToolbarSep(Bar);
+    TKXToolbarSep{Bar};
 }
 
 namespace {

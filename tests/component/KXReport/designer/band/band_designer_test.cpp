@@ -25,6 +25,7 @@
 #include "support/band_designer_driver.h"
 
 #include "support/report_bytes.h"
+#include <algorithm>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -441,6 +442,14 @@ TEST_F(BandDesignerTest, TheToolbarsStandInTheirRows) {
             if (i > 0) EXPECT_GT(bar->x(), rows[r][i - 1]->x());
         }
     EXPECT_FALSE(form->ToolbarModifyPrepared->isVisible());
+    // A separator closes each group of buttons: Save ends the file group.
+    const QList<QAction*> standard = form->ToolbarStandard->actions();
+    const auto save = std::find_if(standard.begin(), standard.end(), [&](QAction* a) {
+        return form->ToolbarStandard->widgetForAction(a) == form->Button("btnFileSave");
+    });
+    ASSERT_NE(save, standard.end());
+    ASSERT_NE(save + 1, standard.end());
+    EXPECT_TRUE((*(save + 1))->isSeparator());
     EXPECT_EQ(form->Button("btnUndo")->toolTip(), "取消最后一次操作");
     EXPECT_EQ(form->MenuItem("padRedo")->shortcut(), QKeySequence("Ctrl+Shift+Z"));
     const QString shots = qEnvironmentVariable("KX_SHOTS");
