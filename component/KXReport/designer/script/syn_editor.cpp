@@ -76,10 +76,6 @@ bool SplitTemplate(const AnsiString& stored, TemplateParts& parts) {
     return true;
 }
 
-QColor FromBgr(unsigned bgr) {
-    return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
-}
-
 } // namespace
 
 std::vector<AnsiString> KXPascalTemplates() {
