@@ -108,8 +108,10 @@ TEST_F(DamagedLayoutTest, TheBandDesignerOpensALayoutWithImpossibleSizesAndSaysS
         columns = shown.ColumnCount();
         margin = shown.MarginTop;
         width = form.Report->FindObject("Memo1")->mmWidth;
+        form.setWindowState(Qt::WindowNoState);
+        form.setGeometry(0, 0, 1280, 1024);
         EXPECT_FALSE(form.grab().isNull()); // the window, work area and rulers drawn at once
-        form.Button("btnExit")->click();
+        QTest::mouseClick(form.Button("btnExit"), Qt::LeftButton);
     });
     const TModalAnswer notice = [&](QDialog& dialog) {
         if (auto* box = qobject_cast<QMessageBox*>(&dialog)) message = box->text();
