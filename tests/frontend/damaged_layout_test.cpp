@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <vector>
 
 using namespace kxtest;
 
@@ -69,12 +70,15 @@ class DamagedLayoutTest : public ::testing::Test {
         ClearModalAnswers();
         FHost.reset();
     }
-    bool Design(const char* key) {
+    // Opens the stored layout in its designer with "设计F5"; the modal dialogs shown after the
+    // password (the repair notice) take `later` in turn.
+    bool Design(const char* key, std::vector<TModalAnswer> later = {}) {
         PushModalAnswer(Drive([](QDialog& dialog) {
             Press(dialog, Qt::Key_F9);
             Press(dialog, Qt::Key_F5);
         }));
         PushModalAnswer(Password());
+        for (auto& answer : later) PushModalAnswer(std::move(answer));
         return FHost->PrintForReturn(nullptr, key, nullptr, nullptr, nullptr, nullptr, nullptr);
     }
     std::unique_ptr<TestHost> FHost;
@@ -82,7 +86,7 @@ class DamagedLayoutTest : public ::testing::Test {
 
 // A page whose column count, margin and memo width were stored far beyond any paper: the band
 // designer opens on the limited values and tells what it limited.
-TEST_F(DamagedLayoutTest, DISABLED_TheBandDesignerOpensALayoutWithImpossibleSizesAndSaysSo) {
+TEST_F(DamagedLayoutTest, TheBandDesignerOpensALayoutWithImpossibleSizesAndSaysSo) {
     const TClassInfo* previous = KXDesignerClass;
     KXRegisterBandDesigner();
     TKXReport layout;
@@ -104,14 +108,16 @@ TEST_F(DamagedLayoutTest, DISABLED_TheBandDesignerOpensALayoutWithImpossibleSize
         columns = shown.ColumnCount();
         margin = shown.MarginTop;
         width = form.Report->FindObject("Memo1")->mmWidth;
-        QTest::qWait(10); // a paint of the work area
-        form.Button("btnExit")->click();
+        form.setWindowState(Qt::WindowNoState);
+        form.setGeometry(0, 0, 1280, 1024);
+        EXPECT_FALSE(form.grab().isNull()); // the window, work area and rulers drawn at once
+        QTest::mouseClick(form.Button("btnExit"), Qt::LeftButton);
     });
-    PushModalAnswer([&](QDialog& dialog) {
+    const TModalAnswer notice = [&](QDialog& dialog) {
         if (auto* box = qobject_cast<QMessageBox*>(&dialog)) message = box->text();
         return mrOk;
-    });
-    EXPECT_FALSE(Design("books"));
+    };
+    EXPECT_FALSE(Design("books", {notice}));
     KXDesignerClass = previous;
     EXPECT_EQ(columns, KXMaxColumns);
     EXPECT_EQ(margin, KXMaxDesignLength);

@@ -7,6 +7,7 @@
 #include "designer/band/designer_component.h"
 #include "designer/band/designer_options.h"
 #include "designer/band/designer_window.h"
+#include "designer/contract/scratch_report.h"
 #include "designer/controls/recent_names.h"
 #include "designer/dialogs/dictionary_editor.h"
 #include "designer/dialogs/report_property.h"
@@ -88,32 +89,6 @@ AnsiString AskFileName(TKXDesignerForm& form, bool save, const QStringList& filt
     if (filterIndex) *filterIndex = std::max(0, int(filters.indexOf(dialog.selectedNameFilter()))) + 1;
     return cp936::FromUnicode(files.front());
 }
-
-// A report of the window's report's class for trying a file or previewing templates without
-// touching the report being designed; the engine's current report stays the one it was.
-class ScratchReport {
-  public:
-    explicit ScratchReport(TKXReport& like) : FCurrent(KXCurrentReport), FObject(NewLike(like)) {
-        Report().OnShowError = like.OnShowError;
-    }
-    ~ScratchReport() {
-        FObject.reset();
-        KXCurrentReport = FCurrent;
-    }
-    ScratchReport(const ScratchReport&) = delete;
-    ScratchReport& operator=(const ScratchReport&) = delete;
-    TKXReport& Report() const { return *static_cast<TKXReport*>(FObject.get()); }
-
-  private:
-    static std::unique_ptr<TObject> NewLike(const TKXReport& like) {
-        std::unique_ptr<TObject> made(like.ClassInfo().Create ? like.ClassInfo().Create() : nullptr);
-        if (!dynamic_cast<TKXReport*>(made.get())) made = std::make_unique<TKXReport>();
-        return made;
-    }
-
-    TKXReport* FCurrent;
-    std::unique_ptr<TObject> FObject;
-};
 
 } // namespace
 
@@ -221,7 +196,7 @@ void TKXDesignerFiles::NewFromTemplate() {
         if (Restricted(F, kxdrDontCreateReport)) return;
         KXTemplateDir = KXDesignerComponent->TemplateDir;
     }
-    const ScratchReport preview(R);
+    const TKXScratchReport preview(R);
     TKXTemplForm dialog(&F);
     dialog.Report = &preview.Report();
     dialog.TemplateMask = "*.kxt";
@@ -250,7 +225,7 @@ void TKXDesignerFiles::NewFromTemplate() {
 // A template is tried on a report of its own first: one that cannot be read shows why (once)
 // and leaves the window's report as it was.
 bool TKXDesignerFiles::TemplateReadable(const AnsiString& file) {
-    ScratchReport trial(R);
+    TKXScratchReport trial(R);
     AnsiString error;
     trial.Report().OnShowError = [&error](const AnsiString& text) { error = text; };
     trial.Report().LoadTemplate(file, nullptr, nullptr);
@@ -299,7 +274,7 @@ bool TKXDesignerFiles::Readable(const AnsiString& file) {
     if (!FileExists(file)) throw EFOpenError("Cannot open file \"" + file + "\"");
     if (QFileInfo(cp936::ToUnicode(file)).size() < ShortestReportFile)
         throw EReadError(KXLoadText(NotAReportText));
-    ScratchReport probe(R);
+    TKXScratchReport probe(R);
     probe.Report().LoadFromFile(file);
     return !probe.Report().ErrorFlag || probe.Report().LoadDamaged;
 }

@@ -6,6 +6,7 @@
 #include "core/base/application.h"
 #include "core/base/resource_manager.h"
 #include "core/datasource/dictionary.h"
+#include "designer/contract/scratch_report.h"
 #include "designer/controls/recent_names.h"
 #include "designer/dialogs/about_form.h"
 #include "designer/dialogs/des_options_form.h"
@@ -89,32 +90,6 @@ void WriteReportFile(TKXReport& report, const AnsiString& name) {
         throw EFCreateError("Cannot create file \"" + name + "\". " + cp936::FromUnicode(file.errorString()));
 }
 
-// A report of the same class, for trying a file or previewing templates without touching the
-// report being designed; the engine's current report stays the one it was.
-class ScratchReport {
-  public:
-    explicit ScratchReport(TKXReport& like)
-        : FCurrent(KXCurrentReport), FObject(NewLike(like)),
-          FReport(dynamic_cast<TKXReport*>(FObject.get())) {
-        if (FReport) FReport->OnShowError = like.OnShowError;
-    }
-    ~ScratchReport() {
-        FObject.reset();
-        KXCurrentReport = FCurrent;
-    }
-    TKXReport* Report() const { return FReport; }
-
-  private:
-    static TObject* NewLike(const TKXReport& like) {
-        if (like.ClassInfo().Create) return like.ClassInfo().Create();
-        return dynamic_cast<const TKXGridReport*>(&like) ? new TKXGridReport : new TKXReport;
-    }
-
-    TKXReport* FCurrent;
-    std::unique_ptr<TObject> FObject;
-    TKXReport* FReport;
-};
-
 } // namespace
 
 // --- the question before a report is replaced ---
@@ -182,9 +157,9 @@ void TKXGridReportDesignerForm::NewReportFromDialog() {
     UnbindGrid();
     // The dialog previews templates in a report of its own, so that cancelling it leaves this
     // one as it was.
-    const ScratchReport preview(*report);
+    const TKXScratchReport preview(*report, KXNewReportOfKind<TKXGridReport>);
     TKXTemplForm dialog(this);
-    dialog.Report = preview.Report();
+    dialog.Report = &preview.Report();
     dialog.TemplateMask = "*.rlt";
     dialog.ReportKind = 2;
     const bool accepted = ShowModalDialog(dialog) == mrOk;
@@ -227,10 +202,9 @@ bool TKXGridReportDesignerForm::ReadReportFile(const AnsiString& name) {
         return false;
     }
     {
-        const ScratchReport trial(*report);
-        if (!trial.Report()) return false;
-        trial.Report()->LoadFromStream(*bytes);
-        if (trial.Report()->ErrorFlag && !trial.Report()->LoadDamaged) return false;
+        const TKXScratchReport trial(*report, KXNewReportOfKind<TKXGridReport>);
+        trial.Report().LoadFromStream(*bytes);
+        if (trial.Report().ErrorFlag && !trial.Report().LoadDamaged) return false;
     }
     UnbindGrid();
     Page = nullptr;
