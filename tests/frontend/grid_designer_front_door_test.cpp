@@ -12,6 +12,7 @@
 #include "core/engine/startup.h"
 #include "core/objects/memo_view.h"
 #include "core/storage/end_pages.h"
+#include "designer/band/designer_window.h"
 #include "designer/contract/dialog_design_form.h"
 #include "designer/controls/tab_control.h"
 #include "designer/grid/grid_designer.h"
@@ -133,12 +134,16 @@ class GridDesignerFrontDoorTest : public ::testing::Test {
         const QByteArray bytes = stored.value(0).toByteArray();
         Sample.assign(bytes.constData(), size_t(bytes.size()));
         LayoutName = cp936::FromUtf8(books.GridLayout);
+        // Both designers, as the library registers them when it starts in the host.
         FInstalled = KXGridDesignerClass;
+        FInstalledBand = KXDesignerClass;
+        KXRegisterBandDesigner();
         KXRegisterGridDesigner();
     }
     void TearDown() override {
         TKXGridReportDesignerForm::OnShownHook = nullptr;
         KXGridDesignerClass = FInstalled;
+        KXDesignerClass = FInstalledBand;
         FGrid.SetDataSource(nullptr);
         SetExceptionHandler(FPrevious);
         EXPECT_EQ(PendingModalAnswers(), 0);
@@ -195,6 +200,7 @@ class GridDesignerFrontDoorTest : public ::testing::Test {
     std::vector<std::string> FErrors;
     TExceptionHandler FPrevious;
     const TClassInfo* FInstalled = nullptr;
+    const TClassInfo* FInstalledBand = nullptr;
 };
 
 // The books' grid layout with a dialog page "Form1" that holds two edit boxes.
@@ -290,4 +296,103 @@ TEST_F(GridDesignerFrontDoorTest, DeleteAndEscOnADialogPageReachTheStoredLayout)
     EXPECT_TRUE(stored == Bytes(expected)) << "the stored layout is not the opened one without Edit2";
 }
 
+// An answer for the preview window: `steps` run in it, then it closes. The window is made modal
+// as its own modal run makes it, so that a designer window open below it does not take its
+// mouse clicks.
+TModalAnswer InPreview(std::function<void(TKXPreviewForm&, TKXReport&)> steps) {
+    return [steps = std::move(steps)](QDialog& window) {
+        window.hide();
+        window.setWindowModality(Qt::ApplicationModal);
+        window.show();
+        QApplication::processEvents();
+        auto* form = dynamic_cast<TKXPreviewForm*>(&window);
+        auto* report = form ? dynamic_cast<TKXReport*>(form->Report) : nullptr;
+        EXPECT_NE(report, nullptr) << "not the preview";
+        if (report) steps(*form, *report);
+        return TModalResult(mrCancel);
+    };
+}
+
+const char* const EditedTitle = "Edited from the preview";
+
+// In the designer opened from a preview: the title cell retyped, then Exit answered Yes.
+void RetypeTitleAndKeep(TKXGridReportDesignerForm& form) {
+    TypeIntoCell(form, 1, 1, EditedTitle);
+    PushModalAnswer([](QDialog&) { return mrYes; });
+    ClickExit(form);
+    EXPECT_FALSE(form.isVisible());
+}
+
+// 预览F7, then the preview's 修改报表: the title retyped in the grid designer and kept with Yes
+// shows in the rebuilt preview. The dialog's preview writes nothing back, also when it was
+// locked: the stored layout stays as it was.
+TEST_F(GridDesignerFrontDoorTest, DesigningFromTheDialogsPreviewRebuildsIt) {
+    FHost.AddGridLayout(BooksKey, 1, LayoutName, Sample);
+    int designers = 0;
+    TKXGridReportDesignerForm::OnShownHook = [&](TKXGridReportDesignerForm& form) {
+        ++designers;
+        Show(form);
+        EXPECT_TRUE(form.DesignFromPreviewMode);
+        RetypeTitleAndKeep(form);
+    };
+    std::vector<std::string> before, after;
+    PushModalAnswer(Drive([&](QDialog& dialog) {
+        PushModalAnswer(InPreview([&](TKXPreviewForm& window, TKXReport& report) {
+            before = PreparedTexts(report);
+            ClickButton(window.Preview()->Button(ptDesign));
+            after = PreparedTexts(report);
+        }));
+        Press(dialog, Qt::Key_F7);
+    }));
+    FHost.PrintForGrid(nullptr, BooksKey, "", &FGrid, nullptr, false);
+    EXPECT_EQ(designers, 1);
+    EXPECT_FALSE(Contains(before, EditedTitle));
+    EXPECT_TRUE(Contains(after, EditedTitle)) << "the preview was not rebuilt with the edit";
+    EXPECT_TRUE(StoredLayout() == Sample);
+}
+
+// 设计F5, F9 in the designer, then the preview's 修改报表: the title retyped in the second
+// designer window and kept with Yes shows in the rebuilt preview; the first window then asks
+// about the changed layout, and Yes stores the edit in the host's database.
+TEST_F(GridDesignerFrontDoorTest, AnEditMadeFromTheDesignersPreviewIsStored) {
+    FHost.AddGridLayout(BooksKey, 1, LayoutName, Sample);
+    std::vector<std::string> after;
+    int designers = 0;
+    bool asked = false;
+    const auto outer = [&](TKXGridReportDesignerForm& form) {
+        PushModalAnswer(InPreview([&](TKXPreviewForm& window, TKXReport& report) {
+            ClickButton(window.Preview()->Button(ptDesign));
+            after = PreparedTexts(report);
+        }));
+        QApplication::setActiveWindow(&form);
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &form, Qt::Key_F9);
+        QApplication::processEvents();
+        ASSERT_NE(form.Grid(), nullptr);
+        EXPECT_EQ(form.Grid()->Cells(1, 1)->GetText(), EditedTitle);
+        PushModalAnswer([&](QDialog&) {
+            asked = true;
+            return mrYes;
+        });
+        ClickExit(form);
+    };
+    TKXGridReportDesignerForm::OnShownHook = [&](TKXGridReportDesignerForm& form) {
+        Show(form);
+        if (designers++ == 0)
+            outer(form);
+        else
+            RetypeTitleAndKeep(form);
+    };
+    PrintForGrid([](QDialog& dialog) {
+        Press(dialog, Qt::Key_F9);
+        Press(dialog, Qt::Key_F5);
+    });
+    EXPECT_EQ(designers, 2);
+    EXPECT_TRUE(Contains(after, EditedTitle)) << "the preview was not rebuilt with the edit";
+    EXPECT_TRUE(asked) << "closing the designer did not ask about the changed layout";
+    TKXGridReport stored;
+    Load(stored, StoredLayout());
+    auto* page = dynamic_cast<TKXGridReportPage*>(stored.Pages().Pages(0));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->Grid().Cells(1, 1)->GetText(), EditedTitle);
+}
 } // namespace
