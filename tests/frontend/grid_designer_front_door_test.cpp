@@ -153,7 +153,8 @@ class GridDesignerFrontDoorTest : public ::testing::Test {
 
     std::string StoredLayout() {
         QSqlQuery stored(FHost.System.Database());
-        if (!stored.exec("SELECT report_data FROM report_print_kx WHERE group_code = 'books'") || !stored.next())
+        if (!stored.exec("SELECT report_data FROM report_print_kx WHERE group_code = 'books'") ||
+            !stored.next())
             return {};
         const QByteArray bytes = stored.value(0).toByteArray();
         return std::string(bytes.constData(), size_t(bytes.size()));
