@@ -934,8 +934,7 @@ bool TKXGridReportDesignerForm::PreviewsKeysOf(QObject* watched) const {
     QWidget* window = widget->window();
     const bool hiddenForm = DialogForm() && KXDialogForm && window == KXDialogForm->Widget();
     if (window != this && (!DialogForm() || window != DialogForm()) && !hiddenForm) return false;
-    return !(Inspector && Inspector->isAncestorOf(widget)) &&
-           !(InsFieldsForm && InsFieldsForm->isAncestorOf(widget));
+    return !(Inspector && Inspector->isAncestorOf(widget)) && !(InsFieldsForm && InsFieldsForm->isAncestorOf(widget));
 }
 
 bool TKXGridReportDesignerForm::eventFilter(QObject* watched, QEvent* event) {
@@ -944,8 +943,8 @@ bool TKXGridReportDesignerForm::eventFilter(QObject* watched, QEvent* event) {
         // A key a control leaves goes on to its parents, the same event each time: it is
         // previewed once, at the first of them.
         auto* widget = static_cast<QWidget*>(watched);
-        const bool passedOn = FPreviewedKey == event && FPreviewedBy && widget != FPreviewedBy &&
-                              widget->isAncestorOf(FPreviewedBy);
+        const bool passedOn =
+            FPreviewedKey == event && FPreviewedBy && widget != FPreviewedBy && widget->isAncestorOf(FPreviewedBy);
         FPreviewedKey = event;
         FPreviewedBy = widget;
         if (passedOn) return TKXCustomDesignerForm::eventFilter(watched, event);
