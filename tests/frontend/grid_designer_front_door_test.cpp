@@ -2,9 +2,7 @@
 // loaded with dlopen) on the books' grid layout stored in the demo host's database, driven with
 // the mouse and keys. The cases end with the layout the dialog stores and the pages its preview
 // shows.
-#include "host_fixture.h"
-
-#include "host/host_data.h"
+#include "books_screen.h"
 
 #include "addins/addins.h"
 #include "addins/dialogctls/dialog_controls.h"
@@ -24,7 +22,6 @@
 #include "output/preview/preview_form.h"
 #include "output/preview/report_windows.h"
 
-#include "platform/db/db_grid.h"
 #include "platform/forms/modal_dialogs.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/message_loop.h"
@@ -33,7 +30,6 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
-#include <QSqlQuery>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -120,20 +116,6 @@ class GridDesignerFrontDoorTest : public ::testing::Test {
         FPrevious = SetExceptionHandler([this](const std::exception& e) { FErrors.push_back(e.what()); });
         ClearModalAnswers();
         FHost.User.Name = KX_ANSI("张三");
-        FData = std::make_unique<HostData>(FDir.filePath("host"));
-        const HostScreen& books = HostScreens().front();
-        FRows.SetConnection(&FData->Business);
-        FRows.SQL().SetText(cp936::FromUtf8(books.Sql));
-        FRows.Open();
-        FSource.SetDataSet(&FRows);
-        FGrid.SetDataSource(&FSource);
-        SetUpScreenColumns(FGrid, books);
-        QSqlQuery stored(FData->System.Database());
-        ASSERT_TRUE(stored.exec("SELECT report_data FROM report_print_kx WHERE group_code = 'books'"));
-        ASSERT_TRUE(stored.next());
-        const QByteArray bytes = stored.value(0).toByteArray();
-        Sample.assign(bytes.constData(), size_t(bytes.size()));
-        LayoutName = cp936::FromUtf8(books.GridLayout);
         // Both designers, as the library registers them when it starts in the host.
         FInstalled = KXGridDesignerClass;
         FInstalledBand = KXDesignerClass;
@@ -144,26 +126,18 @@ class GridDesignerFrontDoorTest : public ::testing::Test {
         TKXGridReportDesignerForm::OnShownHook = nullptr;
         KXGridDesignerClass = FInstalled;
         KXDesignerClass = FInstalledBand;
-        FGrid.SetDataSource(nullptr);
         SetExceptionHandler(FPrevious);
         EXPECT_EQ(PendingModalAnswers(), 0);
         ClearModalAnswers();
         EXPECT_TRUE(FErrors.empty()) << FErrors.front();
     }
 
-    std::string StoredLayout() {
-        QSqlQuery stored(FHost.System.Database());
-        if (!stored.exec("SELECT report_data FROM report_print_kx WHERE group_code = 'books'") ||
-            !stored.next())
-            return {};
-        const QByteArray bytes = stored.value(0).toByteArray();
-        return std::string(bytes.constData(), size_t(bytes.size()));
-    }
+    std::string StoredLayout() { return StoredGridLayout(FHost, BooksKey); }
 
     // The grid print-format dialog on the books; `steps` drive it.
     void PrintForGrid(std::function<void(QDialog&)> steps) {
         PushModalAnswer(Drive(std::move(steps)));
-        FHost.PrintForGrid(nullptr, BooksKey, "", &FGrid, nullptr, false);
+        FHost.PrintForGrid(nullptr, BooksKey, "", &FBooks.Grid, nullptr, false);
     }
     // 编辑F9 and 设计F5 on the stored layout; `steps` run in the designer window at 1280 x 1024
     // once it shows, then its Exit button is clicked (the close question, when the layout
@@ -190,14 +164,10 @@ class GridDesignerFrontDoorTest : public ::testing::Test {
         QApplication::processEvents();
     }
 
-    QTemporaryDir FDir;
     TestHost FHost;
-    std::unique_ptr<HostData> FData;
-    TZNAdoQuery FRows;
-    TDataSource FSource;
-    TDBGrid FGrid;
-    std::string Sample;
-    AnsiString LayoutName;
+    BooksScreen FBooks;
+    const std::string& Sample = FBooks.Sample;
+    const AnsiString& LayoutName = FBooks.LayoutName;
     std::vector<std::string> FErrors;
     TExceptionHandler FPrevious;
     const TClassInfo* FInstalled = nullptr;
@@ -345,7 +315,7 @@ TEST_F(GridDesignerFrontDoorTest, DesigningFromTheDialogsPreviewRebuildsIt) {
         }));
         Press(dialog, Qt::Key_F7);
     }));
-    FHost.PrintForGrid(nullptr, BooksKey, "", &FGrid, nullptr, false);
+    FHost.PrintForGrid(nullptr, BooksKey, "", &FBooks.Grid, nullptr, false);
     EXPECT_EQ(designers, 1);
     EXPECT_FALSE(Contains(before, EditedTitle));
     EXPECT_TRUE(Contains(after, EditedTitle)) << "the preview was not rebuilt with the edit";
