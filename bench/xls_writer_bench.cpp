@@ -4,7 +4,7 @@
 // python and times itself, so the interpreter's start is left out. The runs of the two sides
 // alternate; the case prints the minimum and median of each and the ratio of the medians.
 // Without python3-xlwt the case fails and says so.
-#include "output/workbook/excel_writer.h"
+#include "workbook_rows.h"
 
 #include "platform/rtl/codepage.h"
 
@@ -23,25 +23,10 @@ namespace {
 
 constexpr int Repetitions = 5;
 
-void BuildRows(TvynXLSWorksheet* sheet, int first, int rows) {
-    const AnsiString city = cp936::FromUtf8("城市");
-    for (int row = 0; row < rows; ++row) {
-        const int n = first + row;
-        sheet->Range(0, row, 0, row)->SetValue("Item " + std::to_string(n));
-        sheet->Range(1, row, 1, row)->SetValue(city + std::to_string(n % 977));
-        sheet->Range(2, row, 2, row)->SetValue(n * 3);
-        sheet->Range(3, row, 3, row)->SetValue(n * 0.25);
-    }
-}
-
 double WriteOwn(int rows, const AnsiString& file) {
     QElapsedTimer clock;
     clock.start();
-    TvynXLSWorkbook book;
-    const int half = rows / 2;
-    BuildRows(book.AddSheet(), 0, half);
-    BuildRows(book.AddSheet(), half, half);
-    TvynExcelWriter().Save(book, file);
+    WriteBenchWorkbook(rows, file);
     return clock.nsecsElapsed() / 1e9;
 }
 

@@ -2,9 +2,7 @@
 // dlopen) on the books' sample grid layout that the demo host stores in its database, 编辑F9
 // then 设计F5, and the designer window driven with mouse and keys at 1280 x 1024. Each case ends
 // with the layout the dialog stores, the window's state or the pages the preview shows.
-#include "host_fixture.h"
-
-#include "host/host_data.h"
+#include "books_screen.h"
 
 #include "core/base/resource_manager.h"
 #include "core/engine/startup.h"
@@ -20,7 +18,6 @@
 #include "output/preview/preview_form.h"
 #include "output/preview/report_windows.h"
 
-#include "platform/db/db_grid.h"
 #include "platform/forms/modal_dialogs.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/message_loop.h"
@@ -35,7 +32,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
-#include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -188,27 +184,13 @@ class GridDesignerHostTest : public ::testing::Test {
         FPrevious = SetExceptionHandler([this](const std::exception& e) { FErrors.push_back(e.what()); });
         ClearModalAnswers();
         FHost.User.Name = KX_ANSI("张三");
-        FData = std::make_unique<HostData>(FDir.filePath("host"));
-        const HostScreen& books = HostScreens().front();
-        FRows.SetConnection(&FData->Business);
-        FRows.SQL().SetText(cp936::FromUtf8(books.Sql));
-        FRows.Open();
-        FSource.SetDataSet(&FRows);
-        FGrid.SetDataSource(&FSource);
-        SetUpScreenColumns(FGrid, books);
-        QSqlQuery stored(FData->System.Database());
-        ASSERT_TRUE(stored.exec("SELECT report_data FROM report_print_kx WHERE group_code = 'books'"));
-        ASSERT_TRUE(stored.next());
-        const QByteArray bytes = stored.value(0).toByteArray();
-        Sample.assign(bytes.constData(), size_t(bytes.size()));
-        FHost.AddGridLayout(BooksKey, 1, cp936::FromUtf8(books.GridLayout), Sample);
+        FHost.AddGridLayout(BooksKey, 1, FBooks.LayoutName, Sample);
         FInstalled = KXGridDesignerClass;
         KXRegisterGridDesigner();
     }
     void TearDown() override {
         TKXGridReportDesignerForm::OnShownHook = nullptr;
         KXGridDesignerClass = FInstalled;
-        FGrid.SetDataSource(nullptr);
         SetExceptionHandler(FPrevious);
         EXPECT_EQ(PendingModalAnswers(), 0);
         ClearModalAnswers();
@@ -216,13 +198,7 @@ class GridDesignerHostTest : public ::testing::Test {
     }
 
     // The layout as the dialog stores it now.
-    std::string StoredLayout() {
-        QSqlQuery stored(FHost.System.Database());
-        if (!stored.exec("SELECT report_data FROM report_print_kx WHERE group_code = 'books'") || !stored.next())
-            return {};
-        const QByteArray bytes = stored.value(0).toByteArray();
-        return std::string(bytes.constData(), size_t(bytes.size()));
-    }
+    std::string StoredLayout() { return StoredGridLayout(FHost, BooksKey); }
 
     // 网格打印: the grid print-format dialog on the books, 编辑F9 and 设计F5 on the stored layout;
     // `steps` run in the designer window once it shows, then its Close button is clicked (the
@@ -241,7 +217,7 @@ class GridDesignerHostTest : public ::testing::Test {
             Press(dialog, Qt::Key_F9);
             Press(dialog, Qt::Key_F5);
         }));
-        FHost.PrintForGrid(nullptr, key.c_str(), "", &FGrid, nullptr, false);
+        FHost.PrintForGrid(nullptr, key.c_str(), "", &FBooks.Grid, nullptr, false);
         TKXGridReportDesignerForm::OnShownHook = nullptr;
         return opened;
     }
@@ -249,13 +225,9 @@ class GridDesignerHostTest : public ::testing::Test {
     // layout).
     void KeepChanges() { PushModalAnswer(Answer(mrYes)); }
 
-    QTemporaryDir FDir;
     TestHost FHost;
-    std::unique_ptr<HostData> FData;
-    TZNAdoQuery FRows;
-    TDataSource FSource;
-    TDBGrid FGrid;
-    std::string Sample;
+    BooksScreen FBooks;
+    const std::string& Sample = FBooks.Sample;
     std::vector<std::string> FErrors;
     TExceptionHandler FPrevious;
     const TClassInfo* FInstalled = nullptr;
@@ -473,7 +445,7 @@ TEST_F(GridDesignerHostTest, AFileOfOneDesignerWindowStaysWithIt) {
         Press(dialog, Qt::Key_F2);
         TypeIntoGrid(dialog, 1, 1, "qikan", Qt::Key_F5);
     }));
-    FHost.PrintForGrid(nullptr, "new", "", &FGrid, nullptr, false);
+    FHost.PrintForGrid(nullptr, "new", "", &FBooks.Grid, nullptr, false);
     TKXGridReportDesignerForm::OnShownHook = nullptr;
     ASSERT_EQ(titles.size(), 2u);
     EXPECT_NE(titles[0].find("guancang.rls"), std::string::npos) << titles[0];

@@ -31,6 +31,7 @@
 #include "platform/rtl/number_format.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QCloseEvent>
 #include <QFontDialog>
 #include <QKeyEvent>
@@ -132,7 +133,19 @@ TKXGridReportDesignerForm::TKXGridReportDesignerForm(QWidget* parent) : TKXCusto
     ScriptEditor->setParent(tabs);
     layout->addWidget(ScriptEditor, 1);
     ScriptEditor->hide();
-    setCentralWidget(tabs);
+    // The object palette stands left of the pages; it shows only while a dialog page is current.
+    auto* central = new QWidget(this);
+    auto* row = new QHBoxLayout(central);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    auto* palette = new TKXToolbarComponent(this);
+    palette->setObjectName("ToolbarComponent");
+    palette->setFixedWidth(30);
+    palette->hide();
+    palette->setEnabled(false);
+    row->addWidget(palette);
+    row->addWidget(tabs, 1);
+    setCentralWidget(central);
     connect(PageTabs, &QTabBar::currentChanged, this,
             KXGuarded([this] { TabChange(PageTabs->currentIndex()); }));
     Docks = {new TKXDock(this, Qt::TopToolBarArea, "GridReport_Dock971"),
@@ -437,12 +450,20 @@ void TKXGridReportDesignerForm::SetCurPage(int index) {
     PlacePage(index);
     if (Page && Page->Name().empty()) Page->CreateUniqueName(false);
     report->SetCurrentPage(Page);
+    const bool dialogPage = DialogForm() != nullptr;
+    if (ToolbarComponent) {
+        if (dialogPage) ToolbarComponent->RebuildForPage();
+        ToolbarComponent->setVisible(dialogPage);
+        ToolbarComponent->setEnabled(dialogPage);
+    }
     if (!GridPage()) {
         UnbindGrid();
         if (!WorkSpace) {
             // The work area lives in the dialog page's window, which placing the page made.
-            WorkSpace = new TKXWorkSpace(this);
+            auto* area = new TKXWorkSpace(this);
+            WorkSpace = area;
             if (DialogForm()) WorkSpace->setParent(DialogForm());
+            if (ToolbarComponent) KXConnectPalette(*ToolbarComponent, *area);
             PlacePage(index);
         }
         if (auto* area = dynamic_cast<TKXWorkSpace*>(WorkSpace)) {

@@ -1,0 +1,369 @@
+// The grid designer reached as the host reaches it: the grid print-format dialog (PrintForGrid,
+// loaded with dlopen) on the books' grid layout stored in the demo host's database, driven with
+// the mouse and keys. The cases end with the layout the dialog stores and the pages its preview
+// shows.
+#include "books_screen.h"
+
+#include "addins/addins.h"
+#include "addins/dialogctls/dialog_controls.h"
+#include "core/base/registries.h"
+#include "core/engine/startup.h"
+#include "core/objects/memo_view.h"
+#include "core/storage/end_pages.h"
+#include "designer/band/designer_window.h"
+#include "designer/contract/dialog_design_form.h"
+#include "designer/controls/tab_control.h"
+#include "designer/grid/grid_designer.h"
+#include "designer/workarea/palette.h"
+#include "designer/workarea/work_space.h"
+#include "grid/grid.h"
+#include "grid/grid_report.h"
+#include "output/controls/toolbar_controls.h"
+#include "output/preview/preview_form.h"
+#include "output/preview/report_windows.h"
+
+#include "platform/forms/modal_dialogs.h"
+#include "platform/rtl/codepage.h"
+#include "platform/rtl/message_loop.h"
+#include "platform/rtl/streams.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace kxtest;
+
+namespace {
+
+using Steps = std::function<void(TKXGridReportDesignerForm&)>;
+
+const char* const BooksKey = "books";
+
+std::string Bytes(TKXReport& report) {
+    TMemoryStream stream;
+    report.SaveToStream(stream);
+    return std::string(reinterpret_cast<const char*>(stream.Memory()), size_t(stream.Size()));
+}
+
+void Load(TKXReport& report, const std::string& bytes) {
+    TMemoryStream stream;
+    stream.WriteBuffer(bytes.data(), int64_t(bytes.size()));
+    stream.SetPosition(0);
+    report.LoadFromStream(stream);
+}
+
+// The texts of every object on the report's prepared pages, page by page.
+std::vector<std::string> PreparedTexts(TKXReport& report) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < report.EndPages().Count(); ++i) {
+        TKXEndPage& page = *report.EndPages().Pages(i);
+        page.StreamToObjects(false);
+        for (int j = 0; j < page.DecodedPage()->Count(); ++j) {
+            TKXView* view = page.DecodedPage()->Objects(j);
+            for (int line = 0; line < view->Memo().Count(); ++line)
+                texts.push_back(view->Memo().Strings(line));
+        }
+        page.FreeObjects();
+    }
+    return texts;
+}
+
+bool Contains(const std::vector<std::string>& texts, const std::string& text) {
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+void ClickButton(QToolButton* button) {
+    ASSERT_NE(button, nullptr);
+    QTest::mouseMove(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QApplication::processEvents();
+}
+
+void ClickExit(TKXGridReportDesignerForm& form) {
+    ClickButton(qobject_cast<QToolButton*>(form.ToolbarStandard->widgetForAction(form.Action("Exit"))));
+}
+
+// Types a cell's new text into the cell-edit box after a click on the cell.
+void TypeIntoCell(TKXGridReportDesignerForm& form, int col, int row, const char* text) {
+    TKXGridEx& grid = *form.Grid();
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.GetCellRect(col, row).center());
+    form.CellTextEdit->selectAll();
+    QTest::keyClicks(form.CellTextEdit, QString::fromUtf8(text));
+    QTest::keyClick(form.CellTextEdit, Qt::Key_Return);
+    QApplication::processEvents();
+}
+
+bool AddInsRegistered() {
+    for (int i = 0; i < KXAddInObjectCount(); ++i)
+        if (KXGetAddInObjectInfo(i).ClassRef == &TKXEditControl::StaticClassInfo()) return true;
+    return false;
+}
+
+class GridDesignerFrontDoorTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        KXClassStartup();
+        // The library registers the add-ins when it starts in the host; a process whose engine
+        // was started by another suite has none yet.
+        if (!AddInsRegistered()) KXRegisterAddIns();
+        KXInstallReportWindows();
+    }
+    void SetUp() override {
+        FPrevious = SetExceptionHandler([this](const std::exception& e) { FErrors.push_back(e.what()); });
+        ClearModalAnswers();
+        FHost.User.Name = KX_ANSI("张三");
+        // Both designers, as the library registers them when it starts in the host.
+        FInstalled = KXGridDesignerClass;
+        FInstalledBand = KXDesignerClass;
+        KXRegisterBandDesigner();
+        KXRegisterGridDesigner();
+    }
+    void TearDown() override {
+        TKXGridReportDesignerForm::OnShownHook = nullptr;
+        KXGridDesignerClass = FInstalled;
+        KXDesignerClass = FInstalledBand;
+        SetExceptionHandler(FPrevious);
+        EXPECT_EQ(PendingModalAnswers(), 0);
+        ClearModalAnswers();
+        EXPECT_TRUE(FErrors.empty()) << FErrors.front();
+    }
+
+    std::string StoredLayout() { return StoredGridLayout(FHost, BooksKey); }
+
+    // The grid print-format dialog on the books; `steps` drive it.
+    void PrintForGrid(std::function<void(QDialog&)> steps) {
+        PushModalAnswer(Drive(std::move(steps)));
+        FHost.PrintForGrid(nullptr, BooksKey, "", &FBooks.Grid, nullptr, false);
+    }
+    // 编辑F9 and 设计F5 on the stored layout; `steps` run in the designer window at 1280 x 1024
+    // once it shows, then its Exit button is clicked (the close question, when the layout
+    // changed, takes the answers pushed before). Answers whether the window opened.
+    bool Design(const Steps& steps) {
+        bool opened = false;
+        TKXGridReportDesignerForm::OnShownHook = [&](TKXGridReportDesignerForm& form) {
+            opened = true;
+            Show(form);
+            steps(form);
+            if (form.isVisible()) ClickExit(form);
+        };
+        PrintForGrid([](QDialog& dialog) {
+            Press(dialog, Qt::Key_F9);
+            Press(dialog, Qt::Key_F5);
+        });
+        TKXGridReportDesignerForm::OnShownHook = nullptr;
+        return opened;
+    }
+    static void Show(TKXGridReportDesignerForm& form) {
+        form.setWindowState(Qt::WindowNoState);
+        form.setGeometry(0, 0, 1280, 1024);
+        QApplication::setActiveWindow(&form);
+        QApplication::processEvents();
+    }
+
+    TestHost FHost;
+    BooksScreen FBooks;
+    const std::string& Sample = FBooks.Sample;
+    const AnsiString& LayoutName = FBooks.LayoutName;
+    std::vector<std::string> FErrors;
+    TExceptionHandler FPrevious;
+    const TClassInfo* FInstalled = nullptr;
+    const TClassInfo* FInstalledBand = nullptr;
+};
+
+// The books' grid layout with a dialog page "Form1" that holds two edit boxes.
+std::string WithDialogPage(const std::string& sample) {
+    TKXGridReport report;
+    Load(report, sample);
+    report.Pages().AddDialogPage();
+    TKXCustomPage& dialog = *report.Pages().Pages(report.Pages().Count() - 1);
+    dialog.SetName("Form1");
+    for (const auto& [name, top] : {std::pair{"Edit1", 30}, std::pair{"Edit2", 90}}) {
+        auto* edit = new TKXEditControl();
+        edit->SetParentPage(&dialog);
+        edit->SetName(name);
+        edit->SetspBounds(40, top, 120, 24);
+    }
+    return Bytes(report);
+}
+
+// On the dialog page of the stored layout: Esc puts a chosen palette tool down (a click then
+// inserts nothing) and drops a selection (Delete then deletes nothing); Delete removes the
+// control just inserted and the clicked edit box. The stored layout is the opened one without
+// that edit box.
+TEST_F(GridDesignerFrontDoorTest, DeleteAndEscOnADialogPageReachTheStoredLayout) {
+    FHost.AddGridLayout(BooksKey, 1, LayoutName, WithDialogPage(Sample));
+    ASSERT_TRUE(Design([](TKXGridReportDesignerForm&) {}));
+    const std::string opened = StoredLayout(); // the layout as the designer keeps it
+    ASSERT_TRUE(Design([&](TKXGridReportDesignerForm& form) {
+        const int tab = form.PageTabs->count() - 1;
+        QTest::mouseClick(form.PageTabs, Qt::LeftButton, {}, form.PageTabs->tabRect(tab).center());
+        QApplication::processEvents();
+        ASSERT_NE(form.DialogForm(), nullptr);
+        TKXCustomPage& page = *form.Report->Pages().Pages(tab - 1);
+        auto* area = form.DialogForm()->findChild<TKXWorkSpace*>();
+        ASSERT_NE(area, nullptr);
+        ASSERT_EQ(page.Count(), 2);
+        const auto click = [&](QPoint at) {
+            QTest::mouseMove(area, at);
+            QTest::mouseClick(area, Qt::LeftButton, {}, at);
+            QApplication::processEvents();
+        };
+        const auto clickEdit = [&](int index) {
+            TKXView& edit = *page.Objects(index);
+            click({edit.GetZoomedCoord(kxciLeft) + 10, edit.GetZoomedCoord(kxciTop) + 8});
+        };
+        const auto press = [&](Qt::Key key) {
+            QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : form.DialogForm();
+            QTest::keyClick(target, key);
+            QApplication::processEvents();
+        };
+        // A tool of the palette, then Esc: the selection tool is down again.
+        ASSERT_NE(form.ToolbarComponent, nullptr) << "no palette on the dialog page";
+        TKXToolbarComponent& palette = *form.ToolbarComponent;
+        ASSERT_TRUE(palette.isVisible());
+        ASSERT_GT(palette.Buttons().size(), 3u);
+        ClickButton(palette.Buttons()[3]);
+        EXPECT_NE(palette.ChosenKind, kxpkNone);
+        press(Qt::Key_Escape);
+        EXPECT_EQ(palette.ChosenKind, kxpkNone);
+        EXPECT_TRUE(palette.SelectButton->isChecked());
+        click({300, 200});
+        EXPECT_EQ(page.Count(), 2) << "a click after Esc inserted an object";
+        // With the tool kept, the click inserts a control, which Delete takes away again.
+        ClickButton(palette.Buttons()[3]);
+        click({300, 200});
+        ASSERT_EQ(page.Count(), 3);
+        press(Qt::Key_Delete);
+        ASSERT_EQ(page.Count(), 2);
+        // Esc drops the selection; Delete then has nothing to delete.
+        clickEdit(0);
+        ASSERT_EQ(form.SelNum, 1);
+        press(Qt::Key_Escape);
+        EXPECT_EQ(form.SelNum, 0);
+        press(Qt::Key_Delete);
+        EXPECT_EQ(page.Count(), 2);
+        clickEdit(1);
+        ASSERT_EQ(form.SelNum, 1);
+        press(Qt::Key_Delete);
+        ASSERT_EQ(page.Count(), 1);
+        PushModalAnswer([](QDialog&) { return mrYes; });
+    }));
+    TKXGridReport expected;
+    Load(expected, opened);
+    TKXCustomPage& dialog = *expected.Pages().Pages(expected.Pages().Count() - 1);
+    dialog.Delete(dialog.FindObjectIndex("Edit2"));
+    const std::string stored = StoredLayout();
+    TKXGridReport saved;
+    Load(saved, stored);
+    TKXCustomPage& savedDialog = *saved.Pages().Pages(saved.Pages().Count() - 1);
+    ASSERT_EQ(savedDialog.Count(), 1);
+    EXPECT_EQ(savedDialog.Objects(0)->Name(), "Edit1");
+    // A changed layout keeps the script page's text, which shows the empty script's frame.
+    expected.SetScript(saved.Script());
+    EXPECT_TRUE(stored == Bytes(expected)) << "the stored layout is not the opened one without Edit2";
+}
+
+// An answer for the preview window: `steps` run in it, then it closes. The window is made modal
+// as its own modal run makes it, so that a designer window open below it does not take its
+// mouse clicks.
+TModalAnswer InPreview(std::function<void(TKXPreviewForm&, TKXReport&)> steps) {
+    return [steps = std::move(steps)](QDialog& window) {
+        window.hide();
+        window.setWindowModality(Qt::ApplicationModal);
+        window.show();
+        QApplication::processEvents();
+        auto* form = dynamic_cast<TKXPreviewForm*>(&window);
+        auto* report = form ? dynamic_cast<TKXReport*>(form->Report) : nullptr;
+        EXPECT_NE(report, nullptr) << "not the preview";
+        if (report) steps(*form, *report);
+        return TModalResult(mrCancel);
+    };
+}
+
+const char* const EditedTitle = "Edited from the preview";
+
+// In the designer opened from a preview: the title cell retyped, then Exit answered Yes.
+void RetypeTitleAndKeep(TKXGridReportDesignerForm& form) {
+    TypeIntoCell(form, 1, 1, EditedTitle);
+    PushModalAnswer([](QDialog&) { return mrYes; });
+    ClickExit(form);
+    EXPECT_FALSE(form.isVisible());
+}
+
+// 预览F7, then the preview's 修改报表: the title retyped in the grid designer and kept with Yes
+// shows in the rebuilt preview. The dialog's preview writes nothing back, also when it was
+// locked: the stored layout stays as it was.
+TEST_F(GridDesignerFrontDoorTest, DesigningFromTheDialogsPreviewRebuildsIt) {
+    FHost.AddGridLayout(BooksKey, 1, LayoutName, Sample);
+    int designers = 0;
+    TKXGridReportDesignerForm::OnShownHook = [&](TKXGridReportDesignerForm& form) {
+        ++designers;
+        Show(form);
+        EXPECT_TRUE(form.DesignFromPreviewMode);
+        RetypeTitleAndKeep(form);
+    };
+    std::vector<std::string> before, after;
+    PushModalAnswer(Drive([&](QDialog& dialog) {
+        PushModalAnswer(InPreview([&](TKXPreviewForm& window, TKXReport& report) {
+            before = PreparedTexts(report);
+            ClickButton(window.Preview()->Button(ptDesign));
+            after = PreparedTexts(report);
+        }));
+        Press(dialog, Qt::Key_F7);
+    }));
+    FHost.PrintForGrid(nullptr, BooksKey, "", &FBooks.Grid, nullptr, false);
+    EXPECT_EQ(designers, 1);
+    EXPECT_FALSE(Contains(before, EditedTitle));
+    EXPECT_TRUE(Contains(after, EditedTitle)) << "the preview was not rebuilt with the edit";
+    EXPECT_TRUE(StoredLayout() == Sample);
+}
+
+// 设计F5, F9 in the designer, then the preview's 修改报表: the title retyped in the second
+// designer window and kept with Yes shows in the rebuilt preview; the first window then asks
+// about the changed layout, and Yes stores the edit in the host's database.
+TEST_F(GridDesignerFrontDoorTest, AnEditMadeFromTheDesignersPreviewIsStored) {
+    FHost.AddGridLayout(BooksKey, 1, LayoutName, Sample);
+    std::vector<std::string> after;
+    int designers = 0;
+    bool asked = false;
+    const auto outer = [&](TKXGridReportDesignerForm& form) {
+        PushModalAnswer(InPreview([&](TKXPreviewForm& window, TKXReport& report) {
+            ClickButton(window.Preview()->Button(ptDesign));
+            after = PreparedTexts(report);
+        }));
+        QApplication::setActiveWindow(&form);
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &form, Qt::Key_F9);
+        QApplication::processEvents();
+        ASSERT_NE(form.Grid(), nullptr);
+        EXPECT_EQ(form.Grid()->Cells(1, 1)->GetText(), EditedTitle);
+        PushModalAnswer([&](QDialog&) {
+            asked = true;
+            return mrYes;
+        });
+        ClickExit(form);
+    };
+    TKXGridReportDesignerForm::OnShownHook = [&](TKXGridReportDesignerForm& form) {
+        Show(form);
+        if (designers++ == 0)
+            outer(form);
+        else
+            RetypeTitleAndKeep(form);
+    };
+    PrintForGrid([](QDialog& dialog) {
+        Press(dialog, Qt::Key_F9);
+        Press(dialog, Qt::Key_F5);
+    });
+    EXPECT_EQ(designers, 2);
+    EXPECT_TRUE(Contains(after, EditedTitle)) << "the preview was not rebuilt with the edit";
+    EXPECT_TRUE(asked) << "closing the designer did not ask about the changed layout";
+    TKXGridReport stored;
+    Load(stored, StoredLayout());
+    auto* page = dynamic_cast<TKXGridReportPage*>(stored.Pages().Pages(0));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->Grid().Cells(1, 1)->GetText(), EditedTitle);
+}
+} // namespace
