@@ -1,9 +1,9 @@
 #pragma once
 // Holds back the painting of a widget that long work changes many times a second (a progress
 // line, a bar, a status panel): the widget keeps every change, but it paints at most once per
-// interval (Interval unless the widget asks for a longer one: a scroll bar that only shows how
-// much there is, costly to paint); changes held back paint when the interval is over, as soon
-// as events are handled.
+// interval (Interval, or longer for a widget that is costly to paint and shows little that
+// people follow closely); changes held back paint when the interval is over, as soon as events
+// are handled.
 #include <QElapsedTimer>
 #include <QTimer>
 
