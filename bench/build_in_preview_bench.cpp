@@ -6,13 +6,8 @@
 // - page 1 on screen in the preview window for B1 in two passes (its "page N of M" needs the
 //   first pass's count) against the same layout in one pass.
 // Each case prints the minimum and median of both sides and the ratio of the medians.
-#include "core/engine/startup.h"
-#include "core/report/report.h"
 #include "gui_bench_main.h"
-#include "layout_builders.h"
-#include "output/preview/preview_form.h"
-#include "output/preview/preview_view.h"
-#include "output/preview/report_windows.h"
+#include "preview_window_setup.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -25,46 +20,6 @@
 namespace {
 
 constexpr int Repetitions = 5;
-
-// B1 over an open data source, with its preview window opened modeless, as a host's does.
-class GroupedReport {
-  public:
-    explicit GroupedReport(int rows) : FItems(rows) {
-        KXClassStartup();
-        KXInstallReportWindows();
-        Report.Datasets.push_back(&FItems.Connection.Source);
-        Report.SetModalPreview(false);
-        BuildGroupedList(Report);
-    }
-    ~GroupedReport() { Report.EndPages().Clear(); }
-
-  private:
-    ItemsSource FItems;
-
-  public:
-    TKXReport Report;
-};
-
-// The report's open preview window.
-TKXPreviewForm* PreviewFormOf(TKXReport& report) {
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        auto* form = dynamic_cast<TKXPreviewForm*>(window);
-        if (form && form->Report == &report && form->isVisible()) return form;
-    }
-    return nullptr;
-}
-
-bool PageOnePainted(TKXReport& report) {
-    TKXPreviewForm* form = PreviewFormOf(report);
-    if (!form) return false;
-    const std::vector<int>& visible = form->Preview()->DrawPanel()->VisiblePages;
-    return std::find(visible.begin(), visible.end(), 0) != visible.end();
-}
-
-void ClosePreview(TKXReport& report) {
-    if (TKXPreviewForm* form = PreviewFormOf(report)) form->close();
-    QCoreApplication::processEvents();
-}
 
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -93,8 +48,7 @@ void CompareSides(benchmark::State& state, const char* a, const std::function<do
 double BuildInPreview(TKXReport& report, benchmark::State& state, int& pages) {
     QElapsedTimer clock;
     clock.start();
-    report.ShowReport();
-    if (TKXPreviewForm* form = PreviewFormOf(report)) form->resize(1000, 800);
+    ShowInPreview(report);
     while (report.Building() || (report.EndPages().Count() == 0 && report.WorkingPreview))
         QCoreApplication::processEvents();
     const double seconds = clock.nsecsElapsed() / 1e9;
@@ -115,7 +69,7 @@ double BuildAlone(TKXReport& report, int& pages) {
 }
 
 void BM_B1InPreviewAgainstAlone(benchmark::State& state) {
-    GroupedReport b1(int(state.range(0)));
+    PreviewedItemsReport b1(int(state.range(0)), BuildGroupedList);
     TKXReport& report = b1.Report;
     report.OnShowError = [&state](const AnsiString& text) { state.SkipWithError(text.c_str()); };
     int previewPages = 0, alonePages = 0;
@@ -138,8 +92,7 @@ double FirstPageInPreview(TKXReport& report, benchmark::State& state) {
         report.Terminated = true;
     };
     clock.start();
-    report.ShowReport();
-    if (TKXPreviewForm* form = PreviewFormOf(report)) form->resize(1000, 800);
+    ShowInPreview(report);
     while (report.Building() || (firstPage < 0 && report.WorkingPreview))
         QCoreApplication::processEvents();
     report.OnProgress = nullptr;
@@ -149,7 +102,7 @@ double FirstPageInPreview(TKXReport& report, benchmark::State& state) {
 }
 
 void BM_B1FirstPageTwoPassesAgainstOne(benchmark::State& state) {
-    GroupedReport b1(int(state.range(0)));
+    PreviewedItemsReport b1(int(state.range(0)), BuildGroupedList);
     TKXReport& report = b1.Report;
     CompareSides(
         state, "two_passes",
@@ -168,7 +121,7 @@ BENCHMARK(BM_B1FirstPageTwoPassesAgainstOne)->Arg(100000)->Unit(benchmark::kMill
 // PrepareReport of B1 without windows, in one or two passes: under callgrind the difference of
 // the two is what the first pass costs.
 void BM_B1Prepare(benchmark::State& state) {
-    GroupedReport b1(int(state.range(0)));
+    PreviewedItemsReport b1(int(state.range(0)), BuildGroupedList);
     TKXReport& report = b1.Report;
     report.DoublePass = state.range(1) == 2;
     report.ShowProgress = false;

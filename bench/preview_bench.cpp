@@ -5,22 +5,11 @@
 // with TKXReport::ShowReport, as a host does: a 100,000-row list in one pass, and B1 (two passes)
 // at 10,000 and 100,000 rows.
 #include "../tests/component/KXReport/output/preview_doubles.h"
-#include "core/engine/startup.h"
-#include "core/datasource/dataset.h"
-#include "core/pages/band_view.h"
-#include "core/report/report.h"
-#include "layout_builders.h"
-#include "output/preview/preview_form.h"
-#include "output/preview/preview_view.h"
-#include "output/preview/report_windows.h"
-#include "platform/db/ado.h"
-#include "platform/rtl/codepage.h"
-
 #include "gui_bench_main.h"
+#include "preview_window_setup.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -98,70 +87,32 @@ BENCHMARK(BM_ScrollStep)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterat
 constexpr int SqlRows = 100000;
 constexpr int RowsPerPage = 40;
 
-// The items of an SQLite file of `rows` rows shown in a preview window: listed one row a memo,
-// 40 rows to an A4 page, in one pass; or B1, the grouped list in two passes.
-class ItemsReport {
-  public:
-    ItemsReport(int rows, bool grouped) : FItems(rows) {
-        KXClassStartup();
-        KXInstallReportWindows();
-        Report.Datasets.push_back(&FItems.Connection.Source);
-        Report.SetModalPreview(false);
-        if (grouped)
-            BuildGroupedList(Report);
-        else
-            BuildList();
-    }
-
-  private:
-    void BuildList() {
-        TKXReportPage& page = *Report.Pages().AddReportPage();
-        page.SetName("Page1");
-        const int32_t height = page.PageHeight > 0 ? page.PageHeight * 100 : 297000;
-        const int32_t usable = height - page.MarginTop - page.MarginBottom;
-        auto* data = AddBand<TKXBandMasterData>(page, "Data", 0);
-        data->SetDataSetName("Items");
-        data->mmHeight = usable / RowsPerPage;
-        AddMemo(page, 0, 0, "[Items.name] [Items.part] [Items.amount] [Items.note]")->mmWidth = 150000;
-    }
-
-    ItemsSource FItems;
-
-  public:
-    TKXReport Report;
-};
-
-// One report for each kind and size, living to the end of the program with its windows.
-ItemsReport& SharedItemsReport(int rows = SqlRows, bool grouped = false) {
-    static std::map<std::pair<int, bool>, ItemsReport*> reports;
-    ItemsReport*& report = reports[{rows, grouped}];
-    if (!report) report = new ItemsReport(rows, grouped);
-    return *report;
+// The items listed one row a memo, 40 rows to an A4 page, in one pass.
+void BuildList(TKXReport& report) {
+    TKXReportPage& page = *report.Pages().AddReportPage();
+    page.SetName("Page1");
+    const int32_t height = page.PageHeight > 0 ? page.PageHeight * 100 : 297000;
+    const int32_t usable = height - page.MarginTop - page.MarginBottom;
+    auto* data = AddBand<TKXBandMasterData>(page, "Data", 0);
+    data->SetDataSetName("Items");
+    data->mmHeight = usable / RowsPerPage;
+    AddMemo(page, 0, 0, "[Items.name] [Items.part] [Items.amount] [Items.note]")->mmWidth = 150000;
 }
 
-// The report's open preview window. The report names it only while a build works for it: a build
-// that the window's timer started before ShowReport returned (the window took longer to open
-// than the timer's interval, as on a busy machine) has ended, and let go of it, by then.
-TKXPreviewForm* PreviewFormOf(TKXReport& report) {
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        auto* form = dynamic_cast<TKXPreviewForm*>(window);
-        if (form && form->Report == &report && form->isVisible()) return form;
-    }
-    return nullptr;
-}
-
-bool PageOnePainted(TKXReport& report) {
-    TKXPreviewForm* form = PreviewFormOf(report);
-    if (!form) return false;
-    const std::vector<int>& visible = form->Preview()->DrawPanel()->VisiblePages;
-    return std::find(visible.begin(), visible.end(), 0) != visible.end();
+// One report for each kind and size, living to the end of the program with its windows: the
+// list, or B1 (the grouped list in two passes).
+TKXReport& SharedItemsReport(int rows = SqlRows, bool grouped = false) {
+    static std::map<std::pair<int, bool>, PreviewedItemsReport*> reports;
+    PreviewedItemsReport*& report = reports[{rows, grouped}];
+    if (!report) report = new PreviewedItemsReport(rows, grouped ? BuildGroupedList : BuildList);
+    return report->Report;
 }
 
 // From the ShowReport call to page 1 on screen, while the remaining pages are still to come;
 // the build is then cancelled, as a user closing the window would. The arguments: the rows,
 // and 1 for B1 (two passes: page 1 shows once the first pass has counted the pages).
 void BM_ShowReportFirstPageFromSQLite(benchmark::State& state) {
-    TKXReport& report = SharedItemsReport(int(state.range(0)), state.range(1) != 0).Report;
+    TKXReport& report = SharedItemsReport(int(state.range(0)), state.range(1) != 0);
     for (auto _ : state) {
         QElapsedTimer clock;
         qint64 firstPage = -1;
@@ -173,9 +124,7 @@ void BM_ShowReportFirstPageFromSQLite(benchmark::State& state) {
             report.Terminated = true;
         };
         clock.start();
-        report.ShowReport();
-        TKXPreviewForm* form = PreviewFormOf(report);
-        if (form) form->resize(1000, 800);
+        TKXPreviewForm* form = ShowInPreview(report);
         while (report.Building() || (firstPage < 0 && report.WorkingPreview))
             QCoreApplication::processEvents();
         if (firstPage < 0) {
@@ -202,16 +151,14 @@ BENCHMARK(BM_ShowReportFirstPageFromSQLite)
 // The whole report built in the preview window, then scrolled through: page by page (300
 // pixels a step) over its first 200 pages, and jumps to 200 pages spread over all of it.
 void BM_ScrollBuiltReportFromSQLite(benchmark::State& state) {
-    TKXReport& report = SharedItemsReport().Report;
+    TKXReport& report = SharedItemsReport();
     QElapsedTimer build;
     build.start();
-    report.ShowReport();
-    TKXPreviewForm* form = PreviewFormOf(report);
+    TKXPreviewForm* form = ShowInPreview(report);
     if (!form) {
         state.SkipWithError("no preview window");
         return;
     }
-    form->resize(1000, 800);
     QCoreApplication::processEvents();
     while (report.Building() || report.EndPages().Count() == 0)
         QCoreApplication::processEvents();

@@ -2,17 +2,17 @@
 
 #include <QWidget>
 
-TKXPaintPacer::TKXPaintPacer(QWidget& widget) : FWidget(widget) {
+TKXPaintPacer::TKXPaintPacer(QWidget& widget, int interval) : FWidget(widget), FInterval(interval) {
     FTimer.setSingleShot(true);
     QObject::connect(&FTimer, &QTimer::timeout, &widget, [this] { PaintHeldBack(); });
 }
 
 void TKXPaintPacer::BeforeChange() {
-    if (!FLetThrough.isValid() || FLetThrough.elapsed() >= Interval) {
+    if (!FLetThrough.isValid() || FLetThrough.elapsed() >= FInterval) {
         LetThrough();
     } else if (FWidget.updatesEnabled()) {
         FWidget.setUpdatesEnabled(false);
-        FTimer.start(int(Interval - FLetThrough.elapsed()));
+        FTimer.start(int(FInterval - FLetThrough.elapsed()));
     }
 }
 

@@ -358,13 +358,14 @@ TKXVirtualPreview::TKXVirtualPreview(QWidget* parent) : TKXCustomPreview(parent)
     FStatusBar = new QStatusBar(this);
     const int widths[3] = {140, 260, 100};
     for (int i = 0; i < 3; ++i) {
+        // A panel of fixed size takes a new text without laying out the bar again: a build
+        // writes panel 0 after every page.
         FStatusPanels[i] = new QLabel(FStatusBar);
-        FStatusPanels[i]->setFixedWidth(widths[i]);
+        FStatusPanels[i]->setFixedSize(widths[i], FStatusPanels[i]->fontMetrics().height());
         FStatusBar->addWidget(FStatusPanels[i]);
     }
     FStatusPacer = std::make_unique<TKXPaintPacer>(*FStatusBar);
-    FVertBarPacer = std::make_unique<TKXPaintPacer>(*FScrollBox->verticalScrollBar());
-    FHorzBarPacer = std::make_unique<TKXPaintPacer>(*FScrollBox->horizontalScrollBar());
+    FVertBarPacer = std::make_unique<TKXPaintPacer>(*FScrollBox->verticalScrollBar(), BuildBarInterval);
     outer->addWidget(FStatusBar);
 }
 
@@ -490,9 +491,10 @@ void TKXVirtualPreview::BuildProgress(TKXCustomReport*, int) {
     const int prepared = FPreviewReport->EndPages().Count();
     const bool firstPass = FPreviewReport->InFirstPass();
     PageCount = firstPass ? 0 : prepared;
-    // Each new page changes the scroll bars' range: they paint at the pace people see.
-    FVertBarPacer->BeforeChange();
-    FHorzBarPacer->BeforeChange();
+    // Each page changes the status and the vertical bar's range. The status paints at the pace
+    // people read; the bar, costly to paint and showing little more than the status does, more
+    // slowly. The horizontal bar changes only with a page wider than the others.
+    if (!firstPass) FVertBarPacer->BeforeChange();
     Layout(true);
     if (PageCount == 1) FDrawPanel->repaint();
     FStatusPacer->BeforeChange();
@@ -506,7 +508,6 @@ void TKXVirtualPreview::BuildFinished(TKXCustomReport*) {
     Building = false;
     FStatusPacer->LetThrough();
     FVertBarPacer->LetThrough();
-    FHorzBarPacer->LetThrough();
     if (!FPreviewReport) return;
     PageCount = FPreviewReport->EndPages().Count();
     RefreshToolbar();

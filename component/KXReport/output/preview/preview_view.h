@@ -134,6 +134,9 @@ class TKXVirtualPreview : public TKXCustomPreview {
     // Called after Connect, BuildStarted and BuildFinished; the windowed preview fills it in.
     virtual void RefreshToolbar() {}
 
+    // How often the vertical bar paints while a build adds pages, in milliseconds.
+    static constexpr int BuildBarInterval = 250;
+
     // --- state ---
     int CurrentPage = 0; // 1-based
     int OffsetX = 0, OffsetY = 0;
@@ -192,8 +195,8 @@ class TKXVirtualPreview : public TKXCustomPreview {
     TKXDrawPanel* FDrawPanel = nullptr;
     QStatusBar* FStatusBar = nullptr;
     QLabel* FStatusPanels[3] = {};
-    std::unique_ptr<TKXPaintPacer> FStatusPacer;                 // a build reports every page there
-    std::unique_ptr<TKXPaintPacer> FVertBarPacer, FHorzBarPacer; // and grows their range
+    std::unique_ptr<TKXPaintPacer> FStatusPacer;  // a build reports every page there
+    std::unique_ptr<TKXPaintPacer> FVertBarPacer; // and grows its range
     QWidget* FTopRuler = nullptr;
     QWidget* FLeftRuler = nullptr;
     TKXDesignerRuler* FHorzRuler = nullptr;

@@ -6,8 +6,11 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTest>
 #include <QTreeWidget>
@@ -217,6 +220,53 @@ TEST(PreviewBuild, PagesLaidOutOneByOneSitWhereAWholeLayoutPutsThem) {
             EXPECT_EQ(shown.Rect(i), built[size_t(i)]) << "page " << i + 1;
         shown.view.BuildFinished(&shown.report);
     }
+}
+
+// Counts a widget's paints and layout requests, and keeps what the last paint showed.
+struct Paints : QObject {
+    Paints(QWidget* widget, std::function<QString()> shown) : Shown(std::move(shown)) {
+        widget->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++Count, LastShown = Shown();
+        if (event->type() == QEvent::LayoutRequest) ++Layouts;
+        return false;
+    }
+    std::function<QString()> Shown;
+    int Count = 0, Layouts = 0;
+    QString LastShown;
+};
+
+// A build as fast as pages can be made: the status and the vertical bar take every page, but
+// paint at their pace (the held-back paint may come with the update that letting painting
+// through schedules, so two an interval), the status bar is never laid out again, and once the
+// build is over both show its end.
+TEST(PreviewBuild, StatusAndBarPaintAtTheirPaceAndShowTheEnd) {
+    PreviewReport report;
+    TKXVirtualPreview view;
+    view.resize(900, 700);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    view.Connect(&report);
+    QCoreApplication::processEvents();
+    QLabel* panel = view.StatusBar()->findChildren<QLabel*>().front();
+    QScrollBar* bar = view.ScrollBox()->verticalScrollBar();
+    Paints status(panel, [&] { return panel->text(); });
+    Paints bars(bar, [&] { return QString::number(bar->maximum()); });
+    Paints statusBar(view.StatusBar(), [] { return QString(); });
+    FakeBuild build(report, view, 150, 0);
+    QElapsedTimer clock;
+    clock.start();
+    build.Start();
+    QTRY_VERIFY_WITH_TIMEOUT(build.Finished(), 60000);
+    const qint64 elapsed = clock.elapsed();
+    EXPECT_LE(status.Count, 2 * (1 + elapsed / TKXPaintPacer::Interval)) << elapsed << " ms";
+    EXPECT_LE(bars.Count, 2 * (1 + elapsed / TKXVirtualPreview::BuildBarInterval)) << elapsed << " ms";
+    EXPECT_EQ(statusBar.Layouts, 0);
+    QTest::qWait(2 * TKXPaintPacer::Interval);
+    EXPECT_EQ(status.LastShown, QString::fromUtf8("页 1/150"));
+    EXPECT_EQ(bars.LastShown, QString::number(bar->maximum()));
+    EXPECT_GT(bar->maximum(), 149 * 1123);
 }
 
 TEST(PreviewBuild, FirstPassOfTwoShowsTheCountAndLaysOutNothing) {
