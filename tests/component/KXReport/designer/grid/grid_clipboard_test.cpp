@@ -89,6 +89,55 @@ TEST_F(GridClipboardTest, CellsCopiedInOneWindowArePastedInAnother) {
     QApplication::setActiveWindow(Form.get());
 }
 
+// The report as it is saved.
+std::string Saved(TKXReport& report) {
+    TMemoryStream stream;
+    report.SaveToStream(stream);
+    return std::string(reinterpret_cast<const char*>(stream.Memory()), size_t(stream.Size()));
+}
+
+// A paste into a grid of 2,000 rows, over a merged range inside the grid and over its last row
+// and column (the grid grows, and its last row is tied to a band): Undo gives back the saved
+// report byte for byte, Redo the pasted one, and a second Undo the first again.
+TEST_F(GridClipboardTest, UndoOfAPasteIntoALargeGridGivesItBackExactlyAndRedoPastesAgain) {
+    Close();
+    TKXGridEx& large = dynamic_cast<TKXGridReportPage&>(*Report->Pages().Pages(0)).Grid();
+    large.SetColCount(9);
+    large.SetRowCount(2001);
+    for (int row = 1; row < 2001; ++row)
+        for (int col = 1; col < 9; ++col)
+            large.Cells(col, row)->SetText("R" + std::to_string(row) + "C" + std::to_string(col));
+    large.MergeCell(5, 1000, 6, 1000);
+    Open();
+    CopyBlock();
+    Grid().SetSelection({1, 2000, 8, 2000});
+    PushModalAnswer(CancelDialog()); // the new band's data source dialog
+    Action("Band6")->trigger();
+    ASSERT_NE(Form->GridPage()->GetRowBandView(2000), nullptr);
+    struct Case {
+        const char* What;
+        int Col, Row;
+    };
+    for (const Case& c :
+         {Case{"over a merged range", 5, 1000}, Case{"over the last row and column", 8, 2000}}) {
+        SCOPED_TRACE(c.What);
+        Grid().SetSelection({c.Col, c.Row, c.Col, c.Row});
+        const std::string before = Saved(*Report);
+        Key(Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(Grid().Cells(c.Col, c.Row)->GetText(), "left");
+        const std::string pasted = Saved(*Report);
+        ASSERT_NE(pasted, before);
+        Key(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_TRUE(Saved(*Report) == before) << "Undo did not give the grid back";
+        EXPECT_TRUE(Grid().CheckRanges());
+        Key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_TRUE(Saved(*Report) == pasted) << "Redo did not paste again";
+        Key(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_TRUE(Saved(*Report) == before) << "a second Undo did not give the grid back";
+        EXPECT_NE(Form->GridPage()->GetRowBandView(2000), nullptr);
+    }
+}
+
 // A block announcing more cells than its records hold, or more than a paste may make, raises a
 // read error; the grid and the history stay as they were.
 TEST_F(GridClipboardTest, ABlockThatAnnouncesTooMuchIsRefusedWhole) {
