@@ -46,6 +46,17 @@ QByteArray Announcing(QByteArray block, int32_t dw, int32_t dh) {
     return block;
 }
 
+// Every owner cell's object has a name no other one has.
+void ExpectNamesOnce(TKXGridEx& grid) {
+    std::set<AnsiString> names;
+    for (int r = 1; r < grid.RowCount(); ++r)
+        for (int c = 1; c < grid.ColCount(); c = grid.Cells(c, r)->EndCol + 1) {
+            if (grid.Cells(c, r)->StartRow != r) continue;
+            EXPECT_TRUE(names.insert(UpperCase(grid.Cells(c, r)->View()->Name())).second)
+                << grid.Cells(c, r)->View()->Name() << " at " << c << "," << r;
+        }
+}
+
 class GridClipboardTest : public GridDesignerTest {
   protected:
     // The cells B4:C5 with texts and C4:C5 merged, copied with Ctrl+C.
@@ -79,14 +90,27 @@ TEST_F(GridClipboardTest, CellsCopiedInOneWindowArePastedInAnother) {
     EXPECT_EQ(grid.Cells(2, 4)->GetText(), "below");
     EXPECT_TRUE(grid.CheckRanges());
     // The pasted objects are named anew in their grid, each once.
-    std::set<AnsiString> names;
-    for (int r = 1; r < grid.RowCount(); ++r)
-        for (int c = 1; c < grid.ColCount(); c = grid.Cells(c, r)->EndCol + 1)
-            if (grid.Cells(c, r)->StartRow == r)
-                EXPECT_TRUE(names.insert(grid.Cells(c, r)->View()->Name()).second);
+    ExpectNamesOnce(grid);
     EXPECT_EQ(second.Undo.Undo.Count(), 1);
     second.SetModified(false);
     QApplication::setActiveWindow(Form.get());
+}
+
+// A name given between two pastes is the report's: a cell renamed to the name the next paste
+// would make keeps it, and the pasted cells take others.
+TEST_F(GridClipboardTest, APasteAvoidsNamesGivenSinceTheLastPaste) {
+    CopyBlock();
+    Click(4, 2);
+    Key(Qt::Key_V, Qt::ControlModifier);
+    TKXView& renamed = *Grid().Cells(1, 6)->View();
+    const AnsiString next = renamed.BaseName + std::to_string(Grid().NameCounter());
+    renamed.SetName(next);
+    ASSERT_EQ(renamed.Name(), next);
+    Click(4, 4);
+    Key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Grid().Cells(4, 4)->GetText(), "left");
+    EXPECT_EQ(renamed.Name(), next);
+    ExpectNamesOnce(Grid());
 }
 
 // The report as it is saved.
