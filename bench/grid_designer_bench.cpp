@@ -1,43 +1,15 @@
 // The grid designer on a grid page of 200 rows by 30 columns: opening the window on it, and a
 // selection change across the whole grid with the enabling and toolbar refresh it runs.
-#include "core/engine/startup.h"
-#include "core/export/report_designer.h"
-#include "designer/grid/grid_designer.h"
 #include "designer/insp/insp_form.h"
-#include "grid/grid.h"
-#include "grid/grid_report.h"
 
+#include "grid_designer_windows.h"
 #include "gui_bench_main.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <benchmark/benchmark.h>
 
 namespace {
-
-std::unique_ptr<TKXGridReport> LargeGridReport() {
-    KXClassStartup();
-    KXRegisterGridDesigner();
-    auto report = std::make_unique<TKXGridReport>();
-    TKXGridEx& grid = report->AddGridPage()->Grid();
-    grid.SetColCount(31);
-    grid.SetRowCount(201);
-    for (int row = 1; row < 201; ++row)
-        for (int col = 1; col < 31; ++col)
-            grid.Cells(col, row)->SetText("R" + std::to_string(row) + "C" + std::to_string(col));
-    return report;
-}
-
-std::unique_ptr<TKXGridReportDesignerForm> OpenDesigner(TKXGridReport& report) {
-    auto form = std::make_unique<TKXGridReportDesignerForm>();
-    form->Report = &report;
-    KXCurrentDesigner = form.get();
-    form->resize(1200, 900);
-    form->show();
-    QApplication::processEvents();
-    return form;
-}
 
 void Click(TKXGridEx& grid, int col, int row, Qt::KeyboardModifiers keys) {
     const QPoint at = grid.GetCellRect(col, row).center();
@@ -50,21 +22,19 @@ void Click(TKXGridEx& grid, int col, int row, Qt::KeyboardModifiers keys) {
 }
 
 void BM_OpenTwoHundredByThirtyGrid(benchmark::State& state) {
-    std::unique_ptr<TKXGridReport> report = LargeGridReport();
+    std::unique_ptr<TKXGridReport> report = FilledGridReport(200, 30);
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
-        std::unique_ptr<TKXGridReportDesignerForm> form = OpenDesigner(*report);
+        std::unique_ptr<TKXGridReportDesignerForm> form = OpenGridDesigner(*report);
         state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
-        form->SetModified(false);
-        form.reset();
-        KXCurrentDesigner = nullptr;
+        CloseGridDesigner(form);
     }
 }
 
 void BM_SelectAcrossTheGrid(benchmark::State& state) {
-    std::unique_ptr<TKXGridReport> report = LargeGridReport();
-    std::unique_ptr<TKXGridReportDesignerForm> form = OpenDesigner(*report);
+    std::unique_ptr<TKXGridReport> report = FilledGridReport(200, 30);
+    std::unique_ptr<TKXGridReportDesignerForm> form = OpenGridDesigner(*report);
     TKXGridEx& grid = *form->Grid();
     if (state.range(0) == 0) form->Inspector->hide();
     for (auto _ : state) {
@@ -76,9 +46,7 @@ void BM_SelectAcrossTheGrid(benchmark::State& state) {
         state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
         if (form->SelNum != 6000) state.SkipWithError("the selection did not reach the designer");
     }
-    form->SetModified(false);
-    form.reset();
-    KXCurrentDesigner = nullptr;
+    CloseGridDesigner(form);
 }
 
 BENCHMARK(BM_OpenTwoHundredByThirtyGrid)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

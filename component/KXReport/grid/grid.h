@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <optional>
+#include <unordered_set>
 
 class TStream;
 class TKXGridEx;
@@ -128,6 +129,10 @@ class TKXGridEx : public QAbstractScrollArea, public TObject {
     void LoadCellFromStream(TStream& stream, int col, int row, int colOffset, int rowOffset);
     void SaveCellsToStream(TStream& stream, TKXGridRect rect);
     void LoadCellsFromStream(TStream& stream, TKXGridRect rect);
+    // As LoadCellsFromStream, with the cells read kept out of the report while they read, so
+    // that a name read is not looked for among all the report's objects. For blocks whose
+    // names are known to be free, or are given new ones after.
+    void LoadCellsApart(TStream& stream, TKXGridRect rect);
     bool CanCut() const { return true; }
     bool CanCopy() const { return true; }
     bool CanPaste() const;
@@ -230,6 +235,11 @@ class TKXGridEx : public QAbstractScrollArea, public TObject {
     TKXViewReport* FReport = nullptr;
     std::unique_ptr<TFont> FFont;
     int FNameCounter = 1;
+    // The upper-case names of the report's objects that a name made of a base name and the
+    // name counter could meet (those ending in a number not below the counter), and the count
+    // of name changes when they were last brought up to date.
+    std::unordered_set<AnsiString> FTakenNames;
+    std::optional<uint64_t> FTakenNamesAt;
     bool FLoading = false;
     bool FDrawingEnabled = true;
     // Control state.
@@ -269,6 +279,9 @@ class TKXGridEx : public QAbstractScrollArea, public TObject {
     void RotateRowUp(int index);
     void RotateColumnLeft(int index);
     void CollectNames(std::vector<AnsiString>& names) const;
+    // Names the unnamed owner cells of the rectangle as CreateViewsName does, against the names
+    // collected by an earlier paste when no object has been named since (`namesKnown`).
+    void NameViewsIn(const TKXGridRect& rect, bool namesKnown);
     // Control helpers.
     int ColumnX(int col) const;
     int RowY(int row) const;

@@ -1,6 +1,7 @@
 // The cell model of the grid: sizes, merged ranges and the structural edits that keep every
 // range whole.
 #include "core/base/font_sizes.h"
+#include "core/base/name_changes.h"
 #include "core/base/resource_manager.h"
 #include "core/objects/view.h"
 #include "core/pages/page.h"
@@ -523,6 +524,45 @@ void TKXGridEx::CollectNames(std::vector<AnsiString>& names) const {
     for (int r = 1; r < FRowCount; ++r)
         for (int c = 1; c < FColCount; ++c)
             add(At(c, r).View());
+}
+
+namespace {
+
+// Whether an upper-case name ends in a number that a name made of a base name and the name
+// counter, now at `counter` or later, could end in: only such names can meet a new one.
+bool MayMeetCounter(const AnsiString& name, int counter) {
+    size_t digits = 0;
+    while (digits < name.size() && name[name.size() - 1 - digits] >= '0' &&
+           name[name.size() - 1 - digits] <= '9')
+        ++digits;
+    if (digits == 0) return false;
+    return digits > 9 || std::stoll(name.substr(name.size() - digits)) >= counter;
+}
+
+} // namespace
+
+void TKXGridEx::NameViewsIn(const TKXGridRect& rect, bool namesKnown) {
+    if (!AutoName) return;
+    if (!namesKnown) {
+        std::vector<AnsiString> names;
+        CollectNames(names);
+        FTakenNames.clear();
+        for (AnsiString& name : names)
+            if (MayMeetCounter(name, FNameCounter)) FTakenNames.insert(std::move(name));
+    }
+    for (int r = std::max(rect.Top, 1); r <= std::min(rect.Bottom, FRowCount - 1); ++r)
+        for (int c = std::max(rect.Left, 1); c <= std::min(rect.Right, FColCount - 1);
+             c = At(c, r).EndCol + 1) {
+            TKXCellInfo& cell = At(c, r);
+            if (cell.StartRow != r || !cell.View()->Name().empty()) continue;
+            AnsiString candidate = cell.View()->BaseName + IntToStr(FNameCounter);
+            while (FTakenNames.count(UpperCase(candidate)))
+                candidate = cell.View()->BaseName + IntToStr(++FNameCounter);
+            cell.View()->SetName(candidate);
+            ++FNameCounter;
+            FTakenNames.insert(UpperCase(candidate));
+        }
+    FTakenNamesAt = KXNameChanges();
 }
 
 void TKXGridEx::CreateViewsName() {

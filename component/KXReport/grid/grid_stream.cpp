@@ -1,6 +1,7 @@
 // The grid block, the cell record and the cell blocks of the clipboard and the shift
 // operations.
 #include "core/base/load_damage.h"
+#include "core/base/name_changes.h"
 #include "core/base/stream_io.h"
 #include "core/base/text_too_long.h"
 #include "core/objects/view.h"
@@ -228,6 +229,30 @@ void TKXGridEx::LoadCellsFromStream(TStream& stream, TKXGridRect rect) {
 
 // --- clipboard ---------------------------------------------------------------------------------
 
+namespace {
+
+// Keeps the cells of a rectangle (within the grid) out of the grid's report while it lives: a
+// name given to one of their objects then goes without a search of every object of the report.
+class CellsApart {
+  public:
+    CellsApart(TKXGridEx& grid, const TKXGridRect& rect) : FGrid(grid), FRect(rect) { SetReport(nullptr); }
+    ~CellsApart() { SetReport(FGrid.ParentReport()); }
+    CellsApart(const CellsApart&) = delete;
+    CellsApart& operator=(const CellsApart&) = delete;
+
+  private:
+    TKXGridEx& FGrid;
+    TKXGridRect FRect;
+
+    void SetReport(TKXViewReport* report) const {
+        for (int c = FRect.Left; c <= FRect.Right; ++c)
+            for (int r = FRect.Top; r <= FRect.Bottom; ++r)
+                if (TKXCellInfo* cell = FGrid.Cells(c, r)) cell->SetReport(report);
+    }
+};
+
+} // namespace
+
 bool TKXGridEx::CanPaste() const {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     return data && data->hasFormat(ClipboardMimeType());
@@ -270,14 +295,36 @@ void TKXGridEx::PasteFromClipboard(const TKXGridRect& rect) {
     const TKXGridRect inside{target.Left, target.Top, std::min(target.Right, FColCount - 1),
                              std::min(target.Bottom, FRowCount - 1)};
     if (!(GrowOverRanges(inside) == inside)) return;
+    // Taken before anything is named: the names the last paste collected still hold when no
+    // object has been named since.
+    const bool namesKnown = FTakenNamesAt == KXNameChanges();
     SetColCount(std::max({FColCount, FCurCol + dw + 1, target.Right + 1}));
     SetRowCount(std::max({FRowCount, FCurRow + dh + 1, target.Bottom + 1}));
-    LoadCellsFromStream(stream, target);
-    for (int r = target.Top; r <= target.Bottom; ++r)
-        for (int c = target.Left; c <= target.Right; c = At(c, r).EndCol + 1)
-            At(c, r).View()->SetName({});
-    CreateViewsName();
+    {
+        // The pasted cells are named afresh, so the names they are read with need no search
+        // of the report, nor do the new ones, which come from the names collected.
+        const CellsApart apart(*this, target);
+        LoadCellsFromStream(stream, target);
+        for (int r = target.Top; r <= target.Bottom; ++r)
+            for (int c = target.Left; c <= target.Right; ++c)
+                At(c, r).View()->SetName({});
+        NameViewsIn(target, namesKnown);
+    }
     SetSelection(target);
+}
+
+void TKXGridEx::LoadCellsApart(TStream& stream, TKXGridRect rect) {
+    const int64_t start = stream.Position();
+    KXRequireBytes(stream, 16);
+    KXReadInteger(stream);
+    KXReadInteger(stream);
+    const int32_t dw = KXReadInteger(stream), dh = KXReadInteger(stream);
+    stream.SetPosition(start);
+    const TKXGridRect area{rect.Left, rect.Top,
+                           int(std::min<int64_t>(int64_t(rect.Left) + std::max(dw, 0), FColCount - 1)),
+                           int(std::min<int64_t>(int64_t(rect.Top) + std::max(dh, 0), FRowCount - 1))};
+    const CellsApart apart(*this, area);
+    LoadCellsFromStream(stream, rect);
 }
 
 // --- shifting blocks ---------------------------------------------------------------------------

@@ -1,14 +1,32 @@
 #include "core/base/persistent.h"
 
+#include "core/base/name_changes.h"
 #include "core/base/prop_access.h"
 #include "core/base/stream_io.h"
 #include "platform/rtl/typinfo.h"
+
+#include <atomic>
 
 namespace {
 
 const char* const ScriptUnitName = "Report";
 
+std::atomic<uint64_t> NameChanges = 0;
+thread_local int Uncounted = 0;
+
 } // namespace
+
+uint64_t KXNameChanges() {
+    return NameChanges.load(std::memory_order_relaxed);
+}
+
+TKXUncountedNames::TKXUncountedNames() {
+    ++Uncounted;
+}
+
+TKXUncountedNames::~TKXUncountedNames() {
+    --Uncounted;
+}
 
 bool TKXProgramEventSource::HasRoutine(std::string_view unit, std::string_view name) const {
     return FProgram.HasRoutine(unit, name);
@@ -39,6 +57,7 @@ TKXObjectState KXObjectState(const TObject* object) {
 
 void TKXPersistent::SetName(const AnsiString& name) {
     FName = name;
+    if (Uncounted == 0) NameChanges.fetch_add(1, std::memory_order_relaxed);
 }
 
 bool TKXPersistent::GetPropValue(TObject* object, const AnsiString& name, const script::ScriptArgs&,

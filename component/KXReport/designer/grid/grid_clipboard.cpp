@@ -2,8 +2,9 @@
 // the page clipboard of Copy page and Paste page.
 #include "designer/grid/grid_clipboard.h"
 
-#include "core/base/stream_io.h"
+#include "core/base/name_changes.h"
 #include "core/base/object_factory.h"
+#include "core/base/stream_io.h"
 #include "core/objects/object_record.h"
 #include "core/objects/view.h"
 #include "designer/grid/grid_designer.h"
@@ -98,6 +99,8 @@ int64_t CheckCellRecord(TMemoryStream& block) {
 } // namespace
 
 void KXCheckGridCellBlock(const QByteArray& bytes) {
+    // The objects read here are freed again; the names they take are nobody's.
+    const TKXUncountedNames scratch;
     try {
         CheckBlock(bytes);
     } catch (const EReadError&) {
@@ -185,15 +188,23 @@ void TKXGridReportDesignerForm::ClipboardCommand(const std::string& command) {
 }
 
 // The block is read whole into a grid of its own first, so that a damaged one raises its
-// read error before the grid or the history change.
+// read error before the grid or the history change. Undo keeps the cells the block covers.
 void TKXGridReportDesignerForm::PasteCells() {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     if (Busy || !data || !data->hasFormat(KXGridClipboardType())) return;
-    KXCheckGridCellBlock(data->data(KXGridClipboardType()));
-    GridBlockCommand([](TKXGridEx& grid) {
-        const TKXGridRect sel = grid.GetSelection();
-        grid.PasteFromClipboard({sel.Left, sel.Top, sel.Left, sel.Top});
-    });
+    const QByteArray block = data->data(KXGridClipboardType());
+    KXCheckGridCellBlock(block);
+    if (!FGrid) return;
+    // The block's width and height less one follow its origin.
+    int32_t head[4] = {};
+    std::memcpy(head, block.constData(), sizeof head);
+    const TKXGridRect sel = FGrid->GetSelection();
+    const TKXGridRect cells{sel.Left, sel.Top, sel.Left + head[2], sel.Top + head[3]};
+    GridBlockCommand(
+        [&cells](TKXGridEx& grid) {
+            grid.PasteFromClipboard({cells.Left, cells.Top, cells.Left, cells.Top});
+        },
+        &cells);
 }
 
 namespace {

@@ -260,7 +260,10 @@ class TKXGridReportDesignerForm : public TKXCustomDesignerForm {
     void InsertRows(bool bottom);
     void DeleteColumns();
     void DeleteRows();
-    void GridBlockCommand(const std::function<void(TKXGridEx&)>& change);
+    // A change of the grid's structure, recorded as the whole grid block; or, given `cells`
+    // (a paste), as those cells alone, the rows keeping their bands.
+    void GridBlockCommand(const std::function<void(TKXGridEx&)>& change, const TKXGridRect* cells = nullptr);
+    void RecordUndo(uint8_t kind, const grid_undo::TKXUndoRec* source);
     void SizeToExtreme(bool rows, bool greatest);
     void AverageSizes(bool rows);
     void FormatButtonClick(QObject* sender);

@@ -199,13 +199,17 @@ bool TKXGridReportDesignerForm::UndoEnabled() const {
 }
 
 void TKXGridReportDesignerForm::AddUndoAction(uint8_t kind) {
+    RecordUndo(kind, nullptr);
+}
+
+void TKXGridReportDesignerForm::RecordUndo(uint8_t kind, const grid_undo::TKXUndoRec* source) {
     if (!UndoEnabled() || !GridPage()) return;
     ClearRedo();
     struct Modified {
         TKXGridReportDesignerForm& Form;
         ~Modified() { Form.SetModified(true); }
     } modified{*this};
-    Undo.Push(Undo.Undo, kind, nullptr, UndoTarget());
+    Undo.Push(Undo.Undo, kind, source, UndoTarget());
     UpdateUndoControls();
 }
 
@@ -248,16 +252,29 @@ void TKXGridReportDesignerForm::UpdateUndoControls() {
 
 // --- the grid's structure ---
 
-void TKXGridReportDesignerForm::GridBlockCommand(const std::function<void(TKXGridEx&)>& change) {
+void TKXGridReportDesignerForm::GridBlockCommand(const std::function<void(TKXGridEx&)>& change,
+                                                 const TKXGridRect* cells) {
     if (!OnGridPage() || Busy) return;
     {
         FlagScope busy(Busy);
-        AddUndoAction(kxguGrid);
+        if (cells) {
+            grid_undo::TKXUndoRec area;
+            area.Area = *cells;
+            area.ColCount = FGrid->ColCount();
+            area.RowCount = FGrid->RowCount();
+            RecordUndo(kxguCells, &area);
+        } else {
+            AddUndoAction(kxguGrid);
+        }
         SetModified(true);
         change(*FGrid);
-        RefreshRowBandTitles();
+        if (!cells) RefreshRowBandTitles();
     }
-    RefreshAfterCellChange();
+    // After a paste the click refreshes the selection; the cells only need redrawing.
+    if (cells)
+        FGrid->InvalidateGrid();
+    else
+        RefreshAfterCellChange();
     GridClick();
 }
 

@@ -165,6 +165,50 @@ void RestoreGrid(const TKXUndoRec& step, const TKXGridUndoTarget& target) {
     ReadRowBands(*target.Page, *image);
 }
 
+// The rectangle's cells, then the columns and the rows the grid has beyond `since` (the counts
+// of the state the step replaces): a paste adds them, and a step that brings a paste back must
+// bring them with the names they had. Each as a cell block.
+void WriteCells(TKXUndoRec& step, TKXGridEx& grid, const TKXUndoRec& since, TMemoryStream& image) {
+    step.ColCount = grid.ColCount();
+    step.RowCount = grid.RowCount();
+    const int cols = std::min(since.ColCount, grid.ColCount()),
+              rows = std::min(since.RowCount, grid.RowCount());
+    std::vector<TKXGridRect> blocks{{step.Area.Left, step.Area.Top,
+                                     std::min(step.Area.Right, grid.ColCount() - 1),
+                                     std::min(step.Area.Bottom, grid.RowCount() - 1)}};
+    if (grid.ColCount() > cols) blocks.push_back({cols, 1, grid.ColCount() - 1, grid.RowCount() - 1});
+    if (grid.RowCount() > rows && cols > 1) blocks.push_back({1, rows, cols - 1, grid.RowCount() - 1});
+    KXWriteInteger(image, int32_t(blocks.size()));
+    for (const TKXGridRect& block : blocks)
+        grid.SaveCellsToStream(image, block);
+}
+
+// Default cells over the rectangle first (every range in it lies wholly inside, so none is cut
+// when the grid shrinks), then the step's counts, then its blocks, read where they were taken.
+// Cells the grid gains are named from the blocks, not afresh.
+void RestoreCells(const TKXUndoRec& step, TKXGridEx& grid) {
+    std::unique_ptr<TMemoryStream> image = Decompressed(*step.Data);
+    grid.HideEditor();
+    const bool autoName = std::exchange(grid.AutoName, false);
+    struct AutoNameBack {
+        TKXGridEx& Grid;
+        bool Value;
+        ~AutoNameBack() { Grid.AutoName = Value; }
+    } back{grid, autoName};
+    for (int col = step.Area.Left; col <= std::min(step.Area.Right, grid.ColCount() - 1); ++col)
+        for (int row = step.Area.Top; row <= std::min(step.Area.Bottom, grid.RowCount() - 1); ++row)
+            grid.InitCell(*grid.Cells(col, row), col, row);
+    grid.SetColCount(step.ColCount);
+    grid.SetRowCount(step.RowCount);
+    const int blocks = KXReadInteger(*image);
+    for (int i = 0; i < blocks; ++i) {
+        const int64_t start = image->Position();
+        const int left = KXReadInteger(*image), top = KXReadInteger(*image);
+        image->SetPosition(start);
+        grid.LoadCellsApart(*image, {left, top, left, top});
+    }
+}
+
 void RestorePage(const TKXUndoRec& step, const TKXGridUndoTarget& target) {
     TKXGridReportPage& page = *target.Page;
     std::unique_ptr<TMemoryStream> image = Decompressed(*step.Data);
@@ -219,8 +263,11 @@ void TKXGridUndo::Push(TKXUndoBuffer& buffer, uint8_t kind, const TKXUndoRec* so
     if (source) {
         step.ObjectIds = source->ObjectIds;
         step.Cells = source->Cells;
+        step.Area = source->Area;
     }
-    if (kind != kxguSelection && kind != kxguSizes && kind != kxguGrid && kind != kxguPage) return;
+    if (kind != kxguSelection && kind != kxguSizes && kind != kxguGrid && kind != kxguPage &&
+        (kind != kxguCells || !source))
+        return;
     step.Data = std::make_unique<TMemoryStream>();
     TKXGridReportPage& page = *target.Page;
     if (kind == kxguSizes) return WriteSizes(page.Grid(), *step.Data);
@@ -231,6 +278,8 @@ void TKXGridUndo::Push(TKXUndoBuffer& buffer, uint8_t kind, const TKXUndoRec* so
         WriteSelection(step, page, image);
     else if (kind == kxguGrid)
         WriteGridBlock(page, image);
+    else if (kind == kxguCells)
+        WriteCells(step, page.Grid(), *source, image);
     else
         KXWriteGridPage(page, image);
     Compress(image, *step.Data);
@@ -242,7 +291,7 @@ bool TKXGridUndo::Apply(TKXUndoBuffer& buffer, TKXUndoBuffer& other, const TKXGr
     if (step.Page != target.PageIndex) return false;
     // A step without data (a kind this window never records) replays as a selection step.
     const uint8_t kind = step.Data ? step.Kind : uint8_t(kxguSelection);
-    Push(other, kind, kind == kxguSelection ? &step : nullptr, target);
+    Push(other, kind, kind == kxguSelection || kind == kxguCells ? &step : nullptr, target);
     if (step.Data) {
         switch (step.Kind) {
         case kxguSelection:
@@ -256,6 +305,9 @@ bool TKXGridUndo::Apply(TKXUndoBuffer& buffer, TKXUndoBuffer& other, const TKXGr
             break;
         case kxguPage:
             RestorePage(step, target);
+            break;
+        case kxguCells:
+            RestoreCells(step, target.Page->Grid());
             break;
         default:
             break;

@@ -2,9 +2,12 @@
 // The grid designer's undo and redo history. A step is recorded before a change and holds the
 // state it replaces as a stream: the selected cells (by row and column) and the selected bands
 // (by object identity) with their object records (kind 2), the row and column sizes (kind 4),
-// the whole grid block with the band of every row (kind 5), or every object of the page with
-// the page record (kind 6).
+// the whole grid block with the band of every row (kind 5), every object of the page with the
+// page record (kind 6), or the cells of a rectangle with the grid's row and column counts
+// (kind 7, before a paste: what the paste overwrites, and on replay the rows and columns it
+// added, so that a step costs what the pasted block does whatever the grid's size).
 // Replaying a step first records the opposite step in the other buffer.
+#include "grid/grid_cell.h"
 #include "platform/rtl/streams.h"
 
 #include <functional>
@@ -20,6 +23,7 @@ enum : uint8_t {
     kxguSizes = 4,
     kxguGrid = 5,
     kxguPage = 6,
+    kxguCells = 7,
 };
 
 // The band designer has a step record and buffer of the same names; the grid designer's are its
@@ -32,6 +36,9 @@ struct TKXUndoRec {
     std::unique_ptr<TMemoryStream> Data;
     std::vector<int> ObjectIds;
     std::vector<std::pair<int, int>> Cells; // (row, column)
+    // Kind 7: the rectangle, and the grid's column and row counts when the step was recorded.
+    TKXGridRect Area{};
+    int ColCount = 0, RowCount = 0;
 };
 
 // The steps, oldest first; at most Capacity of them.
@@ -73,7 +80,9 @@ class TKXGridUndo {
 
     // Records a step of that kind in `buffer` from the target's current state; with a source
     // step (the one being replayed) its cells and identities are recorded instead of the
-    // selection. Nothing while another step is being recorded.
+    // selection. A kind-7 step takes its rectangle from the source step and, beyond its cells,
+    // holds the rows and columns the grid has over the source's counts. Nothing while another
+    // step is being recorded.
     void Push(grid_undo::TKXUndoBuffer& buffer, uint8_t kind, const grid_undo::TKXUndoRec* source,
               const TKXGridUndoTarget& target);
     // Replays the newest step of `buffer` after recording its opposite in `other`. Answers

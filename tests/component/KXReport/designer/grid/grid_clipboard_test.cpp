@@ -46,6 +46,17 @@ QByteArray Announcing(QByteArray block, int32_t dw, int32_t dh) {
     return block;
 }
 
+// Every owner cell's object has a name no other one has.
+void ExpectNamesOnce(TKXGridEx& grid) {
+    std::set<AnsiString> names;
+    for (int r = 1; r < grid.RowCount(); ++r)
+        for (int c = 1; c < grid.ColCount(); c = grid.Cells(c, r)->EndCol + 1) {
+            if (grid.Cells(c, r)->StartRow != r) continue;
+            EXPECT_TRUE(names.insert(UpperCase(grid.Cells(c, r)->View()->Name())).second)
+                << grid.Cells(c, r)->View()->Name() << " at " << c << "," << r;
+        }
+}
+
 class GridClipboardTest : public GridDesignerTest {
   protected:
     // The cells B4:C5 with texts and C4:C5 merged, copied with Ctrl+C.
@@ -79,14 +90,76 @@ TEST_F(GridClipboardTest, CellsCopiedInOneWindowArePastedInAnother) {
     EXPECT_EQ(grid.Cells(2, 4)->GetText(), "below");
     EXPECT_TRUE(grid.CheckRanges());
     // The pasted objects are named anew in their grid, each once.
-    std::set<AnsiString> names;
-    for (int r = 1; r < grid.RowCount(); ++r)
-        for (int c = 1; c < grid.ColCount(); c = grid.Cells(c, r)->EndCol + 1)
-            if (grid.Cells(c, r)->StartRow == r)
-                EXPECT_TRUE(names.insert(grid.Cells(c, r)->View()->Name()).second);
+    ExpectNamesOnce(grid);
     EXPECT_EQ(second.Undo.Undo.Count(), 1);
     second.SetModified(false);
     QApplication::setActiveWindow(Form.get());
+}
+
+// A name given between two pastes is the report's: a cell renamed to the name the next paste
+// would make keeps it, and the pasted cells take others.
+TEST_F(GridClipboardTest, APasteAvoidsNamesGivenSinceTheLastPaste) {
+    CopyBlock();
+    Click(4, 2);
+    Key(Qt::Key_V, Qt::ControlModifier);
+    TKXView& renamed = *Grid().Cells(1, 6)->View();
+    const AnsiString next = renamed.BaseName + std::to_string(Grid().NameCounter());
+    renamed.SetName(next);
+    ASSERT_EQ(renamed.Name(), next);
+    Click(4, 4);
+    Key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Grid().Cells(4, 4)->GetText(), "left");
+    EXPECT_EQ(renamed.Name(), next);
+    ExpectNamesOnce(Grid());
+}
+
+// The report as it is saved.
+std::string Saved(TKXReport& report) {
+    TMemoryStream stream;
+    report.SaveToStream(stream);
+    return std::string(reinterpret_cast<const char*>(stream.Memory()), size_t(stream.Size()));
+}
+
+// A paste into a grid of 2,000 rows, over a merged range inside the grid and over its last row
+// and column (the grid grows, and its last row is tied to a band): Undo gives back the saved
+// report byte for byte, Redo the pasted one, and a second Undo the first again.
+TEST_F(GridClipboardTest, UndoOfAPasteIntoALargeGridGivesItBackExactlyAndRedoPastesAgain) {
+    Close();
+    TKXGridEx& large = dynamic_cast<TKXGridReportPage&>(*Report->Pages().Pages(0)).Grid();
+    large.SetColCount(9);
+    large.SetRowCount(2001);
+    for (int row = 1; row < 2001; ++row)
+        for (int col = 1; col < 9; ++col)
+            large.Cells(col, row)->SetText("R" + std::to_string(row) + "C" + std::to_string(col));
+    large.MergeCell(5, 1000, 6, 1000);
+    Open();
+    CopyBlock();
+    Grid().SetSelection({1, 2000, 8, 2000});
+    PushModalAnswer(CancelDialog()); // the new band's data source dialog
+    Action("Band6")->trigger();
+    ASSERT_NE(Form->GridPage()->GetRowBandView(2000), nullptr);
+    struct Case {
+        const char* What;
+        int Col, Row;
+    };
+    for (const Case& c :
+         {Case{"over a merged range", 5, 1000}, Case{"over the last row and column", 8, 2000}}) {
+        SCOPED_TRACE(c.What);
+        Grid().SetSelection({c.Col, c.Row, c.Col, c.Row});
+        const std::string before = Saved(*Report);
+        Key(Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(Grid().Cells(c.Col, c.Row)->GetText(), "left");
+        const std::string pasted = Saved(*Report);
+        ASSERT_NE(pasted, before);
+        Key(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_TRUE(Saved(*Report) == before) << "Undo did not give the grid back";
+        EXPECT_TRUE(Grid().CheckRanges());
+        Key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_TRUE(Saved(*Report) == pasted) << "Redo did not paste again";
+        Key(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_TRUE(Saved(*Report) == before) << "a second Undo did not give the grid back";
+        EXPECT_NE(Form->GridPage()->GetRowBandView(2000), nullptr);
+    }
 }
 
 // A block announcing more cells than its records hold, or more than a paste may make, raises a
