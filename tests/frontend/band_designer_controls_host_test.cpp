@@ -25,6 +25,7 @@
 #include "designer/workarea/work_space.h"
 #include "output/preview/report_windows.h"
 #include "support/band_designer_driver.h"
+#include "support/report_bytes.h"
 
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/message_loop.h"
@@ -56,17 +57,10 @@ class InstalledBandDesigner {
     const TClassInfo* FPrevious;
 };
 
-std::string Bytes(TKXReport& report) {
-    TMemoryStream stream;
-    report.SaveToStream(stream);
-    return std::string(reinterpret_cast<const char*>(stream.Memory()), size_t(stream.Size()));
-}
-
 std::unique_ptr<TKXReport> Read(const std::string& bytes) {
     auto report = std::make_unique<TKXReport>();
     TMemoryStream stream;
-    stream.Write(bytes.data(), int64_t(bytes.size()));
-    stream.SetPosition(0);
+    FillStream(stream, bytes);
     report->LoadFromStream(stream);
     return report;
 }
@@ -100,7 +94,7 @@ std::string Layout() {
     clear->Top = 300;
     clear->Width = 200;
     clear->Height = 150;
-    return Bytes(report);
+    return LayoutBytes(report).toStdString();
 }
 
 TModalAnswer Password() {
