@@ -6,10 +6,15 @@
 #include "core/report/report.h"
 #include "designer/band/designer_window.h"
 
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 // The window shown on `report` at 1200 x 900, the report marked as being designed.
 inline std::unique_ptr<TKXDesignerForm> OpenBandDesignerWindow(TKXReport& report, bool editPrepared = false) {
@@ -46,4 +51,30 @@ WhenBandDesignerShows(std::function<void(TKXDesignerForm&)> act) {
     });
     timer->start();
     return timer;
+}
+
+// Opens a menu of the window's menu bar, then each submenu on the way, with the mouse; the last
+// one, or null when one of them does not open.
+inline QMenu* OpenBandDesignerMenu(TKXDesignerForm& form, std::vector<const char*> menus) {
+    auto* bar = form.findChild<QMenuBar*>();
+    QWidget* from = bar;
+    QMenu* menu = nullptr;
+    for (const char* name : menus) {
+        menu = form.findChild<QMenu*>(name);
+        if (!menu || !from) return nullptr;
+        const QRect at = from == bar ? bar->actionGeometry(menu->menuAction())
+                                     : static_cast<QMenu*>(from)->actionGeometry(menu->menuAction());
+        QTest::mouseMove(from, at.center());
+        QTest::mouseClick(from, Qt::LeftButton, {}, at.center());
+        if (!QTest::qWaitForWindowExposed(menu)) return nullptr;
+        from = menu;
+    }
+    return menu;
+}
+
+inline void ClickMenuItem(QMenu& menu, QAction* item) {
+    const QPoint at = menu.actionGeometry(item).center();
+    QTest::mouseMove(&menu, at);
+    QTest::mouseClick(&menu, Qt::LeftButton, {}, at);
+    QApplication::processEvents();
 }

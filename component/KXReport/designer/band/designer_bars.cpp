@@ -13,6 +13,7 @@
 #include "platform/rtl/message_loop.h"
 
 #include <QAbstractItemView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 
@@ -226,6 +227,29 @@ void TKXDesignerToolbar::AddSeparator() {
 
 namespace {
 
+// Takes Enter in a combo box, once: the box would report it both as its edit's Enter and as an
+// activation.
+class EnterKeyFilter : public QObject {
+  public:
+    EnterKeyFilter(QComboBox* combo, std::function<void()> onEnter)
+        : QObject(combo), FOnEnter(std::move(onEnter)) {
+        combo->installEventFilter(this);
+        if (combo->lineEdit()) combo->lineEdit()->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+        FOnEnter();
+        return true;
+    }
+
+  private:
+    std::function<void()> FOnEnter;
+};
+
 template <class Bar = TToolbar97>
 TToolbar97* NewToolbar(TKXDesignerForm& form, const char* name, int caption) {
     auto* bar = new Bar(&form, name);
@@ -303,13 +327,15 @@ void TKXDesignerForm::BuildToolbars() {
     Toggle(standard->AddButton("btnGridAlign", 45103, Cmd::Format, 56), 2, true);
     standard->AddButton("btnFitToGrid", 45104, Cmd::FitToGrid, 57);
     standard->AddSeparator();
-    // A zoom is picked from the list or typed and taken with Enter.
+    // A zoom is picked from the list or typed and taken with Enter; what is typed is taken as it
+    // stands, without completion from the list.
     ZoomCombo = NewCombo(ToolbarStandard, "cmbZoom", 50, 7, 0, 0);
     ZoomCombo->setInsertPolicy(QComboBox::NoInsert);
+    ZoomCombo->setCompleter(nullptr);
     ZoomCombo->addItems({"25%", "50%", "75%", "100%", "150%", "200%", "400%"});
     ZoomCombo->setCurrentText("100%");
     connect(ZoomCombo, &QComboBox::textActivated, this, KXGuarded([this] { Command(Cmd::Zoom); }));
-    connect(ZoomCombo->lineEdit(), &QLineEdit::returnPressed, this, KXGuarded([this] { Command(Cmd::Zoom); }));
+    new EnterKeyFilter(ZoomCombo, KXGuarded([this] { Command(Cmd::Zoom); }));
     standard->AddSeparator();
     standard->AddButton("btnExit", 45106, Cmd::Exit);
 

@@ -9,6 +9,9 @@
 #include <QCloseEvent>
 #include <QFont>
 #include <QKeyEvent>
+#include <QLayout>
+
+#include <algorithm>
 
 TKXDialogDesignForm::TKXDialogDesignForm(TKXCustomDesignerForm* designer)
     : QWidget(designer, Qt::Tool), FDesigner(designer) {
@@ -19,8 +22,10 @@ void TKXDialogDesignForm::Bind() {
     auto* page = dynamic_cast<TKXDialogPage*>(FDesigner->Page);
     FBound = false;
     if (page) {
-        move(page->Left, page->Top);
-        resize(page->Width, page->Height);
+        const QRect stored(page->Left, page->Top, page->Width, page->Height);
+        FShift = ShownPlace(stored) - stored.topLeft();
+        move(stored.topLeft() + FShift);
+        resize(stored.size());
         setWindowTitle(cp936::ToUnicode(page->Caption));
         QPalette colors = palette();
         colors.setColor(QPalette::Window, ColorToQColor(page->Color));
@@ -33,6 +38,18 @@ void TKXDialogDesignForm::Bind() {
     FBound = true;
 }
 
+// The page's own place, unless the window would cover the designer's tool windows, palette or
+// toolbars there; then the nearest place over the part of the window that shows pages.
+QPoint TKXDialogDesignForm::ShownPlace(const QRect& stored) const {
+    QWidget* area = FDesigner->PagePanel ? FDesigner->PagePanel->parentWidget() : FDesigner->centralWidget();
+    if (!area || !FDesigner->isVisible()) return stored.topLeft();
+    if (FDesigner->layout()) FDesigner->layout()->activate();
+    const QRect free(area->mapToGlobal(QPoint(0, 0)), area->size());
+    if (free.contains(stored) || !FDesigner->frameGeometry().intersects(stored)) return stored.topLeft();
+    return {std::clamp(stored.x(), free.left(), std::max(free.left(), free.right() + 1 - stored.width())),
+            std::clamp(stored.y(), free.top(), std::max(free.top(), free.bottom() + 1 - stored.height()))};
+}
+
 void TKXDialogDesignForm::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
     FormResize();
@@ -43,11 +60,12 @@ void TKXDialogDesignForm::resizeEvent(QResizeEvent* event) {
     FormResize();
 }
 
-// The page takes the window's bounds; a change marks the report modified.
+// The page takes the window's size, and its place moved by as much as the window moved; a change
+// marks the report modified.
 void TKXDialogDesignForm::FormResize() {
     auto* page = dynamic_cast<TKXDialogPage*>(FDesigner->Page);
     if (!FBound || !page) return;
-    const QRect bounds(pos(), size());
+    const QRect bounds(pos() - FShift, size());
     const bool changed = bounds.x() != page->Left || bounds.y() != page->Top ||
                          bounds.width() != page->Width || bounds.height() != page->Height;
     FDesigner->SetModified(FDesigner->GetModified() || changed);

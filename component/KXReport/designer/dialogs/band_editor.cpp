@@ -1,11 +1,9 @@
 #include "designer/dialogs/band_editor.h"
 
 #include "core/base/ui_helpers.h"
-#include "core/base/variables.h"
-#include "core/datasource/dictionary.h"
 #include "core/export/report_designer.h"
-#include "core/report/report.h"
 #include "core/pages/band_view.h"
+#include "core/report/report.h"
 #include "designer/contract/designer_form.h"
 #include "designer/dialogs/dialog_parts.h"
 #include "output/controls/dialog_support.h"
@@ -17,15 +15,6 @@
 
 namespace {
 constexpr int NoneRow = 0, VirtualRow = 1;
-
-// The source list names a data set by its dictionary alias where it has one.
-QString ShownDataSetName(const AnsiString& name) {
-    if (!KXCurrentDesigner || !KXCurrentDesigner->Report) return KXUnicode(name);
-    const TKXVariables& aliases = KXCurrentDesigner->Report->Dictionary().FieldAliases();
-    const int index = aliases.IndexOf(name);
-    const AnsiString alias = index < 0 ? AnsiString() : VarToStr(aliases.ValueAt(index));
-    return KXUnicode(alias.empty() ? name : alias);
-}
 } // namespace
 
 TKXBandEditorForm::TKXBandEditorForm(QWidget* parent) : TKXObjEditorForm(parent) {
@@ -56,8 +45,7 @@ int TKXBandEditorForm::ShowEditor(TKXView* view) {
         CountEdit->setValue(name.toInt());
         SourceList->setCurrentRow(VirtualRow);
     } else {
-        shownRow = KXSourceRow(*SourceList, ShownDataSetName(band->DataSetName()));
-        if (shownRow == NoneRow) shownRow = KXSourceRow(*SourceList, name);
+        shownRow = KXSourceRow(*SourceList, name);
         SourceList->setCurrentRow(shownRow);
     }
     KXEnableControls({CountLabel, CountEdit}, SourceList->currentRow() == VirtualRow);

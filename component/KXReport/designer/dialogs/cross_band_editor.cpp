@@ -50,14 +50,13 @@ TKXVBandEditorForm::TKXVBandEditorForm(QWidget* parent) : TKXObjEditorForm(paren
 
 int TKXVBandEditorForm::ShowEditor(TKXView*) {
     FBands.clear();
-    FNames.clear();
     BandList->clear();
     KXFillSourceList(*SourceList);
     for (TKXView* view : KXPageViews()) {
         auto* band = dynamic_cast<TKXCustomBandView*>(view);
         if (!band || !TakesCrossSource(*band)) continue;
-        FBands.push_back(band);
-        FNames.push_back(KXUnicode(band->CrossDataSetName()));
+        const QString stored = KXUnicode(band->CrossDataSetName());
+        FBands.push_back({band, stored, KXSourceRow(*SourceList, stored), stored});
         BandList->addItem(
             new QListWidgetItem(KXBandGlyph(), KXUnicode(band->Name() + ": " + band->BandTypeText())));
     }
@@ -67,15 +66,15 @@ int TKXVBandEditorForm::ShowEditor(TKXView*) {
     if (result != mrOk) return result;
     StoreChoice();
     KXNotifyBeforeChange();
-    for (size_t i = 0; i < FBands.size(); ++i)
-        FBands[i]->SetCrossDataSetName(KXAnsi(FNames[i]));
+    for (const BandChoice& choice : FBands)
+        choice.Band->SetCrossDataSetName(KXAnsi(choice.Name));
     return result;
 }
 
 void TKXVBandEditorForm::ShowBand(int row) {
-    if (row < 0 || size_t(row) >= FNames.size()) return;
+    if (row < 0 || size_t(row) >= FBands.size()) return;
     FShowing = true;
-    const QString& name = FNames[size_t(row)];
+    const QString& name = FBands[size_t(row)].Name;
     if (!name.isEmpty() && name.front().isDigit()) {
         CountEdit->setText(name);
         SourceList->setCurrentRow(VirtualRow);
@@ -86,13 +85,17 @@ void TKXVBandEditorForm::ShowBand(int row) {
     FShowing = false;
 }
 
+// Keeping the entry a band showed first keeps the name as stored; another entry stores what the
+// list shows.
 void TKXVBandEditorForm::StoreChoice() {
     const int band = BandList->currentRow();
-    if (FShowing || band < 0 || size_t(band) >= FNames.size()) return;
+    if (FShowing || band < 0 || size_t(band) >= FBands.size()) return;
     const int row = SourceList->currentRow();
-    QString& name = FNames[size_t(band)];
+    BandChoice& choice = FBands[size_t(band)];
     if (row == VirtualRow)
-        name = CountEdit->text();
+        choice.Name = CountEdit->text();
+    else if (row > VirtualRow && row == choice.StoredRow)
+        choice.Name = choice.Stored;
     else
-        name = row > VirtualRow ? SourceList->item(row)->text() : QString();
+        choice.Name = row > VirtualRow ? SourceList->item(row)->text() : QString();
 }

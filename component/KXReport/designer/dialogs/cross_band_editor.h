@@ -29,9 +29,15 @@ class TKXVBandEditorForm : public TKXObjEditorForm {
     QPushButton *OkButton = nullptr, *CancelButton = nullptr;
 
   private:
-    // The listed bands and the cross data-set name kept for each.
-    std::vector<TKXCustomBandView*> FBands;
-    std::vector<QString> FNames;
+    // A listed band: its cross data-set name as stored, the row that showed it, and the name
+    // kept for it now.
+    struct BandChoice {
+        TKXCustomBandView* Band;
+        QString Stored;
+        int StoredRow;
+        QString Name;
+    };
+    std::vector<BandChoice> FBands;
     bool FShowing = false;
 
     void ShowBand(int row);

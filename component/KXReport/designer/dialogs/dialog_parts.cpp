@@ -1,5 +1,6 @@
 #include "designer/dialogs/dialog_parts.h"
 
+#include "core/base/variables.h"
 #include "core/datasource/dictionary.h"
 #include "core/export/report_designer.h"
 #include "core/report/report.h"
@@ -115,8 +116,26 @@ void KXFillSourceList(QListWidget& list) {
         list.item(i)->setSizeHint(QSize(0, 16));
 }
 
-int KXSourceRow(const QListWidget& list, const QString& name) {
+namespace {
+
+int ListedRow(const QListWidget& list, const QString& text) {
     for (int i = 2; i < list.count(); ++i)
-        if (list.item(i)->text().compare(name, Qt::CaseInsensitive) == 0) return i;
+        if (list.item(i)->text().compare(text, Qt::CaseInsensitive) == 0) return i;
     return 0;
+}
+
+// The list names a data set by its dictionary alias where it has one.
+QString AliasOf(const QString& name) {
+    if (!KXCurrentDesigner || !KXCurrentDesigner->Report) return {};
+    const TKXVariables& aliases = KXCurrentDesigner->Report->Dictionary().FieldAliases();
+    const int index = aliases.IndexOf(KXAnsi(name));
+    return index < 0 ? QString() : KXUnicode(VarToStr(aliases.ValueAt(index)));
+}
+
+} // namespace
+
+int KXSourceRow(const QListWidget& list, const QString& name) {
+    const QString alias = AliasOf(name);
+    const int row = alias.isEmpty() ? 0 : ListedRow(list, alias);
+    return row != 0 ? row : ListedRow(list, name);
 }

@@ -50,7 +50,8 @@ class QListWidget;
 // The data source entries of the band dialogs: "[无]", the virtual data set, then the offered
 // data sets with the data-set glyph; 16-pixel rows.
 void KXFillSourceList(QListWidget& list);
-// The row of the data set named `name` (ignoring case); 0 ("[无]") when none.
+// The row that shows the data set `name`: its entry under its dictionary alias where it has one,
+// else the entry of that name (ignoring case); 0 ("[无]") when none.
 int KXSourceRow(const QListWidget& list, const QString& name);
 // The glyphs of the band and data-set entries.
 QIcon KXBandGlyph();

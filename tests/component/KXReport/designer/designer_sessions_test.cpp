@@ -238,8 +238,8 @@ TEST_F(PageTabTest, DraggingAPageTabToTheRightIsRefused) {
     Report->DesignReport();
 }
 
-// A dialog page is designed in a window of its own that takes the page's bounds, follows moves
-// into the page, refuses to close and hands the clipboard keys on in their other form.
+// A dialog page is designed in a window of its own that takes the page's size, moves the page by
+// as much as it is moved, refuses to close and hands the clipboard keys on in their other form.
 TEST_F(DesignerSessionTest, DialogPagesAreDesignedInTheirOwnWindow) {
     auto* dialogPage = Report->Pages().AddDialogPage();
     dialogPage->Left = 100;
@@ -251,9 +251,10 @@ TEST_F(DesignerSessionTest, DialogPagesAreDesignedInTheirOwnWindow) {
         ASSERT_NE(form, nullptr);
         EXPECT_EQ(designer.Zoom, 100);
         EXPECT_EQ(designer.Area()->parentWidget(), form);
-        EXPECT_EQ(QRect(form->pos(), form->size()), QRect(100, 80, dialogPage->Width, dialogPage->Height));
+        EXPECT_EQ(form->size(), QSize(dialogPage->Width, dialogPage->Height));
+        EXPECT_EQ(QPoint(dialogPage->Left, dialogPage->Top), QPoint(100, 80));
         EXPECT_FALSE(designer.Modified) << "showing it unchanged";
-        form->move(130, 90);
+        form->move(form->pos() + QPoint(30, 10));
         EXPECT_EQ(dialogPage->Left, 130);
         EXPECT_EQ(dialogPage->Top, 90);
         EXPECT_TRUE(designer.Modified);

@@ -15,6 +15,7 @@
 #include "designer/controls/tab_control.h"
 #include "designer/insp/insp_form.h"
 #include "designer/script/syn_editor.h"
+#include "designer/workarea/insert_fields.h"
 #include "designer/workarea/palette.h"
 #include "designer/workarea/work_space.h"
 #include "output/controls/toolbar_controls.h"
@@ -544,6 +545,34 @@ TEST(BandDesignerPreparedPages, TheToolbarMovesBetweenBuiltPages) {
     EXPECT_TRUE(report.Modified);
     EXPECT_FALSE(report.Built);
     EXPECT_EQ(PendingModalAnswers(), 0);
+}
+
+// While a prepared page is edited, the Toolbars menu's insert-fields item does nothing: the window
+// stays hidden, its button up and the item unchecked.
+TEST(BandDesignerPreparedPages, TheInsertFieldsItemIsBarred) {
+    KXClassStartup();
+    const TClassInfo* previous = KXDesignerClass;
+    KXRegisterBandDesigner();
+    TKXReport report;
+    report.DesignerClass = KXDesignerClass;
+    AddMemo(*report.Pages().AddReportPage(), "", 40, 40, "P1");
+    ASSERT_TRUE(report.PrepareReport());
+    const auto driver = WhenBandDesignerShows([&](TKXDesignerForm& form) {
+        ASSERT_TRUE(form.EditPreparedMode);
+        QAction* item = form.MenuItem("Pan9");
+        for (int click = 0; click < 2; ++click) {
+            SCOPED_TRACE(click);
+            QMenu* menu = OpenBandDesignerMenu(form, {"barTools", "padSetToolbar"});
+            ASSERT_NE(menu, nullptr);
+            EXPECT_FALSE(item->isChecked());
+            ClickMenuItem(*menu, item);
+            EXPECT_FALSE(form.InsFieldsForm->isVisible());
+            EXPECT_FALSE(form.Button("btnInsertFields")->isChecked());
+        }
+        form.Button("btnExit")->click();
+    });
+    report.EditPreparedPage(0);
+    KXDesignerClass = previous;
 }
 
 } // namespace

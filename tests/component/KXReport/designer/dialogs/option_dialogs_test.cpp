@@ -389,6 +389,37 @@ TEST_F(OptionDialogsTest, CrossBandSourcesAreKeptPerBand) {
     EXPECT_EQ(Designer.Calls, QStringList{"BeforeChange"});
 }
 
+// The cross sources are listed and preselected by their dictionary alias too; OK on a band left
+// as it showed keeps the stored name, and a band given the alias anew stores what the list shows.
+TEST_F(OptionDialogsTest, CrossBandSourcesShowTheDictionaryAlias) {
+    Report->Dictionary().FieldAliases().SetValue("Items", Variant(cp936::FromUnicode(U("主表"))));
+    auto* header = AddBand<TKXBandHeader>(*Page, "Header1", 0);
+    auto* data = AddBand<TKXBandMasterData>(*Page, "MasterData1", 6000);
+    header->SetCrossDataSetName("Items");
+    data->SetCrossDataSetName("Items");
+    TKXVBandEditorForm form;
+    Edit<TKXVBandEditorForm>(form, nullptr, [](TKXVBandEditorForm& f) {
+        EXPECT_EQ(f.SourceList->currentRow(), 2);
+        f.BandList->setCurrentRow(1);
+        EXPECT_EQ(f.SourceList->currentRow(), 2);
+        Click(f.OkButton);
+    });
+    EXPECT_EQ(header->CrossDataSetName(), "Items");
+    EXPECT_EQ(data->CrossDataSetName(), "Items");
+
+    data->SetCrossDataSetName("");
+    Edit<TKXVBandEditorForm>(form, nullptr, [](TKXVBandEditorForm& f) {
+        ClickRow(f.SourceList, U("[无]"));
+        ClickRow(f.SourceList, U("主表"));
+        f.BandList->setCurrentRow(1);
+        EXPECT_EQ(f.SourceList->currentRow(), 0);
+        ClickRow(f.SourceList, U("主表"));
+        Click(f.OkButton);
+    });
+    EXPECT_EQ(header->CrossDataSetName(), "Items");
+    EXPECT_EQ(data->CrossDataSetName(), cp936::FromUnicode(U("主表")));
+}
+
 TEST_F(OptionDialogsTest, DisplayFormatOfAMemoWithoutFormat) {
     TKXMemoView* first = SelectedMemo(1000);
     TKXMemoView* second = SelectedMemo(7000);
