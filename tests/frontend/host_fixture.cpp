@@ -33,6 +33,8 @@ namespace kxtest {
 
 namespace {
 
+const char* const DesignPassword = "20240601";
+
 std::string BlobText(TBlobField& field) {
     TMemoryStream bytes;
     field.SaveToStream(bytes);
@@ -179,7 +181,7 @@ bool TemporaryServer::Run(const QString& program, QStringList arguments) {
 
 TestHost::TestHost(TemporaryServer* server) {
     SetSettingsFolder(FDir.filePath("settings"));
-    KXSetDesignPassword("20240601");
+    KXSetDesignPassword(DesignPassword);
     if (server) {
         System.SetConnectionString(server->ConnectionString("postgres"));
         Business.SetConnectionString(server->ConnectionString("postgres"));
@@ -290,7 +292,7 @@ bool DesignInBandDesigner(TestHost& host, const char* key, const std::function<v
         Press(dialog, Qt::Key_F5);
     }));
     PushModalAnswer([](QDialog& dialog) {
-        dialog.findChild<QLineEdit*>("Value")->setText("20240601");
+        dialog.findChild<QLineEdit*>("Value")->setText(DesignPassword);
         return mrOk;
     });
     return host.PrintForReturn(nullptr, key, master, nullptr, nullptr, nullptr, nullptr);
