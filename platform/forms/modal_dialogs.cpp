@@ -15,14 +15,18 @@ std::deque<TModalAnswer>& Answers() {
     return answers;
 }
 
+// The dialog shows modal as exec() shows it, so that the windows under it take no input while
+// the answer runs (a click meant for the dialog reaches it also over a modal window).
 TModalResult AnswerDialog(QDialog& dialog, const TModalAnswer& answer) {
+    const bool wasModal = dialog.testAttribute(Qt::WA_ShowModal);
+    dialog.setAttribute(Qt::WA_ShowModal, true);
     dialog.show();
     ProcessMessages();
     const TModalResult result = answer(dialog);
     // The answer may have pressed a button that closed the dialog with its own result.
-    if (!dialog.isVisible()) return dialog.result();
-    dialog.done(result);
-    return result;
+    if (dialog.isVisible()) dialog.done(result);
+    if (!wasModal) dialog.setAttribute(Qt::WA_ShowModal, false);
+    return dialog.result();
 }
 
 bool ParseWholeNumber(const AnsiString& text, int& value) {

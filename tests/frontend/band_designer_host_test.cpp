@@ -55,16 +55,6 @@ namespace {
 
 const AnsiString Band = KX_ANSI("标准式");
 
-// The band designer installed as the library installs it.
-class InstalledBandDesigner {
-  public:
-    InstalledBandDesigner() : FPrevious(KXDesignerClass) { KXRegisterBandDesigner(); }
-    ~InstalledBandDesigner() { KXDesignerClass = FPrevious; }
-
-  private:
-    const TClassInfo* FPrevious;
-};
-
 std::string Bytes(TKXReport& report) {
     TMemoryStream stream;
     report.SaveToStream(stream);
@@ -100,13 +90,6 @@ std::string BandLayout() {
         memo->Font().SetSize(10);
     }
     return Bytes(report);
-}
-
-TModalAnswer Reply(TModalResult result, const char* typed = nullptr) {
-    return [=](QDialog& dialog) {
-        if (typed) dialog.findChild<QLineEdit*>("Value")->setText(cp936::ToUnicode(typed));
-        return result;
-    };
 }
 
 QPoint Center(const TKXView* view) {
@@ -173,20 +156,7 @@ class BandDesignerHostTest : public ::testing::Test {
     // Opens the stored layout in the band designer from the print-format dialog and runs `steps`
     // in it; a window still open afterwards closes without saving.
     void Design(const std::function<void(TKXDesignerForm&)>& steps) {
-        const auto driver = WhenBandDesignerShows([&](TKXDesignerForm& form) {
-            form.setWindowState(Qt::WindowNoState);
-            form.setGeometry(0, 0, 1280, 1024);
-            QApplication::setActiveWindow(&form);
-            QTest::qWaitForWindowActive(&form);
-            QApplication::processEvents();
-            steps(form);
-        });
-        PushModalAnswer(Drive([](QDialog& dialog) {
-            Press(dialog, Qt::Key_F9);
-            Press(dialog, Qt::Key_F5);
-        }));
-        PushModalAnswer(Reply(mrOk, "20240601"));
-        EXPECT_FALSE(FHost->PrintForReturn(nullptr, "books", nullptr, nullptr, nullptr, nullptr, nullptr));
+        EXPECT_FALSE(DesignInBandDesigner(*FHost, "books", steps));
     }
     // Saves with Ctrl+S (the dialog writes the layout into its row) and leaves with Exit.
     static void SaveAndExit(TKXDesignerForm& form) {
@@ -240,6 +210,8 @@ TEST_F(BandDesignerHostTest, PasteAfterAScrollLandsInTheVisibleCorner) {
         QTest::keyClick(form.ScrollBox1, Qt::Key_PageDown);
         QTest::keyClick(form.ScrollBox1, Qt::Key_PageDown);
         QScrollBar* across = form.ScrollBox1->horizontalScrollBar();
+        // The bar shows once the zoomed page is laid out, as the user sees it before clicking.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return across->isVisible(); }));
         QTest::mouseClick(across, Qt::LeftButton, {}, QPoint(across->width() - 40, across->height() / 2));
         EXPECT_EQ(form.ScrollBox1->verticalScrollBar()->value(), 400);
         EXPECT_GT(across->value(), 0);

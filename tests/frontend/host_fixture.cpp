@@ -9,6 +9,9 @@
 
 #include "frontend/print_dialog.h"
 
+#include "designer/band/designer_window.h"
+#include "support/band_designer_driver.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -29,6 +32,8 @@
 namespace kxtest {
 
 namespace {
+
+const char* const DesignPassword = "20240601";
 
 std::string BlobText(TBlobField& field) {
     TMemoryStream bytes;
@@ -176,7 +181,7 @@ bool TemporaryServer::Run(const QString& program, QStringList arguments) {
 
 TestHost::TestHost(TemporaryServer* server) {
     SetSettingsFolder(FDir.filePath("settings"));
-    KXSetDesignPassword("20240601");
+    KXSetDesignPassword(DesignPassword);
     if (server) {
         System.SetConnectionString(server->ConnectionString("postgres"));
         Business.SetConnectionString(server->ConnectionString("postgres"));
@@ -261,6 +266,36 @@ std::string TestHost::LayoutData(const AnsiString& key, const AnsiString& name) 
     query.Open();
     if (query.IsEmpty()) return "<no row>";
     return BlobText(*dynamic_cast<TBlobField*>(query.Fields(0)));
+}
+
+InstalledBandDesigner::InstalledBandDesigner() : FPrevious(KXDesignerClass) {
+    KXRegisterBandDesigner();
+}
+
+InstalledBandDesigner::~InstalledBandDesigner() {
+    KXDesignerClass = FPrevious;
+}
+
+bool DesignInBandDesigner(TestHost& host, const char* key, const std::function<void(TKXDesignerForm&)>& steps,
+                          const std::function<void(QDialog&)>& choose, TDataSet* master) {
+    const auto driver = WhenBandDesignerShows([&](TKXDesignerForm& form) {
+        form.setWindowState(Qt::WindowNoState);
+        form.setGeometry(0, 0, 1280, 1024);
+        QApplication::setActiveWindow(&form);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+        QApplication::processEvents();
+        steps(form);
+    });
+    PushModalAnswer(Drive([&](QDialog& dialog) {
+        Press(dialog, Qt::Key_F9);
+        if (choose) choose(dialog);
+        Press(dialog, Qt::Key_F5);
+    }));
+    PushModalAnswer([](QDialog& dialog) {
+        dialog.findChild<QLineEdit*>("Value")->setText(DesignPassword);
+        return mrOk;
+    });
+    return host.PrintForReturn(nullptr, key, master, nullptr, nullptr, nullptr, nullptr);
 }
 
 void Press(QWidget& widget, Qt::Key key) {

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+class TKXDesignerForm;
+
 namespace kxtest {
 
 // What the report operations were asked to do, one line per call ("print band:<layout>").
@@ -84,6 +86,24 @@ class TestHost {
     QTemporaryDir FDir;
     void* FLibrary = nullptr;
 };
+
+// The band designer installed as the library installs it, for the tests that design in it.
+class InstalledBandDesigner {
+  public:
+    InstalledBandDesigner();
+    ~InstalledBandDesigner();
+
+  private:
+    const TClassInfo* FPrevious;
+};
+
+// Designs a layout of `key` in the band designer as a user does in the print-format dialog:
+// 编辑F9 unlocks it with the design password, `choose` picks or starts the row (nothing: the
+// row the dialog shows first), and 设计F5 opens the designer on it. `steps` run in the window
+// once it shows on the whole 1280 x 1024 screen and is active; a window still open afterwards
+// closes without saving, and the dialog closes with Esc. Gives what PrintForReturn gives.
+bool DesignInBandDesigner(TestHost& host, const char* key, const std::function<void(TKXDesignerForm&)>& steps,
+                          const std::function<void(QDialog&)>& choose = {}, TDataSet* master = nullptr);
 
 // Presses a key on a widget as a user does.
 void Press(QWidget& widget, Qt::Key key);

@@ -423,16 +423,6 @@ TEST_P(PrintDialogTest, DesigningWithoutARowStoresAGridLayoutMarkedAsSuch) {
     EXPECT_LT(stored[0].find(KXGridReportMagicText), 4u) << "not a grid report stream";
 }
 
-// The band designer installed as the library installs it, for the tests that design in it.
-class InstalledBandDesigner {
-  public:
-    InstalledBandDesigner() : FPrevious(KXDesignerClass) { KXRegisterBandDesigner(); }
-    ~InstalledBandDesigner() { KXDesignerClass = FPrevious; }
-
-  private:
-    const TClassInfo* FPrevious;
-};
-
 std::string LayoutWithMemo(const AnsiString& title = {}) {
     TKXReport report;
     report.ReportInfo.Title = title;
@@ -477,20 +467,14 @@ TEST_P(PrintDialogTest, ASaveInTheBandDesignerWritesTheLayoutBack) {
     InstalledBandDesigner designer;
     FHost->AddLayout("books", 1, "list", Band, LayoutWithMemo());
     QStringList tabs;
-    const auto driver = WhenBandDesignerShows([&](TKXDesignerForm& form) {
+    EXPECT_FALSE(DesignInBandDesigner(*FHost, "books", [&](TKXDesignerForm& form) {
         for (int i = 0; i < form.PageTabs->count(); ++i)
             tabs << form.PageTabs->tabText(i);
         MoveMemo(form, 40);
         QTest::keyClick(&form, Qt::Key_S, Qt::ControlModifier);
         EXPECT_FALSE(form.GetModified());
         form.Button("btnExit")->click();
-    });
-    PushModalAnswer(Drive([](QDialog& dialog) {
-        Press(dialog, Qt::Key_F9);
-        Press(dialog, Qt::Key_F5);
     }));
-    PushModalAnswer(Password("20240601"));
-    EXPECT_FALSE(PrintForReturn("books"));
     EXPECT_EQ(tabs, (QStringList{"脚本", "Page1"}));
     EXPECT_EQ(StoredMemoLeft(*FHost), 60);
 }
@@ -501,20 +485,14 @@ TEST_P(PrintDialogTest, ClosingTheBandDesignerWithoutSavingKeepsTheStoredLayout)
     InstalledBandDesigner designer;
     const std::string layout = LayoutWithMemo();
     FHost->AddLayout("books", 1, "list", Band, layout);
-    const auto driver = WhenBandDesignerShows([](TKXDesignerForm& form) {
+    EXPECT_FALSE(DesignInBandDesigner(*FHost, "books", [](TKXDesignerForm& form) {
         MoveMemo(form, 40);
+        PushModalAnswer(Reply(mrCancel));
         form.Button("btnExit")->click();
         EXPECT_TRUE(form.isVisible());
+        PushModalAnswer(Reply(mrNo));
         form.Button("btnExit")->click();
-    });
-    PushModalAnswer(Drive([](QDialog& dialog) {
-        Press(dialog, Qt::Key_F9);
-        Press(dialog, Qt::Key_F5);
     }));
-    PushModalAnswer(Password("20240601"));
-    PushModalAnswer(Reply(mrCancel));
-    PushModalAnswer(Reply(mrNo));
-    EXPECT_FALSE(PrintForReturn("books"));
     EXPECT_EQ(FHost->LayoutData("books", "list"), layout);
 }
 

@@ -1,5 +1,7 @@
 // Test entry point: every test program runs inside a QApplication (offscreen unless told
-// otherwise), as the engine always runs inside its host's application object.
+// otherwise), as the engine always runs inside its host's application object. A program built
+// with a screen file (KX_TEST_SCREEN) gives the offscreen platform that screen, also when the
+// environment asks for the plain offscreen platform.
 #include "platform/rtl/settings.h"
 
 #include <QApplication>
@@ -13,8 +15,21 @@ extern "C" const char* __asan_default_options() {
     return "detect_leaks=0";
 }
 
+namespace {
+
+QByteArray OffscreenPlatform() {
+#ifdef KX_TEST_SCREEN
+    return "offscreen:configfile=" KX_TEST_SCREEN;
+#else
+    return "offscreen";
+#endif
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform.isEmpty() || platform == "offscreen") qputenv("QT_QPA_PLATFORM", OffscreenPlatform());
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
         const QString runtime = QDir::temp().filePath("kx-test-runtime");
         QDir().mkpath(runtime);

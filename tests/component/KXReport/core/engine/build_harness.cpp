@@ -155,8 +155,12 @@ void BuildTest::Build() {
 }
 
 std::string BuildTest::Dump() const {
+    return DumpPreparedPages(*Report);
+}
+
+std::string DumpPreparedPages(TKXReport& report) {
     std::ostringstream out;
-    TKXEndPages& pages = Report->EndPages();
+    TKXEndPages& pages = report.EndPages();
     for (int i = 0; i < pages.Count(); ++i) {
         TKXEndPage& page = *pages.Pages(i);
         out << "page " << i + 1 << " paper " << page.PageWidth << "x" << page.PageHeight << " margins "
@@ -176,7 +180,7 @@ std::string BuildTest::Dump() const {
     }
     for (int i = 0; i < pages.Outline.Count(); ++i)
         out << "outline " << Text(pages.Outline.Strings(i)) << "\n";
-    if (Report->ErrorFlag) out << "error " << Text(Report->ErrorText) << "\n";
+    if (report.ErrorFlag) out << "error " << Text(report.ErrorText) << "\n";
     return out.str();
 }
 

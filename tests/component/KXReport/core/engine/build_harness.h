@@ -18,6 +18,9 @@ constexpr int32_t PageWidthMM = 203200, PageHeightMM = 101600;
 
 // Compares a dump with the golden file at `path`; KX_UPDATE_GOLDEN=1 rewrites the file.
 void ExpectGoldenFile(const std::string& path, const std::string& dump);
+// Per prepared page of the report its paper, per object its class, position and size and its
+// text lines; then the outline and the report's error.
+std::string DumpPreparedPages(TKXReport& report);
 
 class BuildTest : public ::testing::Test {
   protected:
@@ -65,7 +68,7 @@ class BuildTest : public ::testing::Test {
     std::function<void(TKXPageEngine&)> OnEngine;
     // PrepareObjects, FormPage and UnprepareObjects for the page, as one final pass.
     void Build();
-    // Per page its paper, per object its class, position and size and its text lines.
+    // The prepared pages of the report, dumped.
     std::string Dump() const;
     // Compares the dump with fixtures/engine/<name>.txt; KX_UPDATE_GOLDEN=1 rewrites the file.
     void ExpectGolden(const std::string& name) const;

@@ -1,20 +1,17 @@
 // A sub-report made in the band designer with the mouse: the sub-report tool drawn in the title
 // band, its new page shown through its tab, a master data band there bound to the host's data set
 // (or to a count of records) with a memo, then the report built. The sub-report's rows print.
-#include "band_designer_support.h"
+#include "band_binding_support.h"
 #include "component/KXReport/grid/grid_build_support.h"
 #include "core/engine/startup.h"
 #include "core/objects/subreport_view.h"
 #include "designer/band/designer_component.h"
 #include "designer/controls/tab_control.h"
-#include "designer/dialogs/band_editor.h"
 #include "designer/insp/insp_form.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/settings.h"
 
 #include <QApplication>
-#include <QListWidget>
-#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -63,35 +60,6 @@ class DesignedSubReportTest : public BuildTest {
         ASSERT_EQ(Form->CurPage, index);
     }
 
-    // Double-clicks the data band's title strip; picks the data set, or types a record count.
-    void BindBand(TKXCustomPage& page, const QString& source) {
-        TKXCustomBandView* band = BandOfType(page, kxbtMasterData);
-        ASSERT_NE(band, nullptr);
-        PushModalAnswer([source](QDialog& dialog) {
-            auto* editor = dynamic_cast<TKXBandEditorForm*>(&dialog);
-            if (!editor) return mrCancel;
-            QListWidget& list = *editor->SourceList;
-            bool isCount = false;
-            source.toInt(&isCount);
-            // The second row is the virtual data set of a record count.
-            const QList<QListWidgetItem*> items =
-                isCount ? QList<QListWidgetItem*>{list.item(1)} : list.findItems(source, Qt::MatchExactly);
-            if (items.size() != 1) {
-                ADD_FAILURE() << source.toStdString() << " is not offered";
-                return mrCancel;
-            }
-            MouseClickAt(list.viewport(), list.visualItemRect(items.front()).center());
-            if (isCount) {
-                editor->CountEdit->selectAll();
-                QTest::keyClicks(editor->CountEdit, source);
-            }
-            QTest::mouseClick(editor->OkButton, Qt::LeftButton);
-            return editor->result();
-        });
-        DoubleClickAt(*Form, QPoint(4, band->GetZoomedCoord(kxciBottom) - 4), FreePlace);
-        EXPECT_EQ(PendingModalAnswers(), 0);
-    }
-
     // The title band with a sub-report on page 1; on the sub-report's page a data band over
     // `source` with a memo showing `text`.
     TKXSubReportView* Design(const QString& source, const QString& text, bool mainBand) {
@@ -108,13 +76,13 @@ class DesignedSubReportTest : public BuildTest {
         }
         ShowPage(1);
         InsertBand(*Form, kxbtMasterData, 60);
-        BindBand(Page(1), source);
+        BindBand(*Form, Page(1), kxbtMasterData, source, FreePlace);
         const int data = BandTop(Page(1), kxbtMasterData);
         DrawMemo(*Form, Page(1), QRect(40, data + 3, 200, 18), text, FreePlace);
         ShowPage(0);
         if (mainBand) {
             InsertBand(*Form, kxbtMasterData, 110);
-            BindBand(Page(0), "HostForm.Stock");
+            BindBand(*Form, Page(0), kxbtMasterData, "HostForm.Stock", FreePlace);
             const int main = BandTop(Page(0), kxbtMasterData);
             DrawMemo(*Form, Page(0), QRect(40, main + 3, 200, 18), "main [HostForm.Stock.\"qty\"]",
                      FreePlace);
