@@ -87,7 +87,9 @@ double FirstPageInPreview(TKXReport& report, benchmark::State& state) {
     QElapsedTimer clock;
     qint64 firstPage = -1;
     report.OnProgress = [&](int) {
-        if (firstPage >= 0 || !PageOnePainted(report)) return;
+        // No page is shown during a first pass: looking for the window there would only time
+        // the looking.
+        if (firstPage >= 0 || report.InFirstPass() || !PageOnePainted(report)) return;
         firstPage = clock.nsecsElapsed();
         report.Terminated = true;
     };
@@ -116,7 +118,11 @@ void BM_B1FirstPageTwoPassesAgainstOne(benchmark::State& state) {
             return FirstPageInPreview(report, state);
         });
 }
-BENCHMARK(BM_B1FirstPageTwoPassesAgainstOne)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_B1FirstPageTwoPassesAgainstOne)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // PrepareReport of B1 without windows, in one or two passes: under callgrind the difference of
 // the two is what the first pass costs.

@@ -120,7 +120,7 @@ bool AnsiSameStr(std::string_view a, std::string_view b) {
     return a == b;
 }
 bool AnsiSameText(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && AnsiCompareText(a, b) == 0;
+    return a.size() == b.size() && (a == b || AnsiCompareText(a, b) == 0);
 }
 
 AnsiString TrimLeft(std::string_view s) {

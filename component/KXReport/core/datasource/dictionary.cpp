@@ -189,6 +189,17 @@ void TKXDictionary::ClearCaches() {
     FExpressionCache.clear();
 }
 
+// Every ASCII letter folds, trail bytes included: names that AnsiSameText finds equal have equal
+// upper-cased bytes and so hash alike, and the rare trail byte that folds only costs a compare.
+size_t TKXDictionary::CacheHash::operator()(const AnsiString& name) const {
+    size_t hash = 14695981039346656037ull;
+    for (const char c : name) {
+        hash ^= static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
 void TKXDictionary::AddFieldCache(const AnsiString& name, TKXDataset* dataSet, const AnsiString& fieldName) {
     FFieldCache[name] = {dataSet, fieldName};
 }
@@ -269,12 +280,8 @@ bool TKXDictionary::FieldIsNull(const AnsiString& name) {
 }
 
 Variant TKXDictionary::GetValue(const AnsiString& name) {
+    if (const TKXCacheItem* item = FindFieldCache(name)) return CachedFieldValue(*item);
     Variant value = Variant::Null();
-    if (const TKXCacheItem* item = FindFieldCache(name)) {
-        if (!item->DataSet->Active()) item->DataSet->Open();
-        item->DataSet->GetFieldValue(item->Text, FReport && FReport->ConvertsNulls(), value);
-        return value;
-    }
     int index = FVariables->IndexOf(name);
     if (index >= 0) {
         value = FVariables->ValueAt(index);
@@ -285,6 +292,13 @@ Variant TKXDictionary::GetValue(const AnsiString& name) {
     if (KXGlobalVariables && KXGlobalVariables->IndexOf(name) >= 0) return KXGlobalVariables->GetValue(name);
     if (FReport && FReport->ReportVariables().IndexOf(name) >= 0)
         return FReport->ReportVariables().GetValue(name);
+    return value;
+}
+
+Variant TKXDictionary::CachedFieldValue(const TKXCacheItem& item) {
+    Variant value = Variant::Null();
+    if (!item.DataSet->Active()) item.DataSet->Open();
+    item.DataSet->GetFieldValue(item.Text, FReport && FReport->ConvertsNulls(), value);
     return value;
 }
 

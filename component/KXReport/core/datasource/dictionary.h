@@ -9,8 +9,8 @@
 #include "core/datasource/dataset.h"
 #include "platform/rtl/string_list.h"
 
-#include <map>
 #include <set>
+#include <unordered_map>
 
 class TDataSet;
 class TKXDataDictionary;
@@ -116,6 +116,8 @@ class TKXDictionary : public TObject {
     // being evaluated as an expression (a text in single quotes gives the text between them);
     // else a process-wide variable, else one of the report's variables; Null otherwise.
     Variant GetValue(const AnsiString& name);
+    // The value of a field found in the field cache.
+    Variant CachedFieldValue(const TKXCacheItem& item);
 
     static void SplitFieldName(const AnsiString& text, AnsiString& dataSetPart, AnsiString& fieldPart);
     AnsiString GetRealDataSetName(const AnsiString& alias) const;
@@ -144,13 +146,20 @@ class TKXDictionary : public TObject {
     TComponent* Owner() const;
 
     TKXDictionaryReport* FReport;
-    // Sorted by name ignoring case, as a sorted string list keeps them.
+    // Names equal ignoring case (AnsiSameText) share one entry. Hashed, and without making an
+    // upper-cased copy, since a build looks names up for every record.
+    struct CacheHash {
+        size_t operator()(const AnsiString& name) const;
+    };
+    struct CacheEqual {
+        bool operator()(const AnsiString& a, const AnsiString& b) const { return AnsiSameText(a, b); }
+    };
+    std::unordered_map<AnsiString, TKXCacheItem, CacheHash, CacheEqual> FFieldCache;
+    std::unordered_map<AnsiString, TKXCacheItem, CacheHash, CacheEqual> FExpressionCache;
+    // The variables whose expressions are being evaluated, to stop one that refers to itself.
     struct CacheOrder {
         bool operator()(const AnsiString& a, const AnsiString& b) const { return AnsiCompareText(a, b) < 0; }
     };
-    std::map<AnsiString, TKXCacheItem, CacheOrder> FFieldCache;
-    std::map<AnsiString, TKXCacheItem, CacheOrder> FExpressionCache;
-    // The variables whose expressions are being evaluated, to stop one that refers to itself.
     std::set<AnsiString, CacheOrder> FEvaluating;
     std::unique_ptr<TKXVariables> FVariables;
     std::unique_ptr<TKXVariables> FFieldAliases;

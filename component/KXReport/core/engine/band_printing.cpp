@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <string_view>
+#include <type_traits>
+#include <typeinfo>
 
 namespace {
 
@@ -20,23 +22,50 @@ constexpr char Separator = '\x01';
 constexpr char KindCount = 11, KindMax = 12, KindMin = 13;
 constexpr double MinStart = 1E300;
 
+// dynamic_cast for the objects placed for every record: a plain memo, by far the most common,
+// is told by its exact type, which spares walking the class tree name by name.
+template <class T> T* ViewAs(TKXView& view) {
+    if (typeid(view) == typeid(TKXMemoView)) {
+        if constexpr (std::is_base_of_v<T, TKXMemoView>)
+            return static_cast<T*>(&view);
+        else
+            return nullptr;
+    }
+    return dynamic_cast<T*>(&view);
+}
+
 struct SavedGeometry {
     TKXView* View;
     int32_t Top, Height;
 };
 
 // The fields of an aggregate slot's key, each ended by the separator; they point into `key`.
-std::vector<std::string_view> SplitKey(std::string_view key) {
-    std::vector<std::string_view> fields;
-    fields.reserve(6);
-    size_t start = 0;
-    for (size_t i = 0; i < key.size(); ++i)
-        if (key[i] == Separator) {
-            fields.push_back(key.substr(start, i - start));
-            start = i + 1;
-        }
-    return fields;
-}
+// Read for every record, so kept off the heap: a key with more fields than a slot has counts
+// as one with too many and its fields are not kept.
+class SlotFields {
+  public:
+    explicit SlotFields(std::string_view key) {
+        size_t start = 0;
+        for (size_t i = 0; i < key.size(); ++i)
+            if (key[i] == Separator) {
+                if (FCount < Capacity) FFields[FCount] = key.substr(start, i - start);
+                ++FCount;
+                start = i + 1;
+            }
+    }
+    size_t size() const { return FCount; }
+    std::string_view operator[](size_t i) const { return FFields[FFirst + i]; }
+    // Passes over the cross-tab column that starts the key of a column's slot.
+    void DropColumn() {
+        ++FFirst;
+        --FCount;
+    }
+
+  private:
+    static constexpr size_t Capacity = 6;
+    std::string_view FFields[Capacity];
+    size_t FFirst = 0, FCount = 0;
+};
 
 int FlagsOf(std::string_view field) {
     return std::atoi(AnsiString(field).c_str());
@@ -465,7 +494,7 @@ void TKXPageEngine::PlaceObjects(TKXBand& band, bool onlyThisPart) {
     band.MaxObjectBottom = 0;
     for (TKXView* view : band.Objects) {
         if (R.Terminated) break;
-        if (dynamic_cast<TKXSubReportView*>(view)) continue;
+        if (ViewAs<TKXSubReportView>(*view)) continue;
         if (onlyThisPart && !view->Selected) continue;
         if (band.CurrentColumn > 1 && band.mmColumnOffset > 0 &&
             view->mmLeft + view->mmWidth <= band.mmColumnOffset)
@@ -489,14 +518,14 @@ void TKXPageEngine::PlaceObject(TKXBand& band, TKXView& view) {
         if (PlacesObjects(band)) {
             view.mmLeft = CurX + P.ObjectOffsetX + left;
             view.mmTop += band.mmTop + P.ObjectOffsetY;
-            auto* memo = dynamic_cast<TKXCustomMemoView*>(&view);
+            auto* memo = ViewAs<TKXCustomMemoView>(view);
             const bool inLaterColumn =
                 (band.Columns > 1 && band.CurrentColumn > 1) || (P.ColumnCount() > 1 && PageColumn > 0);
             if (!(memo && !memo->GetShowAtNewColumn() && inLaterColumn)) {
                 R.SetCurrentObject(&view);
-                auto* reportView = dynamic_cast<TKXReportView*>(&view);
+                auto* reportView = ViewAs<TKXReportView>(view);
                 const bool split = memo && memo->SplitMode == 2;
-                auto* calc = dynamic_cast<TKXCalcMemoView*>(&view);
+                auto* calc = ViewAs<TKXCalcMemoView>(view);
                 if (calc && band.PrintedAgain && R.DoublePass)
                     calc->PlaceAgain(PlacingStream());
                 else if (reportView)
@@ -519,15 +548,15 @@ void TKXPageEngine::PlaceObject(TKXBand& band, TKXView& view) {
 // the values their placing would show. A memo's reset band takes over from ResetAfterPrint.
 void TKXPageEngine::FillWithoutPlacing(TKXBand& band, TKXView& view) {
     R.SetCurrentObject(&view);
-    auto* reportView = dynamic_cast<TKXReportView*>(&view);
+    auto* reportView = ViewAs<TKXReportView>(view);
     if (!reportView || reportView->FilledCopy) return;
     if (reportView->OnBeforePrint) {
-        auto* memo = dynamic_cast<TKXCustomMemoView*>(&view);
+        auto* memo = ViewAs<TKXCustomMemoView>(view);
         if (!(memo && memo->SplitMode == 2)) reportView->OnBeforePrint(reportView);
     }
     // The page's calc memos were listed when its objects were prepared.
     if (FCalcMemos.empty() || band.PrintedAgain) return;
-    auto* calc = dynamic_cast<TKXCalcMemoView*>(&view);
+    auto* calc = ViewAs<TKXCalcMemoView>(view);
     if (!calc) return;
     if (calc->CalcOptions().ResetAfterPrint && !calc->ResetBand()) calc->Reset();
     calc->StoreValue(false);
@@ -652,12 +681,12 @@ void TKXPageEngine::AccumulateSlots(TKXBand& band) {
     if (R.AppendingBlankFlag) return;
     TKXVariables& aggregates = band.Aggregates();
     const bool cross = band.HasCrossObjects();
-    const AnsiString column = IntToStr(CrossColumnNo);
+    const AnsiString column = cross ? IntToStr(CrossColumnNo) : AnsiString();
     if (cross) {
         // Each column gets live copies of the slots registered for column "0".
         for (int i = 0, count = aggregates.Count(); i < count; ++i) {
             const AnsiString key = aggregates.NameAt(i);
-            const std::vector<std::string_view> fields = SplitKey(key);
+            const SlotFields fields(key);
             const AnsiString live = column + key.substr(1);
             if (fields.size() == 6 && fields[0] == "0" && aggregates.IndexOf(live) < 0)
                 aggregates.SetValue(live,
@@ -669,9 +698,9 @@ void TKXPageEngine::AccumulateSlots(TKXBand& band) {
     bool haveLast = false;
     for (int i = 0; i < aggregates.Count(); ++i) {
         const AnsiString key = aggregates.NameAt(i);
-        std::vector<std::string_view> fields = SplitKey(key);
+        SlotFields fields(key);
         if (cross && (fields.size() != 6 || fields[0] != column)) continue;
-        if (fields.size() == 6) fields.erase(fields.begin());
+        if (fields.size() == 6) fields.DropColumn();
         if (fields.size() != 5) continue;
         const char kind = fields[1].empty() ? 0 : fields[1][0];
         const std::string_view expression = fields[2];
@@ -721,8 +750,8 @@ void TKXPageEngine::ResetAggregates(TKXBand& band) {
     TKXVariables& aggregates = source->Aggregates();
     for (int i = 0; i < aggregates.Count(); ++i) {
         const AnsiString key = aggregates.NameAt(i);
-        std::vector<std::string_view> fields = SplitKey(key);
-        if (fields.size() == 6) fields.erase(fields.begin());
+        SlotFields fields(key);
+        if (fields.size() == 6) fields.DropColumn();
         if (fields.size() != 5 || !AnsiSameText(fields[0], band.Name())) continue;
         if (FlagsOf(fields[3]) & 2) continue;
         aggregates.SetValueAt(i, Variant(!fields[1].empty() && fields[1][0] == KindMin ? MinStart : 0.0));

@@ -110,6 +110,11 @@ void TKXReport::GetNameValue(const AnsiString& rawName, Variant& value) {
 // A dictionary variable or field, or "Dataset.Field" of a data source the report knows: the
 // dataset also as "Form.Dataset" or a dataset alias, the field also quoted or as a field alias.
 bool TKXReport::DictionaryValue(const AnsiString& name, Variant& value) {
+    // A field already resolved, as IsName would find it first, with one look-up.
+    if (const TKXCacheItem* item = Dictionary().FindFieldCache(name)) {
+        value = Dictionary().CachedFieldValue(*item);
+        return true;
+    }
     if (Dictionary().IsName(name)) {
         value = Dictionary().GetValue(name);
         return true;

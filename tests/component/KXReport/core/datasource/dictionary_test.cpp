@@ -261,6 +261,35 @@ TEST(KXDictionaryNames, FindsSourcesByAliasAndReadsCachedFields) {
     EXPECT_TRUE(dictionary.GetValue("total").IsNull());
 }
 
+// Cached names meet ignoring the case of single-byte letters only: two double-byte characters
+// whose trail bytes differ as "a" and "A" do are different names.
+TEST(KXDictionaryNames, CachedNamesFoldOnlySingleByteLetters) {
+    TKXUserDataset first, second;
+    TKXDictionary dictionary(nullptr);
+    dictionary.AddFieldCache("Items.Part", &first, "part");
+    dictionary.AddFieldCache("\x81\x61", &first, "lower trail");
+    dictionary.AddFieldCache("\x81\x41", &second, "upper trail");
+    dictionary.AddExpressionCache("a + b", "[A] [B] +");
+    struct Case {
+        const char* name;
+        const char* field; // null: not cached
+    };
+    for (const Case c :
+         {Case{"ITEMS.PART", "part"}, Case{"items.part", "part"}, Case{"Items.Par", nullptr},
+          Case{"\x81\x61", "lower trail"}, Case{"\x81\x41", "upper trail"}, Case{"x\x81\x61", nullptr}}) {
+        SCOPED_TRACE(c.name);
+        const TKXCacheItem* item = dictionary.FindFieldCache(c.name);
+        ASSERT_EQ(item != nullptr, c.field != nullptr);
+        if (item) {
+            EXPECT_EQ(item->Text, c.field);
+        }
+    }
+    ASSERT_NE(dictionary.FindExpressionCache("A + B"), nullptr);
+    EXPECT_EQ(dictionary.FindExpressionCache("A + B")->Text, "[A] [B] +");
+    dictionary.AddFieldCache("items.PART", &second, "again");
+    EXPECT_EQ(dictionary.FindFieldCache("Items.Part")->Text, "again"); // one entry per name
+}
+
 // The report as the dictionary sees it: an owner form with three data sources, a current band
 // and a parser that knows the name QTY.
 class FakeReport : public TKXDictionaryReport {
