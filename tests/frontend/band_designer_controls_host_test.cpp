@@ -191,6 +191,8 @@ TEST_F(BandDesignerControlsTest, TheZoomBoxTakesTypedValues) {
         {"60%%", 25, "60%%", "'60%' is not a valid integer value"},
     };
     Design([&](TKXDesignerForm& form) {
+        // The box is wide enough to show the longest zoom of its list whole.
+        EXPECT_GE(form.ZoomCombo->lineEdit()->width(), form.ZoomCombo->fontMetrics().horizontalAdvance("400%"));
         const int fullWidth = form.Area()->width();
         for (const Case& c : cases) {
             SCOPED_TRACE(c.Typed);

@@ -17,6 +17,8 @@
 #include <QLineEdit>
 #include <QMenu>
 
+#include <algorithm>
+
 using Cmd = TKXDesignerCommand;
 
 namespace {
@@ -334,6 +336,8 @@ void TKXDesignerForm::BuildToolbars() {
     ZoomCombo->setCompleter(nullptr);
     ZoomCombo->addItems({"25%", "50%", "75%", "100%", "150%", "200%", "400%"});
     ZoomCombo->setCurrentText("100%");
+    // The style's frame and arrow take part of the box: it grows to show "400%" whole.
+    ZoomCombo->setFixedWidth(std::max(ZoomCombo->width(), ZoomCombo->sizeHint().width()));
     connect(ZoomCombo, &QComboBox::textActivated, this, KXGuarded([this] { Command(Cmd::Zoom); }));
     new EnterKeyFilter(ZoomCombo, KXGuarded([this] { Command(Cmd::Zoom); }));
     standard->AddSeparator();
