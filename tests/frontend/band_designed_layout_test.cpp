@@ -10,10 +10,8 @@
 #include "component/KXReport/core/engine/build_harness.h"
 #include "component/KXReport/designer/band/band_binding_support.h"
 
-#include "core/engine/startup.h"
 #include "designer/band/designer_window.h"
 #include "designer/insp/insp_form.h"
-#include "output/preview/report_windows.h"
 
 #include "platform/db/ado.h"
 #include "platform/rtl/codepage.h"
@@ -27,16 +25,10 @@ using namespace kxtest;
 
 namespace {
 
-class DesignedBandLayoutTest : public ::testing::Test {
+class DesignedBandLayoutTest : public BandDesignerHostFixture {
   protected:
-    static void SetUpTestSuite() {
-        KXClassStartup();
-        KXInstallReportWindows();
-    }
     void SetUp() override {
-        FHost = std::make_unique<TestHost>();
-        FPrevious = SetExceptionHandler([this](const std::exception& e) { FErrors.push_back(e.what()); });
-        ClearModalAnswers();
+        BandDesignerHostFixture::SetUp();
         FStock.SetConnection(&FHost->Business);
         for (const char* sql :
              {"CREATE TABLE stock (name VARCHAR(20), spec VARCHAR(20), qty INTEGER, price REAL, amount REAL)",
@@ -50,11 +42,8 @@ class DesignedBandLayoutTest : public ::testing::Test {
         FStock.Open();
     }
     void TearDown() override {
-        SetExceptionHandler(FPrevious);
-        EXPECT_EQ(PendingModalAnswers(), 0);
-        ClearModalAnswers();
         FStock.Close();
-        FHost.reset();
+        BandDesignerHostFixture::TearDown();
     }
 
     static void ClickButton(TKXDesignerForm& form, const char* name) {
@@ -85,14 +74,10 @@ class DesignedBandLayoutTest : public ::testing::Test {
 
     // An empty place of the work area, right of every object drawn.
     const QPoint FreePlace{560, 20};
-    std::unique_ptr<TestHost> FHost;
     TADOQuery FStock;
-    std::vector<std::string> FErrors;
-    TExceptionHandler FPrevious;
 };
 
 TEST_F(DesignedBandLayoutTest, IsDesignedSavedIntoItsRowAndPreviewedFromIt) {
-    InstalledBandDesigner designer;
     const auto newRow = [](QDialog& dialog) {
         Press(dialog, Qt::Key_F2);
         TypeIntoGrid(dialog, 0, 1, "stock");
@@ -121,7 +106,7 @@ TEST_F(DesignedBandLayoutTest, IsDesignedSavedIntoItsRowAndPreviewedFromIt) {
     PushModalAnswer([&](QDialog&) {
         TComponent* printFormat = FindGlobalComponent("FrmKXPrintdlg");
         auto* report = dynamic_cast<TKXReport*>(printFormat->FindComponent("KXReport1"));
-        if (report) pages = DumpPreparedPages(*report);
+        if (report && WaitForBuild(*report)) pages = DumpPreparedPages(*report);
         return mrCancel;
     });
     EXPECT_FALSE(FHost->PrintForReturn(nullptr, "books", &FStock, nullptr, nullptr, nullptr, nullptr));

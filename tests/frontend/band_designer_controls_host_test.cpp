@@ -7,14 +7,12 @@
 
 #include "core/base/object_factory.h"
 #include "core/base/ui_helpers.h"
-#include "core/engine/startup.h"
 #include "core/export/report_designer.h"
 #include "core/objects/memo_view.h"
 #include "core/pages/band_view.h"
 #include "core/pages/dialog_page.h"
 #include "core/pages/page.h"
 #include "core/report/report.h"
-#include "designer/band/designer_component.h"
 #include "designer/contract/designer_form.h"
 #include "designer/contract/dialog_design_form.h"
 #include "designer/controls/scroll_box.h"
@@ -23,7 +21,6 @@
 #include "designer/workarea/insert_fields.h"
 #include "designer/workarea/palette.h"
 #include "designer/workarea/work_space.h"
-#include "output/preview/report_windows.h"
 #include "support/band_designer_driver.h"
 #include "support/report_bytes.h"
 
@@ -46,16 +43,6 @@ using namespace kxtest;
 namespace {
 
 const AnsiString Band = KX_ANSI("标准式");
-
-// The band designer installed as the library installs it.
-class InstalledBandDesigner {
-  public:
-    InstalledBandDesigner() : FPrevious(KXDesignerClass) { KXRegisterBandDesigner(); }
-    ~InstalledBandDesigner() { KXDesignerClass = FPrevious; }
-
-  private:
-    const TClassInfo* FPrevious;
-};
 
 std::unique_ptr<TKXReport> Read(const std::string& bytes) {
     auto report = std::make_unique<TKXReport>();
@@ -97,13 +84,6 @@ std::string Layout() {
     return LayoutBytes(report).toStdString();
 }
 
-TModalAnswer Password() {
-    return [](QDialog& dialog) {
-        dialog.findChild<QLineEdit*>("Value")->setText("20240601");
-        return mrOk;
-    };
-}
-
 QRect Bounds(const TKXView* view) {
     return {view->GetZoomedCoord(kxciLeft), view->GetZoomedCoord(kxciTop), view->GetZoomedCoord(kxciWidth),
             view->GetZoomedCoord(kxciHeight)};
@@ -121,55 +101,19 @@ void TypeZoom(TKXDesignerForm& form, const char* text) {
     QTest::keyClick(edit, Qt::Key_Return);
 }
 
-class BandDesignerControlsTest : public ::testing::Test {
+class BandDesignerControlsTest : public BandDesignerHostFixture {
   protected:
-    static void SetUpTestSuite() {
-        KXClassStartup();
-        KXInstallReportWindows();
-    }
     void SetUp() override {
-        FHost = std::make_unique<TestHost>();
-        FPrevious = SetExceptionHandler([this](const std::exception& e) { FErrors.push_back(e.what()); });
-        ClearModalAnswers();
+        BandDesignerHostFixture::SetUp();
         FHost->AddLayout("books", 1, "list", Band, Layout());
-    }
-    void TearDown() override {
-        SetExceptionHandler(FPrevious);
-        EXPECT_EQ(PendingModalAnswers(), 0);
-        ClearModalAnswers();
-        FHost.reset();
     }
 
     // Opens the stored layout in the band designer from the print-format dialog and runs `steps`
     // in it; a window still open afterwards closes without saving.
     void Design(const std::function<void(TKXDesignerForm&)>& steps) {
-        const auto driver = WhenBandDesignerShows([&](TKXDesignerForm& form) {
-            form.setWindowState(Qt::WindowNoState);
-            form.setGeometry(0, 0, 1280, 1024);
-            QApplication::setActiveWindow(&form);
-            (void)QTest::qWaitForWindowActive(&form);
-            QApplication::processEvents();
-            steps(form);
-        });
-        PushModalAnswer(Drive([](QDialog& dialog) {
-            Press(dialog, Qt::Key_F9);
-            Press(dialog, Qt::Key_F5);
-        }));
-        PushModalAnswer(Password());
-        EXPECT_FALSE(FHost->PrintForReturn(nullptr, "books", nullptr, nullptr, nullptr, nullptr, nullptr));
-    }
-    // Saves with Ctrl+S (the dialog writes the layout into its row) and leaves with Exit.
-    static void SaveAndExit(TKXDesignerForm& form) {
-        QTest::keyClick(&form, Qt::Key_S, Qt::ControlModifier);
-        EXPECT_FALSE(form.GetModified());
-        QTest::mouseClick(form.Button("btnExit"), Qt::LeftButton);
+        EXPECT_FALSE(DesignInBandDesigner(*FHost, "books", steps));
     }
     std::string StoredBytes() { return FHost->LayoutData("books", "list"); }
-
-    InstalledBandDesigner FDesigner;
-    std::unique_ptr<TestHost> FHost;
-    std::vector<std::string> FErrors;
-    TExceptionHandler FPrevious;
 };
 
 // A zoom typed into the box and taken with Enter redraws the page at that zoom, with or without

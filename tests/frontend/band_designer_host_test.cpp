@@ -4,7 +4,6 @@
 #include "host_fixture.h"
 
 #include "core/base/object_factory.h"
-#include "core/engine/startup.h"
 #include "core/export/report_designer.h"
 #include "core/objects/memo_view.h"
 #include "core/pages/band_view.h"
@@ -21,7 +20,6 @@
 #include "designer/workarea/palette.h"
 #include "designer/workarea/work_space.h"
 #include "output/controls/toolbar_controls.h"
-#include "output/preview/report_windows.h"
 #include "support/band_designer_driver.h"
 
 #include "platform/rtl/codepage.h"
@@ -134,23 +132,11 @@ TKXView* Object(TKXDesignerForm& form, const char* name) {
     return form.Report->FindObject(name);
 }
 
-class BandDesignerHostTest : public ::testing::Test {
+class BandDesignerHostTest : public BandDesignerHostFixture {
   protected:
-    static void SetUpTestSuite() {
-        KXClassStartup();
-        KXInstallReportWindows();
-    }
     void SetUp() override {
-        FHost = std::make_unique<TestHost>();
-        FPrevious = SetExceptionHandler([this](const std::exception& e) { FErrors.push_back(e.what()); });
-        ClearModalAnswers();
+        BandDesignerHostFixture::SetUp();
         FHost->AddLayout("books", 1, "list", Band, BandLayout());
-    }
-    void TearDown() override {
-        SetExceptionHandler(FPrevious);
-        EXPECT_EQ(PendingModalAnswers(), 0);
-        ClearModalAnswers();
-        FHost.reset();
     }
 
     // Opens the stored layout in the band designer from the print-format dialog and runs `steps`
@@ -158,18 +144,7 @@ class BandDesignerHostTest : public ::testing::Test {
     void Design(const std::function<void(TKXDesignerForm&)>& steps) {
         EXPECT_FALSE(DesignInBandDesigner(*FHost, "books", steps));
     }
-    // Saves with Ctrl+S (the dialog writes the layout into its row) and leaves with Exit.
-    static void SaveAndExit(TKXDesignerForm& form) {
-        QTest::keyClick(&form, Qt::Key_S, Qt::ControlModifier);
-        EXPECT_FALSE(form.GetModified());
-        QTest::mouseClick(form.Button("btnExit"), Qt::LeftButton);
-    }
     std::unique_ptr<TKXReport> Stored() { return Read(FHost->LayoutData("books", "list")); }
-
-    InstalledBandDesigner FDesigner;
-    std::unique_ptr<TestHost> FHost;
-    std::vector<std::string> FErrors;
-    TExceptionHandler FPrevious;
 };
 
 // A band dragged down takes the memo lying in it along; undo puts both back.

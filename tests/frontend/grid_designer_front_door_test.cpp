@@ -56,24 +56,11 @@ void Load(TKXReport& report, const std::string& bytes) {
     report.LoadFromStream(stream);
 }
 
-// The texts of every object on the report's prepared pages, page by page.
-std::vector<std::string> PreparedTexts(TKXReport& report) {
-    std::vector<std::string> texts;
-    for (int i = 0; i < report.EndPages().Count(); ++i) {
-        TKXEndPage& page = *report.EndPages().Pages(i);
-        page.StreamToObjects(false);
-        for (int j = 0; j < page.DecodedPage()->Count(); ++j) {
-            TKXView* view = page.DecodedPage()->Objects(j);
-            for (int line = 0; line < view->Memo().Count(); ++line)
-                texts.push_back(view->Memo().Strings(line));
-        }
-        page.FreeObjects();
-    }
-    return texts;
-}
-
-bool Contains(const std::vector<std::string>& texts, const std::string& text) {
-    return std::find(texts.begin(), texts.end(), text) != texts.end();
+// Whether a line of the pages' texts is `text`.
+bool Contains(const std::vector<std::string>& pages, const std::string& text) {
+    return std::any_of(pages.begin(), pages.end(), [&](const std::string& page) {
+        return ("|" + page + "|").find("|" + text + "|") != std::string::npos;
+    });
 }
 
 void ClickButton(QToolButton* button) {
@@ -279,7 +266,10 @@ TModalAnswer InPreview(std::function<void(TKXPreviewForm&, TKXReport&)> steps) {
         auto* form = dynamic_cast<TKXPreviewForm*>(&window);
         auto* report = form ? dynamic_cast<TKXReport*>(form->Report) : nullptr;
         EXPECT_NE(report, nullptr) << "not the preview";
-        if (report) steps(*form, *report);
+        if (report) {
+            EXPECT_TRUE(WaitForBuild(*report));
+            steps(*form, *report);
+        }
         return TModalResult(mrCancel);
     };
 }
@@ -309,9 +299,10 @@ TEST_F(GridDesignerFrontDoorTest, DesigningFromTheDialogsPreviewRebuildsIt) {
     std::vector<std::string> before, after;
     PushModalAnswer(Drive([&](QDialog& dialog) {
         PushModalAnswer(InPreview([&](TKXPreviewForm& window, TKXReport& report) {
-            before = PreparedTexts(report);
+            before = PageTexts(report);
             ClickButton(window.Preview()->Button(ptDesign));
-            after = PreparedTexts(report);
+            EXPECT_TRUE(WaitForBuild(report));
+            after = PageTexts(report);
         }));
         Press(dialog, Qt::Key_F7);
     }));
@@ -333,7 +324,8 @@ TEST_F(GridDesignerFrontDoorTest, AnEditMadeFromTheDesignersPreviewIsStored) {
     const auto outer = [&](TKXGridReportDesignerForm& form) {
         PushModalAnswer(InPreview([&](TKXPreviewForm& window, TKXReport& report) {
             ClickButton(window.Preview()->Button(ptDesign));
-            after = PreparedTexts(report);
+            EXPECT_TRUE(WaitForBuild(report));
+            after = PageTexts(report);
         }));
         QApplication::setActiveWindow(&form);
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &form, Qt::Key_F9);

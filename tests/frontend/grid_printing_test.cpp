@@ -196,7 +196,7 @@ TEST_F(GridPrintingTest, ADirectCallPreviewsTheGridUnderItsFormsCaption) {
         // The preview builds from its own message loop once the report's short timer fires:
         // the pages are there when that build has run, however fast the window came up.
         TKXGridReport& report = print->GetReport();
-        QTest::qWaitFor([&] { return !report.Building() && report.EndPages().Count() > 0; }, 30000);
+        EXPECT_TRUE(WaitForBuild(report));
         pages = report.EndPages().Count();
         TKXPreview& tools = *dynamic_cast<TKXPreviewForm&>(window).Preview();
         design = tools.ToolVisible(ptDesign);

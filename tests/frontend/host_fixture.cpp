@@ -9,6 +9,11 @@
 
 #include "frontend/print_dialog.h"
 
+#include "core/engine/startup.h"
+#include "core/report/report.h"
+#include "core/storage/end_pages.h"
+#include "output/preview/report_windows.h"
+
 #include "designer/band/designer_window.h"
 #include "support/band_designer_driver.h"
 
@@ -276,6 +281,32 @@ InstalledBandDesigner::~InstalledBandDesigner() {
     KXDesignerClass = FPrevious;
 }
 
+void BandDesignerHostFixture::SetUpTestSuite() {
+    KXClassStartup();
+    KXInstallReportWindows();
+}
+
+void BandDesignerHostFixture::SetUp() {
+    FHost = std::make_unique<TestHost>();
+    FDesigner = std::make_unique<InstalledBandDesigner>();
+    FPrevious = SetExceptionHandler([this](const std::exception& e) { FErrors.push_back(e.what()); });
+    ClearModalAnswers();
+}
+
+void BandDesignerHostFixture::TearDown() {
+    SetExceptionHandler(FPrevious);
+    EXPECT_EQ(PendingModalAnswers(), 0);
+    ClearModalAnswers();
+    FDesigner.reset();
+    FHost.reset();
+}
+
+void BandDesignerHostFixture::SaveAndExit(TKXDesignerForm& form) {
+    QTest::keyClick(&form, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(form.GetModified());
+    QTest::mouseClick(form.Button("btnExit"), Qt::LeftButton);
+}
+
 bool DesignInBandDesigner(TestHost& host, const char* key, const std::function<void(TKXDesignerForm&)>& steps,
                           const std::function<void(QDialog&)>& choose, TDataSet* master) {
     const auto driver = WhenBandDesignerShows([&](TKXDesignerForm& form) {
@@ -296,6 +327,27 @@ bool DesignInBandDesigner(TestHost& host, const char* key, const std::function<v
         return mrOk;
     });
     return host.PrintForReturn(nullptr, key, master, nullptr, nullptr, nullptr, nullptr);
+}
+
+bool WaitForBuild(TKXReport& report) {
+    return QTest::qWaitFor([&] { return !report.Building() && report.EndPages().Count() > 0; }, 30000);
+}
+
+std::vector<std::string> PageTexts(TKXReport& report) {
+    std::vector<std::string> pages;
+    for (int i = 0; i < report.EndPages().Count(); ++i) {
+        TKXEndPage& page = *report.EndPages().Pages(i);
+        page.StreamToObjects(false);
+        std::string texts;
+        for (int j = 0; j < page.DecodedPage()->Count(); ++j) {
+            TKXView* view = page.DecodedPage()->Objects(j);
+            for (int line = 0; line < view->Memo().Count(); ++line)
+                texts += (texts.empty() ? "" : "|") + view->Memo().Strings(line);
+        }
+        page.FreeObjects();
+        pages.push_back(texts);
+    }
+    return pages;
 }
 
 void Press(QWidget& widget, Qt::Key key) {

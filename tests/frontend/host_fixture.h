@@ -12,16 +12,19 @@
 #include "platform/db/ado.h"
 #include "platform/forms/modal_dialogs.h"
 #include "platform/hostlib/host_services.h"
+#include "platform/rtl/message_loop.h"
 
 #include <QDialog>
 #include <QString>
 #include <QTemporaryDir>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <vector>
 
 class TKXDesignerForm;
+class TKXReport;
 
 namespace kxtest {
 
@@ -97,6 +100,22 @@ class InstalledBandDesigner {
     const TClassInfo* FPrevious;
 };
 
+// A test host with the band designer installed; errors shown in its windows are kept in
+// FErrors, and every queued answer to a modal dialog must have been taken by the end.
+class BandDesignerHostFixture : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite();
+    void SetUp() override;
+    void TearDown() override;
+    // Saves with Ctrl+S (the dialog writes the layout into its row) and leaves with Exit.
+    static void SaveAndExit(TKXDesignerForm& form);
+
+    std::unique_ptr<TestHost> FHost;
+    std::unique_ptr<InstalledBandDesigner> FDesigner;
+    std::vector<std::string> FErrors;
+    TExceptionHandler FPrevious;
+};
+
 // Designs a layout of `key` in the band designer as a user does in the print-format dialog:
 // 编辑F9 unlocks it with the design password, `choose` picks or starts the row (nothing: the
 // row the dialog shows first), and 设计F5 opens the designer on it. `steps` run in the window
@@ -104,6 +123,12 @@ class InstalledBandDesigner {
 // closes without saving, and the dialog closes with Esc. Gives what PrintForReturn gives.
 bool DesignInBandDesigner(TestHost& host, const char* key, const std::function<void(TKXDesignerForm&)>& steps,
                           const std::function<void(QDialog&)>& choose = {}, TDataSet* master = nullptr);
+
+// Waits until the report's build, which a preview runs in steps of the event loop, is done
+// with pages; false when it is not within 30 s.
+bool WaitForBuild(TKXReport& report);
+// The memo texts of the report's prepared pages, one string per page, lines joined by "|".
+std::vector<std::string> PageTexts(TKXReport& report);
 
 // Presses a key on a widget as a user does.
 void Press(QWidget& widget, Qt::Key key);

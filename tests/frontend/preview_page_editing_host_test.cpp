@@ -58,24 +58,6 @@ std::string TwoPageLayout() {
     return std::string(reinterpret_cast<const char*>(stream.Memory()), size_t(stream.Size()));
 }
 
-// The memo texts of the prepared pages, one string per page.
-std::vector<std::string> PageTexts(TKXReport& report) {
-    std::vector<std::string> pages;
-    for (int i = 0; i < report.EndPages().Count(); ++i) {
-        TKXEndPage& page = *report.EndPages().Pages(i);
-        page.StreamToObjects(false);
-        std::string texts;
-        for (int j = 0; j < page.DecodedPage()->Count(); ++j) {
-            TKXView* view = page.DecodedPage()->Objects(j);
-            for (int line = 0; line < view->Memo().Count(); ++line)
-                texts += (texts.empty() ? "" : "|") + view->Memo().Strings(line);
-        }
-        page.FreeObjects();
-        pages.push_back(texts);
-    }
-    return pages;
-}
-
 // A window answered through the modal hook shows without a modal run of its own; made modal as
 // that run makes it, it takes the mouse while a modal window below it is open.
 void MakeModal(QWidget& window) {
@@ -193,6 +175,7 @@ class PreviewPageEditingHostTest : public ::testing::Test {
                 MakeModal(window);
                 auto* form = dynamic_cast<TKXPreviewForm*>(&window);
                 EXPECT_NE(form, nullptr) << "not the preview";
+                EXPECT_TRUE(WaitForBuild(*report));
                 if (form) steps(*form->Preview(), *report);
                 return TModalResult(mrCancel);
             });
