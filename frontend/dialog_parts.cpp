@@ -1,6 +1,7 @@
 #include "frontend/dialog_parts.h"
 
 #include "frontend/layout_grid.h"
+#include "frontend/layout_runner.h"
 
 #include "output/controls/dialog_support.h"
 
@@ -10,6 +11,8 @@
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/message_loop.h"
+#include "platform/rtl/number_format.h"
+#include "platform/rtl/streams.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -206,6 +209,7 @@ void KXPlaceLayoutGrid(QDialog& form, QWidget* panel, TKXLayoutGrid& grid) {
 namespace {
 
 constexpr int ReadOnlyDatabaseText = 47511;
+constexpr int LayoutDoesNotReadBackText = 47700;
 
 bool SaysReadOnly(const char* message) {
     const QString text = cp936::ToUnicode(message).toLower();
@@ -221,6 +225,24 @@ void KXPostLayoutRow(TZNAdoQuery& table) {
         if (!SaysReadOnly(e.what())) throw;
         throw EDatabaseError(KXLoadText(ReadOnlyDatabaseText));
     }
+}
+
+TBlobField& KXLayoutData(TDataSet& table) {
+    auto* field = dynamic_cast<TBlobField*>(table.FieldByName("report_data"));
+    if (!field) throw EDatabaseError("Field 'report_data' is not a blob field");
+    return *field;
+}
+
+void KXStoreLayout(TZNAdoQuery& table, TKXLayoutRunner& report) {
+    TMemoryStream bytes;
+    report.SaveToStream(bytes);
+    const AnsiString why = report.ReadBackError(bytes);
+    if (!why.empty())
+        throw Exception(Format(KXLoadText(LayoutDoesNotReadBackText),
+                               {table.FieldByName("report_name")->AsString(), why}));
+    bytes.SetPosition(0);
+    KXLayoutData(table).LoadFromStream(bytes);
+    KXPostLayoutRow(table);
 }
 
 void KXConnectSaveAndCancel(TZNAdoQuery& table, QToolButton* save, QToolButton* cancel) {

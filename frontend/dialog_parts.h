@@ -13,7 +13,10 @@ class QDialog;
 class QHBoxLayout;
 class QToolButton;
 class QWidget;
+class TBlobField;
+class TDataSet;
 class TKXLayoutGrid;
+class TKXLayoutRunner;
 class TZNAdoQuery;
 
 // A flat button with its caption below the glyph, named as the dialog's code knows it.
@@ -84,6 +87,13 @@ void KXConnectSaveAndCancel(TZNAdoQuery& table, QToolButton* save, QToolButton* 
 // Posts the layout table's pending edit or insert. A database that may not be written says so
 // in the product's words; the row stays in its edit, to be saved again or cancelled.
 void KXPostLayoutRow(TZNAdoQuery& table);
+// The layout column ("report_data") of the layout table.
+TBlobField& KXLayoutData(TDataSet& table);
+// Writes the runner's layout into the current row of the layout table, which is in its edit or
+// insert, and posts the row: only once the layout's bytes have been read back as a layout of
+// their kind. Bytes that do not read back are never written: the error names the layout and
+// says why, and the row keeps the layout it had.
+void KXStoreLayout(TZNAdoQuery& table, TKXLayoutRunner& report);
 
 // The panel buttons both dialogs have, and the keys that click them: Esc, F2, F3, F5 to F10.
 struct TKXPrintFormatButtons {

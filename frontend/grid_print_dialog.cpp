@@ -5,12 +5,14 @@
 #include "frontend/layout_grid.h"
 
 #include "core/base/variables.h"
+#include "core/base/resource_manager.h"
 #include "core/datasource/dataset.h"
 
 #include "platform/forms/modal_dialogs.h"
 #include "platform/hostlib/host_services.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/message_loop.h"
+#include "platform/rtl/number_format.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -23,11 +25,7 @@ KX_DEFINE_CLASS(TFrmKXPrintdlgForGrid, TComponent)
 
 namespace {
 
-TBlobField& ReportData(TDataSet& table) {
-    auto* field = dynamic_cast<TBlobField*>(table.FieldByName("report_data"));
-    if (!field) throw EDatabaseError("Field 'report_data' is not a blob field");
-    return *field;
-}
+constexpr int EditNotStoredText = 47701;
 
 } // namespace
 
@@ -144,7 +142,7 @@ void TFrmKXPrintdlgForGrid::Run(bool directGridPrint) {
 }
 
 void TFrmKXPrintdlgForGrid::LoadCurrentLayout() {
-    FPrinter->EngineReport().LoadFromBlobField(ReportData(*FTable));
+    FPrinter->EngineReport().LoadFromBlobField(KXLayoutData(*FTable));
     FPrinter->EngineReport().SetLayoutName(FTable->FieldByName("report_name")->AsString());
     CopyHostVariables();
 }
@@ -156,6 +154,9 @@ void TFrmKXPrintdlgForGrid::CopyHostVariables() {
         target->SetValue(name, FPrinter->PlusZnKXVar().GetValue(name));
 }
 
+// A designer window stores the layout each time the user saves in it; closing it without
+// saving leaves the stored layout as it was. Without a designer window the layout is stored at
+// once, and so is a new row's layout built from the grid when the window stored nothing.
 void TFrmKXPrintdlgForGrid::DesignOrPreview(bool design) {
     if (design && FDesigning) return;
     const TKXScopedFlag designing(FDesigning, design);
@@ -163,14 +164,34 @@ void TFrmKXPrintdlgForGrid::DesignOrPreview(bool design) {
     if (design) FPrinter->SetTitleRow(FTable->FieldByName("report_name")->AsString());
     LoadCurrentLayout();
     TKXLayoutRunner& report = FPrinter->EngineReport();
-    if (!design) return report.ShowReport();
-    if (FTable->State() == dsInsert)
-        FPrinter->DesignReport();
+    if (!design) {
+        if (report.ShowReport()) KeepEditFromPreview();
+        return;
+    }
+    bool stored = false;
+    const TKXLayoutStore store = [&] {
+        StoreLayout();
+        stored = true;
+    };
+    const bool newRow = FTable->State() == dsInsert;
+    if (newRow)
+        FPrinter->DesignReport(store);
     else
-        report.DesignReport();
+        report.DesignReport(store);
+    if (!report.HasDesigner() || (newRow && !stored)) store();
+}
+
+void TFrmKXPrintdlgForGrid::StoreLayout() {
     FTable->Edit();
-    report.SaveToBlobField(ReportData(*FTable));
-    KXPostLayoutRow(*FTable);
+    KXStoreLayout(*FTable, FPrinter->EngineReport());
+}
+
+// An edit kept in the designer the preview opened goes to the row it came from; a locked dialog
+// stores nothing and says so.
+void TFrmKXPrintdlgForGrid::KeepEditFromPreview() {
+    const bool hasRow = !FTable->IsEmpty() || FTable->State() == dsInsert;
+    if (FDesign->isEnabled() && hasRow) return StoreLayout();
+    KXShowMessage(Format(KXLoadText(EditNotStoredText), {FTable->FieldByName("report_name")->AsString()}));
 }
 
 void TFrmKXPrintdlgForGrid::BtnPrintClick() {

@@ -54,6 +54,9 @@ class TFrmKXPrintdlgForGrid : public TComponent {
 
     void CreateControls();
     void LoadCurrentLayout();
+    // Puts the table into edit state and stores the engine report as the row's layout.
+    void StoreLayout();
+    void KeepEditFromPreview();
     void CopyHostVariables();
     void DataSourceStateChange();
     void DeleteLayout();

@@ -2,6 +2,7 @@
 
 #include "core/datasource/dataset.h"
 #include "core/datasource/dictionary.h"
+#include "designer/grid/grid_designer_files.h"
 #include "grid/grid_report.h"
 #include "grid/print_db_grid.h"
 
@@ -60,7 +61,10 @@ class PrintDBGridPrinter : public TKXGridPrinter {
         } forget{title};
         FPrint->ShowReport();
     }
-    void DesignReport() override { FPrint->DesignReport(); }
+    void DesignReport(const TKXLayoutStore& store) override {
+        const TKXGridSaveToCaller caller([&store](TKXReport&) { store(); });
+        FPrint->DesignReport();
+    }
 
   private:
     TKXPrintDBGrid* FPrint; // owned by the dialog

@@ -26,8 +26,9 @@ class TKXGridPrinter {
     virtual TKXVariables* EngineVariables() = 0;
     // Builds the report from the grid and previews it, titled with the grid form's caption.
     virtual void ShowReport() = 0;
-    // Clears the engine report, builds it from the grid and opens the grid designer on it.
-    virtual void DesignReport() = 0;
+    // Clears the engine report, builds it from the grid and opens the grid designer on it; every
+    // save in the designer calls `store` at once.
+    virtual void DesignReport(const TKXLayoutStore& store) = 0;
 };
 
 using TKXGridPrinterFactory = std::function<std::unique_ptr<TKXGridPrinter>(TComponent* owner)>;

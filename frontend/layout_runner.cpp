@@ -1,8 +1,11 @@
 #include "frontend/layout_runner.h"
 
+#include "core/base/name_changes.h"
 #include "core/base/resource_manager.h"
 #include "core/datasource/dictionary.h"
+#include "core/export/custom_designer.h"
 #include "core/report/report.h"
+#include "designer/contract/scratch_report.h"
 #include "designer/grid/grid_designer_files.h"
 #include "grid/grid_report.h"
 
@@ -17,6 +20,28 @@ TKXLayoutRunnerFactory& InstalledFactory() {
     return factory;
 }
 
+// While it lives, saving in the band designer (through the dialog's designer component) stores
+// the layout with `store`; the component's own save event comes back afterwards.
+class BandSaveToCaller {
+  public:
+    BandSaveToCaller(TKXCustomDesigner* component, const TKXLayoutStore& store) : FComponent(component) {
+        if (!FComponent) return;
+        FEvent = std::exchange(FComponent->OnSaveReport, [store](TKXReport*, AnsiString&, bool, bool& saved) {
+            store();
+            saved = true;
+        });
+    }
+    ~BandSaveToCaller() {
+        if (FComponent) FComponent->OnSaveReport = std::move(FEvent);
+    }
+    BandSaveToCaller(const BandSaveToCaller&) = delete;
+    BandSaveToCaller& operator=(const BandSaveToCaller&) = delete;
+
+  private:
+    TKXCustomDesigner* FComponent;
+    TKXSaveReportEvent FEvent;
+};
+
 // A layout in a report of its kind, designed in the designer its kind installed.
 class ReportRunner : public TKXLayoutRunner {
   public:
@@ -26,34 +51,60 @@ class ReportRunner : public TKXLayoutRunner {
     void LoadFromBlobField(TBlobField& field) override {
         FReport.LoadFromBlobField(field);
         FReport.FileName = KXLoadText(UntitledText);
+        FReport.Modified = false;
     }
     // A band layout's own title comes first; the name stands in for a file name, so a layout
     // without a title previews and prints under its name rather than as "Untitled". The file
     // name is no part of the stored layout.
     void SetLayoutName(const AnsiString& name) override {
-        if (dynamic_cast<TKXGridReport*>(&FReport))
+        if (IsGrid())
             FReport.ReportInfo.Title = name;
         else
             FReport.FileName = name.empty() ? KXLoadText(UntitledText) : name;
     }
-    void SaveToBlobField(TBlobField& field) override { FReport.SaveToBlobField(field); }
-    void ShowReport() override { FReport.ShowReport(); }
+    void SaveToStream(TMemoryStream& bytes) override { FReport.SaveToStream(bytes); }
+    // The bytes are read as opening the layout will read them, in a report of the same class;
+    // the errors that reading would show are collected instead.
+    AnsiString ReadBackError(TMemoryStream& bytes) override {
+        const TKXUncountedNames scratchNames;
+        const TKXScratchReport trial(FReport, KXNewReportOfKind<TKXGridReport>);
+        AnsiString shown;
+        trial.Report().OnShowError = [&shown](const AnsiString& text) { shown = text; };
+        bytes.SetPosition(0);
+        try {
+            trial.Report().LoadFromStream(bytes);
+        } catch (const std::exception& error) {
+            return error.what();
+        }
+        if (!trial.Report().ErrorFlag) return {};
+        return !trial.Report().ErrorText.empty() ? trial.Report().ErrorText : shown;
+    }
+    // The preview's designer keeps a change it was told to keep in the report and marks it
+    // modified.
+    bool ShowReport() override {
+        FReport.Modified = false;
+        FReport.ShowReport();
+        return FReport.Modified;
+    }
     void PrintReport() override { FReport.PrintReport(); }
-    bool DesignReport() override {
-        if (!dynamic_cast<TKXGridReport*>(&FReport)) return FReport.DesignReport();
-        const TKXGridSaveToCaller keepInReport;
+    bool DesignReport(const TKXLayoutStore& store) override {
+        if (IsGrid()) {
+            const TKXGridSaveToCaller caller([&store](TKXReport&) { store(); });
+            return FReport.DesignReport();
+        }
+        TComponent* owner = FReport.Owner();
+        const BandSaveToCaller caller(
+            owner ? dynamic_cast<TKXCustomDesigner*>(owner->FindComponent("KXDesigner1")) : nullptr, store);
         return FReport.DesignReport();
     }
-    // The band designer saves through the dialog's designer component; the grid designer keeps
-    // its changes in the report, which the dialog writes back when it closes.
-    bool HasDesigner() const override {
-        return FReport.DesignerClass != nullptr && !dynamic_cast<TKXGridReport*>(&FReport);
-    }
+    bool HasDesigner() const override { return FReport.DesignerClass != nullptr; }
     void SetShowPrintDialog(bool value) override { FReport.ShowPrintDialog = value; }
     TKXVariables* FieldAliases() override { return &FReport.Dictionary().FieldAliases(); }
 
   private:
     TKXReport& FReport; // owned by the dialog or by the grid printing
+
+    bool IsGrid() const { return dynamic_cast<TKXGridReport*>(&FReport) != nullptr; }
 };
 
 constexpr TKXPreviewButtons PreviewButton(TKXPreviewButton button) {

@@ -5,8 +5,8 @@
 // in here by installing a factory (KXSetLayoutRunnerFactory) when they load.
 //
 // Without one, the built-in runners keep a band layout in a TKXReport and a grid layout in a
-// TKXGridReport, which preview and print it; designing opens the grid designer when one is
-// installed, and otherwise answers false with nothing shown.
+// TKXGridReport, which preview and print it; designing opens the designer of the layout's kind
+// when one is installed, and otherwise answers false with nothing shown.
 #include "platform/rtl/component.h"
 
 #include <functional>
@@ -15,8 +15,12 @@
 class TBlobField;
 class TKXReport;
 class TKXVariables;
+class TMemoryStream;
 
 enum class TKXLayoutKind { Band, Grid };
+
+// Writes the layout being designed into its row; raises, writing nothing, when it refuses it.
+using TKXLayoutStore = std::function<void()>;
 
 class TKXLayoutRunner {
   public:
@@ -27,14 +31,20 @@ class TKXLayoutRunner {
     // the title of its preview and print job. A band layout keeps its own title; without one the
     // name takes its place.
     virtual void SetLayoutName(const AnsiString& /*name*/) {}
-    virtual void SaveToBlobField(TBlobField& field) = 0;
-    // Builds and previews the loaded layout modally.
-    virtual void ShowReport() = 0;
+    // The layout's bytes, as its row keeps them.
+    virtual void SaveToStream(TMemoryStream& bytes) = 0;
+    // Reads the bytes into a layout of this kind of its own: why they do not load, or what the
+    // reader had to repair in them; empty when they load whole.
+    virtual AnsiString ReadBackError(TMemoryStream& bytes) = 0;
+    // Builds and previews the loaded layout modally. True when the layout was changed in the
+    // designer the preview opened and the change was kept there.
+    virtual bool ShowReport() = 0;
     // The print dialog (unless switched off), the build and the print; reports nothing back.
     virtual void PrintReport() = 0;
-    // Opens the designer of the layout's kind modally; false, with nothing shown, without one.
-    virtual bool DesignReport() = 0;
-    // Whether DesignReport opens a designer window, which then saves through its component.
+    // Opens the designer of the layout's kind modally; every save in it (Ctrl+S, Yes when it
+    // closes) calls `store` at once. False, with nothing shown, without a designer.
+    virtual bool DesignReport(const TKXLayoutStore& store) = 0;
+    // Whether DesignReport opens a designer window, which then stores through `store`.
     virtual bool HasDesigner() const { return false; }
     virtual void SetShowPrintDialog(bool value) = 0;
     // The dictionary's dataset and field aliases; null for a kind that keeps none.

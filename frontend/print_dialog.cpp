@@ -8,7 +8,6 @@
 
 #include "core/base/variables.h"
 #include "core/datasource/dataset.h"
-#include "core/export/custom_designer.h"
 
 #include "platform/forms/modal_dialogs.h"
 #include "platform/hostlib/host_services.h"
@@ -58,12 +57,6 @@ TZNAdoQuery* NewQuery(TComponent* owner, const char* name) {
 void SetStatement(TZNAdoQuery& query, const AnsiString& text) {
     query.Close();
     query.SQL().SetText(text);
-}
-
-TBlobField& ReportData(TDataSet& table) {
-    auto* field = dynamic_cast<TBlobField*>(table.FieldByName("report_data"));
-    if (!field) throw EDatabaseError("Field 'report_data' is not a blob field");
-    return *field;
 }
 
 } // namespace
@@ -222,7 +215,7 @@ TKXLayoutRunner& TFrmKXPrintdlg::CurrentReport() {
 }
 
 void TFrmKXPrintdlg::LoadCurrentLayout(TKXLayoutRunner& report) {
-    report.LoadFromBlobField(ReportData(*FTable));
+    report.LoadFromBlobField(KXLayoutData(*FTable));
     report.SetLayoutName(FTable->FieldByName("report_name")->AsString());
 }
 
@@ -236,46 +229,29 @@ void TFrmKXPrintdlg::BtnPrintClick() {
 }
 
 // The layout written back is the one that was designed. A designer window writes it back each
-// time the user saves in it (through the designer component's save event), so that closing it
-// without saving leaves the stored layout as it was; without a designer it is written back
-// at once. Designing without a row designs a grid layout and starts a new row, which is marked
-// as a grid layout to match.
+// time the user saves in it, so that closing it without saving leaves the stored layout as it
+// was; without a designer it is written back at once. Designing without a row designs a grid
+// layout and starts a new row, which is marked as a grid layout to match.
 void TFrmKXPrintdlg::DesignOrPreview(bool design) {
     if (design && FDesigning) return;
     const TKXScopedFlag designing(FDesigning, design);
     FGrid->CommitEdit();
     TKXLayoutRunner& report = CurrentReport();
     LoadCurrentLayout(report);
-    if (!design) return report.ShowReport();
-    const bool startsRow = FTable->State() != dsInsert && FTable->IsEmpty();
-    if (!report.HasDesigner()) {
-        report.DesignReport();
-        WriteDesignedLayout(report, startsRow);
+    if (!design) {
+        report.ShowReport();
         return;
     }
-    auto* component = dynamic_cast<TKXCustomDesigner*>(FindComponent("KXDesigner1"));
-    TKXSaveReportEvent saveEvent;
-    if (component)
-        saveEvent = std::exchange(component->OnSaveReport, [&](TKXReport*, AnsiString&, bool, bool& saved) {
-            WriteDesignedLayout(report, startsRow);
-            saved = true;
-        });
-    struct Restore {
-        TKXCustomDesigner* Component;
-        TKXSaveReportEvent Event;
-        ~Restore() {
-            if (Component) Component->OnSaveReport = std::move(Event);
-        }
-    } restore{component, std::move(saveEvent)};
-    report.DesignReport();
+    const bool startsRow = FTable->State() != dsInsert && FTable->IsEmpty();
+    report.DesignReport([&] { WriteDesignedLayout(report, startsRow); });
+    if (!report.HasDesigner()) WriteDesignedLayout(report, startsRow);
 }
 
 void TFrmKXPrintdlg::WriteDesignedLayout(TKXLayoutRunner& report, bool startsRow) {
     FTable->Edit();
     if (startsRow && &report == FGridReport.get()) FTable->FieldByName("rpttype")->SetAsString(GridKind());
     if (FTable->State() == dsInsert) AddFieldAliases(report);
-    report.SaveToBlobField(ReportData(*FTable));
-    KXPostLayoutRow(*FTable);
+    KXStoreLayout(*FTable, report);
 }
 
 void TFrmKXPrintdlg::AddFieldAliases() {

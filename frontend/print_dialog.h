@@ -78,7 +78,7 @@ class TFrmKXPrintdlg : public TComponent, public TKXXLSMailSource {
     void CreateControls();
     TKXLayoutRunner& CurrentReport();
     void AddFieldAliases(TKXLayoutRunner& report);
-    // Puts the table into edit state and writes the report into the row's layout.
+    // Puts the table into edit state and stores the report as the row's layout (KXStoreLayout).
     void WriteDesignedLayout(TKXLayoutRunner& report, bool startsRow);
     void LoadCurrentLayout(TKXLayoutRunner& report);
     void TableNewRecord(TDataSet* dataSet);

@@ -4,6 +4,7 @@
 #include "host_fixture.h"
 
 #include "core/base/object_factory.h"
+#include "core/base/resource_manager.h"
 #include "core/export/report_designer.h"
 #include "core/objects/memo_view.h"
 #include "core/pages/band_view.h"
@@ -431,3 +432,21 @@ TEST_F(BandDesignerHostTest, TheNewReportDialogLeavesTheWindowValid) {
 }
 
 } // namespace
+
+// A layout whose bytes would not read back as they were saved is not stored: Ctrl+S says why,
+// naming the layout, and the row keeps the layout it had.
+TEST_F(BandDesignerHostTest, ALayoutThatDoesNotReadBackIsNotStored) {
+    const std::string layout = FHost->LayoutData("books", "list");
+    Design([&](TKXDesignerForm& form) {
+        // A memo wider than any paper, which no command makes and reading brings back into bounds.
+        Object(form, "Title")->SetspCoord(kxciWidth, 40000);
+        form.SetModified(true);
+        QTest::keyClick(&form, Qt::Key_S, Qt::ControlModifier);
+        EXPECT_TRUE(form.GetModified());
+        Object(form, "Title")->SetspCoord(kxciWidth, 120);
+    });
+    ASSERT_EQ(FErrors.size(), 1u);
+    const AnsiString text = KXLoadText(47700);
+    EXPECT_EQ(FErrors[0].rfind(text.substr(0, text.find("%s")) + "list", 0), 0u) << FErrors[0];
+    EXPECT_EQ(FHost->LayoutData("books", "list"), layout);
+}

@@ -19,11 +19,14 @@
 
 namespace kxtest {
 
-// The grid layout stored under the key in the host's system database; empty when there is none.
-inline std::string StoredGridLayout(TestHost& host, const char* key) {
+// The grid layout stored under the key (and the name, when one is given) in the host's system
+// database; empty when there is none.
+inline std::string StoredGridLayout(TestHost& host, const char* key, const char* name = nullptr) {
     QSqlQuery stored(host.System.Database());
-    stored.prepare("SELECT report_data FROM report_print_kx WHERE group_code = ?");
+    stored.prepare(name ? "SELECT report_data FROM report_print_kx WHERE group_code = ? AND report_name = ?"
+                        : "SELECT report_data FROM report_print_kx WHERE group_code = ?");
     stored.addBindValue(QString::fromUtf8(key));
+    if (name) stored.addBindValue(QString::fromUtf8(name));
     if (!stored.exec() || !stored.next()) return {};
     const QByteArray bytes = stored.value(0).toByteArray();
     return std::string(bytes.constData(), size_t(bytes.size()));

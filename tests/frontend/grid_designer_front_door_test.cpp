@@ -3,10 +3,12 @@
 // the mouse and keys. The cases end with the layout the dialog stores and the pages its preview
 // shows.
 #include "books_screen.h"
+#include "grid_designer_driver.h"
 
 #include "addins/addins.h"
 #include "addins/dialogctls/dialog_controls.h"
 #include "core/base/registries.h"
+#include "core/base/resource_manager.h"
 #include "core/engine/startup.h"
 #include "core/objects/memo_view.h"
 #include "core/storage/end_pages.h"
@@ -25,6 +27,7 @@
 #include "platform/forms/modal_dialogs.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/message_loop.h"
+#include "platform/rtl/number_format.h"
 #include "platform/rtl/streams.h"
 
 #include <QApplication>
@@ -42,12 +45,6 @@ namespace {
 using Steps = std::function<void(TKXGridReportDesignerForm&)>;
 
 const char* const BooksKey = "books";
-
-std::string Bytes(TKXReport& report) {
-    TMemoryStream stream;
-    report.SaveToStream(stream);
-    return std::string(reinterpret_cast<const char*>(stream.Memory()), size_t(stream.Size()));
-}
 
 void Load(TKXReport& report, const std::string& bytes) {
     TMemoryStream stream;
@@ -72,16 +69,6 @@ void ClickButton(QToolButton* button) {
 
 void ClickExit(TKXGridReportDesignerForm& form) {
     ClickButton(qobject_cast<QToolButton*>(form.ToolbarStandard->widgetForAction(form.Action("Exit"))));
-}
-
-// Types a cell's new text into the cell-edit box after a click on the cell.
-void TypeIntoCell(TKXGridReportDesignerForm& form, int col, int row, const char* text) {
-    TKXGridEx& grid = *form.Grid();
-    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.GetCellRect(col, row).center());
-    form.CellTextEdit->selectAll();
-    QTest::keyClicks(form.CellTextEdit, QString::fromUtf8(text));
-    QTest::keyClick(form.CellTextEdit, Qt::Key_Return);
-    QApplication::processEvents();
 }
 
 bool AddInsRegistered() {
@@ -174,7 +161,7 @@ std::string WithDialogPage(const std::string& sample) {
         edit->SetName(name);
         edit->SetspBounds(40, top, 120, 24);
     }
-    return Bytes(report);
+    return LayoutBytes(report);
 }
 
 // On the dialog page of the stored layout: Esc puts a chosen palette tool down (a click then
@@ -183,9 +170,9 @@ std::string WithDialogPage(const std::string& sample) {
 // that edit box.
 TEST_F(GridDesignerFrontDoorTest, DeleteAndEscOnADialogPageReachTheStoredLayout) {
     FHost.AddGridLayout(BooksKey, 1, LayoutName, WithDialogPage(Sample));
-    ASSERT_TRUE(Design([](TKXGridReportDesignerForm&) {}));
-    const std::string opened = StoredLayout(); // the layout as the designer keeps it
+    std::string opened; // the layout as the designer keeps it
     ASSERT_TRUE(Design([&](TKXGridReportDesignerForm& form) {
+        opened = LayoutBytes(*static_cast<TKXReport*>(form.Report));
         const int tab = form.PageTabs->count() - 1;
         QTest::mouseClick(form.PageTabs, Qt::LeftButton, {}, form.PageTabs->tabRect(tab).center());
         QApplication::processEvents();
@@ -251,7 +238,7 @@ TEST_F(GridDesignerFrontDoorTest, DeleteAndEscOnADialogPageReachTheStoredLayout)
     EXPECT_EQ(savedDialog.Objects(0)->Name(), "Edit1");
     // A changed layout keeps the script page's text, which shows the empty script's frame.
     expected.SetScript(saved.Script());
-    EXPECT_TRUE(stored == Bytes(expected)) << "the stored layout is not the opened one without Edit2";
+    EXPECT_TRUE(stored == LayoutBytes(expected)) << "the stored layout is not the opened one without Edit2";
 }
 
 // An answer for the preview window: `steps` run in it, then it closes. The window is made modal
@@ -285,32 +272,48 @@ void RetypeTitleAndKeep(TKXGridReportDesignerForm& form) {
 }
 
 // 预览F7, then the preview's 修改报表: the title retyped in the grid designer and kept with Yes
-// shows in the rebuilt preview. The dialog's preview writes nothing back, also when it was
-// locked: the stored layout stays as it was.
-TEST_F(GridDesignerFrontDoorTest, DesigningFromTheDialogsPreviewRebuildsIt) {
-    FHost.AddGridLayout(BooksKey, 1, LayoutName, Sample);
-    int designers = 0;
-    TKXGridReportDesignerForm::OnShownHook = [&](TKXGridReportDesignerForm& form) {
-        ++designers;
-        Show(form);
-        EXPECT_TRUE(form.DesignFromPreviewMode);
-        RetypeTitleAndKeep(form);
-    };
-    std::vector<std::string> before, after;
-    PushModalAnswer(Drive([&](QDialog& dialog) {
-        PushModalAnswer(InPreview([&](TKXPreviewForm& window, TKXReport& report) {
-            before = PageTexts(report);
-            ClickButton(window.Preview()->Button(ptDesign));
-            EXPECT_TRUE(WaitForBuild(report));
-            after = PageTexts(report);
+// shows in the rebuilt preview, and goes to the layout's row once the preview closes. A locked
+// dialog stores nothing and says so, naming the layout.
+TEST_F(GridDesignerFrontDoorTest, AnEditFromTheDialogsPreviewGoesToItsRow) {
+    for (const bool unlocked : {false, true}) {
+        SCOPED_TRACE(unlocked ? "unlocked" : "locked");
+        FHost.Exec("DELETE FROM report_print_kx");
+        FHost.AddGridLayout(BooksKey, 1, LayoutName, Sample);
+        int designers = 0;
+        TKXGridReportDesignerForm::OnShownHook = [&](TKXGridReportDesignerForm& form) {
+            ++designers;
+            Show(form);
+            EXPECT_TRUE(form.DesignFromPreviewMode);
+            RetypeTitleAndKeep(form);
+        };
+        std::vector<std::string> before, after;
+        std::string told;
+        PushModalAnswer(Drive([&](QDialog& dialog) {
+            if (unlocked) Press(dialog, Qt::Key_F9);
+            PushModalAnswer(InPreview([&](TKXPreviewForm& window, TKXReport& report) {
+                before = PageTexts(report);
+                ClickButton(window.Preview()->Button(ptDesign));
+                EXPECT_TRUE(WaitForBuild(report));
+                after = PageTexts(report);
+                if (!unlocked) PushModalAnswer(Answer(mrOk, &told));
+            }));
+            Press(dialog, Qt::Key_F7);
         }));
-        Press(dialog, Qt::Key_F7);
-    }));
-    FHost.PrintForGrid(nullptr, BooksKey, "", &FBooks.Grid, nullptr, false);
-    EXPECT_EQ(designers, 1);
-    EXPECT_FALSE(Contains(before, EditedTitle));
-    EXPECT_TRUE(Contains(after, EditedTitle)) << "the preview was not rebuilt with the edit";
-    EXPECT_TRUE(StoredLayout() == Sample);
+        FHost.PrintForGrid(nullptr, BooksKey, "", &FBooks.Grid, nullptr, false);
+        EXPECT_EQ(designers, 1);
+        EXPECT_FALSE(Contains(before, EditedTitle));
+        EXPECT_TRUE(Contains(after, EditedTitle)) << "the preview was not rebuilt with the edit";
+        if (unlocked) {
+            TKXGridReport stored;
+            Load(stored, StoredLayout());
+            auto* page = dynamic_cast<TKXGridReportPage*>(stored.Pages().Pages(0));
+            ASSERT_NE(page, nullptr);
+            EXPECT_EQ(page->Grid().Cells(1, 1)->GetText(), EditedTitle) << "the edit was not stored";
+        } else {
+            EXPECT_TRUE(StoredLayout() == Sample);
+            EXPECT_EQ(told, cp936::ToUtf8(Format(KXLoadText(47701), {LayoutName})));
+        }
+    }
 }
 
 // 设计F5, F9 in the designer, then the preview's 修改报表: the title retyped in the second

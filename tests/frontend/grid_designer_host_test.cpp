@@ -3,6 +3,7 @@
 // then 设计F5, and the designer window driven with mouse and keys at 1280 x 1024. Each case ends
 // with the layout the dialog stores, the window's state or the pages the preview shows.
 #include "books_screen.h"
+#include "grid_designer_driver.h"
 
 #include "core/base/resource_manager.h"
 #include "core/engine/startup.h"
@@ -11,7 +12,10 @@
 #include "core/storage/end_pages.h"
 #include "designer/dialogs/display_format_editor.h"
 #include "designer/editors/memo_editor.h"
+#include "designer/editors/new_report_dialog.h"
+#include "designer/editors/wizards.h"
 #include "designer/grid/grid_designer.h"
+#include "designer/grid/simple_wizard.h"
 #include "grid/grid.h"
 #include "grid/grid_report.h"
 #include "output/controls/toolbar_controls.h"
@@ -30,9 +34,12 @@
 #include <QFileDialog>
 #include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTest>
+#include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -109,34 +116,10 @@ StoredGrid Expected(const std::string& sample, const std::function<void(TKXGridE
     return ReadStored(std::string(reinterpret_cast<const char*>(saved.Memory()), size_t(saved.Size())));
 }
 
-void ClickCell(TKXGridEx& grid, int col, int row) {
-    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.GetCellRect(col, row).center());
-}
-
-// Chooses an item of the main menu as a person does: a click on the menu's title in the menu
-// bar, then on the item in the menu that drops down.
-void ChooseMenu(TKXGridReportDesignerForm& form, const char* menuName, const char* item) {
-    auto* menu = form.findChild<QMenu*>(menuName);
-    ASSERT_NE(menu, nullptr) << menuName;
-    QTest::mouseClick(form.MenuBar, Qt::LeftButton, {}, form.MenuBar->actionGeometry(menu->menuAction()).center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 2000)) << menuName;
-    QAction* action = form.Action(item);
-    ASSERT_NE(action, nullptr) << item;
-    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
-    QApplication::processEvents();
-}
-
 void ClickToolButton(QToolBar* toolbar, QAction* action) {
     auto* button = qobject_cast<QToolButton*>(toolbar->widgetForAction(action));
     ASSERT_NE(button, nullptr);
     QTest::mouseClick(button, Qt::LeftButton);
-    QApplication::processEvents();
-}
-
-void Key(TKXGridReportDesignerForm& form, int key, Qt::KeyboardModifiers mods = {}) {
-    QApplication::setActiveWindow(&form);
-    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &form;
-    QTest::keyClick(target, Qt::Key(key), mods);
     QApplication::processEvents();
 }
 
@@ -164,14 +147,6 @@ void ChooseContextItem(TKXGridEx& grid, int col, int row, std::vector<std::strin
     QTest::mouseClick(grid.viewport(), Qt::RightButton, {}, at);
     QTest::qWaitFor([&] { return step >= path.size(); }, 3000);
     EXPECT_EQ(step, path.size()) << "the context menu did not offer " << path.back();
-}
-
-// The message box's answer, keeping its text.
-TModalAnswer Answer(TModalResult result, std::string* text = nullptr) {
-    return [=](QDialog& dialog) {
-        if (auto* box = qobject_cast<QMessageBox*>(&dialog); box && text) *text = box->text().toStdString();
-        return result;
-    };
 }
 
 class GridDesignerHostTest : public ::testing::Test {
@@ -236,9 +211,9 @@ class GridDesignerHostTest : public ::testing::Test {
 // 单元格 → 插入行 → 确认 on A5 and 插入列 on B3 of the stored sample: the window stays, and the
 // stored layout is the sample with the row and the column inserted, every row keeping its band.
 TEST_F(GridDesignerHostTest, InsertingARowAndAColumnOnTheStoredSample) {
-    ASSERT_TRUE(Design([](TKXGridReportDesignerForm&) {}));
-    const std::string opened = StoredLayout(); // the sample as the designer keeps it
+    std::string opened; // the sample as the designer keeps it
     ASSERT_TRUE(Design([&](TKXGridReportDesignerForm& form) {
+        opened = LayoutBytes(*static_cast<TKXReport*>(form.Report));
         TKXGridEx& grid = *form.Grid();
         ASSERT_GE(grid.RowCount(), 6);
         ClickCell(grid, 1, 5);
@@ -303,9 +278,9 @@ std::vector<std::string> RowBandsOf(TKXGridReportDesignerForm& form) {
 // Ctrl+Shift+Z: every row keeps its band throughout, and after the last Undo the stored layout
 // is the sample again.
 TEST_F(GridDesignerHostTest, UndoAndRedoKeepEveryRowsBand) {
-    ASSERT_TRUE(Design([](TKXGridReportDesignerForm&) {}));
-    const StoredGrid sample = ReadStored(StoredLayout()); // the sample as the designer keeps it
+    StoredGrid sample; // the sample as the designer keeps it
     ASSERT_TRUE(Design([&](TKXGridReportDesignerForm& form) {
+        sample = ReadStored(LayoutBytes(*static_cast<TKXReport*>(form.Report)));
         TKXGridEx& grid = *form.Grid();
         const std::vector<std::string> before = RowBandsOf(form);
         ClickCell(grid, 1, 6);
@@ -392,7 +367,7 @@ TEST_F(GridDesignerHostTest, TypedSizesChangeNothingUnlessTheyAreItems) {
 
 // A file opened and saved as "guancang.rls" in one designer window of the dialog; the next
 // window, on another new layout, starts with its own layout's name and no file: its caption
-// names no file and Ctrl+S asks for one instead of writing "guancang.rls" again.
+// names no file and Ctrl+S stores the layout in its row instead of writing "guancang.rls" again.
 TEST_F(GridDesignerHostTest, AFileOfOneDesignerWindowStaysWithIt) {
     QTemporaryDir folder(QDir::current().filePath("grid_save_as_XXXXXX"));
     const QString opened = folder.filePath("opened.rls"), file = folder.filePath("guancang.rls");
@@ -405,35 +380,24 @@ TEST_F(GridDesignerHostTest, AFileOfOneDesignerWindowStaysWithIt) {
         QFile read(path);
         return read.open(QIODevice::ReadOnly) ? read.readAll() : QByteArray();
     };
-    const auto choose = [](const QString& path) {
-        return AcceptWith([path](QDialog& dialog) {
-            auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
-            ASSERT_NE(name, nullptr);
-            name->setText(path);
-        });
-    };
     std::vector<std::string> titles;
     std::vector<QByteArray> files;
-    bool askedForFile = false;
+    bool stored = false;
     TKXGridReportDesignerForm::OnShownHook = [&](TKXGridReportDesignerForm& form) {
         form.resize(1280, 1024);
         QApplication::processEvents();
         if (titles.empty()) {
-            PushModalAnswer(choose(opened));
+            PushModalAnswer(ChooseFileName(opened));
             Key(form, Qt::Key_O, Qt::ControlModifier);
-            PushModalAnswer(choose(file));
+            PushModalAnswer(ChooseFileName(file));
             ChooseMenu(form, "FileMenu", "SaveAs");
             files = {Bytes(opened), Bytes(file)};
         } else {
             ClickCell(*form.Grid(), 1, 1);
             QTest::keyClicks(form.CellTextEdit, "x");
             EXPECT_TRUE(form.GetModified());
-            PushModalAnswer([&](QDialog& dialog) {
-                askedForFile = qobject_cast<QFileDialog*>(&dialog) != nullptr;
-                return TModalResult(mrCancel);
-            });
             Key(form, Qt::Key_S, Qt::ControlModifier);
-            PushModalAnswer(Answer(mrNo));
+            stored = !form.GetModified();
         }
         titles.push_back(form.windowTitle().toStdString());
         ClickToolButton(form.ToolbarStandard, form.Action("Exit"));
@@ -450,6 +414,157 @@ TEST_F(GridDesignerHostTest, AFileOfOneDesignerWindowStaysWithIt) {
     ASSERT_EQ(titles.size(), 2u);
     EXPECT_NE(titles[0].find("guancang.rls"), std::string::npos) << titles[0];
     EXPECT_EQ(titles[1], "设计器 - Untitled");
-    EXPECT_TRUE(askedForFile);
+    EXPECT_TRUE(stored);
+    EXPECT_NE(ReadStored(StoredGridLayout(FHost, "new", "qikan")).Cells.find("x' "), std::string::npos)
+        << "Ctrl+S did not store the layout in its row";
     EXPECT_EQ((std::vector<QByteArray>{Bytes(opened), Bytes(file)}), files) << "a file was written again";
+}
+
+namespace {
+
+// A drag with the left button from one cell to another.
+void Drag(TKXGridEx& grid, int col1, int row1, int col2, int row2) {
+    const QPoint from = grid.GetCellRect(col1, row1).center(), to = grid.GetCellRect(col2, row2).center();
+    QTest::mousePress(grid.viewport(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(grid.viewport(), to);
+    QTest::mouseRelease(grid.viewport(), Qt::LeftButton, {}, to);
+    QApplication::processEvents();
+}
+
+} // namespace
+
+// Drag from B1 to E4 (the selection grows over the merged title rows to A1:E4), Ctrl+C, a click
+// on the target, Ctrl+V and Ctrl+Z. At B5 the block would cut the merged footer row and is not
+// pasted; at A5 it is. Either way Undo gives back the layout's very bytes, and what the dialog
+// stores opens again with the grid the designer opened.
+TEST_F(GridDesignerHostTest, PastingOverMergedCellsAndUndoingGivesTheGridBack) {
+    struct Case {
+        int Col, Row;
+        bool Pasted;
+    };
+    for (const Case& c : {Case{2, 5, false}, Case{1, 5, true}}) {
+        SCOPED_TRACE("pasted at column " + std::to_string(c.Col));
+        std::string before, pasted, undone;
+        ASSERT_TRUE(Design([&](TKXGridReportDesignerForm& form) {
+            TKXGridEx& grid = *form.Grid();
+            auto& report = *static_cast<TKXReport*>(form.Report);
+            before = LayoutBytes(report);
+            Drag(grid, 2, 1, 5, 4);
+            EXPECT_EQ(grid.GetSelection(), (TKXGridRect{1, 1, 5, 4}));
+            Key(form, Qt::Key_C, Qt::ControlModifier);
+            ClickCell(grid, c.Col, c.Row);
+            Key(form, Qt::Key_V, Qt::ControlModifier);
+            pasted = LayoutBytes(report);
+            Key(form, Qt::Key_Z, Qt::ControlModifier);
+            undone = LayoutBytes(report);
+            if (form.GetModified()) KeepChanges();
+        }));
+        EXPECT_EQ(pasted != before, c.Pasted);
+        EXPECT_TRUE(undone == before) << "Undo did not give the grid back";
+        // A refused paste changes nothing, so nothing is stored.
+        if (!c.Pasted) EXPECT_TRUE(StoredLayout() == Sample);
+        const StoredGrid stored = ReadStored(StoredLayout()), opened = ReadStored(before);
+        EXPECT_EQ(stored.Cells, opened.Cells);
+        if (c.Pasted) EXPECT_TRUE(stored.Block == opened.Block);
+    }
+}
+
+// Ctrl+S stores the layout in its row at once; No when the window closes afterwards keeps what
+// was stored: S1, typed before Ctrl+S, is in the row the next 设计F5 opens; S2, typed after, is not.
+TEST_F(GridDesignerHostTest, CtrlSStoresAtOnceAndNoKeepsWhatWasStored) {
+    std::string saved;
+    ASSERT_TRUE(Design([&](TKXGridReportDesignerForm& form) {
+        TypeIntoCell(form, 3, 5, "S1");
+        Key(form, Qt::Key_S, Qt::ControlModifier);
+        EXPECT_FALSE(form.GetModified());
+        saved = StoredLayout();
+        TypeIntoCell(form, 5, 5, "S2");
+        PushModalAnswer(Answer(mrNo));
+    }));
+    EXPECT_FALSE(saved == Sample) << "Ctrl+S stored nothing";
+    EXPECT_TRUE(StoredLayout() == saved);
+    std::string c5, e5;
+    ASSERT_TRUE(Design([&](TKXGridReportDesignerForm& form) {
+        c5 = form.Grid()->Cells(3, 5)->GetText();
+        e5 = form.Grid()->Cells(5, 5)->GetText();
+    }));
+    EXPECT_EQ(c5, "S1");
+    EXPECT_NE(e5, "S2");
+}
+
+// 文件 → 另存为… on the stored layout asks for a file and writes the layout there; the row keeps
+// the layout it had.
+TEST_F(GridDesignerHostTest, SaveAsOnAStoredLayoutWritesTheFile) {
+    QTemporaryDir folder(QDir::current().filePath("grid_save_as_XXXXXX"));
+    const QString file = folder.filePath("books");
+    ASSERT_TRUE(Design([&](TKXGridReportDesignerForm& form) {
+        TypeIntoCell(form, 3, 5, "Saved as");
+        PushModalAnswer(ChooseFileName(file));
+        ChooseMenu(form, "FileMenu", "SaveAs");
+        EXPECT_FALSE(form.GetModified());
+    }));
+    QFile written(file + ".rls");
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << "no file was written";
+    const QByteArray bytes = written.readAll();
+    EXPECT_NE(ReadStored(std::string(bytes.constData(), size_t(bytes.size()))).Cells.find(" 'Saved as' "),
+              std::string::npos);
+    EXPECT_TRUE(StoredLayout() == Sample);
+}
+
+// 文件 → 新建 → 向导 → Simple Report replaces the whole layout: the window counts it as changed,
+// closing asks, and No keeps the stored layout.
+TEST_F(GridDesignerHostTest, ALayoutFromTheWizardIsNotStoredWithoutAQuestion) {
+    // The library registers its wizards when it starts in the host; a process whose engine was
+    // started by another suite has none yet.
+    const std::vector<const TKXWizardClass*>& wizards = KXWizardList();
+    if (std::find(wizards.begin(), wizards.end(), &TKXWizardGridSimple::WizardClass()) == wizards.end())
+        KXRegisterGridSimpleWizard();
+    std::string question;
+    int editors = 0;
+    ASSERT_TRUE(Design([&](TKXGridReportDesignerForm& form) {
+        PushModalAnswer([](QDialog& dialog) {
+            auto& templates = dynamic_cast<TKXTemplForm&>(dialog);
+            templates.Tabs->setCurrentIndex(1);
+            const QList<QListWidgetItem*> found = templates.WizardList->findItems("Simple Report", Qt::MatchExactly);
+            EXPECT_EQ(found.size(), 1);
+            if (!found.isEmpty()) found.front()->setSelected(true);
+            return TModalResult(mrOk);
+        });
+        // The report master's editor, which the wizard opens.
+        PushModalAnswer([&](QDialog&) {
+            ++editors;
+            return TModalResult(mrOk);
+        });
+        ChooseMenu(form, "FileMenu", "New");
+        EXPECT_TRUE(form.GetModified());
+        PushModalAnswer(Answer(mrNo, &question));
+    }));
+    EXPECT_EQ(editors, 1);
+    EXPECT_EQ(question, cp936::ToUtf8(KXLoadText(47306) + " " + KXLoadText(47336) + " " + KXLoadText(47209) + "?"));
+    EXPECT_TRUE(StoredLayout() == Sample);
+}
+
+// A layout whose bytes do not read back is never stored: Ctrl+S, and Yes when the window
+// closes, say why and name the layout; the window stays open and the row keeps its layout.
+TEST_F(GridDesignerHostTest, ALayoutThatDoesNotReadBackIsRefused) {
+    ASSERT_TRUE(Design([&](TKXGridReportDesignerForm& form) {
+        TypeIntoCell(form, 3, 5, "Damaged");
+        // The cell model broken as a faulty command would leave it: C5 claims D5, which does
+        // not know.
+        form.Grid()->Cells(3, 5)->SetRange(3, 5, 4, 5);
+        Key(form, Qt::Key_S, Qt::ControlModifier);
+        EXPECT_TRUE(form.GetModified());
+        PushModalAnswer(Answer(mrYes));
+        ClickToolButton(form.ToolbarStandard, form.Action("Exit"));
+        EXPECT_TRUE(form.isVisible()) << "the window closed on a layout it could not store";
+        form.Grid()->Cells(3, 5)->SetRange(3, 5, 3, 5);
+        PushModalAnswer(Answer(mrNo));
+    }));
+    ASSERT_EQ(FErrors.size(), 2u);
+    for (const std::string& error : FErrors) {
+        EXPECT_NE(error.find(FBooks.LayoutName), std::string::npos) << error;
+        EXPECT_NE(error.find("Invalid grid cell record"), std::string::npos) << error;
+    }
+    FErrors.clear();
+    EXPECT_TRUE(StoredLayout() == Sample);
 }

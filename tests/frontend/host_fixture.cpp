@@ -51,18 +51,17 @@ class RecordingRunner : public TKXLayoutRunner {
     RecordingRunner(TKXLayoutKind kind, RunnerLog& log)
         : FKind(kind == TKXLayoutKind::Band ? "band" : "grid"), FLog(log) {}
     void LoadFromBlobField(TBlobField& field) override { FLayout = BlobText(field); }
-    void SaveToBlobField(TBlobField& field) override {
-        TMemoryStream bytes;
-        bytes.Write(FLayout.data(), int64_t(FLayout.size()));
-        bytes.SetPosition(0);
-        field.LoadFromStream(bytes);
+    void SaveToStream(TMemoryStream& bytes) override { bytes.Write(FLayout.data(), int64_t(FLayout.size())); }
+    AnsiString ReadBackError(TMemoryStream&) override { return {}; }
+    bool ShowReport() override {
+        Record("preview");
+        return false;
     }
-    void ShowReport() override { Record("preview"); }
     void PrintReport() override {
         Record("print");
         if (FLog.OnPrint) FLog.OnPrint();
     }
-    bool DesignReport() override {
+    bool DesignReport(const TKXLayoutStore&) override {
         Record("design");
         FLayout += "+designed";
         return true;
@@ -93,7 +92,7 @@ class RecordingGridPrinter : public TKXGridPrinter {
     TKXLayoutRunner& EngineReport() override { return FEngine; }
     TKXVariables* EngineVariables() override { return FLog.EngineVariables.get(); }
     void ShowReport() override { FLog.Calls.push_back("preview from grid:" + std::string(FLog.Title)); }
-    void DesignReport() override {
+    void DesignReport(const TKXLayoutStore&) override {
         FLog.Calls.push_back("design from grid:" + std::string(FLog.Title));
         FEngine.SetLayout("built from grid");
     }

@@ -8,6 +8,7 @@
 #include "core/objects/object_record.h"
 #include "core/objects/view.h"
 #include "designer/grid/grid_designer.h"
+#include "designer/grid/owner_cells.h"
 #include "designer/script/syn_editor.h"
 #include "designer/workarea/work_space.h"
 #include "grid/grid.h"
@@ -200,6 +201,9 @@ void TKXGridReportDesignerForm::PasteCells() {
     std::memcpy(head, block.constData(), sizeof head);
     const TKXGridRect sel = FGrid->GetSelection();
     const TKXGridRect cells{sel.Left, sel.Top, sel.Left + head[2], sel.Top + head[3]};
+    // The grid pastes no block that would cut a merged cell: nothing changes, so nothing is
+    // recorded and the layout stays unmodified.
+    if (!KXHoldsWholeRanges(*FGrid, cells)) return;
     GridBlockCommand(
         [&cells](TKXGridEx& grid) {
             grid.PasteFromClipboard({cells.Left, cells.Top, cells.Left, cells.Top});

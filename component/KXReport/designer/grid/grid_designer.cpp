@@ -254,8 +254,10 @@ void TKXGridReportDesignerForm::closeEvent(QCloseEvent* event) {
 }
 
 // Unsaved changes: Yes saves them (from the preview it keeps them in the report), No takes the
-// report back to the state it was opened in, Cancel stays.
+// report back to the state it was opened or last saved in, Cancel stays.
 bool TKXGridReportDesignerForm::CloseQuery() {
+    // A text still in the cell's in-place editor is part of the layout being closed.
+    if (FGrid) FGrid->HideEditor();
     if (!GetModified()) return true;
     if (!ScriptEditor->isReadOnly()) StoreScript();
     const bool preview = EditPreparedMode || DesignFromPreviewMode;

@@ -66,6 +66,10 @@ class TKXGridReportDesigner : public TComponent {
     std::function<void(TKXReport* report, AnsiString& reportName, bool saveAs, bool& saved)> OnSaveReport;
     std::function<void(TKXReport* report, AnsiString& reportName)> OnNewReport;
     TNotifyEvent OnClose, OnShow;
+    // Set while a caller that keeps the layout itself (a database row) has the window open: Save
+    // writes the report through it at once, and raises, leaving the report modified, when the
+    // caller refuses it. Save as still writes a file. See TKXGridSaveToCaller.
+    std::function<void(TKXReport& report)> SaveToCaller;
 
   private:
     int FOpenFileCount = 4;
@@ -310,7 +314,8 @@ class TKXGridReportDesignerForm : public TKXCustomDesignerForm {
     bool FShownOnce = false;
     bool FSettingsRead = false;
     std::vector<TKXView*> FPageObjects;
-    std::unique_ptr<TMemoryStream> FOpenedLayout; // the report as it was when the window opened
+    // The report as it was when the window opened or was last saved: No at closing goes back to it.
+    std::unique_ptr<TMemoryStream> FOpenedLayout;
     const QEvent* FPreviewedKey = nullptr;
     QPointer<QWidget> FPreviewedBy;
 };

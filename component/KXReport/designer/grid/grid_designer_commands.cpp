@@ -257,7 +257,9 @@ void TKXGridReportDesignerForm::GridBlockCommand(const std::function<void(TKXGri
     if (!OnGridPage() || Busy) return;
     {
         FlagScope busy(Busy);
-        if (cells) {
+        // A step of the cells alone brings back only ranges that lie wholly inside them; an
+        // area that cuts a merged cell keeps the whole grid instead.
+        if (cells && KXHoldsWholeRanges(*FGrid, *cells)) {
             grid_undo::TKXUndoRec area;
             area.Area = *cells;
             area.ColCount = FGrid->ColCount();

@@ -104,6 +104,9 @@ bool TKXGridReportDesignerForm::SaveChangesBeforeReplacing() {
     return answer == mrNo;
 }
 
+// The report in the window is no longer the one it was opened on or last saved. For a caller
+// that keeps the layout (a database row) it counts as modified, so that closing asks before the
+// new report is stored over that layout; a file stays what it was and asks for no question.
 void TKXGridReportDesignerForm::RefreshAfterNewReport(const AnsiString& name) {
     auto* report = static_cast<TKXReport*>(Report);
     SetFileName(name);
@@ -119,6 +122,7 @@ void TKXGridReportDesignerForm::RefreshAfterNewReport(const AnsiString& name) {
     AssignObjectIds();
     ClearUndo();
     ClearRedo();
+    if (KXGridReportDesignerComponent && KXGridReportDesignerComponent->SaveToCaller) SetModified(true);
     if (OnGridPage() && FGrid) FGrid->setFocus();
 }
 
@@ -251,11 +255,16 @@ void TKXGridReportDesignerForm::OpenReport(const AnsiString& fileName) {
 
 bool TKXGridReportDesignerForm::SaveReport() {
     if (Restricted(GetDesignerRestrictions(), kxdrDontSaveReport)) return false;
+    if (FGrid) FGrid->HideEditor();
     if (!ScriptEditor->isReadOnly()) StoreScript();
     auto* report = static_cast<TKXReport*>(Report);
     TKXGridReportDesigner* component = KXGridReportDesignerComponent;
     bool saved = false;
-    if (component && component->OnSaveReport) {
+    if (component && component->SaveToCaller) {
+        component->SaveToCaller(*report);
+        SetModified(false);
+        saved = true;
+    } else if (component && component->OnSaveReport) {
         AnsiString name = FileName;
         saved = true;
         component->OnSaveReport(report, name, false, saved);
@@ -274,15 +283,18 @@ bool TKXGridReportDesignerForm::SaveReport() {
     if (saved) {
         ClearUndo();
         ClearRedo();
+        FOpenedLayout = report->SaveLayout();
     }
     return saved;
 }
 
 bool TKXGridReportDesignerForm::SaveReportAs() {
+    if (FGrid) FGrid->HideEditor();
     if (!ScriptEditor->isReadOnly()) StoreScript();
     auto* report = static_cast<TKXReport*>(Report);
     TKXGridReportDesigner* component = KXGridReportDesignerComponent;
-    if (component && component->OnSaveReport) {
+    // A caller that keeps the layout takes Save; Save as writes a file of it.
+    if (component && !component->SaveToCaller && component->OnSaveReport) {
         AnsiString name = FileName;
         bool saved = true;
         component->OnSaveReport(report, name, true, saved);
@@ -301,6 +313,7 @@ bool TKXGridReportDesignerForm::SaveReportAs() {
     SetModified(false);
     ClearUndo();
     ClearRedo();
+    FOpenedLayout = report->SaveLayout();
     return true;
 }
 
@@ -399,14 +412,13 @@ void TKXGridReportDesignerForm::SetScriptText() {
 
 // --- saving for a caller ---
 
-TKXGridSaveToCaller::TKXGridSaveToCaller()
+TKXGridSaveToCaller::TKXGridSaveToCaller(std::function<void(TKXReport&)> write)
     : FPrevious(KXGridReportDesignerComponent), FComponent(FPrevious ? FPrevious : &KXLibraryGridDesigner()) {
     KXGridReportDesignerComponent = FComponent;
-    FSaveEvent = std::exchange(FComponent->OnSaveReport,
-                               [](TKXReport*, AnsiString&, bool, bool& saved) { saved = true; });
+    FWrite = std::exchange(FComponent->SaveToCaller, std::move(write));
 }
 
 TKXGridSaveToCaller::~TKXGridSaveToCaller() {
-    FComponent->OnSaveReport = std::move(FSaveEvent);
+    FComponent->SaveToCaller = std::move(FWrite);
     KXGridReportDesignerComponent = FPrevious;
 }

@@ -20,3 +20,11 @@ template <class F> void KXForEachOwnerCell(TKXGridEx& grid, const TKXGridRect& r
 inline TKXGridRect KXWholeGrid(const TKXGridEx& grid) {
     return {1, 1, grid.ColCount() - 1, grid.RowCount() - 1};
 }
+
+// Whether no merged range crosses the rectangle's edges (the part of it inside the grid): every
+// range it touches lies wholly inside it.
+inline bool KXHoldsWholeRanges(const TKXGridEx& grid, const TKXGridRect& rect) {
+    const TKXGridRect inside{rect.Left, rect.Top, std::min(rect.Right, grid.ColCount() - 1),
+                             std::min(rect.Bottom, grid.RowCount() - 1)};
+    return grid.GrowOverRanges(inside) == inside;
+}

@@ -57,29 +57,46 @@ TEST_F(GridDesignerTest, TheReportOpensTheWindowModallyOnItsFirstGridPage) {
     EXPECT_TRUE(QFile::exists(shot));
 }
 
-// Designing from the preview: a cell's text typed in the window and Yes to the close question
-// keep the edit in the report, which the caller finds modified.
+// Designing from the preview: a cell's text retyped in the window (in the cell-edit box, or in
+// the cell itself, whose editor is still open when the window closes) and Yes to the close
+// question keep the edit in the report, which the caller finds modified.
 TEST_F(GridDesignerTest, DesigningFromThePreviewKeepsTheEditOnYes) {
     Close();
-    std::string question;
-    TKXGridReportDesignerForm::OnShownHook = [&](TKXGridReportDesignerForm& form) {
-        TKXGridEx& grid = *form.Grid();
-        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.GetCellRect(4, 5).center());
-        QTest::keyClicks(form.CellTextEdit, "Edited");
-        PushModalAnswer([&](QDialog& dialog) {
-            if (auto* box = qobject_cast<QMessageBox*>(&dialog)) question = box->text().toStdString();
-            return TModalResult(mrYes);
-        });
-        form.Action("Exit")->trigger();
-    };
-    Report->DesignFromPreview();
-    TKXGridReportDesignerForm::OnShownHook = nullptr;
-    EXPECT_EQ(question, cp936::ToUtf8(KXLoadText(47306)) + "?");
-    EXPECT_EQ(Report->Pages().Count(), 1);
-    auto* page = dynamic_cast<TKXGridReportPage*>(Report->Pages().Pages(0));
-    ASSERT_NE(page, nullptr);
-    EXPECT_EQ(page->Grid().Cells(4, 5)->GetText(), "Edited");
-    EXPECT_TRUE(Report->Modified);
+    for (const bool inCell : {false, true}) {
+        SCOPED_TRACE(inCell ? "typed in the cell" : "typed in the cell-edit box");
+        auto& page = dynamic_cast<TKXGridReportPage&>(*Report->Pages().Pages(0));
+        page.Grid().Cells(4, 5)->SetText("Before");
+        Report->Modified = false;
+        std::string question;
+        TKXGridReportDesignerForm::OnShownHook = [&](TKXGridReportDesignerForm& form) {
+            TKXGridEx& grid = *form.Grid();
+            QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.GetCellRect(4, 5).center());
+            if (inCell) {
+                for (const char c : std::string("After")) {
+                    QWidget* focused = QApplication::focusWidget();
+                    QTest::keyClick(focused ? focused : &grid, c);
+                }
+            } else {
+                form.CellTextEdit->selectAll();
+                QTest::keyClicks(form.CellTextEdit, "After");
+                QTest::keyClick(form.CellTextEdit, Qt::Key_Return);
+            }
+            PushModalAnswer([&](QDialog& dialog) {
+                if (auto* box = qobject_cast<QMessageBox*>(&dialog)) question = box->text().toStdString();
+                return TModalResult(mrYes);
+            });
+            form.Action("Exit")->trigger();
+        };
+        EXPECT_TRUE(Report->DesignFromPreview());
+        TKXGridReportDesignerForm::OnShownHook = nullptr;
+        EXPECT_EQ(question, cp936::ToUtf8(KXLoadText(47306)) + "?");
+        ASSERT_EQ(Report->Pages().Count(), 1);
+        auto* designed = dynamic_cast<TKXGridReportPage*>(Report->Pages().Pages(0));
+        ASSERT_NE(designed, nullptr);
+        // The cell's editor adds what is typed to the text it starts with.
+        EXPECT_EQ(designed->Grid().Cells(4, 5)->GetText(), inCell ? "BeforeAfter" : "After");
+        EXPECT_TRUE(Report->Modified);
+    }
 }
 
 // Clicking selects the owner cells of the range, each merged range once, and the inspector's
