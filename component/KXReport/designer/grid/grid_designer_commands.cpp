@@ -133,17 +133,16 @@ void TKXGridReportDesignerForm::InstallHandlers() {
     on("itmAverageRowHeightClick", [this] { AverageSizes(true); });
     on("itmAverageColumnWidthClick", [this] { AverageSizes(false); });
     on("padpopClearContentsClick", [this] {
-        std::vector<TKXView*>* objects = PageObjects();
-        if (!objects) return;
+        if (!Page) return;
+        const std::vector<TKXView*> selected = SelectedObjects();
         BeforeChange();
-        for (TKXView* view : *objects)
-            if (view->Selected && !dynamic_cast<TKXCustomBandView*>(view)) view->ClearContents();
+        for (TKXView* view : selected)
+            if (!dynamic_cast<TKXCustomBandView*>(view)) view->ClearContents();
         AfterChange();
     });
     on("itmEditClick", [this] {
-        std::vector<TKXView*>* objects = PageObjects();
-        if (!objects || objects->empty()) return;
-        TKXView* view = (*objects)[size_t(LastSelectedIndex())];
+        TKXView* view = LastSelectedObject();
+        if (!view) return;
         if ((view->Restrictions & (1 << kxrtDontModify)) ||
             (GetDesignerRestrictions() & (1 << kxdrDontEditObj)))
             return;
@@ -226,6 +225,7 @@ void TKXGridReportDesignerForm::ApplyUndoRecord(bool redo) {
     grid_undo::TKXUndoBuffer& buffer = redo ? Undo.Redo : Undo.Undo;
     grid_undo::TKXUndoBuffer& target = redo ? Undo.Undo : Undo.Redo;
     const bool replayed = Undo.Apply(buffer, target, UndoTarget());
+    if (replayed) MarkedCellsMoved();
     UpdateControls();
     if (!replayed) return;
     SetModified(true);
@@ -268,7 +268,10 @@ void TKXGridReportDesignerForm::GridBlockCommand(const std::function<void(TKXGri
         }
         SetModified(true);
         change(*FGrid);
-        if (!cells) RefreshRowBandTitles();
+        if (!cells) {
+            MarkedCellsMoved();
+            RefreshRowBandTitles();
+        }
     }
     // After a paste the click refreshes the selection; the cells only need redrawing.
     if (cells)
@@ -607,8 +610,11 @@ void TKXGridReportDesignerForm::ApplyFormatToCell(TKXCellInfo& cell, int tag, QO
 
 // --- bands of rows ---
 
+// Tying rows to a band changes the grid block's row ties: recorded for Undo as the grid block.
 void TKXGridReportDesignerForm::BandChosen() {
     if (!OnGridPage()) return;
+    AddUndoAction(kxguGrid);
+    MarkedCellsMoved();
     SetModified(true);
     const TKXGridRect sel = FGrid->GetSelection();
     const AnsiString text = cp936::FromUnicode(BandCombo->currentText());

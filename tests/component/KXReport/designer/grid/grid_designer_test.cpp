@@ -7,6 +7,7 @@
 #include "core/base/resource_manager.h"
 #include "core/objects/memo_view.h"
 #include "core/pages/band_view.h"
+#include "core/storage/end_pages.h"
 #include "designer/controls/tab_control.h"
 #include "designer/insp/insp_form.h"
 #include "output/controls/spin_edit.h"
@@ -20,6 +21,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <set>
 
 namespace {
@@ -317,6 +319,51 @@ TEST_F(GridDesignerTest, TheContextMenuDependsOnWhereItOpens) {
     EXPECT_EQ(shown, (std::vector<QString>{
                          cp936::ToUnicode(KXLoadText(45875)), cp936::ToUnicode(KXLoadText(45860)),
                          cp936::ToUnicode(KXLoadText(45876)), cp936::ToUnicode(KXLoadText(45211))}));
+    // On a cell the menu ends with a separator, not an item "-", above the inspector's item; a
+    // separator's text would be drawn as a section title.
+    opened = false;
+    rightClick(3, 4);
+    ASSERT_TRUE(opened);
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_EQ(shown.back(), cp936::ToUnicode(KXLoadText(45211)));
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), QString("-")), 0);
+    for (QAction* item : Form->SelectionMenu->actions())
+        if (item->isSeparator()) EXPECT_TRUE(item->text().isEmpty());
+    EXPECT_TRUE(Form->SelectionMenu->actions().back()->text() == cp936::ToUnicode(KXLoadText(45211)) &&
+                Form->SelectionMenu->actions()[Form->SelectionMenu->actions().size() - 2]->isSeparator());
+}
+
+// A preview builds and draws the report; afterwards the designer draws the cells as before it
+// (memos as typed, not wrapped as built; a picture cell with its placeholder).
+TEST_F(GridDesignerTest, TheGridDrawsTheSameAfterAPreview) {
+    const PreviewWindowScope previewWindow;
+    Report->ThreadPrepareReport = false;
+    Grid().Cells(2, 4)->SetText("A memo text long enough to wrap in its cell when built");
+    Select(4, 4, 4, 4);
+    PushModalAnswer(CancelDialog());
+    Action("PictureView")->trigger();
+    ClearModalAnswers();
+    Click(1, 1);
+    QApplication::processEvents();
+    const QImage before = Grid().viewport()->grab().toImage();
+    QTimer closer;
+    closer.setInterval(50);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        QWidget* preview = QApplication::activeModalWidget();
+        if (preview && preview != Form.get() && Report->EndPages().Count() > 0) preview->close();
+    });
+    closer.start();
+    Action("Preview")->trigger();
+    closer.stop();
+    ASSERT_NE(Form->Grid(), nullptr);
+    Click(1, 1);
+    QApplication::processEvents();
+    const QImage after = Grid().viewport()->grab().toImage();
+    if (before != after) {
+        before.save(QDir::current().filePath("grid_before_preview.png"));
+        after.save(QDir::current().filePath("grid_after_preview.png"));
+    }
+    EXPECT_TRUE(before == after) << "the grid draws otherwise after the preview (see grid_*_preview.png)";
 }
 
 } // namespace
