@@ -154,6 +154,9 @@ void TKXGridReportDesignerForm::InstallHandlers() {
         if (!OnGridPage()) return;
         TKXCellInfo* cell = FGrid->GetCellInfo(FGrid->GetCol(), FGrid->GetRow());
         if (!cell || !cell->View()) return;
+        // The step records the selected objects: the cell typed into is one of them even when
+        // a band was selected last (a band inserted from the menu is).
+        if (!cell->View()->Selected) GridClick();
         BeforeChange();
         cell->View()->Memo().SetText(cp936::FromUnicode(CellTextEdit->text()));
         AfterChange();

@@ -20,6 +20,7 @@
 #include "support/random_sequence.h"
 #include "support/report_bytes.h"
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
@@ -44,6 +45,9 @@ constexpr uint64_t FixedSeed = 20261216;
 constexpr int FixedStepsPerStart = 90;
 // A stretch of history is checked and saved before the designer's undo buffer would drop steps.
 constexpr int LongestStretch = 80;
+// Whether pastes onto merged cells are tried (false leaves them out while a fault there is
+// being mended).
+constexpr bool PasteOntoMergedCells = true;
 
 struct Start {
     std::string Name;
@@ -78,6 +82,8 @@ class SequenceRun {
     // Runs the sequence; answers the first fault, or nothing.
     std::optional<Fault> Run() {
         ClearModalAnswers();
+        // The same seed gives the same sequence: nothing copied before it is pasted in it.
+        QGuiApplication::clipboard()->clear();
         KXRegisterGridDesigner();
         Report = std::make_unique<TKXGridReport>();
         if (FStart.Layout.isEmpty()) {
@@ -126,6 +132,7 @@ class SequenceRun {
         const QByteArray now = ReadBack();
         if (FFault) return;
         const int added = UndoCount() - before;
+        if (added != 0) Log("+" + std::to_string(added));
         if (added > 0) {
             FStates.resize(size_t(FPos) + 1);
             for (int i = 1; i < added; ++i)
@@ -156,10 +163,16 @@ class SequenceRun {
         if (kind == "deleteColumns") return Trigger("DeleteColumn");
         if (kind == "insertCells") return Trigger(Random(2) ? "InsertCellsDown" : "InsertCellsRight");
         if (kind == "deleteCells") return Trigger(Random(2) ? "DeleteCellsUp" : "DeleteCellsLeft");
-        if (kind == "copy") return Key(Qt::Key_C, Qt::ControlModifier);
-        if (kind == "cut") return Key(Qt::Key_X, Qt::ControlModifier);
+        if (kind == "copy" || kind == "cut") {
+            const TKXGridRect sel = Grid().GetSelection();
+            FCopied = {sel.Right - sel.Left, sel.Bottom - sel.Top};
+            return Key(kind == "copy" ? Qt::Key_C : Qt::Key_X, Qt::ControlModifier);
+        }
         if (kind == "paste") {
-            ClickCell(RandomCell());
+            const QPoint at = RandomCell();
+            if (!PasteOntoMergedCells && OverMergedCells({at.x(), at.y(), at.x() + FCopied.x(), at.y() + FCopied.y()}))
+                return Log("(onto merged cells: left out)");
+            ClickCell(at);
             return Key(Qt::Key_V, Qt::ControlModifier);
         }
         if (kind == "insertBand") return InsertBandFromMenu();
@@ -177,6 +190,15 @@ class SequenceRun {
     // --- the designer's controls ---
 
     TKXGridEx& Grid() const { return *Form->Grid(); }
+
+    bool OverMergedCells(const TKXGridRect& area) const {
+        for (int r = area.Top; r <= std::min(area.Bottom, Grid().RowCount() - 1); ++r)
+            for (int c = area.Left; c <= std::min(area.Right, Grid().ColCount() - 1); ++c) {
+                const TKXCellInfo& cell = *Grid().Cells(c, r);
+                if (cell.StartCol != cell.EndCol || cell.StartRow != cell.EndRow) return true;
+            }
+        return false;
+    }
 
     // A cell whose middle the window shows.
     QPoint RandomCell() {
@@ -309,6 +331,7 @@ class SequenceRun {
 
     void UndoOrRedo(bool redo) {
         const int before = UndoCount();
+        Log(redo ? "y" : "z");
         Key(Qt::Key_Z, redo ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier);
         const QByteArray now = ReadBack();
         if (FFault) return;
@@ -327,6 +350,7 @@ class SequenceRun {
     // Every step of the stretch undone, back to its start, and redone, to its end.
     void CheckWholeStretch() {
         const int steps = FPos;
+        Log("check " + std::to_string(steps) + " steps:");
         for (int i = 0; i < steps && !FFault; ++i)
             UndoOrRedo(false);
         if (FFault) return;
@@ -352,9 +376,31 @@ class SequenceRun {
             Log("reload");
             Key(Qt::Key_O, Qt::ControlModifier);
             if (Form->FileName != cp936::FromUnicode(FPath)) return Fail("the saved file was not opened");
-            if (ReadBack() != saved) return Fail("the layout read back from its file differs from the one saved");
+            // Opening numbers the objects afresh (the designer's identities, which undo uses);
+            // apart from them the layout is the one saved.
+            if (WithoutIdentities(ReadBack()) != WithoutIdentities(saved))
+                return Fail("the layout read back from its file differs from the one saved");
         }
         NewStretch();
+    }
+
+    // The layout with every object's identity (its reserved word) 0.
+    QByteArray WithoutIdentities(const QByteArray& bytes) {
+        const TKXScratchReport scratch(*Report, KXNewReportOfKind<TKXGridReport>);
+        TMemoryStream stream;
+        stream.WriteBuffer(bytes.constData(), bytes.size());
+        stream.SetPosition(0);
+        scratch.Report().LoadFromStream(stream);
+        for (int p = 0; p < scratch.Report().Pages().Count(); ++p) {
+            TKXCustomPage& page = *scratch.Report().Pages().Pages(p);
+            for (int i = 0; i < page.Count(); ++i)
+                page.Objects(i)->ReservedWord = 0;
+            if (auto* gridPage = dynamic_cast<TKXGridReportPage*>(&page))
+                for (int r = 1; r < gridPage->Grid().RowCount(); ++r)
+                    for (int c = 1; c < gridPage->Grid().ColCount(); ++c)
+                        if (TKXView* view = gridPage->Grid().Cells(c, r)->View()) view->ReservedWord = 0;
+        }
+        return LayoutBytes(scratch.Report());
     }
 
     // The saved file read into a report of its own, as that report saves it.
@@ -437,6 +483,7 @@ class SequenceRun {
     std::vector<QByteArray> FStates; // the layouts of the stretch's history; empty: not known
     int FPos = 0;
     int FCount = 1;
+    QPoint FCopied; // the width and height less one of the block copied or cut last
     QTemporaryDir FFolder;
     QString FPath;
     std::deque<std::pair<int, std::string>> FLog;
