@@ -41,12 +41,13 @@ std::string Rows(int rows) {
 }
 
 // The large grid's figure against the small grid's: printed, and kept as counters.
-bool CheckSameCost(benchmark::State& state, const std::string& what, double small, double large) {
+bool CheckSameCost(benchmark::State& state, const std::string& name, const std::string& what, double small,
+                   double large) {
     const double ratio = small > 0 ? large / small : 0;
     const bool held = ratio <= Allowed;
     state.counters[what + "_ratio"] = ratio;
     std::printf("%s: expectation %s: %s in %d rows costs %.3g times what it does in %d rows (allowed: %.3g)\n",
-                state.name().c_str(), held ? "held" : "NOT HELD", what.c_str(), LargeRows, ratio, SmallRows,
+                name.c_str(), held ? "held" : "NOT HELD", what.c_str(), LargeRows, ratio, SmallRows,
                 Allowed);
     std::fflush(stdout);
     return held;
@@ -91,7 +92,8 @@ void BM_HundredPastes(benchmark::State& state) {
             state.counters[size + "_ms_per_paste_median"] = Median(perCell) * cells / 1e3;
             total += std::accumulate(perCell.begin(), perCell.end(), 0.0) * cells / 1e6;
         }
-        state.counters["expectation_held"] = CheckSameCost(state, "a paste", medians[0], medians[1]);
+        state.counters["expectation_held"] = CheckSameCost(state, "HundredPastes/side:" + std::to_string(side), "a paste",
+                                                            medians[0], medians[1]);
         state.SetIterationTime(total);
     }
 }
@@ -151,8 +153,8 @@ void BM_ClickAndOneCellPaste(benchmark::State& state) {
                       std::accumulate(times.Pastes.begin(), times.Pastes.end(), 0.0)) /
                      1e6;
         }
-        const bool clickHeld = CheckSameCost(state, "a click", clicks[0], clicks[1]);
-        const bool pasteHeld = CheckSameCost(state, "a one-cell paste", pastes[0], pastes[1]);
+        const bool clickHeld = CheckSameCost(state, "ClickAndOneCellPaste", "a click", clicks[0], clicks[1]);
+        const bool pasteHeld = CheckSameCost(state, "ClickAndOneCellPaste", "a one-cell paste", pastes[0], pastes[1]);
         state.counters["expectation_held"] = clickHeld && pasteHeld;
         state.SetIterationTime(total);
     }
