@@ -584,7 +584,9 @@ void TKXGridReportDesignerForm::BindGrid(TKXGridEx& grid) {
     grid.OnRowHeaderDblClick = [this](TKXGridEx&) { Dispatch("EditRowBand"); };
     grid.OnKeyDown = [this](TKXGridEx&, int& key, Qt::KeyboardModifiers shift) { GridKeyDown(key, shift); };
     grid.OnBeginSizingHook = [this](TKXGridEx&) { AddUndoAction(kxguSizes); };
-    grid.OnCellTextHook = [this](TKXGridEx&, TKXCellInfo&) {
+    grid.OnCellTextHook = [this](TKXGridEx&, TKXCellInfo& cell) {
+        // The step records the selected objects, the cell typed into among them.
+        if (cell.View() && !cell.View()->Selected) SelectGridCells();
         SetModified(true);
         AddUndoAction(kxguSelection);
     };
@@ -662,6 +664,10 @@ void TKXGridReportDesignerForm::GridClick() {
         return;
     }
     Done done{*this};
+    SelectGridCells();
+}
+
+void TKXGridReportDesignerForm::SelectGridCells() {
     UnselectAll();
     MarkSelected(FGrid->GetSelection());
     KXForEachOwnerCell(*FGrid, FGrid->GetSelection(), [this](int, int, TKXCellInfo& cell) {

@@ -187,6 +187,8 @@ class TKXGridReportDesignerForm : public TKXCustomDesignerForm {
     void BindGrid(TKXGridEx& grid);
     void UnbindGrid();
     void GridClick();
+    // The objects of the grid's selected cells become the selected objects (nothing is redrawn).
+    void SelectGridCells();
     void GridRowHeaderClick();
     void GridKeyDown(int& key, Qt::KeyboardModifiers shift);
     void RefreshRowBandTitles();

@@ -156,7 +156,7 @@ void TKXGridReportDesignerForm::InstallHandlers() {
         if (!cell || !cell->View()) return;
         // The step records the selected objects: the cell typed into is one of them even when
         // a band was selected last (a band inserted from the menu is).
-        if (!cell->View()->Selected) GridClick();
+        if (!cell->View()->Selected) SelectGridCells();
         BeforeChange();
         cell->View()->Memo().SetText(cp936::FromUnicode(CellTextEdit->text()));
         AfterChange();

@@ -333,6 +333,34 @@ TEST_F(GridDesignerTest, TheContextMenuDependsOnWhereItOpens) {
                 Form->SelectionMenu->actions()[Form->SelectionMenu->actions().size() - 2]->isSeparator());
 }
 
+// A band inserted from the menu is selected; text typed next into the current cell, in the
+// cell toolbar or in the cell itself, is still undone.
+TEST_F(GridDesignerTest, TextTypedAfterABandWasInsertedIsUndone) {
+    for (const bool inCell : {false, true}) {
+        SCOPED_TRACE(inCell ? "in the cell" : "in the toolbar");
+        Click(2, 5);
+        PushModalAnswer(CancelDialog());
+        Action("Band6")->trigger();
+        ClearModalAnswers();
+        ASSERT_TRUE(Form->GridPage()->GetRowBandView(5) && Form->GridPage()->GetRowBandView(5)->Selected);
+        const std::string before = Block();
+        if (inCell) {
+            Key(Qt::Key_H);
+            QTest::keyClicks(QApplication::focusWidget(), "i");
+            Key(Qt::Key_Down);
+        } else {
+            QTest::mouseClick(Form->CellTextEdit, Qt::LeftButton);
+            QTest::keyClicks(Form->CellTextEdit, "x");
+            Click(2, 5);
+        }
+        ASSERT_FALSE(Block() == before) << "nothing was typed: '" << Grid().Cells(2, 5)->GetText() << "' edit '"
+                                        << Form->CellTextEdit->text().toStdString() << "' "
+                                        << Form->CellTextEdit->isEnabled() << Form->CellTextEdit->isVisible();
+        Key(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_TRUE(Block() == before) << "the typed text stays after Undo";
+    }
+}
+
 // A preview builds and draws the report; afterwards the designer draws the cells as before it
 // (memos as typed, not wrapped as built; a picture cell with its placeholder).
 TEST_F(GridDesignerTest, TheGridDrawsTheSameAfterAPreview) {
