@@ -45,7 +45,9 @@ bool CheckSameCost(benchmark::State& state, const std::string& name, const std::
                    double large) {
     const double ratio = small > 0 ? large / small : 0;
     const bool held = ratio <= Allowed;
-    state.counters[what + "_ratio"] = ratio;
+    std::string key = what;
+    std::replace_if(key.begin(), key.end(), [](char c) { return c == ' ' || c == '-'; }, '_');
+    state.counters[key + "_ratio"] = ratio;
     std::printf("%s: expectation %s: %s in %d rows costs %.3g times what it does in %d rows (allowed: %.3g)\n",
                 name.c_str(), held ? "held" : "NOT HELD", what.c_str(), LargeRows, ratio, SmallRows,
                 Allowed);
