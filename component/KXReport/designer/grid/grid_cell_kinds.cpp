@@ -18,10 +18,10 @@ void TKXGridReportDesignerForm::InstallCellKindHandlers() {
     Handlers["itmMemoViewClick"] = [this](QObject* sender) { CellTypeClick(sender); };
     Handlers["EditRowBand"] = [this](QObject*) { EditRowBand(); };
     Handlers["itmFrameTypeClick"] = [this](QObject*) {
-        std::vector<TKXView*>* objects = PageObjects();
-        if (!objects || objects->empty()) return;
+        TKXView* view = LastSelectedObject();
+        if (!view) return;
         TKXFormFrameProp dialog(this);
-        dialog.ShowEditor((*objects)[size_t(LastSelectedIndex())]);
+        dialog.ShowEditor(view);
         RefreshAfterCellChange();
     };
     Handlers["padpopEditClick"] = [this](QObject*) { EditSelectedObject(); };

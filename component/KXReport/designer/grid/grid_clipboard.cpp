@@ -245,6 +245,7 @@ void TKXGridReportDesignerForm::PastePage() {
     TKXGridReportPage& page = *GridPage();
     const AnsiString name = page.Name();
     UnselectAll();
+    MarkedCellsMoved();
     PageClipboard->SetPosition(0);
     KXReadGridPage(page, *PageClipboard, true);
     page.SetName(name);

@@ -43,6 +43,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <iterator>
+#include <tuple>
+
 KX_DEFINE_CLASS(TKXGridReportDesigner, TComponent, nullptr, nullptr)
 KX_DEFINE_CLASS(TKXGridReportDesignerForm, TKXCustomDesignerForm, nullptr,
                 &CreateInstance<TKXGridReportDesignerForm>)
@@ -331,11 +335,56 @@ void TKXGridReportDesignerForm::AfterChange() {
     SelectionChanged(true);
 }
 
+void TKXGridReportDesignerForm::MarkSelected(const TKXGridRect& area) {
+    FMarkedCells.push_back(area);
+}
+
+void TKXGridReportDesignerForm::MarkedCellsMoved() {
+    FMarkedMoved = true;
+    FMarkedCells.clear();
+}
+
+std::vector<TKXView*> TKXGridReportDesignerForm::SelectedObjects() {
+    std::vector<TKXView*> selected;
+    if (!Page) return selected;
+    if (!GridPage() || !FGrid || FMarkedMoved) {
+        if (std::vector<TKXView*>* objects = PageObjects())
+            std::copy_if(objects->begin(), objects->end(), std::back_inserter(selected),
+                         [](TKXView* view) { return view->Selected; });
+        return selected;
+    }
+    TKXGridReportPage& page = *GridPage();
+    for (int i = 0; i < page.Count(); ++i)
+        if (page.Objects(i)->Selected) selected.push_back(page.Objects(i));
+    // The cells marked and the grid's selection, each object once, in the grid's order.
+    struct Found {
+        int Row, Col;
+        TKXView* View;
+    };
+    std::vector<Found> cells;
+    const TKXGridRect whole = KXWholeGrid(*FGrid);
+    const auto collect = [&](const TKXGridRect& area) {
+        const TKXGridRect clipped{std::max(area.Left, whole.Left), std::max(area.Top, whole.Top),
+                                  std::min(area.Right, whole.Right), std::min(area.Bottom, whole.Bottom)};
+        if (clipped.Left > clipped.Right || clipped.Top > clipped.Bottom) return;
+        KXForEachOwnerCell(*FGrid, clipped, [&cells](int, int, TKXCellInfo& cell) {
+            if (cell.View() && cell.View()->Selected) cells.push_back({cell.StartRow, cell.StartCol, cell.View()});
+        });
+    };
+    for (const TKXGridRect& area : FMarkedCells)
+        collect(area);
+    collect(FGrid->GetSelection());
+    std::sort(cells.begin(), cells.end(), [](const Found& a, const Found& b) {
+        return std::tie(a.Row, a.Col) < std::tie(b.Row, b.Col);
+    });
+    for (size_t i = 0; i < cells.size(); ++i)
+        if (i == 0 || cells[i].View != cells[i - 1].View) selected.push_back(cells[i].View);
+    return selected;
+}
+
 TKXView* TKXGridReportDesignerForm::LastSelectedObject() {
-    std::vector<TKXView*>* objects = PageObjects();
-    if (!objects || objects->empty()) return nullptr;
-    TKXView* view = (*objects)[size_t(LastSelectedIndex())];
-    return view->Selected ? view : nullptr;
+    const std::vector<TKXView*> selected = SelectedObjects();
+    return selected.empty() ? nullptr : selected.back();
 }
 
 // The objects' own editors come here (a memo's or a picture's ShowEditor asks the designer), so
@@ -365,10 +414,9 @@ void TKXGridReportDesignerForm::ShowCalcMemoEditor() {
 
 // The font dialog for the selected memos.
 void TKXGridReportDesignerForm::ShowFontEditor() {
-    std::vector<TKXView*>* objects = PageObjects();
-    if (!objects || objects->empty()) return;
-    auto* last = dynamic_cast<TKXCustomMemoView*>((*objects)[size_t(LastSelectedIndex())]);
-    if (!last || !last->Selected) return;
+    const std::vector<TKXView*> selected = SelectedObjects();
+    auto* last = selected.empty() ? nullptr : dynamic_cast<TKXCustomMemoView*>(selected.back());
+    if (!last) return;
     QFontDialog dialog(this);
     QFont font(cp936::ToUnicode(last->Font().Name()));
     font.setPixelSize(std::max(1, std::abs(last->Font().Height())));
@@ -376,9 +424,9 @@ void TKXGridReportDesignerForm::ShowFontEditor() {
     if (ShowModalDialog(dialog) != mrOk) return;
     BeforeChange();
     const QFont chosen = dialog.currentFont();
-    for (TKXView* view : *objects) {
+    for (TKXView* view : selected) {
         auto* memo = dynamic_cast<TKXCustomMemoView*>(view);
-        if (!memo || !memo->Selected) continue;
+        if (!memo) continue;
         TFont value;
         value.Assign(&memo->Font());
         value.SetName(cp936::FromUnicode(chosen.family()));
@@ -416,9 +464,10 @@ void TKXGridReportDesignerForm::RefreshStatus() {
 
 void TKXGridReportDesignerForm::UnselectAll() {
     SelNum = 0;
-    if (std::vector<TKXView*>* objects = PageObjects())
-        for (TKXView* view : *objects)
-            view->Selected = false;
+    for (TKXView* view : SelectedObjects())
+        view->Selected = false;
+    FMarkedCells.clear();
+    FMarkedMoved = !GridPage() || !FGrid;
 }
 
 void TKXGridReportDesignerForm::ResetSelection() {
@@ -448,6 +497,7 @@ void TKXGridReportDesignerForm::UpdatePageTabs() {
 void TKXGridReportDesignerForm::SetCurPage(int index) {
     auto* report = static_cast<TKXReport*>(Report);
     if (!report) return;
+    MarkedCellsMoved();
     ScriptEditor->hide();
     PlacePage(index);
     if (Page && Page->Name().empty()) Page->CreateUniqueName(false);
@@ -472,7 +522,12 @@ void TKXGridReportDesignerForm::SetCurPage(int index) {
             area->ResetState();
             area->SetPageSize();
         }
-    } else if (!FGrid || FGrid != &GridPage()->Grid()) {
+    } else {
+        // The dialog pages' work area, put back into the page panel when a dialog page was
+        // left, stays hidden under a grid page, also while the grid is taken away.
+        if (WorkSpace) WorkSpace->hide();
+    }
+    if (GridPage() && (!FGrid || FGrid != &GridPage()->Grid())) {
         UnbindGrid();
         BindGrid(GridPage()->Grid());
         GridPage()->Grid().CreateViewsName();
@@ -511,6 +566,7 @@ void TKXGridReportDesignerForm::DropPageTab(int tab) {
 
 void TKXGridReportDesignerForm::BindGrid(TKXGridEx& grid) {
     FGrid = &grid;
+    MarkedCellsMoved();
     grid.setParent(PagePanel);
     PagePanel->layout()->addWidget(&grid);
     grid.SetBorderStyle(bsSingle);
@@ -530,7 +586,9 @@ void TKXGridReportDesignerForm::BindGrid(TKXGridEx& grid) {
     grid.OnRowHeaderDblClick = [this](TKXGridEx&) { Dispatch("EditRowBand"); };
     grid.OnKeyDown = [this](TKXGridEx&, int& key, Qt::KeyboardModifiers shift) { GridKeyDown(key, shift); };
     grid.OnBeginSizingHook = [this](TKXGridEx&) { AddUndoAction(kxguSizes); };
-    grid.OnCellTextHook = [this](TKXGridEx&, TKXCellInfo&) {
+    grid.OnCellTextHook = [this](TKXGridEx&, TKXCellInfo& cell) {
+        // The step records the selected objects, the cell typed into among them.
+        if (cell.View() && !cell.View()->Selected) SelectGridCells();
         SetModified(true);
         AddUndoAction(kxguSelection);
     };
@@ -542,6 +600,7 @@ void TKXGridReportDesignerForm::BindGrid(TKXGridEx& grid) {
 void TKXGridReportDesignerForm::UnbindGrid() {
     if (!FGrid) return;
     TKXGridEx& grid = *std::exchange(FGrid, nullptr);
+    MarkedCellsMoved();
     grid.DrawViews = false;
     disconnect(&grid, &QWidget::customContextMenuRequested, this, nullptr);
     grid.setContextMenuPolicy(Qt::DefaultContextMenu);
@@ -607,7 +666,12 @@ void TKXGridReportDesignerForm::GridClick() {
         return;
     }
     Done done{*this};
+    SelectGridCells();
+}
+
+void TKXGridReportDesignerForm::SelectGridCells() {
     UnselectAll();
+    MarkSelected(FGrid->GetSelection());
     KXForEachOwnerCell(*FGrid, FGrid->GetSelection(), [this](int, int, TKXCellInfo& cell) {
         if (!cell.View()) return;
         ++SelNum;
@@ -666,16 +730,31 @@ void TKXGridReportDesignerForm::RefreshAfterCellChange() {
     SelectionChanged(true);
 }
 
+// The page's own objects (the bands) are looked at first, and a grid's cells only for a name
+// that is none of them.
 void TKXGridReportDesignerForm::SelectObjectByName(const AnsiString& name) {
-    if (std::vector<TKXView*>* objects = PageObjects())
+    const auto select = [this](TKXView& view, const TKXGridRect* cell) {
+        UnselectAll();
+        SelNum = 1;
+        view.Selected = true;
+        if (cell) MarkSelected(*cell);
+        SelectionChanged(true);
+    };
+    if (GridPage() && FGrid) {
+        for (int i = 0; i < Page->Count(); ++i)
+            if (SameText(Page->Objects(i)->Name(), name)) return select(*Page->Objects(i), nullptr);
+        TKXView* found = nullptr;
+        TKXGridRect at{};
+        KXForEachOwnerCell(*FGrid, KXWholeGrid(*FGrid), [&](int row, int col, TKXCellInfo& cell) {
+            if (found || !cell.View() || !SameText(cell.View()->Name(), name)) return;
+            found = cell.View();
+            at = {col, row, col, row};
+        });
+        if (found) return select(*found, &at);
+    } else if (std::vector<TKXView*>* objects = PageObjects()) {
         for (TKXView* view : *objects)
-            if (SameText(view->Name(), name)) {
-                UnselectAll();
-                SelNum = 1;
-                view->Selected = true;
-                SelectionChanged(true);
-                return;
-            }
+            if (SameText(view->Name(), name)) return select(*view, nullptr);
+    }
     if (name.size() > 4 && SameText(name.substr(0, 4), "Page")) {
         const int number = StrToIntDef(name.substr(4), 0);
         if (number > 0) SetCurPage(number - 1);
@@ -750,6 +829,7 @@ void TKXGridReportDesignerForm::InspectorGetObjects(TStrings& list) {
     for (int i = 1; report && i <= report->Pages().Count(); ++i)
         list.Add("Page" + std::to_string(i));
     if (!GridPage() || !FGrid) return;
+    MarkSelected(FGrid->GetSelection());
     KXForEachOwnerCell(*FGrid, FGrid->GetSelection(), [&list](int, int, TKXCellInfo& cell) {
         if (!cell.View()) return;
         cell.View()->Selected = true;
@@ -764,10 +844,9 @@ void TKXGridReportDesignerForm::RefreshInspector() {
         bool& Flag;
         ~Unlock() { Flag = false; }
     } unlock{InspectorLocked};
-    std::vector<TKXView*>* objects = PageObjects();
+    const std::vector<TKXView*> selected = SelNum > 0 ? SelectedObjects() : std::vector<TKXView*>();
     TELPropertyInspector& grid = *Inspector->Grid();
-    TKXView* last =
-        objects && SelNum > 0 && !objects->empty() ? (*objects)[size_t(LastSelectedIndex())] : nullptr;
+    TKXView* last = selected.empty() ? nullptr : selected.back();
     if (SelNum == 1 && grid.ObjectCount() == 1 && last && grid.Objects(0) == last) return grid.UpdateItems();
     Inspector->BeginUpdate();
     struct End {
@@ -785,8 +864,8 @@ void TKXGridReportDesignerForm::RefreshInspector() {
     }
     std::vector<TObject*> inspected = {last};
     bool readOnly = false;
-    for (TKXView* view : *objects) {
-        if (!view->Selected || view == last) continue;
+    for (TKXView* view : selected) {
+        if (view == last) continue;
         inspected.push_back(view);
         if (view->Restrictions & (1 << kxrtDontModify)) readOnly = true;
     }
@@ -875,9 +954,7 @@ void TKXGridReportDesignerForm::SelectionChanged(bool refreshStatus) {
 
 void TKXGridReportDesignerForm::ShowSelectionInfo() {
     QString text;
-    std::vector<TKXView*>* objects = PageObjects();
-    if (SelNum == 1 && objects && !objects->empty()) {
-        TKXView* view = (*objects)[size_t(LastSelectedIndex())];
+    if (TKXView* view = SelNum == 1 ? LastSelectedObject() : nullptr) {
         text = cp936::ToUnicode(view->Name());
         if (auto* band = AsBand(view))
             text += ": " + cp936::ToUnicode(band->BandTypeText());

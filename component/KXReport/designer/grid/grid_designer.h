@@ -191,11 +191,17 @@ class TKXGridReportDesignerForm : public TKXCustomDesignerForm {
     void BindGrid(TKXGridEx& grid);
     void UnbindGrid();
     void GridClick();
+    // The objects of the grid's selected cells become the selected objects (nothing is redrawn).
+    void SelectGridCells();
     void GridRowHeaderClick();
     void GridKeyDown(int& key, Qt::KeyboardModifiers shift);
     void RefreshRowBandTitles();
     void RefreshAfterCellChange();
-    // The last selected object of PageObjects; null when nothing is selected.
+    // The selected objects in the order of PageObjects (bands, then owner cells row by row). On
+    // a grid page they are found among its bands and the cells marked selected since the last
+    // UnselectAll, so that a click costs what the selection holds, not what the grid does.
+    std::vector<TKXView*> SelectedObjects();
+    // The last of them; null when nothing is selected.
     TKXView* LastSelectedObject();
     void SelectObjectByName(const AnsiString& name);
     void ToggleInspector(QAction* sender);
@@ -310,7 +316,15 @@ class TKXGridReportDesignerForm : public TKXCustomDesignerForm {
     void RunReport(bool print, bool templateOnly);
     void PrepareTemplatePreview();
 
+    // Records that the objects of these cells were marked selected.
+    void MarkSelected(const TKXGridRect& area);
+    // Rows, columns or whole grids changed under the marked cells: the next UnselectAll walks
+    // the whole grid once.
+    void MarkedCellsMoved();
+
     TKXGridEx* FGrid = nullptr;
+    std::vector<TKXGridRect> FMarkedCells;
+    bool FMarkedMoved = true;
     bool FShownOnce = false;
     bool FSettingsRead = false;
     std::vector<TKXView*> FPageObjects;

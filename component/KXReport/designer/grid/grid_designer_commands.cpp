@@ -133,17 +133,16 @@ void TKXGridReportDesignerForm::InstallHandlers() {
     on("itmAverageRowHeightClick", [this] { AverageSizes(true); });
     on("itmAverageColumnWidthClick", [this] { AverageSizes(false); });
     on("padpopClearContentsClick", [this] {
-        std::vector<TKXView*>* objects = PageObjects();
-        if (!objects) return;
+        if (!Page) return;
+        const std::vector<TKXView*> selected = SelectedObjects();
         BeforeChange();
-        for (TKXView* view : *objects)
-            if (view->Selected && !dynamic_cast<TKXCustomBandView*>(view)) view->ClearContents();
+        for (TKXView* view : selected)
+            if (!dynamic_cast<TKXCustomBandView*>(view)) view->ClearContents();
         AfterChange();
     });
     on("itmEditClick", [this] {
-        std::vector<TKXView*>* objects = PageObjects();
-        if (!objects || objects->empty()) return;
-        TKXView* view = (*objects)[size_t(LastSelectedIndex())];
+        TKXView* view = LastSelectedObject();
+        if (!view) return;
         if ((view->Restrictions & (1 << kxrtDontModify)) ||
             (GetDesignerRestrictions() & (1 << kxdrDontEditObj)))
             return;
@@ -155,6 +154,9 @@ void TKXGridReportDesignerForm::InstallHandlers() {
         if (!OnGridPage()) return;
         TKXCellInfo* cell = FGrid->GetCellInfo(FGrid->GetCol(), FGrid->GetRow());
         if (!cell || !cell->View()) return;
+        // The step records the selected objects: the cell typed into is one of them even when
+        // a band was selected last (a band inserted from the menu is).
+        if (!cell->View()->Selected) SelectGridCells();
         BeforeChange();
         cell->View()->Memo().SetText(cp936::FromUnicode(CellTextEdit->text()));
         AfterChange();
@@ -226,6 +228,7 @@ void TKXGridReportDesignerForm::ApplyUndoRecord(bool redo) {
     grid_undo::TKXUndoBuffer& buffer = redo ? Undo.Redo : Undo.Undo;
     grid_undo::TKXUndoBuffer& target = redo ? Undo.Undo : Undo.Redo;
     const bool replayed = Undo.Apply(buffer, target, UndoTarget());
+    if (replayed) MarkedCellsMoved();
     UpdateControls();
     if (!replayed) return;
     SetModified(true);
@@ -270,7 +273,10 @@ void TKXGridReportDesignerForm::GridBlockCommand(const std::function<void(TKXGri
         }
         SetModified(true);
         change(*FGrid);
-        if (!cells) RefreshRowBandTitles();
+        if (!cells) {
+            MarkedCellsMoved();
+            RefreshRowBandTitles();
+        }
     }
     // After a paste the click refreshes the selection; the cells only need redrawing.
     if (cells)
@@ -609,8 +615,11 @@ void TKXGridReportDesignerForm::ApplyFormatToCell(TKXCellInfo& cell, int tag, QO
 
 // --- bands of rows ---
 
+// Tying rows to a band changes the grid block's row ties: recorded for Undo as the grid block.
 void TKXGridReportDesignerForm::BandChosen() {
     if (!OnGridPage()) return;
+    AddUndoAction(kxguGrid);
+    MarkedCellsMoved();
     SetModified(true);
     const TKXGridRect sel = FGrid->GetSelection();
     const AnsiString text = cp936::FromUnicode(BandCombo->currentText());

@@ -158,9 +158,8 @@ void TKXGridReportDesignerForm::NewReportFromDialog() {
     // The new-report dialog lists the folder the application gave its component.
     if (component) KXTemplateDir = component->TemplateDir;
     auto* report = static_cast<TKXReport*>(Report);
-    UnbindGrid();
     // The dialog previews templates in a report of its own, so that cancelling it leaves this
-    // one as it was.
+    // one as it was; the grid stays shown behind it until a new report replaces this one.
     const TKXScratchReport preview(*report, KXNewReportOfKind<TKXGridReport>);
     TKXTemplForm dialog(this);
     dialog.Report = &preview.Report();
@@ -168,12 +167,9 @@ void TKXGridReportDesignerForm::NewReportFromDialog() {
     dialog.ReportKind = 2;
     const bool accepted = ShowModalDialog(dialog) == mrOk;
     bool replaced = false;
-    if (accepted && dialog.ResultKind == 1 && dialog.TemplateFile.empty()) {
-        CurPage = -1;
-        SetCurPage(0);
-        return NewBlankReport();
-    }
+    if (accepted && dialog.ResultKind == 1 && dialog.TemplateFile.empty()) return NewBlankReport();
     if (accepted && dialog.ResultKind == 1) {
+        UnbindGrid();
         Page = nullptr;
         report->LoadTemplate(dialog.TemplateFile, nullptr, nullptr);
         replaced = true;
@@ -183,15 +179,17 @@ void TKXGridReportDesignerForm::NewReportFromDialog() {
             TMemoryStream made;
             wizard->SaveToStream(made);
             made.SetPosition(0);
+            UnbindGrid();
             Page = nullptr;
             report->LoadFromStream(made);
             replaced = true;
         }
     }
-    if (replaced && report->Pages().Count() == 0) AddFirstGridPage();
+    if (!replaced) return;
+    if (report->Pages().Count() == 0) AddFirstGridPage();
     CurPage = -1;
     SetCurPage(0);
-    if (replaced) RefreshAfterNewReport({});
+    RefreshAfterNewReport({});
 }
 
 // --- opening ---

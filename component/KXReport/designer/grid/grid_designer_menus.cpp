@@ -686,6 +686,7 @@ void TKXGridReportDesignerForm::SelectionMenuPopup() {
         FillBandList();
         if (view) {
             view->Selected = true;
+            MarkSelected({sel.Left, sel.Top, sel.Left, sel.Top});
             view->DefinePopupMenu(*OtherPropertiesMenu);
         }
     }

@@ -202,6 +202,9 @@ void TKXGridReportDesignerForm::RunReport(bool print, bool templateOnly) {
     } catch (...) {
         failure = std::current_exception();
     }
+    // The build and the preview's drawing leave the report building or printing; its objects
+    // draw as designed again (memos as typed, pictures with their placeholder).
+    report->State = 0;
     if (saved) {
         saved->SetPosition(0);
         report->LoadFromStream(*saved);

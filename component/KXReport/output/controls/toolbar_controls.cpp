@@ -195,8 +195,8 @@ void TKXCustomMenuItem::AddToPopup(QMenu* popup) {
     popup->addAction(this);
 }
 
+// No text: a menu style draws a separator's text as a section title, which would show a "-".
 TKXSeparatorMenuItem::TKXSeparatorMenuItem(QObject* owner) : TKXMenuItem(owner) {
-    setText("-");
     setSeparator(true);
 }
 

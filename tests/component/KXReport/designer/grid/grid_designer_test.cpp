@@ -7,6 +7,7 @@
 #include "core/base/resource_manager.h"
 #include "core/objects/memo_view.h"
 #include "core/pages/band_view.h"
+#include "core/storage/end_pages.h"
 #include "designer/controls/tab_control.h"
 #include "designer/insp/insp_form.h"
 #include "output/controls/spin_edit.h"
@@ -20,6 +21,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <set>
 
 namespace {
@@ -334,6 +336,90 @@ TEST_F(GridDesignerTest, TheContextMenuDependsOnWhereItOpens) {
     EXPECT_EQ(shown, (std::vector<QString>{
                          cp936::ToUnicode(KXLoadText(45875)), cp936::ToUnicode(KXLoadText(45860)),
                          cp936::ToUnicode(KXLoadText(45876)), cp936::ToUnicode(KXLoadText(45211))}));
+    // On a cell the menu ends with a separator, not an item "-", above the inspector's item; a
+    // separator's text would be drawn as a section title.
+    opened = false;
+    rightClick(3, 4);
+    ASSERT_TRUE(opened);
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_EQ(shown.back(), cp936::ToUnicode(KXLoadText(45211)));
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), QString("-")), 0);
+    for (QAction* item : Form->SelectionMenu->actions())
+        if (item->isSeparator()) EXPECT_TRUE(item->text().isEmpty());
+    EXPECT_TRUE(Form->SelectionMenu->actions().back()->text() == cp936::ToUnicode(KXLoadText(45211)) &&
+                Form->SelectionMenu->actions()[Form->SelectionMenu->actions().size() - 2]->isSeparator());
+}
+
+// A band inserted from the menu is selected; text typed next into the current cell, in the
+// cell toolbar or in the cell itself, is still undone.
+TEST_F(GridDesignerTest, TextTypedAfterABandWasInsertedIsUndone) {
+    for (const bool inCell : {false, true}) {
+        SCOPED_TRACE(inCell ? "in the cell" : "in the toolbar");
+        Click(2, 5);
+        PushModalAnswer(CancelDialog());
+        Action("Band6")->trigger();
+        ClearModalAnswers();
+        ASSERT_TRUE(Form->GridPage()->GetRowBandView(5) && Form->GridPage()->GetRowBandView(5)->Selected);
+        const std::string before = Block();
+        if (inCell) {
+            Key(Qt::Key_H);
+            QTest::keyClicks(QApplication::focusWidget(), "i");
+            Key(Qt::Key_Down);
+        } else {
+            QTest::mouseClick(Form->CellTextEdit, Qt::LeftButton);
+            QTest::keyClicks(Form->CellTextEdit, "x");
+            Click(2, 5);
+        }
+        ASSERT_FALSE(Block() == before) << "nothing was typed: '" << Grid().Cells(2, 5)->GetText() << "' edit '"
+                                        << Form->CellTextEdit->text().toStdString() << "' "
+                                        << Form->CellTextEdit->isEnabled() << Form->CellTextEdit->isVisible();
+        Key(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_TRUE(Block() == before) << "the typed text stays after Undo";
+    }
+}
+
+// A preview builds and draws the report; afterwards the designer draws the cells as before it
+// (memos as typed, not wrapped as built; a picture cell with its placeholder).
+TEST_F(GridDesignerTest, TheGridDrawsTheSameAfterAPreview) {
+    const PreviewWindowScope previewWindow;
+    Report->ThreadPrepareReport = false;
+    Grid().Cells(2, 4)->SetText("A memo text long enough to wrap in its cell when built");
+    Select(4, 4, 4, 4);
+    PushModalAnswer(CancelDialog());
+    Action("PictureView")->trigger();
+    ClearModalAnswers();
+    Click(1, 1);
+    QApplication::processEvents();
+    // The cells as drawn (the header row's height is not the cells' concern).
+    const auto cells = [this] {
+        std::vector<QImage> images;
+        for (int row = 1; row < Grid().RowCount(); ++row)
+            for (int col = 1; col < Grid().ColCount(); ++col)
+                images.push_back(Grid().viewport()->grab(Grid().GetCellRect(col, row)).toImage());
+        return images;
+    };
+    const std::vector<QImage> before = cells();
+    QTimer closer;
+    closer.setInterval(50);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        QWidget* preview = QApplication::activeModalWidget();
+        if (preview && preview != Form.get() && Report->EndPages().Count() > 0) preview->close();
+    });
+    closer.start();
+    Action("Preview")->trigger();
+    closer.stop();
+    ASSERT_NE(Form->Grid(), nullptr);
+    Click(1, 1);
+    QApplication::processEvents();
+    const std::vector<QImage> after = cells();
+    ASSERT_EQ(before.size(), after.size());
+    for (size_t i = 0; i < before.size(); ++i)
+        if (before[i] != after[i]) {
+            before[i].save(QDir::current().filePath("grid_cell_before_preview.png"));
+            after[i].save(QDir::current().filePath("grid_cell_after_preview.png"));
+            ADD_FAILURE() << "cell " << i << " draws otherwise after the preview (see grid_cell_*_preview.png)";
+            break;
+        }
 }
 
 } // namespace

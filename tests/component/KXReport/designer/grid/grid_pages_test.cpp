@@ -127,6 +127,33 @@ TEST_F(GridPagesTest, TheTemplatePreviewLeavesTheReportAsItWas) {
     EXPECT_NE(Form->GridPage()->GetRowBandView(4), nullptr);
 }
 
+// Back on the grid page after a dialog page was added, the new-report dialog and the options
+// dialog open over the grid: the grid stays shown and the dialog page's work area stays away.
+TEST_F(GridPagesTest, TheGridStaysShownUnderDialogsAfterADialogPage) {
+    Action("AddDialog")->trigger();
+    ASSERT_NE(Form->DialogForm(), nullptr);
+    QTest::mouseClick(Form->PageTabs, Qt::LeftButton, {}, Form->PageTabs->tabRect(1).center());
+    QApplication::processEvents();
+    ASSERT_EQ(Form->DialogForm(), nullptr);
+    ASSERT_NE(Form->Grid(), nullptr);
+    for (const char* name : {"New", "Options"}) {
+        bool asked = false;
+        PushModalAnswer([&](QDialog&) {
+            asked = true;
+            EXPECT_TRUE(Form->Grid() && Form->Grid()->isVisible()) << name;
+            for (TKXWorkSpace* area : Form->findChildren<TKXWorkSpace*>())
+                EXPECT_FALSE(area->isVisible()) << name;
+            return mrCancel;
+        });
+        Action(name)->trigger();
+        QApplication::processEvents();
+        EXPECT_TRUE(asked) << name;
+        ASSERT_NE(Form->Grid(), nullptr) << name;
+        EXPECT_TRUE(Form->Grid()->isVisible()) << name;
+        EXPECT_EQ(Form->GridPage(), Report->Pages().Pages(0)) << name;
+    }
+}
+
 // On a dialog page a control clicked in the work area takes Delete and Esc as the window's
 // commands: Delete deletes it, Esc drops the selection.
 TEST_F(GridPagesTest, DeleteAndEscWorkOnADialogPage) {
