@@ -256,8 +256,15 @@ void TFrmKXPrintdlg::DesignOrPreview(bool design) {
     auto* component = dynamic_cast<TKXCustomDesigner*>(FindComponent("KXDesigner1"));
     TKXSaveReportEvent saveEvent;
     if (component)
-        saveEvent = std::exchange(component->OnSaveReport, [&](TKXReport*, AnsiString&, bool, bool& saved) {
+        saveEvent = std::exchange(component->OnSaveReport, [&](TKXReport*, AnsiString& name, bool, bool& saved) {
             WriteDesignedLayout(report, startsRow);
+            // A layout begun on a new row was "Untitled" until now: from here on the window, its
+            // previews and their files take the row's name.
+            const AnsiString row = FTable->FieldByName("report_name")->AsString();
+            if (!row.empty()) {
+                report.SetLayoutName(row);
+                name = row;
+            }
             saved = true;
         });
     struct Restore {
