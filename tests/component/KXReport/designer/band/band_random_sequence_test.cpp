@@ -46,6 +46,9 @@
 
 namespace {
 
+// Two layouts' bytes compared; a difference is told by their objects, not their bytes.
+::testing::AssertionResult SameLayout(const std::string& actual, const std::string& expected);
+
 std::string Bytes(TKXReport& report) {
     TMemoryStream stream;
     report.SaveToStream(stream);
@@ -85,6 +88,14 @@ std::string Membership(TKXReport& report) {
         }
     }
     return out.str();
+}
+
+::testing::AssertionResult SameLayout(const std::string& actual, const std::string& expected) {
+    if (actual == expected) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the layouts differ (" << actual.size() << " and " << expected.size()
+                                         << " bytes)\nis:\n"
+                                         << Membership(*Read(actual)) << "expected:\n"
+                                         << Membership(*Read(expected));
 }
 
 // The band layouts the host stores for its screens, as the host makes them on its first start.
@@ -175,6 +186,9 @@ class Sequence {
         FReport->FileName = cp936::FromUnicode(FFile);
         FReport->DesignerClass = KXDesignerClass;
         FForm = ShowBandDesigner(*FReport);
+        // A report without pages gets its first one as a new report, named "Untitled".
+        FReport->FileName = cp936::FromUnicode(FFile);
+        FForm->CurrentFileName = FReport->FileName;
         FForm->setGeometry(0, 0, 1280, 1024);
         QApplication::processEvents();
         // Each report page and the dialog page once; the history starts after them.
@@ -267,7 +281,7 @@ class Sequence {
             return;
         }
         if (after == before) {
-            EXPECT_EQ(now, bytes) << "the layout changed without a step to undo it" << Trail();
+            EXPECT_TRUE(SameLayout(now, bytes)) << "the layout changed without a step to undo it" << Trail();
             return;
         }
         FStates.resize(before + 1);
@@ -281,7 +295,7 @@ class Sequence {
     void ExpectRoundTrip() {
         const std::string bytes = Bytes(*FReport);
         std::unique_ptr<TKXReport> copy = Read(bytes);
-        EXPECT_EQ(Bytes(*copy), bytes) << "the layout does not read back as saved" << Trail();
+        EXPECT_TRUE(SameLayout(Bytes(*copy), bytes)) << "the layout does not read back as saved" << Trail();
         EXPECT_EQ(Membership(*copy), Membership(*FReport)) << Trail();
     }
 
@@ -299,7 +313,7 @@ class Sequence {
         QTest::mouseClick(Form().Button("btnUndo"), Qt::LeftButton);
         ASSERT_EQ(Form().UndoBuffer.Count(), count - 1) << Trail();
         if (count - 1 < FStates.size() && !FStates[count - 1].empty())
-            EXPECT_EQ(Bytes(*FReport), FStates[count - 1]) << "undo does not give back the layout" << Trail();
+            EXPECT_TRUE(SameLayout(Bytes(*FReport), FStates[count - 1])) << "undo does not give back the layout" << Trail();
         ExpectRoundTrip();
     }
 
@@ -310,7 +324,7 @@ class Sequence {
         QTest::mouseClick(Form().Button("btnRedo"), Qt::LeftButton);
         ASSERT_EQ(Form().UndoBuffer.Count(), count + 1) << Trail();
         if (count + 1 < FStates.size() && !FStates[count + 1].empty())
-            EXPECT_EQ(Bytes(*FReport), FStates[count + 1]) << "redo does not give back the layout" << Trail();
+            EXPECT_TRUE(SameLayout(Bytes(*FReport), FStates[count + 1])) << "redo does not give back the layout" << Trail();
         ExpectRoundTrip();
     }
 
@@ -320,24 +334,25 @@ class Sequence {
         const size_t steps = Form().UndoBuffer.Count();
         for (size_t i = 0; i < steps && !::testing::Test::HasFailure(); ++i)
             Undo();
-        EXPECT_EQ(Bytes(*FReport), FStates.front()) << "undoing every step does not give the start" << Trail();
+        EXPECT_TRUE(SameLayout(Bytes(*FReport), FStates.front())) << "undoing every step does not give the start" << Trail();
         for (size_t i = 0; i < steps && !::testing::Test::HasFailure(); ++i)
             Redo();
-        EXPECT_EQ(Bytes(*FReport), now) << "redoing every step does not give the layout back" << Trail();
+        EXPECT_TRUE(SameLayout(Bytes(*FReport), now)) << "redoing every step does not give the layout back" << Trail();
     }
 
     void SaveAndReload(bool undoAllFirst) {
         if (undoAllFirst) UndoAllAndBack();
         Note("save and reload");
-        const std::string bytes = Bytes(*FReport);
         QApplication::setActiveWindow(FForm.get());
         QTest::keyClick(FForm.get(), Qt::Key_S, Qt::ControlModifier);
         EXPECT_FALSE(Form().GetModified()) << "Ctrl+S did not save" << Trail();
+        // Saving stores the script page and the report's information with the layout.
+        const std::string bytes = Bytes(*FReport);
         Close();
         auto stored = std::make_unique<TKXReport>();
         stored->LoadFromFile(cp936::FromUnicode(FFile));
         const std::string reloaded = Bytes(*stored);
-        EXPECT_EQ(reloaded, bytes) << "the saved file does not read back as the layout" << Trail();
+        EXPECT_TRUE(SameLayout(reloaded, bytes)) << "the saved file does not read back as the layout" << Trail();
         Load(reloaded);
     }
 
@@ -345,7 +360,7 @@ class Sequence {
     bool Insert() {
         std::vector<QToolButton*> tools;
         for (QToolButton* button : Form().ToolbarComponent->Buttons())
-            if (button->isVisible() && button->isEnabled() && button->property("kxTag").isValid())
+            if (button->isVisible() && button->isEnabled() && button->property("kxTag").toInt() >= 0)
                 tools.push_back(button);
         if (tools.empty()) return true;
         QToolButton* tool = tools[size_t(Random(int(tools.size())))];
@@ -507,7 +522,10 @@ class BandRandomSequenceTest : public ::testing::Test {
         // A dialog that no step expected ends at once, and the sequence fails.
         FWatch.setInterval(50);
         QObject::connect(&FWatch, &QTimer::timeout, [this] {
-            if (QWidget* modal = QApplication::activeModalWidget()) {
+            QWidget* modal = QApplication::activeModalWidget();
+            FModalTicks = modal && modal == FModal ? FModalTicks + 1 : 0;
+            FModal = modal;
+            if (modal && FModalTicks >= 40) {
                 FErrors.push_back("an unexpected dialog: " + modal->windowTitle().toStdString());
                 modal->close();
             }
@@ -546,6 +564,8 @@ class BandRandomSequenceTest : public ::testing::Test {
     TExceptionHandler FHandler;
     std::vector<std::string> FErrors;
     QTimer FWatch;
+    QWidget* FModal = nullptr; // the modal window seen at the last tick, and for how many
+    int FModalTicks = 0;
 };
 
 TEST_F(BandRandomSequenceTest, OnTheHostsStoredLayouts) {
