@@ -30,6 +30,7 @@
 #include "platform/rtl/message_loop.h"
 #include "platform/rtl/streams.h"
 #include "support/random_sequence.h"
+#include "support/report_bytes.h"
 
 #include <QApplication>
 #include <QDir>
@@ -50,16 +51,13 @@ namespace {
 ::testing::AssertionResult SameLayout(const std::string& actual, const std::string& expected);
 
 std::string Bytes(TKXReport& report) {
-    TMemoryStream stream;
-    report.SaveToStream(stream);
-    return std::string(reinterpret_cast<const char*>(stream.Memory()), size_t(stream.Size()));
+    return LayoutBytes(report).toStdString();
 }
 
 std::unique_ptr<TKXReport> Read(const std::string& bytes) {
     auto report = std::make_unique<TKXReport>();
     TMemoryStream stream;
-    stream.Write(bytes.data(), int64_t(bytes.size()));
-    stream.SetPosition(0);
+    FillStream(stream, bytes);
     report->LoadFromStream(stream);
     return report;
 }
@@ -154,6 +152,9 @@ class Sequence {
         const std::string pages = BuiltPages(*FReport);
         std::unique_ptr<TKXReport> copy = Read(final);
         EXPECT_EQ(BuiltPages(*copy), pages) << Trail();
+        std::cout << "  " << FCount.Changes << " steps changed the layout; checked " << FCount.Undos << " undos, "
+                  << FCount.Redos << " redos, " << FCount.Histories << " whole histories, " << FCount.Saves
+                  << " saves" << std::endl;
     }
 
   private:
@@ -166,6 +167,9 @@ class Sequence {
     std::vector<std::string> FStates;
     int FStep = 0;
     std::vector<std::string> FTrail; // the steps taken, for the failure message
+    struct {
+        int Changes = 0, Undos = 0, Redos = 0, Histories = 0, Saves = 0;
+    } FCount;
 
     int Random(int below) { return below <= 1 ? 0 : int(FRandom() % uint32_t(below)); }
     bool Chance(int percent) { return Random(100) < percent; }
@@ -215,7 +219,9 @@ class Sequence {
         QApplication::processEvents();
     }
 
-    QRect Visible() { return Area()->visibleRegion().boundingRect().adjusted(8, 8, -40, -40); }
+    QRect Visible() {
+        return Area()->visibleRegion().boundingRect().intersected(Area()->rect()).adjusted(8, 8, -40, -40);
+    }
     QPoint RandomPoint() {
         const QRect r = Visible();
         return {r.left() + Random(std::max(1, r.width())), r.top() + Random(std::max(1, r.height()))};
@@ -284,6 +290,7 @@ class Sequence {
             EXPECT_TRUE(SameLayout(now, bytes)) << "the layout changed without a step to undo it" << Trail();
             return;
         }
+        ++FCount.Changes;
         FStates.resize(before + 1);
         while (FStates.size() < after) FStates.push_back({});
         FStates.push_back(now);
@@ -312,6 +319,7 @@ class Sequence {
         Note("undo");
         QTest::mouseClick(Form().Button("btnUndo"), Qt::LeftButton);
         ASSERT_EQ(Form().UndoBuffer.Count(), count - 1) << Trail();
+        ++FCount.Undos;
         if (count - 1 < FStates.size() && !FStates[count - 1].empty())
             EXPECT_TRUE(SameLayout(Bytes(*FReport), FStates[count - 1])) << "undo does not give back the layout" << Trail();
         ExpectRoundTrip();
@@ -323,6 +331,7 @@ class Sequence {
         Note("redo");
         QTest::mouseClick(Form().Button("btnRedo"), Qt::LeftButton);
         ASSERT_EQ(Form().UndoBuffer.Count(), count + 1) << Trail();
+        ++FCount.Redos;
         if (count + 1 < FStates.size() && !FStates[count + 1].empty())
             EXPECT_TRUE(SameLayout(Bytes(*FReport), FStates[count + 1])) << "redo does not give back the layout" << Trail();
         ExpectRoundTrip();
@@ -335,6 +344,7 @@ class Sequence {
         for (size_t i = 0; i < steps && !::testing::Test::HasFailure(); ++i)
             Undo();
         EXPECT_TRUE(SameLayout(Bytes(*FReport), FStates.front())) << "undoing every step does not give the start" << Trail();
+        ++FCount.Histories;
         for (size_t i = 0; i < steps && !::testing::Test::HasFailure(); ++i)
             Redo();
         EXPECT_TRUE(SameLayout(Bytes(*FReport), now)) << "redoing every step does not give the layout back" << Trail();
@@ -343,6 +353,7 @@ class Sequence {
     void SaveAndReload(bool undoAllFirst) {
         if (undoAllFirst) UndoAllAndBack();
         Note("save and reload");
+        ++FCount.Saves;
         QApplication::setActiveWindow(FForm.get());
         QTest::keyClick(FForm.get(), Qt::Key_S, Qt::ControlModifier);
         EXPECT_FALSE(Form().GetModified()) << "Ctrl+S did not save" << Trail();
