@@ -55,11 +55,7 @@ std::string Bytes(TKXReport& report) {
 }
 
 std::unique_ptr<TKXReport> Read(const std::string& bytes) {
-    auto report = std::make_unique<TKXReport>();
-    TMemoryStream stream;
-    FillStream(stream, bytes);
-    report->LoadFromStream(stream);
-    return report;
+    return LayoutFromBytes(bytes);
 }
 
 // Per page, each object with its class and the band that wholly holds it ("-" for none).
