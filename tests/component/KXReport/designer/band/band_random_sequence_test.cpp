@@ -28,6 +28,7 @@
 #include "host/host_data.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/message_loop.h"
+#include "platform/rtl/settings.h"
 #include "platform/rtl/streams.h"
 #include "support/random_sequence.h"
 #include "support/report_bytes.h"
@@ -558,8 +559,12 @@ class BandRandomSequenceTest : public ::testing::Test {
             std::cout << "band designer sequence: " << KXSequenceDescription(run) << std::endl;
             ASSERT_GT(run.Steps, 0) << "the case file does not read";
             KXSequenceCaseKeeper keeper("band", run);
+            // Each sequence starts from the designer's first settings, as its replay does.
             QTemporaryDir folder;
+            const QString settings = SettingsFolder();
+            SetSettingsFolder(folder.filePath("settings"));
             Sequence(run, folder).Run(layout, run.Steps);
+            SetSettingsFolder(settings);
             EXPECT_TRUE(FErrors.empty()) << FErrors.front();
             FErrors.clear();
             if (HasFailure()) return;
