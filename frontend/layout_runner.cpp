@@ -26,8 +26,10 @@ class BandSaveToCaller {
   public:
     BandSaveToCaller(TKXCustomDesigner* component, const TKXLayoutStore& store) : FComponent(component) {
         if (!FComponent) return;
-        FEvent = std::exchange(FComponent->OnSaveReport, [store](TKXReport*, AnsiString&, bool, bool& saved) {
+        FEvent = std::exchange(FComponent->OnSaveReport, [store](TKXReport* report, AnsiString& name, bool, bool& saved) {
             store();
+            // The window takes the name the stored layout goes by now.
+            if (report && !report->FileName.empty()) name = report->FileName;
             saved = true;
         });
     }

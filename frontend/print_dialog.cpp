@@ -243,8 +243,15 @@ void TFrmKXPrintdlg::DesignOrPreview(bool design) {
         return;
     }
     const bool startsRow = FTable->State() != dsInsert && FTable->IsEmpty();
-    report.DesignReport([&] { WriteDesignedLayout(report, startsRow); });
-    if (!report.HasDesigner()) WriteDesignedLayout(report, startsRow);
+    const auto store = [&] {
+        WriteDesignedLayout(report, startsRow);
+        // A layout begun on a new row was "Untitled" until now: from here on the window, its
+        // previews and their files take the row's name.
+        const AnsiString row = FTable->FieldByName("report_name")->AsString();
+        if (!row.empty()) report.SetLayoutName(row);
+    };
+    report.DesignReport(store);
+    if (!report.HasDesigner()) store();
 }
 
 void TFrmKXPrintdlg::WriteDesignedLayout(TKXLayoutRunner& report, bool startsRow) {

@@ -21,6 +21,8 @@
 #include "designer/workarea/palette.h"
 #include "designer/workarea/work_space.h"
 #include "output/controls/toolbar_controls.h"
+#include "core/printer/printer.h"
+#include "platform/printing/qt_print_system.h"
 #include "support/band_designer_driver.h"
 
 #include "platform/rtl/codepage.h"
@@ -43,6 +45,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -284,6 +287,79 @@ TEST_F(BandDesignerHostTest, AClickInsertsTheStandardSizeAtHalfZoom) {
         EXPECT_EQ(added->GetspCoord(kxciWidth), 96);
         EXPECT_EQ(added->GetspCoord(kxciHeight), 24);
     }
+}
+
+// The status bar's position box tells the selected object's own position and size at every
+// zoom, and the rubber band's too.
+TEST_F(BandDesignerHostTest, ThePositionBoxShowsTheObjectsOwnMeasureAtEveryZoom) {
+    Design([](TKXDesignerForm& form) {
+        for (const char* zoom : {"50%", "200%"}) {
+            SCOPED_TRACE(zoom);
+            PickFromList(form.ZoomCombo, zoom);
+            Click(form.Area(), Center(Object(form, "Memo1")));
+            ASSERT_EQ(form.SelNum, 1);
+            std::array<QString, 3> shown = form.PositionBoxTexts();
+            EXPECT_EQ(shown[0], "200;112");
+            EXPECT_EQ(shown[1], "120;20");
+            // A rubber band from the memo's top-left corner, 40 x 20 of the layout's pixels.
+            const QPoint from(200 * form.Zoom / 100, 112 * form.Zoom / 100);
+            const QPoint to = from + QPoint(40, 20) * form.Zoom / 100;
+            QTest::mouseMove(form.Area(), from);
+            QTest::mousePress(form.Area(), Qt::LeftButton, Qt::ControlModifier, from);
+            QTest::mouseMove(form.Area(), to);
+            shown = form.PositionBoxTexts();
+            QTest::mouseRelease(form.Area(), Qt::LeftButton, Qt::ControlModifier, to);
+            EXPECT_EQ(shown[0], "200;112");
+            EXPECT_EQ(shown[1], "40;20");
+        }
+        if (const QString shots = qEnvironmentVariable("KX_SHOTS"); !shots.isEmpty())
+            form.statusBar()->grab().save(shots + "/band-position-box.png");
+        QTest::mouseClick(form.Button("btnExit"), Qt::LeftButton);
+    });
+}
+
+// A layout begun on a new row takes the row's name once Ctrl+S writes it: the window's caption,
+// the preview's caption and the title of the PDF file printed from the designer.
+TEST_F(BandDesignerHostTest, ANewRowSavedFromTheDesignerTakesItsName) {
+    QTemporaryDir folder(QDir::current().filePath("new_row_XXXXXX"));
+    const QString pdf = folder.filePath("printed.pdf");
+    QString opened, saved, preview, proposed;
+    TKXPrinter& printer = KXPrinter();
+    const int previous = printer.PrinterIndex;
+    printer.SetPrinterIndex(KXPrinterList().Printers.IndexOf(PdfPrinterName()));
+    const auto newRow = [](QDialog& dialog) {
+        Press(dialog, Qt::Key_F2);
+        TypeIntoGrid(dialog, 1, 1, "stock");
+    };
+    EXPECT_FALSE(DesignInBandDesigner(
+        *FHost, "books",
+        [&](TKXDesignerForm& form) {
+            opened = form.windowTitle();
+            QTest::mouseClick(form.ToolbarComponent->MemoButton, Qt::LeftButton);
+            Click(form.Area(), FreePlace(form));
+            QApplication::setActiveWindow(&form);
+            QTest::keyClick(&form, Qt::Key_S, Qt::ControlModifier);
+            saved = form.windowTitle();
+            PushModalAnswer([&](QDialog& window) {
+                preview = window.windowTitle();
+                return mrCancel;
+            });
+            QTest::mouseClick(form.Button("btnPreview"), Qt::LeftButton);
+            PushModalAnswer(AcceptWith()); // the print dialog
+            KXPrinter().FileName.clear();  // the job asks for its file
+            PushModalAnswer(SaveFileAs(proposed, pdf));
+            QTest::mouseClick(form.Button("btnPrint"), Qt::LeftButton);
+            QTest::mouseClick(form.Button("btnExit"), Qt::LeftButton);
+        },
+        newRow));
+    printer.SetPrinterIndex(previous);
+    EXPECT_EQ(opened, "设计器 - Untitled");
+    EXPECT_EQ(saved, "设计器 - stock");
+    EXPECT_EQ(preview, "预览 - stock");
+    EXPECT_EQ(proposed, "stock.pdf");
+    EXPECT_EQ(PdfTitle(pdf), "stock");
+    EXPECT_EQ(FHost->Rows("SELECT report_name FROM report_module_kx WHERE group_code = 'books' ORDER BY xh"),
+              (std::vector<std::string>{"list", "stock"}));
 }
 
 // The grid buttons show the settings from the start; their first click and Ctrl+G change them.

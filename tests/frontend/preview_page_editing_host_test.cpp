@@ -190,20 +190,23 @@ class PreviewPageEditingHostTest : public ::testing::Test {
     const TClassInfo* FInstalled = nullptr;
 };
 
-// As the dialog sets its report up, the page items show (a designer is registered) but cannot be
-// used.
-TEST_F(PreviewPageEditingHostTest, ThePageItemsShowDisabledUnlessTheReportAllowsThem) {
-    Preview(false, [](TKXPreview& preview, TKXReport&) {
-        QMenu& menu = RightClickMenu(preview);
-        for (const char* text : {"增加页", "删除页...", "编辑页..."}) {
-            SCOPED_TRACE(text);
-            QAction* item = Item(menu, QString::fromUtf8(text));
-            ASSERT_NE(item, nullptr);
-            EXPECT_TRUE(item->isVisible());
-            EXPECT_FALSE(item->isEnabled());
-        }
-        menu.hide();
-    });
+// As the dialog sets its report up (ModifyPrepared off) the page items are not offered; with
+// the report allowing it they show and can be used once the pages are built.
+TEST_F(PreviewPageEditingHostTest, ThePageItemsShowOnlyWhenTheReportAllowsThem) {
+    for (const bool modifiable : {false, true}) {
+        SCOPED_TRACE(modifiable ? "ModifyPrepared on" : "as the host sets it up");
+        Preview(modifiable, [&](TKXPreview& preview, TKXReport&) {
+            QMenu& menu = RightClickMenu(preview);
+            for (const char* text : {"增加页", "删除页...", "编辑页..."}) {
+                SCOPED_TRACE(text);
+                QAction* item = Item(menu, QString::fromUtf8(text));
+                ASSERT_NE(item, nullptr);
+                EXPECT_EQ(item->isVisible(), modifiable);
+                if (modifiable) EXPECT_TRUE(item->isEnabled());
+            }
+            menu.hide();
+        });
+    }
 }
 
 // With the report allowing it: a page appended and deleted again, then the first page edited in

@@ -6,8 +6,20 @@
 
 #include <QByteArray>
 
+#include <memory>
+#include <string>
+
 inline QByteArray LayoutBytes(TKXReport& report) {
     TMemoryStream stream;
     report.SaveToStream(stream);
     return QByteArray::fromStdString(StreamBytes(stream));
+}
+
+// A report read from the bytes a layout saves.
+inline std::unique_ptr<TKXReport> LayoutFromBytes(const std::string& bytes) {
+    auto report = std::make_unique<TKXReport>();
+    TMemoryStream stream;
+    FillStream(stream, bytes);
+    report->LoadFromStream(stream);
+    return report;
 }

@@ -49,6 +49,11 @@ void TKXDesignerForm::AddStep(TKXUndoBuffer& buffer, uint8_t kind, const std::ve
     for (TKXView* view : objects)
         step.ObjectIds.push_back(view->ReservedWord);
     if (kind == kxuaDeleted || kind == kxuaModified) step.Data = KXWriteUndoObjects(objects);
+    if (kind == kxuaDeleted && Page) {
+        const std::vector<TKXView*>& list = Page->ViewObjects();
+        for (TKXView* view : objects)
+            step.Places.push_back(int(std::find(list.begin(), list.end(), view) - list.begin()));
+    }
     buffer.Add(std::move(step));
     SetModified(true);
 }
@@ -89,6 +94,21 @@ void DeleteObjects(TKXCustomPage& page, const std::vector<int>& ids) {
     }
 }
 
+// Objects brought back by undo or redo take the places they had in the page's list, so that
+// the page is as it was before they went; they were appended in `placed` order.
+void RestorePlaces(TKXCustomPage& page, const std::vector<TKXView*>& placed, const std::vector<int>& places) {
+    if (places.size() != placed.size()) return;
+    std::vector<std::pair<int, TKXView*>> order;
+    for (size_t i = 0; i < placed.size(); ++i)
+        order.emplace_back(places[i], placed[i]);
+    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<TKXView*>& objects = page.ViewObjects();
+    for (const auto& [place, view] : order) {
+        objects.erase(std::find(objects.begin(), objects.end(), view));
+        objects.insert(objects.begin() + std::clamp<ptrdiff_t>(place, 0, ptrdiff_t(objects.size())), view);
+    }
+}
+
 // The step's objects take, in the step's order, the places in the list that they hold now.
 void RestoreOrder(TKXCustomPage& page, const std::vector<int>& ids) {
     std::vector<TKXView*>& objects = page.ViewObjects();
@@ -126,11 +146,14 @@ void TKXDesignerForm::Replay(TKXUndoBuffer& source, TKXUndoBuffer& target) {
     case kxuaDeleted: {
         step.Data->SetPosition(0);
         const int32_t count = KXReadInteger(*step.Data);
+        std::vector<TKXView*> placed;
         for (int32_t i = 0; i < count; ++i) {
             std::unique_ptr<TKXView> view = KXReadObjectRecord(*step.Data);
             bandBack = bandBack || view->BandMark;
+            placed.push_back(view.get());
             view.release()->SetParentPage(Page);
         }
+        RestorePlaces(*Page, placed, step.Places);
         break;
     }
     case kxuaModified: {

@@ -79,8 +79,8 @@ QString PictureScale(TKXView& view) {
     const TGraphic* graphic = picture->Picture().Graphic();
     if (!graphic || graphic->Width() <= 0 || graphic->Height() <= 0) return {};
     return QString("% %1,%2")
-        .arg(view.GetZoomedCoord(kxciWidth) * 100 / graphic->Width())
-        .arg(view.GetZoomedCoord(kxciHeight) * 100 / graphic->Height());
+        .arg(view.GetspCoord(kxciWidth) * 100 / graphic->Width())
+        .arg(view.GetspCoord(kxciHeight) * 100 / graphic->Height());
 }
 
 } // namespace
@@ -670,6 +670,33 @@ void TKXDesignerForm::SelectionToToolbars() {
 
 // --- the position box --------------------------------------------------------------------------
 
+std::array<QString, 3> TKXDesignerForm::PositionBoxTexts() {
+    const bool tool = ToolbarComponent && ToolbarComponent->ChosenKind != kxpkNone;
+    const auto number = [](int pixels) {
+        if (KXDesignerUnits == kxutScreenPixels) return QString::number(pixels);
+        return QString::number(KXPixelsToUnits(pixels, KXDesignerUnits), 'f', 2);
+    };
+    const auto pair = [&](int a, int b) { return number(a) + ";" + number(b); };
+    // The box tells the layout's own pixels whatever the zoom: work-area points are unzoomed.
+    const auto unzoomed = [this](int pixels) { return int(std::lround(pixels * 100.0 / std::max(1, Zoom))); };
+    const auto unzoomedPair = [&](int a, int b) { return pair(unzoomed(a), unzoomed(b)); };
+    std::vector<TKXView*>* objects = PageObjects();
+    TKXWorkSpace* area = Area();
+    if (SelNum == 1 && objects && !objects->empty()) {
+        TKXView& view = *(*objects)[size_t(LastSelectedIndex())];
+        return {pair(view.GetspCoord(kxciLeft), view.GetspCoord(kxciTop)),
+                pair(view.GetspCoord(kxciWidth), view.GetspCoord(kxciHeight)), PictureScale(view)};
+    }
+    if (area->RubberBand || (tool && area->MouseIsDown)) {
+        const TRect& r = area->FloatRect;
+        return {unzoomedPair(std::min(r.Left, r.Right), std::min(r.Top, r.Bottom)),
+                unzoomedPair(std::abs(r.Right - r.Left), std::abs(r.Bottom - r.Top)), {}};
+    }
+    if (SelNum > 1) return {unzoomedPair(area->MinLeft, area->MinTop), {}, {}};
+    if (!tool) return {unzoomedPair(area->LastPoint.x(), area->LastPoint.y()), {}, {}};
+    return {};
+}
+
 void TKXDesignerForm::PaintPositionBox(QPainter& painter) {
     if (PageTabs->currentIndex() == 0) {
         int line = 0, column = 0;
@@ -682,26 +709,9 @@ void TKXDesignerForm::PaintPositionBox(QPainter& painter) {
     painter.drawPixmap(2, 1, PositionGlyph(false));
     const bool tool = ToolbarComponent && ToolbarComponent->ChosenKind != kxpkNone;
     if (SelNum > 0 || tool) painter.drawPixmap(92, 1, PositionGlyph(true));
-    const auto number = [](int pixels) {
-        if (KXDesignerUnits == kxutScreenPixels) return QString::number(pixels);
-        return QString::number(KXPixelsToUnits(pixels, KXDesignerUnits), 'f', 2);
-    };
-    const auto pair = [&](int a, int b) { return number(a) + ";" + number(b); };
-    std::vector<TKXView*>* objects = PageObjects();
-    TKXWorkSpace* area = Area();
-    if (SelNum == 1 && objects && !objects->empty()) {
-        TKXView& view = *(*objects)[size_t(LastSelectedIndex())];
-        painter.drawText(20, 12, pair(view.GetZoomedCoord(kxciLeft), view.GetZoomedCoord(kxciTop)));
-        painter.drawText(110, 12, pair(view.GetZoomedCoord(kxciWidth), view.GetZoomedCoord(kxciHeight)));
-        painter.drawText(170, 12, PictureScale(view));
-    } else if (area->RubberBand || (tool && area->MouseIsDown)) {
-        const TRect& r = area->FloatRect;
-        painter.drawText(20, 12, pair(std::min(r.Left, r.Right), std::min(r.Top, r.Bottom)));
-        painter.drawText(110, 12, pair(std::abs(r.Right - r.Left), std::abs(r.Bottom - r.Top)));
-    } else if (SelNum > 1) {
-        painter.drawText(20, 12, pair(area->MinLeft, area->MinTop));
-    } else if (!tool) {
-        painter.drawText(20, 12, pair(area->LastPoint.x(), area->LastPoint.y()));
-    }
+    const std::array<QString, 3> texts = PositionBoxTexts();
+    painter.drawText(20, 12, texts[0]);
+    painter.drawText(110, 12, texts[1]);
+    painter.drawText(170, 12, texts[2]);
     if (dynamic_cast<TKXReportPage*>(Page)) ScrollRulers();
 }

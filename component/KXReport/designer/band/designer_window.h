@@ -7,6 +7,7 @@
 #include "designer/contract/designer_form.h"
 #include "output/controls/toolbar_controls.h"
 
+#include <array>
 #include <QPointer>
 
 class QLabel;
@@ -215,6 +216,9 @@ class TKXDesignerForm : public TKXCustomDesignerForm {
     void ShowSelectionInfo() override;
     void AddUndoAction(uint8_t kind) override;
     void InvalidatePositionBox() override;
+    // What the position box shows on a page tab: position, size and a picture's scale, in the
+    // layout's own measure whatever the zoom.
+    std::array<QString, 3> PositionBoxTexts();
     void EditSelectedObject() override;
     void ScrollRulers() override;
     bool BandTitles() const override { return ShowBandTitles; }

@@ -19,6 +19,7 @@ struct TKXUndoRec {
     int Page = 0;
     std::unique_ptr<TMemoryStream> Data; // kinds 1 and 2 only
     std::vector<int> ObjectIds;          // in the order the objects stood on the page
+    std::vector<int> Places;             // kind 1: each object's place in the page's list
 };
 
 // At most 100 steps; a step added to a full buffer drops the oldest.

@@ -477,6 +477,8 @@ bool TELPropsPageInplaceEdit::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Edit) {
         if (event->type() == QEvent::KeyPress) return EditKey(static_cast<QKeyEvent*>(event));
         if (event->type() == QEvent::MouseButtonDblClick && Row) {
+            if (FGrid->FollowsScrollingClick(static_cast<QMouseEvent*>(event)->globalPosition().toPoint()))
+                return true;
             CallGuarded([this] { Row->DblClick(); });
             Edit->selectAll();
             return true;
@@ -1077,10 +1079,19 @@ void TELPropertyInspector::mousePressEvent(QMouseEvent* event) {
         FSplitterOffset = pos.x() - FSplitter;
         return;
     }
+    const QPoint global = event->globalPosition().toPoint();
+    if (FollowsScrollingClick(global)) return;
     const int index = RowAt(pos.y());
     if (index < 0) return;
+    const int top = FTopRow;
     CallGuarded([&] {
         SetSelectedRow(index);
+        if (FTopRow != top) {
+            FScrollingClick.start();
+            FScrollingClickAt = global;
+        } else {
+            FScrollingClick.invalidate();
+        }
         TELPropsPageItem* row = FRows[index];
         const int indent = row->Indent();
         if (pos.x() < FSplitter && row->Expandable() && pos.x() >= indent && pos.x() < indent + 13)
@@ -1116,7 +1127,13 @@ void TELPropertyInspector::mouseReleaseEvent(QMouseEvent*) {
     FMouseSelecting = false;
 }
 
+bool TELPropertyInspector::FollowsScrollingClick(const QPoint& global) const {
+    return FScrollingClick.isValid() && FScrollingClick.elapsed() <= QApplication::doubleClickInterval() &&
+           (global - FScrollingClickAt).manhattanLength() <= QApplication::startDragDistance();
+}
+
 void TELPropertyInspector::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (FollowsScrollingClick(event->globalPosition().toPoint())) return;
     const QPoint pos = event->position().toPoint();
     const int index = RowAt(pos.y());
     if (index < 0 || pos.x() >= FSplitter) return;

@@ -8,6 +8,7 @@
 #include "platform/graphics/types.h"
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 
@@ -225,6 +226,9 @@ class TELPropertyInspector : public QWidget {
     // the editor and raises.
     void CommitEditor();
     bool Changing() const { return FChanging; }
+    // A click at `global` belongs to a double click whose first press scrolled the list to
+    // show its row: the rows moved under the mouse, so it selects and changes nothing.
+    bool FollowsScrollingClick(const QPoint& global) const;
 
   signals:
     void SelectionChanged();
@@ -274,6 +278,8 @@ class TELPropertyInspector : public QWidget {
     TELPropsPageItem* FPrevSelected = nullptr;
     std::vector<AnsiString> FSelectedPath; // captions from the top row down to the selected one
     QPoint FLastMouse;
+    QElapsedTimer FScrollingClick; // since a press scrolled the list
+    QPoint FScrollingClickAt;
     QScrollBar* FScrollBar;
     TELPropsPageInplaceEdit* FEditor;
     QWidget* FHintWindow;

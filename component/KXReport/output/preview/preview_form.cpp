@@ -375,14 +375,14 @@ void TKXPreview::ZoomStateChanged() {
     FPrintPageItem->setEnabled(Button(ptPrint)->isEnabled());
 }
 
-// The page items are there whenever a designer is registered; the report's ModifyPrepared
-// decides whether they can be used.
+// The page items show only where they can be used: a designer is registered and the report's
+// ModifyPrepared lets the preview change its pages. They wait while a build runs.
 void TKXPreview::ShowPageItems() {
-    const bool designer = KXDesignerClass != nullptr;
-    FPageItemsSeparator->setVisible(designer);
+    const bool modifiable = CanModifyPages();
+    FPageItemsSeparator->setVisible(modifiable);
     for (QAction* item : FPageItems) {
-        item->setVisible(designer);
-        item->setEnabled(!Building && CanModifyPages());
+        item->setVisible(modifiable);
+        item->setEnabled(!Building);
     }
 }
 

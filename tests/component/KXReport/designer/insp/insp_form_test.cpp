@@ -24,8 +24,10 @@
 #include "platform/rtl/component.h"
 #include "platform/rtl/message_loop.h"
 #include "platform/rtl/string_list.h"
+#include "platform/rtl/streams.h"
 #include "support/band_layouts.h"
 
+#include <QApplication>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QFontDialog>
@@ -364,6 +366,50 @@ TEST_F(InspectorTest, AnObjectsRestrictionsAreListedMemberByMember) {
     EXPECT_EQ(Shown("kxrtDontSize"), "False");
     Type("kxrtDontSize", "true");
     EXPECT_EQ(memo->Restrictions, SetMember(kxrtDontMove) | SetMember(kxrtDontSize));
+}
+
+// A double click on the partly shown last row: its first press scrolls the row into full view,
+// and the rest of the double click, which lands on the row that moved under the mouse, changes
+// nothing. Aimed again at the row now in full view, a double click steps its value.
+TEST_F(InspectorTest, ADoubleClickThatScrollsTheListChangesNoValue) {
+    for (const char* aimed : {"kxrtDontModify", "Stretched"}) {
+        SCOPED_TRACE(aimed);
+        TKXMemoView* memo = Memo(aimed[0] == 'k' ? "MemoA" : "MemoB");
+        ShowInspector({memo});
+        TELPropsPageItem* restrictions = Grid().FindRow("Restrictions");
+        ASSERT_NE(restrictions, nullptr);
+        const QRect header = Grid().NameRect(restrictions->RowIndex);
+        QTest::mouseDClick(&Grid(), Qt::LeftButton, {}, QPoint(header.right() - 8, header.center().y()));
+        TELPropsPageItem* row = Grid().FindRow(aimed);
+        ASSERT_NE(row, nullptr);
+        ASSERT_GT(row->RowIndex + 1, 0);
+        // The inspector is made as high as shows the row by half, below the rows in full view.
+        const int chrome = Insp->height() - Grid().height();
+        Insp->resize(Insp->width(), chrome + (row->RowIndex - Grid().TopRow()) * Grid().RowHeight() +
+                                        Grid().RowHeight() / 2);
+        QApplication::processEvents();
+        ASSERT_GT(Grid().NameRect(row->RowIndex).bottom(), Grid().height());
+        ASSERT_LT(Grid().NameRect(row->RowIndex).top(), Grid().height());
+        const auto record = [memo] {
+            TMemoryStream stream;
+            memo->SaveToStream(stream);
+            return std::string(reinterpret_cast<const char*>(stream.Memory()), size_t(stream.Size()));
+        };
+        const std::string before = record();
+        const QRect value = Grid().ValueRect(row->RowIndex);
+        QTest::mouseDClick(&Grid(), Qt::LeftButton, {}, QPoint(value.center().x(), value.top() + 3));
+        QApplication::processEvents();
+        EXPECT_EQ(Grid().Selected(), Grid().FindRow(aimed));
+        EXPECT_EQ(record(), before) << "a click that scrolled the list changed a value";
+        row = Grid().FindRow(aimed);
+        const QRect shown = Grid().ValueRect(row->RowIndex);
+        ASSERT_LE(shown.bottom(), Grid().height());
+        const QString was = Shown(aimed);
+        QTest::mouseDClick(&Grid(), Qt::LeftButton, {}, QPoint(shown.center().x() - 20, shown.center().y()));
+        EXPECT_NE(Shown(aimed), was);
+        Insp.reset();
+    }
+    EXPECT_TRUE(Errors.isEmpty()) << Errors.join("\n").toStdString();
 }
 
 TEST_F(InspectorTest, ABandNameListNeverOffersTheEditedBand) {

@@ -689,8 +689,8 @@ void ClickItem(QMenu& menu, const char* text, const char* subitem = nullptr) {
     QTest::mouseClick(&sub, Qt::LeftButton, {}, sub.actionGeometry(inner).center());
 }
 
-// With a designer registered the right-click menu offers the page commands; the report's
-// ModifyPrepared decides whether they can be used.
+// With a designer registered the right-click menu offers the page commands when the report's
+// ModifyPrepared lets its pages change; otherwise they are not shown.
 TEST(PreviewWindow, TheRightClickMenuEditsPagesWhenADesignerIsThere) {
     RegisteredDesigner designer(&TKXMemoView::StaticClassInfo());
     PreviewWindow window(2);
@@ -701,8 +701,7 @@ TEST(PreviewWindow, TheRightClickMenuEditsPagesWhenADesignerIsThere) {
         for (const char* text : items) {
             SCOPED_TRACE(text);
             ASSERT_NE(Item(menu, text), nullptr);
-            EXPECT_TRUE(Item(menu, text)->isVisible());
-            EXPECT_FALSE(Item(menu, text)->isEnabled()) << "the report does not let its pages be changed";
+            EXPECT_FALSE(Item(menu, text)->isVisible()) << "the report does not let its pages be changed";
         }
         menu.hide();
     }
