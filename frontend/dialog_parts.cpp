@@ -5,15 +5,18 @@
 #include "output/controls/dialog_support.h"
 
 #include "core/base/resource_manager.h"
+#include "platform/db/sql_text.h"
 #include "platform/forms/modal_dialogs.h"
 #include "platform/hostlib/host_services.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/message_loop.h"
+#include "platform/rtl/number_format.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -206,6 +209,8 @@ void KXPlaceLayoutGrid(QDialog& form, QWidget* panel, TKXLayoutGrid& grid) {
 namespace {
 
 constexpr int ReadOnlyDatabaseText = 47511;
+constexpr int MissingDatabaseFileText = 47836;
+constexpr int NoSystemConnectionText = 47837;
 
 bool SaysReadOnly(const char* message) {
     const QString text = cp936::ToUnicode(message).toLower();
@@ -220,6 +225,23 @@ void KXPostLayoutRow(TZNAdoQuery& table) {
     } catch (const EDatabaseError& e) {
         if (!SaysReadOnly(e.what())) throw;
         throw EDatabaseError(KXLoadText(ReadOnlyDatabaseText));
+    }
+}
+
+void KXOpenHostSystemDatabase(const AnsiString& groupCode) {
+    if (!GConnect_SYS) throw EDatabaseError(Format(KXLoadText(NoSystemConnectionText), {groupCode}));
+    if (GConnect_SYS->Connected()) return;
+    try {
+        GConnect_SYS->Open();
+    } catch (const EDatabaseError&) {
+        const AnsiString text = GConnect_SYS->ConnectionString();
+        if (text.empty()) throw EDatabaseError(Format(KXLoadText(NoSystemConnectionText), {groupCode}));
+        const ConnectionSettings settings = ParseConnectionString(ResolveDataLink(text));
+        const QString& file = settings.DatabaseName;
+        if (settings.Driver == "QSQLITE" && file != ":memory:" && !file.startsWith("file:", Qt::CaseInsensitive) &&
+            !QFileInfo(file).isFile())
+            throw EDatabaseError(Format(KXLoadText(MissingDatabaseFileText), {cp936::FromUnicode(file)}));
+        throw;
     }
 }
 

@@ -84,6 +84,10 @@ void KXConnectSaveAndCancel(TZNAdoQuery& table, QToolButton* save, QToolButton* 
 // Posts the layout table's pending edit or insert. A database that may not be written says so
 // in the product's words; the row stays in its edit, to be saved again or cancelled.
 void KXPostLayoutRow(TZNAdoQuery& table);
+// Opens the host's system database (GConnect_SYS) for the key's layouts. A host that gave no
+// connection, or one whose SQLite file is not there, gets the product's words naming the key
+// or the file instead of the driver's.
+void KXOpenHostSystemDatabase(const AnsiString& groupCode);
 
 // The panel buttons both dialogs have, and the keys that click them: Esc, F2, F3, F5 to F10.
 struct TKXPrintFormatButtons {

@@ -4,6 +4,7 @@
 #include "frontend/dialog_parts.h"
 #include "frontend/layout_grid.h"
 
+#include "core/base/resource_manager.h"
 #include "core/base/variables.h"
 #include "core/datasource/dataset.h"
 
@@ -11,6 +12,7 @@
 #include "platform/hostlib/host_services.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/message_loop.h"
+#include "platform/rtl/number_format.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -22,6 +24,8 @@
 KX_DEFINE_CLASS(TFrmKXPrintdlgForGrid, TComponent)
 
 namespace {
+
+constexpr int NoGridText = 47832;
 
 TBlobField& ReportData(TDataSet& table) {
     auto* field = dynamic_cast<TBlobField*>(table.FieldByName("report_data"));
@@ -128,12 +132,17 @@ void TFrmKXPrintdlgForGrid::BindDataSets(TDataSet* printInfo) {
 }
 
 void TFrmKXPrintdlgForGrid::Run(bool directGridPrint) {
+    KXOpenHostSystemDatabase(GroupCode);
     FTable->SetConnection(GConnect_SYS);
     FTable->SQL().SetText("SELECT * FROM report_print_kx");
     FTable->SetFiltered(true);
     FTable->SetSort("xh ASC ");
     FTable->Open();
     if (directGridPrint && FTable->IsEmpty()) {
+        if (!FPrinter->HasGrid()) {
+            ZNMsginfo(Format(KXLoadText(NoGridText), {GroupCode}), {}, 1);
+            return;
+        }
         const AnsiString caption = FPrinter->GridFormCaption();
         if (!caption.empty()) FPrinter->SetTitleRow(caption);
         return FPrinter->ShowReport();
