@@ -31,6 +31,12 @@ void BM_OpenDictionaryEditor(benchmark::State& state) {
     KXClassStartup();
     const int variables = int(state.range(0));
     TKXReport report;
+    {
+        // The first window of the process loads fonts, styles and icons once for all.
+        TKXDictionaryForm warmUp(&report);
+        warmUp.show();
+        QCoreApplication::processEvents();
+    }
     FillDictionary(report, variables);
     QCoreApplication::processEvents();
     ResetPeakResident();

@@ -109,8 +109,10 @@ __attribute__((constructor)) void LoadLibrary() {
 }
 
 __attribute__((destructor)) void UnloadLibrary() {
-    // At the process's exit the application object may be gone, and its widgets with it.
-    if (!Started() || !QApplication::instance()) return;
+    // At the process's exit the application object may be gone, and its widgets with it. A
+    // library that made the application stays loaded until the exit, when the engine's own
+    // values are already gone.
+    if (!Started() || !QApplication::instance() || HostWithoutQt()) return;
     KXFreeFormReportObjects();
     KXFreeLibraryGridDesigner();
     KXClassShutdown();

@@ -27,6 +27,7 @@ static PrintForGridFn PrintForGrid;
 static void (*host_connect)(const char*);
 static void (*host_print_to)(const char*);
 static void (*host_answer_print)(void);
+static int (*host_store_layout)(const char*, const char*, const char*);
 static int (*host_unused_answers)(void);
 
 static int failures = 0;
@@ -119,9 +120,12 @@ int main(int argc, char** argv) {
     host_print_to = (void (*)(const char*))need(package, "kx_host_print_to");
     host_answer_print = (void (*)(void))need(package, "kx_host_answer_print");
     host_unused_answers = (int (*)(void))need(package, "kx_host_unused_answers");
+    host_store_layout = (int (*)(const char*, const char*, const char*))need(package, "kx_host_store_layout");
 
-    /* "图书清单", the books screen's band layout, in code page 936 as the exports take text. */
-    const char* books_list = "\xcd\xbc\xca\xe9\xc7\xe5\xb5\xa5";
+    /* The demo host's layouts list the rows of the datasets its screens pass; a C host passes
+     * none, so it prints a layout of its own that needs none. */
+    const char* key = "c_host";
+    const char* plain = "plain";
     char file[4096];
     char* errors;
 
@@ -137,21 +141,22 @@ int main(int argc, char** argv) {
     /* A data folder that does not exist: the missing file is named. */
     host_connect("/nonexistent/kx-data");
     catch_errors();
-    CHECK(!AutoPrintByName(NULL, "books", books_list, NULL, NULL, NULL, NULL, NULL, false), "a missing data folder printed");
+    CHECK(!AutoPrintByName(NULL, key, plain, NULL, NULL, NULL, NULL, NULL, false), "a missing data folder printed");
     errors = caught_errors();
     CHECK(strstr(errors, "找不到数据库文件") != NULL && strstr(errors, "/nonexistent/kx-data/system.db") != NULL,
           "the missing database file is not named: %s", errors);
 
     host_connect(argv[3]);
+    CHECK(host_store_layout(key, plain, "C host"), "the layout could not be stored");
 
     /* AutoPrintByName: a stored layout printed without the print dialog, then an unknown name. */
     snprintf(file, sizeof file, "%s/auto.pdf", out);
     unlink(file);
     host_print_to(file);
-    CHECK(AutoPrintByName(NULL, "books", books_list, NULL, NULL, NULL, NULL, NULL, false), "AutoPrintByName did not print");
+    CHECK(AutoPrintByName(NULL, key, plain, NULL, NULL, NULL, NULL, NULL, false), "AutoPrintByName did not print");
     CHECK(pdf_pages(file) >= 1, "%s is no PDF with pages", file);
     catch_errors();
-    CHECK(!AutoPrintByName(NULL, "books", "no such layout", NULL, NULL, NULL, NULL, NULL, false), "an unknown layout printed");
+    CHECK(!AutoPrintByName(NULL, key, "no such layout", NULL, NULL, NULL, NULL, NULL, false), "an unknown layout printed");
     errors = caught_errors();
     CHECK(strstr(errors, "no such layout 报表模板不存在!") != NULL, "the unknown layout is not told: %s", errors);
 
@@ -162,7 +167,7 @@ int main(int argc, char** argv) {
     fclose(kept);
     host_print_to(file);
     catch_errors();
-    AutoPrintByName(NULL, "books", books_list, NULL, NULL, NULL, NULL, NULL, false);
+    AutoPrintByName(NULL, key, plain, NULL, NULL, NULL, NULL, NULL, false);
     errors = caught_errors();
     CHECK(strstr(errors, "已存在") != NULL && strstr(errors, file) != NULL, "the existing file is not named: %s", errors);
     kept = fopen(file, "r");
@@ -178,7 +183,7 @@ int main(int argc, char** argv) {
     unlink(file);
     host_print_to(file);
     host_answer_print();
-    CHECK(PrintForReturn(NULL, "books", NULL, NULL, NULL, NULL, NULL), "PrintForReturn did not print");
+    CHECK(PrintForReturn(NULL, key, NULL, NULL, NULL, NULL, NULL), "PrintForReturn did not print");
     CHECK(host_unused_answers() == 0, "the print-format or print dialog did not show");
     CHECK(pdf_pages(file) >= 1, "%s is no PDF with pages", file);
 

@@ -3,13 +3,20 @@
 // make nor assign, so a host maker's package (C++) fills them and offers plain C calls.
 // This one serves the C host test; it also queues the answers a person would give to the
 // print-format and print dialogs, through the hook the tests answer dialogs with.
+#include "core/pages/band_view.h"
 #include "core/printer/printer.h"
+#include "core/report/page_list.h"
+#include "core/report/report.h"
+#include "platform/rtl/streams.h"
+#include "support/band_layouts.h"
 #include "platform/forms/modal_dialogs.h"
 #include "platform/hostlib/host_services.h"
 #include "platform/printing/qt_print_system.h"
 #include "platform/rtl/codepage.h"
 
 #include <QDialog>
+#include <QSqlQuery>
+#include <QVariant>
 #include <QToolButton>
 
 #include <memory>
@@ -47,6 +54,25 @@ __attribute__((visibility("default"))) void kx_host_connect(const char* dataFold
     GConnect_SYS = &host.System;
     GConnect_data = &host.Business;
     curruser = &host.User;
+}
+
+// Stores a band layout of the key that needs none of the host's datasets (a C host can pass
+// none): a title band with one line of text. Answers whether the row was written.
+__attribute__((visibility("default"))) int kx_host_store_layout(const char* key, const char* name, const char* text) {
+    TKXReport report;
+    TKXReportPage& page = *report.Pages().AddReportPage();
+    AddBand<TKXBandReportTitle>(page, "ReportTitle1", 0);
+    AddMemo(page, 0, 0, text);
+    TMemoryStream stream;
+    report.SaveToStream(stream);
+    QSqlQuery query(GConnect_SYS->Database());
+    query.prepare("INSERT INTO report_module_kx (group_code, xh, report_name, rpttype, report_data) "
+                  "VALUES (?, 1, ?, ?, ?)");
+    query.addBindValue(QString::fromUtf8(key));
+    query.addBindValue(cp936::ToUnicode(name));
+    query.addBindValue(QString::fromUtf8("标准式"));
+    query.addBindValue(QByteArray(reinterpret_cast<const char*>(stream.Memory()), int(stream.Size())));
+    return query.exec() ? 1 : 0;
 }
 
 // Prints the next jobs to the built-in PDF printer, into that file.
