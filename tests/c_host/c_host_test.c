@@ -198,5 +198,6 @@ int main(int argc, char** argv) {
     host_print_to(NULL);
     if (failures) fprintf(stdout, "%d check(s) failed\n", failures);
     else fprintf(stdout, "all checks passed\n");
+    fflush(stdout);
     return failures ? 1 : 0;
 }

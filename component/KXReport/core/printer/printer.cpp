@@ -187,7 +187,7 @@ void TKXCustomPrinter::FailJob(const AnsiString& outputFile, const AnsiString& r
     PageNumber = 0;
     Aborted = true;
     const AnsiString because = reason.empty() ? AnsiString() : " " + reason;
-    if (!outputFile.empty()) throw EFCreateError(Format(KXLoadText(CannotCreateFileText), {outputFile}) + because);
+    if (!outputFile.empty()) throw EFCreateError(Format(KXLoadText(CannotCreateFileText), {outputFile}));
     throw EPrinter(Format(KXLoadText(PrinterRefusedText), {GetPrinterName()}) + because);
 }
 

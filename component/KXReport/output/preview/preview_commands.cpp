@@ -80,6 +80,21 @@ AnsiString WithExtension(const AnsiString& fileName, const AnsiString& extension
     return ChangeFileExt(fileName, extension.substr(0, 255));
 }
 
+constexpr int CannotCreateFileText = 47510;
+
+// An export whose file cannot be made (its folder does not exist, or may not be written) says
+// so in the product's words and names the file; the filter may have changed its extension.
+void ExportNamingTheFile(TKXPreviewReport& report, TKXCustomExportFilter* filter,
+                         const AnsiString& fileName) {
+    try {
+        report.ExportTo(filter, fileName);
+    } catch (const EFCreateError&) {
+        const auto* exporter = dynamic_cast<const TKXExportFilter*>(filter);
+        const AnsiString name = exporter && !exporter->FileName.empty() ? exporter->FileName : fileName;
+        throw EFCreateError(Format(KXLoadText(CannotCreateFileText), {name}));
+    }
+}
+
 } // namespace
 
 void TKXVirtualPreview::Print() {
@@ -208,7 +223,8 @@ void TKXVirtualPreview::SavePages(const AnsiString& fileName, int filterIndex) {
     ReattachView reattach(*this, false, true);
     if (filterIndex > 1) {
         const TKXExportFilterInfo& entry = KXGetExportFilterInfo(filterIndex - 2);
-        FPreviewReport->ExportTo(entry.Filter, WithExtension(fileName, entry.FilterExt.substr(1)));
+        ExportNamingTheFile(*FPreviewReport, entry.Filter,
+                            WithExtension(fileName, entry.FilterExt.substr(1)));
         return;
     }
     KXSavePreparedReport(FPreviewReport->EndPages(), WithExtension(fileName, ".kxp"));
@@ -217,7 +233,7 @@ void TKXVirtualPreview::SavePages(const AnsiString& fileName, int filterIndex) {
 void TKXVirtualPreview::ExportToFilter(TKXCustomExportFilter* filter, const AnsiString& fileName) {
     if (!FPreviewReport || Building) return;
     ReattachView reattach(*this, false, false);
-    FPreviewReport->ExportTo(filter, fileName);
+    ExportNamingTheFile(*FPreviewReport, filter, fileName);
 }
 
 // The one-step spreadsheet export goes through the registered filter that marks itself as the
