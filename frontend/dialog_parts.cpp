@@ -6,6 +6,7 @@
 #include "output/controls/dialog_support.h"
 
 #include "core/base/resource_manager.h"
+#include "platform/db/sql_text.h"
 #include "platform/forms/modal_dialogs.h"
 #include "platform/hostlib/host_services.h"
 #include "platform/rtl/codepage.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -210,6 +212,8 @@ namespace {
 
 constexpr int ReadOnlyDatabaseText = 47511;
 constexpr int LayoutDoesNotReadBackText = 47700;
+constexpr int MissingDatabaseFileText = 47836;
+constexpr int NoSystemConnectionText = 47837;
 
 bool SaysReadOnly(const char* message) {
     const QString text = cp936::ToUnicode(message).toLower();
@@ -243,6 +247,23 @@ void KXStoreLayout(TZNAdoQuery& table, TKXLayoutRunner& report) {
     bytes.SetPosition(0);
     KXLayoutData(table).LoadFromStream(bytes);
     KXPostLayoutRow(table);
+}
+
+void KXOpenHostSystemDatabase(const AnsiString& groupCode) {
+    if (!GConnect_SYS) throw EDatabaseError(Format(KXLoadText(NoSystemConnectionText), {groupCode}));
+    if (GConnect_SYS->Connected()) return;
+    try {
+        GConnect_SYS->Open();
+    } catch (const EDatabaseError&) {
+        const AnsiString text = GConnect_SYS->ConnectionString();
+        if (text.empty()) throw EDatabaseError(Format(KXLoadText(NoSystemConnectionText), {groupCode}));
+        const ConnectionSettings settings = ParseConnectionString(ResolveDataLink(text));
+        const QString& file = settings.DatabaseName;
+        if (settings.Driver == "QSQLITE" && file != ":memory:" && !file.startsWith("file:", Qt::CaseInsensitive) &&
+            !QFileInfo(file).isFile())
+            throw EDatabaseError(Format(KXLoadText(MissingDatabaseFileText), {cp936::FromUnicode(file)}));
+        throw;
+    }
 }
 
 void KXConnectSaveAndCancel(TZNAdoQuery& table, QToolButton* save, QToolButton* cancel) {

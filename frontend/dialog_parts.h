@@ -95,6 +95,11 @@ TBlobField& KXLayoutData(TDataSet& table);
 // says why, and the row keeps the layout it had.
 void KXStoreLayout(TZNAdoQuery& table, TKXLayoutRunner& report);
 
+// Opens the host's system database (GConnect_SYS) for the key's layouts. A host that gave no
+// connection, or one whose SQLite file is not there, gets the product's words naming the key
+// or the file instead of the driver's.
+void KXOpenHostSystemDatabase(const AnsiString& groupCode);
+
 // The panel buttons both dialogs have, and the keys that click them: Esc, F2, F3, F5 to F10.
 struct TKXPrintFormatButtons {
     QToolButton *Close, *New, *Delete, *Design, *Cancel, *Preview, *Print, *Unlock, *Save;

@@ -4,8 +4,8 @@
 #include "frontend/dialog_parts.h"
 #include "frontend/layout_grid.h"
 
-#include "core/base/variables.h"
 #include "core/base/resource_manager.h"
+#include "core/base/variables.h"
 #include "core/datasource/dataset.h"
 
 #include "platform/forms/modal_dialogs.h"
@@ -26,6 +26,7 @@ KX_DEFINE_CLASS(TFrmKXPrintdlgForGrid, TComponent)
 namespace {
 
 constexpr int EditNotStoredText = 47701;
+constexpr int NoGridText = 47832;
 
 } // namespace
 
@@ -126,12 +127,17 @@ void TFrmKXPrintdlgForGrid::BindDataSets(TDataSet* printInfo) {
 }
 
 void TFrmKXPrintdlgForGrid::Run(bool directGridPrint) {
+    KXOpenHostSystemDatabase(GroupCode);
     FTable->SetConnection(GConnect_SYS);
     FTable->SQL().SetText("SELECT * FROM report_print_kx");
     FTable->SetFiltered(true);
     FTable->SetSort("xh ASC ");
     FTable->Open();
     if (directGridPrint && FTable->IsEmpty()) {
+        if (!FPrinter->HasGrid()) {
+            ZNMsginfo(Format(KXLoadText(NoGridText), {GroupCode}), {}, 1);
+            return;
+        }
         const AnsiString caption = FPrinter->GridFormCaption();
         if (!caption.empty()) FPrinter->SetTitleRow(caption);
         return FPrinter->ShowReport();

@@ -39,6 +39,7 @@ class PrintDBGridPrinter : public TKXGridPrinter {
         FEngine = KXRunnerForReport(FPrint->GetReport());
     }
     void SetDBGrid(TDBGrid* grid) override { FPrint->SetDBGrid(grid); }
+    bool HasGrid() override { return FPrint->DBGrid() != nullptr; }
     TDataSet* GridDataSet() override { return FPrint->DBGrid() ? FPrint->DBGrid()->DataSet() : nullptr; }
     AnsiString GridFormCaption() override {
         TDataSet* data = GridDataSet();

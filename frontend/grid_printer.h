@@ -13,6 +13,8 @@ class TKXGridPrinter {
   public:
     virtual ~TKXGridPrinter() = default;
     virtual void SetDBGrid(TDBGrid* grid) = 0;
+    // Whether a grid was given: without one there is nothing to build a report from.
+    virtual bool HasGrid() = 0;
     // The dataset of the grid's data source; null without one.
     virtual TDataSet* GridDataSet() = 0;
     // The caption of the form that owns the grid's dataset; empty when its owner is no form.

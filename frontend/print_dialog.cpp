@@ -166,6 +166,7 @@ void TFrmKXPrintdlg::BindDataSets(TDataSet* master, TDataSet* detail1, TDataSet*
 }
 
 void TFrmKXPrintdlg::ConnectToHost() {
+    KXOpenHostSystemDatabase(GroupCode);
     FTable->SetConnection(GConnect_SYS);
     FQryautoprint->SetConnection(GConnect_SYS);
     FQrytemp->SetConnection(GConnect_data);

@@ -119,6 +119,10 @@ int ButtonCode(QMessageBox::StandardButton button) {
 // A box ends either by a pressed button, or with a modal result set on it directly (a test's
 // answer, or SetModalResult).
 int ShowMessageBox(const AnsiString& text, const AnsiString& caption, int flags) {
+    if ((flags & 0xF) == 0 && NoOneCanAnswer()) {
+        ReportUnseenMessage(caption, text);
+        return mrOk;
+    }
     QMessageBox box(IconOf(flags), cp936::ToUnicode(caption), cp936::ToUnicode(text), ButtonsOf(flags));
     const TModalResult result = ShowModalDialog(box);
     if (QAbstractButton* pressed = box.clickedButton()) return ButtonCode(box.standardButton(pressed));

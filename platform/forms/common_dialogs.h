@@ -18,4 +18,6 @@ bool AskSaveFileName(const AnsiString& caption, const AnsiString& filter, const 
 // A message box as the Windows call shows one: `flags` holds the button set in its low four bits
 // (0 OK ... 5 Retry and Cancel) and the icon in the next four (0x10 stop ... 0x40 information).
 // The answer is the ID code of the pressed button, which equals the modal result of its name.
+// A box with only OK where no one can answer (NoOneCanAnswer) is written to standard error
+// instead, and answers OK.
 int ShowMessageBox(const AnsiString& text, const AnsiString& caption, int flags);

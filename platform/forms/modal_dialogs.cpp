@@ -5,7 +5,9 @@
 #include "platform/rtl/message_loop.h"
 
 #include <QDialog>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <cstdio>
 #include <deque>
 
 namespace {
@@ -65,6 +67,17 @@ int PendingModalAnswers() {
     return static_cast<int>(Answers().size());
 }
 
+bool NoOneCanAnswer() {
+    const QString platform = QGuiApplication::platformName();
+    return (platform == "offscreen" || platform == "minimal") && Answers().empty();
+}
+
+void ReportUnseenMessage(const AnsiString& caption, const AnsiString& text) {
+    const QString line = cp936::ToUnicode(caption) + ": " + cp936::ToUnicode(text) + "\n";
+    std::fputs(line.toLocal8Bit().constData(), stderr);
+    std::fflush(stderr);
+}
+
 TModalAnswer AcceptWith(std::function<void(QDialog& dialog)> fill) {
     return [fill = std::move(fill)](QDialog& dialog) {
         if (fill) fill(dialog);
@@ -88,6 +101,7 @@ void SetDialogFont(QWidget& window, const TTextLoader& loadText) {
 
 void InstallErrorBox(const AnsiString& caption) {
     SetExceptionHandler([caption](const std::exception& e) {
+        if (NoOneCanAnswer()) return ReportUnseenMessage(caption, e.what());
         QMessageBox box(QMessageBox::Critical, cp936::ToUnicode(caption), cp936::ToUnicode(e.what()),
                         QMessageBox::Ok);
         ShowModalDialog(box);

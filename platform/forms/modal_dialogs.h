@@ -39,6 +39,13 @@ using TModalAnswer = std::function<TModalResult(QDialog& dialog)>;
 void PushModalAnswer(TModalAnswer answer);
 void ClearModalAnswers();
 int PendingModalAnswers();
+// True where no person can answer a dialog: the offscreen and minimal platforms show windows to
+// no one, and no answer is queued. Callers that would ask then fail or report instead of
+// waiting for an answer that never comes.
+bool NoOneCanAnswer();
+// Writes a message no one can see ("caption: text", one line per line of the text) to standard
+// error, for the program's log.
+void ReportUnseenMessage(const AnsiString& caption, const AnsiString& text);
 // Ready-made answers: fill the dialog's controls and confirm, or cancel.
 TModalAnswer AcceptWith(std::function<void(QDialog& dialog)> fill = {});
 TModalAnswer CancelDialog();
@@ -55,5 +62,6 @@ constexpr int DialogFontCharsetText = 47337;
 void SetDialogFont(QWidget& window, const TTextLoader& loadText);
 
 // Routes the exceptions that reach the event loop to an error box with that caption (the
-// silent abort stays silent). The box is a modal dialog, so tests answer it through the hook.
+// silent abort stays silent). The box is a modal dialog, so tests answer it through the hook;
+// where no one can answer, the error goes to standard error instead.
 void InstallErrorBox(const AnsiString& caption);

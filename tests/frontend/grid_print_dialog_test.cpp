@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -63,6 +64,20 @@ TEST_F(GridPrintDialogTest, DirectPrintWithoutLayoutsPreviewsTheGridUnderItsForm
     EXPECT_FALSE(PrintForGrid("loans", "", true));
     EXPECT_EQ(FLog.Calls, Rows{std::string("preview from grid:") + KX_ANSI("借阅记录")});
     EXPECT_EQ(FLog.Footer, KX_ANSI("制单人：[当前操作员]   打印时间：[_KX_DateTime]"));
+}
+
+// Without a grid and without a stored layout there is nothing to print directly: the host's
+// message says so, naming the key, and nothing is built.
+TEST_F(GridPrintDialogTest, DirectPrintWithoutAGridSaysWhy) {
+    FLog.WithoutGrid = true;
+    QString shown;
+    PushModalAnswer([&](QDialog& box) {
+        if (auto* message = qobject_cast<QMessageBox*>(&box)) shown = message->text();
+        return mrOk;
+    });
+    EXPECT_FALSE(PrintForGrid("loans", "", true));
+    EXPECT_EQ(shown, QString::fromUtf8("模块“loans”没有传入要打印的网格，无法直接打印。"));
+    EXPECT_TRUE(FLog.Calls.empty());
 }
 
 TEST_F(GridPrintDialogTest, TheDialogListsTheKeysLayoutsInOrder) {

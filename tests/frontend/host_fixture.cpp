@@ -84,6 +84,7 @@ class RecordingGridPrinter : public TKXGridPrinter {
         log.EngineVariables = std::make_unique<TKXVariables>();
     }
     void SetDBGrid(TDBGrid*) override {}
+    bool HasGrid() override { return !FLog.WithoutGrid; }
     TDataSet* GridDataSet() override { return FLog.GridData; }
     AnsiString GridFormCaption() override { return FLog.GridCaption; }
     void SetTitleRow(const AnsiString& text) override { FLog.Title = text; }

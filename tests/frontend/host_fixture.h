@@ -35,6 +35,7 @@ struct RunnerLog {
     std::function<void()> OnPrint; // runs inside PrintReport, e.g. to raise
     // The grid printer's side: what it answers and what it was given.
     TDataSet* GridData = nullptr;
+    bool WithoutGrid = false; // the printer answers that the host gave no grid
     AnsiString GridCaption, Title, Footer;
     std::unique_ptr<TKXVariables> HostVariables, EngineVariables;
 };

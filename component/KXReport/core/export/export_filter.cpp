@@ -4,6 +4,7 @@
 #include "core/objects/subreport_view.h"
 #include "core/pages/band_view.h"
 #include "platform/rtl/message_loop.h"
+#include "platform/storage/compound_file.h"
 #include "platform/rtl/number_format.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/string_list.h"
@@ -115,6 +116,7 @@ namespace {
 
 constexpr int kPreparingReportText = 47203; // "正在准备报表"
 constexpr int kProcessingPageText = 47205;  // "正在处理页:"
+constexpr int kCannotCreateFileText = 47510; // "无法创建文件“%s”。..."
 
 void ExportPages(TKXExportReport& report, TKXExportFilter& filter) {
     for (int i = 0; i < report.PreparedPageCount() && !report.Terminated(); ++i) {
@@ -171,6 +173,17 @@ void KXExportTo(TKXExportReport& report, TKXExportFilter& filter, const AnsiStri
     filter.Report = &report;
     bool go = true;
     if (filter.OnBeforeExport) filter.OnBeforeExport(filter.FileName, go);
-    if (go && report.PreparedPageCount() > 0 && filter.ShowExportDialog() == 1) RunExport(report, filter);
+    // A file that cannot be made (its folder does not exist, or may not be written) is named in
+    // the product's words; the filter may have changed the name's extension.
+    try {
+        if (go && report.PreparedPageCount() > 0 && filter.ShowExportDialog() == 1) RunExport(report, filter);
+    } catch (const EFCreateError&) {
+        report.SetCurrentExportFilter(nullptr);
+        throw EFCreateError(Format(KXLoadText(kCannotCreateFileText), {filter.FileName}));
+    } catch (const EOleSysError& error) {
+        report.SetCurrentExportFilter(nullptr);
+        if (error.ErrorCode() != STG_E_PATHNOTFOUND && error.ErrorCode() != STG_E_ACCESSDENIED) throw;
+        throw EFCreateError(Format(KXLoadText(kCannotCreateFileText), {filter.FileName}));
+    }
     report.SetCurrentExportFilter(nullptr);
 }

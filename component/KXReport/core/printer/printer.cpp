@@ -4,6 +4,7 @@
 #include "core/base/units.h"
 
 #include "platform/forms/common_dialogs.h"
+#include "platform/forms/modal_dialogs.h"
 #include "platform/graphics/colors.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/exceptions.h"
@@ -19,10 +20,16 @@ namespace {
 
 constexpr int ScreenPixelsPerInch = 96;
 constexpr int ConfirmCaptionText = 47006;
+constexpr int CannotCreateFileText = 47510;
+constexpr int ExistsAndNoOneToAskText = 47833;
+constexpr int NoOneToChooseFileText = 47834;
+constexpr int PrinterRefusedText = 47835;
 
-// True when nothing is at that name or the user agrees to replace it.
+// True when nothing is at that name or the user agrees to replace it. Where no one can answer
+// the question the job fails rather than wait for an answer.
 bool ConfirmReplace(const AnsiString& fileName) {
     if (!FileExists(fileName)) return true;
+    if (NoOneCanAnswer()) throw EFCreateError(Format(KXLoadText(ExistsAndNoOneToAskText), {fileName}));
     return AskYesNo(KXLoadText(ConfirmCaptionText),
                     Format(KX_ANSI("文件 \"%s\" 已存在。\n要替换它吗?"), {fileName}));
 }
@@ -154,6 +161,7 @@ AnsiString TKXCustomPrinter::JobOutputFile() {
     // A printer that writes files asks for each job's file, so no job lands where the user
     // did not choose and no two jobs share a name by chance.
     AnsiString chosen = SuggestedFileName(extension);
+    if (NoOneCanAnswer()) throw EFCreateError(Format(KXLoadText(NoOneToChooseFileText), {GetPrinterName()}));
     const AnsiString filter = UpperCase(extension) + " (*." + extension + ")";
     for (;;) {
         if (!AskSaveFileName({}, filter, extension, chosen)) AbortJob();
@@ -179,8 +187,8 @@ void TKXCustomPrinter::FailJob(const AnsiString& outputFile, const AnsiString& r
     PageNumber = 0;
     Aborted = true;
     const AnsiString because = reason.empty() ? AnsiString() : " " + reason;
-    if (!outputFile.empty()) throw EFCreateError("Cannot create file \"" + outputFile + "\"." + because);
-    throw EPrinter("The printer \"" + GetPrinterName() + "\" refused the job." + because);
+    if (!outputFile.empty()) throw EFCreateError(Format(KXLoadText(CannotCreateFileText), {outputFile}));
+    throw EPrinter(Format(KXLoadText(PrinterRefusedText), {GetPrinterName()}) + because);
 }
 
 void TKXCustomPrinter::NewPage() {

@@ -391,6 +391,7 @@ void TKXReport::ShowErrorBox(const AnsiString& text) {
         OnShowError(text);
         return;
     }
+    if (NoOneCanAnswer()) return ReportUnseenMessage(KXLoadText(ErrorCaptionText), text);
     QMessageBox box(QMessageBox::Critical, cp936::ToUnicode(KXLoadText(ErrorCaptionText)),
                     cp936::ToUnicode(text), QMessageBox::Ok);
     ShowModalDialog(box);

@@ -33,6 +33,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <map>
+
 namespace {
 
 constexpr int KeyRole = Qt::UserRole;             // a variable node's name as WorkVariables holds it
@@ -45,7 +47,7 @@ class TLabelTree : public QTreeWidget {
     bool Editing() const { return state() == EditingState; }
 };
 
-QIcon ImageIcon(int image) {
+QIcon LoadImageIcon(int image) {
     QStyle* style = QApplication::style();
     switch (image) {
     case TKXDictionaryForm::imgCategory:
@@ -61,6 +63,21 @@ QIcon ImageIcon(int image) {
     default:
         return {};
     }
+}
+
+// The tree's images, made once per style and shared by every node: a large dictionary has
+// tens of thousands of nodes, and each icon the style makes decodes its pictures anew.
+const QIcon& ImageIcon(int image) {
+    static QStyle* madeFor = nullptr;
+    // Never destroyed: an icon must not be freed after the application object is gone.
+    static auto& icons = *new std::map<int, QIcon>;
+    if (madeFor != QApplication::style()) {
+        icons.clear();
+        madeFor = QApplication::style();
+    }
+    auto found = icons.find(image);
+    if (found == icons.end()) found = icons.emplace(image, LoadImageIcon(image)).first;
+    return found->second;
 }
 
 QTreeWidgetItem* NewNode(const QString& text, int image) {
@@ -229,6 +246,8 @@ void TKXDictionaryForm::BuildVariablesTab() {
     VariableTree = KXPlaced(new TLabelTree(tab), 4, 50, 210, 242);
     VariableTree->setObjectName("VariableTree");
     VariableTree->setHeaderHidden(true);
+    // Every row is one line of text beside a 16-pixel image.
+    VariableTree->setUniformRowHeights(true);
     VariableTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     VariableTree->setContextMenuPolicy(Qt::CustomContextMenu);
     VariableTree->installEventFilter(this);
@@ -280,18 +299,29 @@ void TKXDictionaryForm::FillVariableTree() {
     }
     VariableTree->clear();
     VariableTree->setRootIsDecorated(true);
-    QTreeWidgetItem* category = nullptr;
+    // The nodes are made outside the tree and handed to it at once, with their flags set, so
+    // that the tree's model announces one insertion instead of one per node.
+    QList<QTreeWidgetItem*> categories;
+    QList<QTreeWidgetItem*> children;
+    auto closeCategory = [&] {
+        if (categories.isEmpty()) return;
+        categories.back()->addChildren(children);
+        children.clear();
+    };
     for (int i = 0; i < WorkVariables.Count(); ++i) {
         const AnsiString name = WorkVariables.NameAt(i);
-        if (name.starts_with(' ')) {
-            category = NewNode(KXUnicode(name.substr(1)), imgCategory);
-            VariableTree->addTopLevelItem(category);
+        const bool heading = name.starts_with(' ');
+        QTreeWidgetItem* node = NewNode(KXUnicode(heading ? name.substr(1) : name), heading ? imgCategory : imgVariable);
+        node->setFlags(node->flags() | Qt::ItemIsEditable);
+        if (heading) {
+            closeCategory();
+            categories.append(node);
         } else {
-            category->addChild(NewNode(KXUnicode(name), imgVariable));
+            children.append(node);
         }
     }
-    for (QTreeWidgetItemIterator it(VariableTree); *it; ++it)
-        (*it)->setFlags((*it)->flags() | Qt::ItemIsEditable);
+    closeCategory();
+    VariableTree->addTopLevelItems(categories);
     FUpdating = false;
     if (VariableTree->topLevelItemCount() == 0) ShowPlaceholder();
     VariableTree->expandAll();

@@ -1,5 +1,6 @@
 #include "core/printer/printer.h"
 
+#include "core/base/resource_manager.h"
 #include "platform/printing/pdf_reader.h"
 #include "platform/printing/qt_print_system.h"
 #include "printer_fixture.h"
@@ -8,6 +9,7 @@
 #include "platform/forms/modal_dialogs.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/number_format.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -285,7 +287,7 @@ TEST_F(PrinterTest, RefusedDocumentEndsTheJobAbortedWithAnError) {
     Install({office});
     TKXPrinter printer;
     printer.SetPrinterIndex(OfficeIndex);
-    ExpectRaises<EPrinter>([&] { printer.BeginDoc(); }, "The printer \"Office\" refused the job. Refused.");
+    ExpectRaises<EPrinter>([&] { printer.BeginDoc(); }, Format(KXLoadText(47835), {"Office"}) + " Refused.");
     EXPECT_FALSE(printer.Printing);
     printer.EndDoc();
     EXPECT_TRUE(printer.Aborted);
@@ -384,6 +386,11 @@ TModalAnswer AnswerQuestion(TModalResult answer, QString* text = nullptr, QStrin
     };
 }
 
+bool WriteBytes(const AnsiString& file, const QByteArray& bytes) {
+    QFile out(cp936::ToUnicode(file));
+    return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
+}
+
 QByteArray Contents(const AnsiString& file) {
     QFile f(cp936::ToUnicode(file));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -463,10 +470,7 @@ TEST_F(PdfPrinterTest, CancellingTheSaveDialogAbortsTheJobSilently) {
 
 TEST_F(PdfPrinterTest, ExistingFileIsReplacedOnlyWhenTheUserAgrees) {
     const AnsiString given = Path("given.pdf");
-    QFile old(cp936::ToUnicode(given));
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.write("keep me");
-    old.close();
+    ASSERT_TRUE(WriteBytes(given, "keep me"));
 
     // A job given the file: "No" aborts and keeps the file.
     printer->FileName = given;
@@ -495,10 +499,26 @@ TEST_F(PdfPrinterTest, ExistingFileIsReplacedOnlyWhenTheUserAgrees) {
     EXPECT_EQ(PdfPageSizes(dir.filePath("other.pdf")).size(), 1u);
 }
 
+// Offscreen, with no answer queued, no one can answer a question: a job that would ask fails
+// with the reason and keeps the file that is there.
+TEST_F(PdfPrinterTest, AJobNoOneCanAnswerForFailsInsteadOfWaiting) {
+    const AnsiString given = Path("given.pdf");
+    ASSERT_TRUE(WriteBytes(given, "keep me"));
+    ASSERT_EQ(PendingModalAnswers(), 0);
+    printer->FileName = given;
+    ExpectRaises<EFCreateError>([&] { printer->BeginDoc(); }, Format(KXLoadText(47833), {given}));
+    EXPECT_FALSE(printer->Printing);
+    EXPECT_EQ(Contents(given), "keep me");
+    printer->FileName.clear();
+    ExpectRaises<EFCreateError>([&] { printer->BeginDoc(); },
+                                Format(KXLoadText(47834), {printer->GetPrinterName()}));
+    EXPECT_FALSE(printer->Printing);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"given.pdf"});
+}
+
 TEST_F(PdfPrinterTest, FileThatCannotBeWrittenEndsTheJobAbortedWithAnError) {
     printer->FileName = Path("missing/report.pdf");
-    ExpectRaises<EFCreateError>([&] { printer->BeginDoc(); }, "Cannot create file \"" + printer->FileName +
-                                                                  "\". No such file or directory");
+    ExpectRaises<EFCreateError>([&] { printer->BeginDoc(); }, Format(KXLoadText(47510), {printer->FileName}));
     EXPECT_FALSE(printer->Printing);
     printer->NewPage();
     printer->EndPage();

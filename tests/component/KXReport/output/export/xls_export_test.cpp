@@ -7,8 +7,10 @@
 #include "output/export/xls_export_dialog.h"
 #include "output/export/xls_export_mail.h"
 #include "output/workbook/workbook_model.h"
+#include "core/base/resource_manager.h"
 #include "platform/db/ado.h"
 #include "platform/forms/modal_dialogs.h"
+#include "platform/rtl/number_format.h"
 #include "platform/shell/shell.h"
 #include "platform/shell/stand_in_program.h"
 #include "support/sqlite_file.h"
@@ -307,8 +309,7 @@ TEST_F(XlsExportTest, FilesThatCannotBeWritten) {
             Export(c.Name);
             ADD_FAILURE() << "no error";
         } catch (const Exception& error) {
-            EXPECT_EQ(error.Message().find("Cannot create file \"" + AnsiPath(c.Name) + "\". "), 0u)
-                << error.Message();
+            EXPECT_EQ(error.Message(), Format(KXLoadText(47510), {AnsiPath(c.Name)}));
         }
         EXPECT_FALSE(QFile::exists(Path(c.Name)));
         EXPECT_EQ(report.Filter, nullptr) << "the report left its exporting state";
