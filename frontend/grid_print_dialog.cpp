@@ -6,6 +6,7 @@
 
 #include "core/base/variables.h"
 #include "core/datasource/dataset.h"
+#include "designer/contract/load_damage_notice.h"
 
 #include "platform/forms/modal_dialogs.h"
 #include "platform/hostlib/host_services.h"
@@ -164,10 +165,13 @@ void TFrmKXPrintdlgForGrid::DesignOrPreview(bool design) {
     LoadCurrentLayout();
     TKXLayoutRunner& report = FPrinter->EngineReport();
     if (!design) return report.ShowReport();
+    const bool damaged = report.LoadedDamaged();
     if (FTable->State() == dsInsert)
         FPrinter->DesignReport();
     else
         report.DesignReport();
+    // What was read of a damaged layout replaces it only when the user agrees.
+    if (damaged && !KXConfirmReplaceDamaged(this, FTable->FieldByName("report_name")->AsString())) return;
     FTable->Edit();
     report.SaveToBlobField(ReportData(*FTable));
     KXPostLayoutRow(*FTable);

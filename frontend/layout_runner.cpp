@@ -50,6 +50,7 @@ class ReportRunner : public TKXLayoutRunner {
         return FReport.DesignerClass != nullptr && !dynamic_cast<TKXGridReport*>(&FReport);
     }
     void SetShowPrintDialog(bool value) override { FReport.ShowPrintDialog = value; }
+    bool LoadedDamaged() const override { return !FReport.LoadNotes.empty(); }
     TKXVariables* FieldAliases() override { return &FReport.Dictionary().FieldAliases(); }
 
   private:

@@ -9,6 +9,7 @@
 #include "core/base/variables.h"
 #include "core/datasource/dataset.h"
 #include "core/export/custom_designer.h"
+#include "designer/contract/load_damage_notice.h"
 
 #include "platform/forms/modal_dialogs.h"
 #include "platform/hostlib/host_services.h"
@@ -249,7 +250,10 @@ void TFrmKXPrintdlg::DesignOrPreview(bool design) {
     if (!design) return report.ShowReport();
     const bool startsRow = FTable->State() != dsInsert && FTable->IsEmpty();
     if (!report.HasDesigner()) {
+        const bool damaged = report.LoadedDamaged();
         report.DesignReport();
+        // What was read of a damaged layout replaces it only when the user agrees.
+        if (damaged && !KXConfirmReplaceDamaged(this, FTable->FieldByName("report_name")->AsString())) return;
         WriteDesignedLayout(report, startsRow);
         return;
     }

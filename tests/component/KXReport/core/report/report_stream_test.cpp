@@ -110,9 +110,8 @@ TEST_F(ReportStreamTest, UnregisteredAddInsAreNamedInOneMessageAndTheRestLoads) 
     BoxRecorder boxes;
     LoadBytes(loaded, bytes);
     ASSERT_EQ(boxes.Texts.size(), 1u);
-    EXPECT_EQ(boxes.Texts[0],
-              "Opened report contains the following non-plugged components:\r"
-              "TUnpluggedView\rTUnpluggedView\rUse appropriate component from KX component palette");
+    EXPECT_EQ(boxes.Texts[0], "打开的报表含有以下未安装的组件：\rTUnpluggedView\rTUnpluggedView\r"
+                              "请安装相应的组件后再打开此报表。");
     EXPECT_TRUE(loaded.ErrorFlag);
     EXPECT_EQ(loaded.ErrorText, "TUnpluggedView\rTUnpluggedView\r");
     EXPECT_EQ(ObjectNames(loaded), "Memo1 Shape1 ");
