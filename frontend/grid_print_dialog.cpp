@@ -171,7 +171,7 @@ void TFrmKXPrintdlgForGrid::DesignOrPreview(bool design) {
     else
         report.DesignReport();
     // What was read of a damaged layout replaces it only when the user agrees.
-    if (damaged && !KXConfirmReplaceDamaged(this, FTable->FieldByName("report_name")->AsString())) return;
+    if (damaged && !KXConfirmReplaceDamaged(FForm.get(), FTable->FieldByName("report_name")->AsString())) return;
     FTable->Edit();
     report.SaveToBlobField(ReportData(*FTable));
     KXPostLayoutRow(*FTable);

@@ -253,7 +253,7 @@ void TFrmKXPrintdlg::DesignOrPreview(bool design) {
         const bool damaged = report.LoadedDamaged();
         report.DesignReport();
         // What was read of a damaged layout replaces it only when the user agrees.
-        if (damaged && !KXConfirmReplaceDamaged(this, FTable->FieldByName("report_name")->AsString())) return;
+        if (damaged && !KXConfirmReplaceDamaged(FForm.get(), FTable->FieldByName("report_name")->AsString())) return;
         WriteDesignedLayout(report, startsRow);
         return;
     }

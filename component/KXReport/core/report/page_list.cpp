@@ -26,6 +26,7 @@ constexpr int MaxPageIndex = 255;       // object records name their page in one
 constexpr size_t LongestClassName = 255;
 constexpr int RecordsFoundAgainText = 47760; // "%s: 记录长度与实际内容不符，后面的记录已重新找到并读出"
 constexpr int RestLostText = 47761;          // "%s 之后的内容无法读出，后面的对象已丢失"
+constexpr int NextRecordDamagedText = 47799; // "%s 之后的对象记录已损坏，已跳过；后面的记录已重新找到并读出"
 
 // The framing of an object record between its type code and the object's own record.
 struct ObjectFrame {
@@ -141,7 +142,7 @@ bool TKXPages::RecordAt(std::span<const uint8_t> bytes, int64_t at, int64_t size
         if (state.Version <= LastPageKindVersion) return !searching && bytes.size() >= 2;
         return IsClassName(ShortStringAt(bytes, 1).value_or(AnsiString()));
     case kxrcDictionary:
-        return bytes.size() > 3 && ShortStringAt(bytes, 3) == KXDictionaryMagic();
+        return !searching || (bytes.size() > 3 && ShortStringAt(bytes, 3) == KXDictionaryMagic());
     case kxrcStyles:
         return !searching;
     default:
@@ -166,20 +167,39 @@ bool TKXPages::RecordAt(std::span<const uint8_t> bytes, int64_t at, int64_t size
     return !searching && !state.ClassNames && code != kxtcAddIn && bytes.size() >= 6 && endFits(LongAt(bytes, 1), 6);
 }
 
+// The position an object record's end position gives, moved by `shift`; -1 for a record that
+// names none (pages, the dictionary, the styles).
+static int64_t NextAfter(std::span<const uint8_t> bytes, int64_t shift) {
+    if (bytes.empty() || !KXIsObjectTypeCode(bytes[0])) return -1;
+    const std::optional<AnsiString> name = ShortStringAt(bytes, 1);
+    const size_t frameSize = name ? 3 + name->size() + 5 : 0;
+    if (!name || frameSize > bytes.size()) return -1;
+    const uint32_t end = LongAt(bytes, frameSize - 5);
+    return end == 0 ? -1 : int64_t(end) + shift;
+}
+
 // After an object record whose end position does not lead to a record: the next record header
-// from `from` on, where reading goes on; without one the rest of the stream is lost.
-void TKXPages::FindNextRecord(TStream& stream, int64_t from, uint32_t storedEnd, const AnsiString& object,
-                              ReadState& state) {
+// from `from` on, where reading goes on; without one the rest of the stream is lost. A header
+// counts when the record it starts leads to another one by its own end position, with the
+// records moved as far as this one (damage that repeated or dropped bytes before it) or as far as
+// before (a damaged header in its place).
+void TKXPages::FindNextRecord(TStream& stream, int64_t from, uint32_t storedEnd, int foundText,
+                              const AnsiString& object, ReadState& state) {
     const std::vector<uint8_t> rest = PeekBytes(stream, from, stream.Size() - from);
     const std::span<const uint8_t> bytes(rest);
     for (size_t i = 0; i < bytes.size(); ++i) {
         const int64_t at = from + int64_t(i);
-        const int64_t shift = at - int64_t(storedEnd);
-        if (!RecordAt(bytes.subspan(i), at, stream.Size(), shift, state, true)) continue;
-        state.Shift = shift;
-        KXNoteLoadDamage(Format(KXLoadText(RecordsFoundAgainText), {object}));
-        stream.SetPosition(at);
-        return;
+        for (const int64_t shift : {at - int64_t(storedEnd), state.Shift}) {
+            if (!RecordAt(bytes.subspan(i), at, stream.Size(), shift, state, true)) continue;
+            const int64_t next = NextAfter(bytes.subspan(i), shift);
+            if (next >= 0 && !RecordAt(PeekBytes(stream, next, 3 + LongestClassName + 5), next, stream.Size(), shift,
+                                       state, false))
+                continue;
+            state.Shift = shift;
+            KXNoteLoadDamage(Format(KXLoadText(foundText), {object}));
+            stream.SetPosition(at);
+            return;
+        }
     }
     KXNoteLoadDamage(Format(KXLoadText(RestLostText), {object}));
     stream.SetPosition(stream.Size());
@@ -334,6 +354,7 @@ void TKXPages::ReadObject(uint8_t typeCode, TStream& stream, ReadState& state) {
     } catch (const std::exception&) {
     }
     AnsiString object = frame.ClassName.empty() ? std::to_string(typeCode) : frame.ClassName;
+    bool whole = false; // the object read its record without fault
     auto* view = dynamic_cast<TKXView*>(created.get());
     if (view && page) {
         view->PreparedForm = false;
@@ -342,6 +363,7 @@ void TKXPages::ReadObject(uint8_t typeCode, TStream& stream, ReadState& state) {
         view->SetParentPage(page);
         try {
             view->LoadFromStream(stream);
+            whole = true;
         } catch (const std::exception&) {
             KXNoteDamagedObject(view->Name().empty() ? AnsiString(view->ClassName()) : view->Name());
         }
@@ -357,8 +379,12 @@ void TKXPages::ReadObject(uint8_t typeCode, TStream& stream, ReadState& state) {
         stream.SetPosition(next);
         return;
     }
+    // An object that read its record to the very end position is whole: the header after it is
+    // damaged. Otherwise the object's record is.
+    if (whole && stream.Position() == next)
+        return FindNextRecord(stream, next + 1, frame.End, NextRecordDamagedText, object, state);
     if (view) KXNoteDamagedObject(object);
-    FindNextRecord(stream, afterFrame, frame.End, object, state);
+    FindNextRecord(stream, afterFrame, frame.End, RecordsFoundAgainText, object, state);
 }
 
 // A record with another magic is not a dictionary, and what follows its magic is unknown: the

@@ -58,7 +58,7 @@ class TKXPages {
     void ReadObject(uint8_t typeCode, TStream& stream, ReadState& state);
     bool RecordAt(std::span<const uint8_t> bytes, int64_t at, int64_t size, int64_t shift,
                   const ReadState& state, bool searching) const;
-    void FindNextRecord(TStream& stream, int64_t from, uint32_t storedEnd, const AnsiString& object,
+    void FindNextRecord(TStream& stream, int64_t from, uint32_t storedEnd, int foundText, const AnsiString& object,
                         ReadState& state);
     void ReadDictionary(TStream& stream);
     void WriteObject(TStream& stream, TKXView& view, int pageIndex);

@@ -39,6 +39,9 @@ bool HasChinese(const QString& text) {
 // Two or more words of Latin letters, or a word that ends a sentence, and nothing Chinese.
 bool ReadsAsEnglish(QString text) {
     text.remove('&');
+    // Key names of shortcuts are the keys' own.
+    static const QRegularExpression keys(QStringLiteral("\\b(Ctrl|Shift|Alt|Del|Ins|Esc|Enter|Tab|Home|End|PgUp|PgDn)\\b"));
+    text.remove(keys);
     if (HasChinese(text)) return false;
     static const QRegularExpression word(QStringLiteral("[A-Za-z]{2,}"));
     static const QRegularExpression sentenceEnd(QStringLiteral("[A-Za-z]{2,}[.!?]\\s*$"));

@@ -74,7 +74,7 @@ TEST_F(ShiftedRecordsTest, TheRecordsAfterADamagedOneAreFoundAgainAndRead) {
         EXPECT_EQ(ObjectNames(report), ObjectNames(FOriginal));
         EXPECT_TRUE(report.LoadDamaged);
         EXPECT_TRUE(report.ErrorFlag);
-        EXPECT_NE(report.LoadNotes.find(FFifth + KX_ANSI(": ")), std::string::npos) << report.LoadNotes;
+        EXPECT_EQ(report.LoadNotes.find(FFifth), 0u) << "the notes name the damaged object: " << report.LoadNotes;
         EXPECT_EQ(report.LoadNotes.find(Objects(FOriginal)[5]->Name()), std::string::npos)
             << "the intact records after it are not noted";
         EXPECT_EQ(report.ErrorText, report.LoadNotes);
@@ -110,8 +110,8 @@ TEST_F(ShiftedRecordsTest, WithoutARecordHeaderAfterTheDamageTheRestIsLostAndSai
         << report.LoadNotes;
 }
 
-// An add-in record whose class name is no identifier is damage: the read fails as damaged rather
-// than naming the bytes as a missing component.
+// An add-in record whose class name is no identifier is damage, not a missing component: the
+// record is skipped and the ones after it are read.
 TEST_F(ShiftedRecordsTest, BytesThatAreNoClassNameAreNeverAMissingAddIn) {
     std::string bytes = FBytes;
     const size_t second = FRecords[1].Start;
@@ -119,8 +119,15 @@ TEST_F(ShiftedRecordsTest, BytesThatAreNoClassNameAreNeverAMissingAddIn) {
     bytes.replace(second + 3, 3, std::string("\0\0\r", 3));
     TKXReport report;
     BoxRecorder boxes;
-    ExpectRaises<EReadError>([&] { LoadBytes(report, bytes); }, "Stream read error");
+    LoadBytes(report, bytes);
     EXPECT_TRUE(boxes.Texts.empty());
+    const std::vector<TKXView*> original = Objects(FOriginal);
+    std::string kept;
+    for (size_t i = 0; i < original.size(); ++i)
+        if (i != 1) kept += original[i]->Name() + " ";
+    EXPECT_EQ(ObjectNames(report), kept);
+    EXPECT_EQ(report.LoadNotes,
+              original[0]->Name() + KX_ANSI(" 之后的对象记录已损坏，已跳过；后面的记录已重新找到并读出\r"));
 }
 
 // A layout with a missing add-in and a damaged object: the box names the missing class, and the
