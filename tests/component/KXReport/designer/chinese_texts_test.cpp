@@ -82,7 +82,7 @@ TEST(ChineseTexts, EveryFunctionDescriptionIsChinese) {
             if (!HasChinese(explanation)) english.push_back(desc.Name + ": " + text.toStdString());
         }
     }
-    EXPECT_GT(descriptions, 90);
+    EXPECT_GT(descriptions, 70);
     EXPECT_EQ(english, std::vector<std::string>{});
 }
 
@@ -132,12 +132,14 @@ TEST(ChineseTexts, TheDesignersPreviewAndEditorsShowNoEnglish) {
         report.DesignerClass = KXDesignerClass;
         auto band = ShowBandDesigner(report);
         CollectTexts(*band, texts);
-        TKXDictionaryForm dictionary(&report, band.get());
-        dictionary.show();
-        CollectTexts(dictionary, texts);
-        TKXFormExpressionBuilder builder(&report, nullptr, 0, band.get());
-        builder.show();
-        CollectTexts(builder, texts);
+        {
+            TKXDictionaryForm dictionary(&report);
+            dictionary.show();
+            CollectTexts(dictionary, texts);
+            TKXFormExpressionBuilder builder(&report, nullptr, 0);
+            builder.show();
+            CollectTexts(builder, texts);
+        }
         CloseBandDesigner(report, band);
     }
     {

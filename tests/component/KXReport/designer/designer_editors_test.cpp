@@ -127,7 +127,7 @@ TEST_F(DesignerEditorsTest, ExpressionBuilderComposesFieldsVariablesFunctionsAnd
                     [](TKXFormExpressionBuilder& b) {
                         Click(b.btnFunction);
                         ClickRow(b.FuncList, "Abs");
-                        EXPECT_EQ(b.FuncName->text().toStdString(), "Abs");
+                        EXPECT_EQ(b.FuncName->text().toStdString(), "ABS(<数值>)");
                         EXPECT_EQ(b.FuncDescription->text().toStdString(), "返回数值的绝对值。");
                         Click(b.btnContinue);
                         ASSERT_EQ(b.Pages->currentIndex(), TKXFormExpressionBuilder::TabSheetFuncParam);

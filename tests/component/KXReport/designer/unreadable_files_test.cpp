@@ -112,7 +112,7 @@ TEST_F(UnreadableFilesTest, EveryKindOfDamagedFileIsNamedAndSaidToBeDamaged) {
         {"zlib.kxp", TKXFileKind::PreparedReport, zlibDamaged, "压缩的页面数据", nullptr},
         {"cell.rls", TKXFileKind::GridReport, Replaced(gridLayout, cell11, std::string("\x02\x00\x01\x00\x01\x00\x01\x00", 8)),
          "网格单元记录", "Invalid grid cell record"},
-        {"cut.kxm", TKXFileKind::ReportMaster, std::string("\x05\x00\x00", 3), nullptr, "Stream read error"},
+        {"cut.kxm", TKXFileKind::ReportMaster, std::string("\x01\x05\x00\x00\x00", 5), nullptr, "Stream read error"},
     };
     // Each file read as its open command reads it.
     const auto read = [&](TKXFileKind kind, const AnsiString& file) {
