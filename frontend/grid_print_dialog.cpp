@@ -7,6 +7,7 @@
 #include "core/base/resource_manager.h"
 #include "core/base/variables.h"
 #include "core/datasource/dataset.h"
+#include "designer/contract/load_damage_notice.h"
 
 #include "platform/forms/modal_dialogs.h"
 #include "platform/hostlib/host_services.h"
@@ -174,6 +175,7 @@ void TFrmKXPrintdlgForGrid::DesignOrPreview(bool design) {
         if (report.ShowReport()) KeepEditFromPreview();
         return;
     }
+    const bool damaged = report.LoadedDamaged();
     bool stored = false;
     const TKXLayoutStore store = [&] {
         StoreLayout();
@@ -184,7 +186,10 @@ void TFrmKXPrintdlgForGrid::DesignOrPreview(bool design) {
         FPrinter->DesignReport(store);
     else
         report.DesignReport(store);
-    if (!report.HasDesigner() || (newRow && !stored)) store();
+    if (report.HasDesigner() && !(newRow && !stored)) return;
+    // What was read of a damaged layout replaces it only when the user agrees.
+    if (damaged && !KXConfirmReplaceDamaged(FForm.get(), FTable->FieldByName("report_name")->AsString())) return;
+    store();
 }
 
 void TFrmKXPrintdlgForGrid::StoreLayout() {

@@ -101,6 +101,7 @@ class ReportRunner : public TKXLayoutRunner {
     }
     bool HasDesigner() const override { return FReport.DesignerClass != nullptr; }
     void SetShowPrintDialog(bool value) override { FReport.ShowPrintDialog = value; }
+    bool LoadedDamaged() const override { return !FReport.LoadNotes.empty(); }
     TKXVariables* FieldAliases() override { return &FReport.Dictionary().FieldAliases(); }
 
   private:

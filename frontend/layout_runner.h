@@ -47,6 +47,8 @@ class TKXLayoutRunner {
     // Whether DesignReport opens a designer window, which then stores through `store`.
     virtual bool HasDesigner() const { return false; }
     virtual void SetShowPrintDialog(bool value) = 0;
+    // The last layout loaded was read with damage and holds only what could be read.
+    virtual bool LoadedDamaged() const { return false; }
     // The dictionary's dataset and field aliases; null for a kind that keeps none.
     virtual TKXVariables* FieldAliases() = 0;
 };

@@ -8,6 +8,7 @@
 
 #include "core/base/variables.h"
 #include "core/datasource/dataset.h"
+#include "designer/contract/load_damage_notice.h"
 
 #include "platform/forms/modal_dialogs.h"
 #include "platform/hostlib/host_services.h"
@@ -251,8 +252,12 @@ void TFrmKXPrintdlg::DesignOrPreview(bool design) {
         const AnsiString row = FTable->FieldByName("report_name")->AsString();
         if (!row.empty()) report.SetLayoutName(row);
     };
+    const bool damaged = report.LoadedDamaged();
     report.DesignReport(store);
-    if (!report.HasDesigner()) store();
+    if (report.HasDesigner()) return;
+    // What was read of a damaged layout replaces it only when the user agrees.
+    if (damaged && !KXConfirmReplaceDamaged(FForm.get(), FTable->FieldByName("report_name")->AsString())) return;
+    store();
 }
 
 void TFrmKXPrintdlg::WriteDesignedLayout(TKXLayoutRunner& report, bool startsRow) {

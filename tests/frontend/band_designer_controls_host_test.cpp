@@ -118,7 +118,7 @@ class BandDesignerControlsTest : public BandDesignerHostFixture {
 
 // A zoom typed into the box and taken with Enter redraws the page at that zoom, with or without
 // "%"; values beyond the list's range are brought within it and shown so; a text that is no
-// number is refused with the conversion error and leaves the zoom.
+// number is refused with a message in Chinese naming it and leaves the zoom, shown again.
 TEST_F(BandDesignerControlsTest, TheZoomBoxTakesTypedValues) {
     struct Case {
         const char* Typed;
@@ -131,8 +131,8 @@ TEST_F(BandDesignerControlsTest, TheZoomBoxTakesTypedValues) {
         {"75%", 75, "75%", nullptr},
         {"1000", 400, "400%", nullptr},
         {"10", 25, "25%", nullptr},
-        {"abc", 25, "abc", "'abc' is not a valid integer value"},
-        {"60%%", 25, "60%%", "'60%' is not a valid integer value"},
+        {"abc", 25, "25%", "“abc”不是有效的显示比例，请输入 25 到 400 之间的整数。"},
+        {"60%%", 25, "25%", "“60%”不是有效的显示比例，请输入 25 到 400 之间的整数。"},
     };
     Design([&](TKXDesignerForm& form) {
         // The box is wide enough to show the longest zoom of its list whole.
@@ -145,7 +145,7 @@ TEST_F(BandDesignerControlsTest, TheZoomBoxTakesTypedValues) {
             EXPECT_EQ(form.Zoom, c.Zoom);
             EXPECT_EQ(form.ZoomCombo->currentText(), c.Shown);
             EXPECT_NEAR(form.Area()->width(), fullWidth * c.Zoom / 100, 1);
-            EXPECT_EQ(FErrors, c.Error ? std::vector<std::string>{c.Error} : std::vector<std::string>{});
+            EXPECT_EQ(FErrors, c.Error ? std::vector<std::string>{KX_ANSI(c.Error)} : std::vector<std::string>{});
         }
         QTest::mouseClick(form.Button("btnExit"), Qt::LeftButton);
     });

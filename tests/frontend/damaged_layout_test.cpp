@@ -13,16 +13,19 @@
 #include "grid/grid_report.h"
 #include "output/preview/report_windows.h"
 #include "support/band_designer_driver.h"
+#include "support/object_records.h"
 
 #include "platform/forms/modal_dialogs.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/streams.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <vector>
 
@@ -52,6 +55,14 @@ TModalAnswer Password() {
     return [](QDialog& dialog) {
         dialog.findChild<QLineEdit*>("Value")->setText("20240601");
         return mrOk;
+    };
+}
+
+// Answers a message box with `result` and keeps its text.
+TModalAnswer Answer(TModalResult result, QString& text) {
+    return [result, &text](QDialog& dialog) {
+        if (auto* box = qobject_cast<QMessageBox*>(&dialog)) text = box->text();
+        return result;
     };
 }
 
@@ -127,8 +138,53 @@ TEST_F(DamagedLayoutTest, TheBandDesignerOpensALayoutWithImpossibleSizesAndSaysS
     EXPECT_TRUE(message.contains(QString::fromUtf8("Memo1: 尺寸超出范围"))) << message.toStdString();
 }
 
+// 20 bytes repeated inside the fifth object's record of a stored layout: every record after it
+// lies 20 bytes from where its end position says. The band designer opens all nine objects and
+// says in Chinese which object was damaged and what it kept.
+TEST_F(DamagedLayoutTest, TheBandDesignerKeepsTheRecordsAfterAShiftedOne) {
+    const TClassInfo* previous = KXDesignerClass;
+    KXRegisterBandDesigner();
+    TMemoryStream fixture;
+    {
+        TFileStream file(KX_TEST_FIXTURES "/layouts/header_totals.kxf", fmOpenRead);
+        fixture.CopyFrom(file, 0);
+    }
+    TKXReport original;
+    fixture.SetPosition(0);
+    original.LoadFromStream(fixture);
+    const std::string damaged = WithRecordTailRepeated(Saved(original), 4, 20);
+    FHost->AddLayout("books", 1, "list", Band, damaged);
+
+    std::vector<std::string> names;
+    QString notice;
+    const auto driver = WhenBandDesignerShows([&](TKXDesignerForm& form) {
+        form.setGeometry(0, 0, 1280, 1024);
+        QApplication::setActiveWindow(&form);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+        QApplication::processEvents();
+        for (int i = 0; i < form.Report->GetPage(0)->Count(); ++i)
+            names.push_back(form.Report->GetPage(0)->Objects(i)->Name());
+        QTest::mouseClick(form.Button("btnExit"), Qt::LeftButton);
+    });
+    EXPECT_FALSE(Design("books", {Answer(mrOk, notice)}));
+    KXDesignerClass = previous;
+
+    std::vector<std::string> expected;
+    for (int i = 0; i < original.GetPage(0)->Count(); ++i)
+        expected.push_back(original.GetPage(0)->Objects(i)->Name());
+    std::sort(names.begin(), names.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
+    const QString fifth = cp936::ToUnicode(original.GetPage(0)->Objects(4)->Name());
+    EXPECT_TRUE(notice.startsWith(QString::fromUtf8("报表载入时发现损坏的内容"))) << notice.toStdString();
+    EXPECT_TRUE(notice.contains(fifth)) << notice.toStdString();
+    EXPECT_TRUE(notice.endsWith(QString::fromUtf8("已读出 1 页、9 个对象。"))) << notice.toStdString();
+    EXPECT_FALSE(notice.contains(QChar(0))) << "no bytes of the stream shown as text";
+}
+
 // A grid layout whose row height and column width were stored far beyond any paper: the grid
-// designer opens on the limited sizes.
+// designer opens on the limited sizes, says so, and the dialog asks before it writes the
+// layout back; No keeps the stored layout.
 TEST_F(DamagedLayoutTest, TheGridDesignerOpensALayoutWithImpossibleCellSizes) {
     const TClassInfo* previous = KXGridDesignerClass;
     KXRegisterGridDesigner();
@@ -138,7 +194,8 @@ TEST_F(DamagedLayoutTest, TheGridDesignerOpensALayoutWithImpossibleCellSizes) {
     grid.SetColWidth(2, Marker);
     grid.SetRowHeight(3, Marker);
     grid.Cells(2, 3)->SetText("huge");
-    FHost->AddLayout("books", 1, "list", Grid, WithMarkersAs(Saved(layout), INT32_MAX));
+    const std::string stored = WithMarkersAs(Saved(layout), INT32_MAX);
+    FHost->AddLayout("books", 1, "list", Grid, stored);
 
     int width = 0, height = 0;
     bool damaged = false;
@@ -150,8 +207,12 @@ TEST_F(DamagedLayoutTest, TheGridDesignerOpensALayoutWithImpossibleCellSizes) {
         form.Grid()->Render(1280, 1024);
         QTest::mouseClick(form.ToolbarStandard->widgetForAction(form.Action("Exit")), Qt::LeftButton);
     };
-    EXPECT_FALSE(Design("books"));
+    QString notice, question;
+    EXPECT_FALSE(Design("books", {Answer(mrOk, notice), Answer(mrNo, question)}));
     TKXGridReportDesignerForm::OnShownHook = nullptr;
+    EXPECT_TRUE(notice.startsWith(QString::fromUtf8("报表载入时发现损坏的内容"))) << notice.toStdString();
+    EXPECT_TRUE(question.contains(QString::fromUtf8("“list”载入时已损坏"))) << question.toStdString();
+    EXPECT_TRUE(FHost->LayoutData("books", "list") == stored);
     KXGridDesignerClass = previous;
     EXPECT_EQ(width, KXMaxGridLineSize);
     EXPECT_EQ(height, KXMaxGridLineSize);

@@ -67,6 +67,10 @@ void KXSetObjectCreator(uint8_t typeCode, TKXObjectCreator creator) {
     Creators()[typeCode] = creator;
 }
 
+bool KXIsObjectTypeCode(uint8_t typeCode) {
+    return typeCode == kxtcAddIn || InTable(typeCode);
+}
+
 std::unique_ptr<TKXCustomView> KXCreateObject(uint8_t typeCode, const AnsiString& className) {
     if (typeCode == kxtcAddIn) return CreateAddIn(className);
     if (!InTable(typeCode) || !Creators()[typeCode]) return nullptr;

@@ -30,6 +30,8 @@ using TKXObjectCreator = TKXCustomView* (*)();
 // refused with EListError. Null removes the creator.
 void KXSetObjectCreator(uint8_t typeCode, TKXObjectCreator creator);
 
+// A code of the table or the add-in code: a code an object record can begin with.
+bool KXIsObjectTypeCode(uint8_t typeCode);
 // Null for a code outside the table or one whose class has no creator yet. Code 100 creates
 // the registered add-in object of that class name (compared ignoring case) and raises
 // EClassNotFound (the name and a carriage return) when there is none.

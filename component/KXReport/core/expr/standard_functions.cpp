@@ -315,13 +315,12 @@ const FunctionEntry kFunctions[] = {
 
 // --- the descriptions ------------------------------------------------------------------------
 
-// A description's help text is a numbered UI text, or the literal when the number is 0.
+// A description's help text is a numbered UI text: the call pattern, "|" and what it does.
 struct DescriptionEntry {
     const char* Name;
     TKXFunctionCategory Category;
     const char* Kinds;
     int HelpText;
-    const char* Help = "";
 };
 
 const DescriptionEntry kDescriptions[] = {
@@ -385,27 +384,24 @@ const DescriptionEntry kDescriptions[] = {
     {"Progress", kxfcInterpreter, "", 47404},
     {"ShowBand", kxfcInterpreter, "", 47409},
     {"StopReport", kxfcInterpreter, "", 47406},
-    {"StrToFloat", kxfcMath, "S", 0},
-    {"ParamStr", kxfcString, "S", 0,
-     "ParamStr|Returns the command-line parameter of that number; 0 is the program file."},
-    {"ExtractFilePath", kxfcString, "S", 0,
-     "ExtractFilePath|Returns the folder part of a file name, with its final delimiter."},
-    {"StringOfChar", kxfcString, "SN", 0,
-     "StringOfChar|Returns the first character of the text repeated the given number of times."},
-    {"MonthtoEnglishShort", kxfcDateTime, "N", 0, "MonthtoEnglishShort|Return English Short Month Name"},
-    {"MonthtoEnglishLong", kxfcDateTime, "N", 0, "MonthtoEnglishLong|Return English Long Month Name"},
-    {"SinglNumToBig", kxfcString, "NN", 0, "SinglNumToBig|"},
-    {"SmallToBig", kxfcString, "N", 0, "SmallToBig|"},
+    {"StrToFloat", kxfcMath, "S", 47782},
+    {"ParamStr", kxfcString, "S", 47783},
+    {"ExtractFilePath", kxfcString, "S", 47784},
+    {"StringOfChar", kxfcString, "SN", 47785},
+    {"MonthtoEnglishShort", kxfcDateTime, "N", 47786},
+    {"MonthtoEnglishLong", kxfcDateTime, "N", 47787},
+    {"SinglNumToBig", kxfcString, "NN", 47788},
+    {"SmallToBig", kxfcString, "N", 47789},
     {"CurrToBigNum", kxfcString, "N", 47418},
     {"KXRound", kxfcMath, "NN", 47420},
-    {"StrToInt", kxfcMath, "S", 0, "StrToInt|Converts a text holding a whole number to that number."},
-    {"Abs", kxfcMath, "N", 0, "Abs|Returns the absolute value of a number."},
-    {"GetControlPropValue", kxfcOther, "SS", 0, "GetControlPropValue|"},
-    {"FieldIsNull", kxfcLogic, "S", 0, "Indicates whether the field has a value assigned to it.|"},
-    {"ChinaDate", kxfcString, "D", 0, "Change Date To China Format Date.|"},
-    {"KXFormat", kxfcString, "SS", 0, "Format value.|"},
-    {"NumToLetters", kxfcString, "N", 0, "NumToLetters.|"},
-    {"KXIIFBlank", kxfcString, "SS", 0, "KXIIFBlank.|"},
+    {"StrToInt", kxfcMath, "S", 47790},
+    {"Abs", kxfcMath, "N", 47791},
+    {"GetControlPropValue", kxfcOther, "SS", 47792},
+    {"FieldIsNull", kxfcLogic, "S", 47793},
+    {"ChinaDate", kxfcString, "D", 47794},
+    {"KXFormat", kxfcString, "SS", 47795},
+    {"NumToLetters", kxfcString, "N", 47796},
+    {"KXIIFBlank", kxfcString, "SS", 47797},
 };
 
 TKXFunctionReport* FunctionReport(const TKXParser* parser) {
@@ -420,7 +416,7 @@ TKXStdFunctionLibrary::TKXStdFunctionLibrary() {
     const auto& categories = KXTextTables().Categories;
     for (const DescriptionEntry& entry : kDescriptions)
         AddFunctionDesc(entry.Name, categories[size_t(entry.Category)], entry.Kinds,
-                        entry.HelpText != 0 ? KXLoadText(entry.HelpText) : AnsiString(entry.Help));
+                        KXLoadText(entry.HelpText));
 }
 
 void TKXStdFunctionLibrary::DoFunction(TKXParser* parser, int number, Variant& result, int argCount,

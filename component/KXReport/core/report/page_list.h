@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 class TKXCustomPage;
@@ -51,9 +52,14 @@ class TKXPages {
     TKXReport& FReport;
     std::vector<std::unique_ptr<TKXCustomPage>> FPages;
 
-    bool ReadRecord(int version, TStream& stream, bool& missingClasses, AnsiString& missingNames);
-    bool ReadPage(int version, TStream& stream, bool& missingClasses, AnsiString& missingNames);
-    void ReadObject(uint8_t typeCode, TStream& stream, bool& missingClasses, AnsiString& missingNames);
+    struct ReadState;
+    bool ReadRecord(TStream& stream, ReadState& state);
+    bool ReadPage(TStream& stream, ReadState& state);
+    void ReadObject(uint8_t typeCode, TStream& stream, ReadState& state);
+    bool RecordAt(std::span<const uint8_t> bytes, int64_t at, int64_t size, int64_t shift,
+                  const ReadState& state, bool searching) const;
+    void FindNextRecord(TStream& stream, int64_t from, uint32_t storedEnd, int foundText, const AnsiString& object,
+                        ReadState& state);
     void ReadDictionary(TStream& stream);
     void WriteObject(TStream& stream, TKXView& view, int pageIndex);
     void AfterLoad();

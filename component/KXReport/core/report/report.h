@@ -86,6 +86,9 @@ class TKXReport : public TKXCustomReport,
     // read, records skipped): the layout is open, and the error text lists the repairs, one
     // line each ended by a carriage return.
     bool LoadDamaged = false;
+    // The repairs of the last read alone, one line each ended by a carriage return (the error
+    // text also names the missing add-in classes).
+    AnsiString LoadNotes;
     bool StoreInDFM = false;
     uint8_t State = 0; // 0 designing or idle
     AnsiString DefaultExtension = ".kxf";

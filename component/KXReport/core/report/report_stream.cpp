@@ -17,6 +17,8 @@ constexpr uint16_t FirstPositionedVersion = 52; // reserved word, page-data posi
 constexpr uint16_t FirstConvertNullsVersion = 57;
 constexpr int64_t ShortestStream = 10;
 constexpr int NotAReportText = 47499;
+constexpr int MissingClassesText = 47762; // "打开的报表含有以下未安装的组件："
+constexpr int InstallClassesText = 47763;
 constexpr char StreamEnd = '\x1A';
 
 // The printer list's first two entries are stored by fixed names, so that a layout finds the
@@ -31,8 +33,7 @@ AnsiString StoredPrinterName(const AnsiString& name) {
 } // namespace
 
 AnsiString KXMissingClassesMessage(const AnsiString& names) {
-    return "Opened report contains the following non-plugged components:\r" + names +
-           "Use appropriate component from KX component palette";
+    return KXLoadText(MissingClassesText) + '\r' + names + KXLoadText(InstallClassesText);
 }
 
 void TKXReport::BeginStreamRead() {
@@ -41,6 +42,7 @@ void TKXReport::BeginStreamRead() {
     ErrorFlag = false;
     ErrorText.clear();
     LoadDamaged = false;
+    LoadNotes.clear();
     State = 0;
     Clear();
 }

@@ -268,3 +268,6 @@ class TKXEndPages {
 // missing file does nothing).
 void KXSavePreparedReport(TKXEndPages& pages, const AnsiString& fileName);
 void KXLoadPreparedReport(TKXEndPages& pages, const AnsiString& fileName);
+// Reads the file into pages of its own and decodes every page's objects once, changing nothing
+// of the report's: raises what a damaged file raises, before anything shown is touched.
+void KXCheckPreparedFile(TKXPreparedReport& report, const AnsiString& fileName);

@@ -267,3 +267,13 @@ void KXLoadPreparedReport(TKXEndPages& pages, const AnsiString& fileName) {
     TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
     pages.LoadFromStream(file);
 }
+
+void KXCheckPreparedFile(TKXPreparedReport& report, const AnsiString& fileName) {
+    TKXEndPages scratch(report);
+    TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
+    scratch.AppendFromStream(file);
+    for (int i = 0; i < scratch.Count(); ++i) {
+        scratch.Pages(i)->StreamToObjects(false);
+        scratch.Pages(i)->FreeObjects();
+    }
+}

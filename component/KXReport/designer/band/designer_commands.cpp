@@ -170,6 +170,7 @@ namespace {
 
 constexpr int SmallestZoom = 25;
 constexpr int LargestZoom = 400;
+constexpr int NoZoomText = 47798; // "“%s”不是有效的显示比例，请输入 %d 到 %d 之间的整数。"
 
 bool Has(TKXDesignerRestrictions restrictions, int restriction) {
     return restrictions & (1 << restriction);
@@ -462,7 +463,11 @@ void TKXDesignerForm::ZoomCommand() {
     if (text.endsWith('%')) text.chop(1);
     bool number = false;
     const int percent = text.toInt(&number);
-    if (!number) throw EConvertError("'" + cp936::FromUnicode(text) + "' is not a valid integer value");
+    if (!number) {
+        // The zoom stays; the box shows it again.
+        ZoomCombo->setCurrentText(QString("%1%").arg(Zoom));
+        throw EConvertError(Format(KXLoadText(NoZoomText), {cp936::FromUnicode(text), SmallestZoom, LargestZoom}));
+    }
     // The whole page is drawn at the zoom, so it stays within the list's range.
     const int zoom = std::clamp(percent, SmallestZoom, LargestZoom);
     SetZoom(zoom);

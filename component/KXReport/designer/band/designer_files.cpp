@@ -4,9 +4,11 @@
 #include "core/datasource/dictionary.h"
 #include "core/pages/page.h"
 #include "core/report/report.h"
+#include "core/storage/unreadable_file.h"
 #include "designer/band/designer_component.h"
 #include "designer/band/designer_options.h"
 #include "designer/band/designer_window.h"
+#include "designer/contract/load_damage_notice.h"
 #include "designer/contract/scratch_report.h"
 #include "designer/controls/recent_names.h"
 #include "designer/dialogs/dictionary_editor.h"
@@ -18,13 +20,14 @@
 #include "designer/workarea/palette.h"
 #include "designer/workarea/work_space.h"
 #include "output/controls/dialog_support.h"
-#include "platform/graphics/bitmap.h"
 #include "platform/forms/modal_dialogs.h"
+#include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/file_utils.h"
 #include "platform/rtl/message_loop.h"
+#include "platform/rtl/number_format.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/string_list.h"
 
@@ -48,6 +51,7 @@ constexpr int RecentNameWidth = 400;
 constexpr int64_t ShortestReportFile = 10;
 constexpr int NotAReportText = 47499;
 constexpr int ErrorCaptionText = 47206;
+constexpr int CannotOpenText = 47780;     // "无法打开文件“%s”。"
 
 QString ReportFilter() {
     return KXText(47213) + " (*.kxf)";
@@ -123,6 +127,7 @@ class TKXDesignerFiles {
     void StoreScriptUnlessReadOnly();
     bool ReadReport(const AnsiString& name);
     bool SaveAsTemplate(AnsiString name);
+    bool ReplaceDamagedOriginal();
     bool TemplateReadable(const AnsiString& file);
     void ReplaceReport(const std::function<void()>& load);
     void Remember(const AnsiString& name);
@@ -145,7 +150,8 @@ bool TKXDesignerFiles::AskToSave() {
 
 void TKXDesignerFiles::LoadDefaultDictionary() {
     const AnsiString file = KXDesignerComponent ? KXDesignerComponent->DefaultDictionaryFile : AnsiString();
-    if (!file.empty() && FileExists(file)) R.Dictionary().LoadFromFile(file);
+    if (!file.empty() && FileExists(file))
+        KXReadingFile(TKXFileKind::Dictionary, file, [&] { R.Dictionary().LoadFromFile(file); });
 }
 
 void TKXDesignerFiles::PressSelectTool() {
@@ -179,6 +185,7 @@ void TKXDesignerFiles::NewBlank() {
     LoadDefaultDictionary();
     ShowFirstPage();
     F.CurrentFileName = Untitled();
+    F.LoadedDamaged = false;
     F.SetCaption();
     F.Area()->ResetState();
     F.SetModified(false);
@@ -217,6 +224,7 @@ void TKXDesignerFiles::NewFromTemplate() {
     } else if (dialog.ResultKind == 1) {
         ReplaceReport([&] { R.LoadTemplate(dialog.TemplateFile, nullptr, nullptr); });
         F.CurrentFileName = Untitled();
+        F.LoadedDamaged = false;
         F.SetCaption();
         F.RenumberObjects();
     }
@@ -228,7 +236,7 @@ bool TKXDesignerFiles::TemplateReadable(const AnsiString& file) {
     TKXScratchReport trial(R);
     AnsiString error;
     trial.Report().OnShowError = [&error](const AnsiString& text) { error = text; };
-    trial.Report().LoadTemplate(file, nullptr, nullptr);
+    KXReadingFile(TKXFileKind::Template, file, [&] { trial.Report().LoadTemplate(file, nullptr, nullptr); });
     if (error.empty()) return true;
     if (R.OnShowError)
         R.OnShowError(error);
@@ -265,17 +273,18 @@ bool TKXDesignerFiles::ReadReport(const AnsiString& name) {
         if (file.empty()) return false;
     }
     if (!Readable(file)) return false;
-    if (!R.LoadFromFile(file)) throw EFOpenError("Cannot open file \"" + file + "\"");
+    if (!KXReadingFile(TKXFileKind::Report, file, [&] { return R.LoadFromFile(file); }))
+        throw EFOpenError(Format(KXLoadText(CannotOpenText), {file}));
     F.CurrentFileName = R.FileName;
     return true;
 }
 
 bool TKXDesignerFiles::Readable(const AnsiString& file) {
-    if (!FileExists(file)) throw EFOpenError("Cannot open file \"" + file + "\"");
+    if (!FileExists(file)) throw EFOpenError(Format(KXLoadText(CannotOpenText), {file}));
     if (QFileInfo(cp936::ToUnicode(file)).size() < ShortestReportFile)
         throw EReadError(KXLoadText(NotAReportText));
     TKXScratchReport probe(R);
-    probe.Report().LoadFromFile(file);
+    KXReadingFile(TKXFileKind::Report, file, [&] { probe.Report().LoadFromFile(file); });
     return !probe.Report().ErrorFlag || probe.Report().LoadDamaged;
 }
 
@@ -300,6 +309,7 @@ void TKXDesignerFiles::Open(AnsiString name) {
         if (!opened) opened = ReadReport(name);
     }
     if (!opened) return;
+    F.LoadedDamaged = false;
     if (R.Pages().Count() == 0) {
         R.Pages().AddReportPage()->CreateUniqueName(false);
         LoadDefaultDictionary();
@@ -323,11 +333,24 @@ void TKXDesignerFiles::OpenRecent(int position) {
     if (FileExists(name)) Open(name);
 }
 
+// A layout read with damage holds only what could be read: it replaces its damaged original only
+// when the user agrees, and from then on the saved layout is the original.
+bool TKXDesignerFiles::ReplaceDamagedOriginal() {
+    if (!F.LoadedDamaged) return true;
+    const AnsiString name = SameText(F.CurrentFileName, Untitled()) ? R.Name() : ExtractFileName(F.CurrentFileName);
+    if (!KXConfirmReplaceDamaged(&F, name)) return false;
+    F.LoadedDamaged = false;
+    return true;
+}
+
 bool TKXDesignerFiles::Save() {
     if (Restricted(F, kxdrDontSaveReport)) return false;
+    const bool toFile = InDesignState(R) || !KXDesignerComponent || !KXDesignerComponent->OnSaveReport;
+    // An untitled report saved to a file is saved as a new file.
+    if ((!toFile || !SameText(F.CurrentFileName, Untitled())) && !ReplaceDamagedOriginal()) return false;
     StoreScriptUnlessReadOnly();
     bool saved = false;
-    if (InDesignState(R) || !KXDesignerComponent || !KXDesignerComponent->OnSaveReport) {
+    if (toFile) {
         if (SameText(F.CurrentFileName, Untitled())) return SaveAs();
         AnsiString name = F.CurrentFileName;
         if (ExtractFileExt(name).empty()) name += ".kxf";
@@ -352,6 +375,7 @@ bool TKXDesignerFiles::Save() {
 bool TKXDesignerFiles::SaveAs() {
     StoreScriptUnlessReadOnly();
     if (!InDesignState(R) && KXDesignerComponent && KXDesignerComponent->OnSaveReport) {
+        if (!ReplaceDamagedOriginal()) return false;
         AnsiString name = F.CurrentFileName;
         bool saved = true;
         KXDesignerComponent->OnSaveReport(&R, name, true, saved);
@@ -371,6 +395,10 @@ bool TKXDesignerFiles::SaveAs() {
         if (!SaveAsTemplate(ChangeFileExt(name, ".kxt"))) return false;
     } else {
         name = ChangeFileExt(name, ".kxf");
+        if (SameText(ExpandFileName(name), ExpandFileName(ChangeFileExt(F.CurrentFileName, ".kxf"))) &&
+            !ReplaceDamagedOriginal())
+            return false;
+        F.LoadedDamaged = false; // the damaged original stays as it was
         KXWriteFileSafely(name, [this](const AnsiString& temporary) { R.SaveToFile(temporary); });
         F.CurrentFileName = name;
         F.SetCaption();
@@ -442,10 +470,12 @@ void TKXDesignerFiles::ImportDictionary(bool merge) {
     const AnsiString folder = KXDesignerComponent ? KXDesignerComponent->OpenDir : AnsiString();
     const AnsiString name = AskFileName(F, false, {DictionaryFilter()}, folder, {});
     if (name.empty()) return;
-    if (merge)
-        R.Dictionary().MergeFromFile(name);
-    else
-        R.Dictionary().LoadFromFile(name);
+    KXReadingFile(TKXFileKind::Dictionary, name, [&] {
+        if (merge)
+            R.Dictionary().MergeFromFile(name);
+        else
+            R.Dictionary().LoadFromFile(name);
+    });
 }
 
 void TKXDesignerFiles::ExportDictionary() {
@@ -474,16 +504,15 @@ void TKXDesignerFiles::About() {
 }
 
 void KXShowLoadDamage(TKXDesignerForm& form) {
-    if (!form.Report || !std::exchange(form.Report->LoadDamaged, false)) return;
-    const QString repairs = cp936::ToUnicode(form.Report->ErrorText).replace('\r', '\n');
-    KXMessageBox(&form, KXText(47660) + "\n" + repairs, KXText(47437), QMessageBox::Warning, QMessageBox::Ok);
+    if (form.Report && KXShowLoadDamageNotice(&form, *form.Report)) form.LoadedDamaged = true;
 }
 
 void KXOpenLastFile(TKXDesignerForm& form) {
     if (!form.Report || form.RecentFiles->Count() == 0) return;
     const AnsiString name = form.RecentFiles->Strings(0);
     CallGuarded([&] {
-        if (TKXDesignerFiles(form).Readable(name)) form.Report->LoadFromFile(name);
+        if (TKXDesignerFiles(form).Readable(name))
+            KXReadingFile(TKXFileKind::Report, name, [&] { form.Report->LoadFromFile(name); });
     });
 }
 

@@ -131,6 +131,9 @@ class TKXDesignerForm : public TKXCustomDesignerForm {
     // --- state ---
     std::unique_ptr<TStringList> RecentFiles; // most recent first, at most 9
     AnsiString CurrentFileName;
+    // The report shown was read from a damaged layout and not saved since: saving it over the
+    // layout it came from asks first.
+    bool LoadedDamaged = false;
     bool AutoOpenLastFile = false;
     TColor InspFormColor = 0xFFFFFF;
     bool ShowBandTitles = true; // band captions in a strip outside the band

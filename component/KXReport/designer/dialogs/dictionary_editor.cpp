@@ -799,9 +799,9 @@ void TKXDictionaryForm::BuildStylesTab() {
     VAlignBox->setObjectName("VAlignBox");
     for (int text : {45112, 45111, 45113})
         VAlignBox->addItem(KXText(text));
-    auto* otherBox = KXPlaced(new QGroupBox(OwnText(45274, "Other"), tab), 192, 84, 256, 88);
-    FontButton = PushButton(otherBox, "FontButton", OwnText(45275, "Font"), 8, 18, 116);
-    FormatButton = PushButton(otherBox, "FormatButton", OwnText(45276, "Display Foramt"), 132, 18, 116);
+    auto* otherBox = KXPlaced(new QGroupBox(KXText(47800), tab), 192, 84, 256, 88);
+    FontButton = PushButton(otherBox, "FontButton", KXText(47801), 8, 18, 116);
+    FormatButton = PushButton(otherBox, "FormatButton", KXText(47802), 132, 18, 116);
     FillColorButton = KXPlaced(new TKXColorPickerButton(otherBox), 8, 52, 116, 25);
     FillColorButton->setObjectName("FillColorButton");
     FillColorButton->SetColorType(kxptFill);

@@ -2,6 +2,7 @@
 
 #include "core/base/resource_manager.h"
 #include "core/report/report.h"
+#include "core/storage/unreadable_file.h"
 #include "designer/contract/designer_form.h"
 #include "designer/editors/wizards.h"
 #include "platform/forms/modal_dialogs.h"
@@ -182,7 +183,7 @@ void TKXTemplForm::TemplateClick() {
     if (TemplateFile.empty() || !Report) return;
     TStringList description;
     TBitmap picture;
-    Report->LoadTemplate(TemplateFile, &description, &picture);
+    KXReadingFile(TKXFileKind::Template, TemplateFile, [&] { Report->LoadTemplate(TemplateFile, &description, &picture); });
     PreviewMemo->setPlainText(cp936::ToUnicode(description.Text()));
     if (!picture.Empty()) PreviewImage->setPixmap(QPixmap::fromImage(picture.Image()));
 }

@@ -8,6 +8,7 @@
 #include "core/objects/subreport_view.h"
 #include "core/pages/band_view.h"
 #include "designer/contract/dialog_design_form.h"
+#include "designer/contract/load_damage_notice.h"
 #include "designer/controls/font_combo.h"
 #include "designer/controls/tab_control.h"
 #include "designer/dialogs/calc_memo_editor.h"
@@ -245,6 +246,7 @@ void TKXGridReportDesignerForm::FormShow() {
     }
     if (KXGridReportDesignerComponent && KXGridReportDesignerComponent->OnShow)
         KXGridReportDesignerComponent->OnShow(this);
+    NoticeLoadDamage();
 }
 
 void TKXGridReportDesignerForm::closeEvent(QCloseEvent* event) {

@@ -99,6 +99,9 @@ class TKXGridReportDesignerForm : public TKXCustomDesignerForm {
     bool InspectorLocked = false;
     bool AutoOpenLastFile = false;
     AnsiString FileName;
+    // The report shown was read from a damaged layout and not saved since: saving it over the
+    // layout it came from asks first.
+    bool LoadedDamaged = false;
     AnsiString CaptionPrefix;
     TKXGridEx* Grid() const { return FGrid; }
     TKXGridReportPage* GridPage() const;
@@ -119,6 +122,9 @@ class TKXGridReportDesignerForm : public TKXCustomDesignerForm {
     void NewReportFromDialog();
     void OpenReport(const AnsiString& name);
     bool SaveReport();
+    // After a read: says what a damaged layout lost; saving it over its original then asks.
+    void NoticeLoadDamage();
+    bool ReplaceDamagedOriginal();
     bool SaveReportAs();
     void UpdateRecentFiles(const AnsiString& name);
     void AddFirstGridPage();

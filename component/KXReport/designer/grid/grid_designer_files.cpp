@@ -6,6 +6,8 @@
 #include "core/base/application.h"
 #include "core/base/resource_manager.h"
 #include "core/datasource/dictionary.h"
+#include "core/storage/unreadable_file.h"
+#include "designer/contract/load_damage_notice.h"
 #include "designer/contract/scratch_report.h"
 #include "designer/controls/recent_names.h"
 #include "designer/dialogs/about_form.h"
@@ -109,6 +111,7 @@ bool TKXGridReportDesignerForm::SaveChangesBeforeReplacing() {
 // new report is stored over that layout; a file stays what it was and asks for no question.
 void TKXGridReportDesignerForm::RefreshAfterNewReport(const AnsiString& name) {
     auto* report = static_cast<TKXReport*>(Report);
+    LoadedDamaged = false;
     SetFileName(name);
     SetModified(false);
     report->DesignChanged = true;
@@ -137,7 +140,8 @@ void TKXGridReportDesignerForm::AddFirstGridPage() {
     const TKXGridReportDesigner* component = KXGridReportDesignerComponent;
     if (component && !component->DefaultDictionaryFile.empty() &&
         FileExists(component->DefaultDictionaryFile))
-        report->Dictionary().LoadFromFile(component->DefaultDictionaryFile);
+        KXReadingFile(TKXFileKind::Dictionary, component->DefaultDictionaryFile,
+                      [&] { report->Dictionary().LoadFromFile(component->DefaultDictionaryFile); });
 }
 
 // --- new reports ---
@@ -171,7 +175,8 @@ void TKXGridReportDesignerForm::NewReportFromDialog() {
     if (accepted && dialog.ResultKind == 1) {
         UnbindGrid();
         Page = nullptr;
-        report->LoadTemplate(dialog.TemplateFile, nullptr, nullptr);
+        KXReadingFile(TKXFileKind::GridTemplate, dialog.TemplateFile,
+                      [&] { report->LoadTemplate(dialog.TemplateFile, nullptr, nullptr); });
         replaced = true;
     } else if (accepted && dialog.ResultKind == 2 && dialog.WizardClass && dialog.WizardClass->Create) {
         std::unique_ptr<TKXCustomReportWizard> wizard = dialog.WizardClass->Create();
@@ -198,14 +203,15 @@ void TKXGridReportDesignerForm::NewReportFromDialog() {
 // shows its error and leaves the open report as it was.
 bool TKXGridReportDesignerForm::ReadReportFile(const AnsiString& name) {
     auto* report = static_cast<TKXReport*>(Report);
-    std::unique_ptr<TMemoryStream> bytes = ReadWholeFile(name);
+    std::unique_ptr<TMemoryStream> bytes =
+        KXReadingFile(TKXFileKind::GridReport, name, [&] { return ReadWholeFile(name); });
     if (bytes->Size() < ShortestReport) {
         KXMessageBox(this, Text(NotAReportText), Text(47206), QMessageBox::Critical, QMessageBox::Ok);
         return false;
     }
     {
         const TKXScratchReport trial(*report, KXNewReportOfKind<TKXGridReport>);
-        trial.Report().LoadFromStream(*bytes);
+        KXReadingFile(TKXFileKind::GridReport, name, [&] { trial.Report().LoadFromStream(*bytes); });
         if (trial.Report().ErrorFlag && !trial.Report().LoadDamaged) return false;
     }
     UnbindGrid();
@@ -247,6 +253,21 @@ void TKXGridReportDesignerForm::OpenReport(const AnsiString& fileName) {
     if (report->Pages().Count() == 0) AddFirstGridPage();
     UpdateRecentFiles(name);
     RefreshAfterNewReport(name);
+    NoticeLoadDamage();
+}
+
+void TKXGridReportDesignerForm::NoticeLoadDamage() {
+    if (auto* report = static_cast<TKXReport*>(Report); report && KXShowLoadDamageNotice(this, *report))
+        LoadedDamaged = true;
+}
+
+// A layout read with damage holds only what could be read: it replaces its damaged original only
+// when the user agrees, and from then on the saved layout is the original.
+bool TKXGridReportDesignerForm::ReplaceDamagedOriginal() {
+    if (!LoadedDamaged) return true;
+    if (!KXConfirmReplaceDamaged(this, ExtractFileName(FileName))) return false;
+    LoadedDamaged = false;
+    return true;
 }
 
 // --- saving ---
@@ -258,6 +279,9 @@ bool TKXGridReportDesignerForm::SaveReport() {
     auto* report = static_cast<TKXReport*>(Report);
     TKXGridReportDesigner* component = KXGridReportDesignerComponent;
     bool saved = false;
+    const bool toOriginal = (component && (component->SaveToCaller || component->OnSaveReport)) ||
+                            !SameText(FileName, KXLoadText(UntitledText));
+    if (toOriginal && !ReplaceDamagedOriginal()) return false;
     if (component && component->SaveToCaller) {
         component->SaveToCaller(*report);
         SetModified(false);
@@ -293,6 +317,7 @@ bool TKXGridReportDesignerForm::SaveReportAs() {
     TKXGridReportDesigner* component = KXGridReportDesignerComponent;
     // A caller that keeps the layout takes Save; Save as writes a file of it.
     if (component && !component->SaveToCaller && component->OnSaveReport) {
+        if (!ReplaceDamagedOriginal()) return false;
         AnsiString name = FileName;
         bool saved = true;
         component->OnSaveReport(report, name, true, saved);
@@ -305,6 +330,8 @@ bool TKXGridReportDesignerForm::SaveReportAs() {
     const AnsiString chosen = ChooseFile(this, true, {}, FileName);
     if (chosen.empty()) return false;
     const AnsiString name = WithExtension(chosen, ".rls");
+    if (SameText(ExpandFileName(name), ExpandFileName(FileName)) && !ReplaceDamagedOriginal()) return false;
+    LoadedDamaged = false; // the damaged original stays as it was
     WriteReportFile(*report, name);
     SetFileName(name);
     UpdateRecentFiles(name);

@@ -7,6 +7,7 @@
 #include "core/objects/subreport_view.h"
 #include "core/pages/band_view.h"
 #include "core/printer/printer.h"
+#include "core/storage/unreadable_file.h"
 #include "designer/dialogs/dictionary_editor.h"
 #include "designer/dialogs/report_property.h"
 #include "designer/grid/grid_designer.h"
@@ -161,10 +162,13 @@ void TKXGridReportDesignerForm::DictionaryCommand(const std::string& command) {
     const AnsiString file = cp936::FromUnicode(dialog.selectedFiles().front());
     if (exporting)
         report->Dictionary().SaveToFile(ChangeFileExt(file, ".kxd"));
-    else if (command == "ImportDict")
-        report->Dictionary().LoadFromFile(file);
     else
-        report->Dictionary().MergeFromFile(file);
+        KXReadingFile(TKXFileKind::Dictionary, file, [&] {
+            if (command == "ImportDict")
+                report->Dictionary().LoadFromFile(file);
+            else
+                report->Dictionary().MergeFromFile(file);
+        });
 }
 
 // Preview, template preview or print with no grid bound and the inspector hidden; the window

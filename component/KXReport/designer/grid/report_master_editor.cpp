@@ -7,6 +7,7 @@
 #include "core/datasource/dictionary.h"
 #include "core/export/report_designer.h"
 #include "core/report/report.h"
+#include "core/storage/unreadable_file.h"
 #include "designer/dialogs/display_format_editor.h"
 #include "designer/editors/expression_builder.h"
 #include "designer/editors/memo_editor.h"
@@ -664,7 +665,8 @@ void TKXFormReportMaster::LoadTree() {
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilter(MasterFileFilter);
     if (ShowModalDialog(dialog) != mrOk || dialog.selectedFiles().isEmpty()) return;
-    FMaster->LoadFromFile(A(dialog.selectedFiles().first()));
+    const AnsiString file = A(dialog.selectedFiles().first());
+    KXReadingFile(TKXFileKind::ReportMaster, file, [&] { FMaster->LoadFromFile(file); });
     FillTreeView();
     ClearNodeControls();
 }

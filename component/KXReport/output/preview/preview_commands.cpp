@@ -7,6 +7,7 @@
 #include "core/base/resource_manager.h"
 #include "core/export/export_filter.h"
 #include "core/printer/paper.h"
+#include "core/storage/unreadable_file.h"
 #include "output/export/xls_export.h"
 #include "output/preview/preview_view.h"
 #include "output/print/page_setup.h"
@@ -203,18 +204,17 @@ void TKXVirtualPreview::LoadFromFiles(const std::vector<AnsiString>& fileNames) 
         return;
     }
     // A damaged file raises while it is read into a scratch list, before the shown pages are
-    // cleared.
-    {
-        TKXEndPages scratch(pages.Report());
-        TFileStream file(first, fmOpenRead | fmShareDenyWrite);
-        scratch.AppendFromStream(file);
-    }
+    // cleared; its pages are decoded there, so that a damaged page is found now rather than each
+    // time it is drawn.
+    KXReadingFile(TKXFileKind::PreparedReport, first, [&] { KXCheckPreparedFile(pages.Report(), first); });
     LayoutValid = false;
-    KXLoadPreparedReport(pages, first);
+    KXReadingFile(TKXFileKind::PreparedReport, first, [&] { KXLoadPreparedReport(pages, first); });
     for (size_t i = 1; i < fileNames.size(); ++i) {
         if (!FileExists(fileNames[i])) continue;
-        TFileStream file(fileNames[i], fmOpenRead | fmShareDenyWrite);
-        pages.AppendFromStream(file);
+        KXReadingFile(TKXFileKind::PreparedReport, fileNames[i], [&] {
+            TFileStream file(fileNames[i], fmOpenRead | fmShareDenyWrite);
+            pages.AppendFromStream(file);
+        });
     }
 }
 

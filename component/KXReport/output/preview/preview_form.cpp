@@ -556,7 +556,7 @@ bool TKXPreview::KeyDown(int key, Qt::KeyboardModifiers modifiers) {
 // --- the window ------------------------------------------------------------------------------------
 
 TKXPreviewForm::TKXPreviewForm(QWidget* parent) : QDialog(parent) {
-    setWindowTitle("Print Preview");
+    setWindowTitle(Text(47207));
     setWindowState(Qt::WindowMaximized);
     setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(this);

@@ -2,9 +2,9 @@
 // through the dialogs the test hook answers.
 #include "test_designer.h"
 
+#include "core/base/resource_manager.h"
 #include "core/datasource/dataset.h"
 #include "core/engine/startup.h"
-#include "core/base/resource_manager.h"
 #include "core/objects/memo_view.h"
 #include "core/pages/band_view.h"
 #include "core/report/page_list.h"
@@ -127,9 +127,8 @@ TEST_F(DesignerEditorsTest, ExpressionBuilderComposesFieldsVariablesFunctionsAnd
                     [](TKXFormExpressionBuilder& b) {
                         Click(b.btnFunction);
                         ClickRow(b.FuncList, "Abs");
-                        EXPECT_EQ(b.FuncName->text().toStdString(), "Abs");
-                        EXPECT_EQ(b.FuncDescription->text().toStdString(),
-                                  "Returns the absolute value of a number.");
+                        EXPECT_EQ(b.FuncName->text().toStdString(), "ABS(<数值>)");
+                        EXPECT_EQ(b.FuncDescription->text().toStdString(), "返回数值的绝对值。");
                         Click(b.btnContinue);
                         ASSERT_EQ(b.Pages->currentIndex(), TKXFormExpressionBuilder::TabSheetFuncParam);
                         QTest::keyClicks(b.findChild<QLineEdit*>("Argument1"), "5");

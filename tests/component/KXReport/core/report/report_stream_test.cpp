@@ -110,9 +110,8 @@ TEST_F(ReportStreamTest, UnregisteredAddInsAreNamedInOneMessageAndTheRestLoads) 
     BoxRecorder boxes;
     LoadBytes(loaded, bytes);
     ASSERT_EQ(boxes.Texts.size(), 1u);
-    EXPECT_EQ(boxes.Texts[0],
-              "Opened report contains the following non-plugged components:\r"
-              "TUnpluggedView\rTUnpluggedView\rUse appropriate component from KX component palette");
+    EXPECT_EQ(boxes.Texts[0], "打开的报表含有以下未安装的组件：\rTUnpluggedView\rTUnpluggedView\r"
+                              "请安装相应的组件后再打开此报表。");
     EXPECT_TRUE(loaded.ErrorFlag);
     EXPECT_EQ(loaded.ErrorText, "TUnpluggedView\rTUnpluggedView\r");
     EXPECT_EQ(ObjectNames(loaded), "Memo1 Shape1 ");
@@ -218,8 +217,6 @@ TEST_F(DamagedStreamTest, FailedReadsLeaveAnEmptyReport) {
     };
     const Case cases[] = {
         {"a record byte between 101 and 252", FBytes.size(), "\x96", true},
-        {"an end position pointing back into the record", FShape + 15, std::string("\x10\0\0\0", 4), false},
-        {"an end position beyond the stream", FShape + 15, std::string("\0\0\0\x10", 4), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -237,6 +234,22 @@ TEST_F(DamagedStreamTest, FailedReadsLeaveAnEmptyReport) {
         }
         EXPECT_EQ(report.Pages().Count(), 0);
         EXPECT_EQ(report.Script().Count(), 0);
+    }
+}
+
+// A record header that cannot be read after a sound record is skipped: the reading goes on at the
+// next record header, and the load says which object the damaged record followed.
+TEST_F(DamagedStreamTest, ADamagedHeaderAfterASoundRecordIsSkipped) {
+    for (const std::string& end : {std::string("\x10\0\0\0", 4), std::string("\0\0\0\x10", 4)}) {
+        std::string bytes = FBytes;
+        bytes.replace(FShape + 15, 4, end);
+        TKXReport report;
+        BoxRecorder boxes;
+        LoadBytes(report, bytes);
+        EXPECT_TRUE(boxes.Texts.empty());
+        EXPECT_EQ(ObjectNames(report), "Memo1 ");
+        EXPECT_EQ(report.Script().Text(), "kept\r\n");
+        EXPECT_EQ(report.LoadNotes, KX_ANSI("Memo1 之后的对象记录已损坏，已跳过；后面的记录已重新找到并读出\r"));
     }
 }
 
@@ -259,7 +272,7 @@ TEST_F(DamagedStreamTest, PageOfAClassNobodyCreatesEndsTheReadWithTheMissingClas
     BoxRecorder boxes;
     LoadBytes(report, bytes);
     ASSERT_EQ(boxes.Texts.size(), 1u);
-    EXPECT_TRUE(boxes.Texts[0].contains("components:\rTKXGridPage\rUse"));
+    EXPECT_TRUE(boxes.Texts[0].contains("组件：\rTKXGridPage\r请安装"));
     EXPECT_EQ(ObjectNames(report), "Memo1 Shape1 ");
 }
 

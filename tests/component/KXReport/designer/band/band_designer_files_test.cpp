@@ -244,6 +244,49 @@ TEST_F(BandDesignerFilesTest, ADamagedOrForeignFileChangesNothing) {
     Close(form);
 }
 
+// A file read with damage opens with what could be read and a notice; saving it over the damaged
+// file asks first: No leaves the file as it was, Yes writes what was read (with the change made).
+TEST_F(BandDesignerFilesTest, SavingALayoutReadWithDamageAsksFirst) {
+    QByteArray bytes = FileBytes(ReportFile);
+    const int name = bytes.indexOf("Memo1");
+    ASSERT_GT(name, 0);
+    const QByteArray damagedBytes = bytes.left(name + 40) + bytes.mid(name + 20, 20) + bytes.mid(name + 40);
+    const QString damaged = FFolder.filePath("damaged.kxf");
+    {
+        QFile out(damaged);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(damagedBytes);
+    }
+    auto form = Open();
+    QString notice, question, again;
+    const auto answer = [](TModalResult result, QString& text) -> TModalAnswer {
+        return [result, &text](QDialog& dialog) {
+            if (auto* box = qobject_cast<QMessageBox*>(&dialog)) text = box->text();
+            return result;
+        };
+    };
+    PushModalAnswer(ChooseFile(damaged));
+    PushModalAnswer(answer(mrOk, notice));
+    QTest::mouseClick(form->Button("btnFileOpen"), Qt::LeftButton);
+    EXPECT_TRUE(notice.startsWith("报表载入时发现损坏的内容")) << notice.toStdString();
+    EXPECT_NE(Report.FindObject("Memo1"), nullptr);
+    Change(*form);
+    PushModalAnswer(answer(mrNo, question));
+    QTest::mouseClick(form->Button("btnFileSave"), Qt::LeftButton);
+    EXPECT_TRUE(question.contains("“damaged.kxf”载入时已损坏")) << question.toStdString();
+    EXPECT_EQ(FileBytes(damaged), damagedBytes);
+    PushModalAnswer(answer(mrYes, again));
+    QTest::mouseClick(form->Button("btnFileSave"), Qt::LeftButton);
+    EXPECT_EQ(again, question);
+    EXPECT_NE(FileBytes(damaged), damagedBytes);
+    TKXReport saved;
+    saved.LoadFromFile(Ansi(damaged));
+    EXPECT_FALSE(saved.ErrorFlag);
+    EXPECT_NE(saved.FindObject("Memo1"), nullptr);
+    EXPECT_EQ(PendingModalAnswers(), 0);
+    Close(form);
+}
+
 // A window shown without a report opens the most recent file with "AutoOpenLastFile" on; a
 // damaged one shows why and leaves a new blank report, and the file as it was.
 TEST_F(BandDesignerFilesTest, TheLastFileOpensOnlyWhenItCanBeRead) {

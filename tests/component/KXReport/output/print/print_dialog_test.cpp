@@ -1,7 +1,7 @@
 #include "output/print/print_dialog.h"
 
-#include "core/base/resource_manager.h"
 #include "component/KXReport/output/dialog_fixture.h"
+#include "core/base/resource_manager.h"
 
 #include "platform/printing/qt_print_system.h"
 #include <QCheckBox>
@@ -76,7 +76,7 @@ TEST_F(PrintDialogTest, StatusLineFromTheSpooler) {
         {0x1, 2, Text(46848) + ":" + waiting2}, // paused with two jobs
         {0x1 | 0x8, 0, Text(46865)},            // combined flags keep the start text
         {0, 1, Text(46864) + ":" + Text(46856).replace("%d", "1")},
-        {0x400000, 0, "Door Open"},
+        {0x400000, 0, "打印机门已打开"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected.toStdString());

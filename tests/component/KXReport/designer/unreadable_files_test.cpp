@@ -1,0 +1,192 @@
+// Damaged files of every kind the open commands read: whatever the reader's own failure (a short
+// stream, a bad grid cell record, zlib, a number or class name that does not read), the user is
+// told in Chinese which file is damaged and could not be read, with the kind of record where the
+// failure tells it, and the reader's own text after it.
+#include "core/datasource/dictionary.h"
+#include "core/engine/startup.h"
+#include "core/objects/memo_view.h"
+#include "core/pages/page.h"
+#include "core/report/report.h"
+#include "core/storage/end_pages.h"
+#include "core/storage/unreadable_file.h"
+#include "grid/grid.h"
+#include "grid/grid_report.h"
+#include "grid/master/report_master.h"
+#include "platform/graphics/bitmap.h"
+#include "platform/rtl/codepage.h"
+#include "platform/rtl/streams.h"
+#include "platform/rtl/string_list.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+std::string Bytes(const AnsiString& file) {
+    QFile in(cp936::ToUnicode(file));
+    return in.open(QIODevice::ReadOnly) ? in.readAll().toStdString() : std::string();
+}
+
+void Write(const AnsiString& file, const std::string& bytes) {
+    QFile out(cp936::ToUnicode(file));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes.data(), qint64(bytes.size()));
+}
+
+// `bytes` with the first `from` after `after` replaced by `to`.
+std::string Replaced(std::string bytes, const std::string& from, const std::string& to, size_t after = 0) {
+    const size_t at = bytes.find(from, after);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) bytes.replace(at, from.size(), to);
+    return bytes;
+}
+
+TKXReport& OneMemoReport(TKXReport& report) {
+    TKXReportPage* page = report.Pages().AddReportPage();
+    page->SetName("Page1");
+    auto* memo = new TKXMemoView;
+    memo->SetParentPage(page);
+    memo->SetName("Memo1");
+    memo->SetspBounds(20, 20, 200, 24);
+    memo->Memo().Add("a line of text");
+    return report;
+}
+
+class UnreadableFilesTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { KXClassStartup(); }
+    AnsiString File(const char* name) const { return cp936::FromUnicode(FFolder.filePath(name)); }
+    QTemporaryDir FFolder;
+};
+
+TEST_F(UnreadableFilesTest, EveryKindOfDamagedFileIsNamedAndSaidToBeDamaged) {
+    TKXReport report;
+    OneMemoReport(report);
+    const AnsiString good = File("good.kxf");
+    report.SaveToFile(good);
+    TBitmap picture;
+    picture.SetWidth(4);
+    picture.SetHeight(2);
+    TStringList description;
+    description.Add("a template");
+    const AnsiString goodTemplate = File("good.kxt");
+    report.SaveTemplate(goodTemplate, description, &picture);
+    report.Dictionary().Variables().SetValue("Rate", Variant(1.5));
+    const AnsiString goodDictionary = File("good.kxd");
+    report.Dictionary().SaveToFile(goodDictionary);
+    ASSERT_TRUE(report.PrepareReport());
+    const AnsiString goodPrepared = File("good.kxp");
+    KXSavePreparedReport(report.EndPages(), goodPrepared);
+    TKXGridReport grid;
+    TKXGridEx& cells = grid.AddGridPage()->Grid();
+    cells.SetColCount(3);
+    cells.SetRowCount(3);
+    cells.Cells(1, 1)->SetText("cell");
+    TMemoryStream gridBytes;
+    grid.SaveToStream(gridBytes);
+    const std::string gridLayout(reinterpret_cast<const char*>(gridBytes.Memory()), size_t(gridBytes.Size()));
+
+    const std::string cell11("\x01\x00\x01\x00\x01\x00\x01\x00", 8);
+    const std::string prepared = Bytes(goodPrepared);
+    std::string zlibDamaged = prepared;
+    zlibDamaged[zlibDamaged.size() - 6] ^= 0x5A; // inside the last page's compressed objects
+    struct Case {
+        const char* file;
+        TKXFileKind kind;
+        std::string bytes;
+        const char* record; // the damaged record's kind the message names; null for none
+        const char* detail; // the reader's own text
+    };
+    const Case cases[] = {
+        {"cut.kxf", TKXFileKind::Report, Bytes(good).substr(0, Bytes(good).size() - 60), nullptr, "Stream read error"},
+        {"page.kxt", TKXFileKind::Template, Replaced(Bytes(goodTemplate), "TKXReportPage", "TKXRe0ortPage"),
+         "页面或对象的类名", "TKXRe0ortPage"},
+        {"picture.kxt", TKXFileKind::Template, Replaced(Bytes(goodTemplate), "BM", "XM"), "图片数据", nullptr},
+        {"cut.kxd", TKXFileKind::Dictionary, Bytes(goodDictionary).substr(0, Bytes(goodDictionary).size() - 9),
+         nullptr, "Stream read error"},
+        {"number.kxd", TKXFileKind::Dictionary, Replaced(Bytes(goodDictionary), "1.5", "1?5"), "数值数据",
+         "'1?5' is not a valid floating point value"},
+        {"zlib.kxp", TKXFileKind::PreparedReport, zlibDamaged, "压缩的页面数据", nullptr},
+        {"cell.rls", TKXFileKind::GridReport, Replaced(gridLayout, cell11, std::string("\x02\x00\x01\x00\x01\x00\x01\x00", 8)),
+         "网格单元记录", "Invalid grid cell record"},
+        {"cut.kxm", TKXFileKind::ReportMaster, std::string("\x01\x05\x00\x00\x00", 5), nullptr, "Stream read error"},
+    };
+    // Each file read as its open command reads it.
+    const auto read = [&](TKXFileKind kind, const AnsiString& file) {
+        KXReadingFile(kind, file, [&] {
+            TKXReport target;
+            TKXGridReport gridTarget;
+            TKXCustomReportMaster master;
+            switch (kind) {
+            case TKXFileKind::Report:
+                target.LoadFromFile(file);
+                break;
+            case TKXFileKind::Template:
+            case TKXFileKind::GridTemplate:
+                target.LoadTemplate(file, nullptr, nullptr);
+                break;
+            case TKXFileKind::Dictionary:
+                target.Dictionary().LoadFromFile(file);
+                break;
+            case TKXFileKind::PreparedReport:
+                KXCheckPreparedFile(report.EndPages().Report(), file);
+                break;
+            case TKXFileKind::GridReport: {
+                TFileStream stream(file, fmOpenRead);
+                gridTarget.LoadFromStream(stream);
+                break;
+            }
+            case TKXFileKind::ReportMaster:
+                master.LoadFromFile(file);
+                break;
+            }
+        });
+    };
+    const std::vector<std::pair<TKXFileKind, AnsiString>> sound = {
+        {TKXFileKind::Report, good},
+        {TKXFileKind::Template, goodTemplate},
+        {TKXFileKind::Dictionary, goodDictionary},
+        {TKXFileKind::PreparedReport, goodPrepared},
+    };
+    for (const auto& [kind, file] : sound)
+        EXPECT_NO_THROW(read(kind, file)) << file;
+    const char* const kinds[] = {"报表文件", "报表模板文件", "数据字典文件", "预览报表文件", "网格报表文件",
+                                 "网格报表模板文件", "报表主控文件"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const AnsiString file = File(c.file);
+        Write(file, c.bytes);
+        QString message;
+        try {
+            read(c.kind, file);
+            ADD_FAILURE() << "read";
+        } catch (const EKXUnreadableFile& error) {
+            message = cp936::ToUnicode(error.Message());
+        }
+        const QString sentence = QString::fromUtf8(kinds[int(c.kind)]) + "“" + cp936::ToUnicode(file) + "”" +
+                                 QString::fromUtf8("已损坏，无法读出");
+        EXPECT_TRUE(message.startsWith(sentence)) << message.toStdString();
+        if (c.record)
+            EXPECT_TRUE(message.contains(QString::fromUtf8("：") + QString::fromUtf8(c.record) + QString::fromUtf8("已损坏。")))
+                << message.toStdString();
+        if (c.detail)
+            EXPECT_TRUE(message.endsWith(QString::fromUtf8("\n详细信息：") + QString::fromUtf8(c.detail)))
+                << message.toStdString();
+    }
+}
+
+TEST_F(UnreadableFilesTest, AFileThatCannotBeOpenedIsSaidSoByName) {
+    const AnsiString missing = File("missing.rls");
+    try {
+        KXReadingFile(TKXFileKind::GridReport, missing, [&] { TFileStream stream(missing, fmOpenRead); });
+        ADD_FAILURE() << "opened";
+    } catch (const EFOpenError& error) {
+        EXPECT_TRUE(cp936::ToUnicode(error.Message()).startsWith("无法打开文件“" + cp936::ToUnicode(missing) + "”。"))
+            << error.Message();
+    }
+}
+
+} // namespace
