@@ -66,7 +66,12 @@ class DesignedSubReportHostTest : public BandDesignerHostFixture {
             auto* editor = dynamic_cast<TKXEditorForm*>(&dialog);
             if (!editor) return mrCancel;
             editor->Memo->setFocus();
-            QTest::keyClicks(editor->Memo, text);
+            // Characters beyond ASCII come as an input method gives them: a key event with text.
+            for (const QChar c : text)
+                if (c.unicode() < 0x80)
+                    QTest::keyClicks(editor->Memo, QString(c));
+                else
+                    QTest::sendKeyEvent(QTest::Click, editor->Memo, Qt::Key_unknown, QString(c), {});
             QTest::mouseClick(editor->btnOK, Qt::LeftButton);
             return editor->result();
         });
