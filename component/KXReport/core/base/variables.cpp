@@ -1,5 +1,7 @@
 #include "core/base/variables.h"
 
+#include "core/base/resource_manager.h"
+
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/number_format.h"
 
@@ -101,4 +103,20 @@ void TKXVariables::Delete(int index) {
     if (!InRange(index)) return;
     FEntries.erase(FEntries.begin() + index);
     FIndexValid = false;
+}
+
+const TKXSystemVariable KXSystemVariables[10] = {
+    {47110, "_KX_Page"},       {47111, "_KX_ApplicationPath"}, {47112, "_KX_Date"},
+    {47113, "_KX_Time"},       {47114, "_KX_DateTime"},        {47115, "_KX_Line"},
+    {47116, "_KX_LineThough"}, {47117, "_KX_Column"},          {47118, "_KX_Current"},
+    {47119, "_KX_TotalPages"},
+};
+
+AnsiString KXSystemVariableOfCaption(const AnsiString& caption) {
+    // Every caption holds Chinese characters: the names met in expressions most skip the search.
+    if (std::none_of(caption.begin(), caption.end(), [](char c) { return (unsigned char)c >= 0x80; }))
+        return {};
+    for (const TKXSystemVariable& variable : KXSystemVariables)
+        if (AnsiSameText(Trim(caption), KXLoadText(variable.Caption))) return variable.Name;
+    return {};
 }

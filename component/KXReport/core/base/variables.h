@@ -72,3 +72,13 @@ class TKXVariables : public TObject {
     mutable std::unordered_map<AnsiString, int> FIndex;
     mutable bool FIndexValid = true;
 };
+
+// One system variable of the report: the UI text of the caption the field lists show for it
+// and the name it has in expressions. The caption names the variable in expressions too.
+struct TKXSystemVariable {
+    int Caption;
+    const char* Name;
+};
+extern const TKXSystemVariable KXSystemVariables[10];
+// The name of the system variable whose caption is `caption` (ignoring case), else empty.
+AnsiString KXSystemVariableOfCaption(const AnsiString& caption);

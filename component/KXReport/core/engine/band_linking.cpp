@@ -19,12 +19,6 @@ bool ByTop(const TKXView* a, const TKXView* b) {
     return a->mmTop < b->mmTop;
 }
 
-// Inside the band's vertical extent, in screen pixels as the designer shows them.
-bool LiesWithin(const TKXView& view, const TKXView& band) {
-    return view.GetspCoord(kxciTop) >= band.GetspCoord(kxciTop) &&
-           view.GetspCoord(kxciBottom) <= band.GetspCoord(kxciBottom);
-}
-
 // The kind field (the character 13 for MIN) follows the band name, which a cross-tab key
 // precedes with a column field.
 bool MinSlot(const AnsiString& key) {
@@ -71,6 +65,11 @@ void TKXPageEngine::PrepareObjects() {
         }
         if (auto* calc = dynamic_cast<TKXCalcMemoView*>(view)) FCalcMemos.push_back(calc);
     }
+    FOwnCalcMemos = FCalcMemos.size();
+    if (FParent)
+        for (TKXCalcMemoView* calc : FParent->FCalcMemos)
+            if (std::find(FCalcMemos.begin(), FCalcMemos.end(), calc) == FCalcMemos.end())
+                FCalcMemos.push_back(calc);
     P.ObjectOffsetX = P.ObjectOffsetY = 0;
     RecordNo = 1;
     CrossColumnNo = 1;
@@ -183,7 +182,7 @@ void TKXPageEngine::BindDataset(TKXBand& band, const AnsiString& name) {
 
 void TKXPageEngine::TakeObjects(TKXBand& band) {
     for (TKXView* view : P.AllObjects()) {
-        if (!view->Selected || view->ParentBand || !LiesWithin(*view, band)) continue;
+        if (!view->Selected || view->ParentBand || !KXLiesOnBand(*view, band)) continue;
         auto* reportView = dynamic_cast<TKXReportView*>(view);
         if (reportView && !band.GetStretched()) reportView->SetStretched(false);
         auto* sub = dynamic_cast<TKXSubReportView*>(view);
@@ -410,8 +409,9 @@ void TKXPageEngine::CollectAggregates(TKXBand&, TKXBand& band) {
 
 void TKXPageEngine::PrepareCalcMemos() {
     R.SetCurrentPage(&P);
-    for (TKXCalcMemoView* memo : FCalcMemos)
-        memo->PrepareForPass(P.FindObject(memo->CalcOptions().ResetGroupName));
+    // The host pages' memos are prepared by their own pages, whose bands they reset with.
+    for (size_t i = 0; i < FOwnCalcMemos; ++i)
+        FCalcMemos[i]->PrepareForPass(P.FindObject(FCalcMemos[i]->CalcOptions().ResetGroupName));
     // The sub-report pages have no engine of their own in the build.
     for (auto& entry : FSubEngines)
         entry.second->PrepareCalcMemos();

@@ -8,20 +8,6 @@
 
 #include <algorithm>
 
-namespace {
-
-bool LiesAcross(const TKXView& view, const TKXView& band) {
-    return view.GetspCoord(kxciLeft) >= band.GetspCoord(kxciLeft) &&
-           view.GetspCoord(kxciRight) <= band.GetspCoord(kxciRight);
-}
-
-bool LiesWithin(const TKXView& view, const TKXView& band) {
-    return view.GetspCoord(kxciTop) >= band.GetspCoord(kxciTop) &&
-           view.GetspCoord(kxciBottom) <= band.GetspCoord(kxciBottom);
-}
-
-} // namespace
-
 // Only the first band of each cross-tab type is used. Its objects take its coordinates and
 // stay unassigned, so that the horizontal band they also lie on lists them too.
 void TKXPageEngine::LinkCrossBands() {
@@ -40,7 +26,7 @@ void TKXPageEngine::LinkCrossBands() {
         for (TKXView* view : P.AllObjects()) {
             auto* sub = dynamic_cast<TKXSubReportView*>(view);
             if (!view->Selected || view->ParentBand || (sub && sub->SubReportType == kxstFixed) ||
-                !LiesAcross(*view, *cross))
+                !KXLiesOnBand(*view, *cross))
                 continue;
             view->mmLeft -= cross->mmLeft;
             view->ParentBand = cross;
@@ -54,7 +40,7 @@ void TKXPageEngine::LinkCrossBands() {
 void TKXPageEngine::TakeCrossObjects(TKXBand& band) {
     for (TKXView* view : P.AllObjects()) {
         auto* owner = dynamic_cast<TKXBand*>(view->ParentBand);
-        if (!view->Selected || !owner || !owner->IsCrossBand() || !LiesWithin(*view, band)) continue;
+        if (!view->Selected || !owner || !owner->IsCrossBand() || !KXLiesOnBand(*view, band)) continue;
         auto* reportView = dynamic_cast<TKXReportView*>(view);
         if (reportView && !band.GetStretched()) reportView->SetStretched(false);
         view->mmTop -= band.mmTop;

@@ -197,8 +197,10 @@ void TKXReport::CallFunction(const AnsiString& name, std::span<const Variant> ar
     if (!found && OnUserFunction) OnUserFunction(name, args, value, found);
 }
 
+// A caption the field lists show for a system variable ("页#") names it as well as its own name.
 bool TKXReport::SystemVariable(const AnsiString& name, Variant& value) {
-    const AnsiString upper = AnsiUpperCase(name);
+    const AnsiString shown = KXSystemVariableOfCaption(name);
+    const AnsiString upper = AnsiUpperCase(shown.empty() ? name : shown);
     if (upper == "_KX_PAGE") {
         int page = CurPageNo + 1;
         if (auto* current = dynamic_cast<TKXReportPage*>(CurrentPage()); current && current->ResetPageNo)

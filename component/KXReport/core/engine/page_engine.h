@@ -101,7 +101,12 @@ class TKXPageEngine {
     std::array<std::vector<TKXBand*>, KXBandListCount> FBands;
     std::unique_ptr<TKXBand> FFreeBand;
     std::vector<std::unique_ptr<TKXBand>> FHiddenFooters;
+    // The calc memos that count this page's records: the page's own first, then those of the
+    // pages holding it as a sub-report, which count the sub-report's records too.
     std::vector<TKXCalcMemoView*> FCalcMemos;
+    size_t FOwnCalcMemos = 0;
+    // The engine of the page holding this one as a sub-report of any kind.
+    TKXPageEngine* FParent = nullptr;
     // Objects of stretched bands that move down with (ShiftWith) or take the geometry of
     // (StretchWith) a stretched object of their band, and how much each such target grew
     // when its band was last measured.

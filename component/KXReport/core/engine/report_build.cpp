@@ -6,6 +6,7 @@
 #include "core/datasource/dataset.h"
 #include "core/datasource/dictionary.h"
 #include "core/engine/page_engine.h"
+#include "core/objects/memo_view.h"
 #include "core/objects/subreport_view.h"
 #include "core/pages/dialog_page.h"
 #include "core/printer/paper.h"
@@ -19,6 +20,7 @@
 #include <QMessageBox>
 
 #include <new>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -46,41 +48,88 @@ bool ScriptHasLines(const TKXReport& report) {
     return report.Script().Count() > 1;
 }
 
+// The page information of each report page (by position) as the build found it. A page read
+// back from the layout takes its page information from the printer for its paper; a report
+// made in code may have been given other, and the next build must see what this one saw.
+using PageInfos = std::vector<std::optional<TKXPageInfo>>;
+
+PageInfos PageInfoOf(TKXReport& report) {
+    PageInfos infos;
+    for (int i = 0; i < report.PageCount(); ++i) {
+        auto* page = dynamic_cast<TKXReportPage*>(report.GetPage(i));
+        infos.push_back(page ? std::optional<TKXPageInfo>(page->PageInfo) : std::nullopt);
+    }
+    return infos;
+}
+
 // Reading the layout back must not wipe what the build found wrong.
-void RestoreKeepingError(TKXReport& report, TMemoryStream& layout) {
+void RestoreKeepingError(TKXReport& report, TMemoryStream& layout, const PageInfos& infos) {
     const bool error = report.ErrorFlag;
     const AnsiString text = report.ErrorText;
     report.FreeUnplacedScriptObjects();
     layout.SetPosition(0);
     report.LoadFromStream(layout);
+    for (int i = 0; i < report.PageCount() && size_t(i) < infos.size(); ++i)
+        if (auto* page = dynamic_cast<TKXReportPage*>(report.GetPage(i)); page && infos[size_t(i)])
+            page->PageInfo = *infos[size_t(i)];
     report.ErrorFlag = error;
     report.ErrorText = text;
 }
 
 // Linking makes object positions relative to their bands and printing moves bands and objects:
-// the layout as designed is put back after the build, and the layout as linked before a pass
-// that follows the links of the pass before.
-class GeometryKeeper {
+// the layout as designed is put back after the build. A pass that follows another starts from
+// the layout as the first pass linked it: what the script changed while that pass printed (a
+// memo's text, its font, colour, visibility, flags or place) goes back, so that every pass, and
+// so the preview, the print and every export, shows the same pages.
+class LayoutKeeper {
   public:
     // Report pages only: dialog pages are not linked, and free their controls when unprepared.
-    explicit GeometryKeeper(const std::vector<TKXReportPage*>& pages) {
+    LayoutKeeper(const std::vector<TKXReportPage*>& pages, bool withContents) {
         for (TKXReportPage* page : pages)
-            for (TKXView* view : page->ViewObjects())
-                FSaved.push_back({view, view->mmLeft, view->mmTop, view->mmWidth, view->mmHeight});
+            for (TKXView* view : page->ViewObjects()) {
+                Saved& saved = FSaved.emplace_back(Saved{view, view->mmLeft, view->mmTop, view->mmWidth,
+                                                         view->mmHeight, {}});
+                if (!withContents) continue;
+                auto contents = std::make_unique<Contents>();
+                contents->Visible = view->Visible;
+                contents->FillColor = view->FillColor;
+                contents->Flags = view->Flags;
+                contents->Flags2 = view->Flags2;
+                contents->Lines.Assign(&view->Memo());
+                if (auto* memo = dynamic_cast<TKXCustomMemoView*>(view)) contents->Font.Assign(&memo->Font());
+                saved.Kept = std::move(contents);
+            }
     }
     void Restore() const {
         for (const Saved& saved : FSaved) {
-            saved.View->mmLeft = saved.Left;
-            saved.View->mmTop = saved.Top;
-            saved.View->mmWidth = saved.Width;
-            saved.View->mmHeight = saved.Height;
+            TKXView& view = *saved.View;
+            view.mmLeft = saved.Left;
+            view.mmTop = saved.Top;
+            view.mmWidth = saved.Width;
+            view.mmHeight = saved.Height;
+            if (!saved.Kept) continue;
+            const Contents& kept = *saved.Kept;
+            view.Visible = kept.Visible;
+            view.FillColor = kept.FillColor;
+            view.Flags = kept.Flags;
+            view.Flags2 = kept.Flags2;
+            if (view.Memo().Text() != kept.Lines.Text()) view.Memo().Assign(&kept.Lines);
+            if (auto* memo = dynamic_cast<TKXCustomMemoView*>(&view)) memo->Font().Assign(&kept.Font);
         }
     }
 
   private:
+    struct Contents {
+        bool Visible = true;
+        TColor FillColor = 0;
+        uint32_t Flags = 0, Flags2 = 0;
+        TStringList Lines;
+        TFont Font;
+    };
     struct Saved {
         TKXView* View;
         int32_t Left, Top, Width, Height;
+        std::unique_ptr<Contents> Kept;
     };
     std::vector<Saved> FSaved;
 };
@@ -111,14 +160,14 @@ class TKXBuildEngines {
     // of its own would link the page's objects a second time.
     void Prepare(const std::vector<TKXReportPage*>& pages) {
         if (FEngines.empty()) {
-            FDesigned = std::make_unique<GeometryKeeper>(pages);
+            FDesigned = std::make_unique<LayoutKeeper>(pages, false);
             for (TKXReportPage* page : pages)
                 if (!ShownBySubReport(*page, pages))
                     FEngines.emplace_back(page, std::make_unique<TKXPageEngine>(R, *page));
         }
         for (auto& entry : FEngines)
             entry.second->PrepareObjects();
-        if (!FLinked) FLinked = std::make_unique<GeometryKeeper>(pages);
+        if (!FLinked) FLinked = std::make_unique<LayoutKeeper>(pages, true);
     }
     // A pass that another follows keeps the links, with the objects back where linking put them.
     void EndPass() {
@@ -148,7 +197,7 @@ class TKXBuildEngines {
   private:
     TKXReport& R;
     std::vector<std::pair<TKXReportPage*, std::unique_ptr<TKXPageEngine>>> FEngines;
-    std::unique_ptr<GeometryKeeper> FDesigned, FLinked;
+    std::unique_ptr<LayoutKeeper> FDesigned, FLinked;
 };
 
 namespace {
@@ -372,16 +421,18 @@ bool TKXReport::PrepareReport() {
     BeginBuild();
     ContinueOnPrevPage = false;
     std::unique_ptr<TMemoryStream> layout;
+    const PageInfos pageInfos = PageInfoOf(*this);
     struct CleanUp {
         TKXReport& R;
         std::unique_ptr<TMemoryStream>& Layout;
+        const PageInfos& Infos;
         TKXCompressLevel Level;
         ~CleanUp() {
             R.EndBuildNotifications();
             // The layout is still held only when a step failed: the caller hears of that
             // failure, not of a second one while the stack unwinds.
             try {
-                if (Layout) RestoreKeepingError(R, *Layout);
+                if (Layout) RestoreKeepingError(R, *Layout, Infos);
             } catch (const std::exception&) {
             }
             R.CurBand = nullptr;
@@ -390,7 +441,7 @@ bool TKXReport::PrepareReport() {
             R.CompressLevel = Level;
             R.FBuilding = false;
         }
-    } cleanUp{*this, layout, compressLevel};
+    } cleanUp{*this, layout, pageInfos, compressLevel};
     if (!OnProgress && ShowProgress) CreateProgressForm();
     if (BackgroundBuild()) {
         FPreviewBuilding = true;
@@ -402,7 +453,7 @@ bool TKXReport::PrepareReport() {
     RunPasses();
     if (OnEndDoc) OnEndDoc(this);
     EndBuildNotifications();
-    RestoreKeepingError(*this, *std::unique_ptr<TMemoryStream>(std::move(layout)));
+    RestoreKeepingError(*this, *std::unique_ptr<TMemoryStream>(std::move(layout)), pageInfos);
     CompressLevel = compressLevel;
     // What the script made for a build that failed would otherwise live until it compiles again.
     if (ErrorFlag) FProgram->FreeScriptObjects();

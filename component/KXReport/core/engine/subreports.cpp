@@ -31,6 +31,7 @@ void TKXPageEngine::PrepareSubReports(int depth) {
         if (!page || page == &P) continue;
         auto engine = std::make_unique<TKXPageEngine>(R, *page);
         engine->FDepth = depth + 1;
+        engine->FParent = this;
         if (sub->SubReportType == kxstFixed) {
             engine->FOwnPages = std::make_unique<TKXEndPages>(R.EndPages().Report());
             engine->PrepareObjects();

@@ -525,3 +525,11 @@ void KXRegisterBandClasses() {
     KXSetObjectCreator(65, &NewBand<TKXBandCrossFooter>);
     KXSetObjectCreator(66, &NewBand<TKXBandOverlay>);
 }
+
+bool KXLiesOnBand(const TKXView& view, const TKXCustomBandView& band) {
+    if (band.IsCrossBand())
+        return view.GetspCoord(kxciLeft) >= band.GetspCoord(kxciLeft) &&
+               view.GetspCoord(kxciRight) <= band.GetspCoord(kxciRight);
+    return view.GetspCoord(kxciTop) >= band.GetspCoord(kxciTop) &&
+           view.GetspCoord(kxciBottom) <= band.GetspCoord(kxciBottom);
+}

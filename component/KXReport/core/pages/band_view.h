@@ -258,3 +258,6 @@ void KXRegisterBandClasses();
 // Frees the bitmaps every band shares in the designer (made on first use); the class unit's
 // stop calls it.
 void KXFreeBandBitmaps();
+// Whether `view` lies on `band` as a build takes it: inside the band's vertical extent, for a
+// cross-tab band inside its horizontal one; in screen pixels, as the designer shows them.
+bool KXLiesOnBand(const TKXView& view, const TKXCustomBandView& band);

@@ -6,13 +6,6 @@
 #include "core/datasource/dictionary.h"
 #include "platform/rtl/string_list.h"
 
-const TKXSystemVariable KXSystemVariables[10] = {
-    {47110, "_KX_Page"},       {47111, "_KX_ApplicationPath"}, {47112, "_KX_Date"},
-    {47113, "_KX_Time"},       {47114, "_KX_DateTime"},        {47115, "_KX_Line"},
-    {47116, "_KX_LineThough"}, {47117, "_KX_Column"},          {47118, "_KX_Current"},
-    {47119, "_KX_TotalPages"},
-};
-
 namespace {
 
 constexpr int SystemVariablesText = 47075;

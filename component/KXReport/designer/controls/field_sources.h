@@ -1,18 +1,13 @@
 #pragma once
 // What the field lists of the designers offer: the data sets of a report's dictionary, then
 // its variable categories, then the system variables; and the text that names a chosen entry.
+#include "core/base/variables.h"
 #include "platform/rtl/ansi_string.h"
 
 #include <vector>
 
 class TKXDictionary;
 
-// One system variable: its caption's UI text and the name inserted for it.
-struct TKXSystemVariable {
-    int Caption;
-    const char* Name;
-};
-extern const TKXSystemVariable KXSystemVariables[10];
 
 // The upper list: data sets (the first DataSetCount entries), categories, "系统变量".
 struct TKXFieldSources {

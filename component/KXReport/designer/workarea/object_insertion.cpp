@@ -62,6 +62,26 @@ bool IsEmpty(const TRect& r) {
     return r.Right <= r.Left || r.Bottom <= r.Top;
 }
 
+// An object put down with its top on a horizontal band belongs to that band: one that would
+// reach below the band's bottom moves up, and is cut to the band's height when taller, so that
+// it lies wholly inside the band, as the build takes the band's objects.
+void FitIntoBand(TKXView& view, const std::vector<TKXView*>& objects) {
+    const int top = view.GetspCoord(kxciTop);
+    for (TKXView* other : objects) {
+        auto* band = dynamic_cast<TKXCustomBandView*>(other);
+        if (!band || other == &view || band->IsCrossBand()) continue;
+        const int bandTop = band->GetspCoord(kxciTop), bandBottom = band->GetspCoord(kxciBottom);
+        if (top < bandTop || top >= bandBottom || KXLiesOnBand(view, *band)) continue;
+        int height = std::min(view.GetspCoord(kxciHeight), bandBottom - bandTop);
+        // The stored thousandths of a millimetre round back to the pixels set, or one more.
+        for (; height > 0; --height) {
+            view.SetspBounds(view.GetspCoord(kxciLeft), bandBottom - height, view.GetspCoord(kxciWidth), height);
+            if (KXLiesOnBand(view, *band)) break;
+        }
+        return;
+    }
+}
+
 } // namespace
 
 void TKXWorkSpace::InsertObject() {
@@ -153,6 +173,7 @@ void TKXWorkSpace::PlaceNewObject(TKXView* view, TRect rect) {
     if (!defaultSize) SnapToGrid(w, h);
     view->SetZoomedCoord(kxciWidth, w);
     view->SetZoomedCoord(kxciHeight, h);
+    if (!view->BandMark && dynamic_cast<TKXReportPage*>(Designer->Page)) FitIntoBand(*view, Objects());
     if (auto* memo = dynamic_cast<TKXCustomMemoView*>(view)) ApplyNewMemoStyle(*memo);
     auto* control = dynamic_cast<TKXDialogControl*>(view);
     if (control && dialogPage) {

@@ -6,6 +6,7 @@
 #include "core/datasource/dictionary.h"
 #include "core/objects/memo_view.h"
 #include "core/objects/picture_drawing.h"
+#include "core/objects/subreport_view.h"
 #include "core/pages/band_view.h"
 #include "core/pages/dialog_page.h"
 #include "core/pages/page.h"
@@ -54,6 +55,21 @@ TKXView* BandAtTopOf(const std::vector<TKXView*>& objects, const TKXView* view) 
 bool IsCrossBand(TKXView* view) {
     const TKXCustomBandView* band = AsBand(view);
     return band && band->IsCrossBand();
+}
+
+// On a page with bands, an object that lies wholly on none of them prints at its place once
+// per page instead of with a band; a fixed sub-report is meant to lie there.
+bool OnNoBand(const TKXView& view, const std::vector<TKXView*>& objects) {
+    if (view.BandMark) return false;
+    if (auto* sub = dynamic_cast<const TKXSubReportView*>(&view); sub && sub->SubReportType == kxstFixed)
+        return false;
+    bool bands = false;
+    for (TKXView* other : objects)
+        if (const TKXCustomBandView* band = AsBand(other)) {
+            if (KXLiesOnBand(view, *band)) return false;
+            bands = true;
+        }
+    return bands;
 }
 
 TRect Normalized(TRect r) {
@@ -339,7 +355,27 @@ void TKXWorkSpace::RenderObjects() {
         }
         canvas.ReleaseHandle();
     }
-    if (page) DrawPageFrame(*page, painter);
+    if (page) {
+        MarkObjectsOnNoBand(painter);
+        DrawPageFrame(*page, painter);
+    }
+}
+
+// A dashed red outline and a red corner set apart the objects that belong to no band.
+void TKXWorkSpace::MarkObjectsOnNoBand(QPainter& painter) {
+    const std::vector<TKXView*>& objects = Objects();
+    painter.setBrush(Qt::NoBrush);
+    for (TKXView* view : objects) {
+        if (!OnNoBand(*view, objects)) continue;
+        const TRect r = Bounds(view);
+        painter.setPen(QPen(Qt::red, 1, Qt::DashLine));
+        painter.drawRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
+        const QPoint corner[] = {{r.Right - 6, r.Top}, {r.Right, r.Top}, {r.Right, r.Top + 6}};
+        painter.setPen(Qt::red);
+        painter.setBrush(Qt::red);
+        painter.drawPolygon(corner, 3);
+        painter.setBrush(Qt::NoBrush);
+    }
 }
 
 void TKXWorkSpace::DrawBackPicture(TKXReportPage& page, TCanvas& canvas) {

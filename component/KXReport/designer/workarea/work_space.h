@@ -154,6 +154,7 @@ class TKXWorkSpace : public QWidget {
     void FillBackground(class QPainter& painter);
     void DrawMarkers(TKXView* view, class TCanvas& canvas);
     void DrawBackPicture(class TKXReportPage& page, class TCanvas& canvas);
+    void MarkObjectsOnNoBand(class QPainter& painter);
     void DrawPageFrame(class TKXReportPage& page, class QPainter& painter);
     void DrawOverlays(class QPainter& painter);
 

@@ -464,21 +464,25 @@ namespace {
 // Returns the second page's data band.
 class SubReportBuildTest : public BuildTest {
   protected:
+    // A further sub-report names its own page, data source and band (`suffix` after "Page",
+    // "Lines", "SubData" and "SubText") and lies at `left`.
     TKXBandMasterData* AddSubReport(TKXBand& host, TKXSubReportType type, int rows,
-                                    const AnsiString& name = "SubReport1", int32_t height = H) {
+                                    const AnsiString& name = "SubReport1", int32_t height = H,
+                                    const AnsiString& suffix = "", int32_t left = 60000) {
         auto* sub = static_cast<TKXSubReportView*>(
-            Adopt(std::make_unique<TKXSubReportView>(), name, 60000, host.mmTop, W, height));
-        sub->SubPage = 1;
+            Adopt(std::make_unique<TKXSubReportView>(), name, left, host.mmTop, W, height));
+        sub->SubPage = Report->Pages().Count();
         sub->SubReportType = type;
         TKXReportPage* hostPage = Page;
         Page = Report->Pages().AddReportPage();
-        Page->SetName("Page2");
+        Page->SetName(suffix.empty() ? AnsiString("Page2") : "Page" + suffix);
         std::vector<std::vector<Variant>> lines;
         for (int i = 1; i <= rows; ++i)
             lines.push_back({Variant("line" + std::to_string(i))});
-        AddTable("Lines", {"Text"}, lines);
-        auto* data = AddBandWithMemo<TKXBandMasterData>("SubData", 0, H, "SubText", "[Lines.Text]");
-        data->SetDataSetName("Lines");
+        AddTable("Lines" + suffix, {"Text"}, lines);
+        auto* data = AddBandWithMemo<TKXBandMasterData>("SubData" + suffix, 0, H, "SubText" + suffix,
+                                                        "[Lines" + suffix + ".Text]");
+        data->SetDataSetName("Lines" + suffix);
         Page = hostPage;
         return data;
     }
@@ -547,6 +551,62 @@ TEST_F(SubReportBuildTest, FixedSubReportPagesAreMerged) {
     ExpectGolden("fixed_subreport");
     // The sub-report's page enters its background entry before it is built.
     EXPECT_EQ(Report->EndPages().BkPictureCount(), 1);
+}
+
+// A calc memo of the host page counts the records of a band on a sub-report page, of every
+// kind of sub-report. The host band prints two records; a child or stretcheable sub-report
+// prints its rows once per host record, a fixed one once for the whole page. In one pass and
+// in two the summary shows: child 2 x 2 = 4, stretcheable 2 x 3 = 6, fixed 7; two child
+// sub-reports side by side, 2 x 2 = 4 and 2 x 3 = 6.
+TEST_F(SubReportBuildTest, HostCalcMemosCountSubReportRecords) {
+    struct Case {
+        const char* Name;
+        TKXSubReportType Type;
+        int Rows, SecondRows; // SecondRows > 0: a second child sub-report beside the first
+        std::vector<std::string> Totals;
+    };
+    const Case cases[] = {
+        {"child", kxstChild, 2, 0, {"4"}},
+        {"stretcheable", kxstStretcheable, 3, 0, {"6"}},
+        {"fixed", kxstFixed, 7, 0, {"7"}},
+        {"side by side", kxstChild, 2, 3, {"4", "6"}},
+    };
+    for (const Case& c : cases)
+        for (const bool twoPasses : {false, true}) {
+            SCOPED_TRACE(std::string(c.Name) + (twoPasses ? ", two passes" : ", one pass"));
+            SetUp();
+            AddTable("Items", {"Name", "Qty"}, NumberedRows(2));
+            auto* data = AddBandWithMemo<TKXBandMasterData>("Data", 0, H, "Host", "host [Items.Name]");
+            data->SetDataSetName("Items");
+            data->SetStretched(c.Type == kxstStretcheable);
+            AddSubReport(*data, c.Type, c.Rows, "SubReport1", c.Type == kxstFixed ? 31000 : H, "A");
+            if (c.SecondRows > 0) AddSubReport(*data, c.Type, c.SecondRows, "SubReport2", H, "B", 120000);
+            AddBand<TKXBandReportSummary>("Summary", 40000, H);
+            for (size_t i = 0; i < c.Totals.size(); ++i) {
+                auto* calc = static_cast<TKXCalcMemoView*>(Adopt(std::make_unique<TKXCalcMemoView>(),
+                                                                 AnsiString("Count") + char('0' + int(i)), int32_t(i) * W,
+                                                                 40000, W, H));
+                calc->CalcOptions().CalcType = kxdcCount;
+                calc->CalcOptions().AggrBandName = i == 0 ? "SubDataA" : "SubDataB";
+                calc->CalcOptions().ResetAfterPrint = false;
+            }
+            if (twoPasses) {
+                BindScripts();
+                Report->DoublePass = true;
+                ASSERT_TRUE(Report->PrepareReport()) << Report->ErrorText;
+            } else {
+                Build();
+            }
+            std::vector<std::string> totals;
+            TKXEndPages& pages = Report->EndPages();
+            for (int i = 0; i < pages.Count(); ++i) {
+                pages.Pages(i)->StreamToObjects(false);
+                for (const TKXView* view : pages.Pages(i)->DecodedPage()->ViewObjects())
+                    if (dynamic_cast<const TKXCalcMemoView*>(view)) totals.push_back(Trim(view->Memo().Text()));
+                pages.Pages(i)->FreeObjects();
+            }
+            EXPECT_EQ(totals, c.Totals);
+        }
 }
 
 // Outline entries: the page's own at level 0, then each group header's at the data level (1

@@ -11,6 +11,7 @@
 #include "core/printer/paper.h"
 #include "output/preview/preview_view.h"
 #include "platform/forms/modal_dialogs.h"
+#include "platform/rtl/codepage.h"
 #include "platform/script/library_units.h"
 #include "test_edit_control.h"
 
@@ -412,6 +413,50 @@ TEST_F(PrepareTest, BuildStartsFromACleanState) {
     ASSERT_TRUE(Report->PrepareReport()) << Report->ErrorText;
     EXPECT_NE(Dump().find(" bcd\n"), std::string::npos) << Dump();
     EXPECT_TRUE(Report->Print.PrintAllObjects);
+}
+
+// Every pass and every build starts from the layout as designed. The title memo's OnBeforePrint
+// adds "(脚本)" to its own text and turns the title's other memo off or on: one pass, two passes
+// and a second build of two passes print the same, "(脚本)" once and the other memo turned off,
+// and the layout is as designed afterwards.
+TEST_F(PrepareTest, EveryPassAndBuildStartsFromTheDesign) {
+    AddTable("Items", {"Name", "Qty"}, NumberedRows(2));
+    AddBandWithMemo<TKXBandReportTitle>("Title", 0, H, "Memo5", "title");
+    AddMemo("Memo6", W, 0, W, H, "six");
+    AddBandWithMemo<TKXBandMasterData>("Data", 20000, H, "Name", "[Items.Name]")->SetDataSetName("Items");
+    Report->FindObject("Memo5")->GetScriptEvents().SetValue("OnBeforePrint", Variant("TitleShown"));
+    SetScript({"procedure TitleShown(Sender: TObject);", "begin",
+               KX_ANSI("  Memo5.Memo.Text := Memo5.Memo.Text + '(脚本)';"),
+               "  if Memo6.Visible then Memo6.Visible := False else Memo6.Visible := True;", "end;", "begin",
+               "end."});
+    std::vector<std::string> dumps;
+    for (const bool twoPasses : {false, true, true}) {
+        Report->DoublePass = twoPasses;
+        ASSERT_TRUE(Report->PrepareReport()) << Report->ErrorText;
+        dumps.push_back(Dump());
+        EXPECT_EQ(DesignText("Memo5"), "title\r\n");
+        EXPECT_TRUE(Report->FindObject("Memo6")->Visible);
+    }
+    EXPECT_NE(dumps[0].find(" title|(脚本)\n"), std::string::npos) << dumps[0];
+    EXPECT_EQ(dumps[0].find("six"), std::string::npos) << dumps[0];
+    EXPECT_EQ(dumps[1], dumps[0]);
+    EXPECT_EQ(dumps[2], dumps[0]);
+}
+
+// A report made in code builds the same pages every time. Its page was given 384 screen pixels
+// (100 mm) of height on A4 paper: 30 rows of 10 mm, 8 to a page above the 10 mm footer, make 4
+// pages in the first build and in every later one, although the layout read back after a
+// build would take 297 mm from its paper (2 pages).
+TEST_F(PrepareTest, AReportMadeInCodeBuildsTheSameEveryTime) {
+    AddList(30);
+    std::vector<std::string> dumps;
+    for (int build = 0; build < 3; ++build) {
+        ASSERT_TRUE(Report->PrepareReport()) << Report->ErrorText;
+        EXPECT_EQ(Report->EndPages().Count(), 4);
+        dumps.push_back(Dump());
+    }
+    EXPECT_EQ(dumps[1], dumps[0]);
+    EXPECT_EQ(dumps[2], dumps[0]);
 }
 
 // A new report builds in the preview window with progress, previews modally with the first
