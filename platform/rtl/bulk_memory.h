@@ -44,3 +44,14 @@ class TBulkBlock {
     void* FData = nullptr;
     size_t FSize = 0;
 };
+
+// For containers that grow large in one go: each enlargement lands in memory whose pages are
+// present, instead of faulting in page by page as it is copied into.
+template <class T> struct TBulkAllocator {
+    using value_type = T;
+    TBulkAllocator() = default;
+    template <class U> TBulkAllocator(const TBulkAllocator<U>&) {}
+    T* allocate(size_t count) { return static_cast<T*>(AllocateBulk(count * sizeof(T))); }
+    void deallocate(T* block, size_t count) { FreeBulk(block, count * sizeof(T)); }
+    template <class U> bool operator==(const TBulkAllocator<U>&) const { return true; }
+};

@@ -310,7 +310,8 @@ class TvynXLSWorksheet {
     TvynXLSPageSetup FPageSetup;
     TvynImages FImages;
     TvynXLSStylePool FStylePool; // before the ranges, which point into it
-    std::vector<TvynXLSRange*> FRanges; // in RangeStore(); freed by the destructor
+    // In RangeStore(); freed by the destructor.
+    std::vector<TvynXLSRange*, TBulkAllocator<TvynXLSRange*>> FRanges;
     std::vector<std::unique_ptr<TvynXLSCol>> FCols;
     std::vector<std::unique_ptr<TvynXLSRow>> FRows;
     std::unordered_map<int, TvynXLSCol*> FColIndex;
