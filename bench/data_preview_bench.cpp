@@ -1,8 +1,10 @@
 // The data preview of a query over 100,000 rows: from the command to the first rows painted
-// in the grid (target: under 0.5 s). The grid reads the rows it shows from the dataset as it
-// paints them, so the figure is the query's open plus one screen of rows.
+// in the grid (target: under 0.5 s, checked on the median of seven runs). The grid reads the
+// rows it shows from the dataset as it paints them, so the figure is the query's open plus one
+// screen of rows.
 #include "core/engine/startup.h"
 #include "data/editors/data_preview.h"
+#include "expectation.h"
 #include "gui_bench_main.h"
 #include "platform/db/ado.h"
 #include "platform/db/db_grid.h"
@@ -12,6 +14,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -47,6 +51,7 @@ void BM_DataPreviewFirstRows(benchmark::State& state) {
     query.SQL().SetText("SELECT * FROM goods");
     TDataSource source;
     source.SetDataSet(&query);
+    std::vector<double> seconds;
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
@@ -54,18 +59,19 @@ void BM_DataPreviewFirstRows(benchmark::State& state) {
         form.show();
         QCoreApplication::processEvents();
         form.Grid()->viewport()->repaint();
-        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+        seconds.push_back(double(clock.nsecsElapsed()) / 1e9);
+        state.SetIterationTime(seconds.back());
         state.counters["rows"] = form.Grid()->model()->rowCount();
         form.close();
         query.Close();
         QCoreApplication::processEvents();
     }
+    state.counters["min_s"] = KXMin(seconds);
+    state.counters["median_s"] = KXMedian(seconds);
+    std::printf("first rows painted: min %.3f s, median %.3f s\n", KXMin(seconds), KXMedian(seconds));
+    KXCheckExpectation(state, "the first rows are painted in under 0.5 s (median)", KXMedian(seconds) < 0.5);
 }
-BENCHMARK(BM_DataPreviewFirstRows)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Apply([](auto* b) { KXMinAndMedian(b, 7); });
+BENCHMARK(BM_DataPreviewFirstRows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 
 } // namespace
 

@@ -2,8 +2,10 @@
 // more than reading the same rows with QtSql alone. Both read one SQLite table of 100,000 rows:
 // the plain loop is a default QSqlQuery (which, like our datasets, keeps the rows it fetched so
 // that it can go back) calling value() for every column; the dataset opens a TADOQuery and
-// reads every field of every record. ReadBothWays runs both in one go and prints the ratios of
-// time and of heap memory held by the rows (target: within 1.5 and 2).
+// reads every field of every record. ReadBothWays runs both in alternating rounds, prints the
+// ratios of the medians of time and of heap memory held by the rows, and checks the targets
+// (within 1.5 and 2).
+#include "expectation.h"
 #include "platform/db/ado.h"
 #include "platform/rtl/codepage.h"
 
@@ -15,11 +17,13 @@
 #include <QVariant>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstdio>
 #include <malloc.h>
 
 namespace {
 
 constexpr int kRows = 100000;
+constexpr int kRounds = 9;
 const char* const kSelect = "SELECT * FROM goods";
 
 // The table, made once: the columns a report's data usually has.
@@ -114,40 +118,55 @@ void DataSetOpenAndWalk(benchmark::State& state) {
 }
 BENCHMARK(DataSetOpenAndWalk)->Unit(benchmark::kMillisecond);
 
-// The fastest run of each way is compared, so that other work on the machine, which only
-// ever slows a run down, disturbs the ratio as little as possible.
+// The two ways in alternating rounds within one process, so that a slower or busier stretch of
+// the machine weighs on both alike; the ratios are those of the medians. Heap memory is the
+// growth while the rows are held, measured the same way for both.
 void ReadBothWays(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "bench_both");
     db.setDatabaseName(DatabaseFile());
     db.open();
     Reader reader;
-    double plainSeconds = 1e9, dataSetSeconds = 1e9, plainBytes = 0, dataSetBytes = 0;
+    std::vector<double> plainSeconds, dataSetSeconds, plainBytes, dataSetBytes;
+    const auto seconds = [](Clock::time_point start) {
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    };
     for (auto _ : state) {
-        size_t before = HeapInUse();
-        auto start = Clock::now();
-        {
-            QSqlQuery query(db);
-            PlainLoop(query);
-            plainSeconds =
-                std::min(plainSeconds, std::chrono::duration<double>(Clock::now() - start).count());
-            plainBytes = double(HeapInUse() - before);
+        for (int round = 0; round < kRounds; ++round) {
+            size_t before = HeapInUse();
+            auto start = Clock::now();
+            {
+                QSqlQuery query(db);
+                PlainLoop(query);
+                plainSeconds.push_back(seconds(start));
+                plainBytes.push_back(double(HeapInUse() - before));
+            }
+            before = HeapInUse();
+            start = Clock::now();
+            OpenAndWalk(reader.Query);
+            dataSetSeconds.push_back(seconds(start));
+            dataSetBytes.push_back(double(HeapInUse() - before));
+            reader.Query.Close();
         }
-        before = HeapInUse();
-        start = Clock::now();
-        OpenAndWalk(reader.Query);
-        dataSetSeconds =
-            std::min(dataSetSeconds, std::chrono::duration<double>(Clock::now() - start).count());
-        dataSetBytes = double(HeapInUse() - before);
-        reader.Query.Close();
     }
-    state.counters["time_ratio"] = dataSetSeconds / plainSeconds;
-    state.counters["memory_ratio"] = dataSetBytes / plainBytes;
-    state.counters["plain_ms"] = plainSeconds * 1e3;
-    state.counters["dataset_ms"] = dataSetSeconds * 1e3;
-    state.counters["plain_MB"] = plainBytes / 1e6;
-    state.counters["dataset_MB"] = dataSetBytes / 1e6;
+    const double timeRatio = KXMedian(dataSetSeconds) / KXMedian(plainSeconds);
+    const double memoryRatio = KXMedian(dataSetBytes) / KXMedian(plainBytes);
+    state.counters["time_ratio"] = timeRatio;
+    state.counters["memory_ratio"] = memoryRatio;
+    state.counters["plain_min_ms"] = KXMin(plainSeconds) * 1e3;
+    state.counters["plain_median_ms"] = KXMedian(plainSeconds) * 1e3;
+    state.counters["dataset_min_ms"] = KXMin(dataSetSeconds) * 1e3;
+    state.counters["dataset_median_ms"] = KXMedian(dataSetSeconds) * 1e3;
+    state.counters["plain_MB"] = KXMedian(plainBytes) / 1e6;
+    state.counters["dataset_MB"] = KXMedian(dataSetBytes) / 1e6;
+    std::printf("plain   min %.1f ms  median %.1f ms  %.1f MB\n", KXMin(plainSeconds) * 1e3,
+                KXMedian(plainSeconds) * 1e3, KXMedian(plainBytes) / 1e6);
+    std::printf("dataset min %.1f ms  median %.1f ms  %.1f MB\n", KXMin(dataSetSeconds) * 1e3,
+                KXMedian(dataSetSeconds) * 1e3, KXMedian(dataSetBytes) / 1e6);
+    KXCheckExpectation(state, "the dataset reads within 1.5 times the plain loop's time", timeRatio <= 1.5);
+    KXCheckExpectation(state, "the dataset holds within 2 times the plain loop's heap", memoryRatio <= 2);
+    state.counters["expectation_held"] = timeRatio <= 1.5 && memoryRatio <= 2 ? 1 : 0;
 }
-BENCHMARK(ReadBothWays)->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(ReadBothWays)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -74,8 +74,9 @@ void KeepPdf(const QString& pdf, const benchmark::State& state) {
     QFile::copy(pdf, kept);
 }
 
-// Build and print to the PDF printer, timed together; the print alone is also reported. The
-// second argument is the report's CompressLevel.
+// Build and print to the PDF printer, timed together; the two phases are also reported apart
+// (build_s: opening the data and building the pages; print_s: printing them to the PDF file).
+// The second argument is the report's CompressLevel.
 void BM_BuildAndPrintGroupedListToPdf(benchmark::State& state) {
     const int rows = int(state.range(0));
     RegisterBuildClasses();
@@ -87,13 +88,16 @@ void BM_BuildAndPrintGroupedListToPdf(benchmark::State& state) {
         const QString pdf = file.FilePath("b1.pdf");
         ResetPeakResident();
         int pages = 0;
-        double printSeconds = 0;
+        double buildSeconds = 0, printSeconds = 0;
         for (auto _ : state) {
             GroupedList list(file, state);
             list.Report.CompressLevel = TKXCompressLevel(state.range(1));
             list.Report.SelectPrinter(PdfPrinterName());
             KXPrinter().FileName = cp936::FromUnicode(pdf);
+            QElapsedTimer build;
+            build.start();
             list.Report.PrepareReport();
+            buildSeconds += build.nsecsElapsed() / 1e9;
             QElapsedTimer print;
             print.start();
             list.Report.PrintPreparedReport({}, 1, false, 0);
@@ -109,6 +113,8 @@ void BM_BuildAndPrintGroupedListToPdf(benchmark::State& state) {
         state.counters["pages_per_second"] =
             benchmark::Counter(pages * iterations, benchmark::Counter::kIsRate);
         state.counters["print_pages_per_second"] = printSeconds > 0 ? pages * iterations / printSeconds : 0;
+        state.counters["build_s"] = buildSeconds / iterations;
+        state.counters["print_s"] = printSeconds / iterations;
         KeepPdf(pdf, state);
         KXPrinter().FileName.clear();
     }

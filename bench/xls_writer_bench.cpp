@@ -1,34 +1,32 @@
 // The .xls writer against Debian's python3-xlwt on the same workbook: 100,000 rows of two texts
 // (one of them Chinese) and two numbers, in two sheets of 50,000 rows (a sheet of the format
-// holds 65,536). Each side builds its workbook in memory and saves it; xlwt runs in Debian's
-// python and times itself, so the interpreter's start is left out. The runs of the two sides
-// alternate; the case prints the minimum and median of each and the ratio of the medians.
-// Without python3-xlwt the case fails and says so.
+// holds 65,536). Both sides run the way a host runs an export: a new process that builds its
+// workbook in memory and saves it once. The writer's process is this program started again
+// with --write-once; xlwt's is Debian's python. Each process times its own build and save and
+// prints the seconds; the whole process is also timed from here (start-up included). The rounds
+// of the two sides alternate; the case prints the minimum and median of each and the ratios of
+// the medians, and checks that the writer takes at most a tenth of xlwt's time. Without
+// python3-xlwt the case fails and says so.
+#include "expectation.h"
 #include "workbook_rows.h"
 
 #include "platform/rtl/codepage.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr int Repetitions = 5;
-
-double WriteOwn(int rows, const AnsiString& file) {
-    QElapsedTimer clock;
-    clock.start();
-    WriteBenchWorkbook(rows, file);
-    return clock.nsecsElapsed() / 1e9;
-}
+constexpr int Rounds = 5;
 
 // The same workbook written by xlwt; prints the seconds it took.
 const char* const XlwtScript = R"(
@@ -49,14 +47,26 @@ book.save(path)
 print(time.perf_counter() - start)
 )";
 
-// Seconds xlwt took, or a negative number when it could not run.
-double WriteXlwt(int rows, const QString& file) {
-    QProcess python;
-    python.start("/usr/bin/python3", {"-c", XlwtScript, QString::number(rows), file});
-    if (!python.waitForFinished(120000) || python.exitCode() != 0) return -1;
+struct Run {
+    double Write = -1;   // seconds the process reported for its build and save
+    double Process = -1; // seconds from its start to its end
+};
+
+// Runs a program that prints the seconds of its write; a negative Write when it failed.
+Run RunWriter(const QString& program, const QStringList& args) {
+    Run run;
+    QElapsedTimer clock;
+    clock.start();
+    QProcess process;
+    process.start(program, args);
+    if (!process.waitForFinished(300000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0)
+        return run;
+    run.Process = clock.nsecsElapsed() / 1e9;
     bool ok = false;
-    const double seconds = python.readAllStandardOutput().trimmed().toDouble(&ok);
-    return ok ? seconds : -1;
+    const double seconds = process.readAllStandardOutput().trimmed().toDouble(&ok);
+    if (ok) run.Write = seconds;
+    return run;
 }
 
 bool XlwtInstalled() {
@@ -66,52 +76,83 @@ bool XlwtInstalled() {
            python.exitCode() == 0;
 }
 
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+QString Self() {
+    return QFile::symLinkTarget("/proc/self/exe");
 }
 
 void BM_XlsWriterAgainstXlwt(benchmark::State& state) {
     if (!XlwtInstalled()) {
         std::fprintf(stderr, "\n*** python3-xlwt IS MISSING: install the Debian package python3-xlwt "
-                             "(./kx installs it); nothing was compared ***\n\n");
+                             "(./kx bench installs it); nothing was compared ***\n\n");
         state.SkipWithError("python3-xlwt is missing");
         return;
     }
-    const int rows = int(state.range(0));
+    const QString rows = QString::number(state.range(0));
     QTemporaryDir dir;
-    const QString theirs = dir.filePath("xlwt.xls");
-    const AnsiString ours = cp936::FromUnicode(dir.filePath("own.xls"));
-    std::vector<double> own, xlwt;
+    const QString theirs = dir.filePath("xlwt.xls"), ours = dir.filePath("own.xls");
+    std::vector<double> ownWrite, ownProcess, xlwtWrite, xlwtProcess;
     for (auto _ : state) {
-        for (int i = 0; i < Repetitions; ++i) {
-            own.push_back(WriteOwn(rows, ours));
-            const double seconds = WriteXlwt(rows, theirs);
-            if (seconds < 0) {
-                state.SkipWithError("xlwt failed");
+        for (int i = 0; i < Rounds; ++i) {
+            const Run own = RunWriter(Self(), {"--write-once", rows, ours});
+            const Run xlwt = RunWriter("/usr/bin/python3", {"-c", XlwtScript, rows, theirs});
+            if (own.Write < 0 || xlwt.Write < 0) {
+                state.SkipWithError(own.Write < 0 ? "the writer's process failed" : "xlwt failed");
                 return;
             }
-            xlwt.push_back(seconds);
+            ownWrite.push_back(own.Write);
+            ownProcess.push_back(own.Process);
+            xlwtWrite.push_back(xlwt.Write);
+            xlwtProcess.push_back(xlwt.Process);
         }
     }
-    state.counters["own_min_s"] = *std::min_element(own.begin(), own.end());
-    state.counters["own_median_s"] = Median(own);
-    state.counters["xlwt_min_s"] = *std::min_element(xlwt.begin(), xlwt.end());
-    state.counters["xlwt_median_s"] = Median(xlwt);
-    state.counters["xlwt_over_own"] = Median(xlwt) / Median(own);
+    state.counters["own_min_s"] = KXMin(ownWrite);
+    state.counters["own_median_s"] = KXMedian(ownWrite);
+    state.counters["xlwt_min_s"] = KXMin(xlwtWrite);
+    state.counters["xlwt_median_s"] = KXMedian(xlwtWrite);
+    state.counters["own_process_median_s"] = KXMedian(ownProcess);
+    state.counters["xlwt_process_median_s"] = KXMedian(xlwtProcess);
+    const double ratio = KXMedian(xlwtWrite) / KXMedian(ownWrite);
+    state.counters["xlwt_over_own"] = ratio;
+    state.counters["xlwt_over_own_process"] = KXMedian(xlwtProcess) / KXMedian(ownProcess);
+    std::printf("own write   min %.3f s  median %.3f s (process %.3f / %.3f s)\n", KXMin(ownWrite),
+                KXMedian(ownWrite), KXMin(ownProcess), KXMedian(ownProcess));
+    std::printf("xlwt write  min %.3f s  median %.3f s (process %.3f / %.3f s)\n", KXMin(xlwtWrite),
+                KXMedian(xlwtWrite), KXMin(xlwtProcess), KXMedian(xlwtProcess));
+    std::printf("xlwt / own  %.1f (medians of the writes), %.1f (of the processes); file sizes %lld and "
+                "%lld bytes\n",
+                ratio, KXMedian(xlwtProcess) / KXMedian(ownProcess), QFile(ours).size(), QFile(theirs).size());
+    KXCheckExpectation(state, "the writer takes at most a tenth of xlwt's time, each writing once in a new process",
+                       ratio >= 10);
 }
 BENCHMARK(BM_XlsWriterAgainstXlwt)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// The writer alone, for profiles: the workbook built and saved once. With KX_BENCH_KEEP_XLS set
-// to a folder the file is kept there as own.xls, so that writers before and after a change can
-// be compared byte for byte.
+// The writer alone inside this process, for profiles: the workbook built and saved once. With
+// KX_BENCH_KEEP_XLS set to a folder the file is kept there as own.xls, so that writers before
+// and after a change can be compared byte for byte.
 void BM_XlsWriterOnce(benchmark::State& state) {
     QTemporaryDir dir;
     const QString folder = qEnvironmentVariable("KX_BENCH_KEEP_XLS");
     const AnsiString file = cp936::FromUnicode((folder.isEmpty() ? dir.path() : folder) + "/own.xls");
     for (auto _ : state)
-        WriteOwn(int(state.range(0)), file);
+        WriteBenchWorkbook(int(state.range(0)), file);
 }
 BENCHMARK(BM_XlsWriterOnce)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// --write-once ROWS FILE: builds the workbook, saves it and prints the seconds both took.
+int WriteOnce(const char* rows, const char* file) {
+    QElapsedTimer clock;
+    clock.start();
+    WriteBenchWorkbook(std::atoi(rows), cp936::FromUnicode(QString::fromLocal8Bit(file)));
+    std::printf("%.6f\n", clock.nsecsElapsed() / 1e9);
+    return 0;
+}
+
 } // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "--write-once") == 0) return WriteOnce(argv[2], argv[3]);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

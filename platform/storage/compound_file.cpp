@@ -315,10 +315,11 @@ int64_t TStorageStream::Write(const void* buffer, int64_t count) {
     for (int64_t done = 0; done < count;) {
         const int64_t at = FPosition + done;
         const int64_t piece = std::min(count - done, BlockSize - at % BlockSize);
-        std::memcpy(FBlocks[size_t(at / BlockSize)].get() + at % BlockSize, from + done, size_t(piece));
+        std::memcpy(FBlocks[size_t(at / BlockSize)].Data() + at % BlockSize, from + done, size_t(piece));
         done += piece;
     }
     FPosition += count;
+    FWritten = std::max(FWritten, FPosition);
     return count;
 }
 
@@ -332,13 +333,15 @@ void TStorageStream::SetSize(int64_t size) {
     if (size < 0) throw EStreamError("Invalid stream size");
     const size_t blocks = size_t((size + BlockSize - 1) / BlockSize);
     while (FBlocks.size() < blocks)
-        FBlocks.push_back(std::make_unique<uint8_t[]>(size_t(BlockSize)));
+        FBlocks.emplace_back(size_t(BlockSize));
     FBlocks.resize(blocks);
-    if (size > FSize && FSize % BlockSize) {
-        const int64_t tail = std::min(size, (FSize / BlockSize + 1) * BlockSize) - FSize;
-        std::memset(FBlocks[size_t(FSize / BlockSize)].get() + FSize % BlockSize, 0, size_t(tail));
+    // New blocks come zeroed; only bytes that held data before a shrink are cleared.
+    if (size > FSize && FSize < FWritten && FSize % BlockSize) {
+        const int64_t tail = std::min({size, FWritten, (FSize / BlockSize + 1) * BlockSize}) - FSize;
+        std::memset(FBlocks[size_t(FSize / BlockSize)].Data() + FSize % BlockSize, 0, size_t(tail));
     }
     FSize = size;
+    FWritten = std::min(FWritten, int64_t(blocks) * BlockSize);
     FPosition = std::min(FPosition, FSize);
 }
 
@@ -347,7 +350,7 @@ void TStorageStream::CopyOut(int64_t offset, void* dest, int64_t count) const {
     for (int64_t done = 0; done < count;) {
         const int64_t at = offset + done;
         const int64_t piece = std::min(count - done, BlockSize - at % BlockSize);
-        std::memcpy(to + done, FBlocks[size_t(at / BlockSize)].get() + at % BlockSize, size_t(piece));
+        std::memcpy(to + done, FBlocks[size_t(at / BlockSize)].Data() + at % BlockSize, size_t(piece));
         done += piece;
     }
 }

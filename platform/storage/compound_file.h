@@ -5,6 +5,7 @@
 // their workbooks from a stream named "Workbook" inside such a file.
 //
 // Streams are gathered in memory and the file is laid out once, by Commit.
+#include "platform/rtl/bulk_memory.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/streams.h"
 
@@ -55,9 +56,10 @@ class TStorageStream : public TStream {
 
   private:
     static constexpr int64_t BlockSize = 1 << 20;
-    std::vector<std::unique_ptr<uint8_t[]>> FBlocks;
+    std::vector<TBulkBlock> FBlocks; // of BlockSize bytes each
     int64_t FSize = 0;
     int64_t FPosition = 0;
+    int64_t FWritten = 0; // the end of all data written into the blocks held
 };
 
 class TCompoundFileWriter {

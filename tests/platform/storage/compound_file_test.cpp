@@ -130,3 +130,30 @@ TEST(CompoundFileWriter, FailuresRaiseTheResultCode) {
         }
     }
 }
+
+// A stream that shrinks and grows again reads zeros where its old data stood, within a block
+// and across the 1 MB blocks it keeps its data in; a write past the end leaves zeros before it.
+TEST(CompoundFileWriter, StreamGrowsWithZerosAfterShrinking) {
+    const int64_t block = 1 << 20;
+    for (const int64_t keep : {int64_t(0), int64_t(100), block - 3, block, block + 7}) {
+        SCOPED_TRACE(keep);
+        TStorageStream stream;
+        const std::string data = Pattern(size_t(2 * block + 50), 1);
+        stream.WriteBuffer(data.data(), int64_t(data.size()));
+        stream.SetSize(keep);
+        stream.Seek(keep + 10, soBeginning);
+        stream.WriteBuffer("xy", 2);
+        ASSERT_EQ(stream.Size(), keep + 12);
+        std::string back(size_t(keep + 12), '?');
+        stream.Seek(0, soBeginning);
+        stream.ReadBuffer(back.data(), int64_t(back.size()));
+        EXPECT_EQ(back.substr(0, size_t(keep)), data.substr(0, size_t(keep)));
+        EXPECT_EQ(back.substr(size_t(keep), 10), std::string(10, '\0'));
+        EXPECT_EQ(back.substr(size_t(keep + 10)), "xy");
+        stream.SetSize(2 * block + 50);
+        std::string tail(size_t(2 * block + 50 - keep - 12), '?');
+        stream.Seek(keep + 12, soBeginning);
+        stream.ReadBuffer(tail.data(), int64_t(tail.size()));
+        EXPECT_EQ(tail, std::string(tail.size(), '\0'));
+    }
+}

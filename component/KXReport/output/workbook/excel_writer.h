@@ -67,7 +67,7 @@ class TvynExcelWriter : public TvynCustomWriter {
     std::vector<std::unique_ptr<TFont>> FFonts;
     std::vector<FormatEntry> FFormats;
     std::vector<std::string> FCellFormats;                           // XF bodies by index
-    std::vector<CellInfo> FCellInfo;                                 // per range of all sheets
+    std::vector<CellInfo, TBulkAllocator<CellInfo>> FCellInfo;       // per range of all sheets
     std::unordered_map<size_t, std::vector<uint8_t>> FFormulaTokens; // by range number
     int FStringCount = 0;
     std::vector<std::array<int, 3>> FImageInfo; // border colour, white, white

@@ -269,8 +269,10 @@ TvynXLSWorksheet::TvynXLSWorksheet(TvynXLSWorkbook* workbook) : FWorkbook(workbo
 }
 
 TvynXLSWorksheet::~TvynXLSWorksheet() {
+    // Slot by slot back to the free list would cost a list as long as the ranges, just before
+    // the workbook drops the whole store.
     for (TvynXLSRange* range : FRanges)
-        RangeStore().Free(range);
+        RangeStore().Discard(range);
 }
 
 TvynXLSRangeStore& TvynXLSWorksheet::RangeStore() {
@@ -285,11 +287,13 @@ TvynXLSRange* TvynXLSRangeStore::Make(TvynXLSWorksheet* worksheet) {
         slot = FFree.back();
         FFree.pop_back();
     } else {
-        if (FUsedInLast == BlockSlots) {
-            FBlocks.push_back(std::make_unique<Slot[]>(BlockSlots));
+        if (FUsedInLast == FSlotsInLast) {
+            const size_t count = FBlocks.empty() ? FirstBlockSlots : std::min(2 * FSlotsInLast, LastBlockSlots);
+            FBlocks.emplace_back(count * sizeof(Slot));
+            FSlotsInLast = count;
             FUsedInLast = 0;
         }
-        slot = FBlocks.back()[FUsedInLast++].Bytes;
+        slot = reinterpret_cast<Slot*>(FBlocks.back().Data())[FUsedInLast++].Bytes;
     }
     return new (slot) TvynXLSRange(worksheet);
 }
@@ -297,6 +301,12 @@ TvynXLSRange* TvynXLSRangeStore::Make(TvynXLSWorksheet* worksheet) {
 void TvynXLSRangeStore::Free(TvynXLSRange* range) {
     range->~TvynXLSRange();
     FFree.push_back(range);
+}
+
+void TvynXLSRangeStore::Reset() {
+    FBlocks.clear();
+    FFree.clear();
+    FSlotsInLast = FUsedInLast = 0;
 }
 
 void TvynXLSWorksheet::SetName(const AnsiString& value) {
@@ -443,6 +453,7 @@ void TvynXLSWorkbook::SetUserName(const AnsiString& value) {
 
 void TvynXLSWorkbook::Clear() {
     FSheets.clear();
+    FRangeStore.Reset();
 }
 
 TvynXLSWorksheet* TvynXLSWorkbook::AddSheet() {

@@ -5,6 +5,7 @@
 #include "platform/graphics/gdi_objects.h"
 #include "platform/graphics/types.h"
 #include "platform/rtl/ansi_string.h"
+#include "platform/rtl/bulk_memory.h"
 #include "platform/rtl/variant.h"
 
 #include <array>
@@ -227,15 +228,23 @@ class TvynXLSRangeStore {
     ~TvynXLSRangeStore() = default;
 
     TvynXLSRange* Make(TvynXLSWorksheet* worksheet);
+    // Destroys the range; its slot is used again.
     void Free(TvynXLSRange* range);
+    // Destroys the range of a sheet going away; its slot stays unused until Reset.
+    void Discard(TvynXLSRange* range) { range->~TvynXLSRange(); }
+    // Frees the blocks once every range in them is gone.
+    void Reset();
 
   private:
-    static constexpr size_t BlockSlots = 256;
+    // Blocks grow from the first size to the last, doubling: a small workbook stays small, and a
+    // large one takes its memory in a few large blocks whose pages come in at once.
+    static constexpr size_t FirstBlockSlots = 256, LastBlockSlots = 32768;
     struct Slot {
         alignas(TvynXLSRange) unsigned char Bytes[sizeof(TvynXLSRange)];
     };
-    std::vector<std::unique_ptr<Slot[]>> FBlocks;
-    size_t FUsedInLast = BlockSlots; // slots taken in the last block
+    std::vector<TBulkBlock> FBlocks;
+    size_t FSlotsInLast = 0; // slots of the last block
+    size_t FUsedInLast = 0;  // slots taken in it
     std::vector<void*> FFree;
 };
 
@@ -301,7 +310,8 @@ class TvynXLSWorksheet {
     TvynXLSPageSetup FPageSetup;
     TvynImages FImages;
     TvynXLSStylePool FStylePool; // before the ranges, which point into it
-    std::vector<TvynXLSRange*> FRanges; // in RangeStore(); freed by the destructor
+    // In RangeStore(); freed by the destructor.
+    std::vector<TvynXLSRange*, TBulkAllocator<TvynXLSRange*>> FRanges;
     std::vector<std::unique_ptr<TvynXLSCol>> FCols;
     std::vector<std::unique_ptr<TvynXLSRow>> FRows;
     std::unordered_map<int, TvynXLSCol*> FColIndex;

@@ -65,6 +65,29 @@ TEST(WorkbookModel, SheetWithoutWorkbookKeepsItsRanges) {
     EXPECT_EQ(Rects(sheet), (std::vector<std::array<int, 4>>{{0, 0, 2, 2}, {0, 4, 0, 4}}));
 }
 
+// The ranges live in blocks that grow up to a largest size; a cleared workbook drops them whole
+// (every range's value freed with it) and starts again from the smallest block.
+TEST(WorkbookModel, ManyRangesSurviveClearAndReuse) {
+    TvynXLSWorkbook book;
+    const int rows = 70000; // past the doubling blocks into blocks of the largest size
+    const AnsiString longText(40, 'x');
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        TvynXLSWorksheet* sheet = book.AddSheet();
+        for (int row = 0; row < rows; ++row)
+            sheet->Range(0, row, 0, row)->SetValue(longText + std::to_string(row + round));
+        sheet->Range(0, 5, 0, 5)->SetValue(7); // an existing range, found again
+        sheet->Range(0, 6, 0, 7);              // replaces two ranges; their slots are used again
+        sheet->Range(1, 0, 1, 0)->SetValue(1.5);
+        ASSERT_EQ(sheet->RangeCount(), rows);
+        EXPECT_EQ(VarToStr(sheet->Ranges(0)->Value()), longText + std::to_string(round));
+        EXPECT_EQ(sheet->Range(0, 5, 0, 5)->CellType(), 0);
+        EXPECT_EQ(VarToStr(sheet->Ranges(rows - 1)->Value()), longText + std::to_string(rows - 1 + round));
+        book.Clear();
+        EXPECT_EQ(book.SheetCount(), 0);
+    }
+}
+
 TEST(WorkbookModel, NamesAndDefaults) {
     TvynXLSWorkbook book;
     EXPECT_EQ(book.UserName(), "vynReport");

@@ -1,0 +1,57 @@
+#pragma once
+// Memory for large blocks that are filled at once (the ranges of a big workbook, the streams of
+// a compound file). A fresh process takes every page of such a block from the system with a
+// fault of its own on first touch, which on a virtual machine cost more than writing the
+// data; a large block is therefore mapped with its pages made present in one call (and as huge
+// pages where the system offers them). Small blocks come from the heap. Blocks are zeroed.
+#include <cstddef>
+#include <memory>
+
+void* AllocateBulk(size_t bytes);
+void FreeBulk(void* block, size_t bytes);
+
+// Owns a block of AllocateBulk; the size goes with it for the release.
+class TBulkBlock {
+  public:
+    TBulkBlock() = default;
+    explicit TBulkBlock(size_t bytes) : FData(AllocateBulk(bytes)), FSize(bytes) {}
+    TBulkBlock(TBulkBlock&& other) noexcept : FData(other.FData), FSize(other.FSize) {
+        other.FData = nullptr;
+        other.FSize = 0;
+    }
+    TBulkBlock& operator=(TBulkBlock&& other) noexcept {
+        if (this != &other) {
+            Release();
+            FData = other.FData;
+            FSize = other.FSize;
+            other.FData = nullptr;
+            other.FSize = 0;
+        }
+        return *this;
+    }
+    TBulkBlock(const TBulkBlock&) = delete;
+    TBulkBlock& operator=(const TBulkBlock&) = delete;
+    ~TBulkBlock() { Release(); }
+
+    unsigned char* Data() const { return static_cast<unsigned char*>(FData); }
+    size_t Size() const { return FSize; }
+
+  private:
+    void Release() {
+        if (FData) FreeBulk(FData, FSize);
+        FData = nullptr;
+    }
+    void* FData = nullptr;
+    size_t FSize = 0;
+};
+
+// For containers that grow large in one go: each enlargement lands in memory whose pages are
+// present, instead of faulting in page by page as it is copied into.
+template <class T> struct TBulkAllocator {
+    using value_type = T;
+    TBulkAllocator() = default;
+    template <class U> TBulkAllocator(const TBulkAllocator<U>&) {}
+    T* allocate(size_t count) { return static_cast<T*>(AllocateBulk(count * sizeof(T))); }
+    void deallocate(T* block, size_t count) { FreeBulk(block, count * sizeof(T)); }
+    template <class U> bool operator==(const TBulkAllocator<U>&) const { return true; }
+};
