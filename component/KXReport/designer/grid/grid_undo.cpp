@@ -165,19 +165,35 @@ void RestoreGrid(const TKXUndoRec& step, const TKXGridUndoTarget& target) {
     ReadRowBands(*target.Page, *image);
 }
 
-// The rectangle's cells, then the columns and the rows the grid has beyond `since` (the counts
-// of the state the step replaces): a paste adds them, and a step that brings a paste back must
-// bring them with the names they had. Each as a cell block.
+// The parts of `rect` outside `hole`, as up to four rectangles: above, below, left and right of it.
+void AddOutside(std::vector<TKXGridRect>& parts, const TKXGridRect& rect, const TKXGridRect& hole) {
+    if (rect.Left > rect.Right || rect.Top > rect.Bottom) return;
+    if (hole.Left > rect.Right || hole.Right < rect.Left || hole.Top > rect.Bottom || hole.Bottom < rect.Top) {
+        parts.push_back(rect);
+        return;
+    }
+    const int top = std::max(rect.Top, hole.Top), bottom = std::min(rect.Bottom, hole.Bottom);
+    if (rect.Top < hole.Top) parts.push_back({rect.Left, rect.Top, rect.Right, hole.Top - 1});
+    if (rect.Bottom > hole.Bottom) parts.push_back({rect.Left, hole.Bottom + 1, rect.Right, rect.Bottom});
+    if (rect.Left < hole.Left) parts.push_back({rect.Left, top, hole.Left - 1, bottom});
+    if (rect.Right > hole.Right) parts.push_back({hole.Right + 1, top, rect.Right, bottom});
+}
+
+// The rectangle's cells, then the cells of the columns and the rows the grid has beyond `since`
+// (the counts of the state the step replaces) outside the rectangle: a paste adds them, and a
+// step that brings a paste back must bring them with the names they had. Each as a cell block.
+// The blocks do not overlap: a merged cell the paste brought may reach from an old row or column
+// into a new one, and a block over the new ones alone would cut it when read back.
 void WriteCells(TKXUndoRec& step, TKXGridEx& grid, const TKXUndoRec& since, TMemoryStream& image) {
     step.ColCount = grid.ColCount();
     step.RowCount = grid.RowCount();
     const int cols = std::min(since.ColCount, grid.ColCount()),
               rows = std::min(since.RowCount, grid.RowCount());
-    std::vector<TKXGridRect> blocks{{step.Area.Left, step.Area.Top,
-                                     std::min(step.Area.Right, grid.ColCount() - 1),
-                                     std::min(step.Area.Bottom, grid.RowCount() - 1)}};
-    if (grid.ColCount() > cols) blocks.push_back({cols, 1, grid.ColCount() - 1, grid.RowCount() - 1});
-    if (grid.RowCount() > rows && cols > 1) blocks.push_back({1, rows, cols - 1, grid.RowCount() - 1});
+    const TKXGridRect area{step.Area.Left, step.Area.Top, std::min(step.Area.Right, grid.ColCount() - 1),
+                           std::min(step.Area.Bottom, grid.RowCount() - 1)};
+    std::vector<TKXGridRect> blocks{area};
+    AddOutside(blocks, {cols, 1, grid.ColCount() - 1, grid.RowCount() - 1}, area);
+    AddOutside(blocks, {1, rows, cols - 1, grid.RowCount() - 1}, area);
     KXWriteInteger(image, int32_t(blocks.size()));
     for (const TKXGridRect& block : blocks)
         grid.SaveCellsToStream(image, block);

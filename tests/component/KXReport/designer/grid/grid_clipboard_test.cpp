@@ -121,8 +121,9 @@ std::string Saved(TKXReport& report) {
 }
 
 // A paste into a grid of 2,000 rows, over a merged range inside the grid and over its last row
-// and column (the grid grows, and its last row is tied to a band): Undo gives back the saved
-// report byte for byte, Redo the pasted one, and a second Undo the first again.
+// and column (the grid grows, and its last row is tied to a band; a pasted merged cell may reach
+// from the last row into a new one): Undo gives back the saved report byte for byte, Redo the
+// pasted one with every range whole, and a second Undo the first again.
 TEST_F(GridClipboardTest, UndoOfAPasteIntoALargeGridGivesItBackExactlyAndRedoPastesAgain) {
     Close();
     TKXGridEx& large = dynamic_cast<TKXGridReportPage&>(*Report->Pages().Pages(0)).Grid();
@@ -143,7 +144,8 @@ TEST_F(GridClipboardTest, UndoOfAPasteIntoALargeGridGivesItBackExactlyAndRedoPas
         int Col, Row;
     };
     for (const Case& c :
-         {Case{"over a merged range", 5, 1000}, Case{"over the last row and column", 8, 2000}}) {
+         {Case{"over a merged range", 5, 1000}, Case{"over the last row and column", 8, 2000},
+          Case{"with a merged cell reaching from the last row into a new one", 7, 2000}}) {
         SCOPED_TRACE(c.What);
         Grid().SetSelection({c.Col, c.Row, c.Col, c.Row});
         const std::string before = Saved(*Report);
@@ -156,6 +158,7 @@ TEST_F(GridClipboardTest, UndoOfAPasteIntoALargeGridGivesItBackExactlyAndRedoPas
         EXPECT_TRUE(Grid().CheckRanges());
         Key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
         EXPECT_TRUE(Saved(*Report) == pasted) << "Redo did not paste again";
+        EXPECT_TRUE(Grid().CheckRanges());
         Key(Qt::Key_Z, Qt::ControlModifier);
         EXPECT_TRUE(Saved(*Report) == before) << "a second Undo did not give the grid back";
         EXPECT_NE(Form->GridPage()->GetRowBandView(2000), nullptr);

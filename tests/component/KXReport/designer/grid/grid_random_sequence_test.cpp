@@ -367,11 +367,15 @@ class SequenceRun {
         if (FFault) return;
         FPath = FFolder.filePath("sequence.rls");
         Log("save");
+        // Save is off while nothing changed (right after a reload): the file then keeps the
+        // identities it was written with, and the objects have been numbered afresh since.
+        const bool writes = Form->GetModified();
         Key(Qt::Key_S, Qt::ControlModifier);
         if (UndoCount() != 0 || RedoCount() != 0) return Fail("saving kept the undo history");
         const QByteArray saved = ReadBack();
         if (FFault) return;
-        if (FileLayout() != saved) return Fail("the saved file does not read back as the layout");
+        if (writes ? FileLayout() != saved : WithoutIdentities(FileLayout()) != WithoutIdentities(saved))
+            return Fail("the saved file does not read back as the layout");
         if (reload) {
             Log("reload");
             Key(Qt::Key_O, Qt::ControlModifier);
