@@ -183,8 +183,7 @@ TEST_F(DamagedLayoutTest, TheBandDesignerKeepsTheRecordsAfterAShiftedOne) {
 }
 
 // A grid layout whose row height and column width were stored far beyond any paper: the grid
-// designer opens on the limited sizes, says so, and the dialog asks before it writes the
-// layout back; No keeps the stored layout.
+// designer opens on the limited sizes and says so; leaving it unsaved keeps the stored layout.
 TEST_F(DamagedLayoutTest, TheGridDesignerOpensALayoutWithImpossibleCellSizes) {
     const TClassInfo* previous = KXGridDesignerClass;
     KXRegisterGridDesigner();
@@ -207,11 +206,10 @@ TEST_F(DamagedLayoutTest, TheGridDesignerOpensALayoutWithImpossibleCellSizes) {
         form.Grid()->Render(1280, 1024);
         QTest::mouseClick(form.ToolbarStandard->widgetForAction(form.Action("Exit")), Qt::LeftButton);
     };
-    QString notice, question;
-    EXPECT_FALSE(Design("books", {Answer(mrOk, notice), Answer(mrNo, question)}));
+    QString notice;
+    EXPECT_FALSE(Design("books", {Answer(mrOk, notice)}));
     TKXGridReportDesignerForm::OnShownHook = nullptr;
     EXPECT_TRUE(notice.startsWith(QString::fromUtf8("报表载入时发现损坏的内容"))) << notice.toStdString();
-    EXPECT_TRUE(question.contains(QString::fromUtf8("“list”载入时已损坏"))) << question.toStdString();
     EXPECT_TRUE(FHost->LayoutData("books", "list") == stored);
     KXGridDesignerClass = previous;
     EXPECT_EQ(width, KXMaxGridLineSize);

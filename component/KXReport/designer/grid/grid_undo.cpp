@@ -63,11 +63,16 @@ void WriteSelection(TKXUndoRec& step, TKXGridReportPage& page, TMemoryStream& im
 }
 
 void WriteRecordedObjects(const TKXUndoRec& step, TKXGridReportPage& page, TMemoryStream& image) {
-    KXWriteInteger(image, int32_t(step.Cells.size()));
-    for (const auto& [row, col] : step.Cells) {
-        KXWriteInteger(image, row);
-        KXWriteInteger(image, col);
-        KXWriteObjectRecord(image, *page.Grid().Cells(col, row)->View());
+    // Only the recorded cells the grid still has are written: a cell outside the grid has no
+    // state to give back.
+    std::vector<std::pair<std::pair<int, int>, TKXCellInfo*>> cells;
+    for (const auto& [row, col] : step.Cells)
+        if (TKXCellInfo* cell = page.Grid().Cells(col, row)) cells.push_back({{row, col}, cell});
+    KXWriteInteger(image, int32_t(cells.size()));
+    for (const auto& [place, cell] : cells) {
+        KXWriteInteger(image, place.first);
+        KXWriteInteger(image, place.second);
+        KXWriteObjectRecord(image, *cell->View());
     }
     std::vector<TKXView*> objects;
     for (int id : step.ObjectIds)

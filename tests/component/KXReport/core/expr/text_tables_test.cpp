@@ -85,7 +85,7 @@ TEST(StandardLibrary, NamesAndDescriptions) {
     const TKXFunctionDesc& last = library.FunctionDesc(77);
     EXPECT_EQ(last.Name, "KXIIFBlank");
     EXPECT_EQ(last.ArgumentKinds, "SS");
-    EXPECT_EQ(last.Description, "KXIIFBlank.|");
+    EXPECT_EQ(last.Description, KXLoadText(47797));
 }
 
 } // namespace
