@@ -101,15 +101,7 @@ TEST_F(DesignedBandLayoutTest, IsDesignedSavedIntoItsRowAndPreviewedFromIt) {
     EXPECT_EQ(FHost->Rows("SELECT group_code, xh, report_name, rpttype FROM report_module_kx"),
               std::vector<std::string>{"books|1|stock|标准式"});
 
-    std::string pages;
-    PushModalAnswer(Drive([](QDialog& dialog) { Press(dialog, Qt::Key_F7); }));
-    PushModalAnswer([&](QDialog&) {
-        TComponent* printFormat = FindGlobalComponent("FrmKXPrintdlg");
-        auto* report = dynamic_cast<TKXReport*>(printFormat->FindComponent("KXReport1"));
-        if (report && WaitForBuild(*report)) pages = DumpPreparedPages(*report);
-        return mrCancel;
-    });
-    EXPECT_FALSE(FHost->PrintForReturn(nullptr, "books", &FStock, nullptr, nullptr, nullptr, nullptr));
+    const std::string pages = PreviewedPagesDump(*FHost, "books", &FStock);
     ExpectGoldenFile(std::string(KX_TEST_FIXTURES) + "/engine/band_designed_report.txt", pages);
     EXPECT_TRUE(FErrors.empty()) << FErrors.front();
 }

@@ -142,15 +142,7 @@ TEST_F(DesignedSubReportHostTest, PrintsThreeRowsPerBookBelowIt) {
         },
         newRow, &FShelf));
 
-    std::string pages;
-    PushModalAnswer(Drive([](QDialog& dialog) { Press(dialog, Qt::Key_F7); }));
-    PushModalAnswer([&](QDialog&) {
-        TComponent* printFormat = FindGlobalComponent("FrmKXPrintdlg");
-        auto* report = dynamic_cast<TKXReport*>(printFormat->FindComponent("KXReport1"));
-        if (report && WaitForBuild(*report)) pages = DumpPreparedPages(*report);
-        return mrCancel;
-    });
-    EXPECT_FALSE(FHost->PrintForReturn(nullptr, "books", &FShelf, nullptr, nullptr, nullptr, nullptr));
+    const std::string pages = PreviewedPagesDump(*FHost, "books", &FShelf);
     const std::vector<std::pair<std::string, int>> memos = PlacedMemos(pages);
     std::vector<std::string> texts;
     for (const auto& memo : memos)

@@ -9,6 +9,7 @@
 
 #include "frontend/print_dialog.h"
 
+#include "component/KXReport/core/engine/build_harness.h"
 #include "core/engine/startup.h"
 #include "core/report/report.h"
 #include "core/storage/end_pages.h"
@@ -305,6 +306,19 @@ void BandDesignerHostFixture::SaveAndExit(TKXDesignerForm& form) {
     QTest::keyClick(&form, Qt::Key_S, Qt::ControlModifier);
     EXPECT_FALSE(form.GetModified());
     QTest::mouseClick(form.Button("btnExit"), Qt::LeftButton);
+}
+
+std::string PreviewedPagesDump(TestHost& host, const char* key, TDataSet* master) {
+    std::string pages;
+    PushModalAnswer(Drive([](QDialog& dialog) { Press(dialog, Qt::Key_F7); }));
+    PushModalAnswer([&](QDialog&) {
+        TComponent* printFormat = FindGlobalComponent("FrmKXPrintdlg");
+        auto* report = printFormat ? dynamic_cast<TKXReport*>(printFormat->FindComponent("KXReport1")) : nullptr;
+        if (report && WaitForBuild(*report)) pages = DumpPreparedPages(*report);
+        return mrCancel;
+    });
+    EXPECT_FALSE(host.PrintForReturn(nullptr, key, master, nullptr, nullptr, nullptr, nullptr));
+    return pages;
 }
 
 bool DesignInBandDesigner(TestHost& host, const char* key, const std::function<void(TKXDesignerForm&)>& steps,

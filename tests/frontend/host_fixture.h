@@ -125,6 +125,10 @@ class BandDesignerHostFixture : public ::testing::Test {
 bool DesignInBandDesigner(TestHost& host, const char* key, const std::function<void(TKXDesignerForm&)>& steps,
                           const std::function<void(QDialog&)>& choose = {}, TDataSet* master = nullptr);
 
+// Previews the stored layout of `key` with 预览F7 in the print-format dialog, over `master`,
+// and gives the dump of its prepared pages (empty when the preview built none).
+std::string PreviewedPagesDump(TestHost& host, const char* key, TDataSet* master);
+
 // Waits until the report's build, which a preview runs in steps of the event loop, is done
 // with pages; false when it is not within 30 s.
 bool WaitForBuild(TKXReport& report);

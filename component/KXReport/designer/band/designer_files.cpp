@@ -333,8 +333,9 @@ void TKXDesignerFiles::OpenRecent(int position) {
     if (FileExists(name)) Open(name);
 }
 
-// A layout read with damage holds only what could be read: it replaces its damaged original only
-// when the user agrees, and from then on the saved layout is the original.
+// A layout read with damage holds only what could be read, so saving over the file or row it
+// came from first asks the user. Once the user agrees, the flag is cleared and later saves of
+// this layout ask nothing.
 bool TKXDesignerFiles::ReplaceDamagedOriginal() {
     if (!F.LoadedDamaged) return true;
     const AnsiString name = SameText(F.CurrentFileName, Untitled()) ? R.Name() : ExtractFileName(F.CurrentFileName);

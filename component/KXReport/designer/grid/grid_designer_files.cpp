@@ -261,8 +261,9 @@ void TKXGridReportDesignerForm::NoticeLoadDamage() {
         LoadedDamaged = true;
 }
 
-// A layout read with damage holds only what could be read: it replaces its damaged original only
-// when the user agrees, and from then on the saved layout is the original.
+// A layout read with damage holds only what could be read, so saving over the file or row it
+// came from first asks the user. Once the user agrees, the flag is cleared and later saves of
+// this layout ask nothing.
 bool TKXGridReportDesignerForm::ReplaceDamagedOriginal() {
     if (!LoadedDamaged) return true;
     if (!KXConfirmReplaceDamaged(this, ExtractFileName(FileName))) return false;
