@@ -4,6 +4,7 @@
 #include "platform/graphics/colors.h"
 #include "platform/graphics/device_patterns.h"
 #include "platform/graphics/graphic.h"
+#include "platform/graphics/paint_queue.h"
 #include "platform/graphics/recording.h"
 #include "platform/graphics/text_output.h"
 #include "platform/rtl/exceptions.h"
@@ -84,9 +85,10 @@ void TCanvas::SetDevice(QPaintDevice* device, int pixelsPerInchX, int pixelsPerI
     BrushChanged();
 }
 
-void TCanvas::SetPainter(QPainter* painter, int pixelsPerInchX, int pixelsPerInchY) {
+void TCanvas::SetPainter(QPainter* painter, int pixelsPerInchX, int pixelsPerInchY, TPaintQueue* queue) {
     ReleaseHandle();
     FPainter = painter;
+    FQueue = painter ? queue : nullptr;
     QPaintDevice* device = painter ? painter->device() : nullptr;
     FImage = device && device->devType() == QInternal::Image ? static_cast<QImage*>(device) : nullptr;
     FPixelsPerInchX = pixelsPerInchX;
@@ -109,6 +111,7 @@ void TCanvas::ReleaseHandle() {
     if (FOwnPainter) FOwnPainter->end();
     FOwnPainter.reset();
     FPainter = nullptr;
+    FQueue = nullptr;
     FDevice = nullptr;
     FImage = nullptr;
     FRecording = nullptr;
@@ -154,6 +157,7 @@ QPainter* TCanvas::Painter() {
     RequireDevice();
     if (FRecording) return nullptr;
     if (!FPainterLent) EndImagePainting();
+    if (FQueue) FQueue->Finish(); // the painter is ours until the next queued operation
     QPainter& painter = ActivePainter();
     FPainterLent = true;
     canvas_paint::Prepare(painter, *State());
@@ -248,6 +252,7 @@ TColor TCanvas::SetBkColor(TColor color) {
 
 int TCanvas::SetTextCharacterExtra(int extra) {
     const int previous = FCharacterExtra;
+    if (extra == previous) return previous;
     FCharacterExtra = extra;
     StateChanged();
     return previous;
@@ -269,6 +274,10 @@ void TCanvas::Perform(TCanvasRecord&& record) {
     if (FRecording) {
         if (record.Kind == TRecordKind::Text) record.Bounds = text_output::RunBounds(*record.State, record);
         FRecording->Append(std::move(record));
+        return;
+    }
+    if (FQueue && !FPainterLent) {
+        FQueue->Post(std::move(record));
         return;
     }
     if (FPainterLent) {

@@ -26,6 +26,7 @@ class QPaintDevice;
 class QPainter;
 class TGraphic;
 class TCanvasRecording;
+class TPaintQueue;
 struct TCanvasRecord;
 enum class TRecordKind;
 
@@ -75,7 +76,9 @@ class TCanvas : public TPersistent {
     void SetDevice(QPaintDevice* device, int pixelsPerInchX, int pixelsPerInchY);
     // A painter that someone else has begun (a widget's paint event, a printer's job); the
     // canvas sets the painter's state as it needs while bound.
-    void SetPainter(QPainter* painter, int pixelsPerInchX, int pixelsPerInchY);
+    // With a queue, operations are handed to the queue's thread, which paints them with the
+    // painter in order; the painter is then the queue's, lent to callers only after Finish().
+    void SetPainter(QPainter* painter, int pixelsPerInchX, int pixelsPerInchY, TPaintQueue* queue = nullptr);
     // Operations are recorded instead of drawn, at the recording's resolution.
     void SetRecording(TCanvasRecording* recording);
     // Unbinds the device (the canvas's own painter ends); the clip region is removed.
@@ -237,6 +240,7 @@ class TCanvas : public TPersistent {
     QPainter* FPainter = nullptr;
     std::unique_ptr<QPainter> FOwnPainter;
     bool FPainterLent = false;
+    TPaintQueue* FQueue = nullptr;
     TCanvasRecording* FRecording = nullptr;
     int FPixelsPerInchX = 96;
     int FPixelsPerInchY = 96;

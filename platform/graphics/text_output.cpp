@@ -69,9 +69,13 @@ QFont MakeFont(const FaceKey& key) {
     return font;
 }
 
+// The caches below are each thread's own: a printer's pages are painted on a thread of their
+// own (paint_queue.h) while the report measures its next text on the main thread, and fonts and
+// glyphs are best made and used on one thread.
+
 // The font of a face, made once: making one converts its name and resolves it anew.
 const QFont& FontOf(const FaceKey& key) {
-    static std::map<FaceKey, QFont> cache;
+    thread_local std::map<FaceKey, QFont> cache;
     auto found = cache.find(key);
     if (found != cache.end()) return found->second;
     if (cache.size() >= MaxCachedFaces) cache.clear();
@@ -85,7 +89,7 @@ FaceKey KeyOf(const TLogFont& font, int emPixels) {
 }
 
 FaceMetrics& Face(const FaceKey& key) {
-    static std::map<FaceKey, FaceMetrics> cache;
+    thread_local std::map<FaceKey, FaceMetrics> cache;
     auto found = cache.find(key);
     if (found != cache.end()) return found->second;
     if (cache.size() >= MaxCachedFaces) cache.clear();
@@ -108,7 +112,7 @@ QString DecodeCharacter(uint16_t code) {
 
 // The character of a code; decoded once, as pages draw the same few thousand characters.
 const QString& UnicodeOf(uint16_t code) {
-    static std::unordered_map<uint16_t, QString> decoded;
+    thread_local std::unordered_map<uint16_t, QString> decoded;
     auto found = decoded.find(code);
     if (found == decoded.end())
         found = decoded.emplace(code, code < 0x80 ? QString(QChar(code)) : DecodeCharacter(code)).first;
@@ -217,12 +221,16 @@ struct GlyphPiece {
     QRectF Ink; // the glyph's outline about the pen position
 };
 
-using FaceGlyphs = std::unordered_map<QString, std::vector<GlyphPiece>>;
+struct FaceGlyphs {
+    std::unordered_map<QString, std::vector<GlyphPiece>> ByText;
+    // The same glyphs by the character's code, for text that keeps its reading order.
+    std::unordered_map<uint16_t, const std::vector<GlyphPiece>*> ByCode;
+};
 
 // The glyphs laid out so far in a face: pages draw the same few characters in the same few
 // faces over and over, and laying out every glyph anew dominated printing.
 FaceGlyphs& GlyphsOfFace(const FaceKey& key) {
-    static std::map<FaceKey, FaceGlyphs> cache;
+    thread_local std::map<FaceKey, FaceGlyphs> cache;
     auto face = cache.find(key);
     if (face == cache.end()) {
         if (cache.size() >= MaxCachedFaces) cache.clear();
@@ -233,8 +241,8 @@ FaceGlyphs& GlyphsOfFace(const FaceKey& key) {
 
 // The glyphs of a character in a face, laid out once.
 const std::vector<GlyphPiece>& GlyphsOf(FaceGlyphs& face, const QFont& font, const QString& text) {
-    auto found = face.find(text);
-    if (found != face.end()) return found->second;
+    auto found = face.ByText.find(text);
+    if (found != face.ByText.end()) return found->second;
     QTextLayout layout(text, font);
     layout.beginLayout();
     QTextLine line = layout.createLine();
@@ -249,7 +257,15 @@ const std::vector<GlyphPiece>& GlyphsOf(FaceGlyphs& face, const QFont& font, con
             pieces.push_back({run.rawFont(), indexes[i], offset, ink});
         }
     }
-    return face.emplace(text, std::move(pieces)).first->second;
+    return face.ByText.emplace(text, std::move(pieces)).first->second;
+}
+
+const std::vector<GlyphPiece>& GlyphsOfCode(FaceGlyphs& face, const QFont& font, uint16_t code) {
+    auto found = face.ByCode.find(code);
+    if (found != face.ByCode.end()) return *found->second;
+    const std::vector<GlyphPiece>& pieces = GlyphsOf(face, font, UnicodeOf(code));
+    face.ByCode.emplace(code, &pieces);
+    return pieces;
 }
 
 // Draws the pieces placed so far in runs of one font each, from `origin`.
@@ -342,15 +358,27 @@ PlacedGlyphs PlaceGlyphs(const TCanvasRecord& record, const std::vector<Characte
     PlacedGlyphs placed;
     placed.Pieces.reserve(characters.size());
     FaceGlyphs& face = GlyphsOfFace(key);
-    for (const auto& [glyph, x] : VisualGlyphs(record, characters, pens)) {
-        // Each glyph from its pen position, stretched about it when the width is scaled.
-        for (const GlyphPiece& piece : GlyphsOf(face, font, glyph)) {
+    // Each glyph from its pen position, stretched about it when the width is scaled.
+    auto place = [&](const std::vector<GlyphPiece>& pieces, double x) {
+        for (const GlyphPiece& piece : pieces) {
             const QPointF at(x / scale + piece.Offset.x(), piece.Offset.y());
             placed.Pieces.emplace_back(&piece, at);
             const QRectF ink = piece.Ink.translated(at - piece.Offset);
             placed.Ink |=
                 QRectF(ink.left() * scale, ink.top() + run.Metrics.Ascent, ink.width() * scale, ink.height());
         }
+    };
+    if (record.Options & ETO_RTLREADING) {
+        for (const auto& [glyph, x] : VisualGlyphs(record, characters, pens))
+            place(GlyphsOf(face, font, glyph), x);
+        return placed;
+    }
+    // Left to right the characters stand in their stored order; the pen moves as VisualGlyphs
+    // moves it, by each character's advance.
+    double x = 0;
+    for (size_t i = 0; i < characters.size(); ++i) {
+        place(GlyphsOfCode(face, font, characters[i].Code), x);
+        x += pens[i + 1] - pens[i];
     }
     return placed;
 }
@@ -423,9 +451,9 @@ FontMetrics FreshMetricsOf(const TLogFont& font) {
 // A run is measured and then drawn, and the runs of a page mostly share one font: the metrics
 // of the font asked last are kept.
 FontMetrics MetricsOf(const TLogFont& font) {
-    static TLogFont lastFont;
-    static FontMetrics lastMetrics;
-    static bool known = false;
+    thread_local TLogFont lastFont;
+    thread_local FontMetrics lastMetrics;
+    thread_local bool known = false;
     if (known && font == lastFont) return lastMetrics;
     lastMetrics = FreshMetricsOf(font);
     lastFont = font;

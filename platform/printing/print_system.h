@@ -12,6 +12,7 @@
 #include <vector>
 
 class QPainter;
+class TPaintQueue;
 
 // Bits of TDeviceMode::dmFields: which fields the record sets.
 constexpr uint32_t DM_ORIENTATION = 0x00000001;
@@ -93,8 +94,12 @@ class PrinterDeviceContext {
     virtual bool EndPage() = 0;
     virtual bool EndDoc() = 0;
     virtual bool AbortDoc() = 0;
-    // The painter of the open page; null outside a page and on an information context.
+    // The painter of the open page, ready for painting at once (what was queued before is
+    // painted first); null outside a page and on an information context.
     virtual QPainter* Painter() = 0;
+    // The queue that paints the open page from a thread of its own, when the context has one:
+    // a canvas bound to it hands it its operations (TCanvas::SetPainter).
+    virtual TPaintQueue* PaintQueue() { return nullptr; }
     // The system's reason for the last refused operation; empty when it gave none.
     virtual AnsiString ErrorText() const { return {}; }
 };

@@ -1,6 +1,7 @@
 #include "platform/printing/qt_print_system.h"
 
 #include "platform/forms/modal_dialogs.h"
+#include "platform/graphics/paint_queue.h"
 #include "platform/rtl/codepage.h"
 
 #include <QCheckBox>
@@ -108,6 +109,9 @@ bool CanWrite(const QString& fileName, QString& reason) {
     return false;
 }
 
+// The painter works on a thread of its own for the length of each document (paint_queue.h):
+// beginning the document, every new page, the page's drawing and the end all go through the
+// queue in order, and only Reset and the painter lent to pictures wait for it to finish.
 class QtPrinterDeviceContext : public PrinterDeviceContext {
   public:
     QtPrinterDeviceContext(const AnsiString& device, const TDeviceMode& mode) : FDevice(device) {
@@ -126,7 +130,11 @@ class QtPrinterDeviceContext : public PrinterDeviceContext {
     }
 
     ~QtPrinterDeviceContext() override {
-        if (FPainter.isActive()) FPainter.end();
+        try {
+            Stop(false);
+        } catch (...) {
+            // A context going away with its job open ends it as well as it can.
+        }
     }
 
     TPrinterMetrics Metrics() const override {
@@ -145,6 +153,7 @@ class QtPrinterDeviceContext : public PrinterDeviceContext {
     }
 
     bool Reset(const TDeviceMode& mode) override {
+        if (FQueue) FQueue->Finish();
         ApplyMode(*FPrinter, FDevice, mode);
         return true;
     }
@@ -161,7 +170,11 @@ class QtPrinterDeviceContext : public PrinterDeviceContext {
         FPrinter->setOutputFileName(file);
         FPageCount = 0;
         KeepPageBuffersOnHeap();
-        if (FPainter.begin(FPrinter.get())) return true;
+        FQueue = std::make_unique<TPaintQueue>(FPainter);
+        QPrinter* printer = FPrinter.get();
+        FActive = FQueue->Run([printer](QPainter& painter) { return painter.begin(printer); });
+        if (FActive) return true;
+        FQueue.reset();
         FError = QStringLiteral("The printer refused the document");
         return false;
     }
@@ -169,8 +182,11 @@ class QtPrinterDeviceContext : public PrinterDeviceContext {
     // The first page comes with the document; each later one is a new sheet in the settings
     // of the moment.
     bool StartPage() override {
-        if (!FPainter.isActive()) return false;
-        if (FPageCount > 0 && !FPrinter->newPage()) return false;
+        if (!FActive) return false;
+        if (FPageCount > 0) {
+            QPrinter* printer = FPrinter.get();
+            FQueue->Post([printer](QPainter&) { printer->newPage(); });
+        }
         ++FPageCount;
         FPageOpen = true;
         return true;
@@ -178,29 +194,59 @@ class QtPrinterDeviceContext : public PrinterDeviceContext {
 
     bool EndPage() override {
         FPageOpen = false;
-        return FPainter.isActive();
+        return FActive;
     }
 
     bool EndDoc() override {
         FPageOpen = false;
-        return FPainter.isActive() && FPainter.end();
+        return FActive && Stop(false);
     }
 
     bool AbortDoc() override {
         FPageOpen = false;
-        bool aborted = FPrinter->abort();
-        if (FPainter.isActive()) FPainter.end();
-        return aborted;
+        if (!FQueue) return FPrinter->abort();
+        return Stop(true);
     }
 
-    QPainter* Painter() override { return FPageOpen && FPainter.isActive() ? &FPainter : nullptr; }
+    QPainter* Painter() override {
+        if (!FPageOpen || !FActive) return nullptr;
+        FQueue->Finish();
+        return &FPainter;
+    }
+    TPaintQueue* PaintQueue() override { return FPageOpen && FActive ? FQueue.get() : nullptr; }
 
     AnsiString ErrorText() const override { return cp936::FromUnicode(FError); }
 
   private:
+    // Ends the document on the painter's thread after what is queued (or, aborting, instead of
+    // it) and stops the thread. A failure of a queued painting is passed on once the document is
+    // closed.
+    bool Stop(bool abort) {
+        if (!FQueue) return false;
+        std::unique_ptr<TPaintQueue> queue = std::move(FQueue);
+        FActive = false;
+        if (abort) queue->Discard();
+        QPrinter* printer = FPrinter.get();
+        std::exception_ptr failure;
+        try {
+            queue->Finish();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        const bool ended = queue->Run([printer, abort](QPainter& painter) {
+            const bool aborted = abort && printer->abort();
+            const bool ended = painter.isActive() && painter.end();
+            return abort ? aborted : ended;
+        });
+        if (failure) std::rethrow_exception(failure);
+        return ended;
+    }
+
     AnsiString FDevice;
     std::unique_ptr<QPrinter> FPrinter;
     QPainter FPainter;
+    std::unique_ptr<TPaintQueue> FQueue; // while a document is open
+    bool FActive = false;                // the painter began the document
     bool FColor = true;
     bool FPageOpen = false;
     int FPageCount = 0;

@@ -6,6 +6,7 @@
 #include "platform/forms/common_dialogs.h"
 #include "platform/forms/modal_dialogs.h"
 #include "platform/graphics/colors.h"
+#include "platform/graphics/paint_queue.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/file_utils.h"
@@ -91,6 +92,10 @@ void TKXPrinterCanvas::CreateHandle() {
     UpdateFont();
     PrinterDeviceContext* dc = FPrinter->GetDeviceContext();
     TPoint ppi = FPrinter->GetPixelsPerInch();
+    if (TPaintQueue* queue = dc ? dc->PaintQueue() : nullptr) {
+        SetPainter(&queue->Painter(), ppi.X, ppi.Y, queue);
+        return;
+    }
     if (dc && dc->Painter()) {
         SetPainter(dc->Painter(), ppi.X, ppi.Y);
         return;
