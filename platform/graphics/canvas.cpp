@@ -384,9 +384,12 @@ void TCanvas::ExtTextOut(int x, int y, unsigned options, const TRect* rect, cons
     record.Options = rect ? options : options & ~(ETO_CLIPPED | ETO_OPAQUE);
     if (rect) record.Rect = *rect;
     record.Text = text;
-    record.Advances = text_output::Advances(FFont.GetLogFont(), text, FCharacterExtra);
-    std::copy_n(dx.begin(), std::min(dx.size(), record.Advances.size()), record.Advances.begin());
     record.FontAdvances = dx.empty();
+    // A queued run placed by its font is measured on the queue's thread, from the same state.
+    if (!(record.FontAdvances && FQueue && !FPainterLent)) {
+        record.Advances = text_output::Advances(FFont.GetLogFont(), text, FCharacterExtra);
+        std::copy_n(dx.begin(), std::min(dx.size(), record.Advances.size()), record.Advances.begin());
+    }
     Perform(std::move(record));
     Changed();
 }

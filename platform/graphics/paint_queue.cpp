@@ -1,6 +1,7 @@
 #include "platform/graphics/paint_queue.h"
 
 #include "platform/graphics/canvas_paint.h"
+#include "platform/graphics/text_output.h"
 
 #include <QPainter>
 #include <pthread.h>
@@ -13,6 +14,12 @@ constexpr size_t Batch = 256;
 // Batches waiting at most: room for a few pages of a dense report, so that a fast caller does
 // not hold a whole document in memory.
 constexpr size_t MaxBatches = 32;
+
+// A text run handed over unmeasured: its advances are the font's, taken here.
+bool MeasuredHere(const TCanvasRecord& record) {
+    return record.Kind == TRecordKind::Text && record.FontAdvances && record.Advances.empty() &&
+           !record.Text.empty();
+}
 
 } // namespace
 
@@ -107,10 +114,16 @@ void TPaintQueue::Loop() {
         std::exception_ptr failure;
         for (Item& item : batch) {
             try {
-                if (item.Work)
+                if (item.Work) {
                     item.Work(FPainter);
-                else
+                } else if (MeasuredHere(item.Record)) {
+                    const TCanvasState& state = *item.Record.State;
+                    item.Record.Advances = text_output::Advances(state.Font, item.Record.Text, state.CharacterExtra);
                     canvas_paint::Paint(FPainter, nullptr, item.Record);
+                    item.Record.Advances = {}; // freed by the thread that made it
+                } else {
+                    canvas_paint::Paint(FPainter, nullptr, item.Record);
+                }
             } catch (...) {
                 if (!failure) failure = std::current_exception();
             }
