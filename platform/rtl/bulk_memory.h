@@ -2,10 +2,18 @@
 // Memory for large blocks that are filled at once (the ranges of a big workbook, the streams of
 // a compound file). A fresh process takes every page of such a block from the system with a
 // fault of its own on first touch, which on a virtual machine cost more than writing the
-// data; a large block is therefore mapped with its pages made present in one call (and as huge
-// pages where the system offers them). Small blocks come from the heap. Blocks are zeroed.
+// data. There even a page the kernel made present costs a trap on the program's first touch,
+// unless it is a huge page: a large block is therefore mapped in whole huge pages, aligned to
+// them, with its pages made present in one call (as huge pages where the system offers them).
+// Small blocks come from the heap. Blocks are zeroed.
 #include <cstddef>
 #include <memory>
+
+// Blocks from this size on are mapped, in whole units of BulkPageSize (a huge page): a block of
+// a multiple of it uses all the memory it takes, so callers that make many large blocks size
+// them so.
+constexpr size_t BulkMappedFrom = 256 * 1024;
+constexpr size_t BulkPageSize = size_t(2) << 20;
 
 void* AllocateBulk(size_t bytes);
 void FreeBulk(void* block, size_t bytes);

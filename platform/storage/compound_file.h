@@ -43,8 +43,9 @@ class EOleSysError : public Exception {
     HRESULT FErrorCode;
 };
 
-// A stream of the storage, held in memory in blocks of 1 MiB so that growing it never copies
-// what it holds (a workbook of many megabytes would otherwise briefly need twice its size).
+// A stream of the storage, held in memory in blocks of one huge page (2 MiB) so that growing it
+// never copies what it holds (a workbook of many megabytes would otherwise briefly need twice
+// its size).
 class TStorageStream : public TStream {
   public:
     int64_t Read(void* buffer, int64_t count) override;
@@ -55,7 +56,7 @@ class TStorageStream : public TStream {
     void CopyOut(int64_t offset, void* dest, int64_t count) const;
 
   private:
-    static constexpr int64_t BlockSize = 1 << 20;
+    static constexpr int64_t BlockSize = int64_t(BulkPageSize);
     std::vector<TBulkBlock> FBlocks; // of BlockSize bytes each
     int64_t FSize = 0;
     int64_t FPosition = 0;

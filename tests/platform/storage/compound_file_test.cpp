@@ -132,9 +132,10 @@ TEST(CompoundFileWriter, FailuresRaiseTheResultCode) {
 }
 
 // A stream that shrinks and grows again reads zeros where its old data stood, within a block
-// and across the 1 MB blocks it keeps its data in; a write past the end leaves zeros before it.
+// and across the blocks (of one huge page) it keeps its data in; a write past the end leaves
+// zeros before it.
 TEST(CompoundFileWriter, StreamGrowsWithZerosAfterShrinking) {
-    const int64_t block = 1 << 20;
+    const int64_t block = int64_t(BulkPageSize);
     for (const int64_t keep : {int64_t(0), int64_t(100), block - 3, block, block + 7}) {
         SCOPED_TRACE(keep);
         TStorageStream stream;

@@ -281,6 +281,11 @@ TvynXLSRangeStore& TvynXLSWorksheet::RangeStore() {
     return *FOwnRangeStore;
 }
 
+size_t TvynXLSRangeStore::NextBlockSlots(size_t last) {
+    const size_t doubled = 2 * last;
+    return doubled * sizeof(Slot) < BulkMappedFrom ? doubled : LastBlockSlots;
+}
+
 TvynXLSRange* TvynXLSRangeStore::Make(TvynXLSWorksheet* worksheet) {
     void* slot = nullptr;
     if (!FFree.empty()) {
@@ -288,7 +293,7 @@ TvynXLSRange* TvynXLSRangeStore::Make(TvynXLSWorksheet* worksheet) {
         FFree.pop_back();
     } else {
         if (FUsedInLast == FSlotsInLast) {
-            const size_t count = FBlocks.empty() ? FirstBlockSlots : std::min(2 * FSlotsInLast, LastBlockSlots);
+            const size_t count = FBlocks.empty() ? FirstBlockSlots : NextBlockSlots(FSlotsInLast);
             FBlocks.emplace_back(count * sizeof(Slot));
             FSlotsInLast = count;
             FUsedInLast = 0;

@@ -236,12 +236,14 @@ class TvynXLSRangeStore {
     void Reset();
 
   private:
-    // Blocks grow from the first size to the last, doubling: a small workbook stays small, and a
-    // large one takes its memory in a few large blocks whose pages come in at once.
-    static constexpr size_t FirstBlockSlots = 256, LastBlockSlots = 32768;
     struct Slot {
         alignas(TvynXLSRange) unsigned char Bytes[sizeof(TvynXLSRange)];
     };
+    // Blocks grow from the first size, doubling while they come from the heap: a small workbook
+    // stays small. A larger one goes on in blocks of one huge page each, whose memory comes in at
+    // once and is used to the end.
+    static constexpr size_t FirstBlockSlots = 256, LastBlockSlots = BulkPageSize / sizeof(Slot);
+    static size_t NextBlockSlots(size_t last);
     std::vector<TBulkBlock> FBlocks;
     size_t FSlotsInLast = 0; // slots of the last block
     size_t FUsedInLast = 0;  // slots taken in it
