@@ -63,6 +63,8 @@ class TStorageStream : public TStream {
     int64_t FWritten = 0; // the end of all data written into the blocks held
 };
 
+class TStorageDirectStream;
+
 class TCompoundFileWriter {
   public:
     // Creates `fileName` (code page 936 text) for writing. The mode must ask to write; without
@@ -73,7 +75,9 @@ class TCompoundFileWriter {
 
     // A new, empty stream in the root storage, owned by the writer. Names are at most 31
     // characters without "/", "\", ":" or "!" (STG_E_INVALIDNAME) and unique regardless of case
-    // (STG_E_FILEALREADYEXISTS).
+    // (STG_E_FILEALREADYEXISTS). The first stream goes straight into the file, where its sectors
+    // will lie, so that a stream of many megabytes takes no memory of its size; its writes raise
+    // EOleSysError STG_E_WRITEFAULT when the file cannot be written.
     TStream& CreateStream(const AnsiString& name, uint32_t mode);
 
     // Lays out and writes the file with every stream's current contents. Raises EOleSysError
@@ -83,7 +87,8 @@ class TCompoundFileWriter {
   private:
     struct Entry {
         std::u16string Name;
-        std::unique_ptr<TStorageStream> Data;
+        std::unique_ptr<TStorageStream> Data;         // in memory, or
+        std::unique_ptr<TStorageDirectStream> Direct; // the first stream, in the file
     };
 
     std::unique_ptr<TFileStream> FFile;
