@@ -6,6 +6,7 @@
 // unless it is a huge page: a large block is therefore mapped in whole huge pages, aligned to
 // them, with its pages made present in one call (as huge pages where the system offers them).
 // Small blocks come from the heap. Blocks are zeroed.
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 
@@ -52,6 +53,16 @@ class TBulkBlock {
     void* FData = nullptr;
     size_t FSize = 0;
 };
+
+// Makes room in `items` (a vector of TBulkAllocator) for one more element: doubling while it
+// stays in the heap, then in whole huge pages, so that no mapped capacity goes unused.
+template <class Vector> void BulkReserveOneMore(Vector& items) {
+    if (items.size() < items.capacity()) return;
+    using T = typename Vector::value_type;
+    size_t bytes = 2 * std::max<size_t>(items.size(), 8) * sizeof(T);
+    if (bytes >= BulkMappedFrom) bytes = (bytes + BulkPageSize - 1) / BulkPageSize * BulkPageSize;
+    items.reserve(bytes / sizeof(T));
+}
 
 // For containers that grow large in one go: each enlargement lands in memory whose pages are
 // present, instead of faulting in page by page as it is copied into.

@@ -82,7 +82,7 @@ bool SameFont(const TFont& a, const TFont& b) {
 // A cell holds at most 32767 characters; the rest of a longer text is left out rather than let
 // the 16-bit count wrap.
 std::u16string CellText(const TvynXLSRange& range) {
-    std::u16string text = Wide(VarToStr(range.Value()));
+    std::u16string text = Wide(range.ValueText());
     if (text.size() > 32767) text.resize(32767);
     return text;
 }
@@ -257,7 +257,7 @@ void TvynExcelWriter::BuildCellFormats() {
 
 void TvynExcelWriter::BuildStrings() {
     ForEachRange(*FWorkbook, [&](const TvynXLSRange& range, size_t n) {
-        if (range.CellType() == 1 && !VarToStr(range.Value()).empty()) FCellInfo[n].Sst = FStringCount++;
+        if (range.CellType() == 1 && !range.ValueText().empty()) FCellInfo[n].Sst = FStringCount++;
     });
 }
 

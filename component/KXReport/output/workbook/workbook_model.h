@@ -9,6 +9,7 @@
 #include "platform/rtl/variant.h"
 
 #include <array>
+#include <cstring>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -100,7 +101,10 @@ class TvynXLSRange {
     const TvynXLSBorders& Borders() const;
     void SetBorders(const TvynXLSBorders& borders);
 
-    const Variant& Value() const { return FValue; }
+    // A copy of the value, which the range keeps in a compact form.
+    Variant Value() const { return FValue.Get(); }
+    // VarToStr of the value, without making a Variant of a text.
+    AnsiString ValueText() const { return FValue.Text(); }
     // A text (either string kind) is kept as code page 936 text with each CR LF made LF; any
     // other value unchanged.
     void SetValue(const Variant& value);
@@ -130,6 +134,42 @@ class TvynXLSRange {
     TColor BackColor = 0;
 
   private:
+    // A value in 16 bytes: a sheet of many thousands of cells mostly holds short texts,
+    // integers and doubles, which are kept inline; a longer text and any other kind of value
+    // are kept on the heap. The kind of the value is kept exactly.
+    class StoredValue {
+      public:
+        StoredValue() = default;
+        StoredValue(const StoredValue&) = delete;
+        StoredValue& operator=(const StoredValue&) = delete;
+        ~StoredValue() { Clear(); }
+
+        void Set(const Variant& value);
+        void SetText(AnsiString text);
+        Variant Get() const;
+        TVarType Type() const;
+        AnsiString Text() const;
+
+      private:
+        enum Kind : uint8_t { Empty, Integer, Double, ShortText, LongText, Other };
+        static constexpr size_t ShortTextBytes = 14;
+        void Clear();
+        template <class T> T Load() const {
+            T value;
+            std::memcpy(&value, FBytes, sizeof value);
+            return value;
+        }
+        template <class T> void Store(Kind kind, T value) {
+            std::memcpy(FBytes, &value, sizeof value);
+            FKind = kind;
+        }
+
+        alignas(8) char FBytes[ShortTextBytes];
+        uint8_t FLength = 0;
+        Kind FKind = Empty;
+    };
+    static_assert(sizeof(StoredValue) == 16);
+
     struct Texts {
         AnsiString Format, Formula;
     };
@@ -144,7 +184,7 @@ class TvynXLSRange {
     const TFont* FFont = nullptr;
     const TvynXLSBorders* FBorders = nullptr;
     std::unique_ptr<Texts> FTexts;
-    Variant FValue;
+    StoredValue FValue;
 };
 
 struct TvynXLSRow {
