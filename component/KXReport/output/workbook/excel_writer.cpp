@@ -79,13 +79,6 @@ bool SameFont(const TFont& a, const TFont& b) {
            a.Pitch() == b.Pitch() && a.Size() == b.Size() && a.Style() == b.Style() && a.Name() == b.Name();
 }
 
-// A cell holds at most 32767 characters; the rest of a longer text is left out rather than let
-// the 16-bit count wrap.
-std::u16string CellText(const TvynXLSRange& range) {
-    std::u16string text = Wide(range.ValueText());
-    if (text.size() > 32767) text.resize(32767);
-    return text;
-}
 
 // Whether two ranges get the same cell format record: the same font and borders objects (the
 // sheets share them through their style pools) and the same number format, alignment, fill
@@ -257,8 +250,52 @@ void TvynExcelWriter::BuildCellFormats() {
 
 void TvynExcelWriter::BuildStrings() {
     ForEachRange(*FWorkbook, [&](const TvynXLSRange& range, size_t n) {
-        if (range.CellType() == 1 && !range.ValueText().empty()) FCellInfo[n].Sst = FStringCount++;
+        if (range.CellType() != 1) return;
+        std::string_view text;
+        if (range.ValueTextView(text) ? !text.empty() : !range.ValueText().empty()) FCellInfo[n].Sst = FStringCount++;
     });
+}
+
+// Code page 936 text to UTF-16 without the converter for the characters met before: plain
+// ASCII is widened as it is, a double-byte character is looked up in a table filled as
+// characters are first met (the converter decodes each pair on its own). Anything else (a high
+// byte that starts no character, a lead byte at the end) sends the whole text to the converter.
+void TvynExcelWriter::WidenText(std::string_view text, std::u16string& out) {
+    out.clear();
+    for (size_t i = 0; i < text.size(); ++i) {
+        const uint8_t c = uint8_t(text[i]);
+        if (c < 0x80) {
+            out.push_back(char16_t(c));
+            continue;
+        }
+        if (!IsLeadByte(c) || i + 1 == text.size()) {
+            out = cp936::ToUtf16(text);
+            return;
+        }
+        if (!FDoubleByteChars) FDoubleByteChars = std::make_unique<char16_t[]>(DoubleByteCodes);
+        char16_t& known = FDoubleByteChars[size_t(c - 0x81) * 256 + uint8_t(text[i + 1])];
+        if (!known) {
+            const std::u16string one = cp936::ToUtf16(text.substr(i, 2));
+            if (one.size() != 1 || !one[0]) {
+                out = cp936::ToUtf16(text);
+                return;
+            }
+            known = one[0];
+        }
+        out.push_back(known);
+        ++i;
+    }
+}
+
+// A cell holds at most 32767 characters; the rest of a longer text is left out rather than let
+// the 16-bit count wrap.
+void TvynExcelWriter::CellText(const TvynXLSRange& range, std::u16string& out) {
+    std::string_view view;
+    if (range.ValueTextView(view))
+        WidenText(view, out);
+    else
+        WidenText(range.ValueText(), out);
+    if (out.size() > 32767) out.resize(32767);
 }
 
 void TvynExcelWriter::CompileFormulas() {
@@ -448,10 +485,11 @@ void TvynExcelWriter::WriteStringTable(TStream& s) {
         recordStart = s.Position();
     };
     record.U32(uint32_t(FStringCount)).U32(uint32_t(FStringCount));
+    std::u16string text;
     ForEachRange(*FWorkbook, [&](const TvynXLSRange& range, size_t n) {
         const int index = FCellInfo[n].Sst;
         if (index < 0) return;
-        const std::u16string text = CellText(range);
+        CellText(range, text);
         if (vynMaxRecordData - record.Size() <= 4) flush();
         if (index % 8 == 0)
             extsst.U32(uint32_t(recordStart + 4 + int64_t(record.Size())))

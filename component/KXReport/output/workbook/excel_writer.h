@@ -41,6 +41,8 @@ class TvynExcelWriter : public TvynCustomWriter {
     void BuildCellFormats();
     void BuildStrings();
     void CompileFormulas();
+    void WidenText(std::string_view text, std::u16string& out);
+    void CellText(const TvynXLSRange& range, std::u16string& out);
     std::string CellFormatBody(const TvynXLSRange& range, int fontIndex, int formatId);
     int FontIndex(const TFont& font);
     int FormatId(const AnsiString& format);
@@ -73,4 +75,8 @@ class TvynExcelWriter : public TvynCustomWriter {
     std::vector<std::array<int, 3>> FImageInfo; // border colour, white, white
     std::vector<int64_t> FBoundSheetFields;     // where each sheet's BOF position goes
     std::unique_ptr<TvynExcelFormulaCompiler> FCompiler;
+    // The UTF-16 character of each double-byte code (lead byte 0x81-0xFE, any second byte) met
+    // so far; 0 while not met.
+    static constexpr size_t DoubleByteCodes = 126 * 256;
+    std::unique_ptr<char16_t[]> FDoubleByteChars;
 };

@@ -181,10 +181,11 @@ void TvynXLSRange::SetBorders(const TvynXLSBorders& borders) {
     }
 }
 
-void TvynXLSRange::StoredValue::Clear() {
+const AnsiString TvynXLSRange::NoText;
+
+void TvynXLSRange::StoredValue::Release() {
     if (FKind == LongText) delete Load<AnsiString*>();
     if (FKind == Other) delete Load<Variant*>();
-    FKind = Empty;
 }
 
 void TvynXLSRange::StoredValue::Set(const Variant& value) {
@@ -238,22 +239,6 @@ Variant TvynXLSRange::StoredValue::Get() const {
     }
 }
 
-TVarType TvynXLSRange::StoredValue::Type() const {
-    switch (FKind) {
-    case Integer:
-        return varInteger;
-    case Double:
-        return varDouble;
-    case ShortText:
-    case LongText:
-        return varString;
-    case Other:
-        return Load<Variant*>()->VarType();
-    default:
-        return varEmpty;
-    }
-}
-
 AnsiString TvynXLSRange::StoredValue::Text() const {
     switch (FKind) {
     case Empty:
@@ -277,33 +262,8 @@ void TvynXLSRange::SetValue(const Variant& value) {
     }
 }
 
-int TvynXLSRange::CellType() const {
-    if (!Formula().empty()) return 2;
-    switch (FValue.Type()) {
-    case varSmallint:
-    case varInteger:
-    case varSingle:
-    case varDouble:
-    case varCurrency:
-    case varByte:
-        return 0;
-    default:
-        return 1;
-    }
-}
-
-const AnsiString& TvynXLSRange::Format() const {
-    static const AnsiString empty;
-    return FTexts ? FTexts->Format : empty;
-}
-
 void TvynXLSRange::SetFormat(const AnsiString& value) {
     MakeTexts().Format = value;
-}
-
-const AnsiString& TvynXLSRange::Formula() const {
-    static const AnsiString empty;
-    return FTexts ? FTexts->Formula : empty;
 }
 
 void TvynXLSRange::SetFormula(const AnsiString& value) {

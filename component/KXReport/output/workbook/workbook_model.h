@@ -105,16 +105,31 @@ class TvynXLSRange {
     Variant Value() const { return FValue.Get(); }
     // VarToStr of the value, without making a Variant of a text.
     AnsiString ValueText() const { return FValue.Text(); }
+    // The text of a text value, without a copy; false for a value of another kind.
+    bool ValueTextView(std::string_view& text) const { return FValue.TextView(text); }
     // A text (either string kind) is kept as code page 936 text with each CR LF made LF; any
     // other value unchanged.
     void SetValue(const Variant& value);
     // 2 formula (Formula not empty), 0 number (16/32-bit integer, single, double, currency,
     // byte), 1 text (everything else: dates, booleans and empty values too).
-    int CellType() const;
+    int CellType() const {
+        if (FTexts && !FTexts->Formula.empty()) return 2;
+        switch (FValue.Type()) {
+        case varSmallint:
+        case varInteger:
+        case varSingle:
+        case varDouble:
+        case varCurrency:
+        case varByte:
+            return 0;
+        default:
+            return 1;
+        }
+    }
 
-    const AnsiString& Format() const; // number format; empty means General
+    const AnsiString& Format() const { return FTexts ? FTexts->Format : NoText; } // empty: General
     void SetFormat(const AnsiString& value);
-    const AnsiString& Formula() const;
+    const AnsiString& Formula() const { return FTexts ? FTexts->Formula : NoText; }
     void SetFormula(const AnsiString& value);
 
     int Left = 0, Top = 0, Right = 0, Bottom = 0;
@@ -147,13 +162,40 @@ class TvynXLSRange {
         void Set(const Variant& value);
         void SetText(AnsiString text);
         Variant Get() const;
-        TVarType Type() const;
+        TVarType Type() const {
+            switch (FKind) {
+            case Integer:
+                return varInteger;
+            case Double:
+                return varDouble;
+            case ShortText:
+            case LongText:
+                return varString;
+            case Other:
+                return Load<Variant*>()->VarType();
+            default:
+                return varEmpty;
+            }
+        }
         AnsiString Text() const;
+        bool TextView(std::string_view& text) const {
+            if (FKind == ShortText)
+                text = std::string_view(FBytes, FLength);
+            else if (FKind == LongText)
+                text = *Load<AnsiString*>();
+            else
+                return false;
+            return true;
+        }
 
       private:
         enum Kind : uint8_t { Empty, Integer, Double, ShortText, LongText, Other };
         static constexpr size_t ShortTextBytes = 14;
-        void Clear();
+        void Clear() {
+            if (FKind >= LongText) Release();
+            FKind = Empty;
+        }
+        void Release();
         template <class T> T Load() const {
             T value;
             std::memcpy(&value, FBytes, sizeof value);
@@ -173,6 +215,7 @@ class TvynXLSRange {
     struct Texts {
         AnsiString Format, Formula;
     };
+    static const AnsiString NoText;
     Texts& MakeTexts();
     TvynXLSStylePool* Pool() const;
     void DropOwnFont();
