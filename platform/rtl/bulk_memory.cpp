@@ -12,7 +12,8 @@ namespace {
 constexpr int PopulateWrite = 23;
 
 size_t MappedLength(size_t bytes) {
-    return (bytes + BulkPageSize - 1) / BulkPageSize * BulkPageSize;
+    const size_t unit = bytes >= BulkHugeFrom ? BulkPageSize : 4096;
+    return (bytes + unit - 1) / unit * unit;
 }
 
 } // namespace
@@ -24,9 +25,15 @@ void* AllocateBulk(size_t bytes) {
         if (!block) throw std::bad_alloc();
         return block;
     }
+    const size_t length = MappedLength(bytes);
+    if (bytes < BulkHugeFrom) {
+        void* block = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (block == MAP_FAILED) throw std::bad_alloc();
+        madvise(block, length, PopulateWrite);
+        return block;
+    }
     // A huge page must start on a boundary of its size: one more page is reserved so that an
     // aligned run can be cut out of the mapping, and the rest goes back at once.
-    const size_t length = MappedLength(bytes);
     void* mapped = mmap(nullptr, length + BulkPageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED) throw std::bad_alloc();
     const uintptr_t start = uintptr_t(mapped), aligned = (start + BulkPageSize - 1) / BulkPageSize * BulkPageSize;

@@ -5,16 +5,20 @@
 // data. There even a page the kernel made present costs a trap on the program's first touch,
 // unless it is a huge page: a large block is therefore mapped in whole huge pages, aligned to
 // them, with its pages made present in one call (as huge pages where the system offers them).
-// Small blocks come from the heap. Blocks are zeroed.
+// Small blocks come from the heap. Blocks are zeroed. A page that the system takes back after
+// a while unused costs the virtual machine its own fault on the next touch, whatever its size,
+// so a block takes no more pages than it needs.
 #include <algorithm>
 #include <cstddef>
 #include <memory>
 
-// Blocks from this size on are mapped, in whole units of BulkPageSize (a huge page): a block of
-// a multiple of it uses all the memory it takes, so callers that make many large blocks size
-// them so.
+// Blocks from BulkMappedFrom on are mapped; from BulkHugeFrom on in whole units of BulkPageSize
+// (a huge page), below it in the system's small pages, as a huge page would mostly stay
+// unused. A block of a multiple of BulkPageSize uses all the memory it takes, so callers that
+// make many large blocks size them so.
 constexpr size_t BulkMappedFrom = 256 * 1024;
 constexpr size_t BulkPageSize = size_t(2) << 20;
+constexpr size_t BulkHugeFrom = BulkPageSize / 2;
 
 void* AllocateBulk(size_t bytes);
 void FreeBulk(void* block, size_t bytes);
@@ -55,12 +59,13 @@ class TBulkBlock {
 };
 
 // Makes room in `items` (a vector of TBulkAllocator) for one more element: doubling while it
-// stays in the heap, then in whole huge pages, so that no mapped capacity goes unused.
+// is smaller than a huge page, then in whole huge pages, so that no capacity in huge pages goes
+// unused.
 template <class Vector> void BulkReserveOneMore(Vector& items) {
     if (items.size() < items.capacity()) return;
     using T = typename Vector::value_type;
     size_t bytes = 2 * std::max<size_t>(items.size(), 8) * sizeof(T);
-    if (bytes >= BulkMappedFrom) bytes = (bytes + BulkPageSize - 1) / BulkPageSize * BulkPageSize;
+    if (bytes >= BulkHugeFrom) bytes = (bytes + BulkPageSize - 1) / BulkPageSize * BulkPageSize;
     items.reserve(bytes / sizeof(T));
 }
 

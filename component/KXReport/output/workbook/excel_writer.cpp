@@ -228,6 +228,7 @@ void TvynExcelWriter::BuildCellFormats() {
     int fontIndex = 0;
     const TvynXLSRange* last = nullptr;
     ForEachRange(*FWorkbook, [&](const TvynXLSRange& range, size_t n) {
+        BuildContent(range, n);
         // Neighbouring cells mostly look alike: they share the format found for the last one.
         if (last && SameCellFormat(range, *last)) {
             FCellInfo[n].Xf = FCellInfo[n - 1].Xf;
@@ -248,12 +249,16 @@ void TvynExcelWriter::BuildCellFormats() {
     });
 }
 
-void TvynExcelWriter::BuildStrings() {
-    ForEachRange(*FWorkbook, [&](const TvynXLSRange& range, size_t n) {
-        if (range.CellType() != 1) return;
+// A text's index in the string table, in the order of the ranges, or a formula's tokens.
+void TvynExcelWriter::BuildContent(const TvynXLSRange& range, size_t n) {
+    const int type = range.CellType();
+    if (type == 2) {
+        FCompiler->Compile(range.Formula(), FFormulaTokens[n]);
+    } else if (type == 1) {
         std::string_view text;
-        if (range.ValueTextView(text) ? !text.empty() : !range.ValueText().empty()) FCellInfo[n].Sst = FStringCount++;
-    });
+        if (range.ValueTextView(text) ? !text.empty() : !range.ValueText().empty())
+            FCellInfo[n].Sst = FStringCount++;
+    }
 }
 
 // Code page 936 text to UTF-16 without the converter for the characters met before: plain
@@ -298,23 +303,16 @@ void TvynExcelWriter::CellText(const TvynXLSRange& range, std::u16string& out) {
     if (out.size() > 32767) out.resize(32767);
 }
 
-void TvynExcelWriter::CompileFormulas() {
-    ForEachRange(*FWorkbook, [&](const TvynXLSRange& range, size_t n) {
-        if (range.CellType() == 2) FCompiler->Compile(range.Formula(), FFormulaTokens[n]);
-    });
-}
-
 void TvynExcelWriter::Prepare() {
     CheckLimits();
     size_t ranges = 0;
-    ForEachRange(*FWorkbook, [&](const TvynXLSRange&, size_t) { ++ranges; });
+    for (int s = 0; s < FWorkbook->SheetCount(); ++s)
+        ranges += size_t(FWorkbook->Sheets(s)->RangeCount());
     FCellInfo.assign(ranges, CellInfo{});
     FPalette = DefaultPalette;
     BuildFonts();
     BuildFormats();
-    BuildCellFormats();
-    BuildStrings();
-    CompileFormulas();
+    BuildCellFormats(); // with the string table and the formulas
     for (int s = 0; s < FWorkbook->SheetCount(); ++s)
         for (int i = 0; i < FWorkbook->Sheets(s)->Images().Count(); ++i)
             FImageInfo.push_back({0, 0, 0});

@@ -39,8 +39,7 @@ class TvynExcelWriter : public TvynCustomWriter {
     void BuildFonts();
     void BuildFormats();
     void BuildCellFormats();
-    void BuildStrings();
-    void CompileFormulas();
+    void BuildContent(const TvynXLSRange& range, size_t n);
     void WidenText(std::string_view text, std::u16string& out);
     void CellText(const TvynXLSRange& range, std::u16string& out);
     std::string CellFormatBody(const TvynXLSRange& range, int fontIndex, int formatId);
