@@ -231,7 +231,7 @@ void TvynExcelWriter::BuildCellFormats() {
         BuildContent(range, n);
         // Neighbouring cells mostly look alike: they share the format found for the last one.
         if (last && SameCellFormat(range, *last)) {
-            FCellInfo[n].Xf = FCellInfo[n - 1].Xf;
+            FCellXf[n] = FCellXf[n - 1];
             return;
         }
         last = &range;
@@ -245,7 +245,7 @@ void TvynExcelWriter::BuildCellFormats() {
             found = shared.emplace(std::move(body), uint16_t(FCellFormats.size())).first;
             FCellFormats.push_back(found->first);
         }
-        FCellInfo[n].Xf = found->second;
+        FCellXf[n] = found->second;
     });
 }
 
@@ -256,8 +256,10 @@ void TvynExcelWriter::BuildContent(const TvynXLSRange& range, size_t n) {
         FCompiler->Compile(range.Formula(), FFormulaTokens[n]);
     } else if (type == 1) {
         std::string_view text;
-        if (range.ValueTextView(text) ? !text.empty() : !range.ValueText().empty())
-            FCellInfo[n].Sst = FStringCount++;
+        if (range.ValueTextView(text) ? !text.empty() : !range.ValueText().empty()) {
+            FCellString[n] = true;
+            ++FStringCount;
+        }
     }
 }
 
@@ -308,7 +310,8 @@ void TvynExcelWriter::Prepare() {
     size_t ranges = 0;
     for (int s = 0; s < FWorkbook->SheetCount(); ++s)
         ranges += size_t(FWorkbook->Sheets(s)->RangeCount());
-    FCellInfo.assign(ranges, CellInfo{});
+    FCellXf.assign(ranges, 0);
+    FCellString.assign(ranges, false);
     FPalette = DefaultPalette;
     BuildFonts();
     BuildFormats();
@@ -329,9 +332,11 @@ void TvynExcelWriter::Save(TvynXLSWorkbook& workbook, const AnsiString& fileName
             W.FFonts.clear();
             W.FFormats.clear();
             W.FCellFormats.clear();
-            W.FCellInfo.clear();
+            W.FCellXf.clear();
+            W.FCellString.clear();
             W.FFormulaTokens.clear();
             W.FStringCount = 0;
+            W.FNextString = 0;
             W.FImageInfo.clear();
             W.FBoundSheetFields.clear();
             W.FCompiler->Clear();
@@ -484,12 +489,12 @@ void TvynExcelWriter::WriteStringTable(TStream& s) {
     };
     record.U32(uint32_t(FStringCount)).U32(uint32_t(FStringCount));
     std::u16string text;
+    int index = 0;
     ForEachRange(*FWorkbook, [&](const TvynXLSRange& range, size_t n) {
-        const int index = FCellInfo[n].Sst;
-        if (index < 0) return;
+        if (!FCellString[n]) return;
         CellText(range, text);
         if (vynMaxRecordData - record.Size() <= 4) flush();
-        if (index % 8 == 0)
+        if (index++ % 8 == 0)
             extsst.U32(uint32_t(recordStart + 4 + int64_t(record.Size())))
                 .U16(uint16_t(4 + record.Size()))
                 .U16(0);

@@ -25,10 +25,6 @@ class TvynExcelWriter : public TvynCustomWriter {
     int ColorIndex(TColor color);
 
   private:
-    struct CellInfo {
-        uint16_t Xf = 0;
-        int32_t Sst = -1;
-    };
     struct FormatEntry {
         int Id;
         AnsiString Text;
@@ -54,7 +50,7 @@ class TvynExcelWriter : public TvynCustomWriter {
     void WriteSheetSettings(TStream& s, const TvynXLSWorksheet& sheet);
     void WriteRows(TStream& s, const TvynXLSWorksheet& sheet, size_t firstRange,
                    std::vector<uint32_t>& dbcells);
-    void WriteCells(TBiffBuffer& cells, const TvynXLSRange& range, const CellInfo& info, int row,
+    void WriteCells(TBiffBuffer& cells, const TvynXLSRange& range, uint16_t xf, int32_t sst, int row,
                     size_t rangeIndex);
     void WritePictures(TStream& s, const TvynXLSWorksheet& sheet, size_t firstImage);
     void WriteSheetEnd(TStream& s, const TvynXLSWorksheet& sheet, int sheetIndex);
@@ -68,9 +64,13 @@ class TvynExcelWriter : public TvynCustomWriter {
     std::vector<std::unique_ptr<TFont>> FFonts;
     std::vector<FormatEntry> FFormats;
     std::vector<std::string> FCellFormats;                           // XF bodies by index
-    std::vector<CellInfo, TBulkAllocator<CellInfo>> FCellInfo;       // per range of all sheets
+    // Per range of all sheets: its cell format, and whether its text is in the string table
+    // (its index there follows from the order of the ranges).
+    std::vector<uint16_t, TBulkAllocator<uint16_t>> FCellXf;
+    std::vector<bool> FCellString;
     std::unordered_map<size_t, std::vector<uint8_t>> FFormulaTokens; // by range number
     int FStringCount = 0;
+    int32_t FNextString = 0; // the string table index of the next text the sheets write
     std::vector<std::array<int, 3>> FImageInfo; // border colour, white, white
     std::vector<int64_t> FBoundSheetFields;     // where each sheet's BOF position goes
     std::unique_ptr<TvynExcelFormulaCompiler> FCompiler;
