@@ -268,11 +268,12 @@ void TvynExcelWriter::BuildContent(const TvynXLSRange& range, size_t n) {
 // characters are first met (the converter decodes each pair on its own). Anything else (a high
 // byte that starts no character, a lead byte at the end) sends the whole text to the converter.
 void TvynExcelWriter::WidenText(std::string_view text, std::u16string& out) {
-    out.clear();
+    out.resize(text.size()); // a character takes at least one byte
+    char16_t* to = out.data();
     for (size_t i = 0; i < text.size(); ++i) {
         const uint8_t c = uint8_t(text[i]);
         if (c < 0x80) {
-            out.push_back(char16_t(c));
+            *to++ = char16_t(c);
             continue;
         }
         if (!IsLeadByte(c) || i + 1 == text.size()) {
@@ -289,9 +290,10 @@ void TvynExcelWriter::WidenText(std::string_view text, std::u16string& out) {
             }
             known = one[0];
         }
-        out.push_back(known);
+        *to++ = known;
         ++i;
     }
+    out.resize(size_t(to - out.data()));
 }
 
 // A cell holds at most 32767 characters; the rest of a longer text is left out rather than let
