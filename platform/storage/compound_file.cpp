@@ -112,10 +112,14 @@ bool ValidName(const std::u16string& name) {
                         [](char16_t c) { return c == u'/' || c == u'\\' || c == u':' || c == u'!'; });
 }
 
+// The streams' sectors, the mini stream, the directory and the allocation tables. A null stream
+// is one whose data already lies in the file right after the header (the first stream, when it
+// is not short); only its size counts then.
 class FileLayout {
   public:
-    FileLayout(const std::vector<const TStorageStream*>& streams, const std::vector<std::u16string>& names)
-        : FStreams(streams), FNames(names) {}
+    FileLayout(const std::vector<const TStorageStream*>& streams, const std::vector<int64_t>& sizes,
+               const std::vector<std::u16string>& names)
+        : FStreams(streams), FSizes(sizes), FNames(names) {}
     void Plan();
     void Write(TStream& file) const;
 
@@ -123,13 +127,14 @@ class FileLayout {
 
   private:
     bool IsMini(size_t i) const { return Size(i) > 0 && Size(i) < MiniStreamCutoff; }
-    uint32_t Size(size_t i) const { return uint32_t(FStreams[i]->Size()); }
+    uint32_t Size(size_t i) const { return uint32_t(FSizes[i]); }
     void PlanDirectory(const std::vector<uint32_t>& starts);
-    void WriteSectors(TStream& file, const TStorageStream& stream) const;
+    void WriteSectors(TStream& file, const TStorageStream* stream, int64_t size) const;
     void WriteTable(TStream& file, const std::vector<uint32_t>& table, uint32_t sectors) const;
     void WriteHeader(TStream& file) const;
 
     std::vector<const TStorageStream*> FStreams;
+    std::vector<int64_t> FSizes;
     std::vector<std::u16string> FNames;
     uint32_t FMiniSectors = 0, FMiniStreamSectors = 0, FMiniFatSectors = 0, FDirSectors = 0;
     uint32_t FBigSectors = 0, FFatSectors = 0, FDifatSectors = 0;
@@ -205,13 +210,16 @@ void FileLayout::PlanDirectory(const std::vector<uint32_t>& starts) {
     root.Child = BuildTree(Dir, ids, 0, int(ids.size()) - 1, 1, full ? -1 : depth);
 }
 
-void FileLayout::WriteSectors(TStream& file, const TStorageStream& stream) const {
-    std::vector<uint8_t> buffer(1 << 16);
-    const int64_t size = stream.Size();
-    for (int64_t at = 0; at < size; at += int64_t(buffer.size())) {
-        const int64_t count = std::min(size - at, int64_t(buffer.size()));
-        stream.CopyOut(at, buffer.data(), count);
-        file.WriteBuffer(buffer.data(), count);
+void FileLayout::WriteSectors(TStream& file, const TStorageStream* stream, int64_t size) const {
+    if (!stream) {
+        file.Seek(size, soCurrent); // in place already
+    } else {
+        std::vector<uint8_t> buffer(1 << 16);
+        for (int64_t at = 0; at < size; at += int64_t(buffer.size())) {
+            const int64_t count = std::min(size - at, int64_t(buffer.size()));
+            stream->CopyOut(at, buffer.data(), count);
+            file.WriteBuffer(buffer.data(), count);
+        }
     }
     static const uint8_t zeros[SectorSize] = {};
     if (size % SectorSize) file.WriteBuffer(zeros, SectorSize - size % SectorSize);
@@ -249,7 +257,7 @@ void FileLayout::WriteHeader(TStream& file) const {
 void FileLayout::Write(TStream& file) const {
     WriteHeader(file);
     for (size_t i = 0; i < FStreams.size(); ++i)
-        if (!IsMini(i) && Size(i) > 0) WriteSectors(file, *FStreams[i]);
+        if (!IsMini(i) && Size(i) > 0) WriteSectors(file, FStreams[i], Size(i));
     std::vector<uint8_t> mini(size_t(FMiniStreamSectors) * SectorSize);
     for (size_t i = 0; i < FStreams.size(); ++i)
         if (IsMini(i)) FStreams[i]->CopyOut(0, &mini[size_t(Dir[i + 1].Start) * MiniSectorSize], Size(i));
@@ -355,6 +363,132 @@ void TStorageStream::CopyOut(int64_t offset, void* dest, int64_t count) const {
     }
 }
 
+// ---- the first stream, written where its sectors go
+
+// Writes go through a buffer into the file after its header; a position written before the
+// buffered bytes (a patch of an earlier record) goes to the file at once. Bytes past the size
+// are never relied upon in the file (an earlier Commit may have left the directory there):
+// growing writes zeros over them. Detach takes the content into memory, for good.
+class TStorageDirectStream : public TStream {
+  public:
+    TStorageDirectStream(TFileStream& file, int64_t start) : FFile(file), FStart(start) {}
+
+    int64_t Read(void* buffer, int64_t count) override;
+    int64_t Write(const void* buffer, int64_t count) override;
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    int64_t Position() const override { return FMemory ? FMemory->Position() : FPosition; }
+    int64_t Size() const override { return FMemory ? FMemory->Size() : FSize; }
+    void SetSize(int64_t size) override;
+
+    void Flush();
+    void Detach();
+    const TStorageStream* Memory() const { return FMemory.get(); }
+
+  private:
+    static constexpr size_t BufferSize = 1 << 16;
+    // Writes `count` bytes at `offset` of the stream into the file.
+    void WriteAt(int64_t offset, const void* data, int64_t count);
+    void ZeroFill(int64_t from, int64_t to);
+
+    TFileStream& FFile;
+    const int64_t FStart;
+    std::vector<uint8_t> FBuffer = std::vector<uint8_t>(BufferSize);
+    int64_t FBufferAt = 0; // the stream offset of the buffer's first byte
+    size_t FBuffered = 0;
+    int64_t FSize = 0, FPosition = 0;
+    std::unique_ptr<TStorageStream> FMemory;
+};
+
+void TStorageDirectStream::WriteAt(int64_t offset, const void* data, int64_t count) {
+    try {
+        FFile.Seek(FStart + offset, soBeginning);
+        FFile.WriteBuffer(data, count);
+    } catch (const EStreamError&) {
+        throw EOleSysError(STG_E_WRITEFAULT);
+    } catch (const EOSError&) {
+        throw EOleSysError(STG_E_WRITEFAULT);
+    }
+}
+
+void TStorageDirectStream::Flush() {
+    if (FBuffered) WriteAt(FBufferAt, FBuffer.data(), int64_t(FBuffered));
+    FBuffered = 0;
+}
+
+void TStorageDirectStream::ZeroFill(int64_t from, int64_t to) {
+    static const uint8_t zeros[4096] = {};
+    for (int64_t at = from; at < to; at += int64_t(sizeof zeros))
+        Write(zeros, std::min(to - at, int64_t(sizeof zeros)));
+}
+
+int64_t TStorageDirectStream::Write(const void* buffer, int64_t count) {
+    if (FMemory) return FMemory->Write(buffer, count);
+    if (count <= 0 || FPosition < 0) return 0;
+    if (FPosition > FSize) {
+        const int64_t at = FPosition;
+        FPosition = FSize;
+        ZeroFill(FSize, at);
+    }
+    if (FPosition != FBufferAt + int64_t(FBuffered) || FBuffered + size_t(count) > BufferSize) {
+        Flush();
+        FBufferAt = FPosition;
+    }
+    if (size_t(count) >= BufferSize)
+        WriteAt(FPosition, buffer, count);
+    else {
+        std::memcpy(FBuffer.data() + FBuffered, buffer, size_t(count));
+        FBuffered += size_t(count);
+    }
+    FPosition += count;
+    FSize = std::max(FSize, FPosition);
+    return count;
+}
+
+int64_t TStorageDirectStream::Read(void* buffer, int64_t count) {
+    if (FMemory) return FMemory->Read(buffer, count);
+    count = std::clamp<int64_t>(FSize - FPosition, 0, std::max<int64_t>(count, 0));
+    if (count == 0) return 0;
+    Flush();
+    FFile.Seek(FStart + FPosition, soBeginning);
+    FFile.ReadBuffer(buffer, count);
+    FPosition += count;
+    return count;
+}
+
+int64_t TStorageDirectStream::Seek(int64_t offset, TSeekOrigin origin) {
+    if (FMemory) return FMemory->Seek(offset, origin);
+    FPosition = offset + (origin == soCurrent ? FPosition : origin == soEnd ? FSize : 0);
+    return FPosition;
+}
+
+// Bytes between the old and the new end read as zero.
+void TStorageDirectStream::SetSize(int64_t size) {
+    if (FMemory) return FMemory->SetSize(size);
+    if (size < 0) throw EStreamError("Invalid stream size");
+    const int64_t position = FPosition;
+    if (size > FSize) {
+        FPosition = FSize;
+        ZeroFill(FSize, size);
+    }
+    FSize = size;
+    if (FBufferAt + int64_t(FBuffered) > size) FBuffered = size_t(std::max<int64_t>(0, size - FBufferAt));
+    FPosition = std::min(position, FSize);
+}
+
+void TStorageDirectStream::Detach() {
+    if (FMemory) return;
+    Flush();
+    auto memory = std::make_unique<TStorageStream>();
+    std::vector<uint8_t> bytes(static_cast<size_t>(FSize));
+    if (FSize > 0) {
+        FFile.Seek(FStart, soBeginning);
+        FFile.ReadBuffer(bytes.data(), FSize);
+        memory->WriteBuffer(bytes.data(), FSize);
+    }
+    memory->Seek(FPosition, soBeginning);
+    FMemory = std::move(memory);
+}
+
 EOleSysError::EOleSysError(HRESULT errorCode) : Exception(ErrorText(errorCode)), FErrorCode(errorCode) {}
 
 TCompoundFileWriter::TCompoundFileWriter(const AnsiString& fileName, uint32_t mode) {
@@ -376,23 +510,45 @@ TStream& TCompoundFileWriter::CreateStream(const AnsiString& name, uint32_t mode
     if (!ValidName(wide)) throw EOleSysError(STG_E_INVALIDNAME);
     for (const Entry& entry : FEntries)
         if (SameName(entry.Name, wide)) throw EOleSysError(STG_E_FILEALREADYEXISTS);
-    FEntries.push_back({std::move(wide), std::make_unique<TStorageStream>()});
+    Entry entry{std::move(wide), nullptr, nullptr};
+    if (FEntries.empty())
+        entry.Direct = std::make_unique<TStorageDirectStream>(*FFile, SectorSize);
+    else
+        entry.Data = std::make_unique<TStorageStream>();
+    FEntries.push_back(std::move(entry));
+    if (FEntries.back().Direct) return *FEntries.back().Direct;
     return *FEntries.back().Data;
 }
 
+// The first stream, when it is not short, lies where its sectors go: the header is written
+// before it and everything else after it. A short one belongs in the mini stream and is taken
+// into memory; the file is then written anew.
 void TCompoundFileWriter::Commit() {
     std::vector<const TStorageStream*> streams;
+    std::vector<int64_t> sizes;
     std::vector<std::u16string> names;
-    for (const Entry& entry : FEntries) {
-        streams.push_back(entry.Data.get());
-        names.push_back(entry.Name);
-    }
-    FileLayout layout(streams, names);
-    layout.Plan();
+    bool inPlace = false;
     try {
-        FFile->SetSize(0);
+        for (const Entry& entry : FEntries) {
+            if (entry.Direct) {
+                entry.Direct->Flush();
+                if (!entry.Direct->Memory() && entry.Direct->Size() < MiniStreamCutoff) entry.Direct->Detach();
+                inPlace = !entry.Direct->Memory();
+                streams.push_back(entry.Direct->Memory());
+                sizes.push_back(entry.Direct->Size());
+            } else {
+                streams.push_back(entry.Data.get());
+                sizes.push_back(entry.Data->Size());
+            }
+            names.push_back(entry.Name);
+        }
+        FileLayout layout(streams, sizes, names);
+        layout.Plan();
+        if (!inPlace) FFile->SetSize(0);
         FFile->Seek(0, soBeginning);
         layout.Write(*FFile);
+        // What a longer earlier layout left after the end goes.
+        if (inPlace) FFile->SetSize(FFile->Position());
     } catch (const EStreamError&) {
         throw EOleSysError(STG_E_WRITEFAULT);
     } catch (const EOSError&) {

@@ -43,8 +43,9 @@ class EOleSysError : public Exception {
     HRESULT FErrorCode;
 };
 
-// A stream of the storage, held in memory in blocks of 1 MiB so that growing it never copies
-// what it holds (a workbook of many megabytes would otherwise briefly need twice its size).
+// A stream of the storage, held in memory in blocks of one huge page (2 MiB) so that growing it
+// never copies what it holds (a workbook of many megabytes would otherwise briefly need twice
+// its size).
 class TStorageStream : public TStream {
   public:
     int64_t Read(void* buffer, int64_t count) override;
@@ -55,12 +56,14 @@ class TStorageStream : public TStream {
     void CopyOut(int64_t offset, void* dest, int64_t count) const;
 
   private:
-    static constexpr int64_t BlockSize = 1 << 20;
+    static constexpr int64_t BlockSize = int64_t(BulkPageSize);
     std::vector<TBulkBlock> FBlocks; // of BlockSize bytes each
     int64_t FSize = 0;
     int64_t FPosition = 0;
     int64_t FWritten = 0; // the end of all data written into the blocks held
 };
+
+class TStorageDirectStream;
 
 class TCompoundFileWriter {
   public:
@@ -72,7 +75,9 @@ class TCompoundFileWriter {
 
     // A new, empty stream in the root storage, owned by the writer. Names are at most 31
     // characters without "/", "\", ":" or "!" (STG_E_INVALIDNAME) and unique regardless of case
-    // (STG_E_FILEALREADYEXISTS).
+    // (STG_E_FILEALREADYEXISTS). The first stream goes straight into the file, where its sectors
+    // will lie, so that a stream of many megabytes takes no memory of its size; its writes raise
+    // EOleSysError STG_E_WRITEFAULT when the file cannot be written.
     TStream& CreateStream(const AnsiString& name, uint32_t mode);
 
     // Lays out and writes the file with every stream's current contents. Raises EOleSysError
@@ -82,7 +87,8 @@ class TCompoundFileWriter {
   private:
     struct Entry {
         std::u16string Name;
-        std::unique_ptr<TStorageStream> Data;
+        std::unique_ptr<TStorageStream> Data;         // in memory, or
+        std::unique_ptr<TStorageDirectStream> Direct; // the first stream, in the file
     };
 
     std::unique_ptr<TFileStream> FFile;

@@ -2,7 +2,9 @@
 #include "platform/storage/external_reader.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -132,9 +134,10 @@ TEST(CompoundFileWriter, FailuresRaiseTheResultCode) {
 }
 
 // A stream that shrinks and grows again reads zeros where its old data stood, within a block
-// and across the 1 MB blocks it keeps its data in; a write past the end leaves zeros before it.
+// and across the blocks (of one huge page) it keeps its data in; a write past the end leaves
+// zeros before it.
 TEST(CompoundFileWriter, StreamGrowsWithZerosAfterShrinking) {
-    const int64_t block = 1 << 20;
+    const int64_t block = int64_t(BulkPageSize);
     for (const int64_t keep : {int64_t(0), int64_t(100), block - 3, block, block + 7}) {
         SCOPED_TRACE(keep);
         TStorageStream stream;
@@ -156,4 +159,72 @@ TEST(CompoundFileWriter, StreamGrowsWithZerosAfterShrinking) {
         stream.ReadBuffer(tail.data(), int64_t(tail.size()));
         EXPECT_EQ(tail, std::string(tail.size(), '\0'));
     }
+}
+
+// The first stream goes straight into the file. Written in pieces (short ones gathered, long
+// ones at once), patched behind its end, grown past its end, shrunk and grown again (zeros where
+// data or an earlier commit's directory stood) and read back, it holds what a stream in memory
+// would hold after the same calls, at every commit: in place while long, in the mini stream
+// once short.
+TEST(CompoundFileWriter, FirstStreamInTheFileMatchesOneInMemory) {
+    if (!RequirePythonModule("olefile", "python3-olefile")) return;
+    QTemporaryDir dir;
+    const AnsiString fileName = dir.filePath("first.xls").toStdString();
+    TCompoundFileWriter writer(fileName, CreateMode);
+    TStream& first = writer.CreateStream("Workbook", CreateMode);
+    TStream& second = writer.CreateStream("Other", CreateMode);
+    second.WriteBuffer("other", 5);
+    TStorageStream model;
+    const auto both = [&](const std::function<void(TStream&)>& step) {
+        step(first);
+        step(model);
+        ASSERT_EQ(first.Size(), model.Size());
+        ASSERT_EQ(first.Position(), model.Position());
+    };
+    const auto write = [&](int64_t at, const std::string& bytes) {
+        both([&](TStream& s) {
+            s.Seek(at, soBeginning);
+            s.WriteBuffer(bytes.data(), int64_t(bytes.size()));
+        });
+    };
+    const auto commitAndCompare = [&](const char* when) {
+        SCOPED_TRACE(when);
+        writer.Commit();
+        std::string bytes(size_t(model.Size()), '\0');
+        model.CopyOut(0, bytes.data(), model.Size());
+        const QByteArray expected = "Other 5 " + Sha("other") + "\nWorkbook " +
+                                    QByteArray::number(qulonglong(bytes.size())) + " " + Sha(bytes) + "\n";
+        EXPECT_EQ(RunPython(ListStreams, {QString::fromStdString(fileName)}), expected);
+        // Byte for byte the file of the same streams written at once: nothing of an earlier
+        // commit is left after the end.
+        const AnsiString freshName = dir.filePath("fresh.xls").toStdString();
+        {
+            TCompoundFileWriter fresh(freshName, CreateMode);
+            fresh.CreateStream("Workbook", CreateMode).WriteBuffer(bytes.data(), int64_t(bytes.size()));
+            fresh.CreateStream("Other", CreateMode).WriteBuffer("other", 5);
+            fresh.Commit();
+        }
+        QFile ours(QString::fromStdString(fileName)), theirs(QString::fromStdString(freshName));
+        ASSERT_TRUE(ours.open(QIODevice::ReadOnly) && theirs.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(ours.readAll() == theirs.readAll());
+    };
+    for (int i = 0; i < 300; ++i) // short records, gathered
+        write(model.Size(), Pattern(size_t(1 + i % 40), uint32_t(i)));
+    write(model.Size(), Pattern(200000, 7)); // at once
+    write(12, "patch");                       // behind the end
+    write(model.Size() + 5000, "tail");       // past the end
+    std::string piece(300, '?'), expectedPiece(300, '!');
+    first.Seek(9, soBeginning);
+    first.ReadBuffer(piece.data(), 300);
+    model.Seek(9, soBeginning);
+    model.ReadBuffer(expectedPiece.data(), 300);
+    EXPECT_EQ(piece, expectedPiece);
+    commitAndCompare("long");
+    both([](TStream& s) { s.SetSize(150000); });
+    write(160000, "after the old directory");
+    commitAndCompare("shrunk and grown past its old data");
+    both([](TStream& s) { s.SetSize(3000); });
+    commitAndCompare("short");
+    write(3000, Pattern(10000, 9));
+    commitAndCompare("long again, in memory");
 }

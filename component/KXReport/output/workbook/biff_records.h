@@ -16,8 +16,16 @@ class TBiffBuffer {
         FData.push_back(char(v));
         return *this;
     }
-    TBiffBuffer& U16(uint16_t v) { return U8(uint8_t(v)).U8(uint8_t(v >> 8)); }
-    TBiffBuffer& U32(uint32_t v) { return U16(uint16_t(v)).U16(uint16_t(v >> 16)); }
+    TBiffBuffer& U16(uint16_t v) {
+        const char bytes[2] = {char(v), char(v >> 8)};
+        FData.append(bytes, 2);
+        return *this;
+    }
+    TBiffBuffer& U32(uint32_t v) {
+        const char bytes[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+        FData.append(bytes, 4);
+        return *this;
+    }
     TBiffBuffer& F64(double v);
     TBiffBuffer& Bytes(const void* data, size_t size) {
         FData.append(static_cast<const char*>(data), size);

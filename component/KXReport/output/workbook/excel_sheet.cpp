@@ -59,22 +59,34 @@ std::string PictureData(const TPicture* picture) {
     return data.DataString();
 }
 
-// The ranges covering each row, in ascending Left, from the ranges sorted by Top.
+// The ranges covering each row, in ascending Left, from the ranges sorted by Top, each with its
+// index in the string table (or -1): the string table lists the texts in the order of the
+// ranges, which the sweep passes in that order.
 class RowSweep {
   public:
-    explicit RowSweep(const TvynXLSWorksheet& sheet) : FSheet(sheet) {}
+    struct Covering {
+        int Range;
+        int32_t String;
+    };
+    // `strings` tells, per range of the sheet, whether its text is in the string table, where
+    // the sheet's first one has the index `nextString`.
+    RowSweep(const TvynXLSWorksheet& sheet, std::vector<bool>::const_iterator strings, int32_t& nextString)
+        : FSheet(sheet), FStrings(strings), FNextString(nextString) {}
     // Rows must be asked for in ascending order.
-    const std::vector<int>& At(int row) {
-        std::erase_if(FActive, [&](int i) { return FSheet.Ranges(i)->Bottom < row; });
+    const std::vector<Covering>& At(int row) {
+        std::erase_if(FActive, [&](const Covering& c) { return FSheet.Ranges(c.Range)->Bottom < row; });
         bool added = false;
         while (FNext < FSheet.RangeCount() && FSheet.Ranges(FNext)->Top <= row) {
+            const int32_t string = FStrings[FNext] ? FNextString++ : -1;
             if (FSheet.Ranges(FNext)->Bottom >= row) {
-                FActive.push_back(FNext);
+                FActive.push_back({FNext, string});
                 added = true;
             }
             ++FNext;
         }
-        const auto byLeft = [&](int a, int b) { return FSheet.Ranges(a)->Left < FSheet.Ranges(b)->Left; };
+        const auto byLeft = [&](const Covering& a, const Covering& b) {
+            return FSheet.Ranges(a.Range)->Left < FSheet.Ranges(b.Range)->Left;
+        };
         if (added && !std::is_sorted(FActive.begin(), FActive.end(), byLeft))
             std::stable_sort(FActive.begin(), FActive.end(), byLeft);
         return FActive;
@@ -82,7 +94,9 @@ class RowSweep {
 
   private:
     const TvynXLSWorksheet& FSheet;
-    std::vector<int> FActive;
+    std::vector<bool>::const_iterator FStrings;
+    int32_t& FNextString;
+    std::vector<Covering> FActive;
     int FNext = 0;
 };
 
@@ -195,11 +209,11 @@ void TvynExcelWriter::WriteSheetSettings(TStream& s, const TvynXLSWorksheet& she
     WriteBiffRecord(s, 0x0200, dimensions);
 }
 
-void TvynExcelWriter::WriteCells(TBiffBuffer& cells, const TvynXLSRange& range, const CellInfo& info, int row,
+void TvynExcelWriter::WriteCells(TBiffBuffer& cells, const TvynXLSRange& range, uint16_t xf, int32_t sst, int row,
                                  size_t rangeIndex) {
     int blankFrom = range.Left;
     const auto cellHeader = [&](uint16_t id, size_t size) {
-        cells.U16(id).U16(uint16_t(size)).U16(uint16_t(row)).U16(uint16_t(range.Left)).U16(info.Xf);
+        cells.U16(id).U16(uint16_t(size)).U16(uint16_t(row)).U16(uint16_t(range.Left)).U16(xf);
     };
     if (row == range.Top) {
         const int type = range.CellType();
@@ -207,9 +221,9 @@ void TvynExcelWriter::WriteCells(TBiffBuffer& cells, const TvynXLSRange& range, 
             cellHeader(0x0203, 14);
             cells.F64(range.Value().AsDouble());
             ++blankFrom;
-        } else if (type == 1 && info.Sst >= 0) {
+        } else if (type == 1 && sst >= 0) {
             cellHeader(0x00FD, 10);
-            cells.U32(uint32_t(info.Sst));
+            cells.U32(uint32_t(sst));
             ++blankFrom;
         } else if (type == 2) {
             const std::vector<uint8_t>& tokens = FFormulaTokens.at(rangeIndex);
@@ -222,10 +236,10 @@ void TvynExcelWriter::WriteCells(TBiffBuffer& cells, const TvynXLSRange& range, 
     if (count >= 2) {
         cells.U16(0x00BE).U16(uint16_t(6 + 2 * count)).U16(uint16_t(row)).U16(uint16_t(blankFrom));
         for (int i = 0; i < count; ++i)
-            cells.U16(info.Xf);
+            cells.U16(xf);
         cells.U16(uint16_t(range.Right));
     } else if (count == 1) {
-        cells.U16(0x0201).U16(6).U16(uint16_t(row)).U16(uint16_t(blankFrom)).U16(info.Xf);
+        cells.U16(0x0201).U16(6).U16(uint16_t(row)).U16(uint16_t(blankFrom)).U16(xf);
     }
 }
 
@@ -234,7 +248,7 @@ void TvynExcelWriter::WriteCells(TBiffBuffer& cells, const TvynXLSRange& range, 
 void TvynExcelWriter::WriteRows(TStream& s, const TvynXLSWorksheet& sheet, size_t firstRange,
                                 std::vector<uint32_t>& dbcells) {
     if (sheet.FirstRow < 0) return;
-    RowSweep sweep(sheet);
+    RowSweep sweep(sheet, FCellString.cbegin() + std::ptrdiff_t(firstRange), FNextString);
     TBiffBuffer rows, cells;
     std::vector<size_t> rowCellStart;
     for (int blockStart = sheet.FirstRow; blockStart <= sheet.LastRow; blockStart += RowsPerBlock) {
@@ -244,14 +258,14 @@ void TvynExcelWriter::WriteRows(TStream& s, const TvynXLSWorksheet& sheet, size_
         cells.Clear();
         rowCellStart.clear();
         for (int row = blockStart; row <= blockEnd; ++row) {
-            const std::vector<int>& covering = sweep.At(row);
+            const std::vector<RowSweep::Covering>& covering = sweep.At(row);
             const TvynXLSRow* rowObject = sheet.FindRow(row);
             rows.U16(0x0208).U16(RowRecordSize - 4).U16(uint16_t(row));
             if (covering.empty())
                 rows.U16(0).U16(0);
             else
-                rows.U16(uint16_t(sheet.Ranges(covering.front())->Left))
-                    .U16(uint16_t(sheet.Ranges(covering.back())->Right + 1));
+                rows.U16(uint16_t(sheet.Ranges(covering.front().Range)->Left))
+                    .U16(uint16_t(sheet.Ranges(covering.back().Range)->Right + 1));
             if (rowObject)
                 rows.U16(uint16_t(rowObject->Height))
                     .U16(0)
@@ -261,9 +275,10 @@ void TvynExcelWriter::WriteRows(TStream& s, const TvynXLSWorksheet& sheet, size_
             else
                 rows.U16(285).Zeros(8);
             rowCellStart.push_back(cells.Size());
-            for (int i : covering)
-                WriteCells(cells, *sheet.Ranges(i), FCellInfo[firstRange + size_t(i)], row,
-                           firstRange + size_t(i));
+            for (const RowSweep::Covering& c : covering) {
+                const size_t n = firstRange + size_t(c.Range);
+                WriteCells(cells, *sheet.Ranges(c.Range), FCellXf[n], c.String, row, n);
+            }
         }
         s.WriteBuffer(rows.Data().data(), int64_t(rows.Size()));
         const int64_t cellsStart = s.Position();

@@ -79,13 +79,6 @@ bool SameFont(const TFont& a, const TFont& b) {
            a.Pitch() == b.Pitch() && a.Size() == b.Size() && a.Style() == b.Style() && a.Name() == b.Name();
 }
 
-// A cell holds at most 32767 characters; the rest of a longer text is left out rather than let
-// the 16-bit count wrap.
-std::u16string CellText(const TvynXLSRange& range) {
-    std::u16string text = Wide(VarToStr(range.Value()));
-    if (text.size() > 32767) text.resize(32767);
-    return text;
-}
 
 // Whether two ranges get the same cell format record: the same font and borders objects (the
 // sheets share them through their style pools) and the same number format, alignment, fill
@@ -235,9 +228,10 @@ void TvynExcelWriter::BuildCellFormats() {
     int fontIndex = 0;
     const TvynXLSRange* last = nullptr;
     ForEachRange(*FWorkbook, [&](const TvynXLSRange& range, size_t n) {
+        BuildContent(range, n);
         // Neighbouring cells mostly look alike: they share the format found for the last one.
         if (last && SameCellFormat(range, *last)) {
-            FCellInfo[n].Xf = FCellInfo[n - 1].Xf;
+            FCellXf[n] = FCellXf[n - 1];
             return;
         }
         last = &range;
@@ -251,33 +245,79 @@ void TvynExcelWriter::BuildCellFormats() {
             found = shared.emplace(std::move(body), uint16_t(FCellFormats.size())).first;
             FCellFormats.push_back(found->first);
         }
-        FCellInfo[n].Xf = found->second;
+        FCellXf[n] = found->second;
     });
 }
 
-void TvynExcelWriter::BuildStrings() {
-    ForEachRange(*FWorkbook, [&](const TvynXLSRange& range, size_t n) {
-        if (range.CellType() == 1 && !VarToStr(range.Value()).empty()) FCellInfo[n].Sst = FStringCount++;
-    });
+// A text's index in the string table, in the order of the ranges, or a formula's tokens.
+void TvynExcelWriter::BuildContent(const TvynXLSRange& range, size_t n) {
+    const int type = range.CellType();
+    if (type == 2) {
+        FCompiler->Compile(range.Formula(), FFormulaTokens[n]);
+    } else if (type == 1) {
+        std::string_view text;
+        if (range.ValueTextView(text) ? !text.empty() : !range.ValueText().empty()) {
+            FCellString[n] = true;
+            ++FStringCount;
+        }
+    }
 }
 
-void TvynExcelWriter::CompileFormulas() {
-    ForEachRange(*FWorkbook, [&](const TvynXLSRange& range, size_t n) {
-        if (range.CellType() == 2) FCompiler->Compile(range.Formula(), FFormulaTokens[n]);
-    });
+// Code page 936 text to UTF-16 without the converter for the characters met before: plain
+// ASCII is widened as it is, a double-byte character is looked up in a table filled as
+// characters are first met (the converter decodes each pair on its own). Anything else (a high
+// byte that starts no character, a lead byte at the end) sends the whole text to the converter.
+void TvynExcelWriter::WidenText(std::string_view text, std::u16string& out) {
+    out.resize(text.size()); // a character takes at least one byte
+    char16_t* to = out.data();
+    for (size_t i = 0; i < text.size(); ++i) {
+        const uint8_t c = uint8_t(text[i]);
+        if (c < 0x80) {
+            *to++ = char16_t(c);
+            continue;
+        }
+        if (!IsLeadByte(c) || i + 1 == text.size()) {
+            out = cp936::ToUtf16(text);
+            return;
+        }
+        if (!FDoubleByteChars) FDoubleByteChars = std::make_unique<char16_t[]>(DoubleByteCodes);
+        char16_t& known = FDoubleByteChars[size_t(c - 0x81) * 256 + uint8_t(text[i + 1])];
+        if (!known) {
+            const std::u16string one = cp936::ToUtf16(text.substr(i, 2));
+            if (one.size() != 1 || !one[0]) {
+                out = cp936::ToUtf16(text);
+                return;
+            }
+            known = one[0];
+        }
+        *to++ = known;
+        ++i;
+    }
+    out.resize(size_t(to - out.data()));
+}
+
+// A cell holds at most 32767 characters; the rest of a longer text is left out rather than let
+// the 16-bit count wrap.
+void TvynExcelWriter::CellText(const TvynXLSRange& range, std::u16string& out) {
+    std::string_view view;
+    if (range.ValueTextView(view))
+        WidenText(view, out);
+    else
+        WidenText(range.ValueText(), out);
+    if (out.size() > 32767) out.resize(32767);
 }
 
 void TvynExcelWriter::Prepare() {
     CheckLimits();
     size_t ranges = 0;
-    ForEachRange(*FWorkbook, [&](const TvynXLSRange&, size_t) { ++ranges; });
-    FCellInfo.assign(ranges, CellInfo{});
+    for (int s = 0; s < FWorkbook->SheetCount(); ++s)
+        ranges += size_t(FWorkbook->Sheets(s)->RangeCount());
+    FCellXf.assign(ranges, 0);
+    FCellString.assign(ranges, false);
     FPalette = DefaultPalette;
     BuildFonts();
     BuildFormats();
-    BuildCellFormats();
-    BuildStrings();
-    CompileFormulas();
+    BuildCellFormats(); // with the string table and the formulas
     for (int s = 0; s < FWorkbook->SheetCount(); ++s)
         for (int i = 0; i < FWorkbook->Sheets(s)->Images().Count(); ++i)
             FImageInfo.push_back({0, 0, 0});
@@ -294,9 +334,11 @@ void TvynExcelWriter::Save(TvynXLSWorkbook& workbook, const AnsiString& fileName
             W.FFonts.clear();
             W.FFormats.clear();
             W.FCellFormats.clear();
-            W.FCellInfo.clear();
+            W.FCellXf.clear();
+            W.FCellString.clear();
             W.FFormulaTokens.clear();
             W.FStringCount = 0;
+            W.FNextString = 0;
             W.FImageInfo.clear();
             W.FBoundSheetFields.clear();
             W.FCompiler->Clear();
@@ -448,12 +490,13 @@ void TvynExcelWriter::WriteStringTable(TStream& s) {
         recordStart = s.Position();
     };
     record.U32(uint32_t(FStringCount)).U32(uint32_t(FStringCount));
+    std::u16string text;
+    int index = 0;
     ForEachRange(*FWorkbook, [&](const TvynXLSRange& range, size_t n) {
-        const int index = FCellInfo[n].Sst;
-        if (index < 0) return;
-        const std::u16string text = CellText(range);
+        if (!FCellString[n]) return;
+        CellText(range, text);
         if (vynMaxRecordData - record.Size() <= 4) flush();
-        if (index % 8 == 0)
+        if (index++ % 8 == 0)
             extsst.U32(uint32_t(recordStart + 4 + int64_t(record.Size())))
                 .U16(uint16_t(4 + record.Size()))
                 .U16(0);

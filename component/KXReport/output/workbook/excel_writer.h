@@ -25,10 +25,6 @@ class TvynExcelWriter : public TvynCustomWriter {
     int ColorIndex(TColor color);
 
   private:
-    struct CellInfo {
-        uint16_t Xf = 0;
-        int32_t Sst = -1;
-    };
     struct FormatEntry {
         int Id;
         AnsiString Text;
@@ -39,8 +35,9 @@ class TvynExcelWriter : public TvynCustomWriter {
     void BuildFonts();
     void BuildFormats();
     void BuildCellFormats();
-    void BuildStrings();
-    void CompileFormulas();
+    void BuildContent(const TvynXLSRange& range, size_t n);
+    void WidenText(std::string_view text, std::u16string& out);
+    void CellText(const TvynXLSRange& range, std::u16string& out);
     std::string CellFormatBody(const TvynXLSRange& range, int fontIndex, int formatId);
     int FontIndex(const TFont& font);
     int FormatId(const AnsiString& format);
@@ -53,7 +50,7 @@ class TvynExcelWriter : public TvynCustomWriter {
     void WriteSheetSettings(TStream& s, const TvynXLSWorksheet& sheet);
     void WriteRows(TStream& s, const TvynXLSWorksheet& sheet, size_t firstRange,
                    std::vector<uint32_t>& dbcells);
-    void WriteCells(TBiffBuffer& cells, const TvynXLSRange& range, const CellInfo& info, int row,
+    void WriteCells(TBiffBuffer& cells, const TvynXLSRange& range, uint16_t xf, int32_t sst, int row,
                     size_t rangeIndex);
     void WritePictures(TStream& s, const TvynXLSWorksheet& sheet, size_t firstImage);
     void WriteSheetEnd(TStream& s, const TvynXLSWorksheet& sheet, int sheetIndex);
@@ -67,10 +64,18 @@ class TvynExcelWriter : public TvynCustomWriter {
     std::vector<std::unique_ptr<TFont>> FFonts;
     std::vector<FormatEntry> FFormats;
     std::vector<std::string> FCellFormats;                           // XF bodies by index
-    std::vector<CellInfo, TBulkAllocator<CellInfo>> FCellInfo;       // per range of all sheets
+    // Per range of all sheets: its cell format, and whether its text is in the string table
+    // (its index there follows from the order of the ranges).
+    std::vector<uint16_t, TBulkAllocator<uint16_t>> FCellXf;
+    std::vector<bool> FCellString;
     std::unordered_map<size_t, std::vector<uint8_t>> FFormulaTokens; // by range number
     int FStringCount = 0;
+    int32_t FNextString = 0; // the string table index of the next text the sheets write
     std::vector<std::array<int, 3>> FImageInfo; // border colour, white, white
     std::vector<int64_t> FBoundSheetFields;     // where each sheet's BOF position goes
     std::unique_ptr<TvynExcelFormulaCompiler> FCompiler;
+    // The UTF-16 character of each double-byte code (lead byte 0x81-0xFE, any second byte) met
+    // so far; 0 while not met.
+    static constexpr size_t DoubleByteCodes = 126 * 256;
+    std::unique_ptr<char16_t[]> FDoubleByteChars;
 };

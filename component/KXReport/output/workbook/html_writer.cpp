@@ -351,7 +351,7 @@ void TvynHTMLWriter::WriteCell(const TvynXLSWorksheet& sheet, const AnsiString& 
                       PictureStyle(*image) + "\">",
                   2);
     if (entry.Range)
-        WriteLine(Format("<SPAN CLASS=c%d>", entry.FontClass) + EscapeText(VarToStr(entry.Range->Value())) +
+        WriteLine(Format("<SPAN CLASS=c%d>", entry.FontClass) + EscapeText(entry.Range->ValueText()) +
                       "</SPAN>",
                   2);
     WriteLine("</TD>", 2);

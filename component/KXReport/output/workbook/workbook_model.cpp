@@ -181,43 +181,89 @@ void TvynXLSRange::SetBorders(const TvynXLSBorders& borders) {
     }
 }
 
+const AnsiString TvynXLSRange::NoText;
+
+void TvynXLSRange::StoredValue::Release() {
+    if (FKind == LongText) delete Load<AnsiString*>();
+    if (FKind == Other) delete Load<Variant*>();
+}
+
+void TvynXLSRange::StoredValue::Set(const Variant& value) {
+    switch (value.VarType()) {
+    case varEmpty:
+        Clear();
+        break;
+    case varInteger:
+        Clear();
+        Store(Integer, value.AsInteger());
+        break;
+    case varDouble:
+        Clear();
+        Store(Double, value.AsDouble());
+        break;
+    default: {
+        auto copy = std::make_unique<Variant>(value);
+        Clear();
+        Store(Other, copy.release());
+    }
+    }
+}
+
+void TvynXLSRange::StoredValue::SetText(AnsiString text) {
+    if (text.size() <= ShortTextBytes) {
+        Clear();
+        std::memcpy(FBytes, text.data(), text.size());
+        FLength = uint8_t(text.size());
+        FKind = ShortText;
+    } else {
+        auto copy = std::make_unique<AnsiString>(std::move(text));
+        Clear();
+        Store(LongText, copy.release());
+    }
+}
+
+Variant TvynXLSRange::StoredValue::Get() const {
+    switch (FKind) {
+    case Integer:
+        return Variant(Load<int32_t>());
+    case Double:
+        return Variant(Load<double>());
+    case ShortText:
+        return Variant(std::string_view(FBytes, FLength));
+    case LongText:
+        return Variant(*Load<AnsiString*>());
+    case Other:
+        return *Load<Variant*>();
+    default:
+        return Variant();
+    }
+}
+
+AnsiString TvynXLSRange::StoredValue::Text() const {
+    switch (FKind) {
+    case Empty:
+        return AnsiString();
+    case ShortText:
+        return AnsiString(FBytes, FLength);
+    case LongText:
+        return *Load<AnsiString*>();
+    default:
+        return VarToStr(Get());
+    }
+}
+
 void TvynXLSRange::SetValue(const Variant& value) {
     if (value.IsString()) {
         AnsiString text = value.AsString();
-        FValue = text.find("\r\n") == AnsiString::npos ? std::move(text)
-                                                       : StringReplace(text, "\r\n", "\n", rfReplaceAll);
+        FValue.SetText(text.find("\r\n") == AnsiString::npos ? std::move(text)
+                                                             : StringReplace(text, "\r\n", "\n", rfReplaceAll));
     } else {
-        FValue = value;
+        FValue.Set(value);
     }
-}
-
-int TvynXLSRange::CellType() const {
-    if (!Formula().empty()) return 2;
-    switch (FValue.VarType()) {
-    case varSmallint:
-    case varInteger:
-    case varSingle:
-    case varDouble:
-    case varCurrency:
-    case varByte:
-        return 0;
-    default:
-        return 1;
-    }
-}
-
-const AnsiString& TvynXLSRange::Format() const {
-    static const AnsiString empty;
-    return FTexts ? FTexts->Format : empty;
 }
 
 void TvynXLSRange::SetFormat(const AnsiString& value) {
     MakeTexts().Format = value;
-}
-
-const AnsiString& TvynXLSRange::Formula() const {
-    static const AnsiString empty;
-    return FTexts ? FTexts->Formula : empty;
 }
 
 void TvynXLSRange::SetFormula(const AnsiString& value) {
@@ -281,6 +327,11 @@ TvynXLSRangeStore& TvynXLSWorksheet::RangeStore() {
     return *FOwnRangeStore;
 }
 
+size_t TvynXLSRangeStore::NextBlockSlots(size_t last) {
+    const size_t doubled = 2 * last;
+    return doubled * sizeof(Slot) < BulkMappedFrom ? doubled : LastBlockSlots;
+}
+
 TvynXLSRange* TvynXLSRangeStore::Make(TvynXLSWorksheet* worksheet) {
     void* slot = nullptr;
     if (!FFree.empty()) {
@@ -288,7 +339,7 @@ TvynXLSRange* TvynXLSRangeStore::Make(TvynXLSWorksheet* worksheet) {
         FFree.pop_back();
     } else {
         if (FUsedInLast == FSlotsInLast) {
-            const size_t count = FBlocks.empty() ? FirstBlockSlots : std::min(2 * FSlotsInLast, LastBlockSlots);
+            const size_t count = FBlocks.empty() ? FirstBlockSlots : NextBlockSlots(FSlotsInLast);
             FBlocks.emplace_back(count * sizeof(Slot));
             FSlotsInLast = count;
             FUsedInLast = 0;
@@ -358,9 +409,17 @@ const TvynXLSRow* TvynXLSWorksheet::FindRow(int index) const {
 
 // Ranges stay sorted by Top, and no range is taller than MaxRangeRows, so only the ranges from
 // Top - MaxRangeRows + 1 down to the new Bottom can meet the new rectangle.
+// A sheet is mostly filled row by row, so the first of those ranges is looked for from the end
+// before a search of the whole list.
 TvynXLSRange* TvynXLSWorksheet::Range(int left, int top, int right, int bottom) {
-    auto from = std::lower_bound(FRanges.begin(), FRanges.end(), top - MaxRangeRows + 1,
-                                 [](const TvynXLSRange* r, int t) { return r->Top < t; });
+    const int firstTop = top - MaxRangeRows + 1;
+    auto from = FRanges.end();
+    for (int steps = 0; from != FRanges.begin() && (*(from - 1))->Top >= firstTop; --from)
+        if (++steps > 8) {
+            from = std::lower_bound(FRanges.begin(), from, firstTop,
+                                    [](const TvynXLSRange* r, int t) { return r->Top < t; });
+            break;
+        }
     size_t i = size_t(from - FRanges.begin());
     size_t insertAt = i;
     bool removed = false;
@@ -382,6 +441,7 @@ TvynXLSRange* TvynXLSWorksheet::Range(int left, int top, int right, int bottom) 
     result->Right = right;
     result->Bottom = bottom;
     try {
+        BulkReserveOneMore(FRanges);
         FRanges.insert(FRanges.begin() + std::ptrdiff_t(insertAt), result);
     } catch (...) {
         RangeStore().Free(result);

@@ -9,6 +9,7 @@
 #include "platform/rtl/variant.h"
 
 #include <array>
+#include <cstring>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -100,17 +101,35 @@ class TvynXLSRange {
     const TvynXLSBorders& Borders() const;
     void SetBorders(const TvynXLSBorders& borders);
 
-    const Variant& Value() const { return FValue; }
+    // A copy of the value, which the range keeps in a compact form.
+    Variant Value() const { return FValue.Get(); }
+    // VarToStr of the value, without making a Variant of a text.
+    AnsiString ValueText() const { return FValue.Text(); }
+    // The text of a text value, without a copy; false for a value of another kind.
+    bool ValueTextView(std::string_view& text) const { return FValue.TextView(text); }
     // A text (either string kind) is kept as code page 936 text with each CR LF made LF; any
     // other value unchanged.
     void SetValue(const Variant& value);
     // 2 formula (Formula not empty), 0 number (16/32-bit integer, single, double, currency,
     // byte), 1 text (everything else: dates, booleans and empty values too).
-    int CellType() const;
+    int CellType() const {
+        if (FTexts && !FTexts->Formula.empty()) return 2;
+        switch (FValue.Type()) {
+        case varSmallint:
+        case varInteger:
+        case varSingle:
+        case varDouble:
+        case varCurrency:
+        case varByte:
+            return 0;
+        default:
+            return 1;
+        }
+    }
 
-    const AnsiString& Format() const; // number format; empty means General
+    const AnsiString& Format() const { return FTexts ? FTexts->Format : NoText; } // empty: General
     void SetFormat(const AnsiString& value);
-    const AnsiString& Formula() const;
+    const AnsiString& Formula() const { return FTexts ? FTexts->Formula : NoText; }
     void SetFormula(const AnsiString& value);
 
     int Left = 0, Top = 0, Right = 0, Bottom = 0;
@@ -130,9 +149,73 @@ class TvynXLSRange {
     TColor BackColor = 0;
 
   private:
+    // A value in 16 bytes: a sheet of many thousands of cells mostly holds short texts,
+    // integers and doubles, which are kept inline; a longer text and any other kind of value
+    // are kept on the heap. The kind of the value is kept exactly.
+    class StoredValue {
+      public:
+        StoredValue() = default;
+        StoredValue(const StoredValue&) = delete;
+        StoredValue& operator=(const StoredValue&) = delete;
+        ~StoredValue() { Clear(); }
+
+        void Set(const Variant& value);
+        void SetText(AnsiString text);
+        Variant Get() const;
+        TVarType Type() const {
+            switch (FKind) {
+            case Integer:
+                return varInteger;
+            case Double:
+                return varDouble;
+            case ShortText:
+            case LongText:
+                return varString;
+            case Other:
+                return Load<Variant*>()->VarType();
+            default:
+                return varEmpty;
+            }
+        }
+        AnsiString Text() const;
+        bool TextView(std::string_view& text) const {
+            if (FKind == ShortText)
+                text = std::string_view(FBytes, FLength);
+            else if (FKind == LongText)
+                text = *Load<AnsiString*>();
+            else
+                return false;
+            return true;
+        }
+
+      private:
+        enum Kind : uint8_t { Empty, Integer, Double, ShortText, LongText, Other };
+        static constexpr size_t ShortTextBytes = 14;
+        void Clear() {
+            if (FKind >= LongText) Release();
+            FKind = Empty;
+        }
+        void Release();
+        template <class T> T Load() const {
+            T value;
+            std::memcpy(&value, FBytes, sizeof value);
+            return value;
+        }
+        template <class T> void Store(Kind kind, T value) {
+            std::memcpy(FBytes, &value, sizeof value);
+            FKind = kind;
+        }
+
+        alignas(8) char FBytes[ShortTextBytes];
+        uint8_t FLength = 0;
+        Kind FKind = Empty;
+    };
+    static_assert(sizeof(StoredValue) == 16);
+
     struct Texts {
         AnsiString Format, Formula;
     };
+    static const AnsiString NoText;
     Texts& MakeTexts();
     TvynXLSStylePool* Pool() const;
     void DropOwnFont();
@@ -144,7 +227,7 @@ class TvynXLSRange {
     const TFont* FFont = nullptr;
     const TvynXLSBorders* FBorders = nullptr;
     std::unique_ptr<Texts> FTexts;
-    Variant FValue;
+    StoredValue FValue;
 };
 
 struct TvynXLSRow {
@@ -236,12 +319,14 @@ class TvynXLSRangeStore {
     void Reset();
 
   private:
-    // Blocks grow from the first size to the last, doubling: a small workbook stays small, and a
-    // large one takes its memory in a few large blocks whose pages come in at once.
-    static constexpr size_t FirstBlockSlots = 256, LastBlockSlots = 32768;
     struct Slot {
         alignas(TvynXLSRange) unsigned char Bytes[sizeof(TvynXLSRange)];
     };
+    // Blocks grow from the first size, doubling while they come from the heap: a small workbook
+    // stays small. A larger one goes on in blocks of one huge page each, whose memory comes in at
+    // once and is used to the end.
+    static constexpr size_t FirstBlockSlots = 256, LastBlockSlots = BulkPageSize / sizeof(Slot);
+    static size_t NextBlockSlots(size_t last);
     std::vector<TBulkBlock> FBlocks;
     size_t FSlotsInLast = 0; // slots of the last block
     size_t FUsedInLast = 0;  // slots taken in it

@@ -3,6 +3,7 @@
 #include "component/KXReport/output/workbook/workbook_showcase.h"
 #include "output/workbook/excel_writer.h"
 
+#include "platform/rtl/codepage.h"
 #include "platform/storage/external_reader.h"
 
 #include <QDir>
@@ -256,4 +257,39 @@ TEST(ExcelReaders, SheetOfTheFormatsFullHeight) {
         "print(s.nrows, s.ncols, s.cell_value(65534, 0), s.cell_value(65535, 1), s.cell_value(65535, 0))",
         {file});
     EXPECT_EQ(out.toStdString(), "65536 2 65534.0 last \n");
+}
+
+// The string table lists the texts in the order the ranges are kept (by first row, then as
+// they were made), while a row's cells are written from left to right: each text still reaches
+// its own cell, on every sheet, past empty texts and numbers.
+TEST(ExcelReaders, TextsReachTheirCellsWhateverOrderTheRangesWereMadeIn) {
+    TvynXLSWorkbook book;
+    TvynXLSWorksheet* first = book.AddSheet();
+    first->Range(3, 0, 3, 0)->SetValue("d0");
+    first->Range(0, 0, 0, 0)->SetValue("a0");
+    first->Range(0, 1, 0, 1)->SetValue("a1");
+    first->Range(1, 0, 2, 2)->SetValue("merged"); // made after a range of a later row
+    first->Range(3, 1, 3, 1)->SetValue("");       // no text in the table
+    first->Range(0, 2, 0, 2)->SetValue(5);
+    first->Range(3, 2, 3, 2)->SetValue(cp936::FromUtf8("城市"));
+    TvynXLSWorksheet* second = book.AddSheet();
+    second->Range(1, 0, 1, 0)->SetValue("second b");
+    second->Range(0, 0, 0, 0)->SetValue("second a");
+    QTemporaryDir dir;
+    const QString file = dir.filePath("order.xls");
+    TvynExcelWriter().Save(book, file.toStdString());
+    const QJsonArray sheets = Dump(file);
+    ASSERT_EQ(sheets.size(), 2);
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"0,0", "a0"}, {"1,0", "a1"}, {"0,1", "merged"}, {"2,0", "5"}, {"2,3", "城市"}, {"0,3", "d0"},
+    };
+    const QJsonObject cells = sheets[0].toObject()["cells"].toObject();
+    for (const auto& [cell, value] : cases) {
+        SCOPED_TRACE(cell);
+        EXPECT_EQ(Compact(cells[cell].toObject()["value"]), value);
+    }
+    EXPECT_FALSE(cells.contains("1,3"));
+    const QJsonObject secondCells = sheets[1].toObject()["cells"].toObject();
+    EXPECT_EQ(Compact(secondCells["0,0"].toObject()["value"]), "second a");
+    EXPECT_EQ(Compact(secondCells["0,1"].toObject()["value"]), "second b");
 }

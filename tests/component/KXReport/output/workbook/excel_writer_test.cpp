@@ -2,6 +2,7 @@
 #include "output/workbook/excel_writer.h"
 
 #include "component/KXReport/output/workbook/expect_exception.h"
+#include "platform/rtl/codepage.h"
 #include "platform/storage/compound_file.h"
 #include "platform/storage/external_reader.h"
 
@@ -213,6 +214,42 @@ TEST_F(ExcelWriterTest, StringTablePaletteAndFonts) {
     EXPECT_EQ(fonts[5]->U16(6), 700);
     const auto xfs = All(records, 0x00E0);
     EXPECT_EQ(xfs.back()->U16(18) & 0x7F, 24);
+}
+
+// Cell texts reach the string table as the code page converter decodes them, whether a
+// double-byte character is met first or again, and where a byte starts no character or a lead
+// byte ends the text.
+TEST_F(ExcelWriterTest, TextsWidenAsTheConverterDoes) {
+    const std::vector<AnsiString> texts = {
+        "plain",
+        cp936::FromUtf8("城市12城市"),
+        cp936::FromUtf8("A城B市C"),
+        "\x80x",
+        "ab\x81",
+        "\x81\x30z",
+        "\xFF",
+        cp936::FromUtf8("城") + "\xA1",
+    };
+    TvynXLSWorkbook book;
+    TvynXLSWorksheet* sheet = book.AddSheet();
+    for (size_t i = 0; i < texts.size(); ++i)
+        sheet->Range(0, int(i), 0, int(i))->SetValue(texts[i]);
+    const std::vector<Record> records = SaveAndRead(book);
+    const auto sst = All(records, 0x00FC);
+    ASSERT_EQ(sst.size(), 1u);
+    size_t at = 8;
+    for (const AnsiString& text : texts) {
+        SCOPED_TRACE(cp936::ToUtf8(text));
+        const Record& table = *sst[0];
+        ASSERT_LE(at + 3, table.Data.size());
+        const size_t count = table.U16(at);
+        EXPECT_EQ(table.Data[at + 2], 1);
+        std::u16string read;
+        for (size_t c = 0; c < count; ++c)
+            read.push_back(char16_t(table.U16(at + 3 + 2 * c)));
+        EXPECT_EQ(read, cp936::ToUtf16(text));
+        at += 3 + 2 * count;
+    }
 }
 
 // A sheet past the format's 65536 rows, or a bad formula, raises before the file is touched: the

@@ -1,6 +1,7 @@
 #include "output/workbook/workbook_model.h"
 
 #include "platform/graphics/picture.h"
+#include "platform/rtl/codepage.h"
 
 #include <gtest/gtest.h>
 #include <utility>
@@ -133,17 +134,38 @@ TEST(WorkbookModel, ValuesAndCellTypes) {
         Variant Value;
         int Type;
     };
+    // Each value comes back of the same kind and value, whether the range keeps it inline (short
+    // texts up to 14 bytes, integers, doubles) or on the heap; replacing one frees the other.
     const std::vector<Case> cases = {
-        {Variant(3), 0},           {Variant(2.5), 0},           {Variant::FromSmallint(2), 0},
-        {Variant::FromByte(1), 0}, {Variant::FromSingle(1), 0}, {Variant(Currency()), 0},
-        {Variant::FromDate(1), 1}, {Variant(true), 1},          {Variant(), 1},
-        {Variant("x"), 1},         {Variant(int64_t(5)), 1},
+        {Variant(3), 0},
+        {Variant(2.5), 0},
+        {Variant::FromSmallint(2), 0},
+        {Variant::FromByte(1), 0},
+        {Variant::FromSingle(1), 0},
+        {Variant(Currency()), 0},
+        {Variant::FromDate(1), 1},
+        {Variant(true), 1},
+        {Variant(), 1},
+        {Variant::Null(), 1},
+        {Variant("x"), 1},
+        {Variant(""), 1},
+        {Variant(AnsiString(14, 'a')), 1},
+        {Variant(AnsiString(15, 'b')), 1},
+        {Variant(cp936::FromUtf8("城市名称很长的一个城市")), 1},
+        {Variant(int64_t(5)), 1},
+        {Variant(-2147483647 - 1), 0},
+        {Variant(-0.0), 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(VarTypeAsText(c.Value.VarType()));
+        SCOPED_TRACE(VarTypeAsText(c.Value.VarType()) + " " + VarToStr(c.Value));
         r->SetValue(c.Value);
         EXPECT_EQ(r->CellType(), c.Type);
+        EXPECT_TRUE(r->Value().Identical(c.Value));
+        EXPECT_EQ(r->ValueText(), VarToStr(c.Value));
     }
+    r->SetValue(Variant::FromWideString(u"宽"));
+    EXPECT_EQ(r->Value().VarType(), varString);
+    EXPECT_EQ(r->ValueText(), cp936::FromUtf8("宽"));
     r->SetFormula("1+2");
     EXPECT_EQ(r->CellType(), 2);
 }
