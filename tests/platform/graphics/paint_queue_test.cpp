@@ -40,8 +40,12 @@ void DrawScene(TCanvas& canvas) {
     canvas.FillRect(Rect(10, 10, 120, 60));
     canvas.Font().SetName("DejaVu Sans");
     canvas.Font().SetSize(12);
-    for (int line = 0; line < 12; ++line)
-        canvas.TextOut(12, 12 + line * 16, "Line " + std::to_string(line) + " of the page");
+    for (int line = 0; line < 12; ++line) {
+        // Measuring goes on beside the queue's painting, as a report lays out its next memo.
+        const AnsiString text = "Line " + std::to_string(line) + " of the page";
+        canvas.TextOut(12, 12 + line * 16, text);
+        canvas.TextRect(Rect(12, 200, 12 + canvas.TextExtent(text).cx / 2, 216), 12, 200, text);
+    }
     TBorrowingGraphic graphic;
     canvas.Draw(30, 20, &graphic);
     canvas.Draw(150, 70, &graphic);
