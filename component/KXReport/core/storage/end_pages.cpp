@@ -282,7 +282,7 @@ namespace {
 // A memo that takes its width from its text gets it on the canvas the report measures on.
 void FitMemoWidth(TKXView& view, TKXViewReport* report) {
     auto* memo = dynamic_cast<TKXCustomMemoView*>(&view);
-    auto* measuring = dynamic_cast<TKXMemoReport*>(report);
+    TKXMemoReport* measuring = report ? report->MemoSide() : nullptr;
     if (memo && measuring && memo->GetAutoWidth()) memo->FitWidth(measuring->MeasureCanvas());
 }
 
@@ -368,10 +368,10 @@ void TKXEndPage::DrawObjects(TCanvas& canvas, const TRect& rect, bool printing) 
     TKXViewReport* viewReport = Report().ViewReport();
     const bool printableOnly = printing && viewReport && !viewReport->PrintAllObjects();
     for (TKXView* view : FDecoded->ViewObjects()) {
-        if (printing) {
+        if (printableOnly) {
             auto* reportView = dynamic_cast<TKXReportView*>(view);
-            if (printableOnly && reportView && !reportView->GetPrintable()) continue;
-        } else {
+            if (reportView && !reportView->GetPrintable()) continue;
+        } else if (!printing) {
             const TRect area{Nearest(view->GetspCoord(kxciLeft) * scaleX) + offsetX - 10,
                              Nearest(view->GetspCoord(kxciTop) * scaleY) + offsetY - 10,
                              Nearest(view->GetspCoord(kxciRight) * scaleX) + offsetX + 10,
@@ -467,11 +467,7 @@ TKXEndPage* TKXEndPages::AddFromPage(const TKXDesignPagePaper& page) {
     }
     FReport.BeginPage();
     TKXEndPage* added = InsertFromPage(Count(), page);
-    if (room > 0) {
-        TMemoryStream& stream = added->Stream();
-        stream.SetSize(room + room / 8);
-        stream.SetSize(0);
-    }
+    if (room > 0) added->Stream().Reserve(room + room / 8);
     return added;
 }
 
