@@ -192,8 +192,15 @@ void TMemoryStream::ReadBuffer(void* buffer, int64_t count) {
     TStream::ReadBuffer(buffer, count); // short or odd: as any stream
 }
 
-// A memory stream moves all it is asked to (or raises) in one write.
+// A memory stream moves all it is asked to (or raises) in one write. Most writes append a small
+// value where there is room for it: those only copy.
 void TMemoryStream::WriteBuffer(const void* buffer, int64_t count) {
+    if (count > 0 && FPosition == FSize && count <= FCapacity - FSize) {
+        std::memmove(FMemory.get() + FSize, buffer, size_t(count));
+        FSize += count;
+        FPosition = FSize;
+        return;
+    }
     if (TMemoryStream::Write(buffer, count) != count) throw EWriteError("Stream write error");
 }
 
