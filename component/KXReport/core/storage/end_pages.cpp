@@ -458,7 +458,10 @@ TKXEndPage* TKXEndPages::InsertFromEndPage(int index, const TKXEndPage& page) {
 }
 
 // A page of a build is about as long as the one before it: its stream starts with room for that
-// and an eighth more, instead of growing (and copying itself) step by step.
+// and an eighth more, instead of growing (and copying itself) step by step. The room is filled
+// once (the size set and cleared again) rather than only reserved: memory that the objects' many
+// small writes touch first costs a large build about a quarter more time than memory written
+// at once.
 TKXEndPage* TKXEndPages::AddFromPage(const TKXDesignPagePaper& page) {
     int64_t room = 0;
     if (Count() > 0) {
@@ -467,7 +470,11 @@ TKXEndPage* TKXEndPages::AddFromPage(const TKXDesignPagePaper& page) {
     }
     FReport.BeginPage();
     TKXEndPage* added = InsertFromPage(Count(), page);
-    if (room > 0) added->Stream().Reserve(room + room / 8);
+    if (room > 0) {
+        TMemoryStream& stream = added->Stream();
+        stream.SetSize(room + room / 8);
+        stream.SetSize(0);
+    }
     return added;
 }
 
