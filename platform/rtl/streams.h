@@ -66,7 +66,8 @@ class TMemoryStream : public TCustomMemoryStream {
     void Reserve(int64_t bytes);
     const uint8_t* Memory() const override;
     uint8_t* Memory();
-    void Clear(); // keeps the room
+    // Empties the stream and keeps its room.
+    void Clear();
     void LoadFromStream(TStream& stream); // the whole stream, position 0 afterwards
     void LoadFromFile(const AnsiString& fileName);
 
