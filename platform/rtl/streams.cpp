@@ -230,10 +230,6 @@ void TMemoryStream::SetSize(int64_t size) {
     FPosition = std::min(FPosition, size);
 }
 
-void TMemoryStream::Reserve(int64_t bytes) {
-    if (bytes > FCapacity) Reallocate(bytes);
-}
-
 std::unique_ptr<uint8_t[]> TMemoryStream::Reallocate(int64_t capacity) {
     std::unique_ptr<uint8_t[]> memory;
     try {

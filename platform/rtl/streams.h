@@ -61,9 +61,6 @@ class TMemoryStream : public TCustomMemoryStream {
     void WriteBuffer(const void* buffer, int64_t count) override;
     int64_t Write(const void* buffer, int64_t count) override;
     void SetSize(int64_t size) override;
-    // Makes room for `bytes` in all without changing the content, so that writes up to that
-    // size do not move it; a smaller value changes nothing.
-    void Reserve(int64_t bytes);
     const uint8_t* Memory() const override;
     uint8_t* Memory();
     // Empties the stream and keeps its room.
