@@ -3,6 +3,7 @@
 // set (reading its rows) and builds. Reports rows per second, pages and the case's peak resident
 // memory. The second benchmark also prints the pages to the built-in PDF printer and reports
 // rows per second and pages per second for build and print together, and the print alone.
+// KX_BENCH_KEEP_PDF and KX_BENCH_KEEP_PREPARED keep the printed file and the built pages.
 #include "core/base/registries.h"
 #include "core/objects/picture_view.h"
 #include "core/printer/printer.h"
@@ -74,6 +75,17 @@ void KeepPdf(const QString& pdf, const benchmark::State& state) {
     QFile::copy(pdf, kept);
 }
 
+// With KX_BENCH_KEEP_PREPARED set to a folder, the built pages are saved there as a prepared-report
+// file b1_<rows>_<compression>.kxp, so that the pages of builds before and after a change can be
+// compared byte for byte.
+void KeepPrepared(TKXReport& report, const benchmark::State& state) {
+    const QString folder = qEnvironmentVariable("KX_BENCH_KEEP_PREPARED");
+    if (folder.isEmpty()) return;
+    const QString kept = QString("%1/b1_%2_%3.kxp").arg(folder).arg(state.range(0)).arg(state.range(1));
+    TFileStream file(cp936::FromUnicode(kept), fmCreate);
+    report.EndPages().SaveToStream(file);
+}
+
 // Build and print to the PDF printer, timed together; the two phases are also reported apart
 // (build_s: opening the data and building the pages; print_s: printing them to the PDF file).
 // The second argument is the report's CompressLevel.
@@ -98,6 +110,7 @@ void BM_BuildAndPrintGroupedListToPdf(benchmark::State& state) {
             build.start();
             list.Report.PrepareReport();
             buildSeconds += build.nsecsElapsed() / 1e9;
+            KeepPrepared(list.Report, state);
             QElapsedTimer print;
             print.start();
             list.Report.PrintPreparedReport({}, 1, false, 0);

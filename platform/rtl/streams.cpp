@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <limits>
 #include <new>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -182,71 +183,76 @@ void TCustomMemoryStream::SaveToFile(const AnsiString& fileName) const {
 
 KX_DEFINE_CLASS(TMemoryStream, TCustomMemoryStream)
 
-namespace {
-
-void AppendBytes(std::vector<uint8_t>& data, const uint8_t* bytes, size_t count) {
-    try {
-        data.insert(data.end(), bytes, bytes + count);
-    } catch (const std::bad_alloc&) {
-        throw EStreamError("Out of memory while expanding memory stream");
-    } catch (const std::length_error&) {
-        throw EStreamError("Out of memory while expanding memory stream");
-    }
-}
-
-} // namespace
-
 void TMemoryStream::ReadBuffer(void* buffer, int64_t count) {
-    if (count > 0 && FPosition >= 0 && FPosition <= MemorySize() - count) {
-        std::memmove(buffer, FData.data() + FPosition, size_t(count));
+    if (count > 0 && FPosition >= 0 && FPosition <= FSize - count) {
+        std::memmove(buffer, FMemory.get() + FPosition, size_t(count));
         FPosition += count;
         return;
     }
     TStream::ReadBuffer(buffer, count); // short or odd: as any stream
 }
 
-// Most writes append: they copy onto the end at once instead of first filling the new room
-// with zeros. Bytes taken from the stream's own memory are found again after it grows, since
-// growing may move it.
+// A memory stream moves all it is asked to (or raises) in one write. Most writes append a small
+// value where there is room for it: those only copy.
+void TMemoryStream::WriteBuffer(const void* buffer, int64_t count) {
+    if (count > 0 && FPosition == FSize && count <= FCapacity - FSize) {
+        std::memmove(FMemory.get() + FSize, buffer, size_t(count));
+        FSize += count;
+        FPosition = FSize;
+        return;
+    }
+    if (TMemoryStream::Write(buffer, count) != count) throw EWriteError("Stream write error");
+}
+
+// The room at least doubles when it runs out, so that a stream written value by value moves
+// its content only a few times. Bytes taken from the stream's own memory are copied before the
+// block they lie in is freed.
 int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
     if (count <= 0 || FPosition < 0) return 0;
+    if (count > std::numeric_limits<int64_t>::max() - FPosition)
+        throw EStreamError("Out of memory while expanding memory stream");
     const int64_t end = FPosition + count;
-    const auto* bytes = static_cast<const uint8_t*>(buffer);
-    const std::less<const uint8_t*> before;
-    const bool own = !before(bytes, FData.data()) && before(bytes, FData.data() + FData.size());
-    if (FPosition == MemorySize() && !own) {
-        AppendBytes(FData, bytes, size_t(count));
-    } else {
-        const size_t offset = own ? size_t(bytes - FData.data()) : 0;
-        if (end > MemorySize()) SetSize(end);
-        std::memmove(FData.data() + FPosition, own ? FData.data() + offset : bytes, size_t(count));
-    }
+    std::unique_ptr<uint8_t[]> previous;
+    if (end > FCapacity) previous = Reallocate(std::max(end, 2 * FCapacity));
+    if (FPosition > FSize) std::memset(FMemory.get() + FSize, 0, size_t(FPosition - FSize));
+    std::memmove(FMemory.get() + FPosition, buffer, size_t(count));
+    FSize = std::max(FSize, end);
     FPosition = end;
     return count;
 }
 
+// New bytes are zeros, also where a smaller size earlier left old ones.
 void TMemoryStream::SetSize(int64_t size) {
     if (size < 0) throw EStreamError("Invalid stream size");
-    try {
-        FData.resize(size_t(size));
-    } catch (const std::bad_alloc&) {
-        throw EStreamError("Out of memory while expanding memory stream");
-    } catch (const std::length_error&) {
-        throw EStreamError("Out of memory while expanding memory stream");
-    }
+    if (size > FCapacity) Reallocate(std::max(size, 2 * FCapacity));
+    if (size > FSize) std::memset(FMemory.get() + FSize, 0, size_t(size - FSize));
+    FSize = size;
     FPosition = std::min(FPosition, size);
 }
 
+std::unique_ptr<uint8_t[]> TMemoryStream::Reallocate(int64_t capacity) {
+    std::unique_ptr<uint8_t[]> memory;
+    try {
+        memory.reset(new uint8_t[size_t(capacity)]);
+    } catch (const std::bad_alloc&) {
+        throw EStreamError("Out of memory while expanding memory stream");
+    }
+    if (FSize > 0) std::memcpy(memory.get(), FMemory.get(), size_t(FSize));
+    FMemory.swap(memory);
+    FCapacity = capacity;
+    return memory;
+}
+
 const uint8_t* TMemoryStream::Memory() const {
-    return FData.data();
+    return FMemory.get();
 }
 
 uint8_t* TMemoryStream::Memory() {
-    return FData.data();
+    return FMemory.get();
 }
 
 void TMemoryStream::Clear() {
-    FData.clear();
+    FSize = 0;
     FPosition = 0;
 }
 
@@ -255,7 +261,7 @@ void TMemoryStream::LoadFromStream(TStream& stream) {
         stream.SetPosition(0);
         const int64_t count = stream.Size();
         SetSize(count);
-        stream.ReadBuffer(FData.data(), count);
+        stream.ReadBuffer(FMemory.get(), count);
     }
     FPosition = 0;
 }

@@ -5,6 +5,7 @@
 #include "platform/rtl/object.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 enum TSeekOrigin { soBeginning, soCurrent, soEnd };
@@ -19,7 +20,7 @@ class TStream : public TObject {
     // Raise EReadError "Stream read error" / EWriteError "Stream write error" when fewer bytes
     // than asked were moved.
     virtual void ReadBuffer(void* buffer, int64_t count);
-    void WriteBuffer(const void* buffer, int64_t count);
+    virtual void WriteBuffer(const void* buffer, int64_t count);
     // Copies `count` bytes from the current position of `source`; 0 (or less) copies the whole
     // source from its start. Returns the bytes copied; raises like ReadBuffer on short data.
     int64_t CopyFrom(TStream& source, int64_t count);
@@ -55,21 +56,28 @@ class TMemoryStream : public TCustomMemoryStream {
     KX_CLASS(TMemoryStream)
   public:
     TMemoryStream() = default;
-    // Readers of small values call this for every value: it copies at once.
+    // Readers and writers of small values call these for every value: they copy at once.
     void ReadBuffer(void* buffer, int64_t count) override;
+    void WriteBuffer(const void* buffer, int64_t count) override;
     int64_t Write(const void* buffer, int64_t count) override;
     void SetSize(int64_t size) override;
     const uint8_t* Memory() const override;
     uint8_t* Memory();
+    // Empties the stream and keeps its room.
     void Clear();
     void LoadFromStream(TStream& stream); // the whole stream, position 0 afterwards
     void LoadFromFile(const AnsiString& fileName);
 
   protected:
-    int64_t MemorySize() const override { return int64_t(FData.size()); }
+    int64_t MemorySize() const override { return FSize; }
 
   private:
-    std::vector<uint8_t> FData;
+    // Moves the content to a block of `capacity` bytes and answers the previous block, which
+    // bytes still to be copied may lie in.
+    std::unique_ptr<uint8_t[]> Reallocate(int64_t capacity);
+    std::unique_ptr<uint8_t[]> FMemory;
+    int64_t FSize = 0;
+    int64_t FCapacity = 0;
 };
 
 enum : uint16_t {

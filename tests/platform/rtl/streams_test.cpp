@@ -117,6 +117,20 @@ TEST(MemoryStream, WritingItsOwnBytesWhileGrowing) {
     }
 }
 
+// The room a stream keeps after shrinking or clearing still holds the old bytes: growing again,
+// by size or by a write past the end, must show zeros there.
+TEST(MemoryStream, RoomKeptFromEarlierContentReadsAsZeros) {
+    TMemoryStream stream;
+    write(stream, "abcdefgh");
+    stream.SetSize(2);
+    stream.SetSize(5);
+    EXPECT_EQ(contents(stream), AnsiString("ab\0\0\0", 5));
+    stream.Clear();
+    stream.SetPosition(3);
+    write(stream, "z");
+    EXPECT_EQ(contents(stream), AnsiString("\0\0\0z", 4));
+}
+
 TEST(MemoryStream, CopyFrom) {
     TStringStream source("0123456789");
     TMemoryStream target;

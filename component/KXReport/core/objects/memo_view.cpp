@@ -196,8 +196,12 @@ void TKXCustomMemoView::ApplyStyle(const TKXTextStyle& style) {
     if (style.mmHeight != 0) SetspCoord(kxciHeight, style.GetspSize(1));
 }
 
+TKXMemoReport* TKXViewReport::MemoSide() {
+    return dynamic_cast<TKXMemoReport*>(this);
+}
+
 TKXMemoReport* TKXCustomMemoView::MemoReport() const {
-    return dynamic_cast<TKXMemoReport*>(Report());
+    return Report() ? Report()->MemoSide() : nullptr;
 }
 
 TCanvas& TKXCustomMemoView::MeasuringCanvas() const {

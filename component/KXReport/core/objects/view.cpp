@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -361,7 +362,13 @@ void TKXView::CreateUniqueName(TKXViewReport* report) {
 
 void TKXView::SetParentPage(TKXViewPage* page) {
     if (page == FPage) return;
-    if (FPage) std::erase(FPage->ViewObjects(), this);
+    if (FPage) {
+        // A page frees its objects from the last one: the search starts at the end, so that
+        // freeing a page of many objects does not take time growing with their square.
+        std::vector<TKXView*>& views = FPage->ViewObjects();
+        if (const auto found = std::find(views.rbegin(), views.rend(), this); found != views.rend())
+            views.erase(std::next(found).base());
+    }
     FPage = page;
     if (page) {
         page->ViewObjects().push_back(this);

@@ -25,6 +25,7 @@ class TKXCustomPrinter;
 class TKXView;
 class TKXViewPage;
 class TKXViewReport;
+class TKXMemoReport;
 
 // TKXRestrictions: member n is bit n.
 enum TKXRestriction { kxrtDontModify, kxrtDontSize, kxrtDontMove, kxrtDontDelete, kxrtDontEditMemo };
@@ -71,6 +72,10 @@ class TKXViewReport {
     virtual TKXViewPage* GetPage(int /*index*/) const { return nullptr; }
     // The build runs in two passes and this is the second.
     virtual bool SecondPass() const { return false; }
+    // What memos ask of the report (memo_view.h); null when the report does not answer it. The
+    // default looks with a cross-cast; a report that knows the answer returns it, since memos
+    // ask many times for every object placed and drawn.
+    virtual TKXMemoReport* MemoSide();
 };
 
 // What a view asks of its page. The page owns the objects of its list.

@@ -140,6 +140,7 @@ class TKXReport::ViewSide : public TKXViewReport, public TKXMemoReport, public T
     bool PrintAllObjects() const override { return FReport.Print.PrintAllObjects; }
     int PageCount() const override { return FReport.PageCount(); }
     TKXViewPage* GetPage(int index) const override { return FReport.GetPage(index); }
+    TKXMemoReport* MemoSide() override { return this; }
 
     // --- TKXMemoReport ---
     TCanvas& MeasureCanvas() override { return ScreenMeasureCanvas(); }

@@ -282,7 +282,7 @@ namespace {
 // A memo that takes its width from its text gets it on the canvas the report measures on.
 void FitMemoWidth(TKXView& view, TKXViewReport* report) {
     auto* memo = dynamic_cast<TKXCustomMemoView*>(&view);
-    auto* measuring = dynamic_cast<TKXMemoReport*>(report);
+    TKXMemoReport* measuring = report ? report->MemoSide() : nullptr;
     if (memo && measuring && memo->GetAutoWidth()) memo->FitWidth(measuring->MeasureCanvas());
 }
 
@@ -368,10 +368,10 @@ void TKXEndPage::DrawObjects(TCanvas& canvas, const TRect& rect, bool printing) 
     TKXViewReport* viewReport = Report().ViewReport();
     const bool printableOnly = printing && viewReport && !viewReport->PrintAllObjects();
     for (TKXView* view : FDecoded->ViewObjects()) {
-        if (printing) {
+        if (printableOnly) {
             auto* reportView = dynamic_cast<TKXReportView*>(view);
-            if (printableOnly && reportView && !reportView->GetPrintable()) continue;
-        } else {
+            if (reportView && !reportView->GetPrintable()) continue;
+        } else if (!printing) {
             const TRect area{Nearest(view->GetspCoord(kxciLeft) * scaleX) + offsetX - 10,
                              Nearest(view->GetspCoord(kxciTop) * scaleY) + offsetY - 10,
                              Nearest(view->GetspCoord(kxciRight) * scaleX) + offsetX + 10,
@@ -458,7 +458,10 @@ TKXEndPage* TKXEndPages::InsertFromEndPage(int index, const TKXEndPage& page) {
 }
 
 // A page of a build is about as long as the one before it: its stream starts with room for that
-// and an eighth more, instead of growing (and copying itself) step by step.
+// and an eighth more, instead of growing (and copying itself) step by step. The room is filled
+// once (the size set and cleared again) rather than only reserved: memory that the objects' many
+// small writes touch first costs a large build about a quarter more time than memory written
+// at once.
 TKXEndPage* TKXEndPages::AddFromPage(const TKXDesignPagePaper& page) {
     int64_t room = 0;
     if (Count() > 0) {
