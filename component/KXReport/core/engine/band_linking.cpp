@@ -55,8 +55,12 @@ void TKXPageEngine::PrepareObjects() {
         auto* reportView = dynamic_cast<TKXReportView*>(view);
         if (reportView && reportView->GetUseDoublePass()) R.PlaceEveryPass = true;
         if (reportView && reportView->GetWantHook()) R.Hooks.push_back(view);
-        if (auto* memo = dynamic_cast<TKXCustomMemoView*>(view))
+        if (auto* memo = dynamic_cast<TKXCustomMemoView*>(view)) {
             if (memo->RepeatedOptions().MergeStretchedHeight) R.PlaceEveryPass = true;
+            // The value a memo does not repeat is one of this pass's.
+            memo->LastText.clear();
+            memo->MergeText.clear();
+        }
         if (auto* band = dynamic_cast<TKXBand*>(view)) {
             band->LastPrintPage = 0;
             if (keepLinks) OpenDataset(*band);
@@ -73,7 +77,10 @@ void TKXPageEngine::PrepareObjects() {
     P.ObjectOffsetX = P.ObjectOffsetY = 0;
     RecordNo = 1;
     CrossColumnNo = 1;
+    FPending.clear();
+    FGrowth.clear();
     if (keepLinks) {
+        StartBandRuns();
         PrepareSubReportsAgain();
         StartAggregateSlots();
         R.SetCurrentPage(&P);
@@ -91,7 +98,48 @@ void TKXPageEngine::PrepareObjects() {
     R.SetCurrentPage(&P);
     BindFields();
     RegisterAggregates();
+    StartBandRuns();
     FLinked = true;
+    FLinkedGeometry.clear();
+    for (TKXView* view : P.AllObjects())
+        FLinkedGeometry.push_back({view, view->mmLeft, view->mmTop, view->mmWidth, view->mmHeight});
+}
+
+namespace {
+
+// What a band counts and remembers while a pass prints it. Every pass starts it anew, also the
+// final pass that prints over the links of the pass before: it places every band where a pass
+// of its own would.
+void StartBandRun(TKXBand& band) {
+    band.LineNo = band.LineThroughNo = 1;
+    band.RowNo = band.AggregateCount = 0;
+    band.CurrentColumn = 1;
+    band.LastGroupValue = Variant();
+    band.RestartedGroup = nullptr;
+    band.CrossOffset = band.CrossColumnCount = 0;
+    band.LastPrintPage = band.GroupStartPage = 0;
+    band.Reprinting = band.PrintedAgain = band.KeepStarted = false;
+    band.Drawing = band.Splitting = false;
+    band.ColumnOriginX = band.ColumnTopY = band.BandStartY = band.RowMaxY = 0;
+    band.CalcHeight = band.MaxObjectBottom = 0;
+    band.FirstOfKind = false;
+}
+
+} // namespace
+
+// The first group header, and the first master band, skip their first KeepTogether: the mark
+// goes when they first print, so each pass sets it again.
+void TKXPageEngine::StartBandRuns() {
+    for (const auto& list : FBands)
+        for (TKXBand* band : list)
+            StartBandRun(*band);
+    for (const auto& footer : FHiddenFooters)
+        StartBandRun(*footer);
+    const auto& masters = FBands[kxbtMasterData];
+    const auto& groups = FBands[kxbtGroupHeader];
+    if (masters.empty()) return;
+    masters.front()->FirstOfKind = true;
+    if (!groups.empty()) groups.front()->FirstOfKind = true;
 }
 
 void TKXPageEngine::OpenDataset(TKXBand& band) {
@@ -420,8 +468,15 @@ void TKXPageEngine::PrepareCalcMemos() {
     R.SetCurrentPage(&P);
 }
 
-// After a pass that is not the final one the links stay; the data bands' datasets close.
+// After a pass that is not the final one the links stay, with the objects back where linking
+// put them; the data bands' datasets close.
 void TKXPageEngine::EndPass() {
+    for (const LinkedGeometry& geometry : FLinkedGeometry) {
+        geometry.View->mmLeft = geometry.Left;
+        geometry.View->mmTop = geometry.Top;
+        geometry.View->mmWidth = geometry.Width;
+        geometry.View->mmHeight = geometry.Height;
+    }
     for (auto& list : FBands)
         for (TKXBand* band : list)
             try {
@@ -470,4 +525,5 @@ void TKXPageEngine::UnprepareObjects() {
         list.clear();
     FHiddenFooters.clear();
     FFreeBand.reset();
+    FLinkedGeometry.clear();
 }

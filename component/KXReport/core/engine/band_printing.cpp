@@ -92,6 +92,46 @@ void ReprintWhole(TKXView* view, int32_t top, int32_t height) {
 
 } // namespace
 
+struct TKXOwnPrintScope::Saved {
+    TKXView* View;
+    bool Visible;
+    TColor FillColor;
+    uint32_t Flags, Flags2;
+    int32_t Width;
+    TStringList Lines;
+    std::unique_ptr<TFont> Font;
+};
+
+TKXOwnPrintScope::TKXOwnPrintScope(TKXView& view) {
+    auto* reportView = ViewAs<TKXReportView>(view);
+    if (!reportView || !reportView->OnBeforePrint || reportView->FilledCopy) return;
+    FSaved = std::make_unique<Saved>();
+    FSaved->View = &view;
+    FSaved->Visible = view.Visible;
+    FSaved->FillColor = view.FillColor;
+    FSaved->Flags = view.Flags;
+    FSaved->Flags2 = view.Flags2;
+    FSaved->Width = view.mmWidth;
+    FSaved->Lines.Assign(&view.Memo());
+    if (auto* memo = ViewAs<TKXCustomMemoView>(view)) {
+        FSaved->Font = std::make_unique<TFont>();
+        FSaved->Font->Assign(&memo->Font());
+    }
+}
+
+TKXOwnPrintScope::~TKXOwnPrintScope() {
+    if (!FSaved) return;
+    TKXView& view = *FSaved->View;
+    view.Visible = FSaved->Visible;
+    view.FillColor = FSaved->FillColor;
+    view.Flags = FSaved->Flags;
+    view.Flags2 = FSaved->Flags2;
+    view.mmWidth = FSaved->Width;
+    if (view.Memo().Text() != FSaved->Lines.Text()) view.Memo().Assign(&FSaved->Lines);
+    if (FSaved->Font)
+        if (auto* memo = ViewAs<TKXCustomMemoView>(view)) memo->Font().Assign(FSaved->Font.get());
+}
+
 void TKXPageEngine::ShowBandIfAllowed(TKXBand* band) {
     if (!band) return;
     bool print = true;
@@ -131,6 +171,8 @@ void TKXPageEngine::ShowBand(TKXBand& band) {
         band.KeepStarted = true;
     }
     band.FirstOfKind = false;
+    if (FKeepLevel > 0 && !InBreak && (band.BandType == kxbtGroupHeader || band.BandType == kxbtHeader))
+        FKeptHeaders.push_back(&band);
     if (prints) {
         std::vector<SavedGeometry> saved;
         band.CalcHeight = band.mmHeight;
@@ -514,6 +556,7 @@ void TKXPageEngine::PlaceObject(TKXBand& band, TKXView& view) {
         if (!band.GetStretched()) bottom = std::max(bottom, band.mmHeight);
         band.MaxObjectBottom = std::max(band.MaxObjectBottom, bottom);
     }
+    const TKXOwnPrintScope ownPrint(view);
     try {
         if (PlacesObjects(band)) {
             view.mmLeft = CurX + P.ObjectOffsetX + left;
@@ -549,11 +592,15 @@ void TKXPageEngine::PlaceObject(TKXBand& band, TKXView& view) {
 void TKXPageEngine::FillWithoutPlacing(TKXBand& band, TKXView& view) {
     R.SetCurrentObject(&view);
     auto* reportView = ViewAs<TKXReportView>(view);
-    if (!reportView || reportView->FilledCopy) return;
-    if (reportView->OnBeforePrint) {
-        auto* memo = ViewAs<TKXCustomMemoView>(view);
-        if (!(memo && memo->SplitMode == 2)) reportView->OnBeforePrint(reportView);
-    }
+    if (!reportView) return;
+    auto* memo = ViewAs<TKXCustomMemoView>(view);
+    if (!reportView->FilledCopy && reportView->OnBeforePrint && !(memo && memo->SplitMode == 2))
+        reportView->OnBeforePrint(reportView);
+    const bool inLaterColumn =
+        (band.Columns > 1 && band.CurrentColumn > 1) || (P.ColumnCount() > 1 && PageColumn > 0);
+    if (FKeepLevel > 0 && view.Visible && !(memo && !memo->GetShowAtNewColumn() && inLaterColumn))
+        KeepExtent(band.mmTop + P.ObjectOffsetY + view.mmTop, view.mmHeight);
+    if (reportView->FilledCopy) return;
     // The page's calc memos were listed when its objects were prepared.
     if (FCalcMemos.empty() || band.PrintedAgain) return;
     auto* calc = ViewAs<TKXCalcMemoView>(view);

@@ -158,9 +158,11 @@ void TKXPageEngine::PlaceIntersectionObject(TKXView& view, TKXBand& band, int32_
     auto* reportView = dynamic_cast<TKXReportView*>(&view);
     auto* memo = dynamic_cast<TKXCustomMemoView*>(&view);
     const bool split = memo && memo->SplitMode == 2;
+    const TKXOwnPrintScope ownPrint(view);
     if (!R.FinalPass()) {
         if (reportView && !split && !reportView->FilledCopy && reportView->OnBeforePrint)
             reportView->OnBeforePrint(reportView);
+        if (reportView && view.Visible) KeepExtent(band.mmTop + P.ObjectOffsetY + view.mmTop, view.mmHeight);
         return;
     }
     view.mmLeft = x + P.ObjectOffsetX + view.mmLeft;

@@ -38,6 +38,22 @@ constexpr int KXMaxEmptyPages = 3;
 // hands back the objects read, in order.
 std::vector<TKXView*> KXReadPlacedObjects(TStream& stream, TKXViewPage& page);
 
+// What an object's own OnBeforePrint changes on it (its text, font, colour, visibility, flags,
+// width) lasts for that printing only: the object goes back to what it was when the printing
+// ends, so that the next printing, in this pass or the next, starts from the same object. What
+// the script sets on other objects stays.
+class TKXOwnPrintScope {
+  public:
+    explicit TKXOwnPrintScope(TKXView& view);
+    ~TKXOwnPrintScope();
+    TKXOwnPrintScope(const TKXOwnPrintScope&) = delete;
+    TKXOwnPrintScope& operator=(const TKXOwnPrintScope&) = delete;
+
+  private:
+    struct Saved;
+    std::unique_ptr<Saved> FSaved;
+};
+
 class TKXPageEngine {
   public:
     TKXPageEngine(TKXReport& report, TKXReportPage& page);
@@ -119,6 +135,12 @@ class TKXPageEngine {
     std::vector<TKXBand*> FPending;
     int FEmptyPages = 0;
     bool FLinked = false; // linked by a pass whose links the final pass keeps
+    // Where linking put the page's objects: a pass that another follows puts them back there.
+    struct LinkedGeometry {
+        TKXView* View;
+        int32_t Left, Top, Width, Height;
+    };
+    std::vector<LinkedGeometry> FLinkedGeometry;
     bool FPlaced = false; // a band printed on the page outside its break
     bool CrossNewSheet = false;
     int FCrossStartPage = 0;
@@ -136,6 +158,17 @@ class TKXPageEngine {
     int32_t FKeepOriginY = 0;
     std::unique_ptr<TMemoryStream> FKept;
     std::vector<AnsiString> FKeptOutline;
+    // Group and data headers printed inside the kept region: they move with it.
+    std::vector<TKXBand*> FKeptHeaders;
+    // A pass that places no objects keeps where they would lie, so that a kept region moves by
+    // as much as it does when its objects are placed; the part cut at a break goes to the cut
+    // list.
+    struct KeptExtent {
+        int32_t Top, Height;
+    };
+    std::vector<KeptExtent> FKeptExtents, FCutExtents;
+    // Set while a break's new sheet waits for the reprinted headers before the kept region.
+    bool FHoldKept = false;
 
     // Linking steps.
     void LinkObjects();
@@ -147,6 +180,7 @@ class TKXPageEngine {
     void LinkGroups();
     void LinkDataLevels();
     void RegisterAggregates();
+    void StartBandRuns();
     void StartAggregateSlots();
     void CollectAggregates(TKXBand& source, TKXBand& band);
     void BindFields();
@@ -233,6 +267,10 @@ class TKXPageEngine {
     void EndKeep();
     void CutKept();
     void PasteKept(bool moveDown);
+    // An object that a first pass does not place, inside a kept region.
+    void KeepExtent(int32_t top, int32_t height) {
+        if (FKeepLevel > 0) FKeptExtents.push_back({top, height});
+    }
     TMemoryStream& PageStream();
     // The stream an object is placed on: it finds the current page's stream at every read,
     // write and seek, because the object's script may start a new page (and the finished page

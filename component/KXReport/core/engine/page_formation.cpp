@@ -186,8 +186,12 @@ void TKXPageEngine::FormPage() {
     if (FKept) FKept->Clear();
 }
 
+// A title that starts a new sheet (NewPageAfter, or too tall for the first) leaves the headers
+// to that sheet's start, which prints them: one page header and one column header per sheet.
 void TKXPageEngine::ShowTitleBands() {
+    const int sheet = R.CurPageNo;
     ShowBandIfAllowed(Band(kxbtReportTitle));
+    if (R.CurPageNo != sheet) return;
     TKXBand* pageHeader = Band(kxbtPageHeader);
     if (pageHeader && pageHeader->GetBandFlag(kxflPrintOnFirstPage)) ShowBandIfAllowed(pageHeader);
     ColumnTop = CurY;
@@ -487,6 +491,9 @@ void TKXPageEngine::PrintBlankCopies(TKXBand& band, const std::function<bool()>&
 
 // --- columns and pages ---------------------------------------------------------------------------
 
+// The headers of the groups and data runs that go on in the new column or sheet print again
+// at its top, and a region kept together follows below them. A header that is part of the kept
+// region moves with it and is not printed again: its group or record was moved whole.
 void TKXPageEngine::NewColumn(TKXBand* band) {
     InBreak = true;
     if (PageColumn < P.ColumnCount() - 1) {
@@ -498,12 +505,18 @@ void TKXPageEngine::NewColumn(TKXBand* band) {
         ShowBandIfAllowed(Band(kxbtColumnHeader));
         ClearRepeatedValues();
     } else {
+        FHoldKept = true;
         NewPage();
+        FHoldKept = false;
     }
+    // Cutting a region that holds nothing ends it: then nothing moves.
+    const auto moved = [this](const TKXBand* header) {
+        return FKeepLevel > 0 && std::ranges::find(FKeptHeaders, header) != FKeptHeaders.end();
+    };
     for (TKXBand* group : FBands[kxbtGroupHeader]) {
         if (group == band) continue;
         group->RowNo = 0;
-        if (group->GetBandFlag(kxflReprintOnNewPage) && !EndPhase && !R.Terminated) {
+        if (group->GetBandFlag(kxflReprintOnNewPage) && !EndPhase && !R.Terminated && !moved(group)) {
             group->Reprinting = true;
             group->CurrentColumn = 1;
             ShowBand(*group);
@@ -514,7 +527,8 @@ void TKXPageEngine::NewColumn(TKXBand* band) {
         for (TKXBand* data = band; data; data = data->MasterBand)
             chain.insert(chain.begin(), data);
         for (TKXBand* data : chain)
-            if (data->HeaderBand && data->HeaderBand->GetBandFlag(kxflReprintOnNewPage)) {
+            if (data->HeaderBand && data->HeaderBand->GetBandFlag(kxflReprintOnNewPage) &&
+                !moved(data->HeaderBand)) {
                 data->HeaderBand->Reprinting = true;
                 ShowBand(*data->HeaderBand);
             }
@@ -619,6 +633,9 @@ void TKXPageEngine::BeginKeep() {
         FKeepPage = R.CurPageNo;
         FKeepPosition = PageStream().Size();
         FKeepOriginY = CurY + P.ObjectOffsetY;
+        FKeptHeaders.clear();
+        FKeptExtents.clear();
+        FCutExtents.clear();
     }
     ++FKeepLevel;
     if (!FKept) FKept = std::make_unique<TMemoryStream>();
@@ -627,6 +644,10 @@ void TKXPageEngine::BeginKeep() {
 void TKXPageEngine::EndKeep() {
     if (FKeepLevel == 0) return;
     --FKeepLevel;
+    if (FKeepLevel == 0) {
+        FKeptHeaders.clear();
+        FKeptExtents.clear();
+    }
     for (const AnsiString& line : FKeptOutline)
         TargetPages().Outline.Add(line);
     FKeptOutline.clear();
@@ -637,8 +658,11 @@ void TKXPageEngine::CutKept() {
     if (FKeepLevel == 0) return;
     TKXEndPage* page = TargetPages().Pages(FKeepPage);
     TMemoryStream& stream = page->Stream();
-    if (stream.Size() <= FKeepPosition) {
+    FCutExtents = std::move(FKeptExtents);
+    FKeptExtents.clear();
+    if (stream.Size() <= FKeepPosition && FCutExtents.empty()) {
         FKeepLevel = 0;
+        FKeptHeaders.clear();
         return;
     }
     FKept->Clear();
@@ -661,7 +685,8 @@ void RemeasureMemo(TKXView& view) {
 } // namespace
 
 void TKXPageEngine::PasteKept(bool moveDown) {
-    if (FKeepLevel == 0 || !FKept || FKept->Size() == 0) return;
+    if (FHoldKept || FKeepLevel == 0 || !FKept) return;
+    if (FKept->Size() == 0 && FCutExtents.empty()) return;
     TKXPreparedPage holder(R.ViewReport());
     KXReadPlacedObjects(*FKept, holder);
     TMemoryStream& target = PageStream();
@@ -683,6 +708,12 @@ void TKXPageEngine::PasteKept(bool moveDown) {
         view->ExpandedLines().Assign(&view->Memo());
         view->SaveToStream(target);
     }
+    // A pass that places nothing moves the region by what its objects would have covered.
+    for (const KeptExtent& extent : FCutExtents)
+        bottom = std::max(bottom, extent.Top - FKeepOriginY + (moveDown ? CurY : 0) + extent.Height);
+    FCutExtents.clear();
+    FKeptExtents.clear();
+    FKeptHeaders.clear();
     FKeepLevel = 0;
     FKeepPosition = 0;
     FKept->Clear();

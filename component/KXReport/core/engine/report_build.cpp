@@ -77,59 +77,30 @@ void RestoreKeepingError(TKXReport& report, TMemoryStream& layout, const PageInf
 }
 
 // Linking makes object positions relative to their bands and printing moves bands and objects:
-// the layout as designed is put back after the build. A pass that follows another starts from
-// the layout as the first pass linked it: what the script changed while that pass printed (a
-// memo's text, its font, colour, visibility, flags or place) goes back, so that every pass, and
-// so the preview, the print and every export, shows the same pages.
-class LayoutKeeper {
+// the layout as designed is put back after the build. Between the passes of a two-pass build
+// each page engine puts its objects back where linking put them; what the script set during
+// the first pass (a memo's text, its visibility) stays for the final pass.
+class GeometryKeeper {
   public:
     // Report pages only: dialog pages are not linked, and free their controls when unprepared.
-    LayoutKeeper(const std::vector<TKXReportPage*>& pages, bool withContents) {
+    explicit GeometryKeeper(const std::vector<TKXReportPage*>& pages) {
         for (TKXReportPage* page : pages)
-            for (TKXView* view : page->ViewObjects()) {
-                Saved& saved = FSaved.emplace_back(Saved{view, view->mmLeft, view->mmTop, view->mmWidth,
-                                                         view->mmHeight, {}});
-                if (!withContents) continue;
-                auto contents = std::make_unique<Contents>();
-                contents->Visible = view->Visible;
-                contents->FillColor = view->FillColor;
-                contents->Flags = view->Flags;
-                contents->Flags2 = view->Flags2;
-                contents->Lines.Assign(&view->Memo());
-                if (auto* memo = dynamic_cast<TKXCustomMemoView*>(view)) contents->Font.Assign(&memo->Font());
-                saved.Kept = std::move(contents);
-            }
+            for (TKXView* view : page->ViewObjects())
+                FSaved.push_back({view, view->mmLeft, view->mmTop, view->mmWidth, view->mmHeight});
     }
     void Restore() const {
         for (const Saved& saved : FSaved) {
-            TKXView& view = *saved.View;
-            view.mmLeft = saved.Left;
-            view.mmTop = saved.Top;
-            view.mmWidth = saved.Width;
-            view.mmHeight = saved.Height;
-            if (!saved.Kept) continue;
-            const Contents& kept = *saved.Kept;
-            view.Visible = kept.Visible;
-            view.FillColor = kept.FillColor;
-            view.Flags = kept.Flags;
-            view.Flags2 = kept.Flags2;
-            if (view.Memo().Text() != kept.Lines.Text()) view.Memo().Assign(&kept.Lines);
-            if (auto* memo = dynamic_cast<TKXCustomMemoView*>(&view)) memo->Font().Assign(&kept.Font);
+            saved.View->mmLeft = saved.Left;
+            saved.View->mmTop = saved.Top;
+            saved.View->mmWidth = saved.Width;
+            saved.View->mmHeight = saved.Height;
         }
     }
 
   private:
-    struct Contents {
-        bool Visible = true;
-        TColor FillColor = 0;
-        uint32_t Flags = 0, Flags2 = 0;
-        TStringList Lines;
-        TFont Font;
-    };
     struct Saved {
         TKXView* View;
         int32_t Left, Top, Width, Height;
-        std::unique_ptr<Contents> Kept;
     };
     std::vector<Saved> FSaved;
 };
@@ -160,20 +131,18 @@ class TKXBuildEngines {
     // of its own would link the page's objects a second time.
     void Prepare(const std::vector<TKXReportPage*>& pages) {
         if (FEngines.empty()) {
-            FDesigned = std::make_unique<LayoutKeeper>(pages, false);
+            FDesigned = std::make_unique<GeometryKeeper>(pages);
             for (TKXReportPage* page : pages)
                 if (!ShownBySubReport(*page, pages))
                     FEngines.emplace_back(page, std::make_unique<TKXPageEngine>(R, *page));
         }
         for (auto& entry : FEngines)
             entry.second->PrepareObjects();
-        if (!FLinked) FLinked = std::make_unique<LayoutKeeper>(pages, true);
     }
     // A pass that another follows keeps the links, with the objects back where linking put them.
     void EndPass() {
         for (auto& entry : FEngines)
             entry.second->EndPass();
-        if (FLinked) FLinked->Restore();
     }
     // Also runs while a failed step unwinds: the engines undo what PrepareObjects did.
     void Unprepare() noexcept {
@@ -185,7 +154,6 @@ class TKXBuildEngines {
             } catch (const std::exception&) {
             }
         FEngines.clear();
-        FLinked.reset();
         FDesigned->Restore();
     }
     TKXPageEngine* EngineOf(const TKXReportPage* page) const {
@@ -197,7 +165,7 @@ class TKXBuildEngines {
   private:
     TKXReport& R;
     std::vector<std::pair<TKXReportPage*, std::unique_ptr<TKXPageEngine>>> FEngines;
-    std::unique_ptr<LayoutKeeper> FDesigned, FLinked;
+    std::unique_ptr<GeometryKeeper> FDesigned;
 };
 
 namespace {

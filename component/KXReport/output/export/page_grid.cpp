@@ -101,12 +101,15 @@ void FitEdges(std::vector<TKXIEMValue>& edges, int precision) {
 }
 
 // The 1-based first and last cells of the extent [start, start + size), or -1 and -1.
-void CellRange(const std::vector<TKXIEMValue>& edges, int32_t start, int32_t size, int32_t& first,
-               int32_t& last) {
+// An object that starts within the precision before an edge and goes on past it starts after
+// that edge: objects that meet a pixel apart on the page (rounding) do not share the cell.
+void CellRange(const std::vector<TKXIEMValue>& edges, int32_t start, int32_t size, int32_t precision,
+               int32_t& first, int32_t& last) {
     first = last = -1;
     auto it = std::find_if(edges.begin(), edges.end(), [&](TKXIEMValue edge) { return edge.Value > start; });
     if (it == edges.end()) return;
-    const int c = int(it - edges.begin());
+    int c = int(it - edges.begin());
+    if (c + 1 < int(edges.size()) && it->Value - start <= precision && start + size > it->Value) ++c;
     first = last = c + 1;
     for (int i = c; i < int(edges.size()); ++i)
         if (edges[size_t(i)].Value >= start + size) {
@@ -225,8 +228,8 @@ void TKXIEMList::Prepare() {
     FitEdges(ColEdges, Precision);
     FitEdges(RowEdges, Precision);
     for (auto& data : Objects) {
-        CellRange(ColEdges, data->Left, data->Width, data->FirstCol, data->LastCol);
-        CellRange(RowEdges, data->Top, data->Height, data->FirstRow, data->LastRow);
+        CellRange(ColEdges, data->Left, data->Width, Precision, data->FirstCol, data->LastCol);
+        CellRange(RowEdges, data->Top, data->Height, Precision, data->FirstRow, data->LastRow);
     }
     CellMap.assign(size_t(RowCount()), std::vector<int32_t>(size_t(ColCount()), -1));
     for (size_t i = 0; i < Objects.size(); ++i) {
@@ -253,29 +256,37 @@ void TKXIEMList::FitSpans() {
         data->Visited = 0;
 }
 
-// Cuts the span back at the first cell of another object on its first row, then on its
-// first column.
+// An object takes the rectangle of its own cells that starts at the first cell it holds, row by
+// row: along that row up to the first cell of another object, then down while every cell of
+// the rectangle's row is still its own. A later object that overlaps it keeps its cells, also
+// when it covers the earlier one's first cell or lies further down inside its span, so that the
+// rectangles never overlap and every object's text has a cell of its own.
 void TKXIEMList::ShrinkSpan(TKXIEMData& data, int index, int col, int row) {
-    auto foreign = [&](int c, int r) {
-        const int held = CellMap[size_t(r)][size_t(c)];
-        return held >= 0 && held != index;
-    };
-    for (int c = col + 1; c <= data.LastCol - 1; ++c)
-        if (foreign(c, row)) {
-            data.LastCol = c;
-            data.Width = 0;
-            for (int i = data.FirstCol - 1; i < data.LastCol; ++i)
-                data.Width += ColWidth(i);
-            break;
-        }
-    for (int r = row + 1; r <= data.LastRow - 1; ++r)
-        if (foreign(col, r)) {
-            data.LastRow = r;
-            data.Height = 0;
-            for (int i = data.FirstRow - 1; i < data.LastRow; ++i)
-                data.Height += RowHeight(i);
-            break;
-        }
+    auto own = [&](int c, int r) { return CellMap[size_t(r)][size_t(c)] == index; };
+    const bool moved = data.FirstCol != col + 1, movedDown = data.FirstRow != row + 1;
+    data.FirstCol = col + 1;
+    data.FirstRow = row + 1;
+    int lastCol = col;
+    while (lastCol + 1 < data.LastCol && own(lastCol + 1, row))
+        ++lastCol;
+    int lastRow = row;
+    for (bool whole = true; whole && lastRow + 1 < data.LastRow;) {
+        for (int c = col; c <= lastCol && whole; ++c)
+            whole = own(c, lastRow + 1);
+        if (whole) ++lastRow;
+    }
+    if (moved || lastCol + 1 != data.LastCol) {
+        data.Width = 0;
+        for (int i = col; i <= lastCol; ++i)
+            data.Width += ColWidth(i);
+    }
+    if (movedDown || lastRow + 1 != data.LastRow) {
+        data.Height = 0;
+        for (int i = row; i <= lastRow; ++i)
+            data.Height += RowHeight(i);
+    }
+    data.LastCol = lastCol + 1;
+    data.LastRow = lastRow + 1;
 }
 
 int TKXIEMList::RowHeight(int i) const {

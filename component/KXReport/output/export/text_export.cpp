@@ -125,25 +125,12 @@ void TKXTextExport::ExportPageContent(TKXExportPage& page) {
     WritePage(page, FRows);
 }
 
-namespace {
-
-// A later line of a memo whose bottom runs past the memo's box is cut off where it is drawn.
-// Written out, it would take the row of whatever lies below the box (the next record's
-// fields), so only lines drawn whole are written; the first line always is.
-bool CutOffBelow(const TKXView& view, const TRect& box, int y) {
-    const auto* memo = dynamic_cast<const TKXCustomMemoView*>(&view);
-    if (!memo || memo->RotationType != kxrtNone) return false;
-    return y + std::abs(memo->Font().Height()) > box.Bottom;
-}
-
-} // namespace
-
 // The object's first line goes to the row of its top edge. Later lines keep their distance
 // from the first line in rows, but never share a row with the line before them, so that every
-// drawn line stays one line of output.
-void TKXTextExport::ExportTextLine(const TRect& drawRect, int, int y, const AnsiString& text, TKXView*) {
+// drawn line stays one line of output. A line cut off at the box's foot is drawn on the page,
+// partly, and so is written too.
+void TKXTextExport::ExportTextLine(const TRect&, int, int y, const AnsiString& text, TKXView*) {
     if (!FCurrentView) return;
-    if (FLastRow >= 0 && CutOffBelow(*FCurrentView, drawRect, y)) return;
     int row;
     if (FLastRow < 0) {
         FFirstY = y;

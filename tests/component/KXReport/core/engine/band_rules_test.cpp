@@ -70,7 +70,7 @@ class BandRules : public BuildTest {
         return calc;
     }
     void BuildAndCompare(const std::string& golden) {
-        ASSERT_TRUE(Report->PrepareReport()) << Report->ErrorText;
+        ASSERT_TRUE(Prepare()) << Report->ErrorText;
         ExpectGolden(golden);
     }
 
@@ -226,6 +226,7 @@ TEST_F(BandRules, CrossTabInTwoPasses) {
     AddBandWithMemo<TKXBandReportSummary>("Summary", 20000, H, "Count", "seen [Seen]", 0, 40000);
     SetScript({"procedure CellBefore(Sender: TObject);", "begin", "  if not FINALPASS then Seen := Seen + 1;",
                "end;", "begin", "end."});
+    FirstPassTexts = {"Count"}; // counted by the script in the first pass
     BuildAndCompare("cross_tab_two_passes");
 }
 

@@ -1,12 +1,23 @@
 #include "build_harness.h"
 
+#include "../../../../platform/storage/external_reader.h"
 #include "component/KXReport/core/report/report_stream_support.h"
 #include "core/base/registries.h"
 #include "core/engine/script_binding.h"
 #include "core/objects/calc_memo_view.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/string_list.h"
+#include "output/export/html_export.h"
+#include "output/export/text_export.h"
+#include "output/export/xls_export.h"
 #include "platform/script/library_units.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstdlib>
@@ -58,6 +69,10 @@ void BuildTest::SetScript(const std::vector<AnsiString>& lines) {
 
 void BuildTest::SetUp() {
     RegisterOnce();
+    FBuild = nullptr;
+    FTwoPasses = false;
+    FirstPassTexts.clear();
+    FirstPassPages = -1;
     Report = std::make_unique<TKXReport>();
     Page = Report->Pages().AddReportPage();
     Page->SetName("Page1");
@@ -141,17 +156,63 @@ TKXDataset* BuildTest::AddUserTable(const AnsiString& name, const std::vector<st
 }
 
 void BuildTest::Build() {
+    FBuild = [this](bool twoPasses) { BuildPasses(twoPasses); };
+    BuildPasses(false);
+}
+
+// Linking moves the objects into their bands: the layout is put back as designed afterwards,
+// as the build driver does.
+void BuildTest::BuildPasses(bool twoPasses) {
+    std::vector<Place> designed;
+    for (int i = 0; i < Report->PageCount(); ++i)
+        if (auto* page = dynamic_cast<TKXReportPage*>(Report->GetPage(i)))
+            for (TKXView* view : page->AllObjects())
+                designed.push_back({view, view->mmLeft, view->mmTop, view->mmWidth, view->mmHeight});
+    Report->EndPages().Clear();
     Report->BeginBuild();
     Report->State = 2;
     TKXPageEngine engine(*Report, *Page);
-    engine.PrepareObjects();
-    engine.PrepareCalcMemos();
-    if (OnEngine) OnEngine(engine);
-    engine.FormPage();
+    FirstPassPages = -1;
+    const bool doublePass = Report->DoublePass;
+    if (twoPasses) Report->DoublePass = true;
+    const int passes = twoPasses ? 2 : 1;
+    for (int pass = 1; pass <= passes; ++pass) {
+        Report->EndPages().Clear();
+        Report->CurPageNo = 0;
+        Report->ContinueOnPrevPage = false;
+        Report->FinalPassFlag = pass == passes;
+        engine.PrepareObjects();
+        engine.PrepareCalcMemos();
+        if (OnEngine) OnEngine(engine);
+        engine.FormPage();
+        if (pass < passes) {
+            engine.EndPass();
+            FirstPassPages = Report->EndPages().Count();
+            Report->TotalPagesCount = FirstPassPages;
+        }
+    }
     // As the build driver does after the build: the last page is centred too.
     if (Page->AutoHCenter || Page->AutoVCenter) engine.Centre(Report->EndPages().Count() - 1);
     engine.UnprepareObjects();
     Report->State = 0;
+    Report->DoublePass = doublePass;
+    for (const Place& place : designed) {
+        place.View->mmLeft = place.Left;
+        place.View->mmTop = place.Top;
+        place.View->mmWidth = place.Width;
+        place.View->mmHeight = place.Height;
+    }
+}
+
+bool BuildTest::Prepare() {
+    FTwoPasses = Report->DoublePass;
+    FBuild = [this](bool twoPasses) {
+        const bool doublePass = Report->DoublePass;
+        Report->DoublePass = twoPasses;
+        EXPECT_TRUE(Report->PrepareReport()) << Report->ErrorText;
+        Report->DoublePass = doublePass;
+    };
+    return Report->PrepareReport();
 }
 
 std::string BuildTest::Dump() const {
@@ -196,6 +257,202 @@ void ExpectGoldenFile(const std::string& path, const std::string& dump) {
     EXPECT_EQ(dump, golden.str()) << "golden file " << path;
 }
 
-void BuildTest::ExpectGolden(const std::string& name) const {
+void BuildTest::ExpectGolden(const std::string& name) {
     ExpectGoldenFile(std::string(KX_TEST_FIXTURES) + "/engine/" + name + ".txt", Dump());
+    if (EveryBuild && FBuild) {
+        SCOPED_TRACE("other builds of " + name);
+        ExpectEveryBuild();
+    }
+}
+
+namespace {
+
+// Per page its objects, one line each: name, class, place and size, and the text; `loose`
+// names the objects whose text is not compared.
+struct NamedLine {
+    std::string Name, Place, Text;
+};
+
+std::vector<NamedLine> NamedLines(TKXReport& report) {
+    std::vector<NamedLine> lines;
+    TKXEndPages& pages = report.EndPages();
+    for (int i = 0; i < pages.Count(); ++i) {
+        TKXEndPage& page = *pages.Pages(i);
+        lines.push_back({"", "page " + std::to_string(i + 1), ""});
+        page.StreamToObjects(false);
+        for (const TKXView* view : page.DecodedPage()->ViewObjects()) {
+            std::ostringstream place;
+            place << view->ClassName() << " " << view->mmLeft << "," << view->mmTop << " " << view->mmWidth << "x"
+                  << view->mmHeight;
+            lines.push_back({view->Name(), place.str(), Text(view->Memo().Text())});
+        }
+        page.FreeObjects();
+    }
+    for (int i = 0; i < pages.Outline.Count(); ++i)
+        lines.push_back({"", "outline", Text(pages.Outline.Strings(i))});
+    lines.push_back({"", "error", report.ErrorFlag ? Text(report.ErrorText) : ""});
+    return lines;
+}
+
+// Objects whose text may come from the first pass of a two-pass build: calc memos, texts that
+// show the page count or ask for the final pass.
+std::vector<std::string> FirstPassObjects(TKXReport& report, const std::vector<std::string>& named) {
+    std::vector<std::string> names = named;
+    for (int i = 0; i < report.PageCount(); ++i)
+        if (auto* page = dynamic_cast<TKXReportPage*>(report.GetPage(i)))
+            for (const TKXView* view : page->AllObjects()) {
+                const AnsiString text = AnsiUpperCase(view->Memo().Text());
+                if (dynamic_cast<const TKXCalcMemoView*>(view) || text.find("TOTALPAGES") != AnsiString::npos ||
+                    text.find("FINALPASS") != AnsiString::npos)
+                    names.push_back(view->Name());
+            }
+    return names;
+}
+
+} // namespace
+
+void BuildTest::ExpectEveryBuild() {
+    const std::string built = Dump();
+    const std::vector<NamedLine> lines = NamedLines(*Report);
+    const std::vector<std::string> loose = FirstPassObjects(*Report, FirstPassTexts);
+    // A build that stopped (an error, the script) stops in its first pass: then there is no
+    // final pass to compare.
+    if (!Report->ErrorFlag && !Report->Terminated) {
+        SCOPED_TRACE(FTwoPasses ? "built in one pass" : "built in two passes");
+        FBuild(!FTwoPasses);
+        const std::vector<NamedLine> other = NamedLines(*Report);
+        EXPECT_EQ(other.size(), lines.size()) << Dump();
+        for (size_t i = 0; i < std::min(other.size(), lines.size()); ++i) {
+            SCOPED_TRACE("line " + std::to_string(i) + " " + lines[i].Name + " " + lines[i].Place);
+            EXPECT_EQ(other[i].Name, lines[i].Name);
+            EXPECT_EQ(other[i].Place, lines[i].Place);
+            if (std::find(loose.begin(), loose.end(), lines[i].Name) == loose.end()) {
+                EXPECT_EQ(other[i].Text, lines[i].Text);
+            }
+        }
+        // The first pass counts the pages the final pass makes.
+        if (FirstPassPages >= 0) {
+            EXPECT_EQ(FirstPassPages, Report->EndPages().Count());
+        }
+    }
+    {
+        SCOPED_TRACE("built again on the same report object");
+        FBuild(FTwoPasses);
+        EXPECT_EQ(Dump(), built);
+    }
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    ExpectTextsInExports(*Report, folder.path().toStdString());
+}
+
+std::vector<AnsiString> ShownTexts(TKXReport& report) {
+    std::vector<AnsiString> texts;
+    TKXEndPages& pages = report.EndPages();
+    for (int i = 0; i < pages.Count(); ++i) {
+        TKXEndPage& page = *pages.Pages(i);
+        page.StreamToObjects(false);
+        for (TKXView* view : page.DecodedPage()->ViewObjects()) {
+            auto* memo = dynamic_cast<TKXCustomMemoView*>(view);
+            if (!memo || !view->Visible || memo->RotationType != kxrtNone) continue;
+            // A line whose top lies below the memo's box is not drawn.
+            const int pitch = std::max(1, std::abs(memo->Font().Height()) + memo->LineSpacing);
+            const int height = view->GetspCoord(kxciHeight);
+            int shown = 0;
+            for (int k = 0; k < view->Memo().Count(); ++k) {
+                AnsiString line = view->Memo().Strings(k);
+                if (!line.empty() && line[0] == '\x01') line.erase(0, 1);
+                if (line.empty() && k == view->Memo().Count() - 1) break;
+                if (shown++ * pitch >= height) break;
+                line = Trim(line);
+                if (line.empty()) continue;
+                // A line not wrapped yet is drawn, and exported, in the pieces it wraps into.
+                if (memo->GetWordWrap() && line.find(' ') != AnsiString::npos) {
+                    std::stringstream words(line);
+                    for (std::string word; words >> word;)
+                        texts.push_back(word);
+                } else {
+                    texts.push_back(line);
+                }
+            }
+        }
+        page.FreeObjects();
+    }
+    return texts;
+}
+
+namespace {
+
+// The texts of a workbook's cells, read back by xlrd, and of an HTML file's text nodes, read
+// by Python's HTML parser, one JSON list each (UTF-8).
+const char* const ExportReader = R"(
+import html.parser, json, sys, xlrd
+cells = []
+book = xlrd.open_workbook(sys.argv[1])
+for sheet in book.sheets():
+    for r in range(sheet.nrows):
+        for c in range(sheet.ncols):
+            cell = sheet.cell(r, c)
+            if cell.ctype == xlrd.XL_CELL_NUMBER:
+                v = cell.value
+                cells.append(str(int(v)) if v == int(v) else repr(v))
+            elif cell.ctype == xlrd.XL_CELL_TEXT:
+                cells.append(cell.value)
+class Texts(html.parser.HTMLParser):
+    def __init__(self):
+        super().__init__()
+        self.texts = []
+    def handle_data(self, data):
+        self.texts.append(data.replace('\xa0', ' '))
+parser = Texts()
+parser.feed(open(sys.argv[2], 'rb').read().decode('gbk'))
+print(json.dumps({"xls": cells, "html": parser.texts}, ensure_ascii=False))
+)";
+
+bool InAny(const QStringList& texts, const QString& text) {
+    for (const QString& t : texts)
+        if (t.contains(text)) return true;
+    return false;
+}
+
+} // namespace
+
+void ExpectTextsInExports(TKXReport& report, const std::string& folder) {
+    const QDir dir(QString::fromStdString(folder));
+    const AnsiString textFile = cp936::FromUnicode(dir.filePath("pages.txt"));
+    const AnsiString htmlFile = cp936::FromUnicode(dir.filePath("pages.htm"));
+    const AnsiString xlsFile = cp936::FromUnicode(dir.filePath("pages.xls"));
+    {
+        TKXTextExport text;
+        text.ShowDialog = false;
+        report.ExportTo(&text, textFile);
+        TKXHTMExport html;
+        html.ShowDialog = false;
+        html.SingleFile = true;
+        html.ExportImages = false;
+        report.ExportTo(&html, htmlFile);
+        TKXXLSExport xls;
+        xls.ShowDialog = false;
+        xls.ShowAfterExport = false;
+        xls.ExportImages = false;
+        xls.PagesOfSheet = 1000;
+        report.ExportTo(&xls, xlsFile);
+    }
+    QFile file(dir.filePath("pages.txt"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "no text export";
+    const std::string written = file.readAll().toStdString();
+    if (!RequirePythonModule("xlrd", "python3-xlrd")) return;
+    const QJsonObject read =
+        QJsonDocument::fromJson(RunPython(ExportReader, {dir.filePath("pages.xls"), dir.filePath("pages.htm")})).object();
+    QStringList cells, htmlTexts;
+    for (const QJsonValue& value : read["xls"].toArray())
+        cells.push_back(value.toString());
+    for (const QJsonValue& value : read["html"].toArray())
+        htmlTexts.push_back(value.toString());
+    ASSERT_FALSE(htmlTexts.isEmpty() && cells.isEmpty()) << "the readers read nothing";
+    for (const AnsiString& text : ShownTexts(report)) {
+        const QString shown = cp936::ToUnicode(text);
+        EXPECT_NE(written.find(text), std::string::npos) << "not in the text export: " << shown.toStdString();
+        EXPECT_TRUE(InAny(htmlTexts, shown)) << "not in the HTML export: " << shown.toStdString();
+        EXPECT_TRUE(InAny(cells, shown)) << "in no cell of the Excel export: " << shown.toStdString();
+    }
 }

@@ -66,10 +66,47 @@ class BuildTest : public ::testing::Test {
                              std::function<std::vector<std::vector<Variant>>()> rows);
     // Called with the engine before the page forms, for events that drive it as a script does.
     std::function<void(TKXPageEngine&)> OnEngine;
-    // PrepareObjects, FormPage and UnprepareObjects for the page, as one final pass.
+    // PrepareObjects, FormPage and UnprepareObjects for the page, as one final pass; the layout
+    // is as designed again afterwards.
     void Build();
+    // The passes of a build as the build driver runs them over one engine: in two passes the
+    // first places nothing, and the final pass forms the pages over the first pass's links.
+    void BuildPasses(bool twoPasses);
+    // PrepareReport, remembered so that ExpectGolden can build the layout again.
+    bool Prepare();
+    // Set by the engine's acceptance tests: ExpectGolden also builds the layout (made by Build
+    // or Prepare) (a) in the other number of passes, where the pages must be the same apart from
+    // the texts of calc memos, page counts and the objects named in FirstPassTexts, (b) again on
+    // the same report object, where they must be the same, and (c) through the text, HTML and
+    // Excel exports, each of which must hold every text the pages show.
+#ifdef KX_EVERY_BUILD
+    bool EveryBuild = true;
+#else
+    bool EveryBuild = false;
+#endif
+    std::vector<std::string> FirstPassTexts;
+    // The page count of the first pass of the last two-pass BuildPasses; -1 after one pass.
+    int FirstPassPages = -1;
     // The prepared pages of the report, dumped.
     std::string Dump() const;
     // Compares the dump with fixtures/engine/<name>.txt; KX_UPDATE_GOLDEN=1 rewrites the file.
-    void ExpectGolden(const std::string& name) const;
+    void ExpectGolden(const std::string& name);
+    // The other builds of ExpectGolden with EveryBuild.
+    void ExpectEveryBuild();
+
+  private:
+    // How the layout was built, and in how many passes.
+    std::function<void(bool twoPasses)> FBuild;
+    bool FTwoPasses = false;
+    struct Place {
+        TKXView* View;
+        int32_t Left, Top, Width, Height;
+    };
 };
+
+// Every text line the prepared pages show: the lines of their memos that start inside the memo.
+std::vector<AnsiString> ShownTexts(TKXReport& report);
+// Exports the report's prepared pages as text, HTML and Excel into `folder` and expects every
+// shown text in each, the workbook read back cell by cell by xlrd and the HTML by Python's own
+// parser.
+void ExpectTextsInExports(TKXReport& report, const std::string& folder);

@@ -194,20 +194,21 @@ TEST_F(LayoutFiles, EngineWritesTheStoredLayouts) {
 
 TEST_F(LayoutFiles, TwoPassesGivePageNOfM) {
     Load("page_of");
-    ASSERT_TRUE(Report->PrepareReport()) << Report->ErrorText;
+    ASSERT_TRUE(Prepare()) << Report->ErrorText;
     ExpectGolden("layout_page_of");
 }
 
 TEST_F(LayoutFiles, HeadersShowTotalsOfTheFirstPass) {
     Load("header_totals");
-    ASSERT_TRUE(Report->PrepareReport()) << Report->ErrorText;
+    FirstPassTexts = {"TotalText", "GroupText"}; // summed by the script in the first pass
+    ASSERT_TRUE(Prepare()) << Report->ErrorText;
     ExpectGolden("layout_header_totals");
 }
 
 TEST_F(LayoutFiles, ScriptChangesTextAndStops) {
     Load("script_stops");
     const std::vector<uint8_t> before = LayoutBytes(*Report);
-    ASSERT_TRUE(Report->PrepareReport()) << Report->ErrorText;
+    ASSERT_TRUE(Prepare()) << Report->ErrorText;
     ExpectGolden("layout_script_stops");
     EXPECT_EQ(LayoutBytes(*Report), before);
 }
@@ -219,6 +220,7 @@ TEST_F(LayoutFiles, DialogAnsweredBeforeTheBuild) {
         ASSERT_TRUE(edit);
         QTest::keyClicks(edit, "Stock list");
     }));
+    // Built once: every build asks the dialog again.
     ASSERT_TRUE(Report->PrepareReport()) << Report->ErrorText;
     EXPECT_EQ(PendingModalAnswers(), 0);
     ExpectGolden("layout_dialog_title");
@@ -249,6 +251,6 @@ TEST_F(LayoutFiles, ScriptErrorStopsTheBuildCleanly) {
 // Written by hand: memos that read another object's text and a page's object by path.
 TEST_F(LayoutFiles, HandWrittenDottedPaths) {
     Load("dotted_paths");
-    ASSERT_TRUE(Report->PrepareReport()) << Report->ErrorText;
+    ASSERT_TRUE(Prepare()) << Report->ErrorText;
     ExpectGolden("layout_dotted_paths");
 }

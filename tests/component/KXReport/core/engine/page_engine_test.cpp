@@ -861,6 +861,7 @@ class FirstPassReport : public TKXReport {
 // objects' events still fire, once per printing.
 TEST_F(BuildTest, FirstPassPlacesNothing) {
     Report = std::make_unique<FirstPassReport>();
+    EveryBuild = false; // the report is always in its first pass
     Page = Report->Pages().AddReportPage();
     Page->PageInfo.ScreenWidth = 768;
     Page->PageInfo.ScreenHeight = 384;

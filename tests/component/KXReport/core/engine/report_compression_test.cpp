@@ -112,7 +112,7 @@ TEST_F(CompressionTest, EveryLevelGivesTheSamePages) {
         Fresh();
         Report->CompressLevel = c.Level;
         Report->CompressThread = c.Thread;
-        ASSERT_TRUE(Report->PrepareReport()) << Report->ErrorText;
+        ASSERT_TRUE(Prepare()) << Report->ErrorText;
         ASSERT_EQ(Report->EndPages().Count(), 3);
         EXPECT_EQ(Report->EndPages().Compressed, c.Level != kxzcNone);
         EXPECT_EQ(Report->EndPages().ReservedByte, 1);

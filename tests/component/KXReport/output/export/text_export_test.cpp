@@ -108,8 +108,9 @@ TEST(TextExport, ClippedMemoLinesStayOutOfTheNextRecords) {
 }
 
 // A long note in a box some two and a half lines high: its third line starts inside the box
-// but is cut off at its foot. It is left out, so it does not run into the next record's row.
-TEST(TextExport, APartlyDrawnLastLineStaysOutOfTheNextRecord) {
+// and is cut off at its foot. The page shows its top half, so the text export writes it, on
+// the row after the line before it, which it shares with the next record's text.
+TEST(TextExport, APartlyDrawnLastLineIsWritten) {
     ExportReportDouble report;
     ExportPageDouble& page = report.AddPage();
     TKXMemoView& note = page.Memo("Note", 0, 0, 200, 34, "ABCDEFGHI\r\nJKLMNOPQR\r\nSTUVWXYZ");
@@ -121,7 +122,7 @@ TEST(TextExport, APartlyDrawnLastLineStaysOutOfTheNextRecord) {
     TKXTextExport filter;
     filter.PageBreaks = false;
     EXPECT_EQ(ExportText(report, filter),
-              "ABCDEFGHI\r\nJKLMNOPQR\r\n+1+1" + std::string(36, ' ') + "side\r\n");
+              "ABCDEFGHI\r\nJKLMNOPQR\r\n+1+1STUVWXYZ" + std::string(28, ' ') + "side\r\n");
 }
 
 TEST(TextExport, FrameCodesAndPageBreaks) {

@@ -1,0 +1,290 @@
+// Builds in one and in two passes, and the headers around page breaks: the pages were worked
+// out by hand from the band heights. The page is 101600 high without a footer, bands are 10000
+// high, so ten bands fill a page (the tenth ends at 100000; the eleventh does not fit).
+#include "build_harness.h"
+
+#include "core/datasource/dictionary.h"
+#include "platform/rtl/codepage.h"
+#include "platform/rtl/number_format.h"
+
+#include <QTemporaryDir>
+
+namespace {
+
+constexpr int32_t H = 10000;
+constexpr int32_t W = 50000;
+
+class PassesTest : public BuildTest {
+  protected:
+    void SetUp() override {
+        BuildTest::SetUp();
+        BindScripts();
+        Report->OnShowError = [](const AnsiString& text) { ADD_FAILURE() << cp936::ToUtf8(text); };
+    }
+
+  public:
+    // Every memo of the prepared pages as "page top text" (the page 1-based, the text's lines
+    // joined by "|").
+    std::vector<std::string> Placed() {
+        std::vector<std::string> placed;
+        TKXEndPages& pages = Report->EndPages();
+        for (int i = 0; i < pages.Count(); ++i) {
+            pages.Pages(i)->StreamToObjects(false);
+            for (const TKXView* view : pages.Pages(i)->DecodedPage()->ViewObjects()) {
+                std::string text;
+                for (int k = 0; k < view->Memo().Count(); ++k)
+                    text += (k ? "|" : "") + cp936::ToUtf8(view->Memo().Strings(k));
+                placed.push_back(std::to_string(i + 1) + " " + std::to_string(view->mmTop) + " " + text);
+            }
+            pages.Pages(i)->FreeObjects();
+        }
+        return placed;
+    }
+    // Rows (G, N): `groups` give each group's name and row count; N counts from 1.
+    void AddGroupedTable(const std::vector<std::pair<std::string, int>>& groups) {
+        std::vector<std::vector<Variant>> rows;
+        for (const auto& [name, count] : groups)
+            for (int i = 0; i < count; ++i)
+                rows.push_back({Variant(name), Variant(double(rows.size() + 1))});
+        AddTable("T", {"G", "N"}, rows);
+    }
+};
+
+// "page top text" for a run of rows "N" at `top` and below, one band apart.
+void AddRows(std::vector<std::string>& out, int page, int32_t top, int first, int last) {
+    for (int n = first; n <= last; ++n, top += H)
+        out.push_back(std::to_string(page) + " " + std::to_string(top) + " " + std::to_string(n));
+}
+
+} // namespace
+
+// A list with a title, a page header with "page n of m" and groups that keep together. The
+// first group header skips its first KeepTogether, in the final pass of two as in one pass: A
+// (9 rows) starts on page 1 and runs over to page 2; B (9 rows) starts at 40000 on page 2, its
+// sixth row does not fit, so B moves whole to page 3 below the page header and its ninth row
+// goes on to page 4. The first pass counts the 4 pages that the final pass makes: it moves the
+// kept group by as much although it places nothing.
+TEST_F(PassesTest, TwoPassesPlaceBandsAsOnePass) {
+    AddGroupedTable({{"A", 9}, {"B", 9}});
+    AddBandWithMemo<TKXBandReportTitle>("Title", 0, H, "TitleText", "Title");
+    AddBandWithMemo<TKXBandPageHeader>("PageHeader1", 10000, H, "PageOf", "page [_KX_Page] of [_KX_TotalPages]")
+        ->SetBandFlag(kxflPrintOnFirstPage, true);
+    auto* group = AddBandWithMemo<TKXBandGroupHeader>("GroupHeader1", 20000, H, "GroupName", "group [T.G]");
+    group->SetPrintCondition("[T.G]");
+    group->SetFlag3(kxfl3KeepTogether, true);
+    AddBandWithMemo<TKXBandMasterData>("Data", 30000, H, "N", "[T.N]")->SetDataSetName("T");
+    AddBandWithMemo<TKXBandGroupFooter>("GroupFooter1", 40000, H, "GroupEnd", "end [T.G]");
+    auto expected = [](const std::string& total) {
+        std::vector<std::string> pages{"1 0 Title", "1 10000 page 1 of " + total, "1 20000 group A"};
+        AddRows(pages, 1, 30000, 1, 7);
+        pages.insert(pages.end(), {"2 0 page 2 of " + total});
+        AddRows(pages, 2, 10000, 8, 9);
+        pages.insert(pages.end(), {"2 30000 end A", "3 0 page 3 of " + total, "3 10000 group B"});
+        AddRows(pages, 3, 20000, 10, 17);
+        pages.insert(pages.end(), {"4 0 page 4 of " + total, "4 10000 18", "4 20000 end B"});
+        return pages;
+    };
+    BuildPasses(false);
+    EXPECT_EQ(Placed(), expected("")); // a one-pass build has no page count
+    Report->DoublePass = true;
+    BuildPasses(true);
+    EXPECT_FALSE(Report->ErrorFlag) << cp936::ToUtf8(Report->ErrorText);
+    EXPECT_EQ(FirstPassPages, 4);
+    EXPECT_EQ(Placed(), expected("4"));
+    // Built through the build driver, and again on the same report.
+    for (int build = 1; build <= 2; ++build) {
+        SCOPED_TRACE(build);
+        ASSERT_TRUE(Report->PrepareReport()) << Report->ErrorText;
+        EXPECT_EQ(Placed(), expected("4"));
+    }
+}
+
+// The classic two-pass idioms of report scripts, each in one and in two passes, and the text
+// each shows in every export:
+// - a total summed by the script in the first pass is shown in the title of the final pass;
+// - a summary memo's OnBeforePrint sets, in the first pass, the title memo's text and hides a
+//   warning memo for the final pass;
+// - a row memo's OnBeforePrint appends to its own text: every printing shows the suffix once
+//   (a text set by a memo's own event prints as set, brackets and all).
+TEST_F(PassesTest, TwoPassIdioms) {
+    struct Case {
+        const char* Name;
+        std::vector<AnsiString> Script;
+        std::vector<std::string> OnePass, TwoPasses; // what the title shows
+        std::string Unit;                            // what each row's price memo shows
+    };
+    const auto script = [](const AnsiString& record, const std::vector<AnsiString>& summary,
+                           const AnsiString& unit) {
+        std::vector<AnsiString> lines{"procedure DataRecord(var Count: Integer);", "begin", record, "end;",
+                                      "procedure SummaryShown(Sender: TObject);", "begin"};
+        lines.insert(lines.end(), summary.begin(), summary.end());
+        lines.insert(lines.end(), {"end;", "procedure OwnText(Sender: TObject);", "begin", unit, "end;", "begin",
+                                   "  Total := 0;", "end."});
+        return lines;
+    };
+    const Case cases[] = {
+        {"total summed in the first pass",
+         script("  if not FINALPASS then Total := Total + GetValue('T.N');", {}, ""),
+         {"1 0 total ", "1 0 warning"},
+         {"1 0 total 600", "1 0 warning"},
+         "yuan"},
+        {"another object's text and visibility set for the final pass",
+         script("  Total := Total + GetValue('T.N');",
+                {"  if not FINALPASS then begin", "    TitleText.Memo.Text := 'carry ' + IntToStr(Total);",
+                 "    Warning.Visible := False;", "  end;"},
+                ""),
+         {"1 0 total ", "1 0 warning"},
+         {"1 0 carry 600"},
+         "yuan"},
+        {"an event appending to its own text", script("", {}, "  Price.Memo.Text := Price.Memo.Text + ' each';"),
+         {"1 0 total ", "1 0 warning"},
+         {"1 0 total ", "1 0 warning"},
+         "yuan| each"},
+    };
+    for (const Case& c : cases)
+        for (const bool twoPasses : {false, true}) {
+            SCOPED_TRACE(std::string(c.Name) + (twoPasses ? ", two passes" : ", one pass"));
+            SetUp();
+            AddTable("T", {"N"}, {{Variant(100.0)}, {Variant(200.0)}, {Variant(300.0)}});
+            Report->Dictionary().Variables().SetValue("Total", Variant(0));
+            AddBandWithMemo<TKXBandReportTitle>("Title", 0, H, "TitleText", "total [Total]");
+            AddMemo("Warning", W, 0, W, H, "warning");
+            AddBandWithMemo<TKXBandMasterData>("Data", 10000, H, "N", "n [T.N]")->SetDataSetName("T");
+            AddMemo("Price", W, 10000, W, H, "yuan");
+            AddBandWithMemo<TKXBandReportSummary>("Summary", 30000, H, "SummaryText", "end");
+            Report->FindObject("Data")->GetScriptEvents().SetValue("OnBeforePrintRecord", Variant("DataRecord"));
+            Report->FindObject("SummaryText")->GetScriptEvents().SetValue("OnBeforePrint", Variant("SummaryShown"));
+            Report->FindObject("Price")->GetScriptEvents().SetValue("OnBeforePrint", Variant("OwnText"));
+            SetScript(c.Script);
+            Report->DoublePass = twoPasses;
+            ASSERT_TRUE(Report->PrepareReport()) << Report->ErrorText;
+            std::vector<std::string> expected = twoPasses ? c.TwoPasses : c.OnePass;
+            for (int row = 1; row <= 3; ++row) {
+                const std::string top = std::to_string(row * H);
+                expected.push_back("1 " + top + " n " + std::to_string(row * 100));
+                expected.push_back("1 " + top + " " + c.Unit);
+            }
+            expected.push_back("1 40000 end");
+            EXPECT_EQ(Placed(), expected);
+            // The design is as it was, and the exports hold what the pages show.
+            EXPECT_EQ(Report->FindObject("TitleText")->Memo().Text(), "total [Total]\r\n");
+            EXPECT_TRUE(Report->FindObject("Warning")->Visible);
+            QTemporaryDir folder;
+            ExpectTextsInExports(*Report, folder.path().toStdString());
+        }
+}
+
+// A report title with NewPageAfter ends page 1; page 2 starts with one page header (it prints
+// on new pages whether or not it has PrintOnFirstPage) and one column header, and the rows
+// follow right below them: 8 rows to a page below the two headers.
+TEST_F(PassesTest, TitleWithNewPageAfterLeavesOneHeaderPerPage) {
+    AddTable("T", {"N"}, {{Variant(1.0)}, {Variant(2.0)}, {Variant(3.0)}, {Variant(4.0)}, {Variant(5.0)},
+                          {Variant(6.0)}, {Variant(7.0)}, {Variant(8.0)}, {Variant(9.0)}});
+    AddBandWithMemo<TKXBandReportTitle>("Title", 0, H, "TitleText", "Title")->SetBandFlag(kxflNewPageAfter, true);
+    AddBandWithMemo<TKXBandPageHeader>("PageHeader1", 10000, H, "Head", "page [_KX_Page]")
+        ->SetBandFlag(kxflPrintOnFirstPage, true);
+    AddBandWithMemo<TKXBandColumnHeader>("ColumnHeader1", 20000, H, "Columns", "columns");
+    AddBandWithMemo<TKXBandMasterData>("Data", 30000, H, "N", "[T.N]")->SetDataSetName("T");
+    std::vector<std::string> expected{"1 0 Title", "2 0 page 2", "2 10000 columns"};
+    AddRows(expected, 2, 20000, 1, 8);
+    expected.insert(expected.end(), {"3 0 page 3", "3 10000 columns", "3 20000 9"});
+    for (const bool twoPasses : {false, true}) {
+        SCOPED_TRACE(twoPasses ? "two passes" : "one pass");
+        BuildPasses(twoPasses);
+        EXPECT_EQ(Placed(), expected);
+    }
+}
+
+// A group moved whole by KeepTogether is not printed again on top of itself. Outer group X
+// and inner groups a (5 rows) and b (5 rows), both headers ReprintOnNewPage, the inner one
+// KeepTogether: b starts at 70000, its third row does not fit, so b (its header and two rows)
+// moves to page 2. There the outer header X, whose group goes on, prints again at the top, and
+// b follows below it, its header once.
+TEST_F(PassesTest, GroupMovedWholeKeepsOneHeader) {
+    std::vector<std::vector<Variant>> rows;
+    for (int i = 1; i <= 10; ++i)
+        rows.push_back({Variant("X"), Variant(i <= 5 ? "a" : "b"), Variant(double(i))});
+    AddTable("T", {"O", "I", "N"}, rows);
+    auto* outer = AddBandWithMemo<TKXBandGroupHeader>("Outer", 0, H, "OuterName", "outer [T.O]");
+    outer->SetPrintCondition("[T.O]");
+    outer->SetBandFlag(kxflReprintOnNewPage, true);
+    auto* inner = AddBandWithMemo<TKXBandGroupHeader>("Inner", 10000, H, "InnerName", "inner [T.I]");
+    inner->SetPrintCondition("[T.I]");
+    inner->SetBandFlag(kxflReprintOnNewPage, true);
+    inner->SetFlag3(kxfl3KeepTogether, true);
+    AddBandWithMemo<TKXBandMasterData>("Data", 20000, H, "N", "[T.N]")->SetDataSetName("T");
+    std::vector<std::string> expected{"1 0 outer X", "1 10000 inner a"};
+    AddRows(expected, 1, 20000, 1, 5);
+    expected.insert(expected.end(), {"2 0 outer X", "2 10000 inner b"});
+    AddRows(expected, 2, 20000, 6, 10);
+    for (const bool twoPasses : {false, true}) {
+        SCOPED_TRACE(twoPasses ? "two passes" : "one pass");
+        BuildPasses(twoPasses);
+        EXPECT_EQ(Placed(), expected);
+    }
+}
+
+// The same for a master record kept together with its details: m2 and its data header and
+// first two details move to page 2; the detail header (ReprintOnNewPage) moved with them and
+// does not print again below them. m1 (4 details) stays on page 1: the first record of a page
+// opens no keep region.
+TEST_F(PassesTest, MasterRecordMovedWholeKeepsOneDataHeader) {
+    AddTable("M", {"Name", "Count"}, {{Variant("m1"), Variant(4.0)}, {Variant("m2"), Variant(6.0)}});
+    TKXDataset* master = Report->FindDataset("M");
+    AddUserTable("D", {"Name"}, [master] {
+        Variant name, count;
+        master->GetFieldValue("Name", false, name);
+        master->GetFieldValue("Count", false, count);
+        std::vector<std::vector<Variant>> rows;
+        for (int i = 1; i <= count.AsInteger(); ++i)
+            rows.push_back({Variant(name.AsString() + "." + std::to_string(i))});
+        return rows;
+    });
+    auto* data = AddBandWithMemo<TKXBandMasterData>("Master", 0, H, "MasterName", "[M.Name]");
+    data->SetDataSetName("M");
+    data->SetFlag3(kxfl3KeepTogether, true);
+    AddBandWithMemo<TKXBandHeader>("DetailHeader", 10000, H, "DetailTitle", "details of [M.Name]")
+        ->SetBandFlag(kxflReprintOnNewPage, true);
+    AddBandWithMemo<TKXBandDetailData>("Detail", 20000, H, "DetailName", "[D.Name]")->SetDataSetName("D");
+    const std::vector<std::string> expected{
+        "1 0 m1",         "1 10000 details of m1", "1 20000 m1.1", "1 30000 m1.2", "1 40000 m1.3",
+        "1 50000 m1.4",   "2 0 m2",                "2 10000 details of m2",        "2 20000 m2.1",
+        "2 30000 m2.2",   "2 40000 m2.3",          "2 50000 m2.4", "2 60000 m2.5", "2 70000 m2.6"};
+    for (const bool twoPasses : {false, true}) {
+        SCOPED_TRACE(twoPasses ? "two passes" : "one pass");
+        BuildPasses(twoPasses);
+        EXPECT_EQ(Placed(), expected);
+    }
+}
+
+// A grouped list under a memo on an overlay band: 月份 headers and rows of 10000, the overlay's
+// memo from (0, 10000), 100000 x 30000 over them. From page 2 on a group header lies at 10000
+// over the overlay memo's first cell; every header is in every export, the workbook's cells
+// too, and so is a memo's second line cut off at the memo's foot.
+TEST_F(PassesTest, ExportsHoldEveryTextOverAnOverlay) {
+    std::vector<std::vector<Variant>> rows;
+    for (int month = 1; month <= 12; ++month)
+        rows.push_back({Variant("2024-" + std::string(month < 10 ? "0" : "") + std::to_string(month) + "-15"),
+                        Variant(double(month))});
+    AddTable("Loans", {"date", "n"}, rows);
+    AddBandWithMemo<TKXBandOverlay>("Overlay1", 0, H, "Stamp", "stamp", 0, 100000)->mmTop = 0;
+    Report->FindObject("Stamp")->mmTop = 10000;
+    Report->FindObject("Stamp")->mmHeight = 30000;
+    Report->FindObject("Overlay1")->mmHeight = 50000;
+    auto* group = AddBandWithMemo<TKXBandGroupHeader>("Month", 60000, H, "MonthName",
+                                                      KX_ANSI("月份 [COPY([Loans.date],1,7)]"));
+    group->SetPrintCondition("[COPY([Loans.date],1,7)]");
+    AddBand<TKXBandMasterData>("Data", 70000, H)->SetDataSetName("Loans");
+    // Two lines in a memo some one and a half lines high.
+    AddMemo("Note", 0, 70000, W, 6000, "loan [Loans.n]|second line [Loans.n]");
+    Build();
+    ASSERT_GE(Report->EndPages().Count(), 2);
+    const std::vector<AnsiString> shown = ShownTexts(*Report);
+    for (int month = 1; month <= 12; ++month) {
+        const AnsiString header = KX_ANSI("月份 2024-") + (month < 10 ? "0" : "") + IntToStr(month);
+        EXPECT_NE(std::find(shown.begin(), shown.end(), header), shown.end()) << cp936::ToUtf8(header);
+        EXPECT_NE(std::find(shown.begin(), shown.end(), "second line " + IntToStr(month)), shown.end());
+    }
+    QTemporaryDir folder;
+    ExpectTextsInExports(*Report, folder.path().toStdString());
+}
