@@ -392,11 +392,11 @@ class Sequence {
         return shown.empty() ? nullptr : shown[size_t(Random(int(shown.size())))];
     }
     // Selects an object with a click, and maybe one or two more with Shift held; the selection.
-    std::vector<TKXView*> SelectSome(int most) {
+    std::vector<TKXView*> SelectSome(int most, int least = 1) {
         TKXView* view = RandomObject(false);
         if (!view) return {};
         MouseClickAt(Area(), ViewCenter(view));
-        for (int more = Random(most); more > 0; --more)
+        for (int more = least - 1 + Random(most - least + 1); more > 0; --more)
             if (TKXView* other = RandomObject(false); other && !other->Selected)
                 MouseClickAt(Area(), ViewCenter(other), Qt::ShiftModifier);
         std::vector<TKXView*> selected;
@@ -1001,7 +1001,7 @@ class Sequence {
 
     // An alignment or size tool on two or three selected objects.
     void AlignOrSize() {
-        const std::vector<TKXView*> selected = SelectSome(3);
+        const std::vector<TKXView*> selected = SelectSome(3, 2);
         if (selected.size() < 2) return;
         static const char* const tools[] = {"btnAlignLeftEdges", "btnCenterHorz", "btnAlignRightEdges",
                                             "btnAlignTopEdges",  "btnCenterVert", "btnAlignBottomEdges",
