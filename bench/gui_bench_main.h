@@ -15,8 +15,10 @@
 #include <QStringList>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <string>
 #include <string_view>
 #include <sys/wait.h>
@@ -77,7 +79,31 @@ inline int RunProgram(std::vector<std::string> args) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// "name  figure  min  median" for every aggregate of every case in the JSON outputs.
+// The minimum and median of every figure of a case's JSON output. Cases that aggregate report
+// their own "min" and "median"; for the others both are worked out from the repetitions.
+inline void MinAndMedianOf(const QJsonArray& runs, QJsonObject& min, QJsonObject& median) {
+    std::map<QString, std::vector<double>> values;
+    for (const QJsonValue& value : runs) {
+        const QJsonObject run = value.toObject();
+        if (run["run_type"].toString() == "iteration") {
+            if (min.isEmpty()) min = median = run;
+            for (auto it = run.begin(); it != run.end(); ++it)
+                if (it.value().isDouble()) values[it.key()].push_back(it.value().toDouble());
+        }
+    }
+    for (auto& [key, v] : values) {
+        std::sort(v.begin(), v.end());
+        min[key] = v.front();
+        median[key] = v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    }
+    for (const QJsonValue& value : runs) {
+        const QJsonObject run = value.toObject();
+        if (run["aggregate_name"].toString() == "min") min = run;
+        if (run["aggregate_name"].toString() == "median") median = run;
+    }
+}
+
+// "name  figure  min  median" for every case in the JSON outputs.
 inline void PrintSummary(const std::vector<QString>& outputs) {
     std::printf("\n%-60s %-24s %14s %14s\n", "case", "figure", "min", "median");
     for (const QString& path : outputs) {
@@ -86,15 +112,9 @@ inline void PrintSummary(const std::vector<QString>& outputs) {
         const QJsonArray runs = QJsonDocument::fromJson(file.readAll())["benchmarks"].toArray();
         file.remove();
         QJsonObject min, median;
-        QString name;
-        for (const QJsonValue& value : runs) {
-            const QJsonObject run = value.toObject();
-            if (run["run_type"].toString() == "iteration") min = median = run;
-            if (run["aggregate_name"].toString() == "min") min = run;
-            if (run["aggregate_name"].toString() == "median") median = run;
-            name = run["run_name"].toString();
-        }
+        MinAndMedianOf(runs, min, median);
         if (min.isEmpty()) continue;
+        const QString name = min["run_name"].toString();
         for (auto it = min.begin(); it != min.end(); ++it) {
             const QString key = it.key();
             const bool time = key == "real_time";

@@ -3,11 +3,13 @@
 // holds 65,536). Both sides run the way a host runs an export: a new process that builds its
 // workbook in memory and saves it once. The writer's process is this program started again
 // with --write-once; xlwt's is Debian's python. Each process times its own build and save and
-// prints the seconds; the whole process is also timed from here (start-up included). The rounds
-// of the two sides alternate; the case prints the minimum and median of each and the ratios of
-// the medians, and checks that the writer takes at most a tenth of xlwt's time. Without
-// python3-xlwt the case fails and says so.
+// prints the seconds; the whole process is also timed from here, from the fork to its end, as a
+// host pays it (start-up and exit included). The rounds of the two sides alternate; the case
+// prints the minimum and median of each and the ratios of the medians, and checks that the
+// writer's whole process takes at most a tenth of xlwt's. Without python3-xlwt the case fails
+// and says so.
 #include "expectation.h"
+#include "fresh_process.h"
 #include "workbook_rows.h"
 
 #include "platform/rtl/codepage.h"
@@ -26,7 +28,7 @@
 
 namespace {
 
-constexpr int Rounds = 5;
+constexpr int Rounds = 7;
 
 // The same workbook written by xlwt; prints the seconds it took.
 const char* const XlwtScript = R"(
@@ -53,18 +55,13 @@ struct Run {
 };
 
 // Runs a program that prints the seconds of its write; a negative Write when it failed.
-Run RunWriter(const QString& program, const QStringList& args) {
+Run RunWriter(const std::vector<std::string>& args) {
     Run run;
-    QElapsedTimer clock;
-    clock.start();
-    QProcess process;
-    process.start(program, args);
-    if (!process.waitForFinished(300000) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0)
-        return run;
-    run.Process = clock.nsecsElapsed() / 1e9;
+    const FreshProcessRun process = RunFreshProcess(args);
+    if (!process.Ok) return run;
+    run.Process = process.Wall;
     bool ok = false;
-    const double seconds = process.readAllStandardOutput().trimmed().toDouble(&ok);
+    const double seconds = QByteArray::fromStdString(process.Output).trimmed().toDouble(&ok);
     if (ok) run.Write = seconds;
     return run;
 }
@@ -87,14 +84,14 @@ void BM_XlsWriterAgainstXlwt(benchmark::State& state) {
         state.SkipWithError("python3-xlwt is missing");
         return;
     }
-    const QString rows = QString::number(state.range(0));
+    const std::string rows = std::to_string(state.range(0)), self = Self().toStdString();
     QTemporaryDir dir;
     const QString theirs = dir.filePath("xlwt.xls"), ours = dir.filePath("own.xls");
     std::vector<double> ownWrite, ownProcess, xlwtWrite, xlwtProcess;
     for (auto _ : state) {
         for (int i = 0; i < Rounds; ++i) {
-            const Run own = RunWriter(Self(), {"--write-once", rows, ours});
-            const Run xlwt = RunWriter("/usr/bin/python3", {"-c", XlwtScript, rows, theirs});
+            const Run own = RunWriter({self, "--write-once", rows, ours.toStdString()});
+            const Run xlwt = RunWriter({"/usr/bin/python3", "-c", XlwtScript, rows, theirs.toStdString()});
             if (own.Write < 0 || xlwt.Write < 0) {
                 state.SkipWithError(own.Write < 0 ? "the writer's process failed" : "xlwt failed");
                 return;
@@ -111,18 +108,21 @@ void BM_XlsWriterAgainstXlwt(benchmark::State& state) {
     state.counters["xlwt_median_s"] = KXMedian(xlwtWrite);
     state.counters["own_process_median_s"] = KXMedian(ownProcess);
     state.counters["xlwt_process_median_s"] = KXMedian(xlwtProcess);
-    const double ratio = KXMedian(xlwtWrite) / KXMedian(ownWrite);
-    state.counters["xlwt_over_own"] = ratio;
-    state.counters["xlwt_over_own_process"] = KXMedian(xlwtProcess) / KXMedian(ownProcess);
+    const double writes = KXMedian(xlwtWrite) / KXMedian(ownWrite);
+    const double processes = KXMedian(xlwtProcess) / KXMedian(ownProcess);
+    state.counters["xlwt_over_own"] = writes;
+    state.counters["xlwt_over_own_process"] = processes;
     std::printf("own write   min %.3f s  median %.3f s (process %.3f / %.3f s)\n", KXMin(ownWrite),
                 KXMedian(ownWrite), KXMin(ownProcess), KXMedian(ownProcess));
     std::printf("xlwt write  min %.3f s  median %.3f s (process %.3f / %.3f s)\n", KXMin(xlwtWrite),
                 KXMedian(xlwtWrite), KXMin(xlwtProcess), KXMedian(xlwtProcess));
-    std::printf("xlwt / own  %.1f (medians of the writes), %.1f (of the processes); file sizes %lld and "
+    std::printf("xlwt / own  %.1f (medians of the processes), %.1f (of the writes alone); file sizes %lld and "
                 "%lld bytes\n",
-                ratio, KXMedian(xlwtProcess) / KXMedian(ownProcess), QFile(ours).size(), QFile(theirs).size());
-    KXCheckExpectation(state, "the writer takes at most a tenth of xlwt's time, each writing once in a new process",
-                       ratio >= 10);
+                processes, writes, QFile(ours).size(), QFile(theirs).size());
+    KXCheckExpectation(state,
+                       "the writer's process takes at most a tenth of xlwt's, each writing once in a new process "
+                       "(medians of the whole processes)",
+                       processes >= 10);
 }
 BENCHMARK(BM_XlsWriterAgainstXlwt)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -21,6 +21,7 @@
 #include "designer/workarea/palette.h"
 #include "designer/workarea/work_space.h"
 #include "output/controls/toolbar_controls.h"
+#include "output/preview/preview_form.h"
 #include "core/printer/printer.h"
 #include "platform/printing/qt_print_system.h"
 #include "support/band_designer_driver.h"
@@ -353,8 +354,50 @@ TEST_F(BandDesignerHostTest, ANewRowSavedFromTheDesignerTakesItsName) {
         },
         newRow));
     printer.SetPrinterIndex(previous);
-    EXPECT_EQ(opened, "设计器 - Untitled");
+    EXPECT_EQ(opened, "设计器 - stock");
     EXPECT_EQ(saved, "设计器 - stock");
+    EXPECT_EQ(preview, "预览 - stock");
+    EXPECT_EQ(proposed, "stock.pdf");
+    EXPECT_EQ(PdfTitle(pdf), "stock");
+    EXPECT_EQ(FHost->Rows("SELECT report_name FROM report_module_kx WHERE group_code = 'books' ORDER BY xh"),
+              (std::vector<std::string>{"list", "stock"}));
+}
+
+// A row added with 新增F2, named and saved with 保存F10 before 设计F5 goes by its name from the
+// start, before any save in the designer: the window's caption, the preview's caption and the
+// title of the PDF file printed from that preview.
+TEST_F(BandDesignerHostTest, ARowNamedInTheDialogIsNamedFromTheStart) {
+    QTemporaryDir folder(QDir::current().filePath("named_row_XXXXXX"));
+    const QString pdf = folder.filePath("printed.pdf");
+    QString opened, preview, proposed;
+    TKXPrinter& printer = KXPrinter();
+    const int previous = printer.PrinterIndex;
+    printer.SetPrinterIndex(KXPrinterList().Printers.IndexOf(PdfPrinterName()));
+    const auto namedRow = [](QDialog& dialog) {
+        Press(dialog, Qt::Key_F2);
+        TypeIntoGrid(dialog, 1, 1, "stock", Qt::Key_F10);
+    };
+    EXPECT_FALSE(DesignInBandDesigner(
+        *FHost, "books",
+        [&](TKXDesignerForm& form) {
+            opened = form.windowTitle();
+            // The preview's own print button prints to the PDF printer.
+            PushModalAnswer([&](QDialog& window) {
+                preview = window.windowTitle();
+                PushModalAnswer(AcceptWith()); // the print dialog
+                KXPrinter().FileName.clear();  // the job asks for its file
+                PushModalAnswer(SaveFileAs(proposed, pdf));
+                EXPECT_TRUE(WaitForBuild(*form.Report));
+                TKXPreview& tools = *dynamic_cast<TKXPreviewForm&>(window).Preview();
+                QTest::mouseClick(tools.Button(ptPrint), Qt::LeftButton);
+                return mrCancel;
+            });
+            QTest::mouseClick(form.Button("btnPreview"), Qt::LeftButton);
+            QTest::mouseClick(form.Button("btnExit"), Qt::LeftButton);
+        },
+        namedRow));
+    printer.SetPrinterIndex(previous);
+    EXPECT_EQ(opened, "设计器 - stock");
     EXPECT_EQ(preview, "预览 - stock");
     EXPECT_EQ(proposed, "stock.pdf");
     EXPECT_EQ(PdfTitle(pdf), "stock");

@@ -21,8 +21,15 @@
 //   KXKeptSequenceCases(designer)     the cases kept in tests/fixtures/sequences/<designer>/
 //                                     (files *.case, in name order)
 //   KXSequenceCaseKeeper keeper(designer, case)
-//                                     writes the case file when the case is fresh; Passed()
-//                                     removes it again (a failed or crashed run leaves it)
+//                                     writes the case file when the case is fresh, so that a
+//                                     crash leaves it; it goes again when the keeper does unless
+//                                     a failure was recorded since the keeper was made (Passed()
+//                                     removes it at once)
+//   KXSequenceFailures mark           tells whether the running test recorded a failure since
+//                                     the mark was made: one start's failure ends that start
+//                                     only, and the later starts still run their steps
+//   KXFileBytes(path)                 a file's bytes, or nothing when there is no file: whether
+//                                     a save wrote anything new
 //   KXSequenceDescription(case)       "seed N, M steps (start S)" for the test's output
 //
 // A case file is plain text, one `key=value` a line: `seed`, `steps`, `start`.
@@ -33,9 +40,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 struct KXSequenceCase {
     uint64_t Seed = 0;
@@ -123,7 +134,33 @@ inline std::vector<KXSequenceCase> KXKeptSequenceCases(const std::string& design
     return cases;
 }
 
-// Keeps a fresh case as a file while it runs; Passed() removes it.
+// The failures the running test recorded since the mark was made.
+class KXSequenceFailures {
+  public:
+    KXSequenceFailures() : FBefore(Count()) {}
+    bool Any() const { return Count() > FBefore; }
+
+  private:
+    static int Count() {
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        const ::testing::TestResult* result = test ? test->result() : nullptr;
+        int failed = 0;
+        for (int i = 0; result && i < result->total_part_count(); ++i)
+            failed += result->GetTestPartResult(i).failed() ? 1 : 0;
+        return failed;
+    }
+    int FBefore;
+};
+
+// A file's bytes; nothing when there is no file.
+inline std::optional<std::string> KXFileBytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Keeps a fresh case as a file while it runs (a crash leaves it); once the keeper goes, the file
+// stays only when the run recorded a failure. Passed() removes it at once.
 class KXSequenceCaseKeeper {
   public:
     KXSequenceCaseKeeper(const std::string& designer, const KXSequenceCase& c) {
@@ -145,7 +182,11 @@ class KXSequenceCaseKeeper {
     KXSequenceCaseKeeper(const KXSequenceCaseKeeper&) = delete;
     KXSequenceCaseKeeper& operator=(const KXSequenceCaseKeeper&) = delete;
     ~KXSequenceCaseKeeper() {
-        if (!FFile.empty() && !FPassed) std::cerr << "random sequence: kept the failing case " << FFile << "\n";
+        if (FFile.empty() || FPassed) return;
+        if (FFailures.Any())
+            std::cerr << "random sequence: kept the failing case " << FFile << "\n";
+        else
+            Passed();
     }
     void Passed() {
         FPassed = true;
@@ -161,6 +202,7 @@ class KXSequenceCaseKeeper {
         for (unsigned char ch : text) out += (std::isalnum(ch) || ch == '-' || ch == '_') ? char(ch) : '_';
         return out;
     }
+    KXSequenceFailures FFailures;
     std::filesystem::path FFile;
     bool FPassed = false;
 };

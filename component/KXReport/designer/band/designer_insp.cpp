@@ -60,8 +60,9 @@ void TKXDesignerForm::CreateInspector() {
         if (Page)
             for (TKXView* view : Page->ViewObjects())
                 list.Add(view->Name());
-        for (int i = 1; i <= Report->Pages().Count(); ++i)
-            list.Add("Page" + std::to_string(i));
+        // Pages go by their own names, as the inspector's caption shows them ("SubReportPage1").
+        for (int i = 0; i < Report->Pages().Count(); ++i)
+            list.Add(Report->Pages().Pages(i)->Name());
     };
 }
 
@@ -70,7 +71,41 @@ void TKXDesignerForm::InspectorBeforeModify(const AnsiString& propName) {
     TELPropertyInspector* grid = InspForm->Grid();
     auto* first = grid->ObjectCount() > 0 ? dynamic_cast<TKXView*>(grid->Objects(0)) : nullptr;
     if (first && (first->Restrictions & (1 << kxrtDontModify)) && propName.rfind("kxrtDont", 0) != 0) Abort();
+    FGrowingBand = nullptr;
+    if (auto* band = dynamic_cast<TKXCustomBandView*>(first);
+        band && !band->IsCrossBand() && SameText(propName, "Height") && Page && grid->ObjectCount() == 1) {
+        // A band made taller pushes what lies below it down, so the step holds those objects too.
+        FGrowingBand = band;
+        FGrowingBandBottom = band->GetspCoord(kxciBottom);
+        std::vector<TKXView*> below;
+        for (TKXView* view : Page->ViewObjects())
+            if (!view->Selected && LiesBelow(*view, FGrowingBandBottom)) {
+                view->Selected = true;
+                below.push_back(view);
+            }
+        BeforeChange();
+        for (TKXView* view : below)
+            view->Selected = false;
+        return;
+    }
     BeforeChange();
+}
+
+// An object that a band growing down from `bottom` pushes along: whatever starts at or below it,
+// but the cross bands, which run down the whole page.
+bool TKXDesignerForm::LiesBelow(const TKXView& view, int bottom) const {
+    auto* band = dynamic_cast<const TKXCustomBandView*>(&view);
+    if (band && band->IsCrossBand()) return false;
+    return view.GetspCoord(kxciTop) >= bottom;
+}
+
+// The bands below a band made taller move down by as much, with their objects, so that no band
+// lies over another.
+void TKXDesignerForm::PushDownBelow(TKXView& band, int oldBottom) {
+    const int grown = band.GetspCoord(kxciBottom) - oldBottom;
+    if (grown <= 0 || !Page) return;
+    for (TKXView* view : Page->ViewObjects())
+        if (view != &band && LiesBelow(*view, oldBottom)) view->SetspCoord(kxciTop, view->GetspCoord(kxciTop) + grown);
 }
 
 void TKXDesignerForm::InspectorAfterModify(const AnsiString& propName) {
@@ -79,6 +114,8 @@ void TKXDesignerForm::InspectorAfterModify(const AnsiString& propName) {
     if (DialogForm()) DialogForm()->Bind();
     auto* view = dynamic_cast<TKXView*>(first);
     if (view && view->BandMark && SameText(propName, "Height")) {
+        if (view == FGrowingBand) PushDownBelow(*view, FGrowingBandBottom);
+        FGrowingBand = nullptr;
         Page->ArrangeBands();
         Area()->RedrawRegion();
     }
@@ -100,9 +137,12 @@ void TKXDesignerForm::InspectorSelectObject(const AnsiString& name) {
         SelNum = 1;
         SelectionChanged(true);
         Area()->RedrawRegion();
-    } else if (name.rfind("Page", 0) == 0) {
-        const int number = std::atoi(name.c_str() + 4);
-        if (Report && number >= 1 && number <= Report->Pages().Count()) SetCurPage(number - 1);
+    } else if (Report) {
+        for (int i = 0; i < Report->Pages().Count(); ++i)
+            if (SameText(Report->Pages().Pages(i)->Name(), name)) {
+                SetCurPage(i);
+                break;
+            }
     }
     if (PageTabs->currentIndex() == 0) RefreshInspector();
 }

@@ -3,7 +3,10 @@
 // opposite in the other buffer.
 #include "core/base/stream_io.h"
 #include "core/objects/object_record.h"
+#include "core/objects/subreport_view.h"
 #include "core/pages/page.h"
+#include "core/report/page_list.h"
+#include "core/report/report.h"
 #include "designer/band/designer_component.h"
 #include "designer/band/designer_window.h"
 #include "designer/workarea/work_space.h"
@@ -32,12 +35,17 @@ void TKXDesignerForm::AddUndoAction(uint8_t kind) {
     std::vector<TKXView*> objects;
     for (TKXView* view : Page->ViewObjects())
         if ((view->Selected || kind == kxuaZOrder) && !view->GetNoUndo()) objects.push_back(view);
-    if (!objects.empty()) AddStep(UndoBuffer, kind, objects);
+    const bool added = !objects.empty() && AddStep(UndoBuffer, kind, objects);
+    // Only an insertion from the palette records a sub-report (a paste drops them), and it
+    // added the sub-report's page.
+    if (kind == kxuaInserted && added)
+        for (TKXView* view : objects)
+            if (dynamic_cast<TKXSubReportView*>(view)) UndoBuffer.Newest().AddedPages = true;
     UpdateControls();
 }
 
-void TKXDesignerForm::AddStep(TKXUndoBuffer& buffer, uint8_t kind, const std::vector<TKXView*>& objects) {
-    if (FRecordingUndo) return;
+bool TKXDesignerForm::AddStep(TKXUndoBuffer& buffer, uint8_t kind, const std::vector<TKXView*>& objects) {
+    if (FRecordingUndo) return false;
     FRecordingUndo = true;
     struct Done {
         bool& Flag;
@@ -56,6 +64,7 @@ void TKXDesignerForm::AddStep(TKXUndoBuffer& buffer, uint8_t kind, const std::ve
     }
     buffer.Add(std::move(step));
     SetModified(true);
+    return true;
 }
 
 // The objects of the current page with these identities, in the identities' order.
@@ -126,7 +135,70 @@ void RestoreOrder(TKXCustomPage& page, const std::vector<int>& ids) {
         objects[places[i]] = ordered[i];
 }
 
+// Sub-reports anywhere in the report that show page `from` or a later one follow their page.
+void ShiftSubReports(TKXPages& pages, int from, int by) {
+    for (int p = 0; p < pages.Count(); ++p)
+        for (TKXView* view : pages.Pages(p)->ViewObjects())
+            if (auto* subReport = dynamic_cast<TKXSubReportView*>(view); subReport && subReport->SubPage >= from)
+                subReport->SubPage += by;
+}
+
 } // namespace
+
+// The pages of the step's sub-reports go, kept for the opposite step; gives them, first page
+// first.
+std::vector<TKXUndoPage> TKXDesignerForm::TakeSubReportPages(const std::vector<int>& ids) {
+    std::vector<int> indexes;
+    for (TKXView* view : ObjectsOfIds(ids))
+        if (auto* subReport = dynamic_cast<TKXSubReportView*>(view);
+            subReport && subReport->SubPage != CurPage && Report->Pages().Pages(subReport->SubPage))
+            indexes.push_back(subReport->SubPage);
+    std::sort(indexes.begin(), indexes.end());
+    indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
+    std::vector<TKXUndoPage> taken;
+    int current = CurPage;
+    for (auto it = indexes.rbegin(); it != indexes.rend(); ++it) {
+        TKXCustomPage* page = Report->Pages().Pages(*it);
+        auto data = std::make_shared<TMemoryStream>();
+        page->SaveToStream(*data);
+        std::unique_ptr<TMemoryStream> objects = KXWriteUndoObjects(page->ViewObjects());
+        objects->SetPosition(0);
+        data->CopyFrom(*objects, objects->Size());
+        taken.insert(taken.begin(), TKXUndoPage{*it, std::move(data)});
+        Report->Pages().Delete(*it);
+        ShiftSubReports(Report->Pages(), *it + 1, -1);
+        UndoBuffer.ShiftPages(*it + 1, -1);
+        RedoBuffer.ShiftPages(*it + 1, -1);
+        if (*it < current) --current;
+    }
+    if (!taken.empty()) ShowPageAgain(current);
+    return taken;
+}
+
+// The pages of a sub-report insertion come back where they stood, before their sub-reports.
+void TKXDesignerForm::RestoreSubReportPages(const std::vector<TKXUndoPage>& pages) {
+    int current = CurPage;
+    for (const TKXUndoPage& kept : pages) {
+        TKXReportPage* page = Report->Pages().AddReportPage();
+        kept.Data->SetPosition(0);
+        page->LoadFromStream(*kept.Data);
+        const int32_t count = KXReadInteger(*kept.Data);
+        for (int32_t i = 0; i < count; ++i)
+            KXReadObjectRecord(*kept.Data).release()->SetParentPage(page);
+        const int index = std::clamp(kept.Index, 0, Report->Pages().Count() - 1);
+        ShiftSubReports(Report->Pages(), index, 1);
+        UndoBuffer.ShiftPages(index, 1);
+        RedoBuffer.ShiftPages(index, 1);
+        Report->Pages().Move(Report->Pages().Count() - 1, index);
+        if (index <= current) ++current;
+    }
+    if (!pages.empty()) ShowPageAgain(current);
+}
+
+void TKXDesignerForm::ShowPageAgain(int index) {
+    UpdatePageTabs();
+    SetCurPage(index);
+}
 
 void TKXDesignerForm::Replay(TKXUndoBuffer& source, TKXUndoBuffer& target) {
     if (!UndoEnabled() || source.Empty() || !Page || source.Newest().Page != CurPage) return;
@@ -134,16 +206,22 @@ void TKXDesignerForm::Replay(TKXUndoBuffer& source, TKXUndoBuffer& target) {
     TKXUndoRec& step = source.Newest();
     const uint8_t kind = step.Action;
     const std::vector<int> ids = step.ObjectIds;
+    bool opposite = false;
     if (kind != kxuaDeleted) {
         std::vector<TKXView*> current = kind == kxuaZOrder ? Page->ViewObjects() : ObjectsOfIds(ids);
-        if (!current.empty()) AddStep(target, Opposite(kind), current);
+        opposite = !current.empty() && AddStep(target, Opposite(kind), current);
     }
     bool bandBack = false;
+    const bool addedPages = step.AddedPages || !step.Pages.empty();
     switch (kind) {
-    case kxuaInserted:
+    case kxuaInserted: {
+        std::vector<TKXUndoPage> pages = step.AddedPages ? TakeSubReportPages(ids) : std::vector<TKXUndoPage>{};
+        if (opposite) target.Newest().Pages = std::move(pages);
         DeleteObjects(*Page, ids);
         break;
+    }
     case kxuaDeleted: {
+        RestoreSubReportPages(step.Pages);
         step.Data->SetPosition(0);
         const int32_t count = KXReadInteger(*step.Data);
         std::vector<TKXView*> placed;
@@ -176,7 +254,7 @@ void TKXDesignerForm::Replay(TKXUndoBuffer& source, TKXUndoBuffer& target) {
     if (bandBack) SortObjects();
     if (kind == kxuaDeleted) {
         const std::vector<TKXView*> back = ObjectsOfIds(ids);
-        if (!back.empty()) AddStep(target, kxuaInserted, back);
+        if (!back.empty() && AddStep(target, kxuaInserted, back)) target.Newest().AddedPages = addedPages;
     }
     source.DropNewest();
     ResetSelection();

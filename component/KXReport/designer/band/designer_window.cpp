@@ -268,7 +268,11 @@ void TKXDesignerForm::showEvent(QShowEvent* event) {
 
 void TKXDesignerForm::LoadNewPageIfEmpty() {
     if (Report->Pages().Count() > 0) return;
+    // A layout that its caller already named (the host's row of a new layout) keeps the name:
+    // the caption, previews and printed files take it from the start.
+    const AnsiString name = Report->FileName;
     Report->NewReport();
+    if (!name.empty()) Report->FileName = name;
     Report->Pages().AddReportPage()->CreateUniqueName(false);
     const AnsiString dictionary =
         KXDesignerComponent ? KXDesignerComponent->DefaultDictionaryFile : AnsiString();

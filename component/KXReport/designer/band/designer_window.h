@@ -262,6 +262,9 @@ class TKXDesignerForm : public TKXCustomDesignerForm {
     // Re-entrancy: selection updates and formatting; inspector refresh; undo recording.
     bool FUpdating = true;
     bool FInspectorSuppressed = false;
+    // A band whose Height the inspector changes, and its bottom before the change.
+    TKXView* FGrowingBand = nullptr;
+    int FGrowingBandBottom = 0;
     bool FRecordingUndo = false;
     bool FShown = false;
     bool FSettingsWritten = false;
@@ -284,9 +287,14 @@ class TKXDesignerForm : public TKXCustomDesignerForm {
     void ToggleToolWindow(int tag);
     QWidget* ToolWindowOfTag(int tag) const;
     void SelectionToToolbars();
-    void AddStep(TKXUndoBuffer& buffer, uint8_t kind, const std::vector<TKXView*>& objects);
+    bool AddStep(TKXUndoBuffer& buffer, uint8_t kind, const std::vector<TKXView*>& objects);
     void Replay(TKXUndoBuffer& source, TKXUndoBuffer& target);
     std::vector<TKXView*> ObjectsOfIds(const std::vector<int>& ids) const;
+    std::vector<TKXUndoPage> TakeSubReportPages(const std::vector<int>& ids);
+    void RestoreSubReportPages(const std::vector<TKXUndoPage>& pages);
+    void ShowPageAgain(int index);
+    bool LiesBelow(const TKXView& view, int bottom) const;
+    void PushDownBelow(TKXView& band, int oldBottom);
     void LoadNewPageIfEmpty();
     void ClearUndo();
     void FontDialog();

@@ -23,6 +23,11 @@ void TKXUndoBuffer::Clear() {
         DropNewest();
 }
 
+void TKXUndoBuffer::ShiftPages(int from, int by) {
+    for (int i = 0; i < FCount; ++i)
+        if (FSteps[size_t(i)].Page >= from) FSteps[size_t(i)].Page += by;
+}
+
 std::unique_ptr<TMemoryStream> KXWriteUndoObjects(const std::vector<TKXView*>& objects) {
     auto stream = std::make_unique<TMemoryStream>();
     KXWriteInteger(*stream, int32_t(objects.size()));

@@ -14,12 +14,21 @@ class TKXView;
 // Step kinds.
 enum : uint8_t { kxuaInserted = 0, kxuaDeleted = 1, kxuaModified = 2, kxuaZOrder = 3 };
 
+// A page that a sub-report's insertion added: undoing the insertion takes the page away with
+// the sub-report, and its redo brings both back.
+struct TKXUndoPage {
+    int Index = 0;
+    std::shared_ptr<TMemoryStream> Data; // the page's record and its objects
+};
+
 struct TKXUndoRec {
     uint8_t Action = 0;
     int Page = 0;
     std::unique_ptr<TMemoryStream> Data; // kinds 1 and 2 only
     std::vector<int> ObjectIds;          // in the order the objects stood on the page
     std::vector<int> Places;             // kind 1: each object's place in the page's list
+    bool AddedPages = false;             // kind 0: the sub-reports' pages came with them
+    std::vector<TKXUndoPage> Pages;      // kind 1: those pages, to be brought back first
 };
 
 // At most 100 steps; a step added to a full buffer drops the oldest.
@@ -33,6 +42,8 @@ class TKXUndoBuffer {
     void Add(TKXUndoRec step);
     void DropNewest();
     void Clear();
+    // The steps recorded on page `from` or later move by `by` pages, as the pages did.
+    void ShiftPages(int from, int by);
 
   private:
     std::array<TKXUndoRec, Depth> FSteps;

@@ -139,6 +139,8 @@ void TKXTextExport::ExportTextLine(const TRect&, int, int y, const AnsiString& t
         row = KXRoundEven((FCurrentView->GetspCoord(kxciTop) + y - FFirstY) / FRows.RowHeight);
         row = std::max(row, FLastRow + 1);
     }
+    // An object above the page's top edge writes into the first row.
+    row = std::max(row, 0);
     FLastRow = row;
     if (int(FRows.Rows.size()) <= row) FRows.Rows.resize(size_t(row) + 1);
     std::vector<TKXExportViewInfo>& runs = FRows.Rows[size_t(row)].Runs;

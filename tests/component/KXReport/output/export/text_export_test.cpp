@@ -62,6 +62,7 @@ TEST(TextExport, PlacesRunsOnTheCharacterGrid) {
          true,
          "long text!\r\n"},
         {"Chinese text keeps its bytes", {{0, 0, "中文 abc"}}, 1, true, cp936::FromUtf8("中文 abc\r\n")},
+        {"above the top edge goes to the first row", {{0, -30, "up"}, {0, 14, "b"}}, 1, true, "up\r\nb\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -1,0 +1,113 @@
+// The start of a fresh process, as every host call in a new process pays it: startup_probe (see
+// there) run again and again, each run a process of its own, timed whole from the fork to its
+// end.
+//
+// FreshProcessWritesWorkbook: load libKXDLL.so and write a workbook of two rows. Prints the
+// minimum and median of the wall time, of the CPU time (user and system) and of the system
+// time alone, and the median of the page faults.
+// FreshProcessFirstPreviewPage: make the application object, load the library and show B1 in
+// one pass (10,000 rows from an SQLite file) in a preview window; the time from the fork to
+// page 1 painted, and the whole process.
+//
+// Wall times on a busy machine wander; the CPU time and the page faults a run costs wander far
+// less, and `valgrind --tool=callgrind build/release/bench/startup_probe workbook ...` counts
+// the instructions of one run.
+#include "expectation.h"
+#include "fresh_process.h"
+#include "gui_bench_main.h"
+#include "layout_builders.h"
+
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+struct Figures {
+    std::vector<double> Wall, Cpu, System, Faults;
+
+    void Add(const FreshProcessRun& run) {
+        Wall.push_back(run.Wall * 1e3);
+        Cpu.push_back((run.User + run.System) * 1e3);
+        System.push_back(run.System * 1e3);
+        Faults.push_back(double(run.MinorFaults));
+    }
+
+    void Report(benchmark::State& state, const char* what) const {
+        std::printf("%s: process min %.1f ms, median %.1f ms; CPU min %.1f ms, median %.1f ms (system %.1f / "
+                    "%.1f ms); %.0f page faults (median), %zu runs\n",
+                    what, KXMin(Wall), KXMedian(Wall), KXMin(Cpu), KXMedian(Cpu), KXMin(System),
+                    KXMedian(System), KXMedian(Faults), Wall.size());
+        std::fflush(stdout);
+        state.counters["process_min_ms"] = KXMin(Wall);
+        state.counters["process_median_ms"] = KXMedian(Wall);
+        state.counters["cpu_min_ms"] = KXMin(Cpu);
+        state.counters["cpu_median_ms"] = KXMedian(Cpu);
+        state.counters["system_median_ms"] = KXMedian(System);
+        state.counters["page_faults_median"] = KXMedian(Faults);
+    }
+};
+
+// Argument: the runs.
+void BM_FreshProcessWritesWorkbook(benchmark::State& state) {
+    QTemporaryDir dir;
+    const std::string file = dir.filePath("two_rows.xls").toStdString();
+    Figures figures;
+    for (auto _ : state) {
+        for (int i = 0; i < state.range(0); ++i) {
+            std::remove(file.c_str());
+            const FreshProcessRun run = RunFreshProcess({KX_STARTUP_PROBE, "workbook", KX_DLL_PATH, file});
+            struct stat written {};
+            if (!run.Ok || stat(file.c_str(), &written) != 0 || written.st_size == 0) {
+                state.SkipWithError("the probe wrote no workbook");
+                return;
+            }
+            figures.Add(run);
+        }
+        state.SetIterationTime(KXMedian(figures.Wall) / 1e3);
+    }
+    figures.Report(state, "open the library, write 2 rows");
+}
+BENCHMARK(BM_FreshProcessWritesWorkbook)->Arg(30)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Arguments: the rows, the runs.
+void BM_FreshProcessFirstPreviewPage(benchmark::State& state) {
+    ItemsFile items(int(state.range(0)));
+    const std::string file = items.Path().toStdString();
+    Figures figures;
+    std::vector<double> firstPage;
+    for (auto _ : state) {
+        for (int i = 0; i < state.range(1); ++i) {
+            const FreshProcessRun run = RunFreshProcess({KX_STARTUP_PROBE, "preview", KX_DLL_PATH, file});
+            bool ok = false;
+            const double ms = QByteArray::fromStdString(run.Output).trimmed().toDouble(&ok);
+            if (!run.Ok || !ok) {
+                state.SkipWithError("the probe painted no first page");
+                return;
+            }
+            figures.Add(run);
+            firstPage.push_back(ms);
+        }
+        state.SetIterationTime(KXMedian(firstPage) / 1e3);
+    }
+    std::printf("B1 in one pass, %lld rows: page 1 painted %.1f ms (min), %.1f ms (median) after the fork\n",
+                static_cast<long long>(state.range(0)), KXMin(firstPage), KXMedian(firstPage));
+    figures.Report(state, "first preview page");
+    state.counters["first_page_min_ms"] = KXMin(firstPage);
+    state.counters["first_page_median_ms"] = KXMedian(firstPage);
+}
+BENCHMARK(BM_FreshProcessFirstPreviewPage)
+    ->Args({10000, 15})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return KXRunGuiBenchmarks(argc, argv);
+}
