@@ -244,7 +244,11 @@ void TKXPages::Delete(int index) {
     TKXCustomPage* page = Pages(index);
     if (!page) return;
     if (FReport.CurrentPage() == page) FReport.SetCurrentPage(nullptr);
-    if (const TKXView* current = FReport.CurrentObject(); current && current->Page() == page)
+    // The current object may be one the designer has freed since it was drawn: it is looked for
+    // among the page's objects, never asked for its page.
+    const std::vector<TKXView*>& objects = page->ViewObjects();
+    if (const TKXView* current = FReport.CurrentObject();
+        current && std::find(objects.begin(), objects.end(), current) != objects.end())
         FReport.SetCurrentObject(nullptr);
     FPages.erase(FPages.begin() + index);
 }

@@ -165,6 +165,8 @@ std::vector<TKXUndoPage> TKXDesignerForm::TakeSubReportPages(const std::vector<i
         objects->SetPosition(0);
         data->CopyFrom(*objects, objects->Size());
         taken.insert(taken.begin(), TKXUndoPage{*it, std::move(data)});
+        UndoBuffer.ParkPage(*it);
+        RedoBuffer.ParkPage(*it);
         Report->Pages().Delete(*it);
         ShiftSubReports(Report->Pages(), *it + 1, -1);
         UndoBuffer.ShiftPages(*it + 1, -1);
@@ -189,6 +191,8 @@ void TKXDesignerForm::RestoreSubReportPages(const std::vector<TKXUndoPage>& page
         ShiftSubReports(Report->Pages(), index, 1);
         UndoBuffer.ShiftPages(index, 1);
         RedoBuffer.ShiftPages(index, 1);
+        UndoBuffer.UnparkPage(index);
+        RedoBuffer.UnparkPage(index);
         Report->Pages().Move(Report->Pages().Count() - 1, index);
         if (index <= current) ++current;
     }

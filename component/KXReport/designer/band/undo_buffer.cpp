@@ -28,6 +28,16 @@ void TKXUndoBuffer::ShiftPages(int from, int by) {
         if (FSteps[size_t(i)].Page >= from) FSteps[size_t(i)].Page += by;
 }
 
+void TKXUndoBuffer::ParkPage(int page) {
+    for (int i = 0; i < FCount; ++i)
+        if (FSteps[size_t(i)].Page == page) FSteps[size_t(i)].Page = -2 - page;
+}
+
+void TKXUndoBuffer::UnparkPage(int page) {
+    for (int i = 0; i < FCount; ++i)
+        if (FSteps[size_t(i)].Page == -2 - page) FSteps[size_t(i)].Page = page;
+}
+
 std::unique_ptr<TMemoryStream> KXWriteUndoObjects(const std::vector<TKXView*>& objects) {
     auto stream = std::make_unique<TMemoryStream>();
     KXWriteInteger(*stream, int32_t(objects.size()));

@@ -44,6 +44,9 @@ class TKXUndoBuffer {
     void Clear();
     // The steps recorded on page `from` or later move by `by` pages, as the pages did.
     void ShiftPages(int from, int by);
+    // The steps of a page taken away wait, out of reach, until the page comes back at `page`.
+    void ParkPage(int page);
+    void UnparkPage(int page);
 
   private:
     std::array<TKXUndoRec, Depth> FSteps;
