@@ -214,6 +214,14 @@ constexpr int ReadOnlyDatabaseText = 47511;
 constexpr int LayoutDoesNotReadBackText = 47700;
 constexpr int MissingDatabaseFileText = 47836;
 constexpr int NoSystemConnectionText = 47837;
+constexpr int FullDatabaseText = 47843;
+
+// SQLite says "database or disk is full", or "disk I/O error" when a write went short (a file
+// size limit); PostgreSQL "could not extend file" with "No space left on device".
+bool SaysFull(const char* message) {
+    const QString text = cp936::ToUnicode(message).toLower();
+    return text.contains("disk is full") || text.contains("disk i/o error") || text.contains("no space left");
+}
 
 bool SaysReadOnly(const char* message) {
     const QString text = cp936::ToUnicode(message).toLower();
@@ -226,6 +234,8 @@ void KXPostLayoutRow(TZNAdoQuery& table) {
     try {
         table.Post();
     } catch (const EDatabaseError& e) {
+        if (SaysFull(e.what()))
+            throw EDatabaseError(Format(KXLoadText(FullDatabaseText), {table.FieldByName("report_name")->AsString()}));
         if (!SaysReadOnly(e.what())) throw;
         throw EDatabaseError(KXLoadText(ReadOnlyDatabaseText));
     }

@@ -21,7 +21,10 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/message_loop.h"
 
+#include "platform/rtl/number_format.h"
+
 #include <QApplication>
+#include <QThread>
 #include <dlfcn.h>
 
 namespace {
@@ -29,6 +32,8 @@ namespace {
 constexpr int ErrorCaptionText = 47206;
 constexpr int WindowlessApplicationText = 47830;
 constexpr int NoDisplayText = 47831;
+constexpr int NoOneToAnswerText = 47841;
+constexpr int OtherThreadText = 47842;
 
 // Started once per load, unless the host started the engine itself: the registries, the hidden
 // form and the global values need the application object, so the start waits for it. The stop
@@ -86,22 +91,38 @@ void MakeApplication() {
     InstallErrorBox(KXLoadText(ErrorCaptionText));
 }
 
+// Widgets, timers and the host's connections belong to the thread that made the application
+// object: a call from any other thread is refused before anything is made. A host without Qt
+// hears why on standard error (an error box would be a widget of the wrong thread).
+bool RefusedOnThisThread(const char* exportName) {
+    const QCoreApplication* application = QCoreApplication::instance();
+    if (!application || QThread::currentThread() == application->thread()) return false;
+    const AnsiString text = Format(KXLoadText(OtherThreadText), {AnsiString(exportName)});
+    if (!HostWithoutQt()) throw Exception(text);
+    ReportUnseenMessage(KXLoadText(ErrorCaptionText), text);
+    return true;
+}
+
 // Runs an export's work. A Qt host gets the exceptions, as it always has; a host without Qt
-// cannot catch them, so they are reported here and the export answers false.
-template <class Work> bool RunForHost(Work work) {
+// cannot catch them, so they are reported here and the export answers false. A window that
+// no one could answer is refused rather than waited on for ever.
+template <class Work> bool RunForHost(const char* exportName, Work work) {
+    if (RefusedOnThisThread(exportName)) return false;
+    const auto run = [&] {
+        MakeApplication();
+        StartLibrary();
+        const TRefuseUnansweredWindows unanswered(KXLoadText(NoOneToAnswerText));
+        return work();
+    };
     if (HostWithoutQt() || !QCoreApplication::instance()) {
         try {
-            MakeApplication();
-            StartLibrary();
-            return work();
+            return run();
         } catch (const std::exception& e) {
             HandleException(e);
             return false;
         }
     }
-    MakeApplication();
-    StartLibrary();
-    return work();
+    return run();
 }
 
 __attribute__((constructor)) void LoadLibrary() {
@@ -144,7 +165,7 @@ __attribute__((visibility("default"))) bool PrintForReturn(QObject* hostScreen, 
                                                            TDataSet* master, TDataSet* detail1,
                                                            TDataSet* detail2, TDataSet* detail3,
                                                            TDataSet* printInfo) {
-    return RunForHost([&] {
+    return RunForHost("PrintForReturn", [&] {
         std::unique_ptr<TFrmKXPrintdlg> dialog =
             OpenDialog(hostScreen, groupCode, master, detail1, detail2, detail3, printInfo);
         dialog->ShowForGroup();
@@ -157,7 +178,7 @@ __attribute__((visibility("default"))) bool AutoPrintByName(QObject* hostScreen,
                                                             TDataSet* detail1, TDataSet* detail2,
                                                             TDataSet* detail3, TDataSet* printInfo,
                                                             bool previewOnly) {
-    return RunForHost([&] {
+    return RunForHost("AutoPrintByName", [&] {
         const AnsiString name = TextOf(reportName);
         std::unique_ptr<TFrmKXPrintdlg> dialog =
             OpenDialog(hostScreen, groupCode, master, detail1, detail2, detail3, printInfo);
@@ -170,7 +191,7 @@ __attribute__((visibility("default"))) bool AutoPrintByName(QObject* hostScreen,
 __attribute__((visibility("default"))) bool PrintForGrid(QObject* hostScreen, const char* groupCode,
                                                          const char* condition, TDBGrid* grid,
                                                          TDataSet* printInfo, bool directGridPrint) {
-    return RunForHost([&] {
+    return RunForHost("PrintForGrid", [&] {
         const AnsiString conditionText = TextOf(condition);
         auto dialog = std::make_unique<TFrmKXPrintdlgForGrid>(GHostMainForm);
         dialog->GroupCode = TextOf(groupCode);

@@ -209,8 +209,7 @@ void TFrmKXPrintdlgForGrid::BtnPrintClick() {
     FGrid->CommitEdit();
     if (FTable->IsEmpty()) return;
     LoadCurrentLayout();
-    FPrinter->EngineReport().PrintReport();
-    Printed = true;
+    if (FPrinter->EngineReport().PrintReport()) Printed = true;
 }
 
 void TFrmKXPrintdlgForGrid::BtnDefaultPrintClick() {

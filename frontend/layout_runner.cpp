@@ -88,7 +88,7 @@ class ReportRunner : public TKXLayoutRunner {
         FReport.ShowReport();
         return FReport.Modified;
     }
-    void PrintReport() override { FReport.PrintReport(); }
+    bool PrintReport() override { return FReport.PrintReport(); }
     bool DesignReport(const TKXLayoutStore& store) override {
         if (IsGrid()) {
             const TKXGridSaveToCaller caller([&store](TKXReport&) { store(); });

@@ -39,8 +39,10 @@ class TKXLayoutRunner {
     // Builds and previews the loaded layout modally. True when the layout was changed in the
     // designer the preview opened and the change was kept there.
     virtual bool ShowReport() = 0;
-    // The print dialog (unless switched off), the build and the print; reports nothing back.
-    virtual void PrintReport() = 0;
+    // The print dialog (unless switched off), the build and the print. False when the print
+    // failed (TKXReport::PrintReport): the build failed, the print was cancelled in its progress
+    // window, or there was nothing to print; a document the device could not take raises.
+    virtual bool PrintReport() = 0;
     // Opens the designer of the layout's kind modally; every save in it (Ctrl+S, Yes when it
     // closes) calls `store` at once. False, with nothing shown, without a designer.
     virtual bool DesignReport(const TKXLayoutStore& store) = 0;

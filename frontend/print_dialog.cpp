@@ -226,8 +226,7 @@ void TFrmKXPrintdlg::BtnPrintClick() {
     if (FTable->IsEmpty()) return;
     TKXLayoutRunner& report = CurrentReport();
     LoadCurrentLayout(report);
-    report.PrintReport();
-    Printed = true;
+    if (report.PrintReport()) Printed = true;
 }
 
 // The layout written back is the one that was designed. A designer window writes it back each

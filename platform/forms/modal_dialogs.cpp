@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <cstdio>
 #include <deque>
+#include <utility>
 
 namespace {
 
@@ -47,7 +48,51 @@ void SetModalResult(QDialog& dialog, TModalResult result) {
     dialog.done(result);
 }
 
+namespace {
+
+int& RefusingScopes() {
+    static int scopes = 0;
+    return scopes;
+}
+
+AnsiString& RefusalText() {
+    static AnsiString text;
+    return text;
+}
+
+int& ModalRuns() {
+    static int runs = 0;
+    return runs;
+}
+
+} // namespace
+
+TRefuseUnansweredWindows::TRefuseUnansweredWindows(AnsiString text)
+    : FPrevious(std::exchange(RefusalText(), std::move(text))) {
+    ++RefusingScopes();
+}
+
+TRefuseUnansweredWindows::~TRefuseUnansweredWindows() {
+    --RefusingScopes();
+    RefusalText() = std::move(FPrevious);
+}
+
+TModalRun::TModalRun(const QWidget& window) {
+    if (RefusingScopes() > 0 && ModalRuns() == 0 && NoOneCanAnswer()) {
+        AnsiString text = RefusalText();
+        if (const size_t at = text.find("%s"); at != AnsiString::npos)
+            text.replace(at, 2, cp936::FromUnicode(window.windowTitle()));
+        throw Exception(text);
+    }
+    ++ModalRuns();
+}
+
+TModalRun::~TModalRun() {
+    --ModalRuns();
+}
+
 TModalResult ShowModalDialog(QDialog& dialog) {
+    const TModalRun run(dialog);
     auto& answers = Answers();
     if (answers.empty()) return dialog.exec();
     const TModalAnswer answer = std::move(answers.front());

@@ -43,6 +43,34 @@ int PendingModalAnswers();
 // no one, and no answer is queued. Callers that would ask then fail or report instead of
 // waiting for an answer that never comes.
 bool NoOneCanAnswer();
+// While one lives (the library's exports keep one for the length of a host's call), a modal
+// window that would be the first one open where no one can answer it (NoOneCanAnswer) is
+// refused: its run raises Exception with `text`, in which "%s" stands for the window's caption,
+// instead of waiting for an answer that never comes. A window opened from within another modal
+// window has the same person (or test) at it and is not refused. Scopes nest; the innermost
+// text is used.
+class TRefuseUnansweredWindows {
+  public:
+    explicit TRefuseUnansweredWindows(AnsiString text);
+    ~TRefuseUnansweredWindows();
+    TRefuseUnansweredWindows(const TRefuseUnansweredWindows&) = delete;
+    TRefuseUnansweredWindows& operator=(const TRefuseUnansweredWindows&) = delete;
+
+  private:
+    AnsiString FPrevious;
+};
+
+// Marks the modal run of `window` for as long as it lives; raises first when the window is
+// refused (TRefuseUnansweredWindows). ShowModalDialog keeps one; a window that runs a modal loop
+// of its own keeps one around that loop.
+class TModalRun {
+  public:
+    explicit TModalRun(const QWidget& window);
+    ~TModalRun();
+    TModalRun(const TModalRun&) = delete;
+    TModalRun& operator=(const TModalRun&) = delete;
+};
+
 // Writes a message no one can see ("caption: text", one line per line of the text) to standard
 // error, for the program's log.
 void ReportUnseenMessage(const AnsiString& caption, const AnsiString& text);

@@ -3,6 +3,7 @@
 #include "platform/forms/modal_dialogs.h"
 #include "platform/graphics/paint_queue.h"
 #include "platform/rtl/codepage.h"
+#include "platform/rtl/file_utils.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,6 +18,13 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <cmath>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <string_view>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <malloc.h>
 
 namespace {
@@ -100,13 +108,48 @@ void ApplyMode(QPrinter& printer, const AnsiString& device, const TDeviceMode& m
     }
 }
 
-// Opens the file as the PDF writer will, to learn why it cannot when it cannot: Qt's PDF engine
-// only reports that it failed.
-bool CanWrite(const QString& fileName, QString& reason) {
-    QFile file(fileName);
-    if (file.open(QIODevice::WriteOnly)) return true;
-    reason = file.errorString();
-    return false;
+// Whether the PDF file Qt's writer made holds the whole document. The writer ignores the
+// errors of its device (a full disk, a file size limit): what it could not write is missing and
+// every later object sits elsewhere than its cross-reference table says. So the file is whole
+// when it ends with the trailer, the trailer points at the table, and each object the table
+// lists starts where the table says.
+bool PdfFileComplete(const QString& fileName) {
+    const int handle = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC);
+    if (handle < 0) return false;
+    struct stat info {};
+    const bool sized = ::fstat(handle, &info) == 0 && info.st_size > 0;
+    void* mapped = sized ? ::mmap(nullptr, size_t(info.st_size), PROT_READ, MAP_PRIVATE, handle, 0) : MAP_FAILED;
+    ::close(handle);
+    if (mapped == MAP_FAILED) return false;
+    const std::string_view file(static_cast<const char*>(mapped), size_t(info.st_size));
+    const auto complete = [&file] {
+        const size_t end = file.find_last_not_of(" \r\n");
+        if (end == std::string_view::npos || end < 4 || file.substr(end - 4, 5) != "%%EOF") return false;
+        const size_t start = file.rfind("startxref", end);
+        if (start == std::string_view::npos) return false;
+        const char* cursor = file.data() + start + 9;
+        char* next = nullptr;
+        const unsigned long long table = std::strtoull(cursor, &next, 10);
+        if (next == cursor || table >= start || file.substr(table, 4) != "xref") return false;
+        cursor = file.data() + table + 4;
+        const unsigned long long first = std::strtoull(cursor, &next, 10);
+        cursor = next;
+        const unsigned long long count = std::strtoull(cursor, &next, 10);
+        if (next == cursor) return false;
+        size_t entry = size_t(next - file.data());
+        while (entry < file.size() && (file[entry] == '\r' || file[entry] == '\n' || file[entry] == ' ')) ++entry;
+        constexpr size_t EntrySize = 20;
+        if (count > (start - entry) / EntrySize) return false;
+        for (unsigned long long i = 0; i < count; ++i, entry += EntrySize) {
+            if (file[entry + 17] != 'n') continue;
+            const unsigned long long at = std::strtoull(file.data() + entry, nullptr, 10);
+            const std::string object = std::to_string(first + i) + " ";
+            if (at >= table || file.substr(at, object.size()) != object) return false;
+        }
+        return true;
+    }();
+    ::munmap(mapped, size_t(info.st_size));
+    return complete;
 }
 
 // The painter works on a thread of its own for the length of each document (paint_queue.h):
@@ -166,8 +209,16 @@ class QtPrinterDeviceContext : public PrinterDeviceContext {
             FError = QStringLiteral("No output file");
             return false;
         }
-        if (!file.isEmpty() && !CanWrite(file, FError)) return false;
-        FPrinter->setOutputFileName(file);
+        FOutput.reset();
+        if (!file.isEmpty()) {
+            try {
+                FOutput = std::make_unique<TFileReplacement>(outputFile);
+            } catch (const std::exception& error) {
+                FError = cp936::ToUnicode(error.what());
+                return false;
+            }
+        }
+        FPrinter->setOutputFileName(FOutput ? cp936::ToUnicode(FOutput->TemporaryName()) : QString());
         FPageCount = 0;
         KeepPageBuffersOnHeap();
         FQueue = std::make_unique<TPaintQueue>(FPainter);
@@ -175,6 +226,7 @@ class QtPrinterDeviceContext : public PrinterDeviceContext {
         FActive = FQueue->Run([printer](QPainter& painter) { return painter.begin(printer); });
         if (FActive) return true;
         FQueue.reset();
+        FOutput.reset();
         FError = QStringLiteral("The printer refused the document");
         return false;
     }
@@ -197,13 +249,30 @@ class QtPrinterDeviceContext : public PrinterDeviceContext {
         return FActive;
     }
 
+    // A document written to a file takes the file's place only when it is whole.
     bool EndDoc() override {
         FPageOpen = false;
-        return FActive && Stop(false);
+        const bool ended = FActive && Stop(false);
+        std::unique_ptr<TFileReplacement> output = std::move(FOutput);
+        if (!output) return ended;
+        const QString written = cp936::ToUnicode(output->TemporaryName());
+        if (!ended || (FPrinter->outputFormat() == QPrinter::PdfFormat && !PdfFileComplete(written))) {
+            FError = QStringLiteral("The file could not be written completely");
+            return false;
+        }
+        try {
+            output->Commit();
+        } catch (const std::exception& error) {
+            FError = cp936::ToUnicode(error.what());
+            return false;
+        }
+        return true;
     }
 
+    // An aborted document leaves no file.
     bool AbortDoc() override {
         FPageOpen = false;
+        const std::unique_ptr<TFileReplacement> output = std::move(FOutput);
         if (!FQueue) return FPrinter->abort();
         return Stop(true);
     }
@@ -238,7 +307,10 @@ class QtPrinterDeviceContext : public PrinterDeviceContext {
             const bool ended = painter.isActive() && painter.end();
             return abort ? aborted : ended;
         });
-        if (failure) std::rethrow_exception(failure);
+        if (failure) {
+            FOutput.reset();
+            std::rethrow_exception(failure);
+        }
         return ended;
     }
 
@@ -246,6 +318,7 @@ class QtPrinterDeviceContext : public PrinterDeviceContext {
     std::unique_ptr<QPrinter> FPrinter;
     QPainter FPainter;
     std::unique_ptr<TPaintQueue> FQueue; // while a document is open
+    std::unique_ptr<TFileReplacement> FOutput; // the file of the open document, until it is whole
     bool FActive = false;                // the painter began the document
     bool FColor = true;
     bool FPageOpen = false;

@@ -1,12 +1,14 @@
 #include "platform/rtl/file_utils.h"
 
 #include "platform/rtl/codepage.h"
+#include "platform/rtl/exceptions.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
@@ -133,6 +135,44 @@ bool RenameFile(std::string_view oldName, std::string_view newName) {
     if (errno != EINVAL) return false;
     struct stat info {};
     return ::lstat(to.c_str(), &info) != 0 && ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+namespace {
+
+[[noreturn]] void cannotCreate(const AnsiString& fileName, int error) {
+    throw EFCreateError("Cannot create file \"" + fileName + "\". " + cp936::FromUtf8(std::strerror(error)));
+}
+
+} // namespace
+
+// The temporary name starts with a dot and ends in ".tmp", so that no one takes it for the
+// file it stands for.
+TFileReplacement::TFileReplacement(const AnsiString& target) : FTarget(target) {
+    if (DirectoryExists(target)) cannotCreate(target, EISDIR);
+    const std::filesystem::path path(systemName(target));
+    std::string pattern = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX.tmp")).string();
+    const int handle = ::mkstemps(pattern.data(), 4);
+    if (handle < 0) cannotCreate(target, errno);
+    ::close(handle);
+    FTemporary = cp936::FromUtf8(pattern);
+}
+
+TFileReplacement::~TFileReplacement() {
+    if (!FCommitted) ::unlink(systemName(FTemporary).c_str());
+}
+
+void TFileReplacement::Commit() {
+    const std::string from = systemName(FTemporary), to = systemName(FTarget);
+    struct stat info {};
+    const mode_t mode = ::stat(to.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0644;
+    if (::chmod(from.c_str(), mode) != 0 || ::rename(from.c_str(), to.c_str()) != 0) cannotCreate(FTarget, errno);
+    FCommitted = true;
+}
+
+void WriteFileSafely(const AnsiString& fileName, const std::function<void(const AnsiString&)>& write) {
+    TFileReplacement file(fileName);
+    write(file.TemporaryName());
+    file.Commit();
 }
 
 AnsiString GetCurrentDir() {

@@ -4,6 +4,8 @@
 // can be the second byte of a double-byte character, so the name routines scan bytes.
 #include "platform/rtl/ansi_string.h"
 
+#include <functional>
+
 constexpr char PathDelim = '/';
 
 // --- names -----------------------------------------------------------------------------------
@@ -35,6 +37,35 @@ bool ForceDirectories(std::string_view directory);
 bool DeleteFile(std::string_view fileName); // files only, never a folder
 // Refuses to replace an existing file (the class library's rule), unlike rename(2).
 bool RenameFile(std::string_view oldName, std::string_view newName);
+
+// A file written beside its target under a temporary name and put in the target's place only
+// once it is complete, so that a write that fails or is cancelled leaves the target as it was
+// and no partial file behind. The temporary file is made at once: a folder that takes no new
+// file raises EFCreateError (with the system's reason) before anything is written.
+class TFileReplacement {
+  public:
+    explicit TFileReplacement(const AnsiString& target);
+    // Removes the temporary file unless it was committed.
+    ~TFileReplacement();
+    TFileReplacement(const TFileReplacement&) = delete;
+    TFileReplacement& operator=(const TFileReplacement&) = delete;
+
+    const AnsiString& Target() const { return FTarget; }
+    const AnsiString& TemporaryName() const { return FTemporary; }
+    // Gives the temporary file the target's permissions (a new one: read-write for its owner,
+    // readable for the others) and renames it over the target; raises EFCreateError when the
+    // system refuses.
+    void Commit();
+
+  private:
+    AnsiString FTarget, FTemporary;
+    bool FCommitted = false;
+};
+
+// Writes `fileName` by calling `write` with the temporary name of a TFileReplacement, then puts
+// the file in its place. When `write` raises, the temporary file is removed, the old file stays
+// as it was and the error goes on.
+void WriteFileSafely(const AnsiString& fileName, const std::function<void(const AnsiString&)>& write);
 AnsiString GetCurrentDir(); // without a trailing delimiter (except for the root)
 bool SetCurrentDir(std::string_view directory);
 

@@ -10,6 +10,7 @@
  * Usage: c_host_test <libKXDLL.so> <host package .so> <data folder> <output folder> */
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <stdbool.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -29,6 +30,8 @@ static void (*host_print_to)(const char*);
 static void (*host_answer_print)(void);
 static int (*host_store_layout)(const char*, const char*, const char*);
 static int (*host_unused_answers)(void);
+static int (*host_store_master_layout)(const char*, const char*);
+static void (*host_print_without_dialog)(int);
 
 static int failures = 0;
 static char err_path[4096];
@@ -93,6 +96,26 @@ static int pdf_pages(const char* file) {
     return pclose(pipe) == 0 ? pages : -1;
 }
 
+/* The number of times `text` occurs in `in`. */
+static int occurrences(const char* in, const char* text) {
+    int count = 0;
+    for (const char* at = strstr(in, text); at; at = strstr(at + 1, text))
+        ++count;
+    return count;
+}
+
+struct ThreadCall {
+    const char* key;
+    const char* name;
+    bool answer;
+};
+
+static void* print_from_another_thread(void* argument) {
+    struct ThreadCall* call = (struct ThreadCall*)argument;
+    call->answer = AutoPrintByName(NULL, call->key, call->name, NULL, NULL, NULL, NULL, NULL, false);
+    return NULL;
+}
+
 int main(int argc, char** argv) {
     if (argc != 5) {
         fprintf(stdout, "usage: %s <libKXDLL.so> <host package> <data folder> <output folder>\n", argv[0]);
@@ -121,6 +144,8 @@ int main(int argc, char** argv) {
     host_answer_print = (void (*)(void))need(package, "kx_host_answer_print");
     host_unused_answers = (int (*)(void))need(package, "kx_host_unused_answers");
     host_store_layout = (int (*)(const char*, const char*, const char*))need(package, "kx_host_store_layout");
+    host_store_master_layout = (int (*)(const char*, const char*))need(package, "kx_host_store_master_layout");
+    host_print_without_dialog = (void (*)(int))need(package, "kx_host_print_without_dialog");
 
     /* The demo host's layouts list the rows of the datasets its screens pass; a C host passes
      * none, so it prints a layout of its own that needs none. */
@@ -194,6 +219,54 @@ int main(int argc, char** argv) {
     errors = caught_errors();
     CHECK(strstr(errors, "没有传入要打印的网格") != NULL && strstr(errors, "no-grid-layouts") != NULL,
           "the missing grid is not told: %s", errors);
+
+    /* A build that fails answers false and writes nothing: the layout's master band runs over the
+     * dialog's KxdsMaster, which a C host cannot bind. */
+    const char* masterKey = "c_host_master";
+    CHECK(host_store_master_layout(masterKey, plain), "the master layout could not be stored");
+    snprintf(file, sizeof file, "%s/master.pdf", out);
+    unlink(file);
+    host_print_to(file);
+    catch_errors();
+    CHECK(!AutoPrintByName(NULL, masterKey, plain, NULL, NULL, NULL, NULL, NULL, false),
+          "a build that failed answered true");
+    errors = caught_errors();
+    CHECK(strstr(errors, "KxdsMaster") != NULL, "the failed build is not told: %s", errors);
+    CHECK(access(file, F_OK) != 0, "%s was written by a build that failed", file);
+
+    /* No modal window waits where no one can answer it: the print-format dialog, the preview,
+     * the print dialog and the grid print-format dialog are each refused, naming the window,
+     * and the call answers false. (Before, each of these calls waited for ever.) */
+    snprintf(file, sizeof file, "%s/unanswered.pdf", out);
+    unlink(file);
+    host_print_to(file);
+    catch_errors();
+    CHECK(!PrintForReturn(NULL, key, NULL, NULL, NULL, NULL, NULL), "the unanswered print-format dialog answered true");
+    CHECK(!AutoPrintByName(NULL, key, plain, NULL, NULL, NULL, NULL, NULL, true), "the unanswered preview answered true");
+    host_print_without_dialog(0);
+    CHECK(!AutoPrintByName(NULL, key, plain, NULL, NULL, NULL, NULL, NULL, false),
+          "the unanswered print dialog answered true");
+    host_print_without_dialog(1);
+    CHECK(!PrintForGrid(NULL, "no-grid-layouts", "", NULL, NULL, false),
+          "the unanswered grid print-format dialog answered true");
+    errors = caught_errors();
+    CHECK(occurrences(errors, "这里没有人能回答") == 4, "not every unanswered window was refused: %s", errors);
+    CHECK(occurrences(errors, "“打印格式选择”") == 2 && strstr(errors, "“预览") != NULL && strstr(errors, "“打印”") != NULL,
+          "a refusal does not name its window: %s", errors);
+    CHECK(access(file, F_OK) != 0, "%s was written without an answer", file);
+
+    /* A call from another thread than the one that made the application is refused before it
+     * makes anything. */
+    struct ThreadCall call = {key, plain, true};
+    pthread_t thread;
+    catch_errors();
+    CHECK(pthread_create(&thread, NULL, print_from_another_thread, &call) == 0, "no thread");
+    pthread_join(thread, NULL);
+    errors = caught_errors();
+    CHECK(!call.answer, "a call from another thread answered true");
+    CHECK(strstr(errors, "另一个线程") != NULL && strstr(errors, "AutoPrintByName") != NULL,
+          "the call from another thread is not refused in words: %s", errors);
+    CHECK(access(file, F_OK) != 0, "%s was written from another thread", file);
 
     host_print_to(NULL);
     if (failures) fprintf(stdout, "%d check(s) failed\n", failures);

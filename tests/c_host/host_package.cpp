@@ -34,6 +34,20 @@ Host& TheHost() {
     return *host;
 }
 
+// Writes the layout as the key's first band layout row named `name`.
+int StoreLayout(const char* key, const char* name, TKXReport& report) {
+    TMemoryStream stream;
+    report.SaveToStream(stream);
+    QSqlQuery query(GConnect_SYS->Database());
+    query.prepare("INSERT INTO report_module_kx (group_code, xh, report_name, rpttype, report_data) "
+                  "VALUES (?, 1, ?, ?, ?)");
+    query.addBindValue(QString::fromUtf8(key));
+    query.addBindValue(cp936::ToUnicode(name));
+    query.addBindValue(QString::fromUtf8("标准式"));
+    query.addBindValue(QByteArray(reinterpret_cast<const char*>(stream.Memory()), int(stream.Size())));
+    return query.exec() ? 1 : 0;
+}
+
 } // namespace
 
 extern "C" {
@@ -63,16 +77,22 @@ __attribute__((visibility("default"))) int kx_host_store_layout(const char* key,
     TKXReportPage& page = *report.Pages().AddReportPage();
     AddBand<TKXBandReportTitle>(page, "ReportTitle1", 0);
     AddMemo(page, 0, 0, text);
-    TMemoryStream stream;
-    report.SaveToStream(stream);
-    QSqlQuery query(GConnect_SYS->Database());
-    query.prepare("INSERT INTO report_module_kx (group_code, xh, report_name, rpttype, report_data) "
-                  "VALUES (?, 1, ?, ?, ?)");
-    query.addBindValue(QString::fromUtf8(key));
-    query.addBindValue(cp936::ToUnicode(name));
-    query.addBindValue(QString::fromUtf8("标准式"));
-    query.addBindValue(QByteArray(reinterpret_cast<const char*>(stream.Memory()), int(stream.Size())));
-    return query.exec() ? 1 : 0;
+    return StoreLayout(key, name, report);
+}
+
+// Stores a band layout of the key whose master band runs over the dialog's KxdsMaster: a C host
+// passes no master dataset, so its build cannot open it. Answers whether the row was written.
+__attribute__((visibility("default"))) int kx_host_store_master_layout(const char* key, const char* name) {
+    TKXReport report;
+    TKXReportPage& page = *report.Pages().AddReportPage();
+    AddBand<TKXBandMasterData>(page, "MasterData1", 0)->SetDataSetName("KxdsMaster");
+    AddMemo(page, 0, 0, "[KxdsMaster.title]");
+    return StoreLayout(key, name, report);
+}
+
+// Whether the current user prints without the print dialog (on at first).
+__attribute__((visibility("default"))) void kx_host_print_without_dialog(int on) {
+    TheHost().User.PrintWithoutDialog = on != 0;
 }
 
 // Prints the next jobs to the built-in PDF printer, into that file.

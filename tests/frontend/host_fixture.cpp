@@ -58,9 +58,10 @@ class RecordingRunner : public TKXLayoutRunner {
         Record("preview");
         return false;
     }
-    void PrintReport() override {
+    bool PrintReport() override {
         Record("print");
         if (FLog.OnPrint) FLog.OnPrint();
+        return FLog.Printed;
     }
     bool DesignReport(const TKXLayoutStore&) override {
         Record("design");

@@ -33,6 +33,7 @@ struct RunnerLog {
     std::vector<std::string> Calls;
     bool ShowPrintDialog = true;
     std::function<void()> OnPrint; // runs inside PrintReport, e.g. to raise
+    bool Printed = true;           // what PrintReport answers
     // The grid printer's side: what it answers and what it was given.
     TDataSet* GridData = nullptr;
     bool WithoutGrid = false; // the printer answers that the host gave no grid

@@ -1,6 +1,9 @@
 #include "core/base/file_names.h"
 
+#include "core/base/resource_manager.h"
+
 #include "platform/rtl/codepage.h"
+#include "platform/rtl/exceptions.h"
 #include "platform/rtl/file_utils.h"
 #include "platform/rtl/number_format.h"
 
@@ -8,6 +11,9 @@
 #include <unistd.h>
 
 namespace {
+
+constexpr int CannotCreateFileText = 47510;
+constexpr int FileNotWrittenText = 47840;
 
 AnsiString baseName(std::string_view fileName) {
     return ChangeFileExt(ExtractFileName(fileName), "");
@@ -43,4 +49,22 @@ AnsiString KXGetTempFileName() {
     if (handle < 0) return {};
     close(handle);
     return cp936::FromUtf8(pattern);
+}
+
+void KXWriteWholeFile(const AnsiString& fileName, const std::function<void(const AnsiString& temporary)>& write) {
+    try {
+        WriteFileSafely(fileName, write);
+    } catch (const std::exception&) {
+        KXRethrowNamingFile(fileName);
+    }
+}
+
+void KXRethrowNamingFile(const AnsiString& fileName) {
+    try {
+        throw;
+    } catch (const EWriteError&) {
+        throw EWriteError(Format(KXLoadText(FileNotWrittenText), {fileName}));
+    } catch (const EFCreateError&) {
+        throw EFCreateError(Format(KXLoadText(CannotCreateFileText), {fileName}));
+    }
 }

@@ -2,6 +2,8 @@
 // File names of exported pages and the engine's temporary files.
 #include "platform/rtl/ansi_string.h"
 
+#include <functional>
+
 // "<name without folder and extension><number, at least 4 digits>.<extension>".
 AnsiString KXNumberedFileName(std::string_view fileName, int number, std::string_view extension);
 // The same with "_I" before the number, for the pictures of an exported page.
@@ -14,3 +16,13 @@ AnsiString KXTempFolder();
 // A new empty file with a unique name beginning with "_kx" in the engine's temporary folder;
 // empty when the folder or the file cannot be made.
 AnsiString KXGetTempFileName();
+
+// Writes `fileName` whole or not at all: `write` writes a temporary file beside it, which takes
+// the file's place only when `write` returns (WriteFileSafely). Errors name the file in the
+// product's words (KXRethrowNamingFile).
+void KXWriteWholeFile(const AnsiString& fileName, const std::function<void(const AnsiString& temporary)>& write);
+// Called while an error of writing `fileName` is being handled: rethrows it in the product's
+// words, naming the file. A folder that takes no new file gives EFCreateError "无法创建文件…",
+// a write that could not complete (a full disk, a file size limit) EWriteError "文件…没有写完整…";
+// other errors go on as they are.
+[[noreturn]] void KXRethrowNamingFile(const AnsiString& fileName);

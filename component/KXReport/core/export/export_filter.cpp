@@ -1,8 +1,10 @@
 #include "core/export/export_filter.h"
 
+#include "core/base/file_names.h"
 #include "core/base/resource_manager.h"
 #include "core/objects/subreport_view.h"
 #include "core/pages/band_view.h"
+#include "platform/rtl/file_utils.h"
 #include "platform/rtl/message_loop.h"
 #include "platform/storage/compound_file.h"
 #include "platform/rtl/number_format.h"
@@ -129,9 +131,9 @@ void ExportPages(TKXExportReport& report, TKXExportFilter& filter) {
     }
 }
 
-// Ends the document, closes the file and tells the caller; runs after an error as well.
-// An error of the filter's closing steps (a file that can't be written) still frees the
-// progress window and ends the report's exporting state before it reaches the caller.
+// Ends the document and closes the file; runs after an error as well. An error of the filter's
+// closing steps (a file that can't be written) still frees the progress window and ends the
+// report's exporting state before it reaches the caller.
 void FinishExport(TKXExportReport& report, TKXExportFilter& filter) {
     struct Release {
         TKXExportReport& Report;
@@ -142,27 +144,40 @@ void FinishExport(TKXExportReport& report, TKXExportFilter& filter) {
     } release{report};
     filter.EndExport();
     if (filter.CreateFile) filter.Stream.reset();
-    if (filter.OnAfterExport) {
-        ProcessMessages();
-        filter.OnAfterExport(filter.FileName);
-    }
 }
 
+// A filter that writes one file writes it beside the target under a temporary name; the file
+// takes the target's place only when the export ended whole, so that a failed or cancelled
+// export leaves the target as it was and no partial file behind.
 void RunExport(TKXExportReport& report, TKXExportFilter& filter) {
     filter.PageCount = report.PreparedPageCount();
     report.SetTotalPages(filter.PageCount);
     AnsiString caption = KXLoadText(kPreparingReportText);
     if (!report.Title().empty()) caption += " - " + report.Title();
     report.StartExportProgress(caption, KXLoadText(kProcessingPageText));
+    std::unique_ptr<TFileReplacement> file;
     try {
-        if (filter.CreateFile) filter.Stream = std::make_unique<TFileStream>(filter.FileName, fmCreate);
+        if (filter.CreateFile) {
+            file = std::make_unique<TFileReplacement>(filter.FileName);
+            filter.Stream = std::make_unique<TFileStream>(file->TemporaryName(), fmCreate);
+        }
         filter.BeginExport();
         ExportPages(report, filter);
     } catch (...) {
-        FinishExport(report, filter);
+        try {
+            FinishExport(report, filter);
+        } catch (const std::exception&) {
+        }
         throw;
     }
+    const bool cancelled = report.Terminated();
     FinishExport(report, filter);
+    if (cancelled) return;
+    if (file) file->Commit();
+    if (filter.OnAfterExport) {
+        ProcessMessages();
+        filter.OnAfterExport(filter.FileName);
+    }
 }
 
 } // namespace
@@ -173,17 +188,18 @@ void KXExportTo(TKXExportReport& report, TKXExportFilter& filter, const AnsiStri
     filter.Report = &report;
     bool go = true;
     if (filter.OnBeforeExport) filter.OnBeforeExport(filter.FileName, go);
-    // A file that cannot be made (its folder does not exist, or may not be written) is named in
-    // the product's words; the filter may have changed the name's extension.
+    // A file that cannot be made (its folder does not exist, or may not be written) or written
+    // whole (a full disk) is named in the product's words; the filter may have changed the
+    // name's extension.
     try {
         if (go && report.PreparedPageCount() > 0 && filter.ShowExportDialog() == 1) RunExport(report, filter);
-    } catch (const EFCreateError&) {
-        report.SetCurrentExportFilter(nullptr);
-        throw EFCreateError(Format(KXLoadText(kCannotCreateFileText), {filter.FileName}));
     } catch (const EOleSysError& error) {
         report.SetCurrentExportFilter(nullptr);
         if (error.ErrorCode() != STG_E_PATHNOTFOUND && error.ErrorCode() != STG_E_ACCESSDENIED) throw;
         throw EFCreateError(Format(KXLoadText(kCannotCreateFileText), {filter.FileName}));
+    } catch (const EStreamError&) {
+        report.SetCurrentExportFilter(nullptr);
+        KXRethrowNamingFile(filter.FileName);
     }
     report.SetCurrentExportFilter(nullptr);
 }

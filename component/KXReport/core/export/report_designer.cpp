@@ -46,6 +46,7 @@ class HideWatch : public QObject {
 } // namespace
 
 int TKXReportDesigner::ShowModal() {
+    const TModalRun run(*this);
     FModalResult = mrNone;
     setAttribute(Qt::WA_DeleteOnClose, false);
     setWindowModality(Qt::ApplicationModal);

@@ -106,7 +106,8 @@ class PrintJob {
         : R(report), FPrinter(report.ReportPrinter()),
           FPages(KXPageNumbers(pageNumbers, report.EndPages().Count())), FPageSet(pageSet),
           FOneJob(WritesFiles(FPrinter)), FProgress(progress) {}
-    void Run(int copies, bool collate);
+    // False when the print was cancelled.
+    bool Run(int copies, bool collate);
 
   private:
     TKXReport& R;
@@ -120,6 +121,7 @@ class PrintJob {
 
     bool Passes(int index) const;
     void Begin();
+    void PrintPages(int copies, bool collate);
     void PrintPage(int index);
     void StartSheet(TKXEndPage& page, const Paper& paper);
     void SetPaper(TKXEndPage& page, const Paper& paper);
@@ -160,18 +162,28 @@ void PrintJob::Begin() {
     FPrinter.BeginDoc();
 }
 
-void PrintJob::Run(int copies, bool collate) {
+// A job that fails or is cancelled is aborted, which leaves no file behind; a job that ends
+// raises when the device could not take the whole document.
+bool PrintJob::Run(int copies, bool collate) {
     Begin();
-    struct Finish {
-        PrintJob& Job;
-        ~Finish() {
-            try {
-                if (Job.R.Terminated) Job.FPrinter.Abort();
-                Job.FPrinter.EndDoc();
-            } catch (const std::exception&) {
-            }
+    try {
+        PrintPages(copies, collate);
+    } catch (...) {
+        try {
+            FPrinter.Abort();
+        } catch (const std::exception&) {
         }
-    } finish{*this};
+        throw;
+    }
+    if (R.Terminated) {
+        FPrinter.Abort();
+        return false;
+    }
+    FPrinter.EndDoc();
+    return true;
+}
+
+void PrintJob::PrintPages(int copies, bool collate) {
     const int count = R.EndPages().Count();
     if (collate) {
         for (int copy = 1; copy <= copies && !R.Terminated; ++copy)
@@ -377,8 +389,10 @@ void TKXReport::SetPreview(TKXCustomPreview* preview) {
 }
 
 // The host's preview is released while the pages it showed are built again; afterwards it is
-// kept, not bound, so it shows none of them.
-void TKXReport::PrintReport() {
+// kept, not bound, so it shows none of them. A build that fails (it has shown why) or that the
+// user cancelled prints nothing: a document of the pages built so far would pass for the whole
+// report. A script that stops the report early (StopReport) still prints what it built.
+bool TKXReport::PrintReport() {
     struct Restore {
         TKXReport& R;
         AnsiString Name;
@@ -391,25 +405,35 @@ void TKXReport::PrintReport() {
     SetPreview(nullptr);
     Print.PrintAllObjects = true;
     TKXPrintChoice choice;
-    if (!RunPrintDialog(choice)) return;
+    // Printing nothing is what the user chose there (or all there is without a printer).
+    if (!RunPrintDialog(choice)) return true;
     // The build reads the saved layout back at its end, which resets the offsets.
     const bool printAll = Print.PrintAllObjects;
     const int32_t top = mmPrintOffsetTop, left = mmPrintOffsetLeft;
     SelectPrinter(ReportPrinter().GetPrinterName());
-    PrepareReport();
+    const bool built = PrepareReport() && !(Terminated && !DialogStopFlag);
     Print.PrintAllObjects = printAll;
     mmPrintOffsetTop = top;
     mmPrintOffsetLeft = left;
-    PrintPreparedReport(choice.PageNumbers, choice.Copies, choice.Collate, choice.PageSet);
+    if (!built || EndPages().Count() == 0) {
+        PrintScale = 100;
+        Print.FitPaperSize = -1;
+        return false;
+    }
+    return PrintPrepared(choice.PageNumbers, choice.Copies, choice.Collate, choice.PageSet);
 }
 
 void TKXReport::PrintPreparedReport(const AnsiString& pageNumbers, int copies, bool collate, int pageSet) {
+    PrintPrepared(pageNumbers, copies, collate, pageSet);
+}
+
+bool TKXReport::PrintPrepared(const AnsiString& pageNumbers, int copies, bool collate, int pageSet) {
     KXCurrentReport = this;
-    if (FPrinting) return;
+    if (FPrinting) return false;
     if (EndPages().Count() == 0) {
         PrintScale = 100;
         Print.FitPaperSize = -1;
-        return;
+        return false;
     }
     Terminated = false;
     FPrinting = true;
@@ -426,7 +450,7 @@ void TKXReport::PrintPreparedReport(const AnsiString& pageNumbers, int copies, b
     // Closed before the settings are put back, also on failure.
     const std::unique_ptr<TKXProgressWindow> progress = OpenPrintProgress(*this);
     PrintJob job(*this, pageNumbers, pageSet, progress.get());
-    job.Run(std::max(1, copies), collate);
+    return job.Run(std::max(1, copies), collate);
 }
 
 void TKXReport::ExportTo(TKXCustomExportFilter* filter, const AnsiString& fileName) {

@@ -25,6 +25,7 @@ constexpr int CannotCreateFileText = 47510;
 constexpr int ExistsAndNoOneToAskText = 47833;
 constexpr int NoOneToChooseFileText = 47834;
 constexpr int PrinterRefusedText = 47835;
+constexpr int FileNotWrittenText = 47840;
 
 // True when nothing is at that name or the user agrees to replace it. Where no one can answer
 // the question the job fails rather than wait for an answer.
@@ -153,6 +154,7 @@ void TKXCustomPrinter::BeginDoc() {
         return;
     }
     if (!FDC->StartDoc(Title, outputFile)) FailJob(outputFile, FDC->ErrorText());
+    FJobFile = outputFile;
 }
 
 AnsiString TKXCustomPrinter::JobOutputFile() {
@@ -217,22 +219,37 @@ void TKXCustomPrinter::EndPage() {
 void TKXCustomPrinter::EndDoc() {
     CriticalSectionGuard guard(Lock);
     if (!Printing) return;
+    struct Idle {
+        TKXCustomPrinter& P;
+        ~Idle() {
+            P.FreeDC();
+            P.Printing = false;
+            P.PageStarted = false;
+            P.Aborted = false;
+            P.PageNumber = 0;
+            P.FJobFile.clear();
+        }
+    } idle{*this};
     EndPage();
-    if (FDC && !Aborted) FDC->EndDoc();
-    FreeDC();
-    Printing = false;
-    PageStarted = false;
-    Aborted = false;
-    PageNumber = 0;
+    if (!FDC || Aborted || FDC->EndDoc()) return;
+    const AnsiString reason = FDC->ErrorText();
+    if (!FJobFile.empty()) throw EWriteError(Format(KXLoadText(FileNotWrittenText), {FJobFile}));
+    throw EPrinter(Format(KXLoadText(PrinterRefusedText), {GetPrinterName()}) + (reason.empty() ? "" : " " + reason));
 }
 
 void TKXCustomPrinter::Abort() {
     CriticalSectionGuard guard(Lock);
     if (!Printing) return;
     if (FCanvas) FCanvas->ReleaseHandle();
+    // The job ends also when the device fails to abort it.
+    struct End {
+        TKXCustomPrinter& P;
+        ~End() {
+            P.Aborted = true;
+            P.EndDoc();
+        }
+    } end{*this};
     if (FDC && !Aborted) FDC->AbortDoc();
-    Aborted = true;
-    EndDoc();
 }
 
 bool TKXCustomPrinter::GetPrinterHandle() {

@@ -99,7 +99,11 @@ class TKXCustomPrinter : public TObject {
     void BeginDoc();
     void NewPage();
     void EndPage();
+    // Ends the job. A document the device could not take whole (a file that could not be written
+    // completely: a full disk, say) raises EWriteError naming the file, which is not left
+    // behind, or EPrinter; the printer is idle afterwards either way.
     void EndDoc();
+    // Ends the job without finishing it: a file it was writing is not left behind.
     void Abort();
 
     // --- resources, each made on first use ---
@@ -151,6 +155,7 @@ class TKXCustomPrinter : public TObject {
 
     std::unique_ptr<TKXPrinterCanvas> FCanvas;
     std::unique_ptr<PrinterDeviceContext> FDC;
+    AnsiString FJobFile; // the open job's output file
     bool FPrinterHandle = false;
     bool FDevModeRead = false;
 };

@@ -241,14 +241,19 @@ class TKXReport : public TKXCustomReport,
     QPointer<TKXCustomPreview> WorkingPreview;
     // A preview window opened on the report; it is freed with the report if still open.
     void AdoptPreviewWindow(QWidget* window) { FPreviewWindows.Add(window); }
-    // The print dialog (unless switched off), the build and the print.
-    void PrintReport();
+    // The print dialog (unless switched off), the build and the print. False when the build failed
+    // or was cancelled, there was nothing to print or the print was cancelled in its progress window;
+    // a device that could not take the document raises (TKXCustomPrinter::EndDoc). A print dialog
+    // closed without printing, or no printer at all, is the user's choice, not a failure: true.
+    bool PrintReport();
     // The print dialog (or its choices taken unseen) into `choice` and the print settings; false
     // without an installed printer or when the user cancelled.
     bool RunPrintDialog(TKXPrintChoice& choice);
     // Prints the prepared pages named by `pageNumbers` ("1-3,5"; empty for all), `pageSet` 0 all,
     // 1 odd page numbers only, 2 even ones only; copies collated or each page repeated.
     void PrintPreparedReport(const AnsiString& pageNumbers, int copies, bool collate, int pageSet) override;
+    // The same; false when nothing was printed or the print was cancelled.
+    bool PrintPrepared(const AnsiString& pageNumbers, int copies, bool collate, int pageSet);
 
     // --- designing (core/engine/report_designing.cpp) ---
     // The designer window class of the report's kind (a TKXReportDesigner); null when none is

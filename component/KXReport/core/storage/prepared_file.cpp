@@ -1,6 +1,7 @@
 // The prepared-report file: a magic text, the version, the compression flag, the background
 // pictures, the printer, the report's texts, script and outline, then the pages, each with its
 // end position, paper and margins and its object stream as held in memory.
+#include "core/base/file_names.h"
 #include "core/base/picture_record.h"
 #include "core/base/resource_manager.h"
 #include "core/base/stream_io.h"
@@ -253,9 +254,12 @@ void TKXEndPages::WritePage(TStream& stream, TKXEndPage& page) {
     stream.Seek(0, soEnd);
 }
 
+// Written whole or not at all.
 void KXSavePreparedReport(TKXEndPages& pages, const AnsiString& fileName) {
-    TFileStream file(fileName, fmCreate);
-    pages.SaveToStream(file);
+    KXWriteWholeFile(fileName, [&pages](const AnsiString& temporary) {
+        TFileStream file(temporary, fmCreate);
+        pages.SaveToStream(file);
+    });
 }
 
 void KXLoadPreparedReport(TKXEndPages& pages, const AnsiString& fileName) {

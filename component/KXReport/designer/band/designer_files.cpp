@@ -1,5 +1,7 @@
 #include "designer/band/designer_files.h"
 
+#include "core/base/file_names.h"
+
 #include "core/base/resource_manager.h"
 #include "core/datasource/dictionary.h"
 #include "core/pages/page.h"
@@ -36,7 +38,6 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QPlainTextEdit>
-#include <QTemporaryFile>
 #include <QToolButton>
 
 #include <cstdio>
@@ -611,25 +612,5 @@ void KXRebuildRecentMenus(TKXDesignerForm& form) {
 }
 
 void KXWriteFileSafely(const AnsiString& fileName, const std::function<void(const AnsiString&)>& write) {
-    const QString target = cp936::ToUnicode(fileName);
-    const QFileInfo info(target);
-    QString temporaryName;
-    {
-        QTemporaryFile temporary(info.absolutePath() + "/." + info.fileName() + ".XXXXXX.tmp");
-        temporary.setAutoRemove(false);
-        if (!temporary.open()) throw EFCreateError("Cannot create file \"" + fileName + "\"");
-        temporaryName = temporary.fileName();
-    }
-    try {
-        write(cp936::FromUnicode(temporaryName));
-        QFile::setPermissions(temporaryName, info.exists() ? info.permissions()
-                                                           : QFile::ReadOwner | QFile::WriteOwner |
-                                                                 QFile::ReadGroup | QFile::ReadOther);
-        if (std::rename(QFile::encodeName(temporaryName).constData(),
-                        QFile::encodeName(target).constData()) != 0)
-            throw EFCreateError("Cannot create file \"" + fileName + "\"");
-    } catch (...) {
-        QFile::remove(temporaryName);
-        throw;
-    }
+    KXWriteWholeFile(fileName, write);
 }

@@ -37,5 +37,6 @@ void KXRebuildRecentMenus(TKXDesignerForm& form);
 
 // Writes `fileName` by calling `write` with a temporary name in the same folder, then puts the
 // temporary file in its place. When `write` raises, the temporary file is removed, the old
-// file stays as it was and the error goes on.
+// file stays as it was and the error goes on, naming the file in the product's words
+// (KXWriteWholeFile).
 void KXWriteFileSafely(const AnsiString& fileName, const std::function<void(const AnsiString&)>& write);

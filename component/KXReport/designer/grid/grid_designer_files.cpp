@@ -1,6 +1,8 @@
 // The grid designer's files: new reports from blank, a template or a wizard, opening and saving
 // grid layouts, the recent-file list, the close question, the options dialog and the about box.
 #include "designer/grid/grid_designer_files.h"
+
+#include "core/base/file_names.h"
 #include "designer/grid/grid_designer_settings.h"
 
 #include "core/base/application.h"
@@ -30,7 +32,6 @@
 #include <QImage>
 #include <QMenu>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QToolButton>
 
 namespace {
@@ -80,16 +81,10 @@ std::unique_ptr<TMemoryStream> ReadWholeFile(const AnsiString& name) {
     return bytes;
 }
 
-// Writes next to the file and renames over it, so that a failed write leaves the old file whole.
+// Writes next to the file and renames over it, so that a failed write leaves the old file whole;
+// the error names the file in the product's words.
 void WriteReportFile(TKXReport& report, const AnsiString& name) {
-    TMemoryStream bytes;
-    report.SaveToStream(bytes);
-    const QString target = cp936::ToUnicode(name);
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(reinterpret_cast<const char*>(bytes.Memory()), bytes.Size()) != bytes.Size() ||
-        !file.commit())
-        throw EFCreateError("Cannot create file \"" + name + "\". " + cp936::FromUnicode(file.errorString()));
+    KXWriteWholeFile(name, [&report](const AnsiString& temporary) { report.SaveToFile(temporary); });
 }
 
 } // namespace

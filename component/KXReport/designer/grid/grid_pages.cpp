@@ -202,7 +202,10 @@ void TKXGridReportDesignerForm::RunReport(bool print, bool templateOnly) {
             report->SaveToStream(*saved);
             PrepareTemplatePreview();
         }
-        print ? report->PrintReport() : report->ShowReport();
+        if (print)
+            report->PrintReport();
+        else
+            report->ShowReport();
     } catch (...) {
         failure = std::current_exception();
     }

@@ -1,5 +1,7 @@
 #include "output/export/xls_export.h"
 
+#include "core/base/file_names.h"
+
 #include "core/base/bracket_scanner.h"
 #include "core/base/resource_manager.h"
 #include "core/base/styles.h"
@@ -336,13 +338,17 @@ void TKXXLSExport::WriteWorkbookFile(const AnsiString& fileName) {
         if (!IsXLSName(fileName)) {
             TvynHTMLWriter().Save(*workbook, fileName);
         } else {
-            // The storage error says what failed but not where.
-            try {
-                TvynExcelWriter().Save(*workbook, fileName);
-            } catch (EOleSysError& error) {
-                error.SetMessage("Cannot create file \"" + fileName + "\". " + error.Message());
-                throw;
-            }
+            // Written whole or not at all; the storage error says what failed but not where.
+            KXWriteWholeFile(fileName, [&](const AnsiString& temporary) {
+                try {
+                    TvynExcelWriter().Save(*workbook, temporary);
+                } catch (EOleSysError& error) {
+                    if (error.ErrorCode() == STG_E_WRITEFAULT || error.ErrorCode() == STG_E_MEDIUMFULL)
+                        throw EWriteError(error.Message());
+                    error.SetMessage("Cannot create file \"" + fileName + "\". " + error.Message());
+                    throw;
+                }
+            });
         }
     }
     if (CompressFile && IsXLSName(fileName) && FileExists(fileName)) KXResaveWorkbook(fileName);
