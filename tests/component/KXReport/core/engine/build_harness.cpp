@@ -163,7 +163,7 @@ void BuildTest::Build() {
 // Linking moves the objects into their bands: the layout is put back as designed afterwards,
 // as the build driver does.
 void BuildTest::BuildPasses(bool twoPasses) {
-    std::vector<Place> designed;
+    std::vector<PlacedView> designed;
     for (int i = 0; i < Report->PageCount(); ++i)
         if (auto* page = dynamic_cast<TKXReportPage*>(Report->GetPage(i)))
             for (TKXView* view : page->AllObjects())
@@ -196,7 +196,7 @@ void BuildTest::BuildPasses(bool twoPasses) {
     engine.UnprepareObjects();
     Report->State = 0;
     Report->DoublePass = doublePass;
-    for (const Place& place : designed) {
+    for (const PlacedView& place : designed) {
         place.View->mmLeft = place.Left;
         place.View->mmTop = place.Top;
         place.View->mmWidth = place.Width;

@@ -98,7 +98,7 @@ class BuildTest : public ::testing::Test {
     // How the layout was built, and in how many passes.
     std::function<void(bool twoPasses)> FBuild;
     bool FTwoPasses = false;
-    struct Place {
+    struct PlacedView {
         TKXView* View;
         int32_t Left, Top, Width, Height;
     };
