@@ -8,6 +8,7 @@
 # there in Release with its own benchmarks, through the same compiler cache; this checkout's
 # benchmarks are build/release's (./kx bench builds them). Each round runs each side's
 # BM_BuildAndPrintGroupedListToPdf/ROWS/0 once (three repetitions inside, median taken). The
+# earlier commit builds with KX_BUILD_JOBS jobs (default: all cores). The
 # script prints every round, the min and median of each side, their ratio, whether this checkout
 # is at least 1.5 times as fast, and whether both PDFs hold the same text (pdftotext).
 set -euo pipefail
@@ -32,7 +33,7 @@ if [ ! -x "$THEIRS" ]; then
   export CCACHE_BASEDIR="$BASE_TREE" CCACHE_NOHASHDIR=1
   cmake -S "$BASE_TREE" -B "$BASE_TREE/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DKX_BUILD_TESTS=OFF -DKX_BUILD_BENCH=ON >/dev/null
-  cmake --build "$BASE_TREE/build/release" --parallel "$(nproc)" --target report_build_bench >/dev/null
+  cmake --build "$BASE_TREE/build/release" --parallel "${KX_BUILD_JOBS:-$(nproc)}" --target report_build_bench >/dev/null
 fi
 
 OUT="$ROOT/build/compare/pdf"

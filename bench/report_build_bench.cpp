@@ -3,7 +3,8 @@
 // set (reading its rows) and builds. Reports rows per second, pages and the case's peak resident
 // memory. The second benchmark also prints the pages to the built-in PDF printer and reports
 // rows per second and pages per second for build and print together, and the print alone.
-// KX_BENCH_KEEP_PDF and KX_BENCH_KEEP_PREPARED keep the printed file and the built pages.
+// KX_BENCH_KEEP_PDF and KX_BENCH_KEEP_PREPARED keep the printed file and the built pages. The
+// third prints built pages alone, straight from their streams or decoded first.
 #include "core/base/registries.h"
 #include "core/objects/picture_view.h"
 #include "core/printer/printer.h"
@@ -65,6 +66,27 @@ BENCHMARK(BM_BuildGroupedListFromSQLite)
     ->Iterations(1)
     ->Apply([](auto* b) { KXMinAndMedian(b, 3); });
 
+// The build classes registered and the printers those of Qt, with its built-in PDF printer, for
+// the length of a benchmark.
+class PdfPrinting {
+  public:
+    PdfPrinting() {
+        RegisterBuildClasses();
+        KXStopPrinterUnit();
+        FPrevious = SetPrintSystem(std::make_unique<QtPrintSystem>());
+        KXStartPrinterUnit();
+    }
+    ~PdfPrinting() {
+        KXStopPrinterUnit();
+        SetPrintSystem(std::move(FPrevious));
+    }
+    PdfPrinting(const PdfPrinting&) = delete;
+    PdfPrinting& operator=(const PdfPrinting&) = delete;
+
+  private:
+    std::unique_ptr<PrintSystem> FPrevious;
+};
+
 // With KX_BENCH_KEEP_PDF set to a folder, the printed PDF is copied there as
 // b1_<rows>_<compression>.pdf, so that builds before and after a change can be compared.
 void KeepPdf(const QString& pdf, const benchmark::State& state) {
@@ -91,10 +113,7 @@ void KeepPrepared(TKXReport& report, const benchmark::State& state) {
 // The second argument is the report's CompressLevel.
 void BM_BuildAndPrintGroupedListToPdf(benchmark::State& state) {
     const int rows = int(state.range(0));
-    RegisterBuildClasses();
-    KXStopPrinterUnit();
-    std::unique_ptr<PrintSystem> previous = SetPrintSystem(std::make_unique<QtPrintSystem>());
-    KXStartPrinterUnit();
+    PdfPrinting printing;
     {
         ItemsFile file(rows);
         const QString pdf = file.FilePath("b1.pdf");
@@ -131,8 +150,6 @@ void BM_BuildAndPrintGroupedListToPdf(benchmark::State& state) {
         KeepPdf(pdf, state);
         KXPrinter().FileName.clear();
     }
-    KXStopPrinterUnit();
-    SetPrintSystem(std::move(previous));
 }
 BENCHMARK(BM_BuildAndPrintGroupedListToPdf)
     ->ArgsProduct({{10000}, {kxzcNone, kxzcFastest}})
@@ -144,6 +161,40 @@ BENCHMARK(BM_BuildAndPrintGroupedListToPdf)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Apply([](auto* b) { KXMinAndMedian(b, 3); });
+
+// B1 built once, then printed to the PDF printer, timed alone. With the second argument 1 every
+// page is first decoded into objects of its own, as the preview decodes a page, so that printing
+// draws those objects one by one; with 0 printing reads each page's stored objects itself.
+void BM_PrintGroupedListToPdf(benchmark::State& state) {
+    const int rows = int(state.range(0));
+    const bool decoded = state.range(1) != 0;
+    PdfPrinting printing;
+    {
+        ItemsFile file(rows);
+        const QString pdf = file.FilePath("b1_print.pdf");
+        GroupedList list(file, state);
+        list.Report.CompressLevel = kxzcNone;
+        list.Report.SelectPrinter(PdfPrinterName());
+        list.Report.ReportPrinter().FileName = cp936::FromUnicode(pdf);
+        list.Report.PrepareReport();
+        TKXEndPages& pages = list.Report.EndPages();
+        for (auto _ : state) {
+            if (decoded)
+                for (int i = 0; i < pages.Count(); ++i)
+                    pages.Pages(i)->StreamToObjects(false);
+            list.Report.PrintPreparedReport({}, 1, false, 0);
+        }
+        state.counters["pages"] = pages.Count();
+        state.counters["pages_per_second"] =
+            benchmark::Counter(pages.Count() * double(state.iterations()), benchmark::Counter::kIsRate);
+        list.Report.ReportPrinter().FileName.clear();
+    }
+}
+BENCHMARK(BM_PrintGroupedListToPdf)
+    ->ArgsProduct({{10000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Apply([](auto* b) { KXMinAndMedian(b, 5); });
 
 } // namespace
 

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr uint16_t RecordVersion = 10;
+constexpr uint16_t RecordVersion = KXViewRecordVersion;
 constexpr int DefaultGapPixels = 2;
 
 int Nearest(double value) {

@@ -72,6 +72,10 @@ enum : uint32_t {
     kxfl2AutoAddBlank = 0x80000000,
 };
 
+// The version the common record is written with. A record of this version sets every field the
+// record holds; an older one leaves some at what the object had before.
+inline constexpr uint16_t KXViewRecordVersion = 10;
+
 // The preview's click on an object: sender, mouse button, shift state, and whether the click
 // changed the prepared page.
 using TKXPreviewClickEvent = std::function<void(TObject* sender, int button, uint32_t shift, bool& modified)>;

@@ -240,9 +240,7 @@ void TKXEndPage::StartCompressThread() {
 
 // --- decoding and encoding -------------------------------------------------------------------------
 
-void TKXEndPage::StreamToObjects(bool bindEvents) {
-    WaitForCompression();
-    FDecoded.reset();
+std::unique_ptr<TKXPreparedPage> TKXEndPage::NewDecodedPage() const {
     auto page = std::make_unique<TKXPreparedPage>(Report().ViewReport());
     page->PageSize = PageSize;
     page->PageWidth = PageWidth;
@@ -256,17 +254,26 @@ void TKXEndPage::StreamToObjects(bool bindEvents) {
     page->ScreenWidth = PageInfo.ScreenWidth;
     page->TotalPages = FOwner.Count();
     if (const int index = FOwner.IndexOf(this); index >= 0) page->PageNo = index + 1;
-    FDecoded = std::move(page);
+    return page;
+}
+
+TStream& TKXEndPage::RawObjects(TMemoryStream& raw) {
+    if (FOwner.Compressed && FStreamCompressed) {
+        KXDecompressStream(*FStream, raw);
+        raw.SetPosition(0);
+        return raw;
+    }
+    FStream->SetPosition(0);
+    return *FStream;
+}
+
+void TKXEndPage::StreamToObjects(bool bindEvents) {
+    WaitForCompression();
+    FDecoded.reset();
+    FDecoded = NewDecodedPage();
     try {
-        if (FOwner.Compressed && FStreamCompressed) {
-            TMemoryStream raw;
-            KXDecompressStream(*FStream, raw);
-            raw.SetPosition(0);
-            ReadObjects(raw);
-        } else {
-            FStream->SetPosition(0);
-            ReadObjects(*FStream);
-        }
+        TMemoryStream raw;
+        ReadObjects(RawObjects(raw));
     } catch (...) {
         FDecoded.reset();
         throw;
@@ -342,49 +349,128 @@ void TKXEndPage::ExportPage() {
 
 // --- drawing -------------------------------------------------------------------------------------
 
+// Printing draws a page that nobody decoded straight from its stream: the objects a decoded page
+// would hold are only ever drawn there, and freed right after.
 void TKXEndPage::Draw(TCanvas& canvas, const TRect& rect) {
     WaitForCompression();
     TKXPrinter& printer = Report().Printer();
     const bool printing = printer.Printing && &canvas == &printer.GetCanvas();
     Report().SetReportState(printing && Report().PrintsAtFullScale() ? 1 : 2);
+    Placement placement;
+    if (printing && !FDecoded && Place(rect, printing, placement)) {
+        PrintStoredObjects(canvas, placement);
+        return;
+    }
     if (!FDecoded) StreamToObjects(!printing);
     CurrentPageScope current(Report(), FDecoded.get());
     DrawObjects(canvas, rect, printing);
 }
 
-void TKXEndPage::DrawObjects(TCanvas& canvas, const TRect& rect, bool printing) {
+bool TKXEndPage::Place(const TRect& rect, bool printing, Placement& placement) const {
     // A page read without its paper's metrics falls back on the paper's own size.
     const int screenWidth = PageInfo.ScreenWidth > 0 ? PageInfo.ScreenWidth : Pixels(PageWidth * 100);
     const int screenHeight = PageInfo.ScreenHeight > 0 ? PageInfo.ScreenHeight : Pixels(PageHeight * 100);
-    if (screenWidth <= 0 || screenHeight <= 0) return;
-    const double scaleX = double(rect.Right - rect.Left) / screenWidth;
-    const double scaleY = double(rect.Bottom - rect.Top) / screenHeight;
-    int originX = Nearest(GetspMargin(0) * scaleX), originY = Nearest(GetspMargin(1) * scaleY);
+    if (screenWidth <= 0 || screenHeight <= 0) return false;
+    placement.ScaleX = double(rect.Right - rect.Left) / screenWidth;
+    placement.ScaleY = double(rect.Bottom - rect.Top) / screenHeight;
+    int originX = Nearest(GetspMargin(0) * placement.ScaleX),
+        originY = Nearest(GetspMargin(1) * placement.ScaleY);
     if (printing) {
-        originX += Nearest(Pixels(Report().PrintOffsetLeft()) * scaleX);
-        originY += Nearest(Pixels(Report().PrintOffsetTop()) * scaleY);
+        originX += Nearest(Pixels(Report().PrintOffsetLeft()) * placement.ScaleX);
+        originY += Nearest(Pixels(Report().PrintOffsetTop()) * placement.ScaleY);
     }
-    const int offsetX = rect.Left + originX, offsetY = rect.Top + originY;
+    placement.OffsetX = rect.Left + originX;
+    placement.OffsetY = rect.Top + originY;
     TKXViewReport* viewReport = Report().ViewReport();
-    const bool printableOnly = printing && viewReport && !viewReport->PrintAllObjects();
+    placement.PrintableOnly = printing && viewReport && !viewReport->PrintAllObjects();
+    return true;
+}
+
+namespace {
+
+bool LeftOut(TKXView& view, bool printableOnly) {
+    if (!printableOnly) return false;
+    auto* reportView = dynamic_cast<TKXReportView*>(&view);
+    return reportView && !reportView->GetPrintable();
+}
+
+void DrawView(TKXView& view, TCanvas& canvas, double scaleX, double scaleY, int offsetX, int offsetY,
+              bool printing) {
+    view.PrinterOutput = printing;
+    view.ScaleX = scaleX;
+    view.ScaleY = scaleY;
+    view.OffsetX = offsetX;
+    view.OffsetY = offsetY;
+    view.Draw(canvas);
+    view.PrinterOutput = false;
+}
+
+// An object on the page being printed for the length of its record and its drawing.
+class OnPage {
+  public:
+    OnPage(TKXView& view, TKXPreparedPage& page) : FView(view) { view.SetParentPage(&page); }
+    ~OnPage() { FView.SetParentPage(nullptr); }
+    OnPage(const OnPage&) = delete;
+    OnPage& operator=(const OnPage&) = delete;
+
+  private:
+    TKXView& FView;
+};
+
+} // namespace
+
+void TKXEndPage::DrawObjects(TCanvas& canvas, const TRect& rect, bool printing) {
+    Placement p;
+    if (!Place(rect, printing, p)) return;
     for (TKXView* view : FDecoded->ViewObjects()) {
-        if (printableOnly) {
-            auto* reportView = dynamic_cast<TKXReportView*>(view);
-            if (reportView && !reportView->GetPrintable()) continue;
-        } else if (!printing) {
-            const TRect area{Nearest(view->GetspCoord(kxciLeft) * scaleX) + offsetX - 10,
-                             Nearest(view->GetspCoord(kxciTop) * scaleY) + offsetY - 10,
-                             Nearest(view->GetspCoord(kxciRight) * scaleX) + offsetX + 10,
-                             Nearest(view->GetspCoord(kxciBottom) * scaleY) + offsetY + 10};
+        if (LeftOut(*view, p.PrintableOnly)) continue;
+        if (!printing) {
+            const TRect area{Nearest(view->GetspCoord(kxciLeft) * p.ScaleX) + p.OffsetX - 10,
+                             Nearest(view->GetspCoord(kxciTop) * p.ScaleY) + p.OffsetY - 10,
+                             Nearest(view->GetspCoord(kxciRight) * p.ScaleX) + p.OffsetX + 10,
+                             Nearest(view->GetspCoord(kxciBottom) * p.ScaleY) + p.OffsetY + 10};
             if (!canvas.RectVisible(area)) continue;
         }
-        view->PrinterOutput = printing;
-        view->ScaleX = scaleX;
-        view->ScaleY = scaleY;
-        view->OffsetX = offsetX;
-        view->OffsetY = offsetY;
-        view->Draw(canvas);
-        view->PrinterOutput = false;
+        DrawView(*view, canvas, p.ScaleX, p.ScaleY, p.OffsetX, p.OffsetY, printing);
+    }
+}
+
+// The same steps as decoding the page and drawing its objects, one object at a time: each record
+// is read into its object, which then draws and leaves the page again. Only the page itself is
+// made anew.
+void TKXEndPage::PrintStoredObjects(TCanvas& canvas, const Placement& p) {
+    const std::unique_ptr<TKXPreparedPage> page = NewDecodedPage();
+    CurrentPageScope current(Report(), page.get());
+    TKXRecordViews& reused = FOwner.FRecordViews;
+    TKXViewReport* viewReport = Report().ViewReport();
+    TMemoryStream raw;
+    TStream& stream = RawObjects(raw);
+    AnsiString className;
+    while (stream.Position() < stream.Size()) {
+        const uint8_t typeCode = KXReadByte(stream);
+        if (typeCode > kxtcAddIn) break;
+        if (typeCode == kxtcAddIn) className = KXReadString(stream);
+        TKXView* view = reused.Take(typeCode, stream);
+        std::unique_ptr<TKXView> own;
+        if (!view) {
+            own = KXCreateView(typeCode, typeCode == kxtcAddIn ? className : AnsiString());
+            own->AutoName = false;
+            view = own.get();
+        }
+        try {
+            OnPage placed(*view, *page);
+            view->PreparedForm = true;
+            view->LoadFromStream(stream);
+            view->PreparedForm = false;
+            FitMemoWidth(*view, viewReport);
+            if (!LeftOut(*view, p.PrintableOnly))
+                DrawView(*view, canvas, p.ScaleX, p.ScaleY, p.OffsetX, p.OffsetY, true);
+        } catch (...) {
+            if (!own) reused.Drop(typeCode);
+            throw;
+        }
+        // A record's script bindings stay with the object that read them.
+        if (!own && view->HasScriptEvents()) reused.Drop(typeCode);
     }
 }
 
@@ -408,6 +494,7 @@ void TKXEndPages::Clear() {
     }
     FPages.clear();
     FBkPictures.clear();
+    FRecordViews.Clear();
     Outline.Clear();
     FReport.ForgetPreview();
 }

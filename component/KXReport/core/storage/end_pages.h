@@ -10,6 +10,7 @@
 #include "core/objects/view.h"
 #include "core/printer/printer.h"
 #include "core/storage/page_compression.h"
+#include "core/storage/record_views.h"
 #include "platform/rtl/streams.h"
 
 #include <functional>
@@ -65,7 +66,7 @@ class TKXPreparedPage : public TKXPersistent, public TKXViewPage {
     int32_t PageBin = 0xFFFF;
     uint8_t PageOrientation = 0;
     int32_t MarginLeft = 0, MarginTop = 0, MarginRight = 0, MarginBottom = 0;
-    int32_t ScreenWidth = 0; // the paper's width in screen pixels
+    int32_t ScreenWidth = 0;        // the paper's width in screen pixels
     int PageNo = 1, TotalPages = 1; // this page's 1-based place among the prepared pages
 
     int Count() const { return int(FObjects.size()); }
@@ -203,12 +204,28 @@ class TKXEndPage {
     // Expires when the page is freed, also in the middle of waiting for its compression.
     std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 
+    // Where the page's objects go on a canvas: their scale, the offset of the page's origin, and
+    // whether only printable objects are drawn.
+    struct Placement {
+        double ScaleX = 1, ScaleY = 1;
+        int OffsetX = 0, OffsetY = 0;
+        bool PrintableOnly = false;
+    };
+
     TKXPreparedReport& Report() const;
     void FinishCompression();
     void StartCompressThread();
     void TakeCompressedOutput();
+    std::unique_ptr<TKXPreparedPage> NewDecodedPage() const;
+    // The object stream's raw bytes: the stream itself, or `raw` holding them decompressed.
+    TStream& RawObjects(TMemoryStream& raw);
     void ReadObjects(TStream& stream);
+    // False when the page has no size to draw into.
+    bool Place(const TRect& rect, bool printing, Placement& placement) const;
     void DrawObjects(TCanvas& canvas, const TRect& rect, bool printing);
+    // Printing a page that is not decoded: each stored object is read and drawn in turn, most of
+    // them into an object reused from record to record.
+    void PrintStoredObjects(TCanvas& canvas, const Placement& placement);
 };
 
 // Called instead of clearing when assigned.
@@ -260,6 +277,10 @@ class TKXEndPages {
     std::vector<std::unique_ptr<TKXBkPicture>> FBkPictures;
     mutable int FLastFound = 0; // where IndexOf starts looking
 
+    // The objects printing reads stored records into.
+    TKXRecordViews FRecordViews;
+
+    friend class TKXEndPage;
     TKXEndPage* Insert(int index, std::unique_ptr<TKXEndPage> page);
     void WritePage(TStream& stream, TKXEndPage& page);
 };
