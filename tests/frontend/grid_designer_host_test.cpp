@@ -453,6 +453,8 @@ TEST_F(GridDesignerHostTest, PastingOverMergedCellsAndUndoingGivesTheGridBack) {
             EXPECT_EQ(grid.GetSelection(), (TKXGridRect{1, 1, 5, 4}));
             Key(form, Qt::Key_C, Qt::ControlModifier);
             ClickCell(grid, c.Col, c.Row);
+            // A refused paste says why.
+            if (!c.Pasted) PushModalAnswer(Answer(mrOk));
             Key(form, Qt::Key_V, Qt::ControlModifier);
             pasted = LayoutBytes(report);
             Key(form, Qt::Key_Z, Qt::ControlModifier);
@@ -567,4 +569,22 @@ TEST_F(GridDesignerHostTest, ALayoutThatDoesNotReadBackIsRefused) {
     }
     FErrors.clear();
     EXPECT_TRUE(StoredLayout() == Sample);
+}
+
+// A paste that would cut a merged cell is refused with a message that says so; nothing changes.
+TEST_F(GridDesignerHostTest, APasteThatWouldCutAMergedCellSaysWhy) {
+    std::string told, before, after;
+    ASSERT_TRUE(Design([&](TKXGridReportDesignerForm& form) {
+        TKXGridEx& grid = *form.Grid();
+        before = LayoutBytes(*static_cast<TKXReport*>(form.Report));
+        Drag(grid, 2, 1, 5, 4);
+        Key(form, Qt::Key_C, Qt::ControlModifier);
+        ClickCell(grid, 2, 5);
+        PushModalAnswer(Answer(mrOk, &told));
+        Key(form, Qt::Key_V, Qt::ControlModifier);
+        after = LayoutBytes(*static_cast<TKXReport*>(form.Report));
+        EXPECT_FALSE(form.GetModified());
+    }));
+    EXPECT_EQ(told, cp936::ToUtf8(KXLoadText(47900)));
+    EXPECT_TRUE(after == before);
 }

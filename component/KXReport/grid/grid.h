@@ -265,6 +265,7 @@ class TKXGridEx : public QAbstractScrollArea, public TObject {
     void CheckGridSize(int count) const;
     // Default cells over the rectangle (clamped to the data cells); the editor is left alone.
     void ResetCells(const TKXGridRect& rect);
+    void ClearVacated(const TKXGridRect& rect);
     void ShiftBlock(const TKXGridRect& source, int targetCol, int targetRow);
     void SplitCrossing(int fromCol, int toCol, int fromRow, int toRow, bool horizontal,
                        const TKXGridRect& rect);

@@ -291,8 +291,9 @@ class TKXGridPainter {
         {
             TCanvas canvas(&image);
             const TColor fill = view.FillColor;
-            const int left = view.GetspCoord(kxciLeft), top = view.GetspCoord(kxciTop);
-            const int width = view.GetspCoord(kxciWidth), height = view.GetspCoord(kxciHeight);
+            // The stored place is kept as it is: in pixels and back it would be rounded, and
+            // drawing a cell would change the layout.
+            const int32_t left = view.mmLeft, top = view.mmTop, width = view.mmWidth, height = view.mmHeight;
             bool visible[4];
             for (int i = 0; i < 4; ++i)
                 visible[i] = view.Frame(i).Visible, view.Frame(i).Visible = false;
@@ -305,7 +306,7 @@ class TKXGridPainter {
             } catch (const Exception&) {
                 // A view that cannot draw itself here leaves its cell empty.
             }
-            view.SetspBounds(left, top, width, height);
+            view.mmLeft = left, view.mmTop = top, view.mmWidth = width, view.mmHeight = height;
             for (int i = 0; i < 4; ++i)
                 view.Frame(i).Visible = visible[i];
             view.OffsetX = offsetX, view.OffsetY = offsetY;

@@ -62,6 +62,8 @@ void TKXGridEx::InitCell(TKXCellInfo& cell, int col, int row) {
     cell.SetVAlign(kxvCenter);
     cell.SetFillColor(col == 0 || row == 0 ? FixedFill : clNone);
     cell.SetRange(col, row, col, row);
+    // A cell that is its own range is no merged cell, whatever range it came from.
+    cell.MutilCell = false;
     cell.SetFont(*FFont);
 }
 
@@ -268,7 +270,17 @@ void TKXGridEx::SplitCell(int startCol, int startRow, int endCol, int endRow) {
 
 void TKXGridEx::ClearCells(const TKXGridRect& rect) {
     HideEditor();
+    // The other cells of a merged range hold copies of its owner's object, which may carry its
+    // name: reset to cells of their own, they are named afresh.
+    bool copies = false;
+    for (int c = std::max(rect.Left, 1); c <= std::min(rect.Right, FColCount - 1); ++c)
+        for (int r = std::max(rect.Top, 1); r <= std::min(rect.Bottom, FRowCount - 1); ++r)
+            if (TKXCellInfo& cell = At(c, r); cell.StartCol != c || cell.StartRow != r) {
+                cell.View()->SetName({});
+                copies = true;
+            }
     ResetCells(rect);
+    if (copies) CreateViewsName();
 }
 
 void TKXGridEx::ResetCells(const TKXGridRect& rect) {
@@ -401,18 +413,37 @@ void TKXGridEx::InsertColumn(int index, bool refresh) {
     if (refresh) Repaint();
 }
 
+namespace {
+
+// A range whose owner goes with its line gets the next cell as its owner, which takes the
+// owner's object (a text typed into the range went to the owner alone), name and all.
+void PassOwnership(TKXCellInfo& owner, TKXCellInfo& next) {
+    const TKXGridRect range{next.StartCol, next.StartRow, next.EndCol, next.EndRow};
+    const AnsiString name = owner.View()->Name();
+    owner.View()->SetName({});
+    next.View()->SetName({});
+    next.Assign(&owner);
+    next.View()->SetName(name);
+    next.SetRange(range.Left, range.Top, range.Right, range.Bottom);
+}
+
+} // namespace
+
 void TKXGridEx::ShrinkRangesForColumn(int index) {
     for (int r = 1; r < FRowCount; ++r) {
         const int qStart = At(index, r).StartCol, qEnd = At(index, r).EndCol;
+        if (qStart == index && qEnd > index && At(index, r).StartRow == r) PassOwnership(At(index, r), At(index + 1, r));
         if (qStart < index)
             for (int c = qStart; c < index; ++c) {
                 TKXCellInfo& cell = At(c, r);
                 cell.EndCol = cell.EndCol == index ? index - 1 : cell.EndCol - 1;
+                cell.MutilCell = cell.IsMerged();
             }
         if (qEnd > index)
             for (int c = index + 1; c <= qEnd; ++c) {
                 TKXCellInfo& cell = At(c, r);
                 cell.StartCol = qStart < index ? cell.StartCol + 1 : index + 1;
+                cell.MutilCell = cell.IsMerged();
             }
     }
 }
@@ -420,15 +451,18 @@ void TKXGridEx::ShrinkRangesForColumn(int index) {
 void TKXGridEx::ShrinkRangesForRow(int index) {
     for (int c = 1; c < FColCount; ++c) {
         const int qStart = At(c, index).StartRow, qEnd = At(c, index).EndRow;
+        if (qStart == index && qEnd > index && At(c, index).StartCol == c) PassOwnership(At(c, index), At(c, index + 1));
         if (qStart < index)
             for (int r = qStart; r < index; ++r) {
                 TKXCellInfo& cell = At(c, r);
                 cell.EndRow = cell.EndRow == index ? index - 1 : cell.EndRow - 1;
+                cell.MutilCell = cell.IsMerged();
             }
         if (qEnd > index)
             for (int r = index + 1; r <= qEnd; ++r) {
                 TKXCellInfo& cell = At(c, r);
                 cell.StartRow = qStart < index ? cell.StartRow + 1 : index + 1;
+                cell.MutilCell = cell.IsMerged();
             }
     }
 }
@@ -473,6 +507,8 @@ void TKXGridEx::DeleteColumn(int index, bool refresh) {
     const int col = std::min(index, FColCount - 2);
     if (FCurCol != col) MoveCurrent(col, std::min(FCurRow, FRowCount - 1), true, false);
     SetColCount(FColCount - 1);
+    // A range whose first column went has a new owner, whose object was an unnamed copy.
+    CreateViewsName();
     FDrawingEnabled = true;
     if (refresh) Repaint();
 }
@@ -492,6 +528,8 @@ void TKXGridEx::DeleteRow(int index, bool refresh) {
     const int row = std::min(index, FRowCount - 2);
     if (FCurRow != row) MoveCurrent(std::min(FCurCol, FColCount - 1), row, true, false);
     SetRowCount(FRowCount - 1);
+    // A range whose first row went has a new owner, whose object was an unnamed copy.
+    CreateViewsName();
     FDrawingEnabled = true;
     if (refresh) Repaint();
 }
@@ -648,6 +686,7 @@ bool TKXGridEx::CheckRanges(std::string* fault) const {
                 return fail(c, r, "range outside the data cells");
             if (c < cell.StartCol || c > cell.EndCol || r < cell.StartRow || r > cell.EndRow)
                 return fail(c, r, "range does not hold the cell");
+            if (cell.MutilCell != cell.IsMerged()) return fail(c, r, "merged flag disagrees with the range");
             const TKXCellInfo& owner = At(cell.StartCol, cell.StartRow);
             if (owner.StartCol != cell.StartCol || owner.StartRow != cell.StartRow ||
                 owner.EndCol != cell.EndCol || owner.EndRow != cell.EndRow)

@@ -13,6 +13,7 @@
 #include <QMimeData>
 
 #include <algorithm>
+#include <utility>
 
 const char* const KXGridCopyFormat = "YXO_KXGrid_CopyFormat";
 
@@ -113,7 +114,9 @@ void TKXGridEx::LoadCellFromStream(TStream& stream, int col, int row, int colOff
     const uint8_t vAlign = KXReadByte(stream), hAlign = KXReadByte(stream);
     cell.SetVAlign(vAlign <= kxvBottom ? TKXVAlign(vAlign) : kxvTop);
     cell.SetHAlign(TKXHAlign(hAlign & 3));
-    cell.MutilCell = KXReadBoolean(stream);
+    // The flag follows the range: layouts in use hold cells whose stored flag disagrees with it.
+    KXReadBoolean(stream);
+    cell.MutilCell = range[2] > col || range[3] > row;
     TFont font;
     font.Assign(&cell.GetFont());
     KXReadFont(stream, font);
@@ -358,6 +361,16 @@ void TKXGridEx::SplitCrossing(int fromCol, int toCol, int fromRow, int toRow, bo
     }
 }
 
+// The cells a shifted block left behind still hold the objects that moved on, names and all:
+// they become default cells with objects named afresh.
+void TKXGridEx::ClearVacated(const TKXGridRect& rect) {
+    for (int c = std::max(rect.Left, 1); c <= std::min(rect.Right, FColCount - 1); ++c)
+        for (int r = std::max(rect.Top, 1); r <= std::min(rect.Bottom, FRowCount - 1); ++r)
+            At(c, r).View()->SetName({});
+    ClearCells(rect);
+    CreateViewsName();
+}
+
 void TKXGridEx::ShiftBlock(const TKXGridRect& source, int targetCol, int targetRow) {
     if (source.Right < source.Left || source.Bottom < source.Top) return;
     TMemoryStream stream;
@@ -374,7 +387,7 @@ void TKXGridEx::InsertCellsRight(const TKXGridRect& rect) {
     if (HasContents(FColCount - w, FColCount - 1, rect.Top, rect.Bottom)) return;
     SplitCrossing(rect.Right + 1, FColCount - 1, 0, 0, true, rect);
     ShiftBlock({rect.Left, rect.Top, FColCount - w - 1, rect.Bottom}, rect.Left + w, rect.Top);
-    ClearCells(rect);
+    ClearVacated(rect);
 }
 
 void TKXGridEx::InsertCellsDown(const TKXGridRect& rect) {
@@ -385,7 +398,7 @@ void TKXGridEx::InsertCellsDown(const TKXGridRect& rect) {
     if (HasContents(rect.Left, rect.Right, FRowCount - h, FRowCount - 1)) return;
     SplitCrossing(0, 0, rect.Bottom + 1, FRowCount - 1, false, rect);
     ShiftBlock({rect.Left, rect.Top, rect.Right, FRowCount - h - 1}, rect.Left, rect.Top + h);
-    ClearCells(rect);
+    ClearVacated(rect);
 }
 
 void TKXGridEx::DeleteCellsLeft(const TKXGridRect& rect) {
@@ -395,7 +408,7 @@ void TKXGridEx::DeleteCellsLeft(const TKXGridRect& rect) {
         return;
     SplitCrossing(rect.Right + 1, FColCount - 1, 0, 0, true, rect);
     ShiftBlock({rect.Right + 1, rect.Top, FColCount - 1, rect.Bottom}, rect.Left, rect.Top);
-    ClearCells({FColCount - w, rect.Top, FColCount - 1, rect.Bottom});
+    ClearVacated({FColCount - w, rect.Top, FColCount - 1, rect.Bottom});
 }
 
 void TKXGridEx::DeleteCellsUp(const TKXGridRect& rect) {
@@ -403,14 +416,17 @@ void TKXGridEx::DeleteCellsUp(const TKXGridRect& rect) {
     const int h = rect.Bottom - rect.Top + 1;
     if (h <= 0 || rect.Left < 1 || rect.Top < 1 || rect.Right >= FColCount || rect.Bottom >= FRowCount)
         return;
-    AutoName = false;
+    // Nothing is named while the cells move; the objects of split ranges are named once they
+    // stand in their places.
+    const bool autoName = std::exchange(AutoName, false);
     try {
         SplitCrossing(0, 0, rect.Bottom + 1, FRowCount - 1, false, rect);
         ShiftBlock({rect.Left, rect.Bottom + 1, rect.Right, FRowCount - 1}, rect.Left, rect.Top);
-        ClearCells({rect.Left, FRowCount - h, rect.Right, FRowCount - 1});
+        ClearVacated({rect.Left, FRowCount - h, rect.Right, FRowCount - 1});
     } catch (...) {
-        AutoName = true;
+        AutoName = autoName;
         throw;
     }
-    AutoName = true;
+    AutoName = autoName;
+    CreateViewsName();
 }

@@ -28,7 +28,8 @@ void TKXGridReportDesignerForm::InstallCellKindHandlers() {
 }
 
 // Re-creates the object of every owner cell of the selection in the kind of the item; a new
-// sub-report gets a grid page of its own. No undo step: Undo goes to the change before.
+// sub-report gets a grid page of its own. The cells' objects are recorded first, so that Undo
+// gives them back in their kind (a sub-report's page stays).
 void TKXGridReportDesignerForm::CellTypeClick(QObject* sender) {
     auto* item = dynamic_cast<TKXCustomMenuItem*>(sender);
     if (Busy || !OnGridPage() || !item) return;
@@ -41,6 +42,8 @@ void TKXGridReportDesignerForm::CellTypeClick(QObject* sender) {
         kind = kxtcAddIn;
         className = AddInClassNames[size_t(index)];
     }
+    SelectGridCells();
+    AddUndoAction(kxguSelection);
     {
         Busy = true;
         struct Done {

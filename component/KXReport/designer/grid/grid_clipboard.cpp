@@ -7,7 +7,10 @@
 #include "core/base/stream_io.h"
 #include "core/objects/object_record.h"
 #include "core/objects/view.h"
+#include "core/base/resource_manager.h"
 #include "designer/grid/grid_designer.h"
+#include "output/controls/dialog_support.h"
+#include "platform/rtl/codepage.h"
 #include "designer/grid/owner_cells.h"
 #include "designer/script/syn_editor.h"
 #include "designer/workarea/work_space.h"
@@ -27,6 +30,9 @@ QString KXGridClipboardType() {
 }
 
 namespace {
+
+constexpr int PasteCutsMergedCellText = 47900;
+constexpr int WarningText = 47437;
 
 // The widest column and the highest row a pasted block may bring, in pixels.
 constexpr int32_t LargestPastedSize = 32767;
@@ -202,8 +208,12 @@ void TKXGridReportDesignerForm::PasteCells() {
     const TKXGridRect sel = FGrid->GetSelection();
     const TKXGridRect cells{sel.Left, sel.Top, sel.Left + head[2], sel.Top + head[3]};
     // The grid pastes no block that would cut a merged cell: nothing changes, so nothing is
-    // recorded and the layout stays unmodified.
-    if (!KXHoldsWholeRanges(*FGrid, cells)) return;
+    // recorded and the layout stays unmodified; the user is told why.
+    if (!KXHoldsWholeRanges(*FGrid, cells)) {
+        KXMessageBox(this, cp936::ToUnicode(KXLoadText(PasteCutsMergedCellText)),
+                     cp936::ToUnicode(KXLoadText(WarningText)), QMessageBox::Warning, QMessageBox::Ok);
+        return;
+    }
     GridBlockCommand(
         [&cells](TKXGridEx& grid) {
             grid.PasteFromClipboard({cells.Left, cells.Top, cells.Left, cells.Top});

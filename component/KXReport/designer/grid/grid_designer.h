@@ -68,7 +68,8 @@ class TKXGridReportDesigner : public TComponent {
     TNotifyEvent OnClose, OnShow;
     // Set while a caller that keeps the layout itself (a database row) has the window open: Save
     // writes the report through it at once, and raises, leaving the report modified, when the
-    // caller refuses it. Save as still writes a file. See TKXGridSaveToCaller.
+    // caller refuses it. Save as writes a file, and later saves go to the file the window then
+    // names. See TKXGridSaveToCaller.
     std::function<void(TKXReport& report)> SaveToCaller;
 
   private:

@@ -111,17 +111,17 @@ void TKXGridReportDesignerForm::InstallHandlers() {
        [this] { GridBlockCommand([](TKXGridEx& g) { g.DeleteCellsLeft(g.GetSelection()); }); });
     on("DeleteCellsUpClick",
        [this] { GridBlockCommand([](TKXGridEx& g) { g.DeleteCellsUp(g.GetSelection()); }); });
+    // Each column (row) of the selection merged on its own; one step for Undo.
     const auto mergeLines = [this](bool columns) {
-        if (!OnGridPage()) return;
-        const TKXGridRect sel = FGrid->GetSelection();
-        SetModified(true);
-        if (columns)
-            for (int col = sel.Left; col <= sel.Right; ++col)
-                FGrid->MergeCell(col, sel.Top, col, sel.Bottom);
-        else
-            for (int row = sel.Top; row <= sel.Bottom; ++row)
-                FGrid->MergeCell(sel.Left, row, sel.Right, row);
-        RefreshAfterCellChange();
+        GridBlockCommand([columns](TKXGridEx& grid) {
+            const TKXGridRect sel = grid.GetSelection();
+            if (columns)
+                for (int col = sel.Left; col <= sel.Right; ++col)
+                    grid.MergeCell(col, sel.Top, col, sel.Bottom);
+            else
+                for (int row = sel.Top; row <= sel.Bottom; ++row)
+                    grid.MergeCell(sel.Left, row, sel.Right, row);
+        });
     };
     on("MergeColumnsClick", [mergeLines] { mergeLines(true); });
     on("MergeRowsClick", [mergeLines] { mergeLines(false); });
@@ -449,7 +449,10 @@ void TKXGridReportDesignerForm::ShowCellDialog() {
     TKXCellPropForm dialog(this);
     dialog.Grid = FGrid;
     // The step is recorded before the dialog writes the cells, so that Undo finds them as they were.
-    dialog.OnBeforeApply = [this] { BeforeChange(); };
+    dialog.OnBeforeApply = [this] {
+        SelectGridCells();
+        BeforeChange();
+    };
     if (ShowModalDialog(dialog) != mrOk) return;
     AfterChange();
     RefreshAfterCellChange();
@@ -475,6 +478,8 @@ void TKXGridReportDesignerForm::ShowHeaderFooter() {
     for (int memo = 0; memo < 10; ++memo)
         dialog.SetMemo(memo, lists(memo)->Text(), *fontOf(memo));
     if (ShowModalDialog(dialog) != mrOk) return;
+    // The texts belong to the page record, which a page step keeps for Undo.
+    AddUndoAction(kxguPage);
     for (int memo = 0; memo < 10; ++memo)
         lists(memo)->SetText(dialog.MemoText(memo));
     for (int memo : {0, 3, 6, 7})
@@ -502,6 +507,8 @@ void TKXGridReportDesignerForm::FormatButtonClick(QObject* sender) {
                 for (int row = sel.Top; row <= sel.Bottom; ++row)
                     FGrid->SetRowHeight(row, FGrid->GetRowHeight(row) + step);
         } else {
+            // The step records the cells formatted: those of the grid's selection.
+            SelectGridCells();
             AddUndoAction(kxguSelection);
             KXForEachOwnerCell(
                 *FGrid, sel, [&](int, int, TKXCellInfo& cell) { ApplyFormatToCell(cell, tag, sender, sel); });

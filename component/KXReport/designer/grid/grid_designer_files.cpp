@@ -102,8 +102,9 @@ bool TKXGridReportDesignerForm::SaveChangesBeforeReplacing() {
 }
 
 // The report in the window is no longer the one it was opened on or last saved. For a caller
-// that keeps the layout (a database row) it counts as modified, so that closing asks before the
-// new report is stored over that layout; a file stays what it was and asks for no question.
+// that keeps the layout (a database row) a new report counts as modified, so that closing asks
+// before it is stored over that layout; an opened file becomes where saves go, and stays what
+// it was until it is changed.
 void TKXGridReportDesignerForm::RefreshAfterNewReport(const AnsiString& name) {
     auto* report = static_cast<TKXReport*>(Report);
     LoadedDamaged = false;
@@ -120,7 +121,10 @@ void TKXGridReportDesignerForm::RefreshAfterNewReport(const AnsiString& name) {
     AssignObjectIds();
     ClearUndo();
     ClearRedo();
-    if (KXGridReportDesignerComponent && KXGridReportDesignerComponent->SaveToCaller) SetModified(true);
+    if (name.empty() && KXGridReportDesignerComponent && KXGridReportDesignerComponent->SaveToCaller)
+        SetModified(true);
+    // The commands follow the new report's page (Cut and Copy need its grid).
+    UpdateControls();
     if (OnGridPage() && FGrid) FGrid->setFocus();
 }
 
@@ -275,14 +279,17 @@ bool TKXGridReportDesignerForm::SaveReport() {
     auto* report = static_cast<TKXReport*>(Report);
     TKXGridReportDesigner* component = KXGridReportDesignerComponent;
     bool saved = false;
-    const bool toOriginal = (component && (component->SaveToCaller || component->OnSaveReport)) ||
-                            !SameText(FileName, KXLoadText(UntitledText));
+    const bool untitled = SameText(FileName, KXLoadText(UntitledText));
+    // The caller keeps the layout until the window names a file (Save as, Open): from then on
+    // the title and the close question name that file, and saving writes it.
+    const bool toCaller = component && component->SaveToCaller && untitled;
+    const bool toOriginal = toCaller || (component && component->OnSaveReport) || !untitled;
     if (toOriginal && !ReplaceDamagedOriginal()) return false;
-    if (component && component->SaveToCaller) {
+    if (toCaller) {
         component->SaveToCaller(*report);
         SetModified(false);
         saved = true;
-    } else if (component && component->OnSaveReport) {
+    } else if (component && !component->SaveToCaller && component->OnSaveReport) {
         AnsiString name = FileName;
         saved = true;
         component->OnSaveReport(report, name, false, saved);
@@ -290,7 +297,7 @@ bool TKXGridReportDesignerForm::SaveReport() {
             SetModified(false);
             SetFileName(name);
         }
-    } else if (!SameText(FileName, KXLoadText(UntitledText))) {
+    } else if (!untitled) {
         WriteReportFile(*report, FileName);
         SetModified(false);
         UpdateRecentFiles(FileName);

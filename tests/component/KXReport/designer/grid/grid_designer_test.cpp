@@ -69,6 +69,8 @@ TEST_F(GridDesignerTest, DesigningFromThePreviewKeepsTheEditOnYes) {
         auto& page = dynamic_cast<TKXGridReportPage&>(*Report->Pages().Pages(0));
         page.Grid().Cells(4, 5)->SetText("Before");
         Report->Modified = false;
+        // Designing from a preview: the report has been built.
+        ASSERT_TRUE(Report->PrepareReport());
         std::string question;
         TKXGridReportDesignerForm::OnShownHook = [&](TKXGridReportDesignerForm& form) {
             TKXGridEx& grid = *form.Grid();
@@ -423,3 +425,4 @@ TEST_F(GridDesignerTest, TheGridDrawsTheSameAfterAPreview) {
 }
 
 } // namespace
+

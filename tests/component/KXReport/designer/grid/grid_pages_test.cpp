@@ -40,7 +40,8 @@ TEST_F(GridPagesTest, SubReportCellsGetPagesThatFollowDeletions) {
     ASSERT_NE(SubReport(4, 4), nullptr);
     EXPECT_EQ(SubReport(4, 4)->SubPage, 1);
     EXPECT_EQ(SubReport(5, 4)->SubPage, 2);
-    EXPECT_EQ(Form->Undo.Undo.Count(), 0);
+    // The cells' objects as they were are kept for Undo (the pages stay).
+    EXPECT_EQ(Form->Undo.Undo.Count(), 1);
 
     // Double-clicking a sub-report cell shows its page, which cannot be deleted.
     QTest::mouseDClick(Grid().viewport(), Qt::LeftButton, {}, Grid().GetCellRect(5, 4).center());

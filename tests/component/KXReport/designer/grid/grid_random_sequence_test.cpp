@@ -1,29 +1,53 @@
 // Random sequences of the grid designer's own commands (mouse clicks, keys, menu items and
 // toolbar buttons) on the demo host's stored sample grid layouts and on a grid made from blank:
-// rows and columns inserted and deleted, cells merged and split, texts typed, blocks copied, cut
-// and pasted at random places, rows tied to bands, undo and redo, save and reload. After every
-// step the layout must save and read back to the same bytes, an undo must give the bytes before
-// the step it undoes and a redo the bytes after it; before every save and at the end every step
-// is undone back to the bytes the history started from and redone to the last bytes. A save
-// clears the history, so each stretch between saves is checked on its own.
+// rows and columns inserted and deleted (also through merged cells), cells merged and split,
+// texts typed, blocks copied, cut and pasted at random places, sizes typed, nudged and dragged,
+// formatting, cell kinds, rows tied to bands and bands deleted, pages copied, pasted and added,
+// undo and redo, save, save as, reload and the close question.
+//
+// What users see is checked against a small model of the cells (their texts and merged ranges,
+// and the clipboard's contents against what a paste puts in) and against the sizes a command
+// must leave. After every step every cell's merged flag agrees with its range, every cell
+// object has a name of its own, a copy of the whole grid passes the clipboard's check and pastes
+// back, and the layout must save and read back to the same bytes; an undo must give the bytes
+// before the step it undoes and a redo the bytes after it. Before every save and at the end
+// every step is undone back to the bytes the history started from and redone to the last
+// bytes; now and then the layout is built there, and every text of its pages must be in its
+// .xls and text exports. A save clears the history, so each stretch between saves is checked on
+// its own.
 //
 // The seed and step count are printed; KX_SEQUENCE_SEED and KX_SEQUENCE_STEPS choose others
 // (see support/random_sequence.h), and kept failing cases in fixtures/sequences/grid are
 // replayed on every run.
+#include "grid_cell_model.h"
 #include "grid_designer_support.h"
 
+#include "../../output/export/xls_readback.h"
+
 #include "core/pages/band_view.h"
+#include "core/base/resource_manager.h"
+#include "core/storage/end_pages.h"
+#include "designer/grid/grid_clipboard.h"
+#include "designer/grid/owner_cells.h"
+#include "output/export/text_export.h"
+#include "output/export/xls_export.h"
+#include "designer/controls/tab_control.h"
 #include "designer/contract/scratch_report.h"
 #include "host/host_data.h"
 #include "output/controls/spin_edit.h"
 #include "output/controls/toolbar_controls.h"
 #include "support/random_sequence.h"
 #include "support/report_bytes.h"
+#include "support/stream_bytes.h"
+
+#include "platform/rtl/file_utils.h"
 
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -31,23 +55,27 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 
 #include <algorithm>
 #include <deque>
 #include <iostream>
 #include <optional>
 #include <random>
+#include <set>
 #include <sstream>
 
 namespace {
 
 constexpr uint64_t FixedSeed = 20261216;
-constexpr int FixedStepsPerStart = 90;
+constexpr int FixedStepsPerStart = 80;
 // A stretch of history is checked and saved before the designer's undo buffer would drop steps.
 constexpr int LongestStretch = 80;
-// Whether pastes onto merged cells are tried (false leaves them out while a fault there is
-// being mended).
-constexpr bool PasteOntoMergedCells = true;
+// The layout is built (and exported) when a stretch is checked at least this many steps after
+// the last build.
+constexpr int BuildEvery = 120;
+// Pages a run may add (grid or dialog pages), beyond those it starts with.
+constexpr int MostAddedPages = 2;
 
 struct Start {
     std::string Name;
@@ -74,6 +102,28 @@ struct Fault {
     std::string Text;
 };
 
+QString Utf(const AnsiString& text) {
+    return cp936::ToUnicode(text);
+}
+
+// The texts of the built pages' objects, one string per page, lines joined by "|".
+std::vector<std::string> BuiltPageTexts(TKXReport& report) {
+    std::vector<std::string> pages;
+    for (int i = 0; i < report.EndPages().Count(); ++i) {
+        TKXEndPage& page = *report.EndPages().Pages(i);
+        page.StreamToObjects(false);
+        std::string texts;
+        for (int j = 0; j < page.DecodedPage()->Count(); ++j) {
+            TKXView* view = page.DecodedPage()->Objects(j);
+            for (int line = 0; line < view->Memo().Count(); ++line)
+                texts += (texts.empty() ? "" : "|") + view->Memo().Strings(line);
+        }
+        page.FreeObjects();
+        pages.push_back(texts);
+    }
+    return pages;
+}
+
 class SequenceRun {
   public:
     SequenceRun(const Start& start, const KXSequenceCase& sequence)
@@ -85,6 +135,7 @@ class SequenceRun {
         // The same seed gives the same sequence: nothing copied before it is pasted in it.
         QGuiApplication::clipboard()->clear();
         KXRegisterGridDesigner();
+        KXGridDesignerUnits = kxutScreenPixels;
         Report = std::make_unique<TKXGridReport>();
         if (FStart.Layout.isEmpty()) {
             Report->AddGridPage();
@@ -94,12 +145,15 @@ class SequenceRun {
             stream.SetPosition(0);
             Report->LoadFromStream(stream);
         }
+        FStartPages = Report->Pages().Count();
         Form = ShowGridDesigner(*Report, QSize(1200, 900));
         if (FStart.Layout.isEmpty()) Trigger("NewButton");
         NewStretch();
+        CheckCells();
         for (FStep = 1; FStep <= FSteps && !FFault; ++FStep)
             Step();
         if (!FFault) CheckWholeStretch();
+        if (!FFault) CloseAndSave();
         CloseGridDesigner(Form);
         Report.reset();
         KXGridDesignerClass = nullptr;
@@ -111,24 +165,47 @@ class SequenceRun {
     // --- the steps ---
 
     void Step() {
-        const int before = UndoCount(), redoBefore = RedoCount();
-        const std::string kind = Pick({{"click", 8},       {"select", 10},     {"type", 8},       {"typeInCell", 3},
-                                       {"merge", 5},       {"split", 4},       {"insertRows", 4}, {"insertColumns", 3},
-                                       {"appendRow", 1},   {"appendColumn", 1}, {"deleteRows", 4}, {"deleteColumns", 3},
-                                       {"insertCells", 2}, {"deleteCells", 2}, {"copy", 6},       {"cut", 3},
-                                       {"paste", 9},       {"insertBand", 3},  {"chooseBand", 3}, {"undo", 10},
-                                       {"redo", 6},        {"save", 2},        {"reload", 2}});
+        const std::string kind =
+            Pick({{"click", 8},        {"select", 10},      {"type", 8},           {"typeInCell", 3},
+                  {"merge", 5},        {"split", 4},        {"mergeLines", 2},     {"insertRows", 4},
+                  {"insertColumns", 3}, {"appendRow", 1},   {"appendColumn", 1},   {"deleteRows", 4},
+                  {"deleteColumns", 3}, {"deleteThroughMerged", 3}, {"insertCells", 2}, {"deleteCells", 2},
+                  {"copy", 6},         {"cut", 3},          {"paste", 9},          {"insertBand", 3},
+                  {"chooseBand", 3},   {"bandOfRow", 1},    {"deleteBand", 1},     {"size", 3},
+                  {"nudge", 3},        {"borderDrag", 2},   {"format", 4},         {"cellType", 2},
+                  {"copyPage", 1},     {"pastePage", 1},    {"addPage", 1},        {"switchPage", 2},
+                  {"undo", 10},        {"redo", 6},         {"save", 2},           {"reload", 2},
+                  {"saveAs", 1},       {"closeQuestion", 1}, {"saveWhileEditing", 1}});
         Log(kind);
         if (kind == "undo" || kind == "redo") {
             const bool redo = kind == "redo";
             const int times = 1 + Random(3);
             for (int i = 0; i < times && !FFault; ++i)
                 UndoOrRedo(redo);
-            return;
+            return CheckCells();
         }
         if (kind == "save" || kind == "reload") return SaveAndMaybeReload(kind == "reload");
+        if (kind == "saveAs") return SaveAs();
+        if (kind == "saveWhileEditing") return SaveWhileEditing();
+        if (kind == "closeQuestion") return CloseQuestion();
+        if (kind == "addPage") return AddPage();
+        if (kind == "switchPage") return SwitchPage(Random(Report->Pages().Count()));
+        if (!OnGrid()) SwitchPage(0);
+        if (!OnGrid()) return Log("(no grid page)");
+        const int before = UndoCount(), redoBefore = RedoCount();
+        FModel = KXGridCellModel::FromGrid(Grid());
+        FExpected.reset();
+        FCheck = nullptr;
+        FRefusal = false;
         Command(kind);
         if (FFault) return;
+        CheckCells();
+        if (FFault) return;
+        if (FExpected && OnGrid())
+            if (const std::optional<std::string> differs = FExpected->Differs(Grid()))
+                return Fail("the grid is not what " + kind + " must leave: " + *differs);
+        if (FCheck)
+            if (const std::optional<std::string> wrong = FCheck()) return Fail(kind + ": " + *wrong);
         const QByteArray now = ReadBack();
         if (FFault) return;
         const int added = UndoCount() - before;
@@ -153,29 +230,32 @@ class SequenceRun {
         if (kind == "select") return SelectBlock();
         if (kind == "type") return TypeInToolbar();
         if (kind == "typeInCell") return TypeInCell();
-        if (kind == "merge") return Trigger("Merge");
+        if (kind == "merge") {
+            const TKXGridRect sel = Grid().GetSelection();
+            if (sel.Left >= 1 && sel.Top >= 1) FExpect().Merge(sel);
+            return Trigger("Merge");
+        }
         if (kind == "split") return Trigger("Split");
-        if (kind == "insertRows") return Counted(Random(2) ? "InsertRow" : "SelInsertBottom", 1 + Random(2));
-        if (kind == "insertColumns") return Counted(Random(2) ? "InsertColumn" : "SelInsertRight", 1 + Random(2));
-        if (kind == "appendRow") return Trigger("AppendRow");
-        if (kind == "appendColumn") return Trigger("AppendColumn");
-        if (kind == "deleteRows") return Trigger("DeleteRow");
-        if (kind == "deleteColumns") return Trigger("DeleteColumn");
+        if (kind == "mergeLines") return Trigger(Random(2) ? "MergeRows" : "MergeColumns");
+        if (kind == "insertRows") return InsertLines(false);
+        if (kind == "insertColumns") return InsertLines(true);
+        if (kind == "appendRow") {
+            ++FExpect().RowCount;
+            return Trigger("AppendRow");
+        }
+        if (kind == "appendColumn") {
+            ++FExpect().ColCount;
+            return Trigger("AppendColumn");
+        }
+        if (kind == "deleteRows" || kind == "deleteColumns") return DeleteLines(kind == "deleteColumns");
+        if (kind == "deleteThroughMerged") return DeleteThroughMerged();
         if (kind == "insertCells") return Trigger(Random(2) ? "InsertCellsDown" : "InsertCellsRight");
         if (kind == "deleteCells") return Trigger(Random(2) ? "DeleteCellsUp" : "DeleteCellsLeft");
-        if (kind == "copy" || kind == "cut") {
-            const TKXGridRect sel = Grid().GetSelection();
-            FCopied = {sel.Right - sel.Left, sel.Bottom - sel.Top};
-            return Key(kind == "copy" ? Qt::Key_C : Qt::Key_X, Qt::ControlModifier);
-        }
-        if (kind == "paste") {
-            const QPoint at = RandomCell();
-            if (!PasteOntoMergedCells && OverMergedCells({at.x(), at.y(), at.x() + FCopied.x(), at.y() + FCopied.y()}))
-                return Log("(onto merged cells: left out)");
-            ClickCell(at);
-            return Key(Qt::Key_V, Qt::ControlModifier);
-        }
-        if (kind == "insertBand") return InsertBandFromMenu();
+        if (kind == "copy" || kind == "cut") return CopyOrCut(kind == "cut");
+        if (kind == "paste") return Paste();
+        if (kind == "insertBand") return ContextMenuItem(Form->InsertBandMenu, true);
+        if (kind == "bandOfRow") return ContextMenuItem(Form->BandOfRowMenu, false);
+        if (kind == "deleteBand") return Trigger("DeleteBand");
         if (kind == "chooseBand") {
             if (Form->BandCombo->count() < 2) return;
             Form->BandCombo->setFocus();
@@ -184,21 +264,32 @@ class SequenceRun {
             ClickCell({Grid().GetCol(), Grid().GetRow()});
             return;
         }
+        if (kind == "size") return TypedSize();
+        if (kind == "nudge") return Nudge();
+        if (kind == "borderDrag") return BorderDrag();
+        if (kind == "format") return Format();
+        if (kind == "cellType") return CellType();
+        if (kind == "copyPage") {
+            FCopiedPage = FModel;
+            return Trigger("CopyPage");
+        }
+        if (kind == "pastePage") {
+            if (FCopiedPage) FExpected = FCopiedPage;
+            return Trigger("PastePage");
+        }
         Fail("no such step " + kind);
+    }
+
+    // The model as the command must leave it, made from the grid before it on first use.
+    KXGridCellModel& FExpect() {
+        if (!FExpected) FExpected = FModel;
+        return *FExpected;
     }
 
     // --- the designer's controls ---
 
     TKXGridEx& Grid() const { return *Form->Grid(); }
-
-    bool OverMergedCells(const TKXGridRect& area) const {
-        for (int r = area.Top; r <= std::min(area.Bottom, Grid().RowCount() - 1); ++r)
-            for (int c = area.Left; c <= std::min(area.Right, Grid().ColCount() - 1); ++c) {
-                const TKXCellInfo& cell = *Grid().Cells(c, r);
-                if (cell.StartCol != cell.EndCol || cell.StartRow != cell.EndRow) return true;
-            }
-        return false;
-    }
+    bool OnGrid() const { return Form->OnGridPage() && Form->Grid(); }
 
     // A cell whose middle the window shows.
     QPoint RandomCell() {
@@ -209,6 +300,10 @@ class SequenceRun {
             if (shown.contains(Grid().GetCellRect(col, row).center())) return {col, row};
         }
         return {Grid().LeftCol(), Grid().TopRow()};
+    }
+
+    bool Shown(int col, int row) const {
+        return Grid().viewport()->rect().contains(Grid().GetCellRect(col, row).center());
     }
 
     void ClickCell(QPoint cell, Qt::KeyboardModifiers mods = {}) {
@@ -229,9 +324,9 @@ class SequenceRun {
         ClickCell(to, Qt::ShiftModifier);
     }
 
-    // The cell's context menu opened with a right click, and an item of its Insert band submenu
-    // that the menu enables chosen.
-    void InsertBandFromMenu() {
+    // The cell's context menu opened with a right click, and an item of the submenu that the
+    // menu enables chosen.
+    void ContextMenuItem(QMenu* submenu, bool answerDialogs) {
         QAction* chosen = nullptr;
         QTimer picker;
         picker.setInterval(10);
@@ -239,7 +334,7 @@ class SequenceRun {
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
             if (!menu) return;
             std::vector<QAction*> items;
-            for (QAction* item : Form->InsertBandMenu->actions())
+            for (QAction* item : submenu->actions())
                 if (item->isEnabled() && item->isVisible() && !item->isSeparator()) items.push_back(item);
             if (!items.empty()) chosen = items[size_t(Random(int(items.size())))];
             menu->close();
@@ -249,19 +344,24 @@ class SequenceRun {
         QTest::mouseClick(Grid().viewport(), Qt::RightButton, {}, at);
         QApplication::processEvents();
         picker.stop();
-        if (!chosen) return Log("(no band)");
+        if (!chosen) return Log("(no item)");
         Log(chosen->text().toStdString());
-        Answer();
+        if (answerDialogs) Answer();
         chosen->trigger();
         QApplication::processEvents();
         ClearModalAnswers();
     }
 
+    // The toolbar's cell box: a letter added at its end goes into the current cell's memo.
     void TypeInToolbar() {
-        QTest::mouseClick(Form->CellTextEdit, Qt::LeftButton);
-        QTest::keyClick(Form->CellTextEdit, Qt::Key_End);
+        TKXCellInfo* cell = Grid().GetCellInfo(Grid().GetCol(), Grid().GetRow());
         const char letter = char('a' + Random(26));
         Log(std::string("'") + letter + "'");
+        if (cell && cell->IsMemoView() && cell->GetText().find_first_of("\r\n") == std::string::npos &&
+            Form->CellTextEdit->isEnabled())
+            FExpect().SetText(cell->StartCol, cell->StartRow, cell->GetText() + letter);
+        QTest::mouseClick(Form->CellTextEdit, Qt::LeftButton);
+        QTest::keyClick(Form->CellTextEdit, Qt::Key_End);
         QTest::keyClicks(Form->CellTextEdit, QString(QChar(letter)));
         ClickCell({Grid().GetCol(), Grid().GetRow()});
     }
@@ -273,10 +373,266 @@ class SequenceRun {
         Key(Qt::Key_Down);
     }
 
+    // Rows (columns) inserted through the count dialog: above (left of) the current one, or
+    // below (right of) it, where the last one only grows the grid.
+    void InsertLines(bool columns) {
+        const bool after = Random(2);
+        const int count = 1 + Random(2);
+        const int at = columns ? Grid().GetCol() : Grid().GetRow();
+        KXGridCellModel& expected = FExpect();
+        int& lines = columns ? expected.ColCount : expected.RowCount;
+        if (after && lines == at + 1)
+            lines += count;
+        else
+            for (int i = 0; i < count; ++i)
+                columns ? expected.InsertColumn(after ? at + 1 : at) : expected.InsertRow(after ? at + 1 : at);
+        Counted(columns ? (after ? "SelInsertRight" : "InsertColumn") : (after ? "SelInsertBottom" : "InsertRow"),
+                count);
+    }
+
+    // The rows (columns) of the selection deleted.
+    void DeleteLines(bool columns) {
+        const TKXGridRect sel = Grid().GetSelection();
+        const int first = columns ? sel.Left : sel.Top, last = columns ? sel.Right : sel.Bottom;
+        for (int i = first; i <= last; ++i)
+            columns ? FExpect().DeleteColumn(first) : FExpect().DeleteRow(first);
+        Trigger(columns ? "DeleteColumn" : "DeleteRow");
+    }
+
+    // A column (row) deleted through a merged range: a click on a plain cell above or below
+    // (beside) the range, in one of its columns (rows), then 删除列 (删除行).
+    void DeleteThroughMerged() {
+        std::vector<std::pair<QPoint, bool>> places;
+        for (const KXModelRange& range : FModel.Ranges) {
+            const TKXGridRect& r = range.Rect;
+            const auto plain = [&](int col, int row) {
+                return col >= 1 && row >= 1 && col < Grid().ColCount() && row < Grid().RowCount() &&
+                       !Grid().IsMergedCell(col, row) && Shown(col, row);
+            };
+            for (int col = r.Left; col <= r.Right && r.Right > r.Left; ++col)
+                for (int row : {r.Top - 1, r.Bottom + 1})
+                    if (plain(col, row)) places.push_back({{col, row}, true});
+            for (int row = r.Top; row <= r.Bottom && r.Bottom > r.Top; ++row)
+                for (int col : {r.Left - 1, r.Right + 1})
+                    if (plain(col, row)) places.push_back({{col, row}, false});
+        }
+        if (places.empty()) return Log("(no merged cell)");
+        const auto [cell, columns] = places[size_t(Random(int(places.size())))];
+        ClickCell(cell);
+        DeleteLines(columns);
+    }
+
+    void CopyOrCut(bool cut) {
+        const TKXGridRect sel = Grid().GetSelection();
+        FCopied = {sel.Right - sel.Left, sel.Bottom - sel.Top};
+        FClipboard = FModel.Block(sel);
+        FClipboardSizes.clear();
+        for (int c = sel.Left; c <= sel.Right; ++c)
+            FClipboardSizes.push_back(Grid().GetColWidth(c));
+        for (int r = sel.Top; r <= sel.Bottom; ++r)
+            FClipboardSizes.push_back(Grid().GetRowHeight(r));
+        if (cut) FExpect().Clear(sel);
+        Key(cut ? Qt::Key_X : Qt::Key_C, Qt::ControlModifier);
+    }
+
+    // A paste where the block fits puts in what was copied, the column widths and row heights
+    // with it; where it would cut a merged cell it is refused with a message that says why.
+    void Paste() {
+        ClickCell(RandomCell());
+        if (!FClipboard || !Grid().CanPaste()) return Key(Qt::Key_V, Qt::ControlModifier);
+        const TKXGridRect sel = Grid().GetSelection();
+        const TKXGridRect target{sel.Left, sel.Top, sel.Left + FCopied.x(), sel.Top + FCopied.y()};
+        if (!KXHoldsWholeRanges(Grid(), target)) {
+            Log("(cuts a merged cell)");
+            FRefusal = true;
+            FExpect();
+            Key(Qt::Key_V, Qt::ControlModifier);
+            if (!FFault && FRefusal) Fail("a paste that would cut a merged cell was refused without a word");
+            return;
+        }
+        KXGridCellModel& expected = FExpect();
+        expected.ColCount = std::max({expected.ColCount, Grid().GetCol() + FCopied.x() + 1, target.Right + 1});
+        expected.RowCount = std::max({expected.RowCount, Grid().GetRow() + FCopied.y() + 1, target.Bottom + 1});
+        expected.Paste(*FClipboard, target.Left, target.Top);
+        const std::vector<int> sizes = FClipboardSizes;
+        FCheck = [this, target, sizes]() -> std::optional<std::string> {
+            const int cols = target.Right - target.Left + 1;
+            for (int i = 0; i < int(sizes.size()); ++i) {
+                const int has = i < cols ? Grid().GetColWidth(target.Left + i) : Grid().GetRowHeight(target.Top + i - cols);
+                if (has != sizes[size_t(i)])
+                    return "a pasted " + std::string(i < cols ? "column" : "row") + " is " + std::to_string(has) +
+                           " pixels, not the copied " + std::to_string(sizes[size_t(i)]);
+            }
+            return std::nullopt;
+        };
+        Key(Qt::Key_V, Qt::ControlModifier);
+    }
+
+    // --- sizes ---
+
+    // 行高… or 列宽… of the Cell menu, the value typed in pixels.
+    void TypedSize() {
+        const bool rows = Random(2);
+        FCount = 5 + Random(60);
+        Log(std::to_string(FCount));
+        const TKXGridRect sel = Grid().GetSelection();
+        const int value = FCount;
+        FCheck = [this, rows, sel, value]() -> std::optional<std::string> {
+            for (int i = rows ? sel.Top : sel.Left; i <= (rows ? sel.Bottom : sel.Right); ++i)
+                if ((rows ? Grid().GetRowHeight(i) : Grid().GetColWidth(i)) != value)
+                    return std::string(rows ? "row " : "column ") + std::to_string(i) + " did not take the size typed";
+            return std::nullopt;
+        };
+        Trigger(rows ? "RowHeight" : "ColumnWidth");
+    }
+
+    std::vector<int> Sizes(bool rows) const {
+        std::vector<int> sizes;
+        for (int i = 0; i < (rows ? Grid().RowCount() : Grid().ColCount()); ++i)
+            sizes.push_back(rows ? Grid().GetRowHeight(i) : Grid().GetColWidth(i));
+        return sizes;
+    }
+
+    // A check that the rows' (columns') sizes are these.
+    std::function<std::optional<std::string>()> SizesAre(bool rows, std::vector<int> sizes) {
+        return [this, rows, sizes]() -> std::optional<std::string> {
+            const std::vector<int> now = Sizes(rows);
+            for (size_t i = 0; i < std::min(now.size(), sizes.size()); ++i)
+                if (now[i] != sizes[i])
+                    return std::string(rows ? "row " : "column ") + std::to_string(i) + " is " +
+                           std::to_string(now[i]) + " pixels, not " + std::to_string(sizes[i]);
+            return std::nullopt;
+        };
+    }
+
+    // 变窄, 变宽, 变矮, 变高: one pixel less or more for every row (column) of the selection.
+    void Nudge() {
+        static const char* const names[] = {"Narrower", "Wider", "Lower", "Higher"};
+        const int which = Random(4);
+        const bool rows = which >= 2, more = which % 2 == 1;
+        const TKXGridRect sel = Grid().GetSelection();
+        std::vector<int> sizes = Sizes(rows);
+        for (int i = rows ? sel.Top : sel.Left; i <= (rows ? sel.Bottom : sel.Right); ++i)
+            if (more || sizes[size_t(i)] > 0) sizes[size_t(i)] += more ? 1 : -1;
+        FCheck = SizesAre(rows, sizes);
+        Log(names[which]);
+        Trigger(names[which]);
+    }
+
+    // A column's (row's) border in the header dragged with the mouse.
+    void BorderDrag() {
+        const bool rows = Random(2);
+        std::vector<int> lines;
+        for (int i = 1; i < (rows ? Grid().RowCount() : Grid().ColCount()); ++i) {
+            const QRect rect = rows ? Grid().GetCellRect(0, i) : Grid().GetCellRect(i, 0);
+            const int size = rows ? Grid().GetRowHeight(i) : Grid().GetColWidth(i);
+            const int line = (rows ? rect.bottom() : rect.right()) + 1;
+            if (size >= 12 && line + 30 < (rows ? Grid().viewport()->height() : Grid().viewport()->width()) &&
+                (rows ? rect.top() : rect.left()) >= 0)
+                lines.push_back(i);
+        }
+        if (lines.empty()) return Log("(no border shown)");
+        const int index = lines[size_t(Random(int(lines.size())))];
+        const int delta = Random(29) - 8;
+        const QRect rect = rows ? Grid().GetCellRect(0, index) : Grid().GetCellRect(index, 0);
+        const QPoint from = rows ? QPoint(rect.center().x(), rect.bottom() + 1) : QPoint(rect.right() + 1, rect.center().y());
+        const QPoint to = from + (rows ? QPoint(0, delta) : QPoint(delta, 0));
+        std::vector<int> sizes = Sizes(rows);
+        if (sizes[size_t(index)] + delta > 1) sizes[size_t(index)] += delta;
+        FCheck = SizesAre(rows, sizes);
+        Log(std::string(rows ? "row " : "column ") + std::to_string(index) + " " + std::to_string(delta));
+        QTest::mousePress(Grid().viewport(), Qt::LeftButton, {}, from);
+        QTest::mouseMove(Grid().viewport(), to);
+        QTest::mouseRelease(Grid().viewport(), Qt::LeftButton, {}, to);
+        QApplication::processEvents();
+    }
+
+    // A button of the Text or Border toolbar clicked; bold, italic and underline then hold for
+    // every memo of the selection as the button shows.
+    void Format() {
+        static const char* const names[] = {"Bold",       "Italic",    "Underline",  "AlignLeft",  "AlignCenter",
+                                            "AlignRight", "AlignTop",  "AlignMiddle", "AlignBottom", "LineLeft",
+                                            "LineRight",  "LineTop",   "LineBottom"};
+        const char* name = names[Random(int(std::size(names)))];
+        QAction* action = Form->Action(name);
+        if (!action) return Fail(std::string("no action ") + name);
+        QToolButton* button = nullptr;
+        for (TToolbar97* toolbar : {Form->ToolbarEdit, Form->ToolbarBorder})
+            if (!button) button = qobject_cast<QToolButton*>(toolbar->widgetForAction(action));
+        if (!button || !button->isVisible() || !button->isEnabled()) return Log(std::string("(") + name + " not shown)");
+        Log(name);
+        const int style = std::string(name) == "Bold" ? fsBold : std::string(name) == "Italic" ? fsItalic
+                          : std::string(name) == "Underline" ? fsUnderline : -1;
+        if (style >= 0) {
+            const TKXGridRect sel = Grid().GetSelection();
+            FCheck = [this, action, sel, style]() -> std::optional<std::string> {
+                std::optional<std::string> wrong;
+                KXForEachOwnerCell(Grid(), sel, [&](int row, int col, TKXCellInfo& cell) {
+                    if (!wrong && cell.IsMemoView() &&
+                        cell.GetFont().Style().Contains(TFontStyle(style)) != action->isChecked())
+                        wrong = "the font of " + KXGridCellModel::Place(col, row) + " does not follow the button";
+                });
+                return wrong;
+            };
+        }
+        QTest::mouseClick(button, Qt::LeftButton);
+        QApplication::processEvents();
+    }
+
+    // A kind of object for the selected cells from the Cell type items: every owner cell of the
+    // selection then holds one.
+    void CellType() {
+        static const std::pair<const char*, const char*> kinds[] = {
+            {"MemoView", "TKXMemoView"}, {"CalcMemoView", "TKXCalcMemoView"}, {"PictureView", "TKXPictureView"}};
+        const auto& [name, className] = kinds[Random(int(std::size(kinds)))];
+        Log(name);
+        const TKXGridRect sel = Grid().GetSelection();
+        const std::string wanted = className;
+        FCheck = [this, sel, wanted]() -> std::optional<std::string> {
+            std::optional<std::string> wrong;
+            KXForEachOwnerCell(Grid(), sel, [&](int row, int col, TKXCellInfo& cell) {
+                if (!wrong && cell.View()->ClassName() != wanted)
+                    wrong = KXGridCellModel::Place(col, row) + " holds a " + std::string(cell.View()->ClassName());
+            });
+            return wrong;
+        };
+        Trigger(name);
+    }
+
+    // --- pages ---
+
+    // The tab of the page made current with a click.
+    void SwitchPage(int page) {
+        if (page < 0 || page >= Report->Pages().Count()) return;
+        if (Form->CurPage == page && Form->PageTabs->currentIndex() == page + 1) return;
+        Log("page " + std::to_string(page));
+        QTest::mouseClick(Form->PageTabs, Qt::LeftButton, {}, Form->PageTabs->tabRect(page + 1).center());
+        QApplication::processEvents();
+        if (Form->CurPage != page) Fail("a click on the tab did not show page " + std::to_string(page));
+    }
+
+    // A grid page or a dialog page added: no undo step, so the stretch before is checked and
+    // saved first, and a new one starts after it.
+    void AddPage() {
+        if (Report->Pages().Count() >= FStartPages + MostAddedPages) return Log("(enough pages)");
+        const bool dialog = Random(2);
+        SaveAndMaybeReload(false);
+        if (FFault) return;
+        const int pages = Report->Pages().Count();
+        Trigger(dialog ? "AddDialog" : "AddPage");
+        if (FFault) return;
+        if (Report->Pages().Count() != pages + 1) return Fail("no page was added");
+        if (UndoCount() != 0) return Fail("adding a page recorded an undo step");
+        ReadBack();
+        NewStretch();
+    }
+
+    // --- dialogs and keys ---
+
     // Keys reach the window as a person's do, the window made active first.
     void Key(int key, Qt::KeyboardModifiers mods = {}) {
         QApplication::setActiveWindow(Form.get());
-        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &Grid();
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : Form.get();
         Answer();
         QTest::keyClick(target, Qt::Key(key), mods);
         QApplication::processEvents();
@@ -287,7 +643,11 @@ class SequenceRun {
         QAction* action = Form->Action(name);
         if (!action) return Fail("no action " + name);
         Form->UpdateControls();
-        if (!action->isEnabled()) return Log("(disabled)");
+        if (!action->isEnabled()) {
+            FExpected.reset();
+            FCheck = nullptr;
+            return Log("(disabled)");
+        }
         Answer();
         action->trigger();
         QApplication::processEvents();
@@ -300,13 +660,18 @@ class SequenceRun {
         Trigger(name);
     }
 
-    // Answers for the dialogs the next command may show: the count dialog gets FCount, the file
-    // dialog FPath, other dialogs are cancelled and a message box is a fault.
+    // Answers for the dialogs the next command may show: the count and size dialogs get FCount,
+    // the file dialog FPath, the refusal of a paste that would cut a merged cell is expected
+    // when FRefusal is set, other dialogs are cancelled and any other message box is a fault.
     void Answer() {
         for (int i = 0; i < 3; ++i)
             PushModalAnswer([this](QDialog& dialog) -> TModalResult {
                 Log(std::string("[") + dialog.metaObject()->className() + "]");
                 if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+                    if (FRefusal && box->text() == Utf(KXLoadText(47900))) {
+                        FRefusal = false;
+                        return mrOk;
+                    }
                     Fail("a message box: " + box->text().toStdString());
                     return mrCancel;
                 }
@@ -324,12 +689,67 @@ class SequenceRun {
             });
     }
 
+    // --- what every step must leave ---
+
+    // Every cell's merged flag agrees with its range, every owner object has a name of its own,
+    // and a copy of the whole grid passes the clipboard's check and pastes back as it was.
+    void CheckCells() {
+        if (FFault) return;
+        for (int p = 0; p < Report->Pages().Count() && !FFault; ++p) {
+            auto* page = dynamic_cast<TKXGridReportPage*>(Report->Pages().Pages(p));
+            if (!page) continue;
+            TKXGridEx& grid = page->Grid();
+            std::string fault;
+            if (!grid.CheckRanges(&fault)) return Fail("page " + std::to_string(p) + ": " + fault);
+            std::set<std::string> names;
+            for (int r = 1; r < grid.RowCount(); ++r)
+                for (int c = 1; c < grid.ColCount(); ++c) {
+                    TKXCellInfo& cell = *grid.Cells(c, r);
+                    if (cell.StartCol != c || cell.StartRow != r) continue;
+                    const std::string name = UpperCase(cell.View()->Name());
+                    if (name.empty())
+                        return Fail("page " + std::to_string(p) + ": the object of " + KXGridCellModel::Place(c, r) +
+                                    " has no name");
+                    if (!names.insert(name).second)
+                        return Fail("page " + std::to_string(p) + ": two cell objects are named " + name);
+                }
+            TMemoryStream copy;
+            grid.SaveCellsToStream(copy, KXWholeGrid(grid));
+            const QByteArray bytes(reinterpret_cast<const char*>(copy.Memory()), qsizetype(copy.Size()));
+            try {
+                KXCheckGridCellBlock(bytes);
+                TKXGridEx pasted;
+                pasted.AutoName = false;
+                pasted.SetColCount(grid.ColCount());
+                pasted.SetRowCount(grid.RowCount());
+                copy.SetPosition(0);
+                pasted.LoadCellsFromStream(copy, KXWholeGrid(pasted));
+                TMemoryStream again;
+                pasted.SaveCellsToStream(again, KXWholeGrid(pasted));
+                if (StreamBytes(again) != StreamBytes(copy))
+                    return Fail("page " + std::to_string(p) + ": a copy of the whole grid pastes back otherwise");
+            } catch (const std::exception& error) {
+                return Fail("page " + std::to_string(p) + ": a copy of the whole grid does not paste: " + error.what());
+            }
+        }
+    }
+
+    static std::string UpperCase(std::string text) {
+        for (char& c : text)
+            if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+        return text;
+    }
+
     // --- undo, redo, save and reload ---
 
     int UndoCount() const { return Form->Undo.Undo.Count(); }
     int RedoCount() const { return Form->Undo.Redo.Count(); }
 
     void UndoOrRedo(bool redo) {
+        // A step is replayed on its own page: its tab is clicked first.
+        grid_undo::TKXUndoBuffer& buffer = redo ? Form->Undo.Redo : Form->Undo.Undo;
+        if (buffer.Count() > 0) SwitchPage(buffer.Newest().Page);
+        if (FFault) return;
         const int before = UndoCount();
         Log(redo ? "y" : "z");
         Key(Qt::Key_Z, redo ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier);
@@ -344,39 +764,101 @@ class SequenceRun {
         const QByteArray& wanted = FStates[size_t(FPos)];
         if (!wanted.isEmpty() && now != wanted)
             Fail(std::string(redo ? "redo" : "undo") + " did not give the layout of step " + std::to_string(FPos) +
-                 " of the stretch");
+                 " of the stretch (" + Difference(wanted, now) + ")");
     }
 
-    // Every step of the stretch undone, back to its start, and redone, to its end.
+    // Every step of the stretch undone, back to its start, and redone, to its end. Now and then
+    // the layout is built on the way: the build of the undone layout is the build of the start.
     void CheckWholeStretch() {
         const int steps = FPos;
+        const bool build = FStep - FLastBuild >= BuildEvery;
         Log("check " + std::to_string(steps) + " steps:");
         for (int i = 0; i < steps && !FFault; ++i)
             UndoOrRedo(false);
         if (FFault) return;
-        if (ReadBack() != FStates.front()) return Fail("undoing every step did not give the start");
+        const QByteArray undone = ReadBack();
+        if (!FStates.front().isEmpty() && undone != FStates.front())
+            return Fail("undoing every step did not give the start");
+        CheckCells();
+        if (!FFault && build) {
+            FLastBuild = FStep;
+            const std::vector<std::string> pages = Build(undone);
+            if (!FFault && FStartBuild && pages != *FStartBuild)
+                return Fail("the build of the undone layout differs from the build of the stretch's start");
+        }
         for (int i = 0; i < steps && !FFault; ++i)
             UndoOrRedo(true);
-        if (!FFault && ReadBack() != FStates[size_t(steps)]) Fail("redoing every step did not give the end");
+        if (!FFault && !FStates[size_t(steps)].isEmpty() && ReadBack() != FStates[size_t(steps)])
+            Fail("redoing every step did not give the end");
+    }
+
+    // The layout built as a grid report from its bytes; every text of its pages must be in its
+    // .xls export (read by xlrd) and its text export.
+    std::vector<std::string> Build(const QByteArray& bytes) {
+        Log("build");
+        const TKXScratchReport scratch(*Report, KXNewReportOfKind<TKXGridReport>);
+        TKXReport& report = scratch.Report();
+        TMemoryStream stream;
+        stream.WriteBuffer(bytes.constData(), bytes.size());
+        stream.SetPosition(0);
+        report.LoadFromStream(stream);
+        report.ShowProgress = false;
+        if (!report.PrepareReport()) {
+            Fail("the layout does not build: " + std::string(report.ErrorText));
+            return {};
+        }
+        std::vector<std::string> pages = BuiltPageTexts(report);
+        const QString xls = FFolder.filePath("build.xls"), text = FFolder.filePath("build.txt");
+        TKXXLSExport toXls;
+        toXls.ShowAfterExport = false;
+        toXls.ShowDialog = false;
+        report.ExportTo(&toXls, cp936::FromUnicode(xls));
+        TKXTextExport toText;
+        toText.ShowDialog = false;
+        report.ExportTo(&toText, cp936::FromUnicode(text));
+        const QByteArray sheets = Dump(xls).isEmpty() ? QByteArray() : QJsonDocument(Dump(xls)).toJson();
+        QFile textFile(text);
+        const QString written = textFile.open(QIODevice::ReadOnly) ? Utf(AnsiString(textFile.readAll().toStdString())) : QString();
+        for (const std::string& page : pages)
+            for (const QString& line : Utf(page).split('|', Qt::SkipEmptyParts)) {
+                const QString trimmed = line.trimmed();
+                // An expression the build left as it was (no data set) is no text of the page.
+                if (trimmed.isEmpty() || trimmed.contains('[')) continue;
+                if (!QString::fromUtf8(sheets).contains(trimmed))
+                    return Fail("the .xls export lacks the built text '" + trimmed.toStdString() + "'"), pages;
+                if (!written.contains(trimmed))
+                    return Fail("the text export lacks the built text '" + trimmed.toStdString() + "'"), pages;
+            }
+        return pages;
+    }
+
+    // Where a save goes: the file the window names, or the sequence's file the first time.
+    void SaveTarget() {
+        if (FPath.isEmpty()) FPath = FFolder.filePath("sequence.rls");
     }
 
     // Ctrl+S (the first time through the file dialog) writes the layout, with the script the
     // window shows, into a file that reads back as the report now is; Ctrl+O reads it again.
+    // With nothing changed since the start, Save is off and no file is written.
     void SaveAndMaybeReload(bool reload) {
         CheckWholeStretch();
         if (FFault) return;
-        FPath = FFolder.filePath("sequence.rls");
+        SaveTarget();
         Log("save");
         // Save is off while nothing changed (right after a reload): the file then keeps the
         // identities it was written with, and the objects have been numbered afresh since.
         const bool writes = Form->GetModified();
+        const bool existed = QFile::exists(FPath);
         Key(Qt::Key_S, Qt::ControlModifier);
         if (UndoCount() != 0 || RedoCount() != 0) return Fail("saving kept the undo history");
         const QByteArray saved = ReadBack();
         if (FFault) return;
-        if (writes ? FileLayout() != saved : WithoutIdentities(FileLayout()) != WithoutIdentities(saved))
+        if (!writes && !existed) {
+            if (QFile::exists(FPath)) return Fail("Ctrl+S wrote a file though nothing changed");
+        } else if (writes ? FileLayout() != saved : WithoutIdentities(FileLayout()) != WithoutIdentities(saved)) {
             return Fail("the saved file does not read back as the layout");
-        if (reload) {
+        }
+        if (reload && QFile::exists(FPath)) {
             Log("reload");
             Key(Qt::Key_O, Qt::ControlModifier);
             if (Form->FileName != cp936::FromUnicode(FPath)) return Fail("the saved file was not opened");
@@ -384,8 +866,160 @@ class SequenceRun {
             // apart from them the layout is the one saved.
             if (WithoutIdentities(ReadBack()) != WithoutIdentities(saved))
                 return Fail("the layout read back from its file differs from the one saved");
+            CheckCells();
         }
         NewStretch();
+    }
+
+    // 另存为… writes a new file, which the title names; later saves go there.
+    void SaveAs() {
+        CheckWholeStretch();
+        if (FFault) return;
+        FPath = FFolder.filePath("saved-as-" + QString::number(++FSavesAs) + ".rls");
+        Log("save as " + FPath.toStdString());
+        Trigger("SaveAs");
+        if (FFault) return;
+        const QByteArray saved = ReadBack();
+        if (!QFile::exists(FPath)) return Fail("Save as wrote no file");
+        if (FileLayout() != saved) return Fail("the file written by Save as does not read back as the layout");
+        if (Form->FileName != cp936::FromUnicode(FPath)) return Fail("the window does not name the file saved as");
+        if (!Form->windowTitle().contains(QFileInfo(FPath).fileName())) return Fail("the title does not name the file");
+        if (Form->GetModified() || UndoCount() != 0 || RedoCount() != 0)
+            return Fail("after Save as the layout still counts as changed");
+        NewStretch();
+    }
+
+    // A letter typed into the current cell, whose editor is still open when Ctrl+S saves: the
+    // text is part of what is saved.
+    void SaveWhileEditing() {
+        if (!OnGrid()) return;
+        CheckWholeStretch();
+        if (FFault) return;
+        SaveTarget();
+        TKXCellInfo* cell = Grid().GetCellInfo(Grid().GetCol(), Grid().GetRow());
+        if (!cell || !cell->IsMemoView()) return Log("(no memo)");
+        const std::string typed = std::string(1, char('a' + Random(26))) + std::to_string(Random(100));
+        Log("'" + typed + "'");
+        QApplication::setActiveWindow(Form.get());
+        QTest::keyClicks(&Grid(), QString::fromStdString(typed));
+        QApplication::processEvents();
+        const std::string before = cell->GetText();
+        Key(Qt::Key_S, Qt::ControlModifier);
+        if (FFault) return;
+        const QByteArray saved = ReadBack();
+        if (FFault) return;
+        cell = Grid().GetCellInfo(Grid().GetCol(), Grid().GetRow());
+        if (!cell || cell->GetText() != before + typed)
+            return Fail("the text typed in the open editor reads '" + (cell ? cell->GetText() : std::string()) +
+                        "', not '" + before + typed + "'");
+        if (FileLayout() != saved) return Fail("the file saved with the editor open does not hold the layout");
+        if (UndoCount() != 0 || Form->GetModified()) return Fail("the layout still counts as changed after saving");
+        CheckCells();
+        NewStretch();
+    }
+
+    // 退出 on a changed layout asks whether to save it to the file the window names; Cancel
+    // keeps the window and the layout as they were.
+    void CloseQuestion() {
+        if (!Form->GetModified()) return Log("(nothing changed)");
+        const QByteArray before = ReadBack();
+        const int undo = UndoCount();
+        std::string question;
+        PushModalAnswer([&](QDialog& dialog) {
+            if (auto* box = qobject_cast<QMessageBox*>(&dialog)) question = box->text().toStdString();
+            return TModalResult(mrCancel);
+        });
+        Form->Action("Exit")->trigger();
+        QApplication::processEvents();
+        ClearModalAnswers();
+        const std::string wanted = cp936::ToUtf8(KXLoadText(47306) + " " + KXLoadText(47336) + " " +
+                                                 ExtractFileName(Form->FileName) + "?");
+        if (question != wanted) return Fail("the close question reads '" + question + "', not '" + wanted + "'");
+        if (!Form->isVisible()) return Fail("Cancel closed the window");
+        // The question takes the script the window shows into the layout first; nothing else
+        // changes. The states recorded before hold the script as it was: they are no longer known.
+        const QByteArray after = ReadBack();
+        if (WithoutScript(after) != WithoutScript(before) || UndoCount() != undo)
+            return Fail("Cancel changed the layout or its history");
+        if (after == before) return;
+        for (QByteArray& state : FStates)
+            state.clear();
+        FStates[size_t(FPos)] = after;
+        FStartBuild.reset();
+    }
+
+    // The layout with an empty script.
+    QByteArray WithoutScript(const QByteArray& bytes) {
+        const TKXScratchReport scratch(*Report, KXNewReportOfKind<TKXGridReport>);
+        TMemoryStream stream;
+        stream.WriteBuffer(bytes.constData(), bytes.size());
+        stream.SetPosition(0);
+        scratch.Report().LoadFromStream(stream);
+        scratch.Report().SetScript(TStringList());
+        return LayoutBytes(scratch.Report());
+    }
+
+    // At the end: 退出 and Yes save the layout where the window says, and close it.
+    void CloseAndSave() {
+        if (!Form->GetModified()) return;
+        SaveTarget();
+        const QByteArray layout = ReadBack();
+        Log("exit");
+        PushModalAnswer([](QDialog&) { return TModalResult(mrYes); });
+        Answer();
+        Form->Action("Exit")->trigger();
+        QApplication::processEvents();
+        ClearModalAnswers();
+        if (Form->isVisible()) return Fail("Yes to the close question left the window open");
+        if (FileLayout() != layout) Fail("Yes to the close question did not save the layout to its file");
+    }
+
+    // What a person would see first that differs between two layouts: a page's size, a row's
+    // band, a row height or column width, or a cell's range, kind, name, text or object record.
+    std::string Difference(const QByteArray& wanted, const QByteArray& has) {
+        const auto describe = [this](const QByteArray& bytes) {
+            std::vector<std::string> lines;
+            const TKXScratchReport scratch(*Report, KXNewReportOfKind<TKXGridReport>);
+            TMemoryStream stream;
+            stream.WriteBuffer(bytes.constData(), bytes.size());
+            stream.SetPosition(0);
+            scratch.Report().LoadFromStream(stream);
+            for (int p = 0; p < scratch.Report().Pages().Count(); ++p) {
+                TKXCustomPage& page = *scratch.Report().Pages().Pages(p);
+                const std::string at = "page " + std::to_string(p) + " ";
+                lines.push_back(at + "objects " + std::to_string(page.Count()));
+                auto* gridPage = dynamic_cast<TKXGridReportPage*>(&page);
+                if (!gridPage) continue;
+                TKXGridEx& grid = gridPage->Grid();
+                lines.push_back(at + "size " + std::to_string(grid.ColCount()) + "x" + std::to_string(grid.RowCount()));
+                for (int r = 1; r < grid.RowCount(); ++r) {
+                    TKXView* band = gridPage->GetRowBandView(r);
+                    lines.push_back(at + "row " + std::to_string(r) + " height " + std::to_string(grid.GetRowHeight(r)) +
+                                    " band " + (band ? std::string(band->Name()) : ""));
+                }
+                for (int c = 1; c < grid.ColCount(); ++c)
+                    lines.push_back(at + "column " + std::to_string(c) + " width " + std::to_string(grid.GetColWidth(c)));
+                for (int r = 1; r < grid.RowCount(); ++r)
+                    for (int c = 1; c < grid.ColCount(); ++c) {
+                        TKXCellInfo& cell = *grid.Cells(c, r);
+                        if (cell.StartCol != c || cell.StartRow != r) continue;
+                        TMemoryStream record;
+                        cell.View()->SaveToStream(record);
+                        lines.push_back(at + KXGridCellModel::Place(c, r) + " to " +
+                                        KXGridCellModel::Place(cell.EndCol, cell.EndRow) + " " +
+                                        cell.View()->ClassName() + " " + std::string(cell.View()->Name()) + " '" +
+                                        cell.GetText() + "' record of " + std::to_string(record.Size()) + " bytes " +
+                                        QByteArray::fromStdString(StreamBytes(record)).toHex().toStdString());
+                    }
+            }
+            return lines;
+        };
+        const std::vector<std::string> a = describe(wanted), b = describe(has);
+        for (size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
+            const std::string x = i < a.size() ? a[i] : "(nothing)", y = i < b.size() ? b[i] : "(nothing)";
+            if (x != y) return "wanted " + x + ", has " + y;
+        }
+        return "the same cells; other bytes differ";
     }
 
     // The layout with every object's identity (its reserved word) 0.
@@ -423,6 +1057,8 @@ class SequenceRun {
     void NewStretch() {
         FStates = {ReadBack()};
         FPos = 0;
+        FStartBuild.reset();
+        if (!FFault && FStep - FLastBuild >= BuildEvery) FStartBuild = Build(FStates.front());
     }
 
     // The layout's bytes, which must read back into a report that saves the same bytes.
@@ -482,12 +1118,24 @@ class SequenceRun {
     const Start& FStart;
     std::mt19937_64 FRandom;
     int FSteps, FStep = 0;
+    int FStartPages = 1;
     std::unique_ptr<TKXGridReport> Report;
     std::unique_ptr<TKXGridReportDesignerForm> Form;
     std::vector<QByteArray> FStates; // the layouts of the stretch's history; empty: not known
     int FPos = 0;
     int FCount = 1;
+    // The model of the current grid before the command, and what the command must leave.
+    KXGridCellModel FModel;
+    std::optional<KXGridCellModel> FExpected;
+    std::function<std::optional<std::string>()> FCheck;
+    bool FRefusal = false; // a paste that cuts a merged cell is on its way
     QPoint FCopied; // the width and height less one of the block copied or cut last
+    std::optional<KXGridCellModel> FClipboard; // what it holds
+    std::vector<int> FClipboardSizes;          // its column widths, then its row heights
+    std::optional<KXGridCellModel> FCopiedPage;
+    int FLastBuild = 0;
+    std::optional<std::vector<std::string>> FStartBuild;
+    int FSavesAs = 0;
     QTemporaryDir FFolder;
     QString FPath;
     std::deque<std::pair<int, std::string>> FLog;
