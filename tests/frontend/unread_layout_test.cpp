@@ -31,6 +31,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -228,10 +230,11 @@ TEST_F(UnreadLayoutTest, ABandRowThatDidNotLoadIsReplacedOnlyAfterAYes) {
             std::vector<TModalAnswer> later;
             if (c.engineMessage) later.push_back(Answer(mrOk, engine));
             // The window is driven once the notice, which it shows as it opens, is answered.
-            std::unique_ptr<QTimer> driver;
+            bool noticed = false;
+            const auto driver = WhenBandDesignerShows(steps, &noticed);
             later.push_back([&](QDialog& dialog) {
                 if (auto* box = qobject_cast<QMessageBox*>(&dialog)) notice = box->text();
-                driver = WhenBandDesignerShows(steps);
+                noticed = true;
                 return mrOk;
             });
             EXPECT_FALSE(InPrintFormat({Qt::Key_F5}, std::move(later)));
