@@ -148,9 +148,14 @@ void TFrmKXPrintdlgForGrid::Run(bool directGridPrint) {
     ShowModalDialog(*FForm);
 }
 
-void TFrmKXPrintdlgForGrid::LoadCurrentLayout() {
+// A layout is printed only from a row that holds a grid layout: the empty report left by reading
+// anything else prints nothing of the row.
+void TFrmKXPrintdlgForGrid::LoadCurrentLayout(bool toPrint) {
+    const AnsiString name = FTable->FieldByName("report_name")->AsString();
+    if (toPrint) KXRefuseOtherKindForPrint(KXLayoutData(*FTable), TKXLayoutKind::Grid, name);
     FPrinter->EngineReport().LoadFromBlobField(KXLayoutData(*FTable));
-    FPrinter->EngineReport().SetLayoutName(FTable->FieldByName("report_name")->AsString());
+    FPrinter->EngineReport().SetLayoutName(name);
+    if (toPrint) KXRefuseUnreadForPrint(FPrinter->EngineReport(), name);
     CopyHostVariables();
 }
 
@@ -168,8 +173,12 @@ void TFrmKXPrintdlgForGrid::DesignOrPreview(bool design) {
     if (design && FDesigning) return;
     const TKXScopedFlag designing(FDesigning, design);
     FGrid->CommitEdit();
+    // A row holding a band layout would open an empty grid designer whose save replaces it.
+    if (design && KXRefuseOtherKindForDesign(FForm.get(), KXLayoutData(*FTable), TKXLayoutKind::Grid,
+                                             FTable->FieldByName("report_name")->AsString(), false))
+        return;
     if (design) FPrinter->SetTitleRow(FTable->FieldByName("report_name")->AsString());
-    LoadCurrentLayout();
+    LoadCurrentLayout(false);
     TKXLayoutRunner& report = FPrinter->EngineReport();
     if (!design) {
         if (report.ShowReport()) KeepEditFromPreview();

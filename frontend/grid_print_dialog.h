@@ -53,7 +53,9 @@ class TFrmKXPrintdlgForGrid : public TComponent {
     std::unique_ptr<TKXKeyPreview> FKeys;
 
     void CreateControls();
-    void LoadCurrentLayout();
+    // Reads the current row's layout into the engine report; for printing, a row that holds no
+    // grid layout is refused (raises, naming the row).
+    void LoadCurrentLayout(bool toPrint = true);
     // Puts the table into edit state and stores the engine report as the row's layout.
     void StoreLayout();
     void KeepEditFromPreview();

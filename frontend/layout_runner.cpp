@@ -1,19 +1,39 @@
 #include "frontend/layout_runner.h"
 
 #include "core/base/name_changes.h"
+#include "core/base/report_hooks.h"
 #include "core/base/resource_manager.h"
 #include "core/datasource/dictionary.h"
+#include "core/pages/page.h"
 #include "core/export/custom_designer.h"
 #include "core/report/report.h"
 #include "designer/contract/scratch_report.h"
 #include "designer/grid/grid_designer_files.h"
 #include "grid/grid_report.h"
+#include "output/controls/dialog_support.h"
+#include "platform/db/fields.h"
+#include "platform/rtl/codepage.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/number_format.h"
+#include "platform/rtl/streams.h"
 
+#include <QMessageBox>
 #include <utility>
 
 namespace {
 
 constexpr int UntitledText = 47209;
+constexpr int WarningCaptionText = 47437;
+constexpr int OtherKindNotDesignedText = 47871; // "报表“%s”保存的是%s报表，不是%s报表。…没有打开设计器。"
+constexpr int ChangeTypeText = 47872;           // "请先把这一行的类型改为“%s”再设计。"
+constexpr int OtherKindNotPrintedText = 47873;  // "报表“%s”保存的是%s报表，不是%s报表，没有打印。"
+constexpr int NoLayoutNotPrintedText = 47874;   // "报表“%s”保存的内容不是报表，无法读出，没有打印。"
+constexpr int NothingReadText = 47875;          // "保存的内容不是%s报表，什么也没有读出，…"
+constexpr char StreamEnd = '\x1A';
+
+TKXStoredLayout Stored(TKXLayoutKind kind) {
+    return kind == TKXLayoutKind::Band ? TKXStoredLayout::Band : TKXStoredLayout::Grid;
+}
 
 TKXLayoutRunnerFactory& InstalledFactory() {
     static TKXLayoutRunnerFactory factory;
@@ -50,10 +70,24 @@ class ReportRunner : public TKXLayoutRunner {
     explicit ReportRunner(TKXReport& report) : FReport(report) {}
     // A stored layout is no file: a file the designer opened or saved for an earlier layout
     // names neither this one's window nor its preview, and saving never writes to it.
+    // Bytes that hold no layout of this kind leave the report empty; they count as damage, so
+    // that saving what a designer makes of the empty layout asks before it replaces them.
     void LoadFromBlobField(TBlobField& field) override {
+        FNothing = false;
         FReport.LoadFromBlobField(field);
         FReport.FileName = KXLoadText(UntitledText);
         FReport.Modified = false;
+        const TKXStoredLayout stored = KXStoredLayoutOf(field);
+        FNothing = stored != TKXStoredLayout::Empty && stored != Stored(Kind());
+        if (!FNothing) return;
+        // A designer opens on one empty page of the layout's own kind.
+        FReport.Pages().Clear();
+        if (auto* grid = dynamic_cast<TKXGridReport*>(&FReport))
+            grid->AddGridPage()->CreateUniqueName(false);
+        else
+            FReport.Pages().AddReportPage()->CreateUniqueName(false);
+        FReport.LoadNotes = Format(KXLoadText(NothingReadText), {KXLayoutKindName(Kind())}) + '\r';
+        FReport.LoadDamaged = true;
     }
     // A band layout's own title comes first; the name stands in for a file name, so a layout
     // without a title previews and prints under its name rather than as "Untitled". The file
@@ -102,12 +136,15 @@ class ReportRunner : public TKXLayoutRunner {
     bool HasDesigner() const override { return FReport.DesignerClass != nullptr; }
     void SetShowPrintDialog(bool value) override { FReport.ShowPrintDialog = value; }
     bool LoadedDamaged() const override { return !FReport.LoadNotes.empty(); }
+    bool LoadedNothing() const override { return FNothing; }
     TKXVariables* FieldAliases() override { return &FReport.Dictionary().FieldAliases(); }
 
   private:
     TKXReport& FReport; // owned by the dialog or by the grid printing
+    bool FNothing = false;
 
     bool IsGrid() const { return dynamic_cast<TKXGridReport*>(&FReport) != nullptr; }
+    TKXLayoutKind Kind() const { return IsGrid() ? TKXLayoutKind::Grid : TKXLayoutKind::Band; }
 };
 
 constexpr TKXPreviewButtons PreviewButton(TKXPreviewButton button) {
@@ -143,6 +180,53 @@ std::unique_ptr<TKXLayoutRunner> GridRunner(TComponent* owner) {
 }
 
 } // namespace
+
+AnsiString KXLayoutKindName(TKXLayoutKind kind) {
+    return kind == TKXLayoutKind::Band ? KX_ANSI("标准式") : KX_ANSI("网格式");
+}
+
+TKXStoredLayout KXStoredLayoutOf(TBlobField& field) {
+    TMemoryStream bytes;
+    field.SaveToStream(bytes);
+    if (bytes.Size() == 0) return TKXStoredLayout::Empty;
+    const auto* data = reinterpret_cast<const char*>(bytes.Memory());
+    if (bytes.Size() < 2) return TKXStoredLayout::Unknown;
+    const size_t length = size_t(uint8_t(data[0])) | size_t(uint8_t(data[1])) << 8;
+    if (bytes.Size() < int64_t(2 + length)) return TKXStoredLayout::Unknown;
+    const AnsiString magic(data + 2, length);
+    if (magic == AnsiString(KXReportMagicText) + StreamEnd) return TKXStoredLayout::Band;
+    if (magic == AnsiString(KXGridReportMagicText) + StreamEnd) return TKXStoredLayout::Grid;
+    return TKXStoredLayout::Unknown;
+}
+
+std::optional<TKXLayoutKind> KXOtherKindHeld(TBlobField& field, TKXLayoutKind expected) {
+    const TKXStoredLayout stored = KXStoredLayoutOf(field);
+    if (stored == TKXStoredLayout::Band && expected != TKXLayoutKind::Band) return TKXLayoutKind::Band;
+    if (stored == TKXStoredLayout::Grid && expected != TKXLayoutKind::Grid) return TKXLayoutKind::Grid;
+    return std::nullopt;
+}
+
+bool KXRefuseOtherKindForDesign(QWidget* parent, TBlobField& field, TKXLayoutKind expected, const AnsiString& rowName,
+                                bool typeColumn) {
+    const std::optional<TKXLayoutKind> held = KXOtherKindHeld(field, expected);
+    if (!held) return false;
+    AnsiString text =
+        Format(KXLoadText(OtherKindNotDesignedText), {rowName, KXLayoutKindName(*held), KXLayoutKindName(expected)});
+    if (typeColumn) text += "\n" + Format(KXLoadText(ChangeTypeText), {KXLayoutKindName(*held)});
+    KXMessageBox(parent, cp936::ToUnicode(text), KXText(WarningCaptionText),
+                 QMessageBox::Warning, QMessageBox::Ok);
+    return true;
+}
+
+void KXRefuseOtherKindForPrint(TBlobField& field, TKXLayoutKind expected, const AnsiString& rowName) {
+    if (const std::optional<TKXLayoutKind> held = KXOtherKindHeld(field, expected))
+        throw Exception(
+            Format(KXLoadText(OtherKindNotPrintedText), {rowName, KXLayoutKindName(*held), KXLayoutKindName(expected)}));
+}
+
+void KXRefuseUnreadForPrint(const TKXLayoutRunner& report, const AnsiString& rowName) {
+    if (report.LoadedNothing()) throw Exception(Format(KXLoadText(NoLayoutNotPrintedText), {rowName}));
+}
 
 TKXLayoutRunnerFactory KXSetLayoutRunnerFactory(TKXLayoutRunnerFactory factory) {
     return std::exchange(InstalledFactory(), std::move(factory));

@@ -11,13 +11,31 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
+class QWidget;
 class TBlobField;
 class TKXReport;
 class TKXVariables;
 class TMemoryStream;
 
 enum class TKXLayoutKind { Band, Grid };
+
+// The name of a kind as the layout table's type column holds it: "标准式" or "网格式".
+AnsiString KXLayoutKindName(TKXLayoutKind kind);
+
+// What the bytes of a row hold, told by the signature they begin with.
+enum class TKXStoredLayout { Empty, Band, Grid, Unknown };
+TKXStoredLayout KXStoredLayoutOf(TBlobField& field);
+// The kind of layout the row holds when it is not `expected` (and not empty or junk).
+std::optional<TKXLayoutKind> KXOtherKindHeld(TBlobField& field, TKXLayoutKind expected);
+// A row that holds the other kind of layout is refused before it is read, so that nothing is
+// designed or printed on the empty report that reading it would leave. Design: a message that
+// names the row and both kinds (and, in a dialog with a type column, what to change) is shown,
+// and true returned. Print: raises with such a message.
+bool KXRefuseOtherKindForDesign(QWidget* parent, TBlobField& field, TKXLayoutKind expected,
+                                const AnsiString& rowName, bool typeColumn);
+void KXRefuseOtherKindForPrint(TBlobField& field, TKXLayoutKind expected, const AnsiString& rowName);
 
 // Writes the layout being designed into its row; raises, writing nothing, when it refuses it.
 using TKXLayoutStore = std::function<void()>;
@@ -49,8 +67,11 @@ class TKXLayoutRunner {
     // Whether DesignReport opens a designer window, which then stores through `store`.
     virtual bool HasDesigner() const { return false; }
     virtual void SetShowPrintDialog(bool value) = 0;
-    // The last layout loaded was read with damage and holds only what could be read.
+    // The last layout loaded was read with damage and holds only what could be read, or its row
+    // held no layout of this kind and it is empty.
     virtual bool LoadedDamaged() const { return false; }
+    // The last row loaded held bytes but no layout of this kind: the layout is empty.
+    virtual bool LoadedNothing() const { return false; }
     // The dictionary's dataset and field aliases; null for a kind that keeps none.
     virtual TKXVariables* FieldAliases() = 0;
 };
@@ -59,6 +80,9 @@ class TKXLayoutRunner {
 // names stored layouts know ("KXReport1", "KXGridReport1").
 using TKXLayoutRunnerFactory =
     std::function<std::unique_ptr<TKXLayoutRunner>(TKXLayoutKind, TComponent* owner)>;
+
+// Raises, naming the row, when the layout just loaded for printing held nothing of its row.
+void KXRefuseUnreadForPrint(const TKXLayoutRunner& report, const AnsiString& rowName);
 
 // Replaces the factory; an empty one restores the built-in runners. Returns the previous one.
 TKXLayoutRunnerFactory KXSetLayoutRunnerFactory(TKXLayoutRunnerFactory factory);

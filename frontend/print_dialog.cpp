@@ -216,9 +216,18 @@ TKXLayoutRunner& TFrmKXPrintdlg::CurrentReport() {
     return hasRow && FTable->FieldByName("rpttype")->AsString() == BandKind() ? *FBandReport : *FGridReport;
 }
 
-void TFrmKXPrintdlg::LoadCurrentLayout(TKXLayoutRunner& report) {
+TKXLayoutKind TFrmKXPrintdlg::KindOf(const TKXLayoutRunner& report) const {
+    return &report == FBandReport.get() ? TKXLayoutKind::Band : TKXLayoutKind::Grid;
+}
+
+// A layout is printed only from a row that holds one of its kind: the empty report left by
+// reading anything else prints nothing of the row.
+void TFrmKXPrintdlg::LoadCurrentLayout(TKXLayoutRunner& report, bool toPrint) {
+    const AnsiString name = FTable->FieldByName("report_name")->AsString();
+    if (toPrint) KXRefuseOtherKindForPrint(KXLayoutData(*FTable), KindOf(report), name);
     report.LoadFromBlobField(KXLayoutData(*FTable));
-    report.SetLayoutName(FTable->FieldByName("report_name")->AsString());
+    report.SetLayoutName(name);
+    if (toPrint) KXRefuseUnreadForPrint(report, name);
 }
 
 void TFrmKXPrintdlg::BtnPrintClick() {
@@ -238,7 +247,11 @@ void TFrmKXPrintdlg::DesignOrPreview(bool design) {
     const TKXScopedFlag designing(FDesigning, design);
     FGrid->CommitEdit();
     TKXLayoutRunner& report = CurrentReport();
-    LoadCurrentLayout(report);
+    // A row holding the other kind of layout would open an empty designer whose save replaces it.
+    if (design && KXRefuseOtherKindForDesign(FForm.get(), KXLayoutData(*FTable), KindOf(report),
+                                             FTable->FieldByName("report_name")->AsString(), true))
+        return;
+    LoadCurrentLayout(report, false);
     if (!design) {
         report.ShowReport();
         return;

@@ -80,7 +80,10 @@ class TFrmKXPrintdlg : public TComponent, public TKXXLSMailSource {
     void AddFieldAliases(TKXLayoutRunner& report);
     // Puts the table into edit state and stores the report as the row's layout (KXStoreLayout).
     void WriteDesignedLayout(TKXLayoutRunner& report, bool startsRow);
-    void LoadCurrentLayout(TKXLayoutRunner& report);
+    TKXLayoutKind KindOf(const TKXLayoutRunner& report) const;
+    // Reads the current row's layout into the report; for printing, a row that holds no layout
+    // of the report's kind is refused (raises, naming the row).
+    void LoadCurrentLayout(TKXLayoutRunner& report, bool toPrint = true);
     void TableNewRecord(TDataSet* dataSet);
     void DataSourceStateChange();
     void Unlock();

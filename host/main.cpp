@@ -150,8 +150,7 @@ int main(int argc, char** argv) {
         }
         if (parser.isSet("print-samples")) {
             user.PrintWithoutDialog = true;
-            window.PrintSamples(parser.value("print-samples"));
-            return 0;
+            return window.PrintSamples(parser.value("print-samples")) == 0 ? 0 : 1;
         }
         if (parser.isSet("screenshots")) return TakeScreenshots(window, parser.value("screenshots"));
         const int result = app.exec();

@@ -17,6 +17,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPointer>
@@ -25,7 +26,9 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cstdio>
 #include <dlfcn.h>
+#include <functional>
 
 KXDLLExports KXDLLExports::Load(const QString& path) {
     void* library = dlopen(QFile::encodeName(path).constData(), RTLD_NOW);
@@ -86,47 +89,77 @@ MainWindow::~MainWindow() {
         if (screen->Grid) screen->Grid->SetDataSource(nullptr);
 }
 
-AnsiString MainWindow::FirstLayoutName(const Screen& screen) {
+AnsiString MainWindow::FirstLayoutName(const Screen& screen, bool grid) {
     TZNAdoQuery first;
     first.SetConnection(&FData.System);
-    first.SQL().SetText("SELECT report_name FROM report_module_kx WHERE group_code = :key ORDER BY xh");
+    first.SQL().SetText(AnsiString("SELECT report_name FROM ") + (grid ? "report_print_kx" : "report_module_kx") +
+                        " WHERE group_code = :key ORDER BY xh");
     first.Parameters().ParamByName("key").Value = Variant(screen.Key);
     first.Open();
     return first.IsEmpty() ? AnsiString() : first.Fields(0)->AsString();
 }
 
-void MainWindow::PrintGrid(const Screen& screen, bool direct) {
-    FExports.PrintForGrid(QGuiApplication::primaryScreen(), screen.Key.c_str(), screen.Condition.c_str(),
+bool MainWindow::PrintGrid(const Screen& screen, bool direct) {
+    return FExports.PrintForGrid(QGuiApplication::primaryScreen(), screen.Key.c_str(), screen.Condition.c_str(),
                           screen.Grid.data(), FPrintInfo.get(), direct);
 }
 
-void MainWindow::PrintSamples(const QString& folder) {
+// A sample counts as printed when the library answered true and wrote its file; any other end
+// is told on standard error, naming the screen and the row, and the next sample is printed.
+int MainWindow::PrintSamples(const QString& folder) {
     QDir().mkpath(folder);
     TKXPrinter& printer = KXPrinter();
-    auto printTo = [&](const QString& name) {
+    int failed = 0;
+    auto print = [&](const Screen& screen, const AnsiString& row, const QString& name, const std::function<bool()>& call) {
+        const QString file = QDir(folder).filePath(name + ".pdf");
+        // A file left by an earlier run must not pass for this one's.
+        QFile::remove(file);
         printer.SetPrinterIndex(KXPrinterList().Printers.IndexOf(PdfPrinterName()));
-        printer.FileName = cp936::FromUnicode(QDir(folder).filePath(name + ".pdf"));
+        printer.FileName = cp936::FromUnicode(file);
+        QString why;
+        bool printed = false;
+        try {
+            printed = call();
+        } catch (const std::exception& e) {
+            why = cp936::ToUnicode(e.what());
+        }
+        if (printed && QFileInfo(file).size() == 0) {
+            printed = false;
+            why = QString::fromUtf8("没有写出文件“%1”").arg(file);
+        }
+        ClearModalAnswers();
+        if (printed) return;
+        ++failed;
+        if (why.isEmpty()) why = QString::fromUtf8("打印库没有打印它");
+        std::fprintf(stderr, "kxhost: %s\n",
+                     qPrintable(QString::fromUtf8("“%1”的报表“%2”没有打印：%3")
+                                    .arg(cp936::ToUnicode(screen.Form->Caption), cp936::ToUnicode(row), why)));
     };
     for (const auto& screen : FScreens) {
-        const AnsiString name = FirstLayoutName(*screen);
-        if (name.empty()) continue;
-        printTo(cp936::ToUnicode(screen->Key));
+        const AnsiString row = FirstLayoutName(*screen);
+        if (row.empty()) continue;
         screen->Rows->First();
-        FExports.AutoPrintByName(QGuiApplication::primaryScreen(), screen->Key.c_str(), name.c_str(),
-                                 screen->Rows, nullptr, nullptr, nullptr, FPrintInfo.get(), false);
+        print(*screen, row, cp936::ToUnicode(screen->Key), [&] {
+            return FExports.AutoPrintByName(QGuiApplication::primaryScreen(), screen->Key.c_str(), row.c_str(),
+                                            screen->Rows, nullptr, nullptr, nullptr, FPrintInfo.get(), false);
+        });
     }
     // The grid print-format dialog: "打印F8" on its first layout, then OK in the print dialog.
     const Screen& books = *FScreens.front();
-    printTo(cp936::ToUnicode(books.Key) + "-grid");
-    books.Rows->First();
-    PushModalAnswer([](QDialog& dialog) {
-        dialog.findChild<QToolButton*>("BtnPrint")->click();
-        return mrCancel;
-    });
-    PushModalAnswer(AcceptWith());
-    PrintGrid(books, false);
-    ClearModalAnswers();
+    const AnsiString gridRow = FirstLayoutName(books, true);
+    if (!gridRow.empty()) {
+        books.Rows->First();
+        print(books, gridRow, cp936::ToUnicode(books.Key) + "-grid", [&] {
+            PushModalAnswer([](QDialog& dialog) {
+                dialog.findChild<QToolButton*>("BtnPrint")->click();
+                return mrCancel;
+            });
+            PushModalAnswer(AcceptWith());
+            return PrintGrid(books, false);
+        });
+    }
     printer.FileName.clear();
+    return failed;
 }
 
 QWidget* MainWindow::AddScreen(const HostScreen& info) {

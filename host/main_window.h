@@ -27,10 +27,12 @@ class MainWindow : public QMainWindow {
   public:
     MainWindow(HostData& data, KXDLLExports exports);
     ~MainWindow() override;
-    // Prints each screen's first band layout, without the print dialog, to the built-in PDF
-    // printer as <folder>/<screen>.pdf, and the books' first grid layout through the grid
-    // print-format dialog as <folder>/books-grid.pdf; raises what the library raises.
-    void PrintSamples(const QString& folder);
+    // Prints each screen's first layout, without the print dialog, to the built-in PDF printer
+    // as <folder>/<screen>.pdf, and the books' first grid layout through the grid print-format
+    // dialog as <folder>/books-grid.pdf. A sample that could not be printed is told on standard
+    // error, naming its screen and row, and the others are printed all the same. Returns how
+    // many could not be printed.
+    int PrintSamples(const QString& folder);
 
   private:
     struct Screen;
@@ -41,6 +43,7 @@ class MainWindow : public QMainWindow {
     std::unique_ptr<TMemoryDataSet> FPrintInfo;
 
     QWidget* AddScreen(const HostScreen& info);
-    AnsiString FirstLayoutName(const Screen& screen);
-    void PrintGrid(const Screen& screen, bool direct);
+    // The name of the first row of the screen's band and grid layouts (or of its grid layouts).
+    AnsiString FirstLayoutName(const Screen& screen, bool grid = false);
+    bool PrintGrid(const Screen& screen, bool direct);
 };

@@ -726,21 +726,20 @@ TEST_P(PrintDialogTest, SavingIntoAReadOnlyDatabaseSaysSo) {
     EXPECT_EQ(FHost->Rows("SELECT xh, report_name FROM report_module_kx"), Rows{"1|list"});
 }
 
-// A band stream in a row marked as a grid layout: the engine's message, then the print of the
-// empty grid report, which counts as printed.
-TEST_P(PrintDialogTest, ALayoutOfTheOtherKindGivesTheEnginesMessageAndStillPrints) {
+// A band stream in a row marked as a grid layout is not printed: the error that reaches the host
+// says which kind the row holds, no print dialog shows, and the row keeps its bytes.
+TEST_P(PrintDialogTest, ALayoutOfTheOtherKindIsNotPrinted) {
     FHost->AddLayout("books", 1, "list", Grid, EmptyLayout(TKXReport()));
     FHost->Exec("INSERT INTO tautoprintlist (groupcode) VALUES ('books')");
     std::string message;
-    bool printDialogShown = false;
-    PushModalAnswer(Reply(mrOk, &message));
-    PushModalAnswer([&](QDialog& window) {
-        printDialogShown = dynamic_cast<TKXPrintDialogForm*>(&window) != nullptr;
-        return mrCancel;
-    });
-    EXPECT_TRUE(PrintForReturn("books"));
-    EXPECT_FALSE(message.empty());
-    EXPECT_TRUE(printDialogShown);
+    try {
+        PrintForReturn("books");
+        ADD_FAILURE() << "printed";
+    } catch (const Exception& error) {
+        message = error.Message();
+    }
+    EXPECT_EQ(cp936::ToUnicode(message), QString::fromUtf8("报表“list”保存的是标准式报表，不是网格式报表，没有打印。"));
+    EXPECT_EQ(FrmKXPrintdlg, nullptr);
     EXPECT_EQ(FHost->LayoutData("books", "list"), EmptyLayout(TKXReport()));
 }
 

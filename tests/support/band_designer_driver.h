@@ -7,6 +7,7 @@
 #include "designer/band/designer_window.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
@@ -36,13 +37,18 @@ inline void CloseBandDesignerWindow(TKXReport& report, std::unique_ptr<TKXDesign
     form.reset();
 }
 
+// With `ready`, the action waits until it holds (or, when it never does, three seconds after the
+// window shows): a notice the window shows as it opens is answered first.
 [[nodiscard]] inline std::unique_ptr<QTimer>
-WhenBandDesignerShows(std::function<void(TKXDesignerForm&)> act) {
+WhenBandDesignerShows(std::function<void(TKXDesignerForm&)> act, const bool* ready = nullptr) {
     auto timer = std::make_unique<QTimer>();
     timer->setInterval(5);
-    QObject::connect(timer.get(), &QTimer::timeout, [timer = timer.get(), act] {
+    auto shown = std::make_shared<QElapsedTimer>();
+    QObject::connect(timer.get(), &QTimer::timeout, [timer = timer.get(), act, ready, shown] {
         auto* form = dynamic_cast<TKXDesignerForm*>(KXCurrentDesigner);
         if (!form || !form->isVisible()) return;
+        if (!shown->isValid()) shown->start();
+        if (ready && !*ready && shown->elapsed() < 3000) return;
         timer->stop();
         act(*form);
         if (!form->isVisible()) return;

@@ -10,6 +10,7 @@ namespace {
 constexpr int LimitedSizesText = 47661;   // "%s: 尺寸超出范围，已改为允许的最大值"
 constexpr int DamagedObjectText = 47662;  // "%s: 对象数据已损坏，只读出了一部分"
 constexpr int SkippedObjectText = 47663;  // "%s: 对象记录无法读出，已跳过"
+constexpr int DataPositionText = 47870;   // "文件头中的页面数据位置（%s）已损坏，…"
 
 thread_local TKXLoadNotes* Collector = nullptr;
 
@@ -45,4 +46,10 @@ void KXNoteDamagedObject(const AnsiString& name) {
 
 void KXNoteSkippedObject(const AnsiString& className) {
     KXNoteLoadDamage(Format(KXLoadText(SkippedObjectText), {className}));
+}
+
+int64_t KXStoredDataStart(uint32_t stored, int64_t headerEnd, int64_t size) {
+    if (int64_t(stored) >= headerEnd && int64_t(stored) <= size) return stored;
+    KXNoteLoadDamage(Format(KXLoadText(DataPositionText), {AnsiString(IntToHex(stored, 8))}));
+    return headerEnd;
 }

@@ -53,3 +53,7 @@ int32_t KXBoundStored(int32_t value, int32_t low, int32_t high, const AnsiString
 void KXNoteDamagedObject(const AnsiString& name);
 // The note for an object record that could not be read at all and was skipped.
 void KXNoteSkippedObject(const AnsiString& className);
+// Where the data behind a header begins: the stored position when it lies between the header's
+// end and the stream's end (a later version may put fields of its own before it), otherwise
+// the header's end, where every writer puts the data, with a note.
+int64_t KXStoredDataStart(uint32_t stored, int64_t headerEnd, int64_t size);

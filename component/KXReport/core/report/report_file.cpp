@@ -1,7 +1,9 @@
 // Where report streams are kept: report files, database blob fields, and templates, whose body is
 // the page data of a report stream behind a header of their own.
+#include "core/base/load_damage.h"
 #include "core/base/resource_manager.h"
 #include "core/base/stream_io.h"
+#include "core/report/header_notes.h"
 #include "core/report/report.h"
 #include "platform/db/fields.h"
 #include "platform/graphics/bitmap.h"
@@ -91,8 +93,14 @@ void TKXReport::LoadTemplate(const AnsiString& fileName, TStrings* description, 
             KXReadLines(file, lines);
             const uint32_t pageData = KXReadLongWord(file);
             if (KXReadByte(file) != 0) ReadBitmap(file, picture);
-            file.SetPosition(pageData);
+            AnsiString headerNotes;
+            {
+                const TKXLoadNotes header;
+                file.SetPosition(KXStoredDataStart(pageData, file.Position(), file.Size()));
+                headerNotes = header.Text();
+            }
             FPages->LoadFromStream(version, file);
+            KXKeepHeaderNotes(*this, headerNotes);
         }
     } catch (...) {
         handBack();

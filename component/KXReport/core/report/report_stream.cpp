@@ -1,10 +1,12 @@
 // The report stream: its header (magic, version, page-data position, report information,
 // print settings, printer, script, options) followed by the page data of TKXPages; the
 // "ReportData" form property and the in-memory copies of a layout built on it.
+#include "core/base/load_damage.h"
 #include "core/base/resource_manager.h"
 #include "core/base/stream_io.h"
 #include "core/base/text_too_long.h"
 #include "core/printer/paper.h"
+#include "core/report/header_notes.h"
 #include "core/report/report.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/streams.h"
@@ -66,8 +68,14 @@ void TKXReport::LoadFromStream(TStream& stream) {
     }
     try {
         const uint16_t version = KXReadWord(stream);
-        ReadHeader(stream, version);
+        AnsiString headerNotes;
+        {
+            const TKXLoadNotes header;
+            ReadHeader(stream, version);
+            headerNotes = header.Text();
+        }
         ReadPageData(stream, version);
+        KXKeepHeaderNotes(*this, headerNotes);
         LoadReportSetting();
         if (version < StreamVersion) PageMode = kxReportPerReport;
     } catch (...) {
@@ -99,7 +107,15 @@ void TKXReport::ReadHeader(TStream& stream, uint16_t version) {
     if (version < FirstPositionedVersion) return;
     OptionWord = KXReadWord(stream);
     if (version >= FirstConvertNullsVersion) ConvertNulls = KXReadBoolean(stream);
-    stream.SetPosition(pageData);
+    stream.SetPosition(KXStoredDataStart(pageData, stream.Position(), stream.Size()));
+}
+
+void KXKeepHeaderNotes(TKXReport& report, const AnsiString& notes) {
+    if (notes.empty()) return;
+    report.LoadNotes = notes + report.LoadNotes;
+    report.ErrorText = notes + report.ErrorText;
+    report.ErrorFlag = true;
+    report.LoadDamaged = true;
 }
 
 void TKXReport::ReadPageData(TStream& stream, uint16_t version) {

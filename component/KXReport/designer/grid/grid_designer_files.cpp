@@ -265,7 +265,10 @@ void TKXGridReportDesignerForm::NoticeLoadDamage() {
 // this layout ask nothing.
 bool TKXGridReportDesignerForm::ReplaceDamagedOriginal() {
     if (!LoadedDamaged) return true;
-    if (!KXConfirmReplaceDamaged(this, ExtractFileName(FileName))) return false;
+    // A layout from a row has no file: the row's name is its title.
+    const auto* report = static_cast<TKXReport*>(Report);
+    const bool fromRow = SameText(FileName, KXLoadText(UntitledText)) && report && !report->ReportInfo.Title.empty();
+    if (!KXConfirmReplaceDamaged(this, fromRow ? report->ReportInfo.Title : ExtractFileName(FileName))) return false;
     LoadedDamaged = false;
     return true;
 }

@@ -1,7 +1,9 @@
 // Damaged files of every kind the open commands read: whatever the reader's own failure (a short
-// stream, a bad grid cell record, zlib, a number or class name that does not read), the user is
-// told in Chinese which file is damaged and could not be read, with the kind of record where the
-// failure tells it, and the reader's own text after it.
+// stream, a bad grid cell record, zlib, a number or class name that does not read, a count, length
+// or end position in a header that points past the end), the user is told in Chinese which file
+// is damaged and could not be read, with the kind of record where the failure tells it, and the
+// reader's own text after it. A page-data position outside the file is repaired and noted.
+#include "core/base/report_hooks.h"
 #include "core/datasource/dictionary.h"
 #include "core/engine/startup.h"
 #include "core/objects/memo_view.h"
@@ -21,6 +23,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -34,6 +37,18 @@ void Write(const AnsiString& file, const std::string& bytes) {
     QFile out(cp936::ToUnicode(file));
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
     out.write(bytes.data(), qint64(bytes.size()));
+}
+
+// The 32-bit little-endian bytes of `value`.
+std::string Long(uint32_t value) {
+    return std::string{char(value & 0xFF), char(value >> 8 & 0xFF), char(value >> 16 & 0xFF), char(value >> 24)};
+}
+
+// `bytes` with the 32-bit field at `at` set to `value`.
+std::string WithLong(std::string bytes, size_t at, uint32_t value) {
+    EXPECT_LE(at + 4, bytes.size());
+    if (at + 4 <= bytes.size()) bytes.replace(at, 4, Long(value));
+    return bytes;
 }
 
 // `bytes` with the first `from` after `after` replaced by `to`.
@@ -91,6 +106,16 @@ TEST_F(UnreadableFilesTest, EveryKindOfDamagedFileIsNamedAndSaidToBeDamaged) {
 
     const std::string cell11("\x01\x00\x01\x00\x01\x00\x01\x00", 8);
     const std::string prepared = Bytes(goodPrepared);
+    // Header fields that point past the end: the prepared file's picture count (after its magic,
+    // version, compression flag and reserved byte), its page count and its one page's end
+    // position (the file's size); the dictionary's first count (after its version and magic);
+    // the template's picture size (in the bitmap file header); a grid cell record's end position
+    // and the grid's column count.
+    const size_t pageEnd = prepared.rfind(Long(uint32_t(prepared.size())));
+    ASSERT_NE(pageEnd, std::string::npos);
+    const std::string dictionary = Bytes(goodDictionary);
+    const size_t gridBlock = gridLayout.find(std::string("\x01\x00\x03\x00\x00\x00\x03\x00\x00\x00", 10));
+    ASSERT_NE(gridBlock, std::string::npos);
     std::string zlibDamaged = prepared;
     zlibDamaged[zlibDamaged.size() - 6] ^= 0x5A; // inside the last page's compressed objects
     struct Case {
@@ -113,6 +138,20 @@ TEST_F(UnreadableFilesTest, EveryKindOfDamagedFileIsNamedAndSaidToBeDamaged) {
         {"cell.rls", TKXFileKind::GridReport, Replaced(gridLayout, cell11, std::string("\x02\x00\x01\x00\x01\x00\x01\x00", 8)),
          "网格单元记录", "Invalid grid cell record"},
         {"cut.kxm", TKXFileKind::ReportMaster, std::string("\x01\x05\x00\x00\x00", 5), nullptr, "Stream read error"},
+        {"pictures.kxp", TKXFileKind::PreparedReport, WithLong(prepared, 2 + 35 + 3, 0xFFFFFFFF), nullptr,
+         "Stream read error"},
+        {"pages.kxp", TKXFileKind::PreparedReport, WithLong(prepared, pageEnd - 4, 0x7F000200), nullptr,
+         "Stream read error"},
+        {"pageend.kxp", TKXFileKind::PreparedReport, WithLong(prepared, pageEnd, 0xFFFFFFFF), nullptr,
+         "Stream read error"},
+        {"count.kxd", TKXFileKind::Dictionary, WithLong(dictionary, 2 + 2 + KXDictionaryMagic().size(), 0x7F000200),
+         nullptr, "Stream read error"},
+        {"bitmap.kxt", TKXFileKind::Template, WithLong(Bytes(goodTemplate), Bytes(goodTemplate).find("BM") + 2, 0xFFFFFFFF),
+         nullptr, "Stream read error"},
+        {"cellend.rls", TKXFileKind::GridReport, WithLong(gridLayout, gridLayout.find(cell11) - 4, 0x7F000200),
+         "网格单元记录", "Invalid grid cell record"},
+        {"columns.rls", TKXFileKind::GridReport, WithLong(gridLayout, gridBlock + 2, 0x7FFFFFFF), nullptr,
+         "Stream read error"},
     };
     // Each file read as its open command reads it.
     const auto read = [&](TKXFileKind kind, const AnsiString& file) {
@@ -175,6 +214,92 @@ TEST_F(UnreadableFilesTest, EveryKindOfDamagedFileIsNamedAndSaidToBeDamaged) {
         if (c.detail)
             EXPECT_TRUE(message.endsWith(QString::fromUtf8("\n详细信息：") + QString::fromUtf8(c.detail)))
                 << message.toStdString();
+    }
+}
+
+// The page-data position in the header of a report file, a grid report file and a template,
+// set past the file's end or back into the header: the file opens with every object, read from
+// the header's end (where every writer puts the page data), and the repair is noted, so that the
+// designers say so and ask before the damaged original is replaced.
+TEST_F(UnreadableFilesTest, APageDataPositionOutsideTheFileIsRepairedAndNoted) {
+    TKXReport report;
+    OneMemoReport(report);
+    for (const char* name : {"Memo2", "Memo3"}) {
+        auto* memo = new TKXMemoView;
+        memo->SetParentPage(report.GetPage(0));
+        memo->SetName(name);
+    }
+    const AnsiString reportFile = File("sound.kxf");
+    report.SaveToFile(reportFile);
+    TStringList description;
+    description.Add("a template");
+    const AnsiString templateFile = File("sound.kxt");
+    report.SaveTemplate(templateFile, description, nullptr);
+    TKXGridReport grid;
+    grid.AddGridPage()->Grid().SetColCount(3);
+    grid.GetPage(0)->SetName("GridPage1");
+    const AnsiString gridFile = File("sound.rls");
+    grid.SaveToFile(gridFile);
+
+    const auto names = [](TKXReport& r) {
+        std::string all;
+        for (int p = 0; p < r.Pages().Count(); ++p) {
+            all += r.GetPage(p)->Name() + ":";
+            for (int i = 0; i < r.GetPage(p)->Count(); ++i)
+                all += r.GetPage(p)->Objects(i)->Name() + " ";
+        }
+        return all;
+    };
+    struct Kind {
+        const char* what;
+        AnsiString file;
+        size_t field; // where the header keeps the page-data position
+        std::function<void(TKXReport&, const AnsiString&)> read;
+        TKXReport& original;
+    };
+    const size_t templateField = Bytes(templateFile).find("a template\r\n") + 12;
+    const Kind kinds[] = {
+        {"report file", reportFile, 2 + std::strlen(KXReportMagicText) + 1 + 4,
+         [](TKXReport& r, const AnsiString& f) { r.LoadFromFile(f); }, report},
+        {"grid report file", gridFile, 2 + std::strlen(KXGridReportMagicText) + 1 + 4,
+         [](TKXReport& r, const AnsiString& f) {
+             TFileStream stream(f, fmOpenRead);
+             r.LoadFromStream(stream);
+         },
+         grid},
+        {"template", templateFile, templateField,
+         [](TKXReport& r, const AnsiString& f) { r.LoadTemplate(f, nullptr, nullptr); }, report},
+    };
+    // A report of the class that wrote the file.
+    const auto reader = [&](const Kind& kind) -> std::unique_ptr<TKXReport> {
+        if (&kind.original == &grid) return std::make_unique<TKXGridReport>();
+        return std::make_unique<TKXReport>();
+    };
+    for (const Kind& kind : kinds) {
+        const std::string sound = Bytes(kind.file);
+        const uint32_t headerEnd = uint32_t(uint8_t(sound[kind.field])) | uint32_t(uint8_t(sound[kind.field + 1])) << 8 |
+                                   uint32_t(uint8_t(sound[kind.field + 2])) << 16;
+        ASSERT_GT(headerEnd, kind.field) << kind.what;
+        ASSERT_LT(headerEnd, sound.size()) << kind.what;
+        {
+            const std::unique_ptr<TKXReport> read = reader(kind);
+            kind.read(*read, kind.file);
+            EXPECT_EQ(names(*read), names(kind.original)) << kind.what;
+            EXPECT_FALSE(read->LoadDamaged) << kind.what;
+        }
+        for (const uint32_t position : {0x7F000200u, 0xFFFFFFFFu, uint32_t(sound.size() + 1), 0u, headerEnd - 1}) {
+            SCOPED_TRACE(testing::Message() << kind.what << " with the page data at " << position);
+            const AnsiString damaged = File("damaged.kxf");
+            Write(damaged, WithLong(sound, kind.field, position));
+            const std::unique_ptr<TKXReport> read = reader(kind);
+            KXReadingFile(TKXFileKind::Report, damaged, [&] { kind.read(*read, damaged); });
+            EXPECT_EQ(names(*read), names(kind.original));
+            EXPECT_TRUE(read->LoadDamaged);
+            EXPECT_TRUE(read->ErrorFlag);
+            const QString hex = QString("%1").arg(position, 8, 16, QChar('0')).toUpper();
+            EXPECT_EQ(cp936::ToUnicode(read->LoadNotes),
+                      QString::fromUtf8("文件头中的页面数据位置（%1）已损坏，页面数据已从文件头之后读出\r").arg(hex));
+        }
     }
 }
 

@@ -1,0 +1,91 @@
+// kxhost --print-samples on data where some sample rows cannot be printed: each of them is named
+// on standard error in Chinese, every other sample is printed to a PDF file that poppler reads,
+// and the program ends with a non-zero exit code.
+#include "host/host_data.h"
+
+#include "core/engine/startup.h"
+
+#include "platform/rtl/codepage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+void Exec(TADOConnection& connection, const AnsiString& sql, std::vector<Variant> values = {}) {
+    TADOQuery query;
+    query.SetConnection(&connection);
+    query.SQL().SetText(sql);
+    for (int i = 0; i < query.Parameters().Count(); ++i) {
+        query.Parameters().Items(i).Value = values.at(size_t(i));
+        if (query.Parameters().Items(i).Name == "data") query.Parameters().Items(i).DataType = ftBlob;
+    }
+    query.ExecSQL();
+}
+
+// The page count poppler's pdfinfo reads from the file; -1 when it cannot read it.
+int PdfPages(const QString& file) {
+    QProcess process;
+    process.start("pdfinfo", {file});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0) return -1;
+    for (const QString& line : QString::fromUtf8(process.readAllStandardOutput()).split('\n'))
+        if (line.startsWith("Pages:")) return line.mid(6).trimmed().toInt();
+    return -1;
+}
+
+struct HostRun {
+    int ExitCode = -1;
+    QString Errors;
+};
+
+HostRun PrintSamples(const QString& data, const QString& folder, const QString& config) {
+    QProcess host;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("XDG_CONFIG_HOME", config);
+    host.setProcessEnvironment(environment);
+    host.start(KX_HOST_PROGRAM, {"--data", data, "--print-samples", folder});
+    HostRun run;
+    if (!host.waitForFinished(240000)) {
+        host.kill();
+        host.waitForFinished();
+        return run;
+    }
+    run.ExitCode = host.exitStatus() == QProcess::NormalExit ? host.exitCode() : -1;
+    run.Errors = QString::fromUtf8(host.readAllStandardError());
+    return run;
+}
+
+TEST(HostPrintSamples, RowsThatCannotBePrintedAreNamedAndTheOthersPrinted) {
+    QProcess probe;
+    probe.start("pdfinfo", {"-v"});
+    ASSERT_TRUE(probe.waitForFinished(10000) && probe.error() == QProcess::UnknownError)
+        << "poppler's pdfinfo is missing: the printed files cannot be checked";
+    KXClassStartup(); // the sample layouts are made by the engine
+    QTemporaryDir dir;
+    const QString data = dir.filePath("data"), out = dir.filePath("out"), config = dir.filePath("config");
+    {
+        HostData host(data);
+        // The readers' sample holds junk, the loans' sample is empty.
+        Exec(host.System, "UPDATE report_module_kx SET report_data = :data WHERE group_code = 'readers'",
+             {Variant(AnsiString("this row holds no layout"))});
+        Exec(host.System, "UPDATE report_module_kx SET report_data = :data WHERE group_code = 'loans'",
+             {Variant(AnsiString())});
+    }
+    const HostRun run = PrintSamples(data, out, config);
+    EXPECT_NE(run.ExitCode, 0) << run.Errors.toStdString();
+    EXPECT_NE(run.ExitCode, -1) << "kxhost did not end";
+    EXPECT_TRUE(run.Errors.contains(QString::fromUtf8("kxhost: “读者”的报表“读者名录”没有打印：")))
+        << run.Errors.toStdString();
+    EXPECT_TRUE(run.Errors.contains(QString::fromUtf8("kxhost: “借阅”的报表“借阅明细”没有打印：")))
+        << run.Errors.toStdString();
+    EXPECT_FALSE(run.Errors.contains(QString::fromUtf8("“图书”的报表"))) << run.Errors.toStdString();
+    EXPECT_GE(PdfPages(QDir(out).filePath("books.pdf")), 1);
+    EXPECT_GE(PdfPages(QDir(out).filePath("books-grid.pdf")), 1);
+    EXPECT_FALSE(QFile::exists(QDir(out).filePath("readers.pdf")));
+}
+
+} // namespace
