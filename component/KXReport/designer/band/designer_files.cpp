@@ -30,6 +30,7 @@
 #include "platform/rtl/number_format.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/string_list.h"
+#include "platform/rtl/rtl_texts.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -617,7 +618,7 @@ void KXWriteFileSafely(const AnsiString& fileName, const std::function<void(cons
     {
         QTemporaryFile temporary(info.absolutePath() + "/." + info.fileName() + ".XXXXXX.tmp");
         temporary.setAutoRemove(false);
-        if (!temporary.open()) throw EFCreateError("Cannot create file \"" + fileName + "\"");
+        if (!temporary.open()) throw EFCreateError(KXRtlText(rtltext::FileCreate, {fileName, KXSystemErrorText(errno)}));
         temporaryName = temporary.fileName();
     }
     try {
@@ -627,7 +628,7 @@ void KXWriteFileSafely(const AnsiString& fileName, const std::function<void(cons
                                                                  QFile::ReadGroup | QFile::ReadOther);
         if (std::rename(QFile::encodeName(temporaryName).constData(),
                         QFile::encodeName(target).constData()) != 0)
-            throw EFCreateError("Cannot create file \"" + fileName + "\"");
+            throw EFCreateError(KXRtlText(rtltext::FileCreate, {fileName, KXSystemErrorText(errno)}));
     } catch (...) {
         QFile::remove(temporaryName);
         throw;

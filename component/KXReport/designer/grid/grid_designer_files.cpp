@@ -24,6 +24,7 @@
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/file_utils.h"
 #include "platform/rtl/streams.h"
+#include "platform/rtl/rtl_texts.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -89,7 +90,7 @@ void WriteReportFile(TKXReport& report, const AnsiString& name) {
     if (!file.open(QIODevice::WriteOnly) ||
         file.write(reinterpret_cast<const char*>(bytes.Memory()), bytes.Size()) != bytes.Size() ||
         !file.commit())
-        throw EFCreateError("Cannot create file \"" + name + "\". " + cp936::FromUnicode(file.errorString()));
+        throw EFCreateError(KXRtlText(rtltext::FileCreate, {name, KXSystemErrorText(errno)}));
 }
 
 } // namespace
