@@ -353,7 +353,7 @@ TEST_F(BandDesignerHostTest, ANewRowSavedFromTheDesignerTakesItsName) {
         },
         newRow));
     printer.SetPrinterIndex(previous);
-    EXPECT_EQ(opened, "设计器 - Untitled");
+    EXPECT_EQ(opened, "设计器 - 未命名");
     EXPECT_EQ(saved, "设计器 - stock");
     EXPECT_EQ(preview, "预览 - stock");
     EXPECT_EQ(proposed, "stock.pdf");
