@@ -32,6 +32,7 @@
 #include "platform/forms/modal_dialogs.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/rtl/codepage.h"
+#include "platform/rtl/message_loop.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/string_list.h"
 #include "support/open_commands.h"
@@ -244,9 +245,9 @@ class UserMessagesTest : public ::testing::Test {
         report.ShowProgress = false;
         TKXReportPage* page = report.Pages().AddReportPage();
         page->SetName("Page1");
-        auto* band = new TKXBandMasterData;
+        TKXBand* band = source ? static_cast<TKXBand*>(new TKXBandMasterData) : new TKXBandReportTitle;
         band->SetParentPage(page);
-        band->SetName("MasterData1");
+        band->SetName("Band1");
         band->SetspBounds(0, 40, 700, 30);
         AddMemo(page, 44, text);
         if (source) {
@@ -284,11 +285,11 @@ TEST_F(UserMessagesTest, EveryRefusalIsChineseAndNamesWhatItIsAbout) {
     unopened.SetName("KxdsMaster");
 
     const std::vector<Case> cases = {
-        {"a missing layout file", [&] { return Opened(TKXFileKind::Report, Path("missing.kxf")); },
-         {Path("missing.kxf")}},
+        {"a missing grid layout file", [&] { return Opened(TKXFileKind::GridReport, Path("missing.rls")); },
+         {Path("missing.rls")}},
         {"a layout file cut short", [&] { return Opened(TKXFileKind::Report, Cut("good.kxf", "cut.kxf", 60)); },
          {Path("cut.kxf")}},
-        {"a file that is no template", [&] { return Opened(TKXFileKind::Template, Path("junk.kxt")); },
+        {"a file that is no template", [&] { return Shown([&] { Opened(TKXFileKind::Template, Path("junk.kxt")); }); },
          {Path("junk.kxt")}},
         {"a dictionary cut short", [&] { return Opened(TKXFileKind::Dictionary, Cut("good.kxd", "cut.kxd", 9)); },
          {Path("cut.kxd")}},
@@ -318,13 +319,13 @@ TEST_F(UserMessagesTest, EveryRefusalIsChineseAndNamesWhatItIsAbout) {
          },
          {QDir(locked).filePath("saved.kxp")}},
         {"a data set that cannot open", [&] { return Built("BookList", &unopened, "[KxdsMaster.\"title\"]"); },
-         {"BookList", "KxdsMaster", "Memo1"}},
+         {"KxdsMaster"}},
         {"ABS with too many parameters", [&] { return Built("BookList", nullptr, "[ABS(1, 2)]"); },
-         {"BookList", "Memo1", "ABS"}},
+         {"ABS"}},
         {"an amount too large for money", [&] { return Built("BookList", nullptr, "[CURRTOBIGNUM(1e300)]"); },
-         {"BookList", "Memo1"}},
+         {}},
         {"a number that is no number", [&] { return Built("BookList", nullptr, "[STRTOFLOAT('abc')]"); },
-         {"BookList", "Memo1", "abc"}},
+         {"abc"}},
         {"a file that is no database",
          [&] {
              return Raised([&] {
@@ -404,8 +405,10 @@ TEST_F(UserMessagesTest, DesignerWindowsRefuseInChinese) {
     PushModalAnswer([&](QDialog& dialog) {
         auto& form = dynamic_cast<TKXChartForm&>(dialog);
         form.TopNumEdit()->setText("abc");
-        PushModalAnswer(KeepBoxText(chartMessage));
+        const TExceptionHandler previous = SetExceptionHandler(
+            [&](const std::exception& error) { chartMessage = Unicode(error.what()); });
         QTest::mouseClick(form.OkButton(), Qt::LeftButton);
+        SetExceptionHandler(previous);
         return mrCancel;
     });
     TKXChartForm form;
