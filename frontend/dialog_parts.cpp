@@ -243,7 +243,7 @@ void KXPostLayoutRow(TZNAdoQuery& table) {
 
 TBlobField& KXLayoutData(TDataSet& table) {
     auto* field = dynamic_cast<TBlobField*>(table.FieldByName("report_data"));
-    if (!field) throw EDatabaseError("Field 'report_data' is not a blob field");
+    if (!field) throw EDatabaseError(KXLoadText(48329));
     return *field;
 }
 

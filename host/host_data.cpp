@@ -1,4 +1,5 @@
 #include "host/host_data.h"
+#include "host/host_texts.h"
 
 #include "core/datasource/dataset.h"
 #include "core/datasource/dictionary.h"
@@ -9,10 +10,12 @@
 #include "grid/print_db_grid.h"
 
 #include "platform/db/db_grid.h"
+#include "platform/db/sql_values.h"
 #include "platform/db/sql_text.h"
 #include "platform/hostlib/host_schema.h"
 #include "platform/hostlib/host_services.h"
 #include "platform/rtl/codepage.h"
+#include "platform/rtl/rtl_texts.h"
 #include "platform/rtl/settings.h"
 #include "platform/rtl/streams.h"
 
@@ -45,13 +48,13 @@ QString Utf8(const char* text) {
 // Statements without values run unprepared: some servers prepare no table definitions.
 void Exec(QSqlQuery& query, const QString& sql, const QVariantList& values = {}) {
     if (values.isEmpty()) {
-        if (!query.exec(sql)) throw EDatabaseError(cp936::FromUnicode(query.lastError().text()));
+        if (!query.exec(sql)) throw EDatabaseError(SqlErrorText(query.lastError()));
         return;
     }
-    if (!query.prepare(sql)) throw EDatabaseError(cp936::FromUnicode(query.lastError().text()));
+    if (!query.prepare(sql)) throw EDatabaseError(SqlErrorText(query.lastError()));
     for (const QVariant& value : values)
         query.addBindValue(value);
-    if (!query.exec()) throw EDatabaseError(cp936::FromUnicode(query.lastError().text()));
+    if (!query.exec()) throw EDatabaseError(SqlErrorText(query.lastError()));
 }
 
 bool HasRows(TADOConnection& connection, const char* table) {
@@ -75,8 +78,7 @@ template <class Steps> void OnDatabase(TADOConnection& connection, const char* r
         const ConnectionSettings settings = ParseConnectionString(connection.ConnectionString());
         if (settings.Driver != "QSQLITE" || !SaysDamaged(e.what())) throw;
         throw EDatabaseError(cp936::FromUnicode(
-            Utf8("%1文件 %2 已损坏，无法打开。请用该文件的备份副本替换它，或者用 --data 指定另一个"
-                 "文件夹启动，在那里建立新的数据库。损坏的文件没有被改动。")
+            Utf8(hosttext::DamagedDatabase)
                 .arg(Utf8(role), QDir::toNativeSeparators(settings.DatabaseName))));
     }
 }
@@ -133,8 +135,8 @@ AnsiString HostConnectionString(const QString& folder, const char* setting, cons
         // An empty file is an empty SQLite database.
         if (!file.open(QIODevice::WriteOnly))
             throw EDatabaseError(
-                cp936::FromUnicode(QString::fromUtf8("无法在数据文件夹中建立数据库 %1：%2")
-                                       .arg(QDir::toNativeSeparators(path), file.errorString())));
+                cp936::FromUnicode(QString::fromUtf8(hosttext::NoDatabaseFile)
+                                       .arg(QDir::toNativeSeparators(path), cp936::ToUnicode(KXSystemErrorText(errno)))));
     }
     return "Provider=SQLite;Data Source=" + cp936::FromUnicode(path);
 }
@@ -144,16 +146,16 @@ HostData::HostData(const QString& folder) {
     std::filesystem::create_directories(folder.toStdString(), error);
     if (error)
         throw EDatabaseError(cp936::FromUnicode(
-            QString::fromUtf8("无法建立数据文件夹 %1：%2")
-                .arg(QDir::toNativeSeparators(folder), QString::fromStdString(error.message()))));
+            QString::fromUtf8(hosttext::NoDataFolder)
+                .arg(QDir::toNativeSeparators(folder), cp936::ToUnicode(KXSystemErrorText(error.value())))));
     System.SetConnectionString(HostConnectionString(folder, "System", "system.db"));
     Business.SetConnectionString(HostConnectionString(folder, "Business", "library.db"));
-    OnDatabase(System, "系统数据库", [&] { ZNCreateSystemTables(System); });
-    OnDatabase(Business, "业务数据库", [&] {
+    OnDatabase(System, hosttext::SystemDatabase, [&] { ZNCreateSystemTables(System); });
+    OnDatabase(Business, hosttext::BusinessDatabase, [&] {
         CreateBusinessTables();
         if (!HasRows(Business, "books")) FillBusinessTables();
     });
-    OnDatabase(System, "系统数据库", [&] {
+    OnDatabase(System, hosttext::SystemDatabase, [&] {
         if (!HasRows(System, "report_module_kx")) StoreSampleLayouts();
         if (!HasRows(System, "report_print_kx")) StoreSampleGridLayouts();
     });

@@ -4,8 +4,10 @@
 #include "host/host_data.h"
 #include "host/main_window.h"
 #include "host/startup.h"
+#include "host/host_texts.h"
 
 #include "platform/forms/modal_dialogs.h"
+#include "platform/forms/qt_translations.h"
 #include "platform/hostlib/host_services.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/exceptions.h"
@@ -40,11 +42,9 @@ void EnsureDesignPassword() {
     if (!settings.ReadString("PrintFormat", "DesignPassword", "").empty()) return;
     const QString password = QString::number(QRandomGenerator::system()->bounded(10000000, 99999999));
     settings.WriteString("PrintFormat", "DesignPassword", cp936::FromUnicode(KXHashPassword(password)));
-    std::fprintf(stderr,
-                 "kxhost: the design password is %s (shown this once; only its digest is kept, as "
-                 "DesignPassword in the section [PrintFormat] of %s)\n",
-                 qPrintable(password),
-                 qPrintable(QDir(SettingsFolder()).filePath("YXO SoftWare/Kalvex Itronia.ini")));
+    std::fputs(qPrintable(QString::fromUtf8(hosttext::DesignPassword)
+                              .arg(password, QDir(SettingsFolder()).filePath("YXO SoftWare/Kalvex Itronia.ini"))),
+               stderr);
 }
 
 // Lets the window settle (layout, fonts, the preview's first page) before it is photographed.
@@ -57,7 +57,7 @@ void Settle() {
 bool Save(QWidget& widget, const QString& file) {
     Settle();
     const bool saved = widget.grab().save(file);
-    std::fprintf(stderr, "kxhost: %s %s\n", saved ? "saved" : "could not save", qPrintable(file));
+    std::fputs(qPrintable(QString::fromUtf8(saved ? hosttext::Saved : hosttext::NotSaved).arg(file)), stderr);
     return saved;
 }
 
@@ -114,23 +114,28 @@ int TakeScreenshots(QWidget& window, const QString& folder) {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     app.setApplicationName("kxhost");
+    KXLoadQtTranslations("zh_CN"); // Qt's own words ("用法：", "选项：") in the help and dialogs
     QCommandLineParser parser;
-    parser.addHelpOption();
-    parser.addOption({"data", "The folder of the databases and of kxhost.ini.", "folder",
+    parser.setApplicationDescription(QString::fromUtf8(hosttext::HelpDescription));
+    const QCommandLineOption help({"h", "help"}, QString::fromUtf8(hosttext::HelpHelp));
+    parser.addOption(help);
+    parser.addOption({"data", QString::fromUtf8(hosttext::HelpData), QString::fromUtf8(hosttext::ValueFolder),
                       QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)});
-    parser.addOption({"library", "The print library to load.", "file",
+    parser.addOption({"library", QString::fromUtf8(hosttext::HelpLibrary), QString::fromUtf8(hosttext::ValueFile),
                       QDir(QCoreApplication::applicationDirPath()).filePath("../frontend/libKXDLL.so")});
-    parser.addOption({"screenshot", "Saves the main window as a PNG picture and ends.", "file"});
+    parser.addOption({"screenshot", QString::fromUtf8(hosttext::HelpScreenshot), QString::fromUtf8(hosttext::ValueFile)});
     parser.addOption({"screenshots",
-                      "Saves the main window, the books' print-format dialogs and previews as PNG pictures "
-                      "in the folder and ends.",
-                      "folder"});
+                      QString::fromUtf8(hosttext::HelpScreenshots),
+                      QString::fromUtf8(hosttext::ValueFolder)});
     parser.addOption(
         {"print-samples",
-         "Prints each screen's sample layout to the built-in PDF printer as <folder>/<screen>.pdf "
-         "and ends.",
-         "folder"});
+         QString::fromUtf8(hosttext::HelpPrintSamples),
+         QString::fromUtf8(hosttext::ValueFolder)});
     parser.process(app);
+    if (parser.isSet(help)) {
+        std::fputs(qPrintable(parser.helpText()), stdout);
+        return 0;
+    }
     try {
         InstallErrorBox("kxhost");
         // The library starts the engine as it loads, before the host makes any report.

@@ -4,6 +4,7 @@
 #include "platform/printing/qt_print_system.h"
 
 #include "host/host_data.h"
+#include "host/host_texts.h"
 
 #include "platform/db/db_grid.h"
 #include "platform/db/memory_dataset.h"
@@ -32,13 +33,15 @@
 
 KXDLLExports KXDLLExports::Load(const QString& path) {
     void* library = dlopen(QFile::encodeName(path).constData(), RTLD_NOW);
-    if (!library) throw Exception(dlerror());
+    if (!library)
+        throw Exception(cp936::FromUnicode(QString::fromUtf8(hosttext::LibraryNotLoaded).arg(path) + "\n" +
+                                           QString::fromUtf8(hosttext::Detail) + QString::fromLocal8Bit(dlerror())));
     KXDLLExports exports;
     exports.PrintForReturn = reinterpret_cast<TPrintForReturn>(dlsym(library, "PrintForReturn"));
     exports.AutoPrintByName = reinterpret_cast<TAutoPrintByName>(dlsym(library, "AutoPrintByName"));
     exports.PrintForGrid = reinterpret_cast<TPrintForGrid>(dlsym(library, "PrintForGrid"));
     if (!exports.PrintForReturn || !exports.AutoPrintByName || !exports.PrintForGrid)
-        throw Exception("The library " + cp936::FromUnicode(path) + " lacks the print exports");
+        throw Exception(cp936::FromUnicode(QString::fromUtf8(hosttext::LibraryLacksExports).arg(path)));
     return exports;
 }
 
@@ -75,7 +78,7 @@ std::unique_ptr<TMemoryDataSet> MakePrintInfo() {
 MainWindow::MainWindow(HostData& data, KXDLLExports exports)
     : FData(data), FExports(exports), FPrintInfo(MakePrintInfo()) {
     setObjectName("MainWindow");
-    setWindowTitle(QString::fromUtf8("图书馆管理系统 — KXReport 演示"));
+    setWindowTitle(QString::fromUtf8(hosttext::WindowTitle));
     auto* tabs = new QTabWidget(this);
     for (const HostScreen& screen : HostScreens())
         tabs->addTab(AddScreen(screen), QString::fromUtf8(screen.Caption));
@@ -186,16 +189,16 @@ QWidget* MainWindow::AddScreen(const HostScreen& info) {
     SetUpScreenColumns(*grid, info);
     screen->Grid = grid;
     const QString caption = QString::fromUtf8(info.Caption);
-    auto* print = new QPushButton(QString::fromUtf8("打印格式…"));
+    auto* print = new QPushButton(QString::fromUtf8(hosttext::PrintFormat));
     print->setObjectName("BtnPrint");
-    auto* quick = new QPushButton(QString::fromUtf8("按名称打印“%1”").arg(caption));
+    auto* quick = new QPushButton(QString::fromUtf8(hosttext::PrintByName).arg(caption));
     quick->setObjectName("BtnQuickPreview");
-    screen->PreviewOnly = new QCheckBox(QString::fromUtf8("仅预览"));
+    screen->PreviewOnly = new QCheckBox(QString::fromUtf8(hosttext::PreviewOnly));
     screen->PreviewOnly->setObjectName("PreviewOnly");
     screen->PreviewOnly->setChecked(true);
-    auto* gridPrint = new QPushButton(QString::fromUtf8("网格打印…"));
+    auto* gridPrint = new QPushButton(QString::fromUtf8(hosttext::GridPrint));
     gridPrint->setObjectName("BtnGridPrint");
-    screen->Direct = new QCheckBox(QString::fromUtf8("无网格格式时直接预览"));
+    screen->Direct = new QCheckBox(QString::fromUtf8(hosttext::DirectGridPreview));
     screen->Direct->setObjectName("DirectGridPrint");
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(print);

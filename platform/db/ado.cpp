@@ -5,6 +5,7 @@
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/number_format.h"
+#include "platform/rtl/rtl_texts.h"
 
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -27,8 +28,8 @@ KX_DEFINE_CLASS(TADOTable, TCustomADODataSet)
 
 namespace {
 
-[[noreturn]] void RaiseSqlError(const QSqlError& error) {
-    throw EDatabaseError(cp936::FromUnicode(error.text().trimmed()));
+[[noreturn]] void RaiseSqlError(const QSqlError& error, const QSqlDatabase& db) {
+    throw EDatabaseError(SqlErrorText(error, db.databaseName()));
 }
 
 // SQLite creates a missing database file unless told not to, and a misspelt name would then
@@ -39,7 +40,7 @@ QString SqliteDatabaseName(const ConnectionSettings& settings) {
     const QString& name = settings.DatabaseName;
     if (name == ":memory:" || name.startsWith("file:", Qt::CaseInsensitive)) return name;
     if (!QFileInfo(name).isFile())
-        throw EDatabaseError("Could not find file '" + cp936::FromUnicode(name) + "'.");
+        throw EDatabaseError(KXRtlText(rtltext::DbNoFile, {cp936::FromUnicode(name)}));
     QUrl uri = QUrl::fromLocalFile(QFileInfo(name).absoluteFilePath());
     uri.setQuery(settings.ReadOnly ? "mode=ro" : "mode=rw");
     return uri.toString(QUrl::FullyEncoded);
@@ -104,7 +105,7 @@ void AskLogin(ConnectionSettings& settings) {
     if (!ask) return;
     AnsiString user = cp936::FromUnicode(settings.User);
     AnsiString password;
-    if (!ask(cp936::FromUnicode(settings.DatabaseName), user, password)) throw EAbort("Operation aborted");
+    if (!ask(cp936::FromUnicode(settings.DatabaseName), user, password)) throw EAbort(KXRtlText(rtltext::Aborted));
     settings.User = cp936::ToUnicode(user);
     settings.Password = cp936::ToUnicode(password);
 }
@@ -142,14 +143,14 @@ void TADOConnection::SetConnected(bool value) {
         return;
     }
     if (Connected()) return;
-    if (FConnectionString.empty()) throw EDatabaseError("Missing Connection or ConnectionString");
+    if (FConnectionString.empty()) throw EDatabaseError(KXRtlText(rtltext::DbNoConnection));
     ConnectionSettings settings = ParseConnectionString(ResolveDataLink(FConnectionString));
     if (FLoginPrompt) AskLogin(settings);
     if (QSqlDatabase::contains(name)) QSqlDatabase::removeDatabase(name);
     QSqlDatabase db = QSqlDatabase::addDatabase(settings.Driver, name);
-    if (!db.isValid()) throw EDatabaseError("Provider cannot be found. It may not be properly installed.");
+    if (!db.isValid()) throw EDatabaseError(KXRtlText(rtltext::DbNoDriver));
     Configure(db, settings);
-    if (!db.open()) RaiseSqlError(db.lastError());
+    if (!db.open()) RaiseSqlError(db.lastError(), db);
 }
 
 QSqlDatabase TADOConnection::Database() {
@@ -170,7 +171,7 @@ void TADOConnection::GetTableNames(TStrings& list, bool systemTables) {
 // --- TParameters -----------------------------------------------------------------------------
 
 TParameter& TParameters::Items(int index) {
-    if (index < 0 || index >= Count()) throw EListError("List index out of bounds (" + IntToStr(index) + ")");
+    if (index < 0 || index >= Count()) throw EListError(KXRtlText(rtltext::ListIndex, {index}));
     return FItems[size_t(index)];
 }
 
@@ -182,7 +183,7 @@ TParameter* TParameters::FindParam(std::string_view name) {
 
 TParameter& TParameters::ParamByName(std::string_view name) {
     TParameter* parameter = FindParam(name);
-    if (!parameter) throw EDatabaseError("Parameter '" + AnsiString(name) + "' not found");
+    if (!parameter) throw EDatabaseError(KXRtlText(rtltext::DbParameterMissing, {AnsiString(name)}));
     return *parameter;
 }
 
@@ -220,24 +221,24 @@ void TCustomADODataSet::Notification(TComponent* AComponent, TOperation Operatio
 }
 
 std::unique_ptr<QSqlQuery> TCustomADODataSet::RunStatement() {
-    if (!FConnection) throw EDatabaseError("Missing Connection or ConnectionString");
+    if (!FConnection) throw EDatabaseError(KXRtlText(rtltext::DbNoConnection));
     QSqlDatabase db = FConnection->Database();
     DriverStatement statement = RewriteStatement(CommandText());
     auto query = std::make_unique<QSqlQuery>(db);
     query->setForwardOnly(true);
     if (!statement.Prepared()) {
-        if (!query->exec(cp936::ToUnicode(statement.Text))) RaiseSqlError(query->lastError());
+        if (!query->exec(cp936::ToUnicode(statement.Text))) RaiseSqlError(query->lastError(), db);
         return query;
     }
-    if (!query->prepare(cp936::ToUnicode(statement.Text))) RaiseSqlError(query->lastError());
+    if (!query->prepare(cp936::ToUnicode(statement.Text))) RaiseSqlError(query->lastError(), db);
     bool datesAsText = db.driverName() != "QODBC";
     TParameters* parameters = CommandParameters();
     for (const AnsiString& name : statement.Names) {
-        if (!parameters) throw EDatabaseError("Parameter '" + name + "' not found");
+        if (!parameters) throw EDatabaseError(KXRtlText(rtltext::DbParameterMissing, {name}));
         const TParameter& parameter = parameters->ParamByName(name);
         query->addBindValue(ToDriverValue(parameter.Value, parameter.DataType, datesAsText));
     }
-    if (!query->exec()) RaiseSqlError(query->lastError());
+    if (!query->exec()) RaiseSqlError(query->lastError(), db);
     return query;
 }
 
@@ -332,9 +333,9 @@ namespace {
 QStringList CatalogueColumn(QSqlDatabase db, const QString& statement, const QString& name) {
     QSqlQuery query(db);
     QStringList values;
-    if (!query.prepare(statement)) RaiseSqlError(query.lastError());
+    if (!query.prepare(statement)) RaiseSqlError(query.lastError(), db);
     query.addBindValue(name);
-    if (!query.exec()) RaiseSqlError(query.lastError());
+    if (!query.exec()) RaiseSqlError(query.lastError(), db);
     while (query.next())
         values << query.value(0).toString();
     return values;
@@ -384,7 +385,7 @@ AnsiString TADOTable::IndexFields(const AnsiString& indexName) {
 }
 
 AnsiString TADOTable::CommandText() const {
-    if (!Connection()) throw EDatabaseError("Missing Connection or ConnectionString");
+    if (!Connection()) throw EDatabaseError(KXRtlText(rtltext::DbNoConnection));
     QSqlDriver* driver = Connection()->Database().driver();
     auto quoted = [&](const AnsiString& name) {
         return cp936::FromUnicode(driver->escapeIdentifier(cp936::ToUnicode(name), QSqlDriver::FieldName));

@@ -5,6 +5,7 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/number_format.h"
 #include "platform/rtl/string_list.h"
+#include "platform/rtl/rtl_texts.h"
 
 #include <algorithm>
 #include <utility>
@@ -114,13 +115,13 @@ void TDataSet::CreateFields() {
             continue;
         }
         const int column = FFieldDefs.IndexOf(persistent.FieldName);
-        if (column < 0) throw EDatabaseError("Field '" + persistent.FieldName + "' not found");
+        if (column < 0) throw EDatabaseError(KXRtlText(rtltext::DbFieldMissing, {persistent.FieldName}));
         FFields.push_back(CreateField(this, FFieldDefs.Items(column), column));
     }
 }
 
 void TDataSet::CheckActive() const {
-    if (!Active()) throw EDatabaseError("Cannot perform this operation on a closed dataset");
+    if (!Active()) throw EDatabaseError(KXRtlText(rtltext::DbClosed));
 }
 
 void TDataSet::AddCachedRow(std::vector<Variant> values) {
@@ -133,11 +134,11 @@ void TDataSet::ClearCachedRows() {
 }
 
 void TDataSet::InternalPost(const std::vector<Variant>&, bool) {
-    throw EDatabaseError("Cannot modify a read-only dataset");
+    throw EDatabaseError(KXRtlText(rtltext::DbReadOnly));
 }
 
 void TDataSet::InternalDelete(const std::vector<Variant>&) {
-    throw EDatabaseError("Cannot modify a read-only dataset");
+    throw EDatabaseError(KXRtlText(rtltext::DbReadOnly));
 }
 
 // --- the view: filter and master link ---------------------------------------------------------
@@ -235,7 +236,7 @@ void TDataSet::SetFiltered(bool value) {
 
 void TDataSet::SetMasterSource(TDataSource* value) {
     if (FMasterSource == value) return;
-    if (value && value->DataSet() == this) throw EDatabaseError("Circular datalinks are not allowed");
+    if (value && value->DataSet() == this) throw EDatabaseError(KXRtlText(rtltext::DbCircularLink));
     if (FMasterSource) std::erase(FMasterSource->FDetails, this);
     FMasterSource = value;
     if (value) {
@@ -348,7 +349,7 @@ void TDataSet::SetRecNo(int value) {
 
 TField* TDataSet::Fields(int index) const {
     if (index < 0 || index >= FieldCount())
-        throw EListError("List index out of bounds (" + IntToStr(index) + ")");
+        throw EListError(KXRtlText(rtltext::ListIndex, {index}));
     return FFields[size_t(index)].get();
 }
 
@@ -360,7 +361,7 @@ TField* TDataSet::FindField(std::string_view fieldName) const {
 
 TField* TDataSet::FieldByName(std::string_view fieldName) const {
     TField* field = FindField(fieldName);
-    if (!field) throw EDatabaseError("Field '" + AnsiString(fieldName) + "' not found");
+    if (!field) throw EDatabaseError(KXRtlText(rtltext::DbFieldMissing, {AnsiString(fieldName)}));
     return field;
 }
 
@@ -403,7 +404,7 @@ Variant TDataSet::RowFieldValue(int recNo, const TField& field) const {
 }
 
 void TDataSet::SetFieldValue(int index, const Variant& value) {
-    if (FState != dsEdit && FState != dsInsert) throw EDatabaseError("Dataset not in edit or insert mode");
+    if (FState != dsEdit && FState != dsInsert) throw EDatabaseError(KXRtlText(rtltext::DbNotEditing));
     FEditBuffer.at(size_t(index)) = value;
     for (TDataSource* source : FDataSources)
         if (source->OnDataChange && !ControlsDisabled()) source->OnDataChange(source, FieldOfColumn(index));
@@ -418,10 +419,10 @@ int TDataSet::IndexOfPersistentField(std::string_view name) const {
 }
 
 void TDataSet::CheckPersistentField(const TPersistentField& field, int index) const {
-    if (Active()) throw EDatabaseError("Cannot perform this operation on an open dataset");
-    if (Trim(field.FieldName).empty()) throw EDatabaseError("Field name missing");
+    if (Active()) throw EDatabaseError(KXRtlText(rtltext::DbOpen));
+    if (Trim(field.FieldName).empty()) throw EDatabaseError(KXRtlText(rtltext::DbFieldNameMissing));
     const int same = IndexOfPersistentField(field.FieldName);
-    if (same >= 0 && same != index) throw EDatabaseError("Duplicate field name '" + field.FieldName + "'");
+    if (same >= 0 && same != index) throw EDatabaseError(KXRtlText(rtltext::DbFieldDuplicate, {field.FieldName}));
 }
 
 void TDataSet::AddPersistentField(const TPersistentField& field) {
@@ -437,7 +438,7 @@ void TDataSet::ChangePersistentField(int index, const TPersistentField& field) {
 }
 
 void TDataSet::RemovePersistentField(std::string_view name) {
-    if (Active()) throw EDatabaseError("Cannot perform this operation on an open dataset");
+    if (Active()) throw EDatabaseError(KXRtlText(rtltext::DbOpen));
     const int index = IndexOfPersistentField(name);
     if (index >= 0) FPersistent.erase(FPersistent.begin() + index);
 }
@@ -477,7 +478,7 @@ TField* TDataSet::FieldOfColumn(int column) const {
 // The column a field reads; lookup fields have none.
 int TDataSet::DataColumn(std::string_view fieldName) const {
     const int column = FieldByName(fieldName)->Index();
-    if (column < 0) throw EDatabaseError("Field '" + AnsiString(fieldName) + "' is not a data field");
+    if (column < 0) throw EDatabaseError(KXRtlText(rtltext::DbFieldNotData, {AnsiString(fieldName)}));
     return column;
 }
 
@@ -502,7 +503,7 @@ void TDataSet::GotoBookmark(const TBookmark& bookmark) {
             return;
         }
     }
-    throw EDatabaseError("Record not found");
+    throw EDatabaseError(KXRtlText(rtltext::DbRecordMissing));
 }
 
 // --- searching -------------------------------------------------------------------------------
@@ -561,7 +562,7 @@ void TDataSet::Edit() {
 }
 
 void TDataSet::Post() {
-    if (FState != dsEdit && FState != dsInsert) throw EDatabaseError("Dataset not in edit or insert mode");
+    if (FState != dsEdit && FState != dsInsert) throw EDatabaseError(KXRtlText(rtltext::DbNotEditing));
     if (BeforePost) BeforePost(this);
     bool inserting = FState == dsInsert;
     InternalPost(FEditBuffer, inserting);
@@ -597,7 +598,7 @@ void TDataSet::Cancel() {
 void TDataSet::Delete() {
     CheckActive();
     if (FState == dsInsert) return Cancel();
-    if (FView.empty()) throw EDatabaseError("Cannot perform this operation on an empty dataset");
+    if (FView.empty()) throw EDatabaseError(KXRtlText(rtltext::DbEmpty));
     Cancel();
     size_t row = FView[size_t(FCursor)];
     InternalDelete(FRows[row].Values);
@@ -630,7 +631,7 @@ class BlobWriteStream : public TMemoryStream {
 std::unique_ptr<TStream> TDataSet::CreateBlobStream(TField* field, TBlobStreamMode mode) {
     AnsiString bytes = field->IsNull() ? AnsiString() : VarToStr(field->AsVariant());
     if (mode == bmRead) return std::make_unique<TStringStream>(bytes);
-    if (FState != dsEdit && FState != dsInsert) throw EDatabaseError("Dataset not in edit or insert mode");
+    if (FState != dsEdit && FState != dsInsert) throw EDatabaseError(KXRtlText(rtltext::DbNotEditing));
     auto stream = std::make_unique<BlobWriteStream>(field);
     if (mode == bmReadWrite) {
         stream->WriteBuffer(bytes.data(), int64_t(bytes.size()));

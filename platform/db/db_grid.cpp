@@ -6,6 +6,7 @@
 #include "platform/graphics/measure.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/message_loop.h"
+#include "platform/rtl/rtl_texts.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -123,7 +124,7 @@ int TColumn::Index() const {
 
 TColumn* TDBGridColumns::Items(int index) const {
     if (index < 0 || index >= Count())
-        throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+        throw EListError(KXRtlText(rtltext::ListIndex, {index}));
     return FItems[size_t(index)].get();
 }
 

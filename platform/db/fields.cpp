@@ -7,6 +7,7 @@
 #include "platform/rtl/format_settings.h"
 #include "platform/rtl/number_format.h"
 #include "platform/rtl/string_list.h"
+#include "platform/rtl/rtl_texts.h"
 
 KX_DEFINE_CLASS(TField, TComponent)
 KX_DEFINE_CLASS(TStringField, TField)
@@ -85,12 +86,12 @@ bool IsBlobFieldType(TFieldType type) {
 // --- TFieldDefs ------------------------------------------------------------------------------
 
 const TFieldDef& TFieldDefs::Items(int index) const {
-    if (index < 0 || index >= Count()) throw EListError("List index out of bounds (" + IntToStr(index) + ")");
+    if (index < 0 || index >= Count()) throw EListError(KXRtlText(rtltext::ListIndex, {index}));
     return FItems[size_t(index)];
 }
 
 void TFieldDefs::Add(const AnsiString& name, TFieldType dataType, int size, bool required) {
-    if (IndexOf(name) >= 0) throw EDatabaseError("Duplicate name '" + name + "' in TFieldDefs");
+    if (IndexOf(name) >= 0) throw EDatabaseError(KXRtlText(rtltext::DbFieldDuplicate, {name}));
     FItems.push_back({name, dataType, size, required});
 }
 
@@ -319,7 +320,7 @@ void TBlobField::AssignTo(TPersistent* dest) const {
     }
     // Only bitmaps convert directly, as with the class library; other pictures need a stream.
     if (GraphicClassOfData(data) != &TBitmap::StaticClassInfo())
-        throw EConvertError("Bitmap image is not valid");
+        throw EConvertError(KXRtlText(rtltext::BitmapInvalid));
     TStringStream stream{AnsiString(data)};
     picture->Bitmap()->LoadFromStream(stream);
 }

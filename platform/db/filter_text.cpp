@@ -3,6 +3,7 @@
 #include "platform/rtl/ansi_string.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/number_format.h"
+#include "platform/rtl/rtl_texts.h"
 
 #include <vector>
 
@@ -69,14 +70,14 @@ class Scanner {
     size_t FPos = 0;
 
     [[noreturn]] void Fail(const char* what) const {
-        throw EDatabaseError(AnsiString("Filter text: ") + what + " at position " + IntToStr(int(FPos + 1)));
+        throw EDatabaseError(KXRtlText(rtltext::DbFilter, {KXRtlText(what), int(FPos + 1)}));
     }
 
     // A quoted literal; the quote doubled stands for itself.
     AnsiString Quoted(char quote) {
         AnsiString value;
         for (++FPos;; ++FPos) {
-            if (FPos >= FText.size()) Fail("unterminated literal");
+            if (FPos >= FText.size()) Fail(rtltext::FilterUnterminated);
             if (FText[FPos] != quote) {
                 value += FText[FPos];
                 continue;
@@ -93,7 +94,7 @@ class Scanner {
 
     AnsiString Bracketed() {
         size_t end = FText.find(']', FPos);
-        if (end == std::string_view::npos) Fail("missing \"]\"");
+        if (end == std::string_view::npos) Fail(rtltext::FilterNoBracket);
         AnsiString name(FText.substr(FPos + 1, end - FPos - 1));
         FPos = end + 1;
         return name;
@@ -116,7 +117,7 @@ class Scanner {
                 return AnsiString(s);
             }
         }
-        Fail("unexpected character");
+        Fail(rtltext::FilterBadCharacter);
     }
 };
 
@@ -167,7 +168,7 @@ class Parser {
 
     std::unique_ptr<Node> Whole() {
         auto node = Disjunction();
-        if (Peek().TokenKind != Token::End) Fail("unexpected text");
+        if (Peek().TokenKind != Token::End) Fail(rtltext::FilterExtraText);
         return node;
     }
 
@@ -188,8 +189,8 @@ class Parser {
         return true;
     }
     [[noreturn]] void Fail(const char* what) const {
-        throw EDatabaseError(AnsiString("Filter text: ") + what + " at position " +
-                             IntToStr(int(Peek().Position)));
+        throw EDatabaseError(KXRtlText(rtltext::DbFilter, {KXRtlText(what),
+                             int(Peek().Position)}));
     }
 
     std::unique_ptr<Node> Joined(Node::Kind kind, std::unique_ptr<Node> left, std::unique_ptr<Node> right) {
@@ -218,29 +219,29 @@ class Parser {
         if (TakeWord("NOT")) return Joined(Node::Not, Factor(), nullptr);
         if (TakeSymbol("(")) {
             auto node = Disjunction();
-            if (!TakeSymbol(")")) Fail("missing \")\"");
+            if (!TakeSymbol(")")) Fail(rtltext::FilterNoParenthesis);
             return node;
         }
         return Comparison();
     }
 
     std::unique_ptr<Node> Comparison() {
-        if (Peek().TokenKind != Token::Name) Fail("field name expected");
+        if (Peek().TokenKind != Token::Name) Fail(rtltext::FilterNoField);
         auto node = std::make_unique<Node>();
         node->Field = Take().Value;
         if (TakeWord("IS")) {
             node->Operator = TakeWord("NOT") ? Op::IsNotNull : Op::IsNull;
-            if (!TakeWord("NULL")) Fail("NULL expected");
+            if (!TakeWord("NULL")) Fail(rtltext::FilterNoNull);
             return node;
         }
         node->Operator = Operator();
         if (TakeWord("NULL")) {
             if (node->Operator != Op::Equal && node->Operator != Op::NotEqual)
-                Fail("NULL only compares equal");
+                Fail(rtltext::FilterNullEquality);
             node->Operator = node->Operator == Op::Equal ? Op::IsNull : Op::IsNotNull;
             return node;
         }
-        if (Peek().TokenKind != Token::Text && Peek().TokenKind != Token::Number) Fail("value expected");
+        if (Peek().TokenKind != Token::Text && Peek().TokenKind != Token::Number) Fail(rtltext::FilterNoValue);
         node->Literal = Take();
         return node;
     }
@@ -248,7 +249,7 @@ class Parser {
     Op Operator() {
         if (TakeWord("LIKE")) return Op::Like;
         const Token& token = Peek();
-        if (token.TokenKind != Token::Symbol) Fail("operator expected");
+        if (token.TokenKind != Token::Symbol) Fail(rtltext::FilterNoOperator);
         static const std::pair<const char*, Op> ops[] = {
             {"=", Op::Equal},   {"<>", Op::NotEqual},  {"!=", Op::NotEqual},    {"<", Op::Less},
             {">", Op::Greater}, {"<=", Op::LessEqual}, {">=", Op::GreaterEqual}};
@@ -257,7 +258,7 @@ class Parser {
                 ++FIndex;
                 return op;
             }
-        Fail("operator expected");
+        Fail(rtltext::FilterNoOperator);
     }
 };
 

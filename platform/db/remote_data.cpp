@@ -1,6 +1,7 @@
 #include "platform/db/remote_data.h"
 
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/rtl_texts.h"
 
 KX_DEFINE_CLASS(TCustomObjectBroker, TComponent)
 KX_DEFINE_CLASS(TCustomRemoteServer, TComponent)
@@ -44,7 +45,7 @@ void TClientDataSet::SetRemoteServer(TCustomRemoteServer* value) {
 }
 
 void TClientDataSet::InternalInitFieldDefs() {
-    if (!FRemoteServer) throw EDatabaseError("Missing data provider or data packet");
+    if (!FRemoteServer) throw EDatabaseError(KXRtlText(rtltext::DbNoProvider));
     FRemoteServer->SetConnected(true);
 }
 

@@ -3,6 +3,7 @@
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/number_format.h"
+#include "platform/rtl/rtl_texts.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -189,7 +190,7 @@ ConnectionSettings ParseConnectionString(const AnsiString& text) {
         settings.Password = cp936::ToUnicode(keys["PASSWORD"]);
         if (!keys["PORT"].empty()) settings.Port = StrToInt(keys["PORT"]);
     } else {
-        throw EDatabaseError("Provider cannot be found. It may not be properly installed.");
+        throw EDatabaseError(KXRtlText(rtltext::DbNoDriver));
     }
     if (!keys["CONNECT TIMEOUT"].empty()) settings.ConnectTimeout = StrToInt(keys["CONNECT TIMEOUT"]);
     settings.ReadOnly = ModeIsReadOnly(keys["MODE"]);
@@ -222,7 +223,7 @@ AnsiString ResolveDataLink(const AnsiString& text) {
     const QString path = cp936::ToUnicode(text.substr(prefix.size()));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw EDatabaseError("Could not open data link file '" + cp936::FromUnicode(path) + "'.");
+        throw EDatabaseError(KXRtlText(rtltext::DbLinkFileOpen, {cp936::FromUnicode(path)}));
     const QByteArray bytes = file.readAll();
     QStringDecoder decode(QStringDecoder::Utf16LE);
     QString content = decode(bytes.startsWith("\xff\xfe") ? bytes.mid(2) : bytes);
@@ -232,5 +233,5 @@ AnsiString ResolveDataLink(const AnsiString& text) {
             continue;
         return cp936::FromUnicode(trimmed);
     }
-    throw EDatabaseError("Data link file '" + cp936::FromUnicode(path) + "' holds no connection string.");
+    throw EDatabaseError(KXRtlText(rtltext::DbLinkFileEmpty, {cp936::FromUnicode(path)}));
 }

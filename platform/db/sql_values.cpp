@@ -4,9 +4,12 @@
 #include "platform/rtl/date_time.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/number_format.h"
+#include "platform/rtl/rtl_texts.h"
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QSqlError>
+#include <QUrl>
 #include <QSqlField>
 #include <cmath>
 
@@ -84,7 +87,7 @@ Variant ReadDate(const QVariant& value) {
     const QString* held = Held<QString>(value);
     const QString text = held ? *held : value.toString(); // a shared copy, no characters copied
     std::optional<TDateTime> when = ParseSqlDateTime(text);
-    if (!when) throw EConvertError("'" + TextFromDriver(text) + "' is not a valid date and time");
+    if (!when) throw EConvertError(KXRtlText(rtltext::DbNotDateTime, {TextFromDriver(text)}));
     return Variant::FromDate(*when);
 }
 
@@ -317,4 +320,38 @@ QVariant ToDriverValue(const Variant& value, TFieldType type, bool datesAsText) 
     }
     if (value.IsOrdinal()) return qlonglong(value.AsInt64());
     return cp936::ToUnicode(value.AsString());
+}
+
+AnsiString SqlErrorText(const QSqlError& error, const QString& database) {
+    const QString native = error.nativeErrorCode();
+    bool numeric = false;
+    const int code = native.toInt(&numeric) & 0xFF; // SQLite's primary result code
+    // SQLite's primary result codes and what they mean for the user.
+    static const std::pair<int, const char*> said[] = {
+        {1, rtltext::DbStatement},     // SQLITE_ERROR: bad SQL, or a table or column not there
+        {3, rtltext::DbPermission},    // SQLITE_PERM
+        {5, rtltext::DbBusy},          // SQLITE_BUSY
+        {6, rtltext::DbBusy},          // SQLITE_LOCKED
+        {8, rtltext::DbReadOnlyFile},  // SQLITE_READONLY
+        {11, rtltext::DbCorrupt},      // SQLITE_CORRUPT
+        {13, rtltext::DbFull},         // SQLITE_FULL
+        {14, rtltext::DbCannotOpen},   // SQLITE_CANTOPEN
+        {19, rtltext::DbConstraint},   // SQLITE_CONSTRAINT
+        {23, rtltext::DbPermission},   // SQLITE_AUTH
+        {26, rtltext::DbNotADatabase}, // SQLITE_NOTADB
+    };
+    const char* what = rtltext::DbOther;
+    for (const auto& [number, text] : said)
+        if (numeric && code == number) what = text;
+    if (what == rtltext::DbOther) {
+        if (error.type() == QSqlError::ConnectionError) what = rtltext::DbConnection;
+        else if (error.type() == QSqlError::StatementError) what = rtltext::DbStatement;
+    }
+    QString name = database;
+    if (name.startsWith("file:", Qt::CaseInsensitive)) name = QUrl(name).toLocalFile();
+    AnsiString text = name.isEmpty() ? KXRtlText(rtltext::DbFailed, {KXRtlText(what)})
+                                     : KXRtlText(rtltext::DbFailedNamed, {cp936::FromUnicode(name), KXRtlText(what)});
+    const AnsiString detail = KXCleanDetail(cp936::FromUnicode(error.text()));
+    if (!detail.empty()) text += "\n" + KXRtlText(rtltext::DetailLine) + detail;
+    return text;
 }

@@ -38,3 +38,9 @@ QString SqlDateText(TDateTime value, TFieldType type);
 // and PostgreSQL drivers need (the latter then reads the text in the column's own type,
 // without a time-zone shift); otherwise as QDate/QDateTime/QTime.
 QVariant ToDriverValue(const Variant& value, TFieldType type, bool datesAsText);
+
+class QSqlError;
+// A database driver's failure for the user: what happened in Chinese words that say what to do,
+// then the driver's own text on a detail line.
+// `database`, when given, is named in the message (a SQLite file by its path).
+AnsiString SqlErrorText(const QSqlError& error, const QString& database = {});

@@ -3,6 +3,7 @@
 #include "platform/db/ado.h"
 #include "platform/forms/modal_dialogs.h"
 #include "platform/rtl/codepage.h"
+#include "platform/rtl/rtl_texts.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -13,16 +14,16 @@
 bool KXLoginDialog(const AnsiString& databaseName, AnsiString& userName, AnsiString& password) {
     QDialog dialog;
     dialog.setObjectName("LoginDialog");
-    dialog.setWindowTitle(QObject::tr("Database Login"));
+    dialog.setWindowTitle(cp936::ToUnicode(KXRtlText(rtltext::LoginCaption)));
     auto* form = new QFormLayout(&dialog);
-    form->addRow(QObject::tr("Database:"), new QLabel(cp936::ToUnicode(databaseName)));
+    form->addRow(cp936::ToUnicode(KXRtlText(rtltext::LoginDatabase)), new QLabel(cp936::ToUnicode(databaseName)));
     auto* user = new QLineEdit(cp936::ToUnicode(userName));
     user->setObjectName("UserName");
     auto* secret = new QLineEdit;
     secret->setObjectName("Password");
     secret->setEchoMode(QLineEdit::Password);
-    form->addRow(QObject::tr("&User Name:"), user);
-    form->addRow(QObject::tr("&Password:"), secret);
+    form->addRow(cp936::ToUnicode(KXRtlText(rtltext::LoginUser)), user);
+    form->addRow(cp936::ToUnicode(KXRtlText(rtltext::LoginPassword)), secret);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] { SetModalResult(dialog, mrOk); });
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog,

@@ -3,6 +3,7 @@
 #include "platform/graphics/canvas.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/streams.h"
+#include "platform/rtl/rtl_texts.h"
 
 #include <QPainter>
 #include <algorithm>
@@ -20,10 +21,10 @@ constexpr int MaxSide = 1 << 16;
 constexpr int64_t MaxRlePixels = int64_t(1) << 26; // decoded size is not bounded by the data
 
 [[noreturn]] void InvalidBitmap() {
-    throw EInvalidGraphic("Bitmap image is not valid");
+    throw EInvalidGraphic(KXRtlText(rtltext::BitmapInvalid));
 }
 [[noreturn]] void ReadError() {
-    throw EReadError("Stream read error");
+    throw EReadError(KXRtlText(rtltext::StreamRead));
 }
 
 QRgb ColorRef(TColor color) {
@@ -169,7 +170,7 @@ bool HasAlpha(const dib::Header& h, std::string_view bits) {
 // an eighth of the memory it would take at a byte a pixel.
 QImage DecodeMonochrome(const dib::Header& h, std::string_view bits) {
     QImage image(h.Width, h.Height, QImage::Format_Mono);
-    if (image.isNull()) throw EOutOfResources("Out of system resources");
+    if (image.isNull()) throw EOutOfResources(KXRtlText(rtltext::OutOfResources));
     image.setColorTable(h.ColorTable);
     const size_t stride = size_t(Stride(h.Width, 1)), used = (size_t(h.Width) + 7) / 8;
     for (int row = 0; row < h.Height; ++row) {
@@ -186,7 +187,7 @@ QImage DecodeUncompressed(const dib::Header& h, std::string_view bits, bool keep
     bool alpha = keepAlpha && HasAlpha(h, bits);
     QImage image(h.Width, h.Height,
                  paletted ? QImage::Format_Indexed8 : (alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32));
-    if (image.isNull()) throw EOutOfResources("Out of system resources");
+    if (image.isNull()) throw EOutOfResources(KXRtlText(rtltext::OutOfResources));
     if (paletted) image.setColorTable(h.ColorTable);
     int stride = Stride(h.Width, h.BitCount);
     for (int row = 0; row < h.Height; ++row) {
@@ -207,7 +208,7 @@ class RleDecoder {
     RleDecoder(const dib::Header& h, std::string_view bits, QSize window)
         : FBits(bits), FFour(h.Compression == BI_RLE4), FHeight(h.Height),
           FImage(window.width(), window.height(), QImage::Format_Indexed8) {
-        if (FImage.isNull()) throw EOutOfResources("Out of system resources");
+        if (FImage.isNull()) throw EOutOfResources(KXRtlText(rtltext::OutOfResources));
         FImage.setColorTable(h.ColorTable);
         FImage.fill(0);
     }
@@ -520,7 +521,7 @@ void TBitmap::Resize(int width, int height) {
     QImage image;
     if (width > 0 && height > 0) {
         image = QImage(width, height, QImage::Format_RGB32);
-        if (image.isNull()) throw EOutOfResources("Out of system resources");
+        if (image.isNull()) throw EOutOfResources(KXRtlText(rtltext::OutOfResources));
         image.fill(Qt::white);
         if (!FImage.isNull()) QPainter(&image).drawImage(0, 0, FImage);
     }
@@ -533,7 +534,7 @@ void TBitmap::Resize(int width, int height) {
 
 void TBitmap::SetPixelFormat(TPixelFormat value) {
     if (value == FPixelFormat) return;
-    if (value == pfCustom) throw EInvalidGraphic("Invalid pixel format");
+    if (value == pfCustom) throw EInvalidGraphic(KXRtlText(rtltext::PixelFormat));
     ReleaseCanvas();
     if (!FImage.isNull()) {
         int bits = BitCountOf(value);

@@ -8,6 +8,7 @@
 #include "platform/graphics/recording.h"
 #include "platform/graphics/text_output.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/rtl_texts.h"
 
 #include <QImage>
 #include <QPaintDevice>
@@ -127,7 +128,7 @@ void TCanvas::CreateHandle() {}
 
 void TCanvas::RequireDevice() {
     if (!HandleAllocated()) CreateHandle();
-    if (!HandleAllocated()) throw EInvalidOperation("Canvas does not allow drawing");
+    if (!HandleAllocated()) throw EInvalidOperation(KXRtlText(rtltext::CanvasNoDrawing));
 }
 
 QPainter& TCanvas::ActivePainter() {
@@ -135,7 +136,7 @@ QPainter& TCanvas::ActivePainter() {
         FOwnPainter = std::make_unique<QPainter>();
         if (!FOwnPainter->begin(FDevice)) {
             FOwnPainter.reset();
-            throw EInvalidOperation("Canvas does not allow drawing");
+            throw EInvalidOperation(KXRtlText(rtltext::CanvasNoDrawing));
         }
         FPainter = FOwnPainter.get();
     }
@@ -463,7 +464,7 @@ void TCanvas::StretchDraw(const TRect& rect, const TGraphic* graphic) {
 
 void TCanvas::CopyRect(const TRect& dest, TCanvas& source, const TRect& sourceRect) {
     source.RequireDevice();
-    if (!source.FImage) throw EInvalidOperation("Canvas does not allow drawing");
+    if (!source.FImage) throw EInvalidOperation(KXRtlText(rtltext::CanvasNoDrawing));
     const TRect from = NormalizedRect(sourceRect);
     const QImage part = source.FImage->copy(ToQRect(from));
     StretchBlt(dest, part, Rect(0, 0, from.Width(), from.Height()), FCopyMode);

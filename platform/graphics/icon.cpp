@@ -4,6 +4,7 @@
 #include "platform/graphics/canvas.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/streams.h"
+#include "platform/rtl/rtl_texts.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -15,7 +16,7 @@ constexpr size_t EntrySize = 16;
 constexpr int StandardIconSize = 32;
 
 [[noreturn]] void InvalidIcon() {
-    throw EInvalidGraphic("Icon image is not valid");
+    throw EInvalidGraphic(KXRtlText(rtltext::IconInvalid));
 }
 
 struct Entry {
@@ -49,7 +50,7 @@ Entry ChooseEntry(std::string_view data, int count) {
 // The AND mask of an icon image: one bit per pixel, rows bottom-up; a set bit is background.
 void ApplyMask(QImage& image, std::string_view mask) {
     int stride = (image.width() + 31) / 32 * 4;
-    if (mask.size() < size_t(stride) * image.height()) throw EReadError("Stream read error");
+    if (mask.size() < size_t(stride) * image.height()) throw EReadError(KXRtlText(rtltext::StreamRead));
     for (int y = 0; y < image.height(); ++y) {
         auto line = reinterpret_cast<QRgb*>(image.scanLine(y));
         const char* row = mask.data() + size_t(image.height() - 1 - y) * stride;
@@ -71,13 +72,13 @@ QImage DecodeDibImage(std::string_view data) {
 }
 
 QImage DecodeIcon(std::string_view data) {
-    if (data.size() < DirectorySize) throw EReadError("Stream read error");
+    if (data.size() < DirectorySize) throw EReadError(KXRtlText(rtltext::StreamRead));
     int count = le::U16(data, 4);
     if (le::U16(data, 0) != 0 || le::U16(data, 2) != 1 || count == 0) InvalidIcon();
-    if (data.size() < DirectorySize + size_t(count) * EntrySize) throw EReadError("Stream read error");
+    if (data.size() < DirectorySize + size_t(count) * EntrySize) throw EReadError(KXRtlText(rtltext::StreamRead));
     Entry entry = ChooseEntry(data, count);
     if (entry.Offset >= data.size() || entry.Size > data.size() - entry.Offset)
-        throw EReadError("Stream read error");
+        throw EReadError(KXRtlText(rtltext::StreamRead));
     std::string_view image = data.substr(entry.Offset, entry.Size);
     if (image.starts_with("\x89PNG")) {
         QImage png = QImage::fromData(reinterpret_cast<const uchar*>(image.data()), int(image.size()), "PNG");

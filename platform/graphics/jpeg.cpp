@@ -4,6 +4,7 @@
 #include "platform/graphics/canvas.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/streams.h"
+#include "platform/rtl/rtl_texts.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -20,7 +21,7 @@ constexpr int JERR_INPUT_EOF = 43;
 constexpr int JERR_NO_SOI = 53;
 
 [[noreturn]] void JpegError(int code) {
-    throw EJPEG("JPEG error #" + std::to_string(code));
+    throw EJPEG(KXRtlText(rtltext::JpegError, {code}));
 }
 
 bool StartsImage(const AnsiString& data) {

@@ -6,6 +6,7 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/file_utils.h"
 #include "platform/rtl/streams.h"
+#include "platform/rtl/rtl_texts.h"
 
 #include <QPainter>
 #include <algorithm>
@@ -35,7 +36,7 @@ constexpr int MaxRenderedSide = 8192;
 constexpr double MaxRenderedPixels = 4 << 20; // twice an A4 page at 96 dpi on each side
 
 [[noreturn]] void InvalidMetafile() {
-    throw EInvalidGraphic("Metafile is not valid");
+    throw EInvalidGraphic(KXRtlText(rtltext::MetafileInvalid));
 }
 
 bool IsEnhanced(std::string_view data) {
@@ -243,7 +244,7 @@ void TMetafile::LoadEnhanced(AnsiString data) {
 }
 
 void TMetafile::LoadPlaceable(AnsiString data) {
-    if (data.size() < PlaceableHeaderSize + WindowsHeaderSize) throw EReadError("Stream read error");
+    if (data.size() < PlaceableHeaderSize + WindowsHeaderSize) throw EReadError(KXRtlText(rtltext::StreamRead));
     int inch = le::U16(data, 14);
     uint16_t type = le::U16(data, PlaceableHeaderSize);
     if (PlaceableChecksum(data) != le::U16(data, 20) || inch == 0 || (type != 1 && type != 2) ||
@@ -320,7 +321,7 @@ QImage TMetafile::Rendered() const {
                              std::sqrt(MaxRenderedPixels / pixels)});
     int width = std::max(1, int(Width() * scale)), height = std::max(1, int(Height() * scale));
     QImage image(width, height, QImage::Format_RGB32);
-    if (image.isNull()) throw EOutOfResources("Out of system resources");
+    if (image.isNull()) throw EOutOfResources(KXRtlText(rtltext::OutOfResources));
     image.fill(Qt::white);
     TCanvas canvas(&image);
     Draw(canvas, Rect(0, 0, width, height));

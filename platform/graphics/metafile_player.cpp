@@ -4,6 +4,7 @@
 #include "platform/graphics/device_patterns.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/rtl_texts.h"
 
 #include <QFontMetricsF>
 #include <QPaintEngine>
@@ -72,7 +73,7 @@ constexpr uint32_t ROP_SRCCOPY = 0xCC0020, ROP_SRCAND = 0x8800C6, ROP_SRCPAINT =
                    ROP_BLACKNESS = 0x42, ROP_WHITENESS = 0xFF0062;
 
 [[noreturn]] void TooLargeToDraw() {
-    throw EInvalidGraphic("Metafile is too large to draw");
+    throw EInvalidGraphic(KXRtlText(rtltext::MetafileTooLarge));
 }
 
 QColor ColorRef(uint32_t value) {

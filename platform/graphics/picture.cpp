@@ -7,6 +7,7 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/file_utils.h"
 #include "platform/rtl/streams.h"
+#include "platform/rtl/rtl_texts.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ const std::vector<FileFormat>& FileFormats() {
 
 std::unique_ptr<TGraphic> NewGraphic(const TClassInfo& graphicClass) {
     if (!graphicClass.Create)
-        throw EConvertError("Cannot assign a " + AnsiString(graphicClass.Name) + " to a TPicture");
+        throw EConvertError(KXRtlText(rtltext::AssignClass, {AnsiString(graphicClass.Name), "TPicture"}));
     return std::unique_ptr<TGraphic>(static_cast<TGraphic*>(graphicClass.Create()));
 }
 
@@ -91,7 +92,7 @@ int TPicture::Height() const {
 void TPicture::LoadFromFile(const AnsiString& fileName) {
     AnsiString extension = ExtractFileExt(fileName);
     TGraphicClass graphicClass = GraphicClassOfExtension(extension);
-    if (!graphicClass) throw EInvalidGraphic("Unknown picture file extension (" + extension + ")");
+    if (!graphicClass) throw EInvalidGraphic(KXRtlText(rtltext::PictureExtension, {extension}));
     std::unique_ptr<TGraphic> graphic = NewGraphic(*graphicClass);
     graphic->LoadFromFile(fileName);
     Adopt(std::move(graphic));

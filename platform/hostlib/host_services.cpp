@@ -4,6 +4,7 @@
 #include "platform/forms/common_dialogs.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/rtl_texts.h"
 
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -21,7 +22,7 @@ QWidget* GHostMainForm = nullptr;
 int ZNMsginfo(const AnsiString& text, const AnsiString& detail, int kind) {
     static constexpr int icons[] = {0x40, 0x30, 0x10};
     AnsiString shown = detail.empty() ? text : text + "\n" + detail;
-    return ShowMessageBox(shown, KX_ANSI("提示"), icons[kind >= 0 && kind <= 2 ? kind : 0]);
+    return ShowMessageBox(shown, KXRtlText(rtltext::HintCaption), icons[kind >= 0 && kind <= 2 ? kind : 0]);
 }
 
 namespace {
@@ -34,7 +35,7 @@ QString Quoted(const AnsiString& identifier) {
 }
 
 [[noreturn]] void RaiseSqlError(const QSqlError& error) {
-    throw EDatabaseError(cp936::FromUnicode(error.text().trimmed()));
+    throw EDatabaseError(SqlErrorText(error));
 }
 
 void Run(QSqlQuery& query, const QString& text, const QVariantList& values) {
@@ -49,7 +50,7 @@ void RunOnRow(QSqlQuery& query, const QString& text, const QVariantList& values)
     Run(query, text, values);
     if (query.numRowsAffected() == 0)
         throw EDatabaseError(
-            "Row cannot be located for updating. Some values may have been changed since it was last read.");
+            KXRtlText(rtltext::DbRowChanged));
 }
 
 } // namespace
@@ -62,7 +63,7 @@ void TZNAdoQuery::SetSort(const AnsiString& value) {
                                           QRegularExpression::CaseInsensitiveOption |
                                               QRegularExpression::UseUnicodePropertiesOption);
     if (!shape.match(cp936::ToUnicode(value)).hasMatch())
-        throw EDatabaseError("Invalid sort order: " + value);
+        throw EDatabaseError(KXRtlText(rtltext::DbBadSortOrder, {value}));
     FSort = value;
     if (Active()) {
         Close();
@@ -82,14 +83,14 @@ AnsiString TZNAdoQuery::UpdateTable() const {
                                          QRegularExpression::CaseInsensitiveOption |
                                              QRegularExpression::UseUnicodePropertiesOption);
     QRegularExpressionMatch match = from.match(cp936::ToUnicode(TADOQuery::CommandText()));
-    if (!match.hasMatch()) throw EDatabaseError("Cannot modify a read-only dataset");
+    if (!match.hasMatch()) throw EDatabaseError(KXRtlText(rtltext::DbReadOnly));
     return cp936::FromUnicode(match.captured(2));
 }
 
 int TZNAdoQuery::KeyIndex() const {
     for (int i = 0; i < FieldCount(); ++i)
         if (Fields(i)->FieldName() == "id") return i;
-    throw EDatabaseError("Cannot modify a dataset without an id column");
+    throw EDatabaseError(KXRtlText(rtltext::DbNoIdColumn));
 }
 
 void TZNAdoQuery::InternalPost(const std::vector<Variant>& values, bool inserting) {

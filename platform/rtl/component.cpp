@@ -2,6 +2,7 @@
 
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/number_format.h"
+#include "platform/rtl/rtl_texts.h"
 
 #include <algorithm>
 
@@ -52,7 +53,7 @@ TComponent::~TComponent() {
 
 TComponent* TComponent::Components(int index) const {
     if (index < 0 || index >= ComponentCount())
-        throw EListError("List index out of bounds (" + IntToStr(index) + ")");
+        throw EListError(KXRtlText(rtltext::ListIndex, {index}));
     return FComponents[index];
 }
 
@@ -103,7 +104,7 @@ TComponent* TComponent::FindComponent(std::string_view AName) const {
 void TComponent::SetName(const AnsiString& NewName) {
     if (FName == NewName) return;
     if (!NewName.empty() && !IsValidIdent(NewName))
-        throw EComponentError("'" + NewName + "' is not a valid component name");
+        throw EComponentError(KXRtlText(rtltext::ComponentBadName, {NewName}));
     if (FOwner) FOwner->ValidateRename(this, FName, NewName);
     FName = NewName;
 }
@@ -113,7 +114,7 @@ void TComponent::ValidateRename(TComponent* AComponent, const AnsiString& CurNam
     if (!AComponent || SameText(CurName, NewName)) return;
     const TComponent* holder = FindComponent(NewName);
     if (holder && holder != AComponent)
-        throw EComponentError("A component named " + NewName + " already exists");
+        throw EComponentError(KXRtlText(rtltext::ComponentExists, {NewName}));
 }
 
 void TComponent::Destroying() {

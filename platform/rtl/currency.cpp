@@ -1,6 +1,7 @@
 #include "platform/rtl/currency.h"
 
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/rtl_texts.h"
 
 #include <charconv>
 #include <climits>
@@ -59,6 +60,6 @@ bool Currency::TryFromDouble(double amount, int64_t& raw) {
 
 Currency Currency::FromDouble(double amount) {
     int64_t raw = 0;
-    if (!TryFromDouble(amount, raw)) throw EOverflow("Floating point overflow");
+    if (!TryFromDouble(amount, raw)) throw EOverflow(KXRtlText(rtltext::FloatOverflow));
     return Currency{raw};
 }

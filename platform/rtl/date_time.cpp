@@ -2,6 +2,7 @@
 
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/format_settings.h"
+#include "platform/rtl/rtl_texts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -435,8 +436,8 @@ TDateTime combine(TDateTime date, TDateTime time) {
     return date >= 0 ? date + time : date - time;
 }
 
-[[noreturn]] void invalid(std::string_view what, std::string_view text) {
-    throw EConvertError("'" + AnsiString(text) + "' is not a valid " + AnsiString(what));
+[[noreturn]] void invalid(const char* what, std::string_view text) {
+    throw EConvertError(KXRtlText(what, {AnsiString(text)}));
 }
 
 } // namespace
@@ -470,14 +471,14 @@ bool TryEncodeTime(int hour, int minute, int second, int msec, TDateTime& time) 
 
 TDateTime EncodeDate(int year, int month, int day) {
     TDateTime date = 0;
-    if (!TryEncodeDate(year, month, day, date)) throw EConvertError("Invalid argument to date encode");
+    if (!TryEncodeDate(year, month, day, date)) throw EConvertError(KXRtlText(rtltext::BadDate));
     return date;
 }
 
 TDateTime EncodeTime(int hour, int minute, int second, int msec) {
     TDateTime time = 0;
     if (!TryEncodeTime(hour, minute, second, msec, time))
-        throw EConvertError("Invalid argument to time encode");
+        throw EConvertError(KXRtlText(rtltext::BadTime));
     return time;
 }
 
@@ -505,7 +506,7 @@ TDateTime IncMonth(TDateTime date, int months) {
     uint16_t y, m, d;
     DecodeDate(date, y, m, d);
     int64_t total = int64_t(y) * 12 + (m - 1) + months;
-    if (total < 0) throw EConvertError("Invalid argument to date encode");
+    if (total < 0) throw EConvertError(KXRtlText(rtltext::BadDate));
     int year = int(std::min<int64_t>(total / 12, 10000)), month = int(total % 12) + 1;
     TDateTime result = EncodeDate(year, month, std::min<int>(d, DaysInAMonth(year, month)));
     return combine(result, std::fabs(date - std::trunc(date)));
@@ -577,18 +578,18 @@ bool TryStrToDateTime(std::string_view text, TDateTime& value) {
 
 TDateTime StrToDate(std::string_view text) {
     TDateTime value = 0;
-    if (!TryStrToDate(text, value)) invalid("date", text);
+    if (!TryStrToDate(text, value)) invalid(rtltext::NotDate, text);
     return value;
 }
 
 TDateTime StrToTime(std::string_view text) {
     TDateTime value = 0;
-    if (!TryStrToTime(text, value)) invalid("time", text);
+    if (!TryStrToTime(text, value)) invalid(rtltext::NotTime, text);
     return value;
 }
 
 TDateTime StrToDateTime(std::string_view text) {
     TDateTime value = 0;
-    if (!TryStrToDateTime(text, value)) invalid("date and time", text);
+    if (!TryStrToDateTime(text, value)) invalid(rtltext::NotDateTime, text);
     return value;
 }

@@ -1,5 +1,6 @@
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/rtl_texts.h"
 
 void Abort() {
-    throw EAbort("Operation aborted");
+    throw EAbort(KXRtlText(rtltext::Aborted));
 }

@@ -1,6 +1,7 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/format_settings.h"
 #include "platform/rtl/number_format.h"
+#include "platform/rtl/rtl_texts.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -43,12 +44,12 @@ class Formatter {
 
   private:
     [[noreturn]] void Invalid() const {
-        throw EConvertError("Format '" + AnsiString(FFormat) + "' invalid or incompatible with argument");
+        throw EConvertError(KXRtlText(rtltext::FormatInvalid, {AnsiString(FFormat)}));
     }
 
     const TVarRec& NextArg() {
         if (FArgIndex >= FArgs.size())
-            throw EConvertError("No argument for format '" + AnsiString(FFormat) + "'");
+            throw EConvertError(KXRtlText(rtltext::FormatNoArgument, {AnsiString(FFormat)}));
         return FArgs[FArgIndex++];
     }
 

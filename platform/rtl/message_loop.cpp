@@ -2,6 +2,7 @@
 
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/rtl_texts.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -15,7 +16,7 @@ namespace {
 
 void writeToStandardError(const std::exception& e) {
     const auto* own = dynamic_cast<const Exception*>(&e);
-    std::string text = own ? std::string(own->ClassName()) + ": " + cp936::ToUtf8(own->Message()) : e.what();
+    std::string text = own ? cp936::ToUtf8(own->Message()) : e.what();
     std::fprintf(stderr, "%s\n", text.c_str());
 }
 
@@ -85,6 +86,6 @@ void CallGuarded(const std::function<void()>& action) {
     } catch (const std::exception& e) {
         HandleException(e);
     } catch (...) {
-        HandleException(Exception("Unknown exception"));
+        HandleException(Exception(KXRtlText(rtltext::UnknownError)));
     }
 }

@@ -2,6 +2,7 @@
 
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/format_settings.h"
+#include "platform/rtl/rtl_texts.h"
 
 #include <algorithm>
 #include <charconv>
@@ -474,11 +475,11 @@ bool parseDouble(std::string_view text, double& value) {
 }
 
 [[noreturn]] void invalidFloat(std::string_view text) {
-    throw EConvertError("'" + AnsiString(text) + "' is not a valid floating point value");
+    throw EConvertError(KXRtlText(rtltext::NotFloat, {AnsiString(text)}));
 }
 
 [[noreturn]] void invalidInteger(std::string_view text) {
-    throw EConvertError("'" + AnsiString(text) + "' is not a valid integer value");
+    throw EConvertError(KXRtlText(rtltext::NotInteger, {AnsiString(text)}));
 }
 
 int hexDigit(char c) {

@@ -1,6 +1,7 @@
 #include "platform/rtl/object.h"
 
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/rtl_texts.h"
 
 #include <algorithm>
 #include <atomic>
@@ -211,12 +212,12 @@ bool TObject::ClassNameIs(std::string_view name) const {
 KX_DEFINE_CLASS(TPersistent, TObject)
 
 void TPersistent::Assign(const TPersistent* source) {
-    if (!source) throw EConvertError("Cannot assign a nil to a " + ClassName());
+    if (!source) throw EConvertError(KXRtlText(rtltext::AssignNil, {ClassName()}));
     source->AssignTo(this);
 }
 
 void TPersistent::AssignTo(TPersistent* dest) const {
-    throw EConvertError("Cannot assign a " + ClassName() + " to a " + dest->ClassName());
+    throw EConvertError(KXRtlText(rtltext::AssignClass, {ClassName(), dest->ClassName()}));
 }
 
 namespace {
@@ -236,7 +237,7 @@ bool IsRegistered(const TClassInfo& aClass) {
 
 void RegisterClass(const TClassInfo& aClass) {
     for (const TClassInfo* c = &aClass; c && c->Parent && !IsRegistered(*c); c = c->Parent) {
-        if (GetClass(c->Name)) throw EFilerError(AnsiString("A class named ") + c->Name + " already exists");
+        if (GetClass(c->Name)) throw EFilerError(KXRtlText(rtltext::ClassExists, {AnsiString(c->Name)}));
         RegisteredClasses().push_back(c);
     }
 }
@@ -258,5 +259,5 @@ const TClassInfo* GetClass(std::string_view className) {
 
 const TClassInfo& FindClass(std::string_view className) {
     if (const TClassInfo* c = GetClass(className)) return *c;
-    throw EClassNotFound("Class " + AnsiString(className) + " not found");
+    throw EClassNotFound(KXRtlText(rtltext::ClassMissing, {AnsiString(className)}));
 }

@@ -1,6 +1,7 @@
 #include "platform/rtl/object_list.h"
 
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/rtl_texts.h"
 
 #include <algorithm>
 #include <string>
@@ -10,7 +11,7 @@ KX_DEFINE_CLASS(TList, TObject, nullptr, &CreateInstance<TList>)
 // `count` is the number of valid positions: Count, or Count + 1 where appending is allowed.
 void TList::CheckIndex(int index, int count) const {
     if (index < 0 || index >= count)
-        throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+        throw EListError(KXRtlText(rtltext::ListIndex, {index}));
 }
 
 TObject* TList::Items(int index) const {

@@ -4,6 +4,7 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/number_format.h"
 #include "platform/rtl/string_list.h"
+#include "platform/rtl/rtl_texts.h"
 
 #include <QDir>
 #include <QFile>
@@ -370,8 +371,8 @@ void TCustomIniFile::WriteBool(const AnsiString& section, const AnsiString& iden
 
 void TCustomIniFile::CheckSaved(bool saved, const AnsiString& dataName) const {
     if (saved) return;
-    if (FStore->KeyTree) throw ERegistryException("Failed to set data for '" + dataName + "'");
-    throw EIniFileException("Unable to write to " + FFileName);
+    if (FStore->KeyTree) throw ERegistryException(KXRtlText(rtltext::SettingWrite, {dataName}));
+    throw EIniFileException(KXRtlText(rtltext::SettingsFileWrite, {FFileName}));
 }
 
 bool TCustomIniFile::SectionExists(const AnsiString& section) {

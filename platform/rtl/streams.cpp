@@ -2,6 +2,7 @@
 
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/rtl_texts.h"
 
 #include <QFile>
 #include <algorithm>
@@ -21,13 +22,9 @@ namespace {
 // Copies move through a buffer of this size, so a huge stream never needs a huge buffer.
 constexpr int64_t kCopyBufferSize = 0x10000;
 
-AnsiString systemReason(int error) {
-    return std::generic_category().message(error);
-}
-
 [[noreturn]] void raiseLastOSError() {
     const int error = errno;
-    throw EOSError("System Error.  Code: " + std::to_string(error) + ".\r\n" + systemReason(error));
+    throw EOSError(KXRtlText(rtltext::SystemError, {error, KXSystemErrorText(error)}));
 }
 
 // The new position of a seek over `size` bytes, before any clamping.
@@ -106,13 +103,13 @@ KX_DEFINE_CLASS(TStream, TObject)
 void TStream::ReadBuffer(void* buffer, int64_t count) {
     auto* bytes = static_cast<uint8_t*>(buffer);
     if (moveAll(count, [&](int64_t done, int64_t left) { return Read(bytes + done, left); }) != count)
-        throw EReadError("Stream read error");
+        throw EReadError(KXRtlText(rtltext::StreamRead));
 }
 
 void TStream::WriteBuffer(const void* buffer, int64_t count) {
     const auto* bytes = static_cast<const uint8_t*>(buffer);
     if (moveAll(count, [&](int64_t done, int64_t left) { return Write(bytes + done, left); }) != count)
-        throw EWriteError("Stream write error");
+        throw EWriteError(KXRtlText(rtltext::StreamWrite));
 }
 
 int64_t TStream::CopyFrom(TStream& source, int64_t count) {
@@ -149,7 +146,7 @@ int64_t TStream::Size() const {
 }
 
 void TStream::SetSize(int64_t) {
-    throw EStreamError(ClassName() + " cannot change its size");
+    throw EStreamError(KXRtlText(rtltext::StreamNoResize, {ClassName()}));
 }
 
 // --- TCustomMemoryStream ---------------------------------------------------------------------
@@ -201,7 +198,7 @@ void TMemoryStream::WriteBuffer(const void* buffer, int64_t count) {
         FPosition = FSize;
         return;
     }
-    if (TMemoryStream::Write(buffer, count) != count) throw EWriteError("Stream write error");
+    if (TMemoryStream::Write(buffer, count) != count) throw EWriteError(KXRtlText(rtltext::StreamWrite));
 }
 
 // The room at least doubles when it runs out, so that a stream written value by value moves
@@ -210,7 +207,7 @@ void TMemoryStream::WriteBuffer(const void* buffer, int64_t count) {
 int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
     if (count <= 0 || FPosition < 0) return 0;
     if (count > std::numeric_limits<int64_t>::max() - FPosition)
-        throw EStreamError("Out of memory while expanding memory stream");
+        throw EStreamError(KXRtlText(rtltext::StreamOutOfMemory));
     const int64_t end = FPosition + count;
     std::unique_ptr<uint8_t[]> previous;
     if (end > FCapacity) previous = Reallocate(std::max(end, 2 * FCapacity));
@@ -223,7 +220,7 @@ int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
 
 // New bytes are zeros, also where a smaller size earlier left old ones.
 void TMemoryStream::SetSize(int64_t size) {
-    if (size < 0) throw EStreamError("Invalid stream size");
+    if (size < 0) throw EStreamError(KXRtlText(rtltext::StreamBadSize));
     if (size > FCapacity) Reallocate(std::max(size, 2 * FCapacity));
     if (size > FSize) std::memset(FMemory.get() + FSize, 0, size_t(size - FSize));
     FSize = size;
@@ -235,7 +232,7 @@ std::unique_ptr<uint8_t[]> TMemoryStream::Reallocate(int64_t capacity) {
     try {
         memory.reset(new uint8_t[size_t(capacity)]);
     } catch (const std::bad_alloc&) {
-        throw EStreamError("Out of memory while expanding memory stream");
+        throw EStreamError(KXRtlText(rtltext::StreamOutOfMemory));
     }
     if (FSize > 0) std::memcpy(memory.get(), FMemory.get(), size_t(FSize));
     FMemory.swap(memory);
@@ -278,10 +275,10 @@ KX_DEFINE_CLASS(TFileStream, TStream)
 TFileStream::TFileStream(const AnsiString& fileName, uint16_t mode) : FFileName(fileName) {
     FHandle = openFile(cp936::ToUtf8(fileName), mode);
     if (FHandle >= 0) return;
-    const AnsiString reason = systemReason(errno);
+    const AnsiString reason = KXSystemErrorText(errno);
     if ((mode & fmCreate) == fmCreate)
-        throw EFCreateError("Cannot create file \"" + fileName + "\". " + reason);
-    throw EFOpenError("Cannot open file \"" + fileName + "\". " + reason);
+        throw EFCreateError(KXRtlText(rtltext::FileCreate, {fileName, reason}));
+    throw EFOpenError(KXRtlText(rtltext::FileOpen, {fileName, reason}));
 }
 
 TFileStream::~TFileStream() {
@@ -343,7 +340,7 @@ int64_t TStringStream::Seek(int64_t offset, TSeekOrigin origin) {
 }
 
 void TStringStream::SetSize(int64_t size) {
-    if (size < 0) throw EStreamError("Invalid stream size");
+    if (size < 0) throw EStreamError(KXRtlText(rtltext::StreamBadSize));
     FData.resize(size_t(size));
     FPosition = std::min(FPosition, size);
 }
@@ -367,13 +364,13 @@ KX_DEFINE_CLASS(TResourceStream, TCustomMemoryStream)
 TResourceStream::TResourceStream(const AnsiString& resourceName) {
     QFile resource(cp936::ToUnicode(resourceName));
     if (!resourceName.starts_with(':') || !resource.open(QIODevice::ReadOnly))
-        throw EResNotFound("Resource " + resourceName + " not found");
+        throw EResNotFound(KXRtlText(rtltext::ResourceMissing, {resourceName}));
     const QByteArray data = resource.readAll();
     FData.assign(data.begin(), data.end());
 }
 
 int64_t TResourceStream::Write(const void*, int64_t) {
-    throw EStreamError("Can't write to a read-only resource stream");
+    throw EStreamError(KXRtlText(rtltext::ResourceReadOnly));
 }
 
 const uint8_t* TResourceStream::Memory() const {

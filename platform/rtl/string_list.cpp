@@ -2,6 +2,7 @@
 
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/streams.h"
+#include "platform/rtl/rtl_texts.h"
 
 #include <algorithm>
 #include <numeric>
@@ -340,7 +341,7 @@ int TStrings::CompareStrings(std::string_view s1, std::string_view s2) const {
 }
 
 void TStrings::IndexError(int index) {
-    throw EStringListError("List index out of bounds (" + std::to_string(index) + ")");
+    throw EStringListError(KXRtlText(rtltext::ListIndex, {index}));
 }
 
 // --- TStringList -----------------------------------------------------------------------------
@@ -351,7 +352,7 @@ int TStringList::AddObject(const AnsiString& s, TObject* object) {
     int index = Count();
     if (FSorted && Find(s, index)) {
         if (FDuplicates == dupIgnore) return index;
-        if (FDuplicates == dupError) throw EStringListError("String list does not allow duplicates");
+        if (FDuplicates == dupError) throw EStringListError(KXRtlText(rtltext::ListDuplicate));
     }
     InsertItem(index, s, object);
     return index;
@@ -516,7 +517,7 @@ void TStringList::CheckIndex(int index, int count) const {
 }
 
 void TStringList::CheckUnsorted() const {
-    if (FSorted) throw EStringListError("Operation not allowed on sorted list");
+    if (FSorted) throw EStringListError(KXRtlText(rtltext::ListSorted));
 }
 
 void TStringList::InsertItem(int index, const AnsiString& s, TObject* object) {

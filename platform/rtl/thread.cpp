@@ -2,6 +2,7 @@
 
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/message_loop.h"
+#include "platform/rtl/rtl_texts.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -37,7 +38,7 @@ TThread::~TThread() {
 }
 
 void TThread::Start() {
-    if (FThread) throw EThread("Cannot call Start on a running or suspended thread");
+    if (FThread) throw EThread(KXRtlText(rtltext::ThreadRunning));
     multiThread = true;
     FThread.reset(QThread::create([this] { Run(); }));
     FThread->start(QThread::Priority(FPriority));

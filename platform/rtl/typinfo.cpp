@@ -1,6 +1,7 @@
 #include "platform/rtl/typinfo.h"
 
 #include "platform/rtl/number_format.h"
+#include "platform/rtl/rtl_texts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,7 +39,7 @@ TTypeInfo EnumTypeInfo(AnsiString name, std::vector<AnsiString> names) {
 
 TTypeInfo SetTypeInfo(AnsiString name, const TTypeInfo& elementType) {
     // A set is a 32-bit mask, so its members must be the bits 0..31.
-    if (elementType.MinValue < 0 || elementType.MaxValue > 31) throw ERangeError("Range check error");
+    if (elementType.MinValue < 0 || elementType.MaxValue > 31) throw ERangeError(KXRtlText(rtltext::RangeCheck));
     TTypeInfo type = OrdinalTypeInfo(std::move(name), otULong, 0, 0xFFFFFFFF, tkSet);
     type.CompType = &elementType;
     return type;
@@ -128,11 +129,11 @@ constexpr TTypeKinds ValueKinds = OrdinalKinds | StringKinds | SetMember(tkFloat
                                   SetMember(tkInt64) | SetMember(tkDynArray);
 
 [[noreturn]] void InvalidPropertyType(const TPropInfo& propInfo) {
-    throw EPropertyConvertError("Invalid property type: " + propInfo.PropType->Name);
+    throw EPropertyConvertError(KXRtlText(rtltext::PropertyBadType, {AnsiString(propInfo.PropType->Name)}));
 }
 
 [[noreturn]] void RangeError() {
-    throw ERangeError("Range check error");
+    throw ERangeError(KXRtlText(rtltext::RangeCheck));
 }
 
 // The kinds each way of access serves.
@@ -150,7 +151,7 @@ bool TPropInfo::Writable() const {
 
 std::vector<Variant> typinfo_detail::ArrayElements(const Variant& value) {
     if (value.IsEmpty()) return {};
-    if (!value.IsArray()) throw EVariantError("Invalid variant type conversion");
+    if (!value.IsArray()) throw EVariantError(KXRtlText(rtltext::VariantBadConversion));
     if ((value.VarType() & varTypeMask) != varByte) return value.Elements();
     std::vector<Variant> elements;
     for (uint8_t byte : value.Bytes())
@@ -205,7 +206,7 @@ const TPropInfo* GetPropInfo(const TObject& instance, std::string_view propName,
 
 const TPropInfo& FindPropInfo(const TObject& instance, std::string_view propName) {
     if (const TPropInfo* prop = GetPropInfo(instance, propName)) return *prop;
-    throw EPropertyError("Property " + AnsiString(propName) + " does not exist");
+    throw EPropertyError(KXRtlText(rtltext::PropertyMissing, {AnsiString(propName)}));
 }
 
 bool IsPublishedProp(const TClassInfo& aClass, std::string_view propName) {
@@ -231,7 +232,7 @@ template <class Access> const Access& AccessOf(const TPropInfo& propInfo, TTypeK
 
 template <class Access> const Access& WriterOf(const TPropInfo& propInfo, TTypeKinds kinds) {
     const Access& access = AccessOf<Access>(propInfo, kinds);
-    if (!access.Set) throw EPropertyError("Property is read-only");
+    if (!access.Set) throw EPropertyError(KXRtlText(rtltext::PropertyReadOnly));
     return access;
 }
 
@@ -281,7 +282,7 @@ int64_t EnumValue(const TTypeInfo& type, const Variant& value) {
     if (value.IsString()) {
         const AnsiString name = value.AsString();
         const int ordinal = GetEnumValue(type, name);
-        if (ordinal < 0) throw EPropertyConvertError("Invalid property element: " + name);
+        if (ordinal < 0) throw EPropertyConvertError(KXRtlText(rtltext::PropertyBadElement, {name}));
         return ordinal;
     }
     if (value.VarType() == varBoolean) return value.AsBoolean() ? 1 : 0;
@@ -352,7 +353,7 @@ TObject* GetObjectProp(TObject& instance, const TPropInfo& propInfo) {
 void SetObjectProp(TObject& instance, const TPropInfo& propInfo, TObject* value) {
     const auto& access = WriterOf<TPropInfo::ObjectAccess>(propInfo, SetMember(tkClass));
     if (value && !value->InheritsFrom(*propInfo.PropType->ClassType))
-        throw EPropertyError("Invalid property value");
+        throw EPropertyError(KXRtlText(rtltext::PropertyBadValue));
     access.Set(instance, value);
 }
 
@@ -434,7 +435,7 @@ void SetPropValue(TObject& instance, const TPropInfo& propInfo, const Variant& v
     case tkDynArray:
         return WriteValue(instance, propInfo, SetMember(tkDynArray), value);
     case tkClass:
-        if (!value.IsObject()) throw EPropertyError("Invalid property value");
+        if (!value.IsObject()) throw EPropertyError(KXRtlText(rtltext::PropertyBadValue));
         return SetObjectProp(instance, propInfo, value.AsObject());
     default:
         InvalidPropertyType(propInfo);
@@ -534,7 +535,7 @@ uint32_t StringToSet(const TTypeInfo& setType, std::string_view value) {
         const std::string_view name = value.substr(pos, end - pos);
         const int member = GetEnumValue(*setType.CompType, name);
         if (member < 0 || member > 31)
-            throw EPropertyConvertError("Invalid property element: " + AnsiString(name));
+            throw EPropertyConvertError(KXRtlText(rtltext::PropertyBadElement, {AnsiString(name)}));
         result |= SetMember(member);
         pos = end;
         while (pos < value.size() && isSeparator(value[pos]))

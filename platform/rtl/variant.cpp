@@ -4,6 +4,7 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/format_settings.h"
 #include "platform/rtl/number_format.h"
+#include "platform/rtl/rtl_texts.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -51,31 +52,31 @@ using Access = Variant::Access;
 constexpr TVarType kVariantArray = varArray | varVariant;
 constexpr TVarType kByteArray = varArray | varByte;
 
-const char* const kInvalidCast = "Invalid variant type conversion";
-const char* const kInvalidOp = "Invalid variant operation";
-const char* const kNotArray = "Variant is not an array";
-const char* const kArrayBounds = "Variant or safe array index out of bounds";
-const char* const kBadType = "Invalid variant type";
-const char* const kZeroDivide = "Floating point division by zero";
-const char* const kInvalidFloatOp = "Invalid floating point operation";
-const char* const kDivByZero = "Division by zero";
-const char* const kFloatOverflow = "Floating point overflow";
+const char* const kInvalidCast = rtltext::VariantBadConversion;
+const char* const kInvalidOp = rtltext::VariantBadOperation;
+const char* const kNotArray = rtltext::VariantNotArray;
+const char* const kArrayBounds = rtltext::VariantArrayBounds;
+const char* const kBadType = rtltext::VariantBadType;
+const char* const kZeroDivide = rtltext::FloatZeroDivide;
+const char* const kInvalidFloatOp = rtltext::FloatInvalidOp;
+const char* const kDivByZero = rtltext::DivByZero;
+const char* const kFloatOverflow = rtltext::FloatOverflow;
 
 [[noreturn]] void RaiseInvalidCast() {
-    throw EVariantError(kInvalidCast);
+    throw EVariantError(KXRtlText(kInvalidCast));
 }
 [[noreturn]] void RaiseInvalidOp() {
-    throw EVariantError(kInvalidOp);
+    throw EVariantError(KXRtlText(kInvalidOp));
 }
 
 [[noreturn]] void RaiseCouldNotConvert(TVarType from, TVarType to) {
-    throw EVariantError("Could not convert variant of type (" + VarTypeAsText(from) + ") into type (" +
-                        VarTypeAsText(to) + ")");
+    throw EVariantError(KXRtlText(rtltext::VariantConvert, {"(" + VarTypeAsText(from) + ")", "(" +
+                        VarTypeAsText(to) + ")"}));
 }
 
 [[noreturn]] void RaiseOverflow(TVarType from, TVarType to) {
-    throw EVariantError("Overflow while converting variant of type (" + VarTypeAsText(from) +
-                        ") into type (" + VarTypeAsText(to) + ")");
+    throw EVariantError(KXRtlText(rtltext::VariantOverflow, {"(" + VarTypeAsText(from) +
+                        ")", "(" + VarTypeAsText(to) + ")"}));
 }
 
 bool IsIntegerType(TVarType type) {
@@ -316,7 +317,7 @@ Variant ToSingle(const Variant& v) {
 }
 
 void CheckArraySize(size_t size, int lowBound) {
-    if (int64_t(lowBound) + int64_t(size) - 1 > INT_MAX) throw EVariantError(kArrayBounds);
+    if (int64_t(lowBound) + int64_t(size) - 1 > INT_MAX) throw EVariantError(KXRtlText(kArrayBounds));
 }
 
 } // namespace
@@ -335,7 +336,7 @@ Variant::ArrayHolder& Variant::ArrayHolder::operator=(ArrayHolder&& other) noexc
 Variant::ArrayHolder::~ArrayHolder() = default;
 
 void Variant::Access::CheckArray(const Variant& v) {
-    if (!v.IsArray()) throw EVariantError(kNotArray);
+    if (!v.IsArray()) throw EVariantError(KXRtlText(kNotArray));
 }
 
 bool Variant::Access::SameStorage(const Variant& a, const Variant& b) {
@@ -581,7 +582,7 @@ Variant Variant::AsType(TVarType type) const {
     case kByteArray:
         RaiseInvalidCast();
     default:
-        throw EVariantError(kBadType);
+        throw EVariantError(KXRtlText(kBadType));
     }
 }
 
@@ -605,7 +606,7 @@ Variant& Variant::Element(int index) {
     std::vector<Variant>& elements = Access::Array(*this).Elements;
     if (FType != kVariantArray) RaiseInvalidCast();
     const int64_t offset = int64_t(index) - ArrayLowBound();
-    if (offset < 0 || offset >= int64_t(elements.size())) throw EVariantError(kArrayBounds);
+    if (offset < 0 || offset >= int64_t(elements.size())) throw EVariantError(KXRtlText(kArrayBounds));
     return elements[size_t(offset)];
 }
 
@@ -715,7 +716,7 @@ double NumToFloat(const Num& n) {
 
 // A floating result; finite operands that give an infinite result overflowed.
 Variant FloatResult(double result, double x, double y, TVarType type = varDouble) {
-    if (!std::isfinite(result) && std::isfinite(x) && std::isfinite(y)) throw EOverflow(kFloatOverflow);
+    if (!std::isfinite(result) && std::isfinite(x) && std::isfinite(y)) throw EOverflow(KXRtlText(kFloatOverflow));
     return Access::Make(type, result);
 }
 
@@ -812,7 +813,7 @@ Variant IntegerDivision(const Variant& a, const Variant& b, bool remainder) {
     if (a.IsNull() || b.IsNull()) return Variant::Null();
     const WholeOperand x = ToWholeOperand(a);
     const WholeOperand y = ToWholeOperand(b);
-    if (y.Value == 0) throw EDivByZero(kDivByZero);
+    if (y.Value == 0) throw EDivByZero(KXRtlText(kDivByZero));
     const bool wide = x.Wide || y.Wide;
     if (y.Value == -1) // the smallest Int64 divided by -1 does not fit
         return remainder ? WholeResult(0, wide) : NegateWhole(x.Value, wide);
@@ -872,8 +873,8 @@ Variant operator/(const Variant& a, const Variant& b) {
     if (a.IsNull() || b.IsNull()) return Variant::Null();
     const double x = NumToFloat(ToNum(a));
     const double y = NumToFloat(ToNum(b));
-    if (y == 0 && (x == 0 || std::isnan(x))) throw EInvalidOp(kInvalidFloatOp); // 0/0 has no value
-    if (y == 0) throw EZeroDivide(kZeroDivide);
+    if (y == 0 && (x == 0 || std::isnan(x))) throw EInvalidOp(KXRtlText(kInvalidFloatOp)); // 0/0 has no value
+    if (y == 0) throw EZeroDivide(KXRtlText(kZeroDivide));
     return FloatResult(x / y, x, y);
 }
 

@@ -1,6 +1,7 @@
 #include "platform/shell/shell.h"
 
 #include "platform/rtl/codepage.h"
+#include "platform/rtl/rtl_texts.h"
 
 #include <QDir>
 #include <QFile>
@@ -94,10 +95,10 @@ void KXResaveWorkbook(const AnsiString& fileName) {
     const AnsiString name = Ansi(file);
     const QString program = FindProgram(KXShellPrograms().Spreadsheet);
     if (program.isEmpty())
-        throw EOleError("The spreadsheet program \"" + KXShellPrograms().Spreadsheet +
-                        "\" is not installed; \"" + name + "\" was kept as exported.");
+        throw EOleError(KXRtlText(rtltext::SheetNoProgram, {KXShellPrograms().Spreadsheet,
+                        name}));
     QTemporaryDir work;
-    if (!work.isValid()) throw EOleError("No temporary folder for re-saving \"" + name + "\".");
+    if (!work.isValid()) throw EOleError(KXRtlText(rtltext::SheetNoTemp, {name}));
     const QString outDir = work.filePath("out");
     // A profile of its own, so that a spreadsheet program the user has open is not disturbed
     // and does not take the job over.
@@ -117,14 +118,14 @@ void KXResaveWorkbook(const AnsiString& fileName) {
     if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0 ||
         result.size() <= 0 || !result.open(QIODevice::ReadOnly)) {
         AnsiString detail = Ansi(QString::fromLocal8Bit(process.readAllStandardError()).trimmed());
-        if (!finished) detail = "it did not finish";
-        throw EOleError("The spreadsheet program could not re-save \"" + name + "\"" +
-                        (detail.empty() ? AnsiString() : ": " + detail) + "; the file was kept as exported.");
+        if (!finished) detail = KXRtlText(rtltext::SheetUnfinished);
+        throw EOleError(KXRtlText(rtltext::SheetFailed, {name}) +
+                        (detail.empty() ? AnsiString() : "\n" + KXRtlText(rtltext::DetailLine) + KXCleanDetail(detail)));
     }
     // Written beside the file and renamed over it, so the file is never half replaced.
     QSaveFile target(file);
     if (!target.open(QIODevice::WriteOnly) || target.write(result.readAll()) != result.size() ||
         !target.commit())
-        throw EOleError("The re-saved workbook could not replace \"" + name +
-                        "\": " + Ansi(target.errorString()) + "; the file was kept as exported.");
+        throw EOleError(KXRtlText(rtltext::SheetReplace, {name}) + "\n" +
+                        KXRtlText(rtltext::DetailLine) + KXCleanDetail(Ansi(target.errorString())));
 }

@@ -2,6 +2,7 @@
 
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/file_utils.h"
+#include "platform/rtl/rtl_texts.h"
 
 #include <QChar>
 #include <algorithm>
@@ -284,27 +285,27 @@ void FileLayout::Write(TStream& file) const {
 AnsiString ErrorText(HRESULT code) {
     switch (code) {
     case STG_E_FILENOTFOUND:
-        return "The file could not be found.";
+        return KXRtlText(rtltext::StorageNoFile);
     case STG_E_PATHNOTFOUND:
-        return "The path could not be found.";
+        return KXRtlText(rtltext::StorageNoPath);
     case STG_E_ACCESSDENIED:
-        return "Access Denied.";
+        return KXRtlText(rtltext::StorageDenied);
     case STG_E_WRITEFAULT:
-        return "A disk error occurred during a write operation.";
+        return KXRtlText(rtltext::StorageWriteFault);
     case STG_E_FILEALREADYEXISTS:
-        return "The file already exists.";
+        return KXRtlText(rtltext::StorageExists);
     case STG_E_INVALIDNAME:
-        return "The name is not valid.";
+        return KXRtlText(rtltext::StorageBadName);
     case STG_E_INVALIDFLAG:
-        return "Invalid flag error.";
+        return KXRtlText(rtltext::StorageBadFlag);
     case STG_E_MEDIUMFULL:
-        return "There is insufficient disk space to complete operation.";
+        return KXRtlText(rtltext::StorageFull);
     default:
         break;
     }
     char text[32];
-    std::snprintf(text, sizeof text, "OLE error %.8X", uint32_t(code));
-    return text;
+    std::snprintf(text, sizeof text, "%.8X", uint32_t(code));
+    return KXRtlText(rtltext::StorageOther, {AnsiString(text)});
 }
 
 } // namespace
@@ -338,7 +339,7 @@ int64_t TStorageStream::Seek(int64_t offset, TSeekOrigin origin) {
 
 // Bytes between the old and the new end read as zero.
 void TStorageStream::SetSize(int64_t size) {
-    if (size < 0) throw EStreamError("Invalid stream size");
+    if (size < 0) throw EStreamError(KXRtlText(rtltext::CompoundStreamSize));
     const size_t blocks = size_t((size + BlockSize - 1) / BlockSize);
     while (FBlocks.size() < blocks)
         FBlocks.emplace_back(size_t(BlockSize));
@@ -464,7 +465,7 @@ int64_t TStorageDirectStream::Seek(int64_t offset, TSeekOrigin origin) {
 // Bytes between the old and the new end read as zero.
 void TStorageDirectStream::SetSize(int64_t size) {
     if (FMemory) return FMemory->SetSize(size);
-    if (size < 0) throw EStreamError("Invalid stream size");
+    if (size < 0) throw EStreamError(KXRtlText(rtltext::CompoundStreamSize));
     const int64_t position = FPosition;
     if (size > FSize) {
         FPosition = FSize;

@@ -413,7 +413,7 @@ TEST_F(GridDesignerHostTest, AFileOfOneDesignerWindowStaysWithIt) {
     TKXGridReportDesignerForm::OnShownHook = nullptr;
     ASSERT_EQ(titles.size(), 2u);
     EXPECT_NE(titles[0].find("guancang.rls"), std::string::npos) << titles[0];
-    EXPECT_EQ(titles[1], "设计器 - Untitled");
+    EXPECT_EQ(titles[1], "设计器 - 未命名");
     EXPECT_TRUE(stored);
     EXPECT_NE(ReadStored(StoredGridLayout(FHost, "new", "qikan")).Cells.find("x' "), std::string::npos)
         << "Ctrl+S did not store the layout in its row";
@@ -565,7 +565,7 @@ TEST_F(GridDesignerHostTest, ALayoutThatDoesNotReadBackIsRefused) {
     ASSERT_EQ(FErrors.size(), 2u);
     for (const std::string& error : FErrors) {
         EXPECT_NE(error.find(FBooks.LayoutName), std::string::npos) << error;
-        EXPECT_NE(error.find("Invalid grid cell record"), std::string::npos) << error;
+        EXPECT_NE(error.find(KX_ANSI("网格单元记录无效。")), std::string::npos) << error;
     }
     FErrors.clear();
     EXPECT_TRUE(StoredLayout() == Sample);

@@ -593,7 +593,7 @@ TEST_P(PrintDialogTest, TheGridDesignerEditsAStoredGridLayout) {
     const std::string untouched = design([](TKXGridReportDesignerForm&) {}, nullptr);
     std::string question;
     EXPECT_TRUE(design(change, Reply(mrNo, &question)) == untouched) << "the stored layout changed";
-    EXPECT_EQ(question, cp936::ToUtf8(KXLoadText(47306) + " " + KXLoadText(47336) + " Untitled?"));
+    EXPECT_EQ(question, cp936::ToUtf8(KXLoadText(47306) + " " + KXLoadText(47336) + KX_ANSI(" 未命名?")));
     EXPECT_NE(design(change, Reply(mrYes)).find("Changed"), std::string::npos);
     TKXGridReportDesignerForm::OnShownHook = nullptr;
     KXGridDesignerClass = installed;

@@ -100,16 +100,17 @@ TEST(HostStart, DamagedSystemDatabaseIsNamedInAnErrorBox) {
 
 // The folder's mode keeps others out; the superuser passes mode bits, so then a folder of the
 // kernel's that nobody may create files in stands for it.
-TEST(HostStart, FolderThatCannotBeWrittenSaysPermissionDenied) {
+TEST(HostStart, FolderThatCannotBeWrittenSaysSo) {
     QTemporaryDir dir;
     QString folder = dir.filePath("locked");
     ASSERT_TRUE(QDir().mkpath(folder));
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
     if (geteuid() == 0) folder = "/sys";
     const QString error = StartError(folder);
-    EXPECT_TRUE(error.contains("Permission denied")) << error.toStdString();
+    EXPECT_TRUE(error.contains(QString::fromUtf8("没有访问权限"))) << error.toStdString();
+    EXPECT_FALSE(error.contains("Permission denied")) << error.toStdString();
     EXPECT_FALSE(error.contains("Could not find file")) << error.toStdString();
-    EXPECT_TRUE(ErrorBoxText(error).contains("Permission denied"));
+    EXPECT_TRUE(ErrorBoxText(error).contains(QString::fromUtf8("没有访问权限")));
     QFile::setPermissions(dir.filePath("locked"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 

@@ -5,6 +5,7 @@
 // and the operator new below turns a null into std::bad_alloc, as the system allocator's new
 // does; sanitizer builds' own operator new would stop the program instead.
 #include "component/KXReport/core/engine/build_harness.h"
+#include "platform/rtl/codepage.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -122,7 +123,7 @@ TEST_F(CappedBuild, RunsOutOfMemoryAndBuildsAgain) {
     ASSERT_EQ(setrlimit(RLIMIT_AS, &cap), 0);
     EXPECT_FALSE(Report->PrepareReport());
     ASSERT_EQ(shown.size(), 1u);
-    std::fprintf(stderr, "capped build: %s\n", shown[0].c_str());
+    std::fprintf(stderr, "capped build: %s\n", cp936::ToUtf8(shown[0]).c_str());
 
     SetDoublings(3);
     ASSERT_TRUE(Report->PrepareReport()) << Report->ErrorText;

@@ -4,10 +4,11 @@
 #include "core/base/object_factory.h"
 #include "core/objects/memo_view.h"
 #include "platform/rtl/typinfo.h"
+#include "platform/rtl/rtl_texts.h"
 
-const char* const KXGridIndexOutOfRange = "Grid index out of range";
-const char* const KXGridTooManyDeleted = "Too many rows or columns deleted";
-const char* const KXGridTooLarge = "Grid too large for operation";
+const int KXGridIndexOutOfRange = 48402;
+const int KXGridTooManyDeleted = 48403;
+const int KXGridTooLarge = 48404;
 
 namespace {
 
@@ -55,7 +56,7 @@ std::unique_ptr<TKXView> NewView(uint8_t typeCode, const AnsiString& className) 
     std::unique_ptr<TKXCustomView> object = KXCreateObject(typeCode, className);
     if (!object && typeCode == kxtcMemo) return std::make_unique<TKXMemoView>();
     auto* view = dynamic_cast<TKXView*>(object.get());
-    if (!view) throw EReadError("Stream read error");
+    if (!view) throw EReadError(KXRtlText(rtltext::StreamRead));
     object.release();
     return std::unique_ptr<TKXView>(view);
 }

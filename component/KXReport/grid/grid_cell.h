@@ -15,9 +15,10 @@ class TKXViewReport;
 // Index and size errors of the grid, with the grid messages of the class library.
 KX_DECLARE_EXCEPTION(EKXInvalidGridOperation, Exception)
 
-extern const char* const KXGridIndexOutOfRange;
-extern const char* const KXGridTooManyDeleted;
-extern const char* const KXGridTooLarge;
+// UI texts of the messages.
+extern const int KXGridIndexOutOfRange;
+extern const int KXGridTooManyDeleted;
+extern const int KXGridTooLarge;
 
 // Rectangle of cell coordinates, all four sides inclusive.
 struct TKXGridRect {

@@ -10,6 +10,7 @@
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/message_loop.h"
 #include "platform/rtl/number_format.h"
+#include "core/base/resource_manager.h"
 
 #include <QApplication>
 #include <QDropEvent>
@@ -619,7 +620,7 @@ bool TKXGridEx::SelectCell(int col, int row) {
 
 void TKXGridEx::MoveCurrent(int col, int row, bool moveAnchor, bool show) {
     if (col < 0 || row < 0 || col >= FColCount || row >= FRowCount)
-        throw EKXInvalidGridOperation(KXGridIndexOutOfRange);
+        throw EKXInvalidGridOperation(KXLoadText(KXGridIndexOutOfRange));
     if (!SelectCell(col, row)) return;
     FCurCol = col;
     FCurRow = row;

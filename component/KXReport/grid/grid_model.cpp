@@ -70,16 +70,16 @@ void TKXGridEx::InitCell(TKXCellInfo& cell, int col, int row) {
 // --- sizes -------------------------------------------------------------------------------------
 
 void TKXGridEx::CheckGridSize(int count) const {
-    if (count > MaxGridCount) throw EKXInvalidGridOperation(KXGridTooLarge);
+    if (count > MaxGridCount) throw EKXInvalidGridOperation(KXLoadText(KXGridTooLarge));
 }
 
 void TKXGridEx::ResizeColumns(int count) {
-    if (count < 0) throw EKXInvalidGridOperation(KXGridTooManyDeleted);
+    if (count < 0) throw EKXInvalidGridOperation(KXLoadText(KXGridTooManyDeleted));
     if (FColWidths) FColWidths->resize(size_t(count), FDefaultColWidth);
 }
 
 void TKXGridEx::ResizeRows(int count) {
-    if (count < 0) throw EKXInvalidGridOperation(KXGridTooManyDeleted);
+    if (count < 0) throw EKXInvalidGridOperation(KXLoadText(KXGridTooManyDeleted));
     if (FRowHeights) FRowHeights->resize(size_t(count), FDefaultRowHeight);
 }
 
@@ -95,7 +95,7 @@ int TKXGridEx::GetRowHeight(int index) const {
 
 void TKXGridEx::SetColWidth(int index, int value) {
     if (value < 0) return;
-    if (index < 0 || index >= FColCount) throw EKXInvalidGridOperation(KXGridIndexOutOfRange);
+    if (index < 0 || index >= FColCount) throw EKXInvalidGridOperation(KXLoadText(KXGridIndexOutOfRange));
     if (!FColWidths) FColWidths.emplace(size_t(FColCount), FDefaultColWidth);
     if ((*FColWidths)[size_t(index)] == value) return;
     (*FColWidths)[size_t(index)] = value;
@@ -104,7 +104,7 @@ void TKXGridEx::SetColWidth(int index, int value) {
 
 void TKXGridEx::SetRowHeight(int index, int value) {
     if (value < 0) return;
-    if (index < 0 || index >= FRowCount) throw EKXInvalidGridOperation(KXGridIndexOutOfRange);
+    if (index < 0 || index >= FRowCount) throw EKXInvalidGridOperation(KXLoadText(KXGridIndexOutOfRange));
     if (!FRowHeights) FRowHeights.emplace(size_t(FRowCount), FDefaultRowHeight);
     if ((*FRowHeights)[size_t(index)] == value) return;
     (*FRowHeights)[size_t(index)] = value;

@@ -10,6 +10,8 @@
 #include "platform/rtl/streams.h"
 #include "platform/rtl/typinfo.h"
 #include "platform/script/adapter.h"
+#include "core/base/resource_manager.h"
+#include "platform/rtl/rtl_texts.h"
 
 #include <algorithm>
 
@@ -59,7 +61,7 @@ int SideWidth(const TKXBandMsg& message) {
 std::unique_ptr<TKXMemoView> NewMemo() {
     std::unique_ptr<TKXCustomView> created = KXCreateObject(kxtcMemo, "");
     auto* memo = dynamic_cast<TKXMemoView*>(created.get());
-    if (!memo) throw Exception("Memo class not registered");
+    if (!memo) throw Exception(KXLoadText(48321));
     created.release();
     std::unique_ptr<TKXMemoView> result(memo);
     result->AutoName = false;
@@ -320,7 +322,7 @@ void TKXGridReportPage::CreateObjects() {
 TKXCustomBandView* TKXGridReportPage::AddBand(uint8_t bandType, int top, int height) {
     std::unique_ptr<TKXCustomView> created = KXCreateBand(bandType);
     auto* band = dynamic_cast<TKXCustomBandView*>(created.get());
-    if (!band) throw Exception("Band class not registered");
+    if (!band) throw Exception(KXLoadText(48320));
     created.release();
     band->SetParentPage(this);
     band->SetspBounds(0, top, PrintableWidth(), height);
@@ -483,7 +485,7 @@ using script::ScriptArgs;
 
 template <typename T> T& Self(const ScriptArgs& args) {
     auto* object = dynamic_cast<T*>(args.Object());
-    if (!object) throw Exception("Invalid object");
+    if (!object) throw Exception(KXRtlText(rtltext::InvalidCast));
     return *object;
 }
 
@@ -526,7 +528,7 @@ void RegisterGridMethods(script::Adapter& a) {
         });
     a.AddGet(grid, "GetCellRect", 1, [](Variant& result, ScriptArgs& args) {
         auto* info = dynamic_cast<TKXCellInfo*>(args.Arg(0).AsObject());
-        if (!info) throw Exception("Invalid object");
+        if (!info) throw Exception(KXRtlText(rtltext::InvalidCast));
         const QRect rect = Self<TKXGridEx>(args).GetCellRect(info->StartCol, info->StartRow);
         result = script::MakeRecordValue("TRect", {Variant(rect.left()), Variant(rect.top()),
                                                    Variant(rect.right() + 1), Variant(rect.bottom() + 1)});

@@ -7,6 +7,7 @@
 #include "core/objects/view.h"
 #include "grid/grid.h"
 #include "platform/rtl/streams.h"
+#include "core/base/resource_manager.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -24,7 +25,7 @@ QString ClipboardMimeType() {
 }
 
 [[noreturn]] void BadRecord() {
-    throw EReadError("Invalid grid cell record");
+    throw EReadError(KXLoadText(48307));
 }
 
 bool KnownTypeCode(uint8_t code) {
@@ -170,7 +171,7 @@ void TKXGridEx::LoadFromStream(TStream& stream, const AnsiString& owner) {
     // A few bytes can ask for millions of cells; the fuzzer looks for faults in reading them,
     // not at how long making them takes.
     if (std::max<int64_t>(colCount, 1) * std::max<int64_t>(rowCount, 1) > 4096)
-        throw EKXInvalidGridOperation(KXGridTooLarge);
+        throw EKXInvalidGridOperation(KXLoadText(KXGridTooLarge));
 #endif
     SetColCount(colCount);
     SetRowCount(rowCount);
@@ -215,7 +216,7 @@ void TKXGridEx::LoadCellsFromStream(TStream& stream, TKXGridRect rect) {
     const int32_t left = KXReadInteger(stream), top = KXReadInteger(stream);
     const int32_t dw = KXReadInteger(stream), dh = KXReadInteger(stream);
     if (dw < 0 || dh < 0 || int64_t(rect.Left) + dw >= FColCount || int64_t(rect.Top) + dh >= FRowCount)
-        throw EKXInvalidGridOperation(KXGridIndexOutOfRange);
+        throw EKXInvalidGridOperation(KXLoadText(KXGridIndexOutOfRange));
     KXRequireBytes(stream, (int64_t(dw) + 1 + dh + 1) * 4);
     for (int c = rect.Left; c <= rect.Left + dw; ++c)
         SetColWidth(c, StoredLineSize(stream, ClassInfo().Name));
@@ -290,7 +291,7 @@ void TKXGridEx::PasteFromClipboard(const TKXGridRect& rect) {
     KXReadInteger(stream);
     KXReadInteger(stream);
     const int32_t dw = KXReadInteger(stream), dh = KXReadInteger(stream);
-    if (dw < 0 || dh < 0 || dw > 0xFFFF || dh > 0xFFFF) throw EReadError("Invalid grid cell record");
+    if (dw < 0 || dh < 0 || dw > 0xFFFF || dh > 0xFFFF) throw EReadError(KXLoadText(48307));
     // The block must hold its sizes before the grid grows to take it.
     KXRequireBytes(stream, (int64_t(dw) + 1 + dh + 1) * 4);
     stream.SetPosition(0);

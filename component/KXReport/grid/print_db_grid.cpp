@@ -62,7 +62,7 @@ AnsiString FieldExpression(const char* format, const AnsiString& alias, const An
 TKXCustomBandView* PlaceBand(TKXGridReportPage& page, uint8_t bandType) {
     std::unique_ptr<TKXCustomView> created = KXCreateBand(bandType);
     auto* band = dynamic_cast<TKXCustomBandView*>(created.get());
-    if (!band) throw Exception("Band class not registered");
+    if (!band) throw Exception(KXLoadText(48320));
     created.release();
     band->SetParentPage(&page);
     return band;

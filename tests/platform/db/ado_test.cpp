@@ -340,7 +340,7 @@ TEST_F(SqliteTest, MissingFilesAreNamedAndNeverCreated) {
             connection.Open();
             FAIL() << "opened";
         } catch (const EDatabaseError& error) {
-            EXPECT_EQ(error.Message(), "Could not find file '" + cp936::FromUnicode(missing) + "'.");
+            EXPECT_EQ(error.Message(), KX_ANSI("找不到数据库文件“") + cp936::FromUnicode(missing) + KX_ANSI("”。"));
         }
         EXPECT_FALSE(QFile::exists(missing));
     }

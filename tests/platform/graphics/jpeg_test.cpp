@@ -4,6 +4,7 @@
 #include "platform/graphics/bitmap.h"
 #include "platform/rtl/exceptions.h"
 #include "printed_page.h"
+#include "platform/rtl/codepage.h"
 
 #include <QBuffer>
 #include <QImageWriter>
@@ -79,11 +80,11 @@ TEST(JpegImage, BadDataRaisesTheJpegError) {
     struct Case {
         const char* Name;
         AnsiString Bytes;
-        const char* Message;
+        AnsiString Message;
     } cases[] = {
-        {"a bitmap", FixtureBytes("bmp24.bmp"), "JPEG error #53"},
-        {"start marker only", "\xFF\xD8", "JPEG error #43"},
-        {"cut inside the headers", good.substr(0, 40), "JPEG error #43"},
+        {"a bitmap", FixtureBytes("bmp24.bmp"), KX_ANSI("JPEG 图片数据有误（错误 53）。")},
+        {"start marker only", "\xFF\xD8", KX_ANSI("JPEG 图片数据有误（错误 43）。")},
+        {"cut inside the headers", good.substr(0, 40), KX_ANSI("JPEG 图片数据有误（错误 43）。")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);

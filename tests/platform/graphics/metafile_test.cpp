@@ -475,7 +475,7 @@ TEST(MetafileBudget, PicturesNeedingTooMuchFailWithAClearError) {
             Drawn(metafile, 100, 50, Rect(0, 0, 100, 50));
             ADD_FAILURE() << "drawn";
         } catch (const EInvalidGraphic& e) {
-            EXPECT_STREQ(e.what(), "Metafile is too large to draw");
+            EXPECT_EQ(std::string(e.what()), KX_ANSI("图元文件太大，无法绘制。"));
         }
     }
 }

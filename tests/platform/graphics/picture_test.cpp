@@ -60,7 +60,7 @@ TEST(PictureFile, UnknownExtensionRaisesAndKeepsThePicture) {
         picture.LoadFromFile(FixturePath("picture.gif"));
         ADD_FAILURE() << "no error";
     } catch (const EInvalidGraphic& e) {
-        EXPECT_EQ(e.Message(), "Unknown picture file extension (.gif)");
+        EXPECT_EQ(e.Message(), KX_ANSI("不认识的图片文件扩展名（.gif）。"));
     }
     EXPECT_THROW(picture.LoadFromFile(FixturePath("bmp24.jpg")), EFOpenError); // a missing file
     EXPECT_EQ(picture.Graphic()->ClassName(), "TBitmap");

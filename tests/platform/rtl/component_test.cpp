@@ -1,4 +1,5 @@
 #include "platform/rtl/component.h"
+#include "platform/rtl/codepage.h"
 #include "platform/rtl/exceptions.h"
 
 #include "support/expect_raises.h"
@@ -100,7 +101,7 @@ TEST(ComponentOwnership, ComponentsMoveBetweenOwnersAndLeaveWhenDestroyed) {
 
     delete b;
     EXPECT_EQ(first.ComponentCount(), 0);
-    ExpectRaises<EListError>([&] { first.Components(0); }, "List index out of bounds (0)");
+    ExpectRaises<EListError>([&] { first.Components(0); }, KX_ANSI("列表索引越界（0）。"));
 
     second.RemoveComponent(a);
     EXPECT_EQ(a->Owner(), nullptr);
@@ -156,7 +157,7 @@ TEST(ComponentNames, MustBeIdentifiers) {
     for (const char* bad : {"1abc", "a b", "a-b", "\xD6\xD0\xCE\xC4", " a"}) {
         SCOPED_TRACE(bad);
         ExpectRaises<EComponentError>([&] { c.SetName(bad); },
-                                      "'" + AnsiString(bad) + "' is not a valid component name");
+                                      KX_ANSI("“") + bad + KX_ANSI("”不是有效的组件名称。"));
     }
     for (const char* good : {"_a1", "Memo1", "X", ""}) {
         c.SetName(good);
@@ -169,7 +170,7 @@ TEST(ComponentNames, AreUniqueAmongTheOwnersComponents) {
     TComponent* button = Named(&owner, "Button1");
     TComponent* second = Named(&owner, "Button2");
     ExpectRaises<EComponentError>([&] { second->SetName("BUTTON1"); },
-                                  "A component named BUTTON1 already exists");
+                                  KX_ANSI("名为 BUTTON1 的组件已经存在。"));
     EXPECT_EQ(second->Name(), "Button2");
 
     button->SetName("BUTTON1"); // only the case changes
@@ -178,7 +179,7 @@ TEST(ComponentNames, AreUniqueAmongTheOwnersComponents) {
 
     TComponent* stranger = Named(&other, "button1"); // another owner: no clash
     ExpectRaises<EComponentError>([&] { owner.InsertComponent(stranger); },
-                                  "A component named button1 already exists");
+                                  KX_ANSI("名为 button1 的组件已经存在。"));
     EXPECT_EQ(stranger->Owner(), &other);
 }
 
@@ -223,7 +224,7 @@ TEST(ClassRegistry, RegistersClassesWithTheirAncestors) {
     EXPECT_TRUE(created->ClassNameIs("TLoader"));
 
     static const TClassInfo impostor{"TLoader", &TComponent::StaticClassInfo()};
-    ExpectRaises<EFilerError>([] { RegisterClass(impostor); }, "A class named TLoader already exists");
+    ExpectRaises<EFilerError>([] { RegisterClass(impostor); }, KX_ANSI("名为 TLoader 的类已经存在。"));
     RegisterClass(TLoader::StaticClassInfo()); // again: nothing happens
 
     UnRegisterClass(TLoader::StaticClassInfo());
@@ -233,7 +234,7 @@ TEST(ClassRegistry, RegistersClassesWithTheirAncestors) {
         UnRegisterClass(TPersistent::StaticClassInfo());
     }
     EXPECT_EQ(GetClass("TLoader"), nullptr);
-    ExpectRaises<EClassNotFound>([] { FindClass("TLoader"); }, "Class TLoader not found");
+    ExpectRaises<EClassNotFound>([] { FindClass("TLoader"); }, KX_ANSI("找不到类 TLoader。"));
 }
 
 } // namespace

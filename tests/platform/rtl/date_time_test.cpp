@@ -58,7 +58,7 @@ TEST(EncodeDate, RejectsDatesThatDoNotExist) {
         EXPECT_EQ(value, 7);
     }
     EXPECT_THAT([] { EncodeDate(2001, 2, 29); },
-                ThrowsMessage<EConvertError>(StrEq("Invalid argument to date encode")));
+                ThrowsMessage<EConvertError>(StrEq(KX_ANSI("日期的年、月或日超出范围。"))));
 }
 
 TEST(EncodeTime, RangeAndMessage) {
@@ -69,7 +69,7 @@ TEST(EncodeTime, RangeAndMessage) {
                                std::array{0, 0, 0, 1000}, std::array{-1, 0, 0, 0}})
         EXPECT_FALSE(TryEncodeTime(h, m, s, ms, t));
     EXPECT_THAT([] { EncodeTime(24, 0, 0, 0); },
-                ThrowsMessage<EConvertError>(StrEq("Invalid argument to time encode")));
+                ThrowsMessage<EConvertError>(StrEq(KX_ANSI("时间的时、分、秒或毫秒超出范围。"))));
 }
 
 TEST(DecodeTime, NegativeSerialsAndRoundingToMidnight) {
@@ -294,7 +294,7 @@ TEST(StrToDate, RejectsWithTheConversionMessage) {
         EXPECT_FALSE(TryStrToDate(text, value));
         EXPECT_EQ(value, 7);
     }
-    EXPECT_THAT([] { StrToDate("abc"); }, ThrowsMessage<EConvertError>(StrEq("'abc' is not a valid date")));
+    EXPECT_THAT([] { StrToDate("abc"); }, ThrowsMessage<EConvertError>(StrEq(KX_ANSI("“abc”不是有效的日期。"))));
 }
 
 TEST(StrToTime, HoursMinutesSecondsAndMarkers) {
@@ -319,7 +319,7 @@ TEST(StrToTime, HoursMinutesSecondsAndMarkers) {
         TDateTime value = 7;
         EXPECT_FALSE(TryStrToTime(text, value));
     }
-    EXPECT_THAT([] { StrToTime("x"); }, ThrowsMessage<EConvertError>(StrEq("'x' is not a valid time")));
+    EXPECT_THAT([] { StrToTime("x"); }, ThrowsMessage<EConvertError>(StrEq(KX_ANSI("“x”不是有效的时间。"))));
 }
 
 TEST(StrToDateTime, DateTimeOrEither) {
@@ -330,7 +330,7 @@ TEST(StrToDateTime, DateTimeOrEither) {
     TDateTime value = 0;
     EXPECT_FALSE(TryStrToDateTime("2024-3-5 14:07 x", value));
     EXPECT_THAT([] { StrToDateTime("2024-3-5 x"); },
-                ThrowsMessage<EConvertError>(StrEq("'2024-3-5 x' is not a valid date and time")));
+                ThrowsMessage<EConvertError>(StrEq(KX_ANSI("“2024-3-5 x”不是有效的日期和时间。"))));
 }
 
 TEST(StrToDateTime, RoundTripsTheDefaultText) {

@@ -97,8 +97,8 @@ TEST(Format, ErrorsNameTheFormat) {
         SCOPED_TRACE(c.Format);
         const AnsiString format = c.Format;
         const AnsiString message = c.ArgumentMissing
-                                       ? "No argument for format '" + format + "'"
-                                       : "Format '" + format + "' invalid or incompatible with argument";
+                                       ? KX_ANSI("格式“") + format + KX_ANSI("”缺少参数。")
+                                       : KX_ANSI("格式“") + format + KX_ANSI("”无效或与参数不符。");
         EXPECT_THAT([&] { Format(c.Format, c.Args); }, ThrowsMessage<EConvertError>(StrEq(message)));
     }
 }

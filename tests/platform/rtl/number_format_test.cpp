@@ -247,9 +247,9 @@ TEST(StrToFloat, RejectsOtherTexts) {
         EXPECT_EQ(value, 42);
     }
     EXPECT_THAT([] { StrToFloat("abc"); },
-                ThrowsMessage<EConvertError>(StrEq("'abc' is not a valid floating point value")));
+                ThrowsMessage<EConvertError>(StrEq(KX_ANSI("“abc”不是有效的数字。"))));
     EXPECT_THAT([] { StrToFloat("1e99999"); },
-                ThrowsMessage<EConvertError>(StrEq("'1e99999' is not a valid floating point value")));
+                ThrowsMessage<EConvertError>(StrEq(KX_ANSI("“1e99999”不是有效的数字。"))));
     EXPECT_EQ(StrToFloatDef("x", 7), 7);
     EXPECT_EQ(StrToFloatDef("-1e5000", 7), 7);
 }
@@ -299,7 +299,7 @@ TEST(StrToInt, DecimalAndHexadecimal) {
         EXPECT_EQ(value, 42);
     }
     EXPECT_THAT([] { StrToInt("x1"); },
-                ThrowsMessage<EConvertError>(StrEq("'x1' is not a valid integer value")));
+                ThrowsMessage<EConvertError>(StrEq(KX_ANSI("“x1”不是有效的整数。"))));
     EXPECT_EQ(StrToIntDef("?", -1), -1);
 }
 

@@ -1,4 +1,5 @@
 #include "platform/rtl/object_list.h"
+#include "platform/rtl/codepage.h"
 #include "support/expect_raises.h"
 
 #include <gtest/gtest.h>
@@ -45,17 +46,17 @@ TEST(ObjectList, IndexErrors) {
     struct Case {
         const char* Name;
         std::function<void(TList&)> Action;
-        const char* Message;
+        AnsiString Message;
     };
     const Case cases[] = {
-        {"read past the end", [](TList& l) { l.Items(2); }, "List index out of bounds (2)"},
-        {"negative read", [](TList& l) { l.Items(-1); }, "List index out of bounds (-1)"},
-        {"write past the end", [](TList& l) { l.SetItems(2, nullptr); }, "List index out of bounds (2)"},
-        {"insert beyond Count", [](TList& l) { l.Insert(3, nullptr); }, "List index out of bounds (3)"},
-        {"delete past the end", [](TList& l) { l.Delete(2); }, "List index out of bounds (2)"},
-        {"move to nowhere", [](TList& l) { l.Move(0, 5); }, "List index out of bounds (5)"},
-        {"move from nowhere", [](TList& l) { l.Move(7, 0); }, "List index out of bounds (7)"},
-        {"exchange", [](TList& l) { l.Exchange(1, -2); }, "List index out of bounds (-2)"},
+        {"read past the end", [](TList& l) { l.Items(2); }, KX_ANSI("列表索引越界（2）。")},
+        {"negative read", [](TList& l) { l.Items(-1); }, KX_ANSI("列表索引越界（-1）。")},
+        {"write past the end", [](TList& l) { l.SetItems(2, nullptr); }, KX_ANSI("列表索引越界（2）。")},
+        {"insert beyond Count", [](TList& l) { l.Insert(3, nullptr); }, KX_ANSI("列表索引越界（3）。")},
+        {"delete past the end", [](TList& l) { l.Delete(2); }, KX_ANSI("列表索引越界（2）。")},
+        {"move to nowhere", [](TList& l) { l.Move(0, 5); }, KX_ANSI("列表索引越界（5）。")},
+        {"move from nowhere", [](TList& l) { l.Move(7, 0); }, KX_ANSI("列表索引越界（7）。")},
+        {"exchange", [](TList& l) { l.Exchange(1, -2); }, KX_ANSI("列表索引越界（-2）。")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);

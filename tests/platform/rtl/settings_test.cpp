@@ -325,14 +325,14 @@ TEST_F(SettingsTest, WriteFailuresRaise) {
         reg.WriteInteger("Form\\X", "Width", 1);
         FAIL() << "no exception";
     } catch (const ERegistryException& e) {
-        EXPECT_EQ(e.Message(), "Failed to set data for 'Width'");
+        EXPECT_EQ(e.Message(), KX_ANSI("无法保存设置项“Width”。"));
     }
     EXPECT_EQ(reg.ReadInteger("Form\\X", "Width", 7), 7); // the failed write is not remembered
     try {
         ini.WriteBool("S", "Flag", true);
         FAIL() << "no exception";
     } catch (const EIniFileException& e) {
-        EXPECT_EQ(e.Message(), "Unable to write to print.ini");
+        EXPECT_EQ(e.Message(), KX_ANSI("无法写入设置文件“print.ini”。"));
     }
 }
 

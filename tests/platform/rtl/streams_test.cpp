@@ -57,7 +57,7 @@ TEST(MemoryStream, ShortDataRaisesAndReadSaysWhatItMoved) {
     EXPECT_EQ(stream.Read(buffer, 8), 2);
     EXPECT_EQ(stream.Read(buffer, 8), 0);
     stream.SetPosition(1);
-    EXPECT_EQ(messageOf<EReadError>([&] { stream.ReadBuffer(buffer, 3); }), "Stream read error");
+    EXPECT_EQ(messageOf<EReadError>([&] { stream.ReadBuffer(buffer, 3); }), KX_ANSI("读取数据时出错：数据不完整或已损坏。"));
     EXPECT_EQ(stream.Position(), 3); // what was there was moved, as by Read
     stream.SetPosition(0);
     stream.ReadBuffer(buffer, 3); // up to the last byte exactly
@@ -69,7 +69,7 @@ TEST(MemoryStream, ShortDataRaisesAndReadSaysWhatItMoved) {
     EXPECT_THROW(stream.ReadBuffer(buffer, 1), EReadError);
     stream.SetPosition(-2); // before the start: nothing to read, nothing written
     EXPECT_THROW(stream.ReadBuffer(buffer, 1), EReadError);
-    EXPECT_EQ(messageOf<EWriteError>([&] { stream.WriteBuffer("x", 1); }), "Stream write error");
+    EXPECT_EQ(messageOf<EWriteError>([&] { stream.WriteBuffer("x", 1); }), KX_ANSI("写入数据时出错：磁盘可能已满或不能写入。"));
     EXPECT_EQ(contents(stream), "abc");
 }
 
@@ -221,13 +221,13 @@ TEST_F(FileStreamTest, WritesReadsAndPatchesAFile) {
 TEST_F(FileStreamTest, FailuresNameTheFileAndTheReason) {
     const AnsiString missing = path(KX_ANSI("无此文件.txt"));
     EXPECT_EQ(messageOf<EFOpenError>([&] { TFileStream(missing, fmOpenRead); }),
-              "Cannot open file \"" + missing + "\". No such file or directory");
+              KX_ANSI("无法打开文件“") + missing + KX_ANSI("”：文件或文件夹不存在。"));
     const AnsiString underMissingFolder = path("no-folder/new.txt");
     EXPECT_EQ(messageOf<EFCreateError>([&] { TFileStream(underMissingFolder, fmCreate); }),
-              "Cannot create file \"" + underMissingFolder + "\". No such file or directory");
+              KX_ANSI("无法创建文件“") + underMissingFolder + KX_ANSI("”：文件或文件夹不存在。"));
     const AnsiString folder = path("");
     EXPECT_EQ(messageOf<EFOpenError>([&] { TFileStream(folder, fmOpenRead); }),
-              "Cannot open file \"" + folder + "\". Is a directory");
+              KX_ANSI("无法打开文件“") + folder + KX_ANSI("”：这是一个文件夹，不是文件。"));
 
     TFileStream file(path("seek.dat"), fmCreate);
     EXPECT_THROW(file.Seek(-1, soBeginning), EOSError);
@@ -249,11 +249,11 @@ TEST(ResourceStream, ReadsCompiledDataOnly) {
     EXPECT_EQ(contents(stream), "resource bytes\r\n\xD6\xD0");
     EXPECT_EQ(read(stream, 8), "resource");
     EXPECT_EQ(messageOf<EStreamError>([&] { write(stream, "x"); }),
-              "Can't write to a read-only resource stream");
+              KX_ANSI("资源数据流是只读的，不能写入。"));
     EXPECT_THROW(stream.SetSize(0), EStreamError);
 
     EXPECT_EQ(messageOf<EResNotFound>([] { TResourceStream(":/kxtest/none.bin"); }),
-              "Resource :/kxtest/none.bin not found");
+              KX_ANSI("找不到资源 :/kxtest/none.bin。"));
     // A plain name is never taken for a file on the disk.
     EXPECT_THROW(TResourceStream(KX_TEST_FIXTURES "/streams/sample.rcc"), EResNotFound);
 }

@@ -187,7 +187,7 @@ TEST(StringListSorted, DuplicatesModes) {
         for (const char* s : {"c", "a", "B"})
             list.Add(s);
         if (c.raises)
-            EXPECT_EQ(errorOf([&] { list.Add("b"); }), "String list does not allow duplicates");
+            EXPECT_EQ(errorOf([&] { list.Add("b"); }), KX_ANSI("字符串列表不允许重复的项。"));
         else
             EXPECT_EQ(list.Add("b"), 1); // the existing line's index, or where the new one went
         EXPECT_EQ(linesOf(list), c.after);
@@ -210,7 +210,7 @@ TEST(StringListSorted, FindAndOrderKeeping) {
     for (auto action : std::initializer_list<std::function<void()>>{
              [&] { list.Insert(0, "z"); }, [&] { list.SetStrings(0, "z"); }, [&] { list.Move(0, 1); },
              [&] { list.Exchange(0, 1); }})
-        EXPECT_EQ(errorOf(action), "Operation not allowed on sorted list");
+        EXPECT_EQ(errorOf(action), KX_ANSI("已排序的列表不能进行此操作。"));
     EXPECT_EQ(linesOf(list), (Lines{"Apple", "apple", "fig", "pear"}));
 
     // A new comparison sorts the list again, so that Find still works.
@@ -264,11 +264,11 @@ TEST(StringListEvents, OncePerChangeOrPerOutermostUpdate) {
 TEST(StringListIndexes, ErrorsLeaveTheListAlone) {
     TStringList list;
     fill(list, {"a", "b"});
-    EXPECT_EQ(errorOf([&] { list.Strings(2); }), "List index out of bounds (2)");
-    EXPECT_EQ(errorOf([&] { list.Delete(-1); }), "List index out of bounds (-1)");
-    EXPECT_EQ(errorOf([&] { list.Insert(3, "x"); }), "List index out of bounds (3)");
-    EXPECT_EQ(errorOf([&] { list.Move(0, 2); }), "List index out of bounds (2)");
-    EXPECT_EQ(errorOf([&] { list.Objects(5); }), "List index out of bounds (5)");
+    EXPECT_EQ(errorOf([&] { list.Strings(2); }), KX_ANSI("列表索引越界（2）。"));
+    EXPECT_EQ(errorOf([&] { list.Delete(-1); }), KX_ANSI("列表索引越界（-1）。"));
+    EXPECT_EQ(errorOf([&] { list.Insert(3, "x"); }), KX_ANSI("列表索引越界（3）。"));
+    EXPECT_EQ(errorOf([&] { list.Move(0, 2); }), KX_ANSI("列表索引越界（2）。"));
+    EXPECT_EQ(errorOf([&] { list.Objects(5); }), KX_ANSI("列表索引越界（5）。"));
     list.Insert(2, "c"); // at the end is allowed
     EXPECT_EQ(linesOf(list), (Lines{"a", "b", "c"}));
 }
@@ -346,7 +346,7 @@ TEST(StringListEditing, AssignAddStringsAndEquals) {
         copy.Assign(&notStrings);
         ADD_FAILURE() << "nothing raised";
     } catch (const EConvertError& e) {
-        EXPECT_EQ(e.Message(), "Cannot assign a TPersistent to a TStringList");
+        EXPECT_EQ(e.Message(), KX_ANSI("不能把 TPersistent 赋给 TStringList。"));
     }
     EXPECT_EQ(copy.ClassName(), "TStringList");
     EXPECT_TRUE(copy.InheritsFrom(TPersistent::StaticClassInfo()));

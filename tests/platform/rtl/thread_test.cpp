@@ -1,4 +1,5 @@
 #include "platform/rtl/thread.h"
+#include "platform/rtl/codepage.h"
 
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/message_loop.h"
@@ -89,7 +90,7 @@ TEST(ThreadTest, TerminateAsksExecuteToStop) {
 }
 
 TEST(ThreadTest, ExceptionInExecuteIsKeptForTheOwner) {
-    WorkThread thread([](WorkThread&) { throw EReadError("Stream read error"); });
+    WorkThread thread([](WorkThread&) { throw EReadError(KX_ANSI("读取数据时出错：数据不完整或已损坏。")); });
     thread.Start();
     thread.WaitFor();
     ASSERT_TRUE(thread.FatalException());

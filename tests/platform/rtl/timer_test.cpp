@@ -1,4 +1,5 @@
 #include "platform/rtl/timer.h"
+#include "platform/rtl/codepage.h"
 
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/message_loop.h"
@@ -103,10 +104,10 @@ TEST(TimerTest, ExceptionsFromTheHandlerStopAtTheDefaultHandler) {
         std::optional<std::string> Reported;
     };
     const Case cases[] = {
-        {"class library exception", [] { throw EConvertError("'x' is not a valid integer value"); },
-         "'x' is not a valid integer value"},
+        {"class library exception", [] { throw EConvertError(KX_ANSI("“x”不是有效的整数。")); },
+         KX_ANSI("“x”不是有效的整数。")},
         {"standard exception", [] { throw std::runtime_error("broken"); }, "broken"},
-        {"anything else", [] { throw 42; }, "Unknown exception"},
+        {"anything else", [] { throw 42; }, KX_ANSI("发生了未知的错误。")},
         {"silent abort", [] { Abort(); }, std::nullopt},
     };
     for (const Case& c : cases) {
@@ -130,7 +131,7 @@ TEST(MessageLoopTest, DefaultHandlerWritesTheClassAndMessage) {
     testing::internal::CaptureStderr();
     HandleException(EConvertError("bad"));
     HandleException(EAbort("quiet"));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "EConvertError: bad\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "bad\n");
 }
 
 TEST(MessageLoopTest, ProcessMessagesRunsPostedEventsAndDeferredDeletes) {

@@ -237,7 +237,7 @@ TEST(PropertyAccess, ClassPropertiesTakeInstancesOfTheirClass) {
     EXPECT_EQ(GetPropInfo(s, "Font")->PropType, &ClassTypeInfo(TSampleFont::StaticClassInfo()));
 
     TSample other;
-    ExpectRaises<EPropertyError>([&] { SetObjectProp(s, "Font", &other); }, "Invalid property value");
+    ExpectRaises<EPropertyError>([&] { SetObjectProp(s, "Font", &other); }, KX_ANSI("属性值无效。"));
     EXPECT_EQ(s.Font, &bold);
     SetPropValue(s, "Font", Variant::FromObject(nullptr));
     EXPECT_EQ(s.Font, nullptr);
@@ -263,15 +263,15 @@ TEST(PropertyAccess, EventsHoldHandlersOfTheirType) {
 TEST(PropertyAccess, FailuresCarryTheClassLibraryTexts) {
     TSample s;
     s.Units = 1;
-    ExpectRaises<EPropertyError>([&] { GetPropValue(s, "Nope"); }, "Property Nope does not exist");
+    ExpectRaises<EPropertyError>([&] { GetPropValue(s, "Nope"); }, KX_ANSI("属性 Nope 不存在。"));
     ExpectRaises<EPropertyConvertError>([&] { SetPropValue(s, "Unit", Variant("suFeet")); },
-                                        "Invalid property element: suFeet");
+                                        KX_ANSI("属性元素无效：suFeet"));
     ExpectRaises<EPropertyConvertError>([&] { SetPropValue(s, "Units", Variant("[suInches,suFeet]")); },
-                                        "Invalid property element: suFeet");
-    ExpectRaises<EPropertyConvertError>([&] { GetOrdProp(s, "Caption"); }, "Invalid property type: TCaption");
+                                        KX_ANSI("属性元素无效：suFeet"));
+    ExpectRaises<EPropertyConvertError>([&] { GetOrdProp(s, "Caption"); }, KX_ANSI("属性类型无效：TCaption"));
     ExpectRaises<EPropertyConvertError>([&] { SetPropValue(s, "OnClick", Variant("x")); },
-                                        "Invalid property type: TNotifyEvent");
-    ExpectRaises<EPropertyError>([&] { SetOrdProp(s, "Fixed", 1); }, "Property is read-only");
+                                        KX_ANSI("属性类型无效：TNotifyEvent"));
+    ExpectRaises<EPropertyError>([&] { SetOrdProp(s, "Fixed", 1); }, KX_ANSI("属性是只读的。"));
     EXPECT_EQ(GetOrdProp(s, "Fixed"), 42);
 
     struct Range {
@@ -290,7 +290,7 @@ TEST(PropertyAccess, FailuresCarryTheClassLibraryTexts) {
     };
     for (const Range& r : outOfRange) {
         SCOPED_TRACE(r.prop + (" <- " + VarToStr(r.value)));
-        ExpectRaises<ERangeError>([&] { SetPropValue(s, r.prop, r.value); }, "Range check error");
+        ExpectRaises<ERangeError>([&] { SetPropValue(s, r.prop, r.value); }, KX_ANSI("数值超出范围。"));
     }
     EXPECT_EQ(s.Units, 1u); // a failed write leaves the value
 }

@@ -34,8 +34,8 @@ Variant Currency4(int64_t raw) {
     return Variant(Currency::FromRaw(raw));
 }
 
-const char* const kInvalidCast = "Invalid variant type conversion";
-const char* const kInvalidOp = "Invalid variant operation";
+const AnsiString kInvalidCast = KX_ANSI("值的类型不能进行这种转换。");
+const AnsiString kInvalidOp = KX_ANSI("这两种类型的值不能进行这种运算。");
 
 // --- kinds ---------------------------------------------------------------------------------------
 
@@ -186,34 +186,34 @@ TEST(VariantConversion, FailuresRaiseTheClassLibraryTexts) {
     struct Case {
         Variant value;
         TVarType type;
-        const char* message;
+        AnsiString message;
     } cases[] = {
-        {Variant("abc"), varDouble, "Could not convert variant of type (String) into type (Double)"},
-        {Variant(""), varInteger, "Could not convert variant of type (String) into type (Integer)"},
-        {Variant("1x"), varCurrency, "Could not convert variant of type (String) into type (Currency)"},
-        {Variant("yes"), varBoolean, "Could not convert variant of type (String) into type (Boolean)"},
-        {Variant("not a date"), varDate, "Could not convert variant of type (String) into type (Date)"},
+        {Variant("abc"), varDouble, KX_ANSI("无法把 (String) 类型的值转换为 (Double) 类型。")},
+        {Variant(""), varInteger, KX_ANSI("无法把 (String) 类型的值转换为 (Integer) 类型。")},
+        {Variant("1x"), varCurrency, KX_ANSI("无法把 (String) 类型的值转换为 (Currency) 类型。")},
+        {Variant("yes"), varBoolean, KX_ANSI("无法把 (String) 类型的值转换为 (Boolean) 类型。")},
+        {Variant("not a date"), varDate, KX_ANSI("无法把 (String) 类型的值转换为 (Date) 类型。")},
         {Variant::FromWideString(u"x"), varInteger,
-         "Could not convert variant of type (OleStr) into type (Integer)"},
-        {Variant(3e9), varInteger, "Overflow while converting variant of type (Double) into type (Integer)"},
-        {Variant(1e300), varInt64, "Overflow while converting variant of type (Double) into type (Int64)"},
+         KX_ANSI("无法把 (OleStr) 类型的值转换为 (Integer) 类型。")},
+        {Variant(3e9), varInteger, KX_ANSI("数值超出范围：(Double) 类型的值无法转换为 (Integer) 类型。")},
+        {Variant(1e300), varInt64, KX_ANSI("数值超出范围：(Double) 类型的值无法转换为 (Int64) 类型。")},
         {Variant(std::nan("")), varInteger,
-         "Overflow while converting variant of type (Double) into type (Integer)"},
+         KX_ANSI("数值超出范围：(Double) 类型的值无法转换为 (Integer) 类型。")},
         {Variant(int64_t(3000000000)), varInteger,
-         "Overflow while converting variant of type (Int64) into type (Integer)"},
+         KX_ANSI("数值超出范围：(Int64) 类型的值无法转换为 (Integer) 类型。")},
         {Variant("99999999999"), varInteger,
-         "Overflow while converting variant of type (String) into type (Integer)"},
-        {Variant(256), varByte, "Overflow while converting variant of type (Integer) into type (Byte)"},
+         KX_ANSI("数值超出范围：(String) 类型的值无法转换为 (Integer) 类型。")},
+        {Variant(256), varByte, KX_ANSI("数值超出范围：(Integer) 类型的值无法转换为 (Byte) 类型。")},
         {Variant(-1), varLongWord,
-         "Overflow while converting variant of type (Integer) into type (LongWord)"},
+         KX_ANSI("数值超出范围：(Integer) 类型的值无法转换为 (LongWord) 类型。")},
         {Variant(32768), varSmallint,
-         "Overflow while converting variant of type (Integer) into type (Smallint)"},
-        {Variant(1e39), varSingle, "Overflow while converting variant of type (Double) into type (Single)"},
+         KX_ANSI("数值超出范围：(Integer) 类型的值无法转换为 (Smallint) 类型。")},
+        {Variant(1e39), varSingle, KX_ANSI("数值超出范围：(Double) 类型的值无法转换为 (Single) 类型。")},
         {Variant(1e15), varCurrency,
-         "Overflow while converting variant of type (Double) into type (Currency)"},
+         KX_ANSI("数值超出范围：(Double) 类型的值无法转换为 (Currency) 类型。")},
         {Variant(int64_t(1) << 60), varCurrency,
-         "Overflow while converting variant of type (Int64) into type (Currency)"},
-        {Variant(-1), varSet, "Overflow while converting variant of type (Integer) into type (Set)"},
+         KX_ANSI("数值超出范围：(Int64) 类型的值无法转换为 (Currency) 类型。")},
+        {Variant(-1), varSet, KX_ANSI("数值超出范围：(Integer) 类型的值无法转换为 (Set) 类型。")},
         {Variant::Null(), varInteger, kInvalidCast},
         {Variant::Null(), varString, kInvalidCast},
         {Variant::Null(), varBoolean, kInvalidCast},
@@ -223,7 +223,7 @@ TEST(VariantConversion, FailuresRaiseTheClassLibraryTexts) {
         {Variant(1.5), varSet, kInvalidCast},
         {Variant::FromArray({Variant(1)}), varInteger, kInvalidCast},
         {Variant(1), varArray | varVariant, kInvalidCast},
-        {Variant(1), 0x000E, "Invalid variant type"},
+        {Variant(1), 0x000E, KX_ANSI("值的类型无效。")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(Describe(c.value) + " as " + VarTypeAsText(c.type));
@@ -251,7 +251,7 @@ TEST(VariantConversion, TextUsesTheSettingsDecimalSeparator) {
     EXPECT_EQ(Variant(1.25).AsString(), "1,25");
     ExpectIdentical(Variant("1,5") + Variant(1), Variant(2.5));
     ExpectRaises<EVariantError>([] { Variant("1.5").AsDouble(); },
-                                "Could not convert variant of type (String) into type (Double)");
+                                KX_ANSI("无法把 (String) 类型的值转换为 (Double) 类型。"));
 }
 
 TEST(VariantConversion, TextWithThousandSeparatorsIsANumber) {
@@ -263,7 +263,7 @@ TEST(VariantConversion, TextWithThousandSeparatorsIsANumber) {
     for (const char* text : {",100", "100,", "1,000.5,0", "1.5,0", "1,,000", "1, 000", "1,e5"}) {
         SCOPED_TRACE(text);
         ExpectRaises<EVariantError>([&] { Variant(text).AsDouble(); },
-                                    "Could not convert variant of type (String) into type (Double)");
+                                    KX_ANSI("无法把 (String) 类型的值转换为 (Double) 类型。"));
     }
     FormatSettingsChange restore;
     FormatSettings().DecimalSeparator = ',';
@@ -275,9 +275,9 @@ TEST(VariantConversion, NumberTextOutOfRangeIsNoNumber) {
     for (const char* text : {"1e99999", "-1e5000"}) {
         SCOPED_TRACE(text);
         ExpectRaises<EVariantError>([&] { Variant(text).AsDouble(); },
-                                    "Could not convert variant of type (String) into type (Double)");
+                                    KX_ANSI("无法把 (String) 类型的值转换为 (Double) 类型。"));
         ExpectRaises<EVariantError>([&] { Variant(text) + Variant(1); },
-                                    "Could not convert variant of type (String) into type (Double)");
+                                    KX_ANSI("无法把 (String) 类型的值转换为 (Double) 类型。"));
     }
     EXPECT_EQ(Variant("1e-99999").AsDouble(), 0);
 }
@@ -397,14 +397,14 @@ TEST(VariantArithmetic, IncompatibleOperandsRaise) {
     const Variant array = Variant::FromArray({Variant(1)});
     struct Case {
         std::function<Variant()> run;
-        const char* message;
+        AnsiString message;
     } cases[] = {
         {[] { return Variant("abc") + Variant(1); },
-         "Could not convert variant of type (String) into type (Double)"},
+         KX_ANSI("无法把 (String) 类型的值转换为 (Double) 类型。")},
         {[] { return Variant(1) * Variant(""); },
-         "Could not convert variant of type (String) into type (Double)"},
+         KX_ANSI("无法把 (String) 类型的值转换为 (Double) 类型。")},
         {[] { return VarIntDiv(Variant("x"), Variant(1)); },
-         "Could not convert variant of type (String) into type (Int64)"},
+         KX_ANSI("无法把 (String) 类型的值转换为 (Int64) 类型。")},
         {[&] { return obj + Variant(1); }, kInvalidOp},
         {[&] { return obj + obj; }, kInvalidOp},
         {[&] { return VarNeg(obj); }, kInvalidOp},
@@ -421,17 +421,17 @@ TEST(VariantArithmetic, IncompatibleOperandsRaise) {
 }
 
 TEST(VariantArithmetic, DivisionByZeroAndOverflow) {
-    ExpectRaises<EZeroDivide>([] { Variant(1) / Variant(0); }, "Floating point division by zero");
-    ExpectRaises<EZeroDivide>([] { Variant(-0.5) / Variant(); }, "Floating point division by zero");
+    ExpectRaises<EZeroDivide>([] { Variant(1) / Variant(0); }, KX_ANSI("浮点数除以零。"));
+    ExpectRaises<EZeroDivide>([] { Variant(-0.5) / Variant(); }, KX_ANSI("浮点数除以零。"));
     // Zero by zero has no value at all.
-    ExpectRaises<EInvalidOp>([] { Variant(0) / Variant(0); }, "Invalid floating point operation");
-    ExpectRaises<EInvalidOp>([] { Variant() / Variant(0.0); }, "Invalid floating point operation");
+    ExpectRaises<EInvalidOp>([] { Variant(0) / Variant(0); }, KX_ANSI("无效的浮点运算。"));
+    ExpectRaises<EInvalidOp>([] { Variant() / Variant(0.0); }, KX_ANSI("无效的浮点运算。"));
     ExpectRaises<EInvalidOp>([] { Variant("0") / Variant(Currency::FromRaw(0)); },
-                             "Invalid floating point operation");
-    ExpectRaises<EDivByZero>([] { VarIntDiv(Variant(1), Variant(0)); }, "Division by zero");
-    ExpectRaises<EDivByZero>([] { VarMod(Variant(1), Variant(0.4)); }, "Division by zero"); // 0.4 rounds to 0
-    ExpectRaises<EOverflow>([] { Variant(1e308) * Variant(10); }, "Floating point overflow");
-    ExpectRaises<EOverflow>([] { Variant(1e308) / Variant(1e-10); }, "Floating point overflow");
+                             KX_ANSI("无效的浮点运算。"));
+    ExpectRaises<EDivByZero>([] { VarIntDiv(Variant(1), Variant(0)); }, KX_ANSI("除数为零。"));
+    ExpectRaises<EDivByZero>([] { VarMod(Variant(1), Variant(0.4)); }, KX_ANSI("除数为零。")); // 0.4 rounds to 0
+    ExpectRaises<EOverflow>([] { Variant(1e308) * Variant(10); }, KX_ANSI("数值超出范围（浮点数溢出）。"));
+    ExpectRaises<EOverflow>([] { Variant(1e308) / Variant(1e-10); }, KX_ANSI("数值超出范围（浮点数溢出）。"));
 }
 
 TEST(VariantArithmetic, WholeNumberOperators) {
@@ -583,9 +583,9 @@ TEST(VariantComparison, OperatorsOrderNullBelowEverything) {
 
 TEST(VariantComparison, IncomparableOperandsRaise) {
     ExpectRaises<EVariantError>([] { VarCompareValue(Variant("abc"), Variant(1)); },
-                                "Could not convert variant of type (String) into type (Double)");
+                                KX_ANSI("无法把 (String) 类型的值转换为 (Double) 类型。"));
     ExpectRaises<EVariantError>([] { VarCompareValue(Variant("x"), Variant::FromDate(1)); },
-                                "Could not convert variant of type (String) into type (Date)");
+                                KX_ANSI("无法把 (String) 类型的值转换为 (Date) 类型。"));
     ExpectRaises<EVariantError>([] { VarCompareValue(Variant::FromArray({}), Variant::FromArray({})); },
                                 kInvalidOp);
 }
@@ -603,12 +603,12 @@ TEST(VariantArray, BoundsAndElements) {
     for (int index : {0, 3}) {
         SCOPED_TRACE(index);
         ExpectRaises<EVariantError>([&] { array.Element(index); },
-                                    "Variant or safe array index out of bounds");
+                                    KX_ANSI("数组下标越界。"));
     }
     const Variant empty = Variant::FromArray({}, 3);
     EXPECT_EQ(empty.ArrayHighBound(), 2);
-    ExpectRaises<EVariantError>([] { Variant(1).ArrayLowBound(); }, "Variant is not an array");
-    ExpectRaises<EVariantError>([] { Variant("x").Elements(); }, "Variant is not an array");
+    ExpectRaises<EVariantError>([] { Variant(1).ArrayLowBound(); }, KX_ANSI("值不是数组。"));
+    ExpectRaises<EVariantError>([] { Variant("x").Elements(); }, KX_ANSI("值不是数组。"));
     ExpectRaises<EVariantError>([&] { array.AsString(); }, kInvalidCast);
 }
 
@@ -648,7 +648,7 @@ TEST(VariantArray, MemberListsAsSets) {
     EXPECT_EQ(Variant::FromArray({Variant(0), Variant(2), Variant::FromByte(31)}).AsSet(), 0x80000005u);
     ExpectIdentical(VarAsType(Variant::FromArray({Variant(1)}), varSet), Variant::FromSet(2));
     ExpectRaises<EVariantError>([] { Variant::FromArray({Variant(32)}).AsSet(); },
-                                "Overflow while converting variant of type (Integer) into type (Set)");
+                                KX_ANSI("数值超出范围：(Integer) 类型的值无法转换为 (Set) 类型。"));
     ExpectRaises<EVariantError>([] { Variant::FromArray({Variant("1")}).AsSet(); }, kInvalidCast);
 }
 

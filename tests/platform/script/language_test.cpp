@@ -11,7 +11,7 @@ namespace {
 struct Case {
     const char* Name;
     const char* Source; // a main block, or a whole program when it starts with "program"
-    const char* Expected;
+    AnsiString Expected;
 };
 
 AnsiString Program(const char* source) {
@@ -187,7 +187,7 @@ TEST(ScriptLanguage, Exceptions) {
          "on E: EConvertError do Emit('convert ' + E.ClassName) end",
          "convert EConvertError"},
         {"native exception", "try Emit(StrToInt('abc')) except on E: EConvertError do Emit(E.Message) end",
-         "'abc' is not a valid integer value"},
+         KX_ANSI("“abc”不是有效的整数。")},
         {"division by zero", "try Emit(1 div 0) except on E: EDivByZero do Emit(E.ClassName) end",
          "EDivByZero"},
         {"re-raise",

@@ -38,7 +38,7 @@ struct ObjectsHost : ScriptTestHost {
 struct Case {
     const char* Name;
     const char* Source;
-    const char* Log;
+    AnsiString Log;
 };
 
 void RunCases(ObjectsHost& host, std::initializer_list<Case> cases) {
@@ -122,7 +122,7 @@ TEST(ScriptLibraryObjects, PicturesAndBitmaps) {
             {"unknown extension",
              "var P: TPicture; begin P := TPicture.Create; try P.LoadFromFile('a.xyz') except "
              "on E: EInvalidGraphic do Emit(E.Message) end; P.Free",
-             "Unknown picture file extension (.xyz)"},
+             KX_ANSI("不认识的图片文件扩展名（.xyz）。")},
         });
 }
 
@@ -149,7 +149,7 @@ TEST(ScriptLibraryObjects, ListsAndComponents) {
              "1|B|-1"},
             {"list index error",
              "begin try Native[1].Name except on E: EListError do Emit(E.ClassName + ': ' + E.Message) end",
-             "EListError: List index out of bounds (1)"},
+             KX_ANSI("EListError: 列表索引越界（1）。")},
             {"component tree",
              "begin Emit(Root.ComponentCount); Emit(Root.Components[1].Name); "
              "Emit(Root.FindComponent('a').Owner.Name); Emit(Assigned(Root.FindComponent('C'))); "
@@ -201,7 +201,7 @@ TEST(ScriptLibraryObjects, DataSetsAndFields) {
                   "begin Data.Open; try Data.FieldByName('Missing') except on E: EDatabaseError do "
                   "Emit(E.Message) end; Data.Close; try Data.Next except on E: EDatabaseError do "
                   "Emit(E.ClassName) end",
-                  "Field 'Missing' not found|EDatabaseError"},
+                  KX_ANSI("找不到字段“Missing”。|EDatabaseError")},
              });
 }
 

@@ -145,10 +145,11 @@ TEST_F(ShellTest, AFailedResaveSaysSoAndKeepsTheFile) {
     };
     Write("book.xls", "original");
     const Case cases[] = {
-        {"missing", "kx-no-such-program-on-path", "\"kx-no-such-program-on-path\" is not installed"},
+        {"missing", "kx-no-such-program-on-path", KX_ANSI("没有安装电子表格程序“kx-no-such-program-on-path”")},
         {"failing", StandIn("failing", 1, "echo 'Error: source file could not be loaded' >&2"),
-         "could not re-save \"" + Ansi("book.xls") + "\": Error: source file could not be loaded"},
-        {"silent", StandIn("silent", 0), "could not re-save"},
+         KX_ANSI("电子表格程序无法重新保存“") + Ansi("book.xls") + KX_ANSI("”，文件保持导出时的格式。\n详细信息：") +
+             "Error: source file could not be loaded"},
+        {"silent", StandIn("silent", 0), KX_ANSI("电子表格程序无法重新保存")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -158,7 +159,7 @@ TEST_F(ShellTest, AFailedResaveSaysSoAndKeepsTheFile) {
             ADD_FAILURE() << "no error";
         } catch (const EOleError& error) {
             EXPECT_NE(std::string(error.what()).find(c.Message), std::string::npos) << error.what();
-            EXPECT_NE(std::string(error.what()).find("kept as exported"), std::string::npos) << error.what();
+            EXPECT_NE(std::string(error.what()).find(KX_ANSI("保持导出时的格式")), std::string::npos) << error.what();
         }
         EXPECT_EQ(Read("book.xls"), "original");
     }

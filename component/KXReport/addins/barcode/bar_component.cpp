@@ -2,6 +2,8 @@
 
 #include "addins/barcode/code128.h"
 #include "platform/graphics/canvas.h"
+#include "platform/rtl/rtl_texts.h"
+#include "core/base/resource_manager.h"
 
 #include <zint.h>
 
@@ -31,7 +33,7 @@ bool IsDigits(const AnsiString& text) {
 }
 
 AnsiString RequireDigits(const AnsiString& text) {
-    if (!IsDigits(text)) throw EBarcodeError("The symbology encodes digits only: " + text);
+    if (!IsDigits(text)) throw EBarcodeError(Format(KXLoadText(48313), {text}));
     return text;
 }
 
@@ -45,7 +47,7 @@ ZintRequest EanRequest(const AnsiString& text, size_t dataLength, int symbology,
     RequireDigits(text);
     if (text.size() <= dataLength) return {symbology, PadLeft(text, dataLength), 0};
     if (text.size() == dataLength + 1) return {checkedSymbology, text, 0};
-    throw EBarcodeError("Too many digits: " + text);
+    throw EBarcodeError(Format(KXLoadText(48314), {text}));
 }
 
 // UPC-E: six digits after the number system digit, and optionally the check digit.
@@ -53,10 +55,10 @@ ZintRequest UpcERequest(const AnsiString& text, char numberSystem) {
     RequireDigits(text);
     if (text.size() <= 6) return {BARCODE_UPCE, numberSystem + PadLeft(text, 6), 0};
     if (text[0] != numberSystem)
-        throw EBarcodeError("UPC-E number system " + AnsiString(1, numberSystem) + " expected");
+        throw EBarcodeError(Format(KXLoadText(48315), {AnsiString(1, numberSystem)}));
     if (text.size() == 7) return {BARCODE_UPCE, text, 0};
     if (text.size() == 8) return {BARCODE_UPCE_CHK, text, 0};
-    throw EBarcodeError("Too many digits: " + text);
+    throw EBarcodeError(Format(KXLoadText(48314), {text}));
 }
 
 // The characters Code 39 and Code 93 encode without their full-ASCII extension; lower case is
@@ -82,12 +84,12 @@ ZintRequest Request(const TAsBarcode& code) {
     case bcMatrix2of5:
         return {BARCODE_C25STANDARD, RequireDigits(text), check};
     case bcCode39:
-        if (!BasicCharacters(text)) throw EBarcodeError("Code 39 cannot encode " + text);
+        if (!BasicCharacters(text)) throw EBarcodeError(Format(KXLoadText(48316), {"Code 39", text}));
         return {BARCODE_CODE39, text, check};
     case bcCode39Extended:
         return {BARCODE_EXCODE39, text, check};
     case bcCode93:
-        if (!BasicCharacters(text)) throw EBarcodeError("Code 93 cannot encode " + text);
+        if (!BasicCharacters(text)) throw EBarcodeError(Format(KXLoadText(48316), {"Code 93", text}));
         return {BARCODE_CODE93, text, 0};
     case bcCode93Extended:
         return {BARCODE_CODE93, text, 0};
@@ -111,13 +113,13 @@ ZintRequest Request(const TAsBarcode& code) {
     case bcUPC_E1:
         return UpcERequest(text, '1');
     case bcUPC_Supp2:
-        if (text.size() > 2) throw EBarcodeError("Too many digits: " + text);
+        if (text.size() > 2) throw EBarcodeError(Format(KXLoadText(48314), {text}));
         return {BARCODE_EANX, PadLeft(RequireDigits(text), 2), 0};
     case bcUPC_Supp5:
-        if (text.size() > 5) throw EBarcodeError("Too many digits: " + text);
+        if (text.size() > 5) throw EBarcodeError(Format(KXLoadText(48314), {text}));
         return {BARCODE_EANX, PadLeft(RequireDigits(text), 5), 0};
     default:
-        throw EBarcodeError("Unknown barcode type " + std::to_string(int(code.Typ)));
+        throw EBarcodeError(Format(KXLoadText(48317), {int(code.Typ)}));
     }
 }
 
@@ -127,7 +129,7 @@ bool ModuleSet(const zint_symbol& symbol, int row, int column) {
 
 Runs ZintRuns(const ZintRequest& request) {
     std::unique_ptr<zint_symbol, void (*)(zint_symbol*)> symbol(ZBarcode_Create(), ZBarcode_Delete);
-    if (!symbol) throw EBarcodeError("Out of memory");
+    if (!symbol) throw EBarcodeError(KXRtlText(rtltext::OutOfMemory));
     symbol->symbology = request.Symbology;
     symbol->option_2 = request.Option2;
     symbol->show_hrt = 1;

@@ -1,6 +1,8 @@
 #include "addins/barcode/code128.h"
 
 #include "platform/rtl/exceptions.h"
+#include "core/base/resource_manager.h"
+#include "platform/rtl/number_format.h"
 
 #include <array>
 
@@ -25,18 +27,18 @@ constexpr int Fnc1 = 102, StartA = 103, Stop = 106;
 int SetAValue(unsigned char c) {
     if (c < 32) return c + 64;
     if (c < 96) return c - 32;
-    throw Exception("Code 128 set A cannot encode the character " + std::to_string(int(c)));
+    throw Exception(Format(KXLoadText(48318), {"A", int(c)}));
 }
 
 int SetBValue(unsigned char c) {
     if (c >= 32 && c < 128) return c - 32;
-    throw Exception("Code 128 set B cannot encode the character " + std::to_string(int(c)));
+    throw Exception(Format(KXLoadText(48318), {"B", int(c)}));
 }
 
 void AppendDigitPairs(std::vector<int>& values, const AnsiString& text) {
     AnsiString digits = text.size() % 2 ? "0" + text : text;
     for (char c : digits)
-        if (c < '0' || c > '9') throw Exception("Code 128 set C encodes digits only");
+        if (c < '0' || c > '9') throw Exception(KXLoadText(48319));
     for (size_t i = 0; i < digits.size(); i += 2)
         values.push_back((digits[i] - '0') * 10 + digits[i + 1] - '0');
 }

@@ -5,6 +5,7 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/number_format.h"
 #include "platform/rtl/streams.h"
+#include "core/base/resource_manager.h"
 
 #include <QAreaSeries>
 #include <QBarCategoryAxis>
@@ -342,7 +343,7 @@ bool TChart::ReadBlock(TStream& stream) {
         series->Active = KXReadBoolean(stream);
         const int points = KXReadInteger(stream);
         if (points < 0 || points > stream.Size() - stream.Position())
-            throw EReadError("Chart block is damaged");
+            throw EReadError(KXLoadText(48309));
         for (int p = 0; p < points; ++p)
             series->Points.push_back(ReadPoint(stream));
     }

@@ -13,6 +13,7 @@
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/string_list.h"
+#include "platform/rtl/number_format.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -470,7 +471,7 @@ QWidget* TKXChartForm::BuildSourceGroups() {
     KXSetFieldListDelegate(*FDataSet, true);
     for (QComboBox* box : {FXField, FYField}) {
         KXSetFieldListDelegate(*box, false);
-        box->setToolTip("Need Number Field");
+        box->setToolTip(cp936::ToUnicode(KXLoadText(48372)));
     }
     comboRow(data, 0, 45621, FDataSet);
     comboRow(data, 1, 45602, FXField);
@@ -540,7 +541,7 @@ void TKXChartForm::StoreData(int index) {
     bool ok = false;
     const int top = FTopNum->text().trimmed().toInt(&ok);
     if (!ok)
-        throw EConvertError("'" + cp936::FromUnicode(FTopNum->text()) + "' is not a valid integer value");
+        throw EConvertError(Format(KXLoadText(48383), {cp936::FromUnicode(FTopNum->text())}));
     series.Top10Num = top;
     series.Top10Label = cp936::FromUnicode(FTopLabel->text());
     series.DataType = TKXChartSeriesDataType(std::max(0, FSource->checkedId()));

@@ -5,11 +5,12 @@
 #include "core/objects/common_properties.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/script/adapter.h"
+#include "platform/rtl/rtl_texts.h"
 
 // The object a script member is called on.
 template <class T> T& KXScriptSelf(const script::ScriptArgs& args) {
     auto* object = dynamic_cast<T*>(args.Object());
-    if (!object) throw EInvalidCast("Invalid class typecast");
+    if (!object) throw EInvalidCast(KXRtlText(rtltext::InvalidCast));
     return *object;
 }
 

@@ -358,7 +358,7 @@ namespace {
 
 TMemoryStream ReadSizedBlock(TStream& stream) {
     const int32_t size = KXReadInteger(stream);
-    if (size < 0 || size > stream.Size() - stream.Position()) throw EReadError("Chart record is damaged");
+    if (size < 0 || size > stream.Size() - stream.Position()) throw EReadError(KXLoadText(48309));
     TMemoryStream block;
     if (size > 0) block.CopyFrom(stream, size);
     block.SetPosition(0);

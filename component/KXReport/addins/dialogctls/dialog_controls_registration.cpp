@@ -3,6 +3,7 @@
 #include "core/base/registries.h"
 #include "core/base/resource_manager.h"
 #include "platform/script/adapter.h"
+#include "platform/rtl/rtl_texts.h"
 
 namespace {
 
@@ -11,7 +12,7 @@ using script::ScriptArgs;
 
 template <class T> T& Self(const ScriptArgs& args) {
     auto* object = dynamic_cast<T*>(args.Object());
-    if (!object) throw EInvalidCast("Invalid class typecast");
+    if (!object) throw EInvalidCast(KXRtlText(rtltext::InvalidCast));
     return *object;
 }
 

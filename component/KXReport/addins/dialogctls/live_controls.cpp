@@ -8,6 +8,8 @@
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/message_loop.h"
+#include "platform/rtl/rtl_texts.h"
+#include "core/base/resource_manager.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -313,24 +315,24 @@ double FromQDateTime(const QDateTime& value) {
 }
 
 struct KindInfo {
-    const char* Caption;
+    int Caption; // UI text; 0 for none
     int ModalResult;
     QStyle::StandardPixmap Icon;
 };
 
 const KindInfo& KindOf(TBitBtnKind kind) {
     static const KindInfo kinds[] = {
-        {"", mrNone, QStyle::SP_CustomBase},
-        {"OK", mrOk, QStyle::SP_DialogOkButton},
-        {"Cancel", mrCancel, QStyle::SP_DialogCancelButton},
-        {"&Help", mrNone, QStyle::SP_DialogHelpButton},
-        {"&Yes", mrYes, QStyle::SP_DialogYesButton},
-        {"&No", mrNo, QStyle::SP_DialogNoButton},
-        {"&Close", mrNone, QStyle::SP_DialogCloseButton},
-        {"Abort", mrAbort, QStyle::SP_DialogAbortButton},
-        {"&Retry", mrRetry, QStyle::SP_DialogRetryButton},
-        {"&Ignore", mrIgnore, QStyle::SP_DialogIgnoreButton},
-        {"&All", mrAll, QStyle::SP_DialogYesToAllButton},
+        {0, mrNone, QStyle::SP_CustomBase},
+        {48390, mrOk, QStyle::SP_DialogOkButton},
+        {48391, mrCancel, QStyle::SP_DialogCancelButton},
+        {48392, mrNone, QStyle::SP_DialogHelpButton},
+        {48393, mrYes, QStyle::SP_DialogYesButton},
+        {48394, mrNo, QStyle::SP_DialogNoButton},
+        {48395, mrNone, QStyle::SP_DialogCloseButton},
+        {48396, mrAbort, QStyle::SP_DialogAbortButton},
+        {48397, mrRetry, QStyle::SP_DialogRetryButton},
+        {48398, mrIgnore, QStyle::SP_DialogIgnoreButton},
+        {48399, mrAll, QStyle::SP_DialogYesToAllButton},
     };
     return kinds[std::min<size_t>(kind, std::size(kinds) - 1)];
 }
@@ -910,7 +912,7 @@ void TBitBtn::SetKind(TBitBtnKind value, bool restoring) {
         const KindInfo& info = KindOf(FKind);
         SetDefault(FKind == bkOK || FKind == bkYes);
         SetCancel(FKind == bkCancel || FKind == bkNo);
-        SetCaption(info.Caption);
+        SetCaption(info.Caption ? KXLoadText(info.Caption) : AnsiString());
         SetModalResult(info.ModalResult);
     }
     ApplyGlyph();
@@ -977,14 +979,14 @@ TCheckListBox::TCheckListBox(TComponent* owner) {
 bool TCheckListBox::Checked(int index) const {
     auto* list = static_cast<QListWidget*>(Widget());
     if (index < 0 || index >= list->count())
-        throw EStringListError("List index out of bounds (" + std::to_string(index) + ")");
+        throw EStringListError(KXRtlText(rtltext::ListIndex, {index}));
     return list->item(index)->checkState() == Qt::Checked;
 }
 
 void TCheckListBox::SetChecked(int index, bool value) {
     auto* list = static_cast<QListWidget*>(Widget());
     if (index < 0 || index >= list->count())
-        throw EStringListError("List index out of bounds (" + std::to_string(index) + ")");
+        throw EStringListError(KXRtlText(rtltext::ListIndex, {index}));
     list->item(index)->setCheckState(value ? Qt::Checked : Qt::Unchecked);
 }
 

@@ -6,6 +6,7 @@
 #include "platform/graphics/metafile.h"
 #include "platform/rtl/file_utils.h"
 #include "platform/rtl/streams.h"
+#include "core/base/resource_manager.h"
 
 #include <QImage>
 
@@ -124,7 +125,7 @@ TOleContainer::TOleContainer() = default;
 TOleContainer::~TOleContainer() = default;
 
 void TOleContainer::SaveToStream(TStream& stream) const {
-    if (!FHasObject) throw EOleError("Container is empty");
+    if (!FHasObject) throw EOleError(KXLoadText(48311));
     AnsiString header;
     le::Put32(header, SavedFormSignature);
     le::Put32(header, uint32_t(FDrawAspect));
@@ -136,9 +137,9 @@ void TOleContainer::SaveToStream(TStream& stream) const {
 void TOleContainer::LoadFromStream(TStream& stream) {
     AnsiString header(12, '\0');
     if (stream.Read(header.data(), 12) != 12 || le::U32(header, 0) != SavedFormSignature)
-        throw EOleError("Invalid stream format");
+        throw EOleError(KXLoadText(48312));
     const uint32_t size = le::U32(header, 8);
-    if (int64_t(size) > stream.Size() - stream.Position()) throw EOleError("Invalid stream format");
+    if (int64_t(size) > stream.Size() - stream.Position()) throw EOleError(KXLoadText(48312));
     AnsiString document(size, '\0');
     stream.Read(document.data(), int64_t(size));
     FDrawAspect = le::I32(header, 4);

@@ -14,6 +14,7 @@
 #include "platform/rtl/file_utils.h"
 #include "platform/rtl/streams.h"
 #include "platform/script/adapter.h"
+#include "platform/rtl/rtl_texts.h"
 
 namespace {
 
@@ -196,7 +197,7 @@ using script::ScriptArgs;
 
 template <class T> T& Self(const ScriptArgs& args) {
     auto* object = dynamic_cast<T*>(args.Object());
-    if (!object) throw Exception("Invalid object");
+    if (!object) throw Exception(KXRtlText(rtltext::InvalidCast));
     return *object;
 }
 

@@ -13,6 +13,7 @@
 #include "platform/forms/modal_dialogs.h"
 #include "platform/graphics/colors.h"
 #include "platform/rtl/codepage.h"
+#include "platform/rtl/rtl_texts.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -123,7 +124,8 @@ void TKXRichEditor::insertFromMimeData(const QMimeData* source) {
 KX_DEFINE_CLASS(TKXRichForm, TObject)
 
 TKXRichForm::TKXRichForm(QWidget* parent) : QDialog(parent) {
-    setWindowTitle("Rich Edit ");
+    setWindowTitle(Text(48380));
+    FFileName = Text(47209);
     resize(610, 420);
     SetDialogFont(*this, KXLoadText);
     FEditor = new TKXRichEditor(this);
@@ -435,7 +437,7 @@ void TKXRichForm::SetBullets(bool on) {
 // --- files ------------------------------------------------------------------------------------------
 
 void TKXRichForm::NewFile() {
-    FFileName = "Untitled";
+    FFileName = Text(47209);
     FEditor->clear();
     FEditor->setReadOnly(false);
     FEditor->document()->setDefaultFont(FEditor->font());
@@ -455,7 +457,7 @@ void TKXRichForm::OpenFile(const QString& fileName, bool readOnly) {
 void TKXRichForm::SaveFile(const QString& fileName) {
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
-        throw EFCreateError("Cannot create file \"" + cp936::FromUnicode(fileName) + "\"");
+        throw EFCreateError(KXRtlText(rtltext::FileCreate, {cp936::FromUnicode(fileName), KXSystemErrorText(errno)}));
     QTextDocument copy;
     KXCopyRange(*FEditor->document(), 0, copy);
     file.write(KXWriteRtf(copy));
@@ -473,7 +475,7 @@ void TKXRichForm::Open() {
 }
 
 void TKXRichForm::Save() {
-    if (FFileName == "Untitled")
+    if (FFileName == Text(47209))
         SaveAs();
     else
         SaveFile(FFileName);
@@ -507,7 +509,7 @@ void TKXRichForm::Find(bool again) {
         searched = dialog.textValue();
     }
     if (!FEditor->find(searched))
-        QMessageBox::warning(this, windowTitle(), QString("Text \"%1\" not found.").arg(searched));
+        QMessageBox::warning(this, windowTitle(), Text(48371).arg(searched));
 }
 
 void TKXRichForm::Replace() {
@@ -519,7 +521,7 @@ void TKXRichForm::Replace() {
     with.setLabelText(Text(45584));
     if (ShowModalDialog(with) != mrOk) return;
     if (!FEditor->find(find.textValue())) {
-        QMessageBox::warning(this, windowTitle(), QString("Text \"%1\" not found.").arg(find.textValue()));
+        QMessageBox::warning(this, windowTitle(), Text(48371).arg(find.textValue()));
         return;
     }
     FEditor->textCursor().insertText(with.textValue());

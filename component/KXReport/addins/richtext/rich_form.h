@@ -79,7 +79,7 @@ class TKXRichForm : public QDialog, public TObject {
     QAction *FUndo, *FRedo, *FBold, *FItalic, *FUnderline, *FBullets, *FSuper, *FSub;
     QAction *FLeft, *FCenter, *FRight;
     std::map<int, QAction*> FActions;
-    QString FFileName = "Untitled";
+    QString FFileName;
     TKXRichView* FView = nullptr;
     QString FSearched;
     bool FUpdating = false;

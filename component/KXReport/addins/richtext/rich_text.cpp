@@ -6,6 +6,7 @@
 #include "platform/rtl/codepage.h"
 
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/rtl_texts.h"
 
 #include <QFile>
 #include <QTextCursor>
@@ -72,6 +73,6 @@ void KXCopyRange(const QTextDocument& source, int from, QTextDocument& target) {
 
 QByteArray KXReadRichFile(const AnsiString& fileName) {
     QFile file(cp936::ToUnicode(fileName));
-    if (!file.open(QIODevice::ReadOnly)) throw EFOpenError("Cannot open file \"" + fileName + "\"");
+    if (!file.open(QIODevice::ReadOnly)) throw EFOpenError(KXRtlText(rtltext::FileOpen, {fileName, KXSystemErrorText(errno)}));
     return file.readAll();
 }

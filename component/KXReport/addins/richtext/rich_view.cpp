@@ -14,6 +14,7 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/streams.h"
 #include "platform/script/adapter.h"
+#include "platform/rtl/rtl_texts.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>
@@ -154,7 +155,7 @@ void TKXRichView::LoadFromStream(TStream& stream) {
     const bool content = KXReadByte(stream) == 1;
     const int64_t end = KXReadInteger(stream);
     const int64_t start = stream.Position();
-    if (end < start || end > stream.Size()) throw EReadError("Rich text record is damaged");
+    if (end < start || end > stream.Size()) throw EReadError(KXLoadText(48310));
     QByteArray rtf;
     if (content) {
         rtf.resize(qsizetype(end - start));
@@ -342,7 +343,7 @@ using script::ScriptArgs;
 
 TKXRichView& Self(const ScriptArgs& args) {
     auto* object = dynamic_cast<TKXRichView*>(args.Object());
-    if (!object) throw Exception("Invalid object");
+    if (!object) throw Exception(KXRtlText(rtltext::InvalidCast));
     return *object;
 }
 

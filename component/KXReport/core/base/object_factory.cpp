@@ -5,6 +5,7 @@
 #include "core/base/registries.h"
 #include "core/base/report_hooks.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/rtl_texts.h"
 
 #include <array>
 
@@ -63,7 +64,7 @@ std::unique_ptr<TKXCustomView> CreateAddIn(const AnsiString& className) {
 } // namespace
 
 void KXSetObjectCreator(uint8_t typeCode, TKXObjectCreator creator) {
-    if (!InTable(typeCode)) throw EListError("List index out of bounds (" + std::to_string(typeCode) + ")");
+    if (!InTable(typeCode)) throw EListError(KXRtlText(rtltext::ListIndex, {int(typeCode)}));
     Creators()[typeCode] = creator;
 }
 

@@ -8,6 +8,7 @@
 #include "platform/graphics/picture.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/streams.h"
+#include "platform/rtl/rtl_texts.h"
 
 #include <memory>
 
@@ -41,7 +42,7 @@ std::unique_ptr<TGraphic> NewGraphic(uint8_t kind) {
 // which means the record was cut.
 int64_t ReadEndPosition(TStream& stream) {
     const int64_t end = KXReadLongWord(stream);
-    if (end < stream.Position() || end > stream.Size()) throw EReadError("Stream read error");
+    if (end < stream.Position() || end > stream.Size()) throw EReadError(KXRtlText(rtltext::StreamRead));
     return end;
 }
 

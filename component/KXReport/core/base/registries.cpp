@@ -4,6 +4,7 @@
 #include "core/base/function_library.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/number_format.h"
+#include "platform/rtl/rtl_texts.h"
 
 #include <algorithm>
 #include <memory>
@@ -28,7 +29,7 @@ template <class T> int CountOrNone(const std::unique_ptr<std::vector<T>>& list) 
 
 template <class T> const T& EntryAt(const std::unique_ptr<std::vector<T>>& list, int index) {
     if (!list || index < 0 || index >= int(list->size()))
-        throw EListError(Format("List index out of bounds (%d)", {index}));
+        throw EListError(KXRtlText(rtltext::ListIndex, {index}));
     return (*list)[size_t(index)];
 }
 
@@ -59,7 +60,7 @@ void KXRegisterAddInObjectGroup(const AnsiString& groupName, const AnsiString& g
                                 const std::vector<AnsiString>& bitmaps,
                                 const std::vector<AnsiString>& hints) {
     const size_t shortest = std::min(bitmaps.size(), hints.size());
-    if (shortest < classes.size()) throw EListError(Format("List index out of bounds (%d)", {int(shortest)}));
+    if (shortest < classes.size()) throw EListError(KXRtlText(rtltext::ListIndex, {int(shortest)}));
     const bool known = KXFindAddInGroup(groupName);
     auto& entries = Created(AddInObjects);
     if (!known) entries.push_back({true, groupName, nullptr, nullptr, groupBitmap, {}, kind});

@@ -7,6 +7,7 @@
 #include "platform/rtl/streams.h"
 #include "platform/rtl/string_list.h"
 #include "platform/rtl/typinfo.h"
+#include "platform/rtl/rtl_texts.h"
 
 #include <cstring>
 
@@ -46,7 +47,7 @@ AnsiString readBytes(TStream& stream, int64_t length) {
 } // namespace
 
 void KXRequireBytes(TStream& stream, int64_t count) {
-    if (count > 0 && count > stream.Size() - stream.Position()) throw EReadError("Stream read error");
+    if (count > 0 && count > stream.Size() - stream.Position()) throw EReadError(KXRtlText(rtltext::StreamRead));
 }
 
 AnsiString KXReadString(TStream& stream) {

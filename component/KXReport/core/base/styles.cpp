@@ -8,6 +8,7 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/number_format.h"
 #include "platform/rtl/streams.h"
+#include "platform/rtl/rtl_texts.h"
 
 namespace {
 
@@ -272,7 +273,7 @@ void TKXTextStyles::Assign(const TPersistent* source) {
 }
 
 TKXTextStyle* TKXTextStyles::GetItem(int index) const {
-    if (index < 0 || index >= Count()) throw EListError("List index out of bounds (" + IntToStr(index) + ")");
+    if (index < 0 || index >= Count()) throw EListError(KXRtlText(rtltext::ListIndex, {index}));
     return FItems[size_t(index)].get();
 }
 

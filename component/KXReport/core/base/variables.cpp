@@ -4,6 +4,7 @@
 
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/number_format.h"
+#include "platform/rtl/rtl_texts.h"
 
 #include <algorithm>
 
@@ -89,7 +90,7 @@ TKXVariable* TKXVariables::VariableAt(int index) const {
 
 void TKXVariables::Insert(int index, const AnsiString& name) {
     if (index < 0 || index > Count())
-        throw EStringListError(Format("List index out of bounds (%d)", {index}));
+        throw EStringListError(KXRtlText(rtltext::ListIndex, {index}));
     SetValue(name, Variant(0));
     int current = IndexOf(name);
     int target = std::min(index, Count() - 1);

@@ -4,6 +4,8 @@
 #include "platform/graphics/picture.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/typinfo.h"
+#include "platform/rtl/rtl_texts.h"
+#include "core/base/resource_manager.h"
 
 #include <algorithm>
 
@@ -113,7 +115,7 @@ const TPropTable& DBDataSetProperties() {
 // A picture takes whatever kind of graphic the stream holds from its position on.
 void LoadPictureFromStream(TPicture& picture, TStream& stream) {
     TGraphicClass graphicClass = GraphicClassOfStream(stream);
-    if (!graphicClass || !graphicClass->Create) throw EInvalidGraphic("Bitmap image is not valid");
+    if (!graphicClass || !graphicClass->Create) throw EInvalidGraphic(KXRtlText(rtltext::BitmapInvalid));
     std::unique_ptr<TGraphic> graphic(static_cast<TGraphic*>(graphicClass->Create()));
     graphic->LoadFromStream(stream);
     picture.SetGraphic(graphic.get());
@@ -265,7 +267,7 @@ void TKXDBDataSet::Notification(TComponent* AComponent, TOperation Operation) {
 }
 
 TDataSet* TKXDBDataSet::GetDataSet() const {
-    if (!FDataSet) throw EDSError("Unable to open dataset " + Name());
+    if (!FDataSet) throw EDSError(Format(KXLoadText(48300), {Name()}));
     return FDataSet;
 }
 

@@ -306,7 +306,7 @@ Variant TKXDictionary::CachedFieldValue(const TKXCacheItem& item) {
 // error raised instead unwinds every variable of the cycle, and the outermost keeps its stored
 // text.
 Variant TKXDictionary::EvaluateVariable(const AnsiString& name, const AnsiString& text) {
-    if (!FEvaluating.insert(name).second) throw CircularReference("Circular reference in variable " + name);
+    if (!FEvaluating.insert(name).second) throw CircularReference(Format(KXLoadText(48301), {name}));
     try {
         Variant value = Evaluate(text);
         FEvaluating.erase(name);

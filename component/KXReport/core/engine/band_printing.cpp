@@ -10,6 +10,7 @@
 #include "core/objects/subreport_view.h"
 #include "platform/rtl/number_format.h"
 #include "platform/rtl/streams.h"
+#include "core/base/resource_manager.h"
 
 #include <algorithm>
 #include <string_view>
@@ -695,7 +696,7 @@ void TKXPageEngine::SplitBand(TKXBand& band, bool breakFirst) {
         if (!remaining) break;
         if (band.AdvanceY) CurY += band.MaxObjectBottom;
         if (guard > 0 && band.MaxObjectBottom == 0 && JustStarted) {
-            R.SetBuildError("Band " + band.Name() + " does not fit on a page");
+            R.SetBuildError(Format(KXLoadText(48302), {band.Name()}));
             break;
         }
         BreakBand(band);

@@ -11,6 +11,7 @@
 #include "platform/rtl/message_loop.h"
 #include "platform/rtl/number_format.h"
 #include "platform/rtl/streams.h"
+#include "core/base/resource_manager.h"
 
 #include <algorithm>
 
@@ -545,8 +546,7 @@ void TKXPageEngine::NewPage() {
         return;
     }
     if (!FPlaced && ++FEmptyPages >= KXMaxEmptyPages) {
-        R.SetBuildError("Nothing fits on a new page: the build stopped after " + IntToStr(FEmptyPages) +
-                        " empty pages");
+        R.SetBuildError(Format(KXLoadText(48303), {FEmptyPages}));
         return;
     }
     if (FPlaced) FEmptyPages = 0;

@@ -16,6 +16,7 @@
 #include "platform/rtl/string_list.h"
 #include "platform/script/program.h"
 #include "platform/script/script_error.h"
+#include "platform/rtl/rtl_texts.h"
 
 #include <QMessageBox>
 
@@ -520,7 +521,7 @@ void TKXReport::BuildPass(bool firstPass, bool finalPass) {
 // A native error counts as the script's when it is the one the script's last call ended with,
 // not an older one left from an earlier build.
 AnsiString TKXReport::BuildErrorText(const std::exception& error) const {
-    if (dynamic_cast<const std::bad_alloc*>(&error)) return "Out of memory";
+    if (dynamic_cast<const std::bad_alloc*>(&error)) return KXRtlText(rtltext::OutOfMemory);
     if (const auto* scriptError = dynamic_cast<const script::EScriptError*>(&error))
         return script::ScriptErrorText(*scriptError);
     const script::ScriptLastError& last = FProgram->LastError();

@@ -25,6 +25,7 @@
 #include "platform/rtl/typinfo.h"
 #include "platform/script/library_units.h"
 #include "platform/script/program.h"
+#include "platform/rtl/rtl_texts.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -57,7 +58,7 @@ void AddConstants(Adapter& a, const char* unit, std::initializer_list<NamedValue
 // so the object is of the class the member was registered for.
 template <class T> T& Self(const ScriptArgs& args) {
     auto* object = dynamic_cast<T*>(args.Object());
-    if (!object) throw EInvalidCast("Invalid class typecast");
+    if (!object) throw EInvalidCast(KXRtlText(rtltext::InvalidCast));
     return *object;
 }
 
@@ -231,7 +232,7 @@ TObject* BandObject(TKXBand& band, int index) {
     Variant list;
     band.GetPropValue(&band, "OBJECTS", ScriptArgs{}, list);
     TList* objects = list.IsObject() ? dynamic_cast<TList*>(list.AsObject()) : nullptr;
-    if (!objects) throw EListError("List index out of bounds (" + IntToStr(index) + ")");
+    if (!objects) throw EListError(KXRtlText(rtltext::ListIndex, {index}));
     return objects->Items(index);
 }
 
@@ -289,7 +290,7 @@ void RegisterPictureMembers(Adapter& a) {
         TObject* source = args.Arg(0).AsObject();
         auto* persistent = dynamic_cast<TPersistent*>(source);
         if (source && !persistent)
-            throw EConvertError("Cannot assign a " + source->ClassName() + " to a TPicture");
+            throw EConvertError(KXRtlText(rtltext::AssignClass, {source->ClassName(), "TPicture"}));
         Self<TKXPictureView>(args).Picture().Assign(persistent);
     });
     a.AddGet(picture, "AssignBlobFieldName", 1, [](Variant&, ScriptArgs& args) {

@@ -20,6 +20,7 @@
 #include <utility>
 
 const char* const KXNoPreviewWindow = "No preview window is installed";
+constexpr int NoPreviewWindowText = 48405; // what the user is told instead
 
 namespace {
 
@@ -306,7 +307,7 @@ void TKXReport::ShowReport() {
     if (FBuilding) return;
     KXCurrentReport = this;
     WorkingPreview = nullptr;
-    if (!Preview && !PreviewWindow()) throw Exception(KXNoPreviewWindow);
+    if (!Preview && !PreviewWindow()) throw Exception(KXLoadText(NoPreviewWindowText));
     if (!ThreadPrepareReport || Preview) {
         struct Restore {
             TKXReport& R;
@@ -351,7 +352,7 @@ void TKXReport::ShowPreparedReport() {
         Preview->ShowReport(this);
         return;
     }
-    if (!PreviewWindow()) throw Exception(KXNoPreviewWindow);
+    if (!PreviewWindow()) throw Exception(KXLoadText(NoPreviewWindowText));
     PreviewWindow()(*this);
     ProcessMessages();
 }

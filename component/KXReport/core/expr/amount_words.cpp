@@ -3,6 +3,7 @@
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/number_format.h"
+#include "core/base/resource_manager.h"
 
 #include <algorithm>
 #include <array>
@@ -203,7 +204,7 @@ AnsiString KXNumberToChinese(std::string_view text) {
         value = -value;
     }
     if (value == 0) value = 0; // -0 would print its sign
-    if (value >= 1e9) throw EConvertError("'" + AnsiString(text) + "' is too large for Chinese numerals");
+    if (value >= 1e9) throw EConvertError(Format(KXLoadText(48304), {AnsiString(text)}));
     const AnsiString fixed = Format("%12.2f", {value});
     int zeros = 0;
     result += IntegerNumeralWords(fixed, zeros);

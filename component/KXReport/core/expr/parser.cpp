@@ -5,6 +5,7 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/format_settings.h"
 #include "platform/rtl/number_format.h"
+#include "core/base/resource_manager.h"
 
 #include <cmath>
 
@@ -258,7 +259,7 @@ class OperandStack {
     }
     // An operator that finds too few operands is an expression that cannot be evaluated.
     void Require(size_t count) const {
-        if (FCount < count) throw EVariantError("Invalid variant operation");
+        if (FCount < count) throw EVariantError(KXLoadText(48306));
     }
     Variant& Top() { return FItems[FCount - 1]; }
     Variant& Left() { return FItems[FCount - 2]; }

@@ -423,7 +423,7 @@ void TKXStdFunctionLibrary::DoFunction(TKXParser* parser, int number, Variant& r
                                        std::span<const Variant> args) {
     const FunctionEntry& entry = kFunctions[size_t(number)];
     if (argCount > entry.MaxArguments)
-        throw Exception("Too many actual parameters for " + AnsiUpperCase(entry.Name));
+        throw Exception(Format(KXLoadText(48305), {AnsiUpperCase(entry.Name)}));
     result = Variant("0");
     Call call{parser, args, result, FunctionReport(parser)};
     entry.Run(call);

@@ -9,6 +9,7 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/number_format.h"
 #include "platform/rtl/typinfo.h"
+#include "platform/rtl/rtl_texts.h"
 
 #include <QMenu>
 #include <algorithm>
@@ -25,7 +26,7 @@ constexpr int StoringBandTypes[] = {0, 2, 4, 6, 7, 9, 11};
 // A raw currency amount (1/10000) rounded to nearest, ties to even; beyond the currency range
 // it is the overflow error rather than an undefined conversion.
 int64_t RoundCurrency(double raw) {
-    if (!(std::fabs(raw) < 9.2233720368547758e18)) throw EOverflow("Floating point overflow");
+    if (!(std::fabs(raw) < 9.2233720368547758e18)) throw EOverflow(KXRtlText(rtltext::FloatOverflow));
     return int64_t(std::nearbyint(raw));
 }
 

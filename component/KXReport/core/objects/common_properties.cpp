@@ -1,6 +1,7 @@
 #include "core/objects/common_properties.h"
 
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/rtl_texts.h"
 
 #include <functional>
 #include <map>
@@ -76,7 +77,7 @@ const std::map<std::string, std::function<void(Builder&)>>& Adders() {
 void KXAddCommonProperties(Builder& builder, std::initializer_list<const char*> names) {
     for (const char* name : names) {
         const auto it = Adders().find(name);
-        if (it == Adders().end()) throw EPropertyError(AnsiString("Unknown property ") + name);
+        if (it == Adders().end()) throw EPropertyError(KXRtlText(rtltext::PropertyMissing, {name}));
         it->second(builder);
     }
 }

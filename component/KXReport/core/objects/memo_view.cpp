@@ -13,6 +13,7 @@
 #include "platform/rtl/number_format.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/typinfo.h"
+#include "platform/rtl/rtl_texts.h"
 
 #include <QMenu>
 #include <algorithm>
@@ -30,7 +31,7 @@ constexpr int DataBandTypes[] = {6, 7};
 
 // Raised before anything is allocated for a field the stream cannot hold.
 void Need(TStream& stream, int64_t bytes) {
-    if (bytes < 0 || stream.Size() - stream.Position() < bytes) throw EReadError("Stream read error");
+    if (bytes < 0 || stream.Size() - stream.Position() < bytes) throw EReadError(KXRtlText(rtltext::StreamRead));
 }
 
 uint16_t PeekWord(TStream& stream) {

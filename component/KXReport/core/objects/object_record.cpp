@@ -4,6 +4,7 @@
 #include "core/base/object_factory.h"
 #include "core/base/stream_io.h"
 #include "core/objects/view.h"
+#include "platform/rtl/rtl_texts.h"
 
 void KXWriteObjectRecord(TStream& stream, TKXView& view) {
     KXWriteByte(stream, view.TypeCode);
@@ -21,7 +22,7 @@ std::pair<uint8_t, AnsiString> KXReadObjectRecordHead(TStream& stream) {
 std::unique_ptr<TKXView> KXCreateView(uint8_t typeCode, const AnsiString& className) {
     std::unique_ptr<TKXCustomView> created = KXCreateObject(typeCode, className);
     auto* view = dynamic_cast<TKXView*>(created.get());
-    if (!view) throw EReadError("Stream read error");
+    if (!view) throw EReadError(KXRtlText(rtltext::StreamRead));
     created.release();
     return std::unique_ptr<TKXView>(view);
 }

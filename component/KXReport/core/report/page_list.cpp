@@ -12,6 +12,7 @@
 #include "core/report/report.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/number_format.h"
+#include "platform/rtl/rtl_texts.h"
 
 #include <algorithm>
 #include <cctype>
@@ -74,7 +75,7 @@ ObjectFrame ReadFrame(TStream& stream, uint8_t typeCode, int64_t shift) {
     ObjectFrame frame;
     if (typeCode == kxtcAddIn) {
         if (!ReadNamedFrame(stream, frame, shift) || !IsIdentifier(frame.ClassName))
-            throw EReadError("Stream read error");
+            throw EReadError(KXRtlText(rtltext::StreamRead));
         return frame;
     }
     try {
@@ -86,7 +87,7 @@ ObjectFrame ReadFrame(TStream& stream, uint8_t typeCode, int64_t shift) {
     frame = ObjectFrame();
     frame.End = KXReadLongWord(stream);
     frame.PageIndex = KXReadByte(stream);
-    if (!PlausibleEnd(frame.End, shift, stream)) throw EReadError("Stream read error");
+    if (!PlausibleEnd(frame.End, shift, stream)) throw EReadError(KXRtlText(rtltext::StreamRead));
     return frame;
 }
 
@@ -321,7 +322,7 @@ bool TKXPages::ReadPage(TStream& stream, ReadState& state) {
         auto* custom = dynamic_cast<TKXCustomPage*>(created.get());
         if (!custom) {
             // Bytes that are no class name are damage, not a page class nobody registered.
-            if (!IsClassName(className)) throw EReadError("Stream read error");
+            if (!IsClassName(className)) throw EReadError(KXRtlText(rtltext::StreamRead));
             state.MissingClasses = true;
             state.MissingNames += className + '\r';
             return false;
@@ -399,7 +400,7 @@ void TKXPages::ReadDictionary(TStream& stream) {
     const bool dictionary = KXReadString(stream) == KXDictionaryMagic();
     stream.SetPosition(start);
     FReport.Dictionary().LoadFromStream(stream);
-    if (!dictionary) throw EReadError("Stream read error");
+    if (!dictionary) throw EReadError(KXRtlText(rtltext::StreamRead));
 }
 
 void TKXPages::AfterLoad() {
@@ -425,7 +426,7 @@ void TKXPages::AfterLoad() {
 // written.
 void TKXPages::SaveToStream(TStream& stream) {
     for (int i = MaxPageIndex + 1; i < Count(); ++i)
-        if (Pages(i)->Count() > 0) throw EWriteError("Stream write error");
+        if (Pages(i)->Count() > 0) throw EWriteError(KXRtlText(rtltext::StreamWrite));
     for (const auto& page : FPages) {
         KXWriteByte(stream, kxrcPage);
         KXWriteString(stream, page->ClassName());

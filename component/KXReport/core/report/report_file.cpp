@@ -10,6 +10,7 @@
 #include "platform/rtl/file_utils.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/string_list.h"
+#include "platform/rtl/number_format.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ void TKXReport::LoadTemplate(const AnsiString& fileName, TStrings* description, 
     try {
         const uint16_t version = KXReadWord(file);
         if (ReadMagic(file) != TemplateMagic()) {
-            ShowErrorBox(KXLoadText(NotATemplateText));
+            ShowErrorBox(KXLoadText(NotATemplateText) + "\n" + Format(KXLoadText(48406), {name}));
         } else {
             KXReadLines(file, lines);
             const uint32_t pageData = KXReadLongWord(file);

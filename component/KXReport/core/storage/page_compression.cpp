@@ -1,6 +1,7 @@
 #include "core/storage/page_compression.h"
 
 #include "platform/rtl/streams.h"
+#include "core/base/resource_manager.h"
 
 #include <span>
 #include <vector>
@@ -10,8 +11,9 @@ namespace {
 
 constexpr size_t ChunkSize = 64 * 1024;
 
-AnsiString ZlibMessage(const z_stream& z, int code) {
-    return z.msg ? AnsiString(z.msg) : AnsiString(zError(code));
+// Our own words first; zlib's text, which says which check failed, follows in parentheses.
+AnsiString ZlibMessage(const z_stream& z, int code, int said = 48384) {
+    return KXLoadText(said) + " (zlib: " + (z.msg ? AnsiString(z.msg) : AnsiString(zError(code))) + ")";
 }
 
 // The whole source, from its start, as one block: zlib wants contiguous input. A memory
@@ -37,7 +39,7 @@ struct Deflater {
     z_stream z{};
     explicit Deflater(int level) {
         const int code = deflateInit(&z, level);
-        if (code != Z_OK) throw ECompressionError(ZlibMessage(z, code));
+        if (code != Z_OK) throw ECompressionError(ZlibMessage(z, code, 48385));
     }
     ~Deflater() { deflateEnd(&z); }
 };
@@ -80,7 +82,7 @@ void KXCompressStream(TStream& source, TStream& destination, TKXCompressLevel le
         z.avail_out = uInt(chunk.size());
         code = deflate(&z, Z_FINISH);
         if (code != Z_OK && code != Z_STREAM_END && code != Z_BUF_ERROR)
-            throw ECompressionError(ZlibMessage(z, code));
+            throw ECompressionError(ZlibMessage(z, code, 48385));
         destination.WriteBuffer(chunk.data(), int64_t(chunk.size() - z.avail_out));
     }
 }
@@ -103,9 +105,9 @@ void KXDecompressStream(TStream& source, TMemoryStream& destination) {
         if (code != Z_OK && code != Z_STREAM_END) throw EDecompressionError(ZlibMessage(z, code));
         const int64_t produced = int64_t(chunk.size() - z.avail_out);
         // No progress with input left over cannot happen; without input the stream is cut.
-        if (code == Z_OK && produced == 0 && z.avail_in == 0) throw EDecompressionError(zError(Z_BUF_ERROR));
+        if (code == Z_OK && produced == 0 && z.avail_in == 0) throw EDecompressionError(ZlibMessage(z, Z_BUF_ERROR));
         total += produced;
-        if (total > KXMaxPageStreamSize) throw EDecompressionError("Prepared page too large");
+        if (total > KXMaxPageStreamSize) throw EDecompressionError(KXLoadText(48308));
         destination.WriteBuffer(chunk.data(), produced);
     }
 }

@@ -10,6 +10,7 @@
 #include "platform/graphics/picture.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/file_utils.h"
+#include "platform/rtl/rtl_texts.h"
 
 #include <QMessageBox>
 #include <algorithm>
@@ -116,8 +117,8 @@ std::unique_ptr<TKXEndPage> ReadPage(TStream& stream, TKXEndPages& owner, const 
     if (header.Version >= 62) page->BackgroundIndex = uint8_t(KXReadLongWord(stream) & 0xFF);
     page->BackgroundIndex = uint8_t(std::min(255, page->BackgroundIndex + pictureBase));
     const auto badSide = [](int32_t side) { return side < 0 || side > MaxPaperSide; };
-    if (badSide(page->PageWidth) || badSide(page->PageHeight)) throw EReadError("Stream read error");
-    if (end < stream.Position() || end > stream.Size()) throw EReadError("Stream read error");
+    if (badSide(page->PageWidth) || badSide(page->PageHeight)) throw EReadError(KXRtlText(rtltext::StreamRead));
+    if (end < stream.Position() || end > stream.Size()) throw EReadError(KXRtlText(rtltext::StreamRead));
     auto objects = std::make_unique<TMemoryStream>();
     if (end > stream.Position()) objects->CopyFrom(stream, end - stream.Position());
     TKXPreparedReport& report = owner.Report();

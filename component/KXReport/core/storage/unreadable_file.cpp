@@ -3,6 +3,7 @@
 #include "core/base/resource_manager.h"
 #include "core/storage/page_compression.h"
 #include "platform/rtl/number_format.h"
+#include "platform/rtl/rtl_texts.h"
 
 namespace {
 
@@ -16,6 +17,7 @@ constexpr int NumberText = 47778;
 constexpr int ClassNameText = 47779;
 constexpr int CannotOpenText = 47780; // "无法打开文件“%s”。"
 constexpr int DetailText = 47781;     // "详细信息："
+constexpr int BadGridCellText = 48307; // the grid reader's own "网格单元记录无效。"
 
 bool Says(const std::exception& error, std::string_view text) {
     return std::string_view(error.what()).find(text) != std::string_view::npos;
@@ -23,9 +25,9 @@ bool Says(const std::exception& error, std::string_view text) {
 
 // The kind of record that broke, when the failure tells it; 0 when it does not.
 int RecordKindText(const std::exception& error) {
-    if (Says(error, "grid cell record")) return GridCellText;
+    if (Says(error, KXLoadText(BadGridCellText))) return GridCellText;
     if (dynamic_cast<const EZlibError*>(&error)) return PageDataText;
-    if (dynamic_cast<const EInvalidGraphic*>(&error) || Says(error, "image is not valid")) return PictureText;
+    if (dynamic_cast<const EInvalidGraphic*>(&error) || Says(error, KXRtlText(rtltext::BitmapInvalid))) return PictureText;
     if (dynamic_cast<const EConvertError*>(&error)) return NumberText;
     if (dynamic_cast<const EClassNotFound*>(&error)) return ClassNameText;
     return 0;
@@ -33,11 +35,7 @@ int RecordKindText(const std::exception& error) {
 
 // The reader's own text on one line.
 AnsiString Detail(const std::exception& error) {
-    AnsiString text = error.what();
-    for (char& c : text)
-        if (c == '\r' || c == '\n') c = ' ';
-    while (!text.empty() && text.back() == ' ')
-        text.pop_back();
+    const AnsiString text = KXCleanDetail(error.what());
     return text.empty() ? AnsiString() : "\n" + KXLoadText(DetailText) + text;
 }
 

@@ -11,6 +11,7 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/typinfo.h"
 #include "platform/script/adapter.h"
+#include "platform/rtl/rtl_texts.h"
 
 namespace {
 
@@ -277,7 +278,7 @@ void TKXDADOQuery::GetTableNames(const AnsiString& connection, TStrings& list) {
 void TKXDADOQuery::GetTableFieldNames(const AnsiString& connection, const AnsiString& table, TStrings& list) {
     TComponent* found = KXFindComponent(KXDialogForm, connection);
     auto* adoConnection = dynamic_cast<TADOConnection*>(found);
-    if (found && !adoConnection) throw EInvalidCast("Invalid class typecast");
+    if (found && !adoConnection) throw EInvalidCast(KXRtlText(rtltext::InvalidCast));
     TADOTable temporary(KXDialogForm);
     temporary.SetConnection(adoConnection);
     temporary.SetTableName(table);
@@ -321,7 +322,7 @@ void KXRegisterADOComponents() {
     adapter.AddClass("KXD_ADO", TKXDADOQuery::StaticClassInfo(), "TKXDADOQuery");
     adapter.AddGet(TKXDADOQuery::StaticClassInfo(), "ExecSql", 0, [](Variant&, script::ScriptArgs& args) {
         auto* query = dynamic_cast<TKXDADOQuery*>(args.Object());
-        if (!query) throw EInvalidCast("Invalid class typecast");
+        if (!query) throw EInvalidCast(KXRtlText(rtltext::InvalidCast));
         query->ExecSql();
     });
 }

@@ -147,8 +147,8 @@ void TKXDFormADOConnEdit::Build() {
 
 TKXDDataSourcePrompt::TKXDDataSourcePrompt(QWidget* parent) : QDialog(parent) {
     KXSetupDialog(*this, 0, 420, 300);
-    setWindowTitle("Data Link Properties");
-    KXPlaced(new QLabel("Provider:", this), 12, 14, 90, 20);
+    setWindowTitle(KXText(48331));
+    KXPlaced(new QLabel(KXText(48332), this), 12, 14, 90, 20);
     FProvider = KXPlaced(new QComboBox(this), 110, 12, 298, 24);
     FProvider->addItems({"SQLite", "PostgreSQL", "ODBC"});
     FPages = KXPlaced(new QStackedWidget(this), 12, 44, 396, 200);
@@ -156,7 +156,7 @@ TKXDDataSourcePrompt::TKXDDataSourcePrompt(QWidget* parent) : QDialog(parent) {
     auto* sqlite = new QWidget;
     auto* sqliteForm = new QFormLayout(sqlite);
     FFile = new QLineEdit;
-    sqliteForm->addRow("Database file:", FFile);
+    sqliteForm->addRow(KXText(48333), FFile);
     FPages->addWidget(sqlite);
 
     auto* server = new QWidget;
@@ -167,12 +167,12 @@ TKXDDataSourcePrompt::TKXDDataSourcePrompt(QWidget* parent) : QDialog(parent) {
     FUser = new QLineEdit;
     FPassword = new QLineEdit;
     FPassword->setEchoMode(QLineEdit::Password);
-    FSavePassword = new QCheckBox("Allow saving password");
-    serverForm->addRow("Server:", FHost);
-    serverForm->addRow("Port:", FPort);
-    serverForm->addRow("Database:", FDatabase);
-    serverForm->addRow("User name:", FUser);
-    serverForm->addRow("Password:", FPassword);
+    FSavePassword = new QCheckBox(KXText(48339));
+    serverForm->addRow(KXText(48334), FHost);
+    serverForm->addRow(KXText(48335), FPort);
+    serverForm->addRow(KXText(48336), FDatabase);
+    serverForm->addRow(KXText(48337), FUser);
+    serverForm->addRow(KXText(48338), FPassword);
     serverForm->addRow("", FSavePassword);
     FPages->addWidget(server);
 
@@ -180,10 +180,10 @@ TKXDDataSourcePrompt::TKXDDataSourcePrompt(QWidget* parent) : QDialog(parent) {
     auto* odbcForm = new QFormLayout(odbc);
     FOdbc = new QLineEdit;
     FOdbc->setPlaceholderText("DSN=...;UID=...");
-    odbcForm->addRow("ODBC source:", FOdbc);
+    odbcForm->addRow(KXText(48340), FOdbc);
     FPages->addWidget(odbc);
 
-    FTest = KXPlaced(new QPushButton("&Test Connection", this), 12, 262, 130, 26);
+    FTest = KXPlaced(new QPushButton(KXText(48341), this), 12, 262, 130, 26);
     FOk = KXPlaced(new QPushButton(Caption(47000, "OK"), this), 244, 262, 78, 26);
     auto* cancel = KXPlaced(new QPushButton(Caption(47001, "Cancel"), this), 330, 262, 78, 26);
     FOk->setDefault(true);
@@ -253,11 +253,11 @@ void TKXDDataSourcePrompt::TestConnection() {
     try {
         connection.SetConnected(true);
     } catch (const std::exception& error) {
-        KXMessageBox(this, "Test connection failed: " + cp936::ToUnicode(error.what()), windowTitle(),
+        KXMessageBox(this, KXText(48342) + cp936::ToUnicode(error.what()), windowTitle(),
                      QMessageBox::Warning, QMessageBox::Ok);
         return;
     }
     connection.SetConnected(false);
-    KXMessageBox(this, "Test connection succeeded.", windowTitle(), QMessageBox::Information,
+    KXMessageBox(this, KXText(48343), windowTitle(), QMessageBox::Information,
                  QMessageBox::Ok);
 }

@@ -7,6 +7,8 @@
 #include "platform/db/dataset.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/script/adapter.h"
+#include "platform/rtl/rtl_texts.h"
+#include "core/base/resource_manager.h"
 
 namespace {
 
@@ -15,19 +17,19 @@ using script::ScriptArgs;
 
 TKXDDataSet& Object(const ScriptArgs& args) {
     auto* object = dynamic_cast<TKXDDataSet*>(args.Object());
-    if (!object) throw EInvalidCast("Invalid class typecast");
+    if (!object) throw EInvalidCast(KXRtlText(rtltext::InvalidCast));
     return *object;
 }
 
 TDataSet& LiveDataSet(const ScriptArgs& args) {
     TDataSet* dataSet = Object(args).DataSet();
-    if (!dataSet) throw EDatabaseError("Dataset " + Object(args).Name() + " has no live dataset");
+    if (!dataSet) throw EDatabaseError(Format(KXLoadText(48322), {Object(args).Name()}));
     return *dataSet;
 }
 
 TField& FieldAt(const ScriptArgs& args) {
     TField* field = LiveDataSet(args).Fields(args.Arg(0).AsInteger());
-    if (!field) throw EDatabaseError("List index out of bounds (" + args.Text(0) + ")");
+    if (!field) throw EDatabaseError(KXRtlText(rtltext::ListIndex, {args.Arg(0).AsInteger()}));
     return *field;
 }
 
@@ -86,7 +88,7 @@ void RegisterDataSetMethods() {
 
 TKXDQuery& Query(const ScriptArgs& args) {
     auto* query = dynamic_cast<TKXDQuery*>(args.Object());
-    if (!query) throw EInvalidCast("Invalid class typecast");
+    if (!query) throw EInvalidCast(KXRtlText(rtltext::InvalidCast));
     return *query;
 }
 

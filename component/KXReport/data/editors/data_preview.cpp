@@ -24,7 +24,7 @@ QPushButton* NavButton(QWidget* parent, const char* text) {
 TKXDFormPreviewData::TKXDFormPreviewData(TDataSource& dataSource, QWidget* parent)
     : QDialog(parent), FDataSource(dataSource) {
     KXSetupDialog(*this, 0, 560, 380);
-    setWindowTitle("Preview Data");
+    setWindowTitle(KXDCaption(48370, ""));
     setSizeGripEnabled(true);
     setMinimumSize(320, 200);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);

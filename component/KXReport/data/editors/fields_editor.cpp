@@ -9,6 +9,7 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/number_format.h"
 #include "platform/rtl/string_list.h"
+#include "platform/rtl/rtl_texts.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -226,7 +227,7 @@ void TKXDLookupFieldForm::LookupDataSetChanged(const QString& name) {
     TComponent* component = KXFindComponent(FDataSet.Owner(), Ansi(name));
     if (!component) return;
     FLookup = dynamic_cast<TDataSet*>(component);
-    if (!FLookup) throw EInvalidCast("Invalid class typecast");
+    if (!FLookup) throw EInvalidCast(KXRtlText(rtltext::InvalidCast));
     const QStringList fields = KXDFieldNames(*FLookup);
     FLookupKeys->addItems(fields);
     FResult->addItems(fields);

@@ -184,7 +184,7 @@ void TKXDFieldsLinkForm::AddBinding() {
     const QString master = FMaster->currentItem()->text();
     if (ValueKind(DefType(*FLink.Table->DataSet(), detail)) != ValueKind(DefType(FMasterSet, master))) {
         KXMessageBox(this,
-                     QString::fromUtf8("The field types of %1 and %2 do not match; they cannot be linked.")
+                     KXDCaption(48379, "")
                          .arg(detail, master),
                      KXDCaption(47206, "Error"), QMessageBox::Critical, QMessageBox::Ok);
         return;

@@ -1,6 +1,7 @@
 #include "data/query/query_area.h"
 
 #include "platform/rtl/codepage.h"
+#include "output/controls/dialog_support.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -104,10 +105,10 @@ TKXQBTable::TKXQBTable(TKXQBArea& area, const TKXQBTableBox& box)
     connect(FAliasEdit, &QLineEdit::editingFinished, this, [this] { FinishAliasEdit(); });
 
     FMenu = new QMenu(this);
-    FMenu->addAction("Unlink", this, [this] { FArea.UnlinkTable(FName); });
-    FMenu->addAction("Remove Table", this, [this] { FArea.RemoveTable(FName); });
+    FMenu->addAction(KXText(48356), this, [this] { FArea.UnlinkTable(FName); });
+    FMenu->addAction(KXText(48357), this, [this] { FArea.RemoveTable(FName); });
     FMenu->addSeparator();
-    FMenu->addAction("Edit Table Alias", this, [this] { ShowAliasEdit(); });
+    FMenu->addAction(KXText(48358), this, [this] { ShowAliasEdit(); });
     setContextMenuPolicy(Qt::CustomContextMenu);
     FList->setContextMenuPolicy(Qt::CustomContextMenu);
     auto popup = [this](QWidget* from, QPoint at) { FMenu->popup(from->mapToGlobal(at)); };
@@ -244,8 +245,8 @@ TKXQBLink::TKXQBLink(TKXQBArea& area, const TKXQBLinkItem& link)
     FMenu = new QMenu(this);
     FMenu->addAction(cp936::ToUnicode(link.Table1 + " :: " + link.Table2))->setEnabled(false);
     FMenu->addSeparator();
-    FMenu->addAction("Link options", this, [this] { FArea.LinkOptions(*this); });
-    FMenu->addAction("Unlink", this, [this] { FArea.Unlink(*this); });
+    FMenu->addAction(KXText(48359), this, [this] { FArea.LinkOptions(*this); });
+    FMenu->addAction(KXText(48356), this, [this] { FArea.Unlink(*this); });
 }
 
 void TKXQBLink::Place() {

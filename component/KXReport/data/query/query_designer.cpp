@@ -12,6 +12,7 @@
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/string_list.h"
+#include "platform/rtl/number_format.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -89,7 +90,7 @@ TKXDQueryDesignerForm::TKXDQueryDesignerForm(QWidget* parent)
     : QDialog(parent), FOldDesign(std::make_unique<TStringList>()) {
     KXQueryDesigner = this;
     setObjectName("KXDQueryDesignerForm");
-    setWindowTitle("SQL Designer");
+    setWindowTitle(KXText(48344));
     SetDialogFont(*this, KXLoadText);
     resize(600, 460);
     setWindowState(Qt::WindowMaximized);
@@ -130,9 +131,9 @@ void TKXDQueryDesignerForm::BuildTop() {
     };
     add("OkButton", KXText(47000), [this] { Confirm(); });
     add("CancelButton", KXText(47001), [this] { SetModalResult(*this, mrCancel); });
-    add("NewButton", "New Query", [this] { NewQuery(); });
-    add("LoadButton", "Load From File...", [this] { LoadFromFile(); });
-    add("SaveButton", "Save to File...", [this] { SaveToFile(); });
+    add("NewButton", KXText(48087), [this] { NewQuery(); });
+    add("LoadButton", KXText(48088), [this] { LoadFromFile(); });
+    add("SaveButton", KXText(48089), [this] { SaveToFile(); });
     row->addStretch();
     layout()->addWidget(strip);
 }
@@ -164,10 +165,10 @@ QWidget* TKXDQueryDesignerForm::BuildDesignPart() {
 }
 
 void TKXDQueryDesignerForm::BuildPages() {
-    FPages->addTab(BuildFieldsPage(), "Fields");
-    FPages->addTab(BuildCalcPage(), "Calc Fields");
-    FPages->addTab(BuildGroupPage(), "Group");
-    FPages->addTab(BuildSortPage(), "Sort");
+    FPages->addTab(BuildFieldsPage(), KXText(48080));
+    FPages->addTab(BuildCalcPage(), KXText(48081));
+    FPages->addTab(BuildGroupPage(), KXText(48082));
+    FPages->addTab(BuildSortPage(), KXText(48083));
     FPages->addTab(BuildSqlPage(), "SQL");
     connect(FPages, &QTabWidget::currentChanged, this,
             [this](int page) { CallGuarded([&] { PageEntered(page); }); });
@@ -177,7 +178,7 @@ QWidget* TKXDQueryDesignerForm::BuildFieldsPage() {
     FFieldList = new QTreeWidget(this);
     FFieldList->setObjectName("FieldList");
     FFieldList->setRootIsDecorated(false);
-    FFieldList->setHeaderLabels({"Field Alias", "Field SQL Alias"});
+    FFieldList->setHeaderLabels({KXText(48345), KXText(48346)});
     FFieldList->setColumnWidth(0, 100);
     FFieldList->setColumnWidth(1, 180);
     FFieldList->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
@@ -197,7 +198,7 @@ QWidget* TKXDQueryDesignerForm::BuildCalcPage() {
     FCalcList = new QTreeWidget(this);
     FCalcList->setObjectName("CalcList");
     FCalcList->setRootIsDecorated(false);
-    FCalcList->setHeaderLabels({"Field Alias", "Field SQL Alias", "Table", "Function", "Expression"});
+    FCalcList->setHeaderLabels({KXText(48345), KXText(48346), KXText(48347), KXText(48348), KXText(48349)});
     const int widths[] = {100, 180, 100, 100, 120};
     for (int i = 0; i < 5; ++i)
         FCalcList->setColumnWidth(i, widths[i]);
@@ -272,8 +273,8 @@ QWidget* TKXDQueryDesignerForm::BuildGroupPage() {
     connect(FGroupList, &QListWidget::itemDoubleClicked, this, remove);
     return TwoLists(this, FGroupSource, FGroupList,
                     {SmallButton(">>", this, add), SmallButton("<<", this, remove),
-                     SmallButton("Up", this, [this] { MoveGroup(-1); }),
-                     SmallButton("Down", this, [this] { MoveGroup(1); })});
+                     SmallButton(KXText(48352), this, [this] { MoveGroup(-1); }),
+                     SmallButton(KXText(48353), this, [this] { MoveGroup(1); })});
 }
 
 QWidget* TKXDQueryDesignerForm::BuildSortPage() {
@@ -282,7 +283,7 @@ QWidget* TKXDQueryDesignerForm::BuildSortPage() {
     FSortList = new QTreeWidget(this);
     FSortList->setObjectName("SortList");
     FSortList->setRootIsDecorated(false);
-    FSortList->setHeaderLabels({"Field", "Order"});
+    FSortList->setHeaderLabels({KXText(48350), KXText(48351)});
     connect(FSortSource, &QListWidget::itemDoubleClicked, this, [this] { AddSort(); });
     connect(FSortList, &QTreeWidget::itemDoubleClicked, this, [this] { RemoveSort(); });
     return TwoLists(this, FSortSource, FSortList,
@@ -290,8 +291,8 @@ QWidget* TKXDQueryDesignerForm::BuildSortPage() {
                      SmallButton("<<", this, [this] { RemoveSort(); }),
                      SmallButton("A..Z", this, [this] { SetSortOrder({}); }),
                      SmallButton("Z..A", this, [this] { SetSortOrder(KXQBDescending); }),
-                     SmallButton("Up", this, [this] { MoveSort(-1); }),
-                     SmallButton("Down", this, [this] { MoveSort(1); })});
+                     SmallButton(KXText(48352), this, [this] { MoveSort(-1); }),
+                     SmallButton(KXText(48353), this, [this] { MoveSort(1); })});
 }
 
 QWidget* TKXDQueryDesignerForm::BuildSqlPage() {
@@ -311,15 +312,15 @@ QWidget* TKXDQueryDesignerForm::BuildSqlPage() {
         SetBuilderMode(false);
         FEditor->setFocus();
     };
-    auto* modifyButton = new QPushButton("Modify SQL", page);
+    auto* modifyButton = new QPushButton(KXText(48093), page);
     modifyButton->setObjectName("ModifyButton");
     connect(modifyButton, &QPushButton::clicked, this, modify);
-    auto* fields = new QPushButton("Fields...", page);
+    auto* fields = new QPushButton(KXText(48354), page);
     connect(fields, &QPushButton::clicked, this, KXGuarded([this] {
                 ApplyToQuery();
                 if (KXQueryFieldsEditorHook) KXQueryFieldsEditorHook(*FQuery);
             }));
-    auto* params = new QPushButton("Paramters...", page);
+    auto* params = new QPushButton(KXText(48355), page);
     connect(params, &QPushButton::clicked, this, KXGuarded([this] {
                 ApplyToQuery();
                 if (FQuery->GetParamCount() > 0 && KXQueryParamsEditorHook) KXQueryParamsEditorHook(*FQuery);
@@ -329,7 +330,7 @@ QWidget* TKXDQueryDesignerForm::BuildSqlPage() {
     column->addStretch();
     row->addLayout(column);
     auto* menu = new QMenu(FEditor);
-    menu->addAction("Modify", this, modify);
+    menu->addAction(KXText(48093), this, modify);
     connect(FEditor, &QWidget::customContextMenuRequested, this,
             [this, menu](QPoint at) { menu->popup(FEditor->mapToGlobal(at)); });
     return page;
@@ -435,11 +436,16 @@ void TKXDQueryDesignerForm::SaveQueryDesign() {
 TKXQBModel TKXDQueryDesignerForm::ReadDesign(const TStrings& lines) {
     return KXReadQueryDesign(
         lines, [this](const AnsiString& table) { return TableFields(table); },
-        [this] { ShowError("These tables are already linked."); });
+        [this] { ShowError(KXLoadText(48323)); });
 }
 
 void TKXDQueryDesignerForm::LoadQueryDesign() {
-    Model = ReadDesign(FQuery->BuilderDesign());
+    try {
+        Model = ReadDesign(FQuery->BuilderDesign());
+    } catch (Exception& error) {
+        error.SetMessage(Format(KXLoadText(48387), {FQuery->Name()}) + "\n" + error.Message());
+        throw;
+    }
     ModelChanged();
 }
 
@@ -497,7 +503,7 @@ void TKXSQL::GenerateSQL() {
 
 void TKXDQueryDesignerForm::AddTable(const AnsiString& name, QPoint at) {
     if (Model.FindTable(name)) {
-        KXMessageBox(this, "This table is already inserted.", windowTitle(), QMessageBox::Information,
+        KXMessageBox(this, KXText(48324), windowTitle(), QMessageBox::Information,
                      QMessageBox::Ok);
         return;
     }
@@ -507,7 +513,7 @@ void TKXDQueryDesignerForm::AddTable(const AnsiString& name, QPoint at) {
 
 void TKXDQueryDesignerForm::AddLink(const TKXQBLinkItem& link) {
     if (!Model.AddLink(link)) {
-        KXMessageBox(this, "These tables are already linked.", windowTitle(), QMessageBox::Information,
+        KXMessageBox(this, KXText(48323), windowTitle(), QMessageBox::Information,
                      QMessageBox::Ok);
         return;
     }
@@ -680,7 +686,13 @@ void TKXDQueryDesignerForm::LoadFile(const AnsiString& fileName, int filter) {
         FEditor->SetLines(lines);
         return;
     }
-    TKXQBModel model = ReadDesign(lines);
+    TKXQBModel model;
+    try {
+        model = ReadDesign(lines);
+    } catch (Exception& error) {
+        error.SetMessage(Format(KXLoadText(48330), {fileName}) + "\n" + error.Message());
+        throw;
+    }
     SetBuilderMode(true);
     FQuery->BuilderDesign().Assign(&lines);
     Model = std::move(model);

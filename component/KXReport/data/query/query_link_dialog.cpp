@@ -13,14 +13,14 @@
 TKXDFormQBLink::TKXDFormQBLink(QWidget* parent) : QDialog(parent) {
     setObjectName("KXDFormQBLink");
     KXSetupDialog(*this, 0, 296, 241);
-    setWindowTitle("Link options");
-    const char* captions[4] = {"Table 1", "Column 1", "Table 2", "Column 2"};
+    setWindowTitle(KXText(48359));
+    const QString captions[4] = {KXText(48360), KXText(48361), KXText(48362), KXText(48363)};
     for (int i = 0; i < 4; ++i) {
         KXPlaced(new QLabel(captions[i], this), 8, 8 + i * 20, 60, 17);
         FValues[i] = KXPlaced(new QLabel(this), 72, 8 + i * 20, 130, 17);
     }
-    FOperators = MakeGroup("Join Operator", {"=", "<", ">", "<=", ">=", "<>"}, 8);
-    FJoinTypes = MakeGroup("Join Type", {"Inner", "Left Outer", "Right Outer", "Full Outer"}, 106);
+    FOperators = MakeGroup(KXText(48364).toUtf8().constData(), {"=", "<", ">", "<=", ">=", "<>"}, 8);
+    FJoinTypes = MakeGroup(KXText(48365).toUtf8().constData(), {KXText(48366).toUtf8().constData(), KXText(48367).toUtf8().constData(), KXText(48368).toUtf8().constData(), KXText(48369).toUtf8().constData()}, 106);
     FOk = KXPlaced(new QPushButton(KXText(47000), this), 212, 8, 75, 25);
     FOk->setDefault(true);
     FCancel = KXPlaced(new QPushButton(KXText(47001), this), 212, 38, 75, 25);

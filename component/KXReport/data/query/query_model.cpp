@@ -3,6 +3,8 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/number_format.h"
 #include "platform/rtl/string_list.h"
+#include "platform/rtl/rtl_texts.h"
+#include "core/base/resource_manager.h"
 
 #include <algorithm>
 
@@ -47,7 +49,7 @@ namespace {
 
 void CheckFieldIndex(const TKXQBTableBox& box, int field) {
     if (field < 0 || field >= int(box.Fields.size()))
-        throw EListError("List index out of bounds (" + std::to_string(field) + ")");
+        throw EListError(KXRtlText(rtltext::ListIndex, {field}));
 }
 
 bool SameFields(const TKXQBLinkItem& a, const TKXQBLinkItem& b) {
@@ -322,8 +324,7 @@ TKXQBModel KXReadQueryDesign(const TStrings& lines, const TKXQBFieldSource& fiel
             try {
                 reader.Read(section, line);
             } catch (Exception& error) {
-                error.SetMessage("Query design, line " + std::to_string(i + 1) + " (" + line +
-                                 "): " + error.Message());
+                error.SetMessage(Format(KXLoadText(48386), {i + 1, KXCleanDetail(line), error.Message()}));
                 throw;
             }
         }

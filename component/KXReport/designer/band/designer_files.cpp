@@ -32,6 +32,7 @@
 #include "platform/rtl/number_format.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/string_list.h"
+#include "platform/rtl/rtl_texts.h"
 
 #include <QFile>
 #include <QFileDialog>

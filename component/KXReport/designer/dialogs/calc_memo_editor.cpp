@@ -81,8 +81,8 @@ void TKXCalcMemoEditorForm::FillLists() {
         auto* band = dynamic_cast<TKXCustomBandView*>(view);
         if (!band) continue;
         const QString name = KXUnicode(band->Name());
-        if (band->BandType == kxbtMasterData) BandList->addItem(name + " (Master Data)");
-        if (band->BandType == kxbtDetailData) BandList->addItem(name + " (Detail Data)");
+        if (band->BandType == kxbtMasterData) BandList->addItem(name + KXText(48374));
+        if (band->BandType == kxbtDetailData) BandList->addItem(name + KXText(48375));
         if (band->BandType == kxbtGroupHeader) ResetGroupBox->addItem(name);
     }
 }

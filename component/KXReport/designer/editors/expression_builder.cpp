@@ -450,7 +450,7 @@ void TKXFormExpressionBuilder::BuildArguments() {
                 auto* band = dynamic_cast<TKXCustomBandView*>((*objects)[v]);
                 if (!band || !band->IsDataBand()) continue;
                 bands->addItem(cp936::ToUnicode(band->Name()) +
-                               (band->BandType == kxbtMasterData ? " (Master Data)" : " (Detail Data)"));
+                               (band->BandType == kxbtMasterData ? KXText(48374) : KXText(48375)));
             }
             bands->setGeometry(10, y + 15, width - 60, 21);
             FArguments.push_back(bands);

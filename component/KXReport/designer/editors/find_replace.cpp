@@ -100,7 +100,7 @@ TKXFindReplaceForm::TKXFindReplaceForm(TKXCustomDesignerForm* designer)
     FMenuStop = PopupMenu->addAction(KXText(45829));
     FMenuReplace = PopupMenu->addAction(KXText(45828));
     FMenuReplaceAll = PopupMenu->addAction(KXText(45830));
-    FMenuClear = PopupMenu->addAction("Clear results");
+    FMenuClear = PopupMenu->addAction(KXText(48373));
     FMenuStop->setEnabled(false);
     resize(480, 360);
 

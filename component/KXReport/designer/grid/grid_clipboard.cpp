@@ -18,6 +18,8 @@
 #include "grid/grid_report.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/streams.h"
+#include "core/base/resource_manager.h"
+#include "platform/rtl/rtl_texts.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -38,7 +40,7 @@ constexpr int WarningText = 47437;
 constexpr int32_t LargestPastedSize = 32767;
 
 [[noreturn]] void Refuse() {
-    throw EReadError("Invalid grid cell record");
+    throw EReadError(KXLoadText(48307));
 }
 
 void CheckBlock(const QByteArray& bytes);
@@ -110,11 +112,11 @@ void KXCheckGridCellBlock(const QByteArray& bytes) {
     const TKXUncountedNames scratch;
     try {
         CheckBlock(bytes);
-    } catch (const EReadError&) {
-        throw;
+    } catch (const EReadError& error) {
+        throw EReadError(KXLoadText(48401) + "\n" + KXLoadText(47781) + error.Message());
     } catch (const Exception&) {
         // Whatever a record's object made of its bytes, the block is a damaged one.
-        Refuse();
+        throw EReadError(KXLoadText(48401) + "\n" + KXLoadText(47781) + KXLoadText(48307));
     }
 }
 
@@ -123,7 +125,7 @@ namespace {
 void CheckBlock(const QByteArray& bytes) {
     // Left, top, width - 1 and height - 1 of the block, little-endian.
     int32_t head[4] = {};
-    if (bytes.size() < qsizetype(sizeof head)) throw EReadError("Stream read error");
+    if (bytes.size() < qsizetype(sizeof head)) throw EReadError(KXRtlText(rtltext::StreamRead));
     std::memcpy(head, bytes.constData(), sizeof head);
     const int64_t dw = head[2], dh = head[3];
     if (dw < 0 || dh < 0 || (dw + 1) * (dh + 1) > KXMaxPastedCells) Refuse();

@@ -111,7 +111,7 @@ void KXFreeLibraryGridDesigner() {
 
 TKXGridReportDesignerForm::TKXGridReportDesignerForm(QWidget* parent) : TKXCustomDesignerForm(parent) {
     setObjectName("KXGridReportDesignerForm");
-    setWindowTitle("GridReport Designer");
+    setWindowTitle(cp936::ToUnicode(KXLoadText(48377)));
     resize(594, 407);
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName("StatusBar1");

@@ -26,6 +26,7 @@
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/file_utils.h"
 #include "platform/rtl/streams.h"
+#include "platform/rtl/rtl_texts.h"
 
 #include <QCheckBox>
 #include <QFileDialog>

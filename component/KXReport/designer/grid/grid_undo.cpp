@@ -8,6 +8,7 @@
 #include "core/storage/page_compression.h"
 #include "designer/grid/owner_cells.h"
 #include "grid/grid_report.h"
+#include "platform/rtl/rtl_texts.h"
 
 #include <algorithm>
 #include <utility>
@@ -99,7 +100,7 @@ void RestoreSelection(const TKXUndoRec& step, TKXGridReportPage& page) {
         const int col = KXReadInteger(*image);
         const auto [typeCode, className] = KXReadObjectRecordHead(*image);
         TKXCellInfo* cell = page.Grid().Cells(col, row);
-        if (!cell) throw EReadError("Stream read error");
+        if (!cell) throw EReadError(KXRtlText(rtltext::StreamRead));
         cell->ReCreateView(typeCode, className);
         ClearRunFlags(*cell->View());
         cell->View()->LoadFromStream(*image);

@@ -145,9 +145,9 @@ TKXFormReportMaster::TKXFormReportMaster(QWidget* parent) : QDialog(parent) {
     PageControl->setCurrentIndex(2);
     layout->addWidget(PageControl);
     auto* buttons = new QHBoxLayout;
-    btnLoad = new QPushButton("Load...", this);
+    btnLoad = new QPushButton(KXText(48388), this);
     btnLoad->setObjectName("btnLoad");
-    btnSave = new QPushButton("Save...", this);
+    btnSave = new QPushButton(KXText(48389), this);
     btnSave->setObjectName("btnSave");
     btnOK = new QPushButton(KXText(47000), this);
     btnOK->setObjectName("btnOK");

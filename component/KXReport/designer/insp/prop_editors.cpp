@@ -11,6 +11,8 @@
 #include "platform/rtl/format_settings.h"
 #include "platform/rtl/number_format.h"
 #include "platform/rtl/string_list.h"
+#include "platform/rtl/rtl_texts.h"
+#include "core/base/resource_manager.h"
 
 #include <QColorDialog>
 #include <QFontDatabase>
@@ -23,7 +25,7 @@
 namespace {
 
 [[noreturn]] void InvalidValue() {
-    throw EELPropEditor("Invalid property value");
+    throw EELPropEditor(KXRtlText(rtltext::PropertyBadValue));
 }
 
 // Raises the range error of the type when `value` lies outside it.
@@ -34,7 +36,7 @@ void CheckRange(const TTypeInfo& type, int64_t value) {
     else
         inside = value >= type.MinValue && value <= type.MaxValue;
     if (!inside)
-        throw EELPropEditor(Format("Value must be between %d and %d", {type.MinValue, type.MaxValue}));
+        throw EELPropEditor(Format(KXLoadText(48325), {type.MinValue, type.MaxValue}));
 }
 
 bool IsClassKind(const TPropInfo* info) {
@@ -484,7 +486,7 @@ void TELComponentPropEditor::SetValue(const AnsiString& value) {
     TComponent* component = GetComponent(value);
     const TClassInfo* propClass = GetPropType().ClassType;
     if (!component || (propClass && !component->InheritsFrom(*propClass)))
-        throw EPropertyError("Invalid property value");
+        throw EPropertyError(KXRtlText(rtltext::PropertyBadValue));
     SetObjectValue(component);
 }
 
@@ -585,7 +587,7 @@ void TELVariantTypePropEditor::SetValue(const AnsiString& value) {
     const auto& names = VariantTypeNames();
     const auto found =
         std::find_if(names.begin(), names.end(), [&](const auto& entry) { return value == entry.second; });
-    if (found == names.end()) throw EELPropEditor("Unknown Type");
+    if (found == names.end()) throw EELPropEditor(KXLoadText(48326));
     const TVarType type = found->first;
     if (type == varEmpty)
         SetVarValue(Variant());

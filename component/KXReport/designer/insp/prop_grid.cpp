@@ -567,7 +567,7 @@ TELPropertyInspector::~TELPropertyInspector() {
 
 void TELPropertyInspector::RefuseWhileChanging() const {
     if (FChanging)
-        throw EELPropsPage("Property inspector is changing property value. Can not change objects");
+        throw EELPropsPage(KXLoadText(48327));
 }
 
 void TELPropertyInspector::Add(TObject* object) {

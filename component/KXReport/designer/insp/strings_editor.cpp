@@ -4,6 +4,7 @@
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/number_format.h"
 #include "platform/rtl/string_list.h"
+#include "core/base/resource_manager.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -38,9 +39,9 @@ bool TELStringsEditorDlg::Execute(TStrings& lines) {
     for (int i = 0; i < lines.Count(); ++i)
         text << cp936::ToUnicode(lines.Strings(i));
     Memo->setPlainText(text.join('\n'));
-    setWindowTitle("String List Editor");
-    OKButton->setText("&Ok");
-    CancelButton->setText("Cancel");
+    setWindowTitle(cp936::ToUnicode(KXLoadText(48376)));
+    OKButton->setText(cp936::ToUnicode(KXLoadText(48382)));
+    CancelButton->setText(cp936::ToUnicode(KXLoadText(47001)));
     UpdateCount();
     if (ShowModalDialog(*this) != mrOk) return false;
     lines.Clear();
@@ -52,5 +53,5 @@ bool TELStringsEditorDlg::Execute(TStrings& lines) {
 
 void TELStringsEditorDlg::UpdateCount() {
     const int count = Memo->toPlainText().isEmpty() ? 0 : Memo->blockCount();
-    LineCount->setText(cp936::ToUnicode(Format("%d lines", {count})));
+    LineCount->setText(cp936::ToUnicode(Format(KXLoadText(48378), {count})));
 }

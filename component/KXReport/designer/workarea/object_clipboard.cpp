@@ -14,6 +14,8 @@
 #include "designer/script/syn_editor.h"
 #include "designer/workarea/work_space.h"
 #include "platform/rtl/streams.h"
+#include "platform/rtl/rtl_texts.h"
+#include "core/base/resource_manager.h"
 
 #include <QClipboard>
 #include <QCursor>
@@ -111,15 +113,21 @@ void TKXWorkSpace::PasteAt(const QPoint& mouse) {
     TMemoryStream stream;
     stream.WriteBuffer(bytes.constData(), bytes.size());
     stream.SetPosition(0);
-    KXRequireBytes(stream, 4);
-    const int32_t count = KXReadInteger(stream);
-    if (count < 0) throw EReadError("Stream read error");
-    KXRequireBytes(stream, int64_t(count) * 3);
+    int32_t count = 0;
     int minX = 32767, minY = 32767;
-    for (int32_t i = 0; i < count; ++i) {
-        const std::unique_ptr<TKXView> view = KXReadObjectRecord(stream);
-        minX = std::min(minX, ZoomedPixels(view->mmLeft, Designer->Zoom));
-        minY = std::min(minY, ZoomedPixels(view->mmTop, Designer->Zoom));
+    try {
+        KXRequireBytes(stream, 4);
+        count = KXReadInteger(stream);
+        if (count < 0) throw EReadError(KXRtlText(rtltext::StreamRead));
+        KXRequireBytes(stream, int64_t(count) * 3);
+        for (int32_t i = 0; i < count; ++i) {
+            const std::unique_ptr<TKXView> view = KXReadObjectRecord(stream);
+            minX = std::min(minX, ZoomedPixels(view->mmLeft, Designer->Zoom));
+            minY = std::min(minY, ZoomedPixels(view->mmTop, Designer->Zoom));
+        }
+    } catch (const Exception& error) {
+        // Whatever the reader says, the user learns it is the clipboard's block that broke.
+        throw EReadError(KXLoadText(48400) + "\n" + KXLoadText(47781) + KXCleanDetail(error.Message()));
     }
     // Outside the part of the area the scroll box shows, the copy goes to the visible top-left
     // corner, on the grid.

@@ -7,6 +7,7 @@
 #include "core/objects/memo_view.h"
 #include "core/pages/band_view.h"
 #include "grid/grid_report.h"
+#include "core/base/resource_manager.h"
 
 #include <algorithm>
 
@@ -15,7 +16,7 @@ namespace {
 TKXCustomBandView* AddBand(TKXGridReportPage& page, uint8_t bandType) {
     std::unique_ptr<TKXCustomView> created = KXCreateBand(bandType);
     auto* band = dynamic_cast<TKXCustomBandView*>(created.get());
-    if (!band) throw Exception("Band class not registered");
+    if (!band) throw Exception(KXLoadText(48320));
     created.release();
     band->SetParentPage(&page);
     return band;

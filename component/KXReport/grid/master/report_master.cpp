@@ -7,6 +7,7 @@
 #include "platform/rtl/file_utils.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/typinfo.h"
+#include "platform/rtl/rtl_texts.h"
 
 namespace {
 
@@ -68,9 +69,9 @@ void ReadNode(TStream& stream, TKXTree& tree, TKXTreeNode* parent, int depth) {
 }
 
 void ReadLevel(TStream& stream, TKXTree& tree, TKXTreeNode* parent, int depth) {
-    if (depth > MaxTreeDepth) throw EReadError("Stream read error");
+    if (depth > MaxTreeDepth) throw EReadError(KXRtlText(rtltext::StreamRead));
     const int32_t count = KXReadInteger(stream);
-    if (count < 0) throw EReadError("Stream read error");
+    if (count < 0) throw EReadError(KXRtlText(rtltext::StreamRead));
     KXRequireBytes(stream, int64_t(count) * MinNodeBytes);
     for (int32_t i = 0; i < count; ++i)
         ReadNode(stream, tree, parent, depth);

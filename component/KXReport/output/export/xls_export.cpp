@@ -21,6 +21,7 @@
 #include "platform/rtl/typinfo.h"
 #include "platform/shell/shell.h"
 #include "platform/storage/compound_file.h"
+#include "platform/rtl/rtl_texts.h"
 
 #include <QFileInfo>
 
@@ -345,7 +346,7 @@ void TKXXLSExport::WriteWorkbookFile(const AnsiString& fileName) {
                 } catch (EOleSysError& error) {
                     if (error.ErrorCode() == STG_E_WRITEFAULT || error.ErrorCode() == STG_E_MEDIUMFULL)
                         throw EWriteError(error.Message());
-                    error.SetMessage("Cannot create file \"" + fileName + "\". " + error.Message());
+                    error.SetMessage(KXRtlText(rtltext::FileCreate, {fileName, error.Message()}));
                     throw;
                 }
             });
@@ -366,8 +367,8 @@ int TKXXLSExport::SendMail(const AnsiString& subject, const AnsiString& body, co
     if (result == 0) return result;
     AnsiString text = KX_ANSI("没有发送成功 (") + IntToStr(result) + ").";
     if (result == KXMailProgramMissing)
-        text += "\r\nThe mail program \"" + KXShellPrograms().Mail + "\" is not installed.";
-    ShowMessageBox(text, "Error", 0x10);
+        text += "\r\n" + Format(KXLoadText(48381), {KXShellPrograms().Mail});
+    ShowMessageBox(text, KXLoadText(47206), 0x10);
     return result;
 }
 

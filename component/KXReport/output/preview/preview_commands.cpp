@@ -71,9 +71,9 @@ bool LooksLikePreparedFile(const AnsiString& fileName) {
     return bytes == PreparedFileMagic;
 }
 
-void ShowNotAPreparedFile() {
+void ShowNotAPreparedFile(const AnsiString& fileName) {
     QMessageBox box(QMessageBox::Critical, cp936::ToUnicode(KXLoadText(47206)),
-                    cp936::ToUnicode(KXLoadText(47501)), QMessageBox::Ok);
+                    cp936::ToUnicode(KXLoadText(47501) + "\n" + Format(KXLoadText(48406), {fileName})), QMessageBox::Ok);
     ShowModalDialog(box);
 }
 
@@ -200,7 +200,7 @@ void TKXVirtualPreview::LoadFromFiles(const std::vector<AnsiString>& fileNames) 
     // A first file that cannot be opened raises here, before the shown pages are touched.
     const AnsiString& first = fileNames.front();
     if (!LooksLikePreparedFile(first)) {
-        ShowNotAPreparedFile();
+        ShowNotAPreparedFile(first);
         return;
     }
     // A damaged file raises while it is read into a scratch list, before the shown pages are

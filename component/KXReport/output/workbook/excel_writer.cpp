@@ -3,6 +3,8 @@
 #include "platform/graphics/picture.h"
 #include "platform/rtl/codepage.h"
 #include "platform/storage/compound_file.h"
+#include "core/base/resource_manager.h"
+#include "platform/rtl/number_format.h"
 
 #include <algorithm>
 
@@ -144,8 +146,7 @@ void TvynExcelWriter::CheckLimits() const {
         }
         if (!fits)
             throw Exception(
-                "The worksheet \"" + sheet.Name() +
-                "\" does not fit in an Excel 97-2003 workbook, which holds 65536 rows and 256 columns");
+                Format(KXLoadText(48328), {sheet.Name()}));
     }
 }
 

@@ -74,7 +74,7 @@ TEST_F(ConnEditTest, BuildAndTestAConnectionString) {
     ASSERT_TRUE(dialog.Execute(text));
     EXPECT_TRUE(stringSelected);
     EXPECT_TRUE(comboDisabled);
-    EXPECT_EQ(messages, QStringList{"Test connection succeeded."});
+    EXPECT_EQ(messages, QStringList{QString::fromUtf8("测试连接成功。")});
     EXPECT_EQ(text, "Provider=SQLite;Data Source=" + cp936::FromUnicode(file));
     EXPECT_EQ(PendingModalAnswers(), 0);
 }

@@ -211,7 +211,7 @@ TEST_F(DatasetDialogTest, LookupDialogRefusesBadInput) {
     TKXDLookupFieldForm form(*Orders.DataSet(), -1);
     EXPECT_FALSE(form.Execute());
     EXPECT_EQ(sizeMessage.toStdString(), "非法字段长度");
-    EXPECT_EQ(errors.Messages, (std::vector<std::string>{"Duplicate field name 'ID'"}));
+    EXPECT_EQ(errors.Messages, (std::vector<std::string>{KX_ANSI("字段名“ID”重复。")}));
     EXPECT_EQ(PersistentNames(*Orders.DataSet()), Names{"id"});
     EXPECT_FALSE(Orders.DataSet()->PersistentFields().front().Lookup);
 }

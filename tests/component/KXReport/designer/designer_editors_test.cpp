@@ -163,7 +163,7 @@ TEST_F(DesignerEditorsTest, BandArgumentsOfferTheDataBands) {
                         auto* bands = b.findChild<QComboBox*>("Argument1");
                         ASSERT_TRUE(bands);
                         EXPECT_EQ(bands->itemText(0), QString::fromUtf8("[无]"));
-                        EXPECT_EQ(bands->itemText(1).toStdString(), "MasterData1 (Master Data)");
+                        EXPECT_EQ(bands->itemText(1).toStdString(), "MasterData1 (主数据)");
                         bands->setCurrentIndex(1);
                         QTest::keyClicks(b.findChild<QLineEdit*>("Argument2"), "2");
                         Click(b.PageOK(TKXFormExpressionBuilder::TabSheetFuncParam));

@@ -137,7 +137,9 @@ TEST_F(NewReportDialogTest, TemplatesPreviewTheirDescriptionAndPicture) {
     EXPECT_FALSE(ok->isEnabled());
 
     ClickItem(dialog.TemplateList, "Broken");
-    EXPECT_EQ(errors, std::vector<AnsiString>{KXLoadText(47502)});
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], KXLoadText(47502) + "\n" + KX_ANSI("文件“") + cp936::FromUnicode(Folder.filePath("Broken.kxt")) +
+                             KX_ANSI("”"));
     EXPECT_TRUE(dialog.PreviewMemo->toPlainText().isEmpty());
 
     ClickItem(dialog.TemplateList, "Letter");

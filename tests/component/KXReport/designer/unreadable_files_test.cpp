@@ -18,6 +18,7 @@
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/string_list.h"
+#include "support/open_commands.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -126,64 +127,35 @@ TEST_F(UnreadableFilesTest, EveryKindOfDamagedFileIsNamedAndSaidToBeDamaged) {
         const char* detail; // the reader's own text
     };
     const Case cases[] = {
-        {"cut.kxf", TKXFileKind::Report, Bytes(good).substr(0, Bytes(good).size() - 60), nullptr, "Stream read error"},
+        {"cut.kxf", TKXFileKind::Report, Bytes(good).substr(0, Bytes(good).size() - 60), nullptr, "读取数据时出错：数据不完整或已损坏。"},
         {"page.kxt", TKXFileKind::Template, Replaced(Bytes(goodTemplate), "TKXReportPage", "TKXRe0ortPage"),
          "页面或对象的类名", "TKXRe0ortPage"},
         {"picture.kxt", TKXFileKind::Template, Replaced(Bytes(goodTemplate), "BM", "XM"), "图片数据", nullptr},
         {"cut.kxd", TKXFileKind::Dictionary, Bytes(goodDictionary).substr(0, Bytes(goodDictionary).size() - 9),
-         nullptr, "Stream read error"},
+         nullptr, "读取数据时出错：数据不完整或已损坏。"},
         {"number.kxd", TKXFileKind::Dictionary, Replaced(Bytes(goodDictionary), "1.5", "1?5"), "数值数据",
-         "'1?5' is not a valid floating point value"},
+         "“1?5”不是有效的数字。"},
         {"zlib.kxp", TKXFileKind::PreparedReport, zlibDamaged, "压缩的页面数据", nullptr},
         {"cell.rls", TKXFileKind::GridReport, Replaced(gridLayout, cell11, std::string("\x02\x00\x01\x00\x01\x00\x01\x00", 8)),
-         "网格单元记录", "Invalid grid cell record"},
-        {"cut.kxm", TKXFileKind::ReportMaster, std::string("\x01\x05\x00\x00\x00", 5), nullptr, "Stream read error"},
+         "网格单元记录", "网格单元记录无效。"},
+        {"cut.kxm", TKXFileKind::ReportMaster, std::string("\x01\x05\x00\x00\x00", 5), nullptr, "读取数据时出错：数据不完整或已损坏。"},
         {"pictures.kxp", TKXFileKind::PreparedReport, WithLong(prepared, 2 + 35 + 3, 0xFFFFFFFF), nullptr,
-         "Stream read error"},
+         "读取数据时出错：数据不完整或已损坏。"},
         {"pages.kxp", TKXFileKind::PreparedReport, WithLong(prepared, pageEnd - 4, 0x7F000200), nullptr,
-         "Stream read error"},
+         "读取数据时出错：数据不完整或已损坏。"},
         {"pageend.kxp", TKXFileKind::PreparedReport, WithLong(prepared, pageEnd, 0xFFFFFFFF), nullptr,
-         "Stream read error"},
+         "读取数据时出错：数据不完整或已损坏。"},
         {"count.kxd", TKXFileKind::Dictionary, WithLong(dictionary, 2 + 2 + KXDictionaryMagic().size(), 0x7F000200),
-         nullptr, "Stream read error"},
+         nullptr, "读取数据时出错：数据不完整或已损坏。"},
         {"bitmap.kxt", TKXFileKind::Template, WithLong(Bytes(goodTemplate), Bytes(goodTemplate).find("BM") + 2, 0xFFFFFFFF),
-         nullptr, "Stream read error"},
+         nullptr, "读取数据时出错：数据不完整或已损坏。"},
         {"cellend.rls", TKXFileKind::GridReport, WithLong(gridLayout, gridLayout.find(cell11) - 4, 0x7F000200),
-         "网格单元记录", "Invalid grid cell record"},
+         "网格单元记录", "网格单元记录无效。"},
         {"columns.rls", TKXFileKind::GridReport, WithLong(gridLayout, gridBlock + 2, 0x7FFFFFFF), nullptr,
-         "Stream read error"},
+         "读取数据时出错：数据不完整或已损坏。"},
     };
     // Each file read as its open command reads it.
-    const auto read = [&](TKXFileKind kind, const AnsiString& file) {
-        KXReadingFile(kind, file, [&] {
-            TKXReport target;
-            TKXGridReport gridTarget;
-            TKXCustomReportMaster master;
-            switch (kind) {
-            case TKXFileKind::Report:
-                target.LoadFromFile(file);
-                break;
-            case TKXFileKind::Template:
-            case TKXFileKind::GridTemplate:
-                target.LoadTemplate(file, nullptr, nullptr);
-                break;
-            case TKXFileKind::Dictionary:
-                target.Dictionary().LoadFromFile(file);
-                break;
-            case TKXFileKind::PreparedReport:
-                KXCheckPreparedFile(report.EndPages().Report(), file);
-                break;
-            case TKXFileKind::GridReport: {
-                TFileStream stream(file, fmOpenRead);
-                gridTarget.LoadFromStream(stream);
-                break;
-            }
-            case TKXFileKind::ReportMaster:
-                master.LoadFromFile(file);
-                break;
-            }
-        });
-    };
+    const auto read = [&](TKXFileKind kind, const AnsiString& file) { ReadAsOpened(kind, file, report); };
     const std::vector<std::pair<TKXFileKind, AnsiString>> sound = {
         {TKXFileKind::Report, good},
         {TKXFileKind::Template, goodTemplate},

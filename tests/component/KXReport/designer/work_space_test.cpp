@@ -18,6 +18,7 @@
 #include "platform/rtl/streams.h"
 
 #include "support/report_bytes.h"
+#include "platform/rtl/codepage.h"
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -590,7 +591,14 @@ TEST_F(ClipboardTest, ABlockThatCannotBeReadChangesNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         SetClipboard(c.Block);
-        EXPECT_THROW(target->Area()->PasteAt({100, 100}), EReadError);
+        try {
+            target->Area()->PasteAt({100, 100});
+            ADD_FAILURE() << "pasted";
+        } catch (const EReadError& error) {
+            // The user is told it is the clipboard's block, in Chinese.
+            EXPECT_TRUE(cp936::ToUnicode(error.Message()).startsWith(QString::fromUtf8("剪贴板中的对象数据已损坏")))
+                << cp936::ToUtf8(error.Message());
+        }
         EXPECT_EQ(LayoutBytes(Other), before);
         EXPECT_TRUE(Target->ViewObjects().front()->Selected);
         EXPECT_EQ(target->SelNum, 1);

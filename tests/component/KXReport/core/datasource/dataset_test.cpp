@@ -4,6 +4,7 @@
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/picture.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/codepage.h"
 
 #include <gtest/gtest.h>
 
@@ -158,7 +159,7 @@ TEST(KXDBDataSet, WithoutDataSetNavigationRaises) {
         source.Init();
         FAIL();
     } catch (const EDSError& error) {
-        EXPECT_EQ(error.Message(), "Unable to open dataset Master");
+        EXPECT_EQ(error.Message(), KX_ANSI("无法打开数据集“Master”：它没有连接到任何数据。请在报表的数据设置中为它指定数据。"));
     }
     EXPECT_FALSE(source.Active());
     auto data = Rows();

@@ -1,4 +1,4 @@
-// A build that runs out of memory ends with the "Out of memory" error instead of ending the
+// A build that runs out of memory ends with the "内存不足" error instead of ending the
 // process, frees what it made, and the next build works. The build runs in a program of its
 // own whose address space is capped; AddressSanitizer's allocator is told to fail as the
 // system's does rather than stop the program.
@@ -21,6 +21,6 @@ TEST(OutOfMemory, ACappedBuildEndsInTheErrorAndTheNextBuildWorks) {
         QString::fromLocal8Bit(probe.readAllStandardError() + probe.readAllStandardOutput());
     EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit) << output.toStdString();
     EXPECT_EQ(probe.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains("capped build: Out of memory")) << output.toStdString();
+    EXPECT_TRUE(output.contains(QString::fromUtf8("capped build: 内存不足"))) << output.toStdString();
     EXPECT_TRUE(output.contains(QRegularExpression("next build: [1-9]"))) << output.toStdString();
 }

@@ -339,7 +339,7 @@ TEST_F(ScriptedReportTest, ScriptErrorsStopTheBuildCleanly) {
     struct Case {
         const char* Name;
         std::vector<AnsiString> Body;
-        const char* Expected; // what the error text holds after "Script Error:\r\n"
+        AnsiString Expected; // what the error text holds after "Script Error:\r\n"
         bool Positioned;
     };
     const Case cases[] = {
@@ -347,15 +347,15 @@ TEST_F(ScriptedReportTest, ScriptErrorsStopTheBuildCleanly) {
         {"too many arguments", {"  Title.Font.Size(1);"}, "24: Too many actual parameters", true},
         {"text where a number goes",
          {"  Page1.ChangePaper('A4', 0, 0, 0, 0);"},
-         "Could not convert variant of type (String) into type (Integer)",
+         KX_ANSI("无法把 (String) 类型的值转换为 (Integer) 类型。"),
          false},
         {"text assigned to a number",
          {"  Title.spLeft := 'left';"},
-         "Could not convert variant of type (String) into type (Integer)",
+         KX_ANSI("无法把 (String) 类型的值转换为 (Integer) 类型。"),
          false},
         {"object assigned to a number",
          {"  Title.spTop := Page1;"},
-         "Invalid variant type conversion",
+         KX_ANSI("值的类型不能进行这种转换。"),
          false},
         {"freed object",
          {"  Extra := TKXMemoView.Create;", "  Extra.Free;", "  Extra.spLeft := 3;"},

@@ -266,14 +266,14 @@ TEST_F(KXParserTest, Errors) {
     EXPECT_EQ(message("F(1"), "Exception: ");
     EXPECT_THROW(parser.ToPostfix("F(1, (2)"), Exception);
     EXPECT_EQ(message("(1+2"), "Exception: ");
-    EXPECT_EQ(message("1x"), "EConvertError: '1x' is not a valid floating point value");
+    EXPECT_EQ(message("1x"), "EConvertError: " + KX_ANSI("“1x”不是有效的数字。"));
     EXPECT_EQ(message("'abc' + 1").substr(0, 14), "EVariantError:");
     EXPECT_EQ(message("INT('x')").substr(0, 14), "EVariantError:");
     // A prefix operator right after a tighter or equal operator leaves that operator short of
     // an operand.
     for (const char* infix : {"2*-3", "2+-3", "NOT NOT 1", "- -5"}) {
         SCOPED_TRACE(infix);
-        EXPECT_EQ(message(infix), "EVariantError: Invalid variant operation");
+        EXPECT_EQ(message(infix), "EVariantError: " + KX_ANSI("表达式无法计算：运算符缺少运算对象。"));
     }
     EXPECT_EQ(message("1 MOD 0").substr(0, 12), "EDivByZero: ");
 }

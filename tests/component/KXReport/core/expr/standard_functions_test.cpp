@@ -264,7 +264,7 @@ TEST_F(StandardFunctions, ArgumentsBeyondWhatAFunctionTakesAreAnError) {
         Eval("Copy('abc', 1, 2, 3)");
         FAIL();
     } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), "Too many actual parameters for COPY");
+        EXPECT_EQ(e.Message(), KX_ANSI("函数 COPY 的参数太多。"));
     }
     // Arguments left out are empty texts, which evaluate to 0.
     EXPECT_EQ(VarToStr(Eval("COPY('abc')")), "");

@@ -193,7 +193,7 @@ TEST(CalcMemoRecord, CutRecordRaises) {
         TMemoryStream in;
         FillStream(in, bytes.substr(0, cut));
         TKXCalcMemoView memo;
-        ExpectRaises<EReadError>([&] { memo.LoadFromStream(in); }, "Stream read error");
+        ExpectRaises<EReadError>([&] { memo.LoadFromStream(in); }, KX_ANSI("读取数据时出错：数据不完整或已损坏。"));
     }
 }
 

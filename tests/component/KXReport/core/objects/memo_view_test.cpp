@@ -131,7 +131,7 @@ TEST(MemoRecord, CutRecordRaises) {
         TMemoryStream in;
         FillStream(in, bytes.substr(0, cut));
         TKXMemoView memo;
-        ExpectRaises<EReadError>([&] { memo.LoadFromStream(in); }, "Stream read error");
+        ExpectRaises<EReadError>([&] { memo.LoadFromStream(in); }, KX_ANSI("读取数据时出错：数据不完整或已损坏。"));
     }
     // A prepared version-0 record whose count of skipped values is beyond the stream.
     std::string prepared = ReadFixture("memo_prepared_v0.bin");
@@ -140,7 +140,7 @@ TEST(MemoRecord, CutRecordRaises) {
     FillStream(in, prepared);
     TKXMemoView memo;
     memo.PreparedForm = true;
-    ExpectRaises<EReadError>([&] { memo.LoadFromStream(in); }, "Stream read error");
+    ExpectRaises<EReadError>([&] { memo.LoadFromStream(in); }, KX_ANSI("读取数据时出错：数据不完整或已损坏。"));
 }
 
 // Damaged records end in an exception or a memo, never in a crash or a runaway allocation.

@@ -1,4 +1,5 @@
 #include "core/objects/picture_view.h"
+#include "platform/rtl/codepage.h"
 
 #include "component/KXReport/core/pages/page_doubles.h"
 #include "core/base/stream_io.h"
@@ -133,7 +134,7 @@ TEST_F(PictureTest, HugeBitmapInARecordIsAClearError) {
     stream.WriteBuffer(bytes.data(), int64_t(bytes.size()));
     stream.SetPosition(1);
     TKXPictureView view;
-    ExpectRaises<EInvalidGraphic>([&] { view.LoadFromStream(stream); }, "Bitmap image is not valid");
+    ExpectRaises<EInvalidGraphic>([&] { view.LoadFromStream(stream); }, KX_ANSI("位图数据无效。"));
     // The stream stands behind the picture record, at the blob type.
     EXPECT_EQ(stream.Position(), stream.Size() - 2);
 }

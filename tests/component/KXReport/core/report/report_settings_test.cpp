@@ -12,6 +12,7 @@
 #include "platform/rtl/streams.h"
 #include "platform/rtl/thread.h"
 #include "platform/rtl/typinfo.h"
+#include "platform/rtl/codepage.h"
 
 #include <QFile>
 #include <QMessageBox>
@@ -183,7 +184,7 @@ TEST_F(ReportSettingsTest, NewReportStartsAFreshLayout) {
     EXPECT_EQ(Report->OptionWord, 0);
     EXPECT_EQ(Report->ReportInfo.Title, "");
     EXPECT_FALSE(Report->ConvertNulls);
-    EXPECT_EQ(Report->FileName, "Untitled");
+    EXPECT_EQ(Report->FileName, KX_ANSI("未命名"));
 }
 
 class ChangePrinterTest : public FakePrintersTest {};

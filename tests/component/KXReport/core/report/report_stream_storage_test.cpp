@@ -110,7 +110,7 @@ TEST_F(ReportStorageTest, FormPropertyHoldsTheLayoutUntilTheComponentIsLoaded) {
     TMemoryStream shortValue;
     shortValue.WriteBuffer(property.Memory(), 100);
     shortValue.SetPosition(0);
-    ExpectRaises<EReadError>([&] { cut.ReadReportData(shortValue); }, "Stream read error");
+    ExpectRaises<EReadError>([&] { cut.ReadReportData(shortValue); }, KX_ANSI("读取数据时出错：数据不完整或已损坏。"));
     EXPECT_FALSE(cut.HasHeldLayout());
 }
 
@@ -155,7 +155,8 @@ TEST_F(ReportStorageTest, TemplatesRoundTripAndTheirMagicEndsWith1B) {
     BoxRecorder boxes;
     report.LoadTemplate(Path("wrong"), &lines, nullptr);
     ASSERT_EQ(boxes.Texts.size(), 1u);
-    EXPECT_EQ(boxes.Texts[0], cp936::ToUnicode(KXLoadText(47502)));
+    EXPECT_EQ(boxes.Texts[0], cp936::ToUnicode(KXLoadText(47502)) + QString::fromUtf8("\n文件“") +
+                                  cp936::ToUnicode(Path("wrong.kxt")) + QString::fromUtf8("”"));
     EXPECT_EQ(lines.Count(), 0);
     EXPECT_TRUE(SaveBytes(report) == FBytes); // nothing was read into the report
 }

@@ -230,7 +230,7 @@ TEST_F(DamagedStreamTest, FailedReadsLeaveAnEmptyReport) {
             LoadBytes(report, bytes);
             ADD_FAILURE() << "loaded";
         } catch (const Exception& error) {
-            EXPECT_EQ(error.Message(), c.append ? "" : "Stream read error");
+            EXPECT_EQ(error.Message(), c.append ? "" : KX_ANSI("读取数据时出错：数据不完整或已损坏。"));
         }
         EXPECT_EQ(report.Pages().Count(), 0);
         EXPECT_EQ(report.Script().Count(), 0);
@@ -260,7 +260,7 @@ TEST_F(DamagedStreamTest, WrongDictionaryMagicStopsTheRead) {
     bytes[FDictionary] = 'X';
     TKXReport report;
     BoxRecorder boxes;
-    ExpectRaises<EReadError>([&] { LoadBytes(report, bytes); }, "Stream read error");
+    ExpectRaises<EReadError>([&] { LoadBytes(report, bytes); }, KX_ANSI("读取数据时出错：数据不完整或已损坏。"));
     ASSERT_EQ(boxes.Texts.size(), 1u);
     EXPECT_EQ(boxes.Texts[0], cp936::ToUnicode(KXLoadText(47500)));
     EXPECT_EQ(report.Pages().Count(), 0);

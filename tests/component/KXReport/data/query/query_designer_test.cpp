@@ -145,7 +145,7 @@ TEST_F(QueryDesignerTest, TablesLinkedAndFieldsChosenWithTheMouse) {
         });
         QTest::mouseDClick(form.TableList()->viewport(), Qt::LeftButton, {},
                            RowCentre(*form.TableList(), "items"));
-        EXPECT_EQ(message, "This table is already inserted.");
+        EXPECT_EQ(message, QString::fromUtf8("这个表已经插入过了。"));
         EXPECT_EQ(form.Model.Tables.size(), 2u);
         ASSERT_EQ(form.FieldList()->topLevelItemCount(), 2);
         EXPECT_EQ(form.FieldList()->topLevelItem(1)->text(1), "items.qty");
@@ -197,7 +197,7 @@ TEST_F(QueryDesignerTest, StoredDesignReopensAndCancelRestores) {
         ASSERT_EQ(form.Area()->Links().size(), 1u);
         // A second link on the same fields is refused with a message.
         PushModalAnswer([](QDialog& box) {
-            EXPECT_EQ(dynamic_cast<QMessageBox&>(box).text(), "These tables are already linked.");
+            EXPECT_EQ(dynamic_cast<QMessageBox&>(box).text(), QString::fromUtf8("这两个表已经连接过了。"));
             return mrOk;
         });
         TKXQBTable* orders = form.Area()->FindTable("orders");
@@ -207,7 +207,7 @@ TEST_F(QueryDesignerTest, StoredDesignReopensAndCancelRestores) {
         EXPECT_EQ(form.Model.Links.size(), 1u);
         form.Model.ChooseField(form.Model.Tables[1], 2);
         form.ModelChanged();
-        // "Remove Table" from the box's menu.
+        // "删除表" from the box's menu.
         items = form.Area()->FindTable("items");
         QTest::mouseClick(items, Qt::RightButton, {}, QPoint(20, 10));
         QMenu* menu = items->PopupMenu();
@@ -292,7 +292,8 @@ TEST_F(QueryDesignerTest, FilesRoundTrip) {
             return mrOk;
         });
         QTest::mouseClick(form.Button("LoadButton"), Qt::LeftButton);
-        EXPECT_TRUE(message.contains("List index out of bounds (7)")) << message.toStdString();
+        EXPECT_TRUE(message.contains(QString::fromUtf8("列表索引越界（7）。"))) << message.toStdString();
+        EXPECT_TRUE(message.contains(damaged)) << message.toStdString();
         EXPECT_EQ(form.Model.Tables.size(), 2u);
         // The ".SQL" file opens for hand editing.
         PushModalAnswer(fileAnswer(sqlFile, 1));

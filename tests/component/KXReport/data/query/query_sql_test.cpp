@@ -351,11 +351,11 @@ TEST(QueryDesignText, ReadsWhatItCanAndSkipsTheRest) {
 TEST(QueryDesignText, DamagedTextRaisesWithItsLine) {
     const struct {
         std::initializer_list<const char*> Lines;
-        const char* Message;
+        AnsiString Message;
     } cases[] = {
         {{"[Tables]", "orders,top,20;"}, "line 2 (orders,top,20;): 'top' is not a valid integer value"},
-        {{"[Tables]", "orders,1,2;", "[Links]", "orders,9,orders,1,0,0;"}, "List index out of bounds (9)"},
-        {{"[Tables]", "orders,1,2,x;"}, "'x' is not a valid integer value"},
+        {{"[Tables]", "orders,1,2;", "[Links]", "orders,9,orders,1,0,0;"}, KX_ANSI("列表索引越界（9）。")},
+        {{"[Tables]", "orders,1,2,x;"}, KX_ANSI("“x”不是有效的整数。")},
     };
     for (const auto& c : cases) {
         try {

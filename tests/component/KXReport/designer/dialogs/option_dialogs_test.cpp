@@ -509,7 +509,7 @@ TEST_F(OptionDialogsTest, CalcMemoOptionsGoToEverySelectedCalcMemo) {
     TKXCalcMemoEditorForm form;
     Edit<TKXCalcMemoEditorForm>(form, first, [](TKXCalcMemoEditorForm& f) {
         EXPECT_EQ(Texts(f.BandList),
-                  (QStringList{U("[无]"), "MasterData1 (Master Data)", "DetailData1 (Detail Data)"}));
+                  (QStringList{U("[无]"), U("MasterData1 (主数据)"), U("DetailData1 (明细数据)")}));
         EXPECT_EQ(f.BandList->currentRow(), 2);
         EXPECT_TRUE(f.TypeButtons[kxdcSum]->isChecked());
         EXPECT_FALSE(f.InitialEdit->isEnabled());
@@ -517,7 +517,7 @@ TEST_F(OptionDialogsTest, CalcMemoOptionsGoToEverySelectedCalcMemo) {
         EXPECT_TRUE(f.InitialEdit->isEnabled());
         Click(f.AggregateButton);
         Retype(f.InitialEdit, "0");
-        ClickRow(f.BandList, "MasterData1 (Master Data)");
+        ClickRow(f.BandList, U("MasterData1 (主数据)"));
         f.ResetGroupBox->setFocus();
         QTest::keyClick(f.ResetGroupBox, Qt::Key_Down);
         Retype(f.FilterEdit, "  [Items.\"Price\"] > 1  ");

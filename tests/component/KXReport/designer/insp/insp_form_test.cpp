@@ -133,7 +133,7 @@ class InspectorTest : public ::testing::Test {
         Designer.Report = &Report;
         Designer.Page = Page;
         KXCurrentDesigner = &Designer;
-        PreviousHandler = SetExceptionHandler([this](const std::exception& e) { Errors << e.what(); });
+        PreviousHandler = SetExceptionHandler([this](const std::exception& e) { Errors << cp936::ToUnicode(e.what()); });
     }
     void TearDown() override {
         Insp.reset();
@@ -279,13 +279,13 @@ TEST_F(InspectorTest, TypedValuesAreParsedByTheirEditorsAndBadOnesLeaveTheObject
         const char* Error; // empty: none
     } cases[] = {
         {"Small", "42", "42", ""},
-        {"Small", "101", "42", "Value must be between -5 and 100"},
-        {"Small", "1e3", "42", "'1e3' is not a valid integer value"},
+        {"Small", "101", "42", "数值必须在 -5 到 100 之间。"},
+        {"Small", "1e3", "42", "“1e3”不是有效的整数。"},
         {"Letter", "#65", "A", ""},
-        {"Letter", "ab", "A", "Invalid property value"},
+        {"Letter", "ab", "A", "属性值无效。"},
         {"Key", "Ctrl+B", "Ctrl+B", ""},
         {"Key", "(none)", "(None)", ""},
-        {"Key", "Ctrl+Nothing", "(None)", "Invalid property value"},
+        {"Key", "Ctrl+Nothing", "(None)", "属性值无效。"},
         {"Result", "mryes", "mrYes", ""},
         {"Data", "7", "7", ""},
         {"Caption", "hello", "hello", ""},
@@ -313,12 +313,12 @@ TEST_F(InspectorTest, AnUnknownEnumerationNameOnAMemoShowsTheErrorAndChangesNoth
     const TKXHAlign before = memo->HAlign();
     const QString shown = Shown("HAlign");
     Type("HAlign", "Sideways");
-    EXPECT_EQ(Errors.join(";"), "Invalid property value");
+    EXPECT_EQ(Errors.join(";"), QString::fromUtf8("属性值无效。"));
     EXPECT_EQ(memo->HAlign(), before);
     EXPECT_EQ(Shown("HAlign"), shown);
     Errors.clear();
     Type("Left", "abc");
-    EXPECT_EQ(Errors.join(";"), "'abc' is not a valid floating point value");
+    EXPECT_EQ(Errors.join(";"), QString::fromUtf8("“abc”不是有效的数字。"));
 }
 
 // --- lists ---
@@ -479,8 +479,8 @@ TEST_F(InspectorTest, TheStringListDialogCountsLinesAndWritesThemOnOkOnly) {
     QString label;
     PushModalAnswer([&](QDialog& dialog) {
         auto& editor = static_cast<TELStringsEditorDlg&>(dialog);
-        EXPECT_EQ(editor.LineCount->text(), "1 lines");
-        EXPECT_EQ(editor.windowTitle(), "String List Editor");
+        EXPECT_EQ(editor.LineCount->text(), QString::fromUtf8("1 行"));
+        EXPECT_EQ(editor.windowTitle(), QString::fromUtf8("字符串列表编辑器"));
         QTest::keyClick(editor.Memo, Qt::Key_End, Qt::ControlModifier);
         QTest::keyClick(editor.Memo, Qt::Key_Return);
         QTest::keyClicks(editor.Memo, "two");
@@ -490,7 +490,7 @@ TEST_F(InspectorTest, TheStringListDialogCountsLinesAndWritesThemOnOkOnly) {
     });
     Select("Lines");
     QTest::mouseClick(Grid().InplaceButton(), Qt::LeftButton);
-    EXPECT_EQ(label, "2 lines");
+    EXPECT_EQ(label, QString::fromUtf8("2 行"));
     EXPECT_EQ(sample.Lines.Text(), "one\r\ntwo\r\n");
 
     PushModalAnswer(CancelDialog());
@@ -571,7 +571,7 @@ TEST_F(InspectorTest, AVetoInOnBeforeModifyCancelsTheWriteAndOnAfterModifyFollow
         grid->Clear();
     };
     Type("Top", "40");
-    EXPECT_EQ(Errors.join(";"), "Property inspector is changing property value. Can not change objects");
+    EXPECT_EQ(Errors.join(";"), QString::fromUtf8("对象检查器正在修改属性值，不能更换对象。"));
     EXPECT_EQ(Grid().ObjectCount(), 1);
 }
 

@@ -15,6 +15,7 @@
 #include "platform/shell/stand_in_program.h"
 #include "support/sqlite_file.h"
 #include "xls_readback.h"
+#include "platform/rtl/codepage.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -323,7 +324,7 @@ TEST_F(XlsExportTest, AFailedResaveKeepsTheExportedFile) {
         Export("kept.xls");
         ADD_FAILURE() << "no error";
     } catch (const EOleError& error) {
-        EXPECT_NE(error.Message().find("could not re-save"), AnsiString::npos) << error.Message();
+        EXPECT_NE(error.Message().find(KX_ANSI("无法重新保存")), AnsiString::npos) << error.Message();
     }
     const QJsonArray sheets = Dump(Path("kept.xls"));
     ASSERT_EQ(sheets.size(), 2);

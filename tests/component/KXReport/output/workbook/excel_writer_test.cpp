@@ -257,15 +257,13 @@ TEST_F(ExcelWriterTest, TextsWidenAsTheConverterDoes) {
 TEST_F(ExcelWriterTest, FailuresBeforeWritingKeepTheOldFile) {
     struct Case {
         std::function<void(TvynXLSWorksheet&)> Fill;
-        const char* Message;
+        AnsiString Message;
     };
     const std::vector<Case> cases = {
         {[](TvynXLSWorksheet& s) { s.Range(0, 65536, 0, 65536)->SetValue(1); },
-         "The worksheet \"Sheet1\" does not fit in an Excel 97-2003 workbook, which holds 65536 rows and 256 "
-         "columns"},
+         KX_ANSI("工作表“Sheet1”超出了 Excel 97-2003 工作簿的容量（最多 65536 行、256 列）。")},
         {[](TvynXLSWorksheet& s) { s.Range(256, 0, 256, 0)->SetValue(1); },
-         "The worksheet \"Sheet1\" does not fit in an Excel 97-2003 workbook, which holds 65536 rows and 256 "
-         "columns"},
+         KX_ANSI("工作表“Sheet1”超出了 Excel 97-2003 工作簿的容量（最多 65536 行、256 列）。")},
         {[](TvynXLSWorksheet& s) { s.Range(0, 0, 0, 0)->SetFormula("Foo(1)"); }, "Unknown function [Foo]"},
     };
     for (const Case& c : cases) {
