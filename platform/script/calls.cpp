@@ -1,5 +1,6 @@
 // Calls: script routines, adapter functions and the host's callbacks, with the argument
 // write-back that var parameters and by-reference adapter arguments need.
+#include "platform/rtl/rtl_texts.h"
 #include "platform/script/interpreter.h"
 
 namespace script {
@@ -199,7 +200,7 @@ Variant Interpreter::SetLength(const Expr& expr, EvaluatedArgs& args) {
     int64_t cells = 1;
     for (size_t i = 1; i < args.Values.size(); ++i) {
         lengths.push_back(args.Values[i].AsInt64());
-        if (lengths.back() < 0) throw ERangeError("Range check error");
+        if (lengths.back() < 0) throw ERangeError(KXRtlText(rtltext::RangeCheck));
         cells = std::min(cells * std::max<int64_t>(lengths.back(), 1), kMaxTypeCells + 1);
         if (cells > kMaxTypeCells) throw OutOfMemory();
     }

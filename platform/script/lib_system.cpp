@@ -1,5 +1,6 @@
 // The System and SysUtils units: string, number and date routines over the engine's shared
 // runtime, and the exception classes.
+#include "platform/rtl/rtl_texts.h"
 #include "platform/rtl/date_time.h"
 #include "platform/rtl/file_utils.h"
 #include "platform/rtl/number_format.h"
@@ -53,7 +54,7 @@ Variant Stepped(const Variant& value, int step) {
         return Variant(AnsiString(1, char(static_cast<unsigned char>(value.AsString()[0]) + step)));
     if (value.VarType() == varBoolean) return Variant((value.AsBoolean() ? 1 : 0) + step != 0);
     int64_t result = 0;
-    if (__builtin_add_overflow(value.AsInt64(), step, &result)) throw ERangeError("Range check error");
+    if (__builtin_add_overflow(value.AsInt64(), step, &result)) throw ERangeError(KXRtlText(rtltext::RangeCheck));
     return WholeNumber(result);
 }
 
@@ -123,7 +124,7 @@ void RegisterNumberRoutines(Adapter& a) {
         const double x = std::trunc(args.Arg(0).AsDouble());
         // 2^63 is exact as a double; anything from there on (or NaN) has no Int64.
         if (!(x >= -9223372036854775808.0 && x < 9223372036854775808.0))
-            throw ERangeError("Range check error");
+            throw ERangeError(KXRtlText(rtltext::RangeCheck));
         return WholeNumber(int64_t(x));
     });
     // The Variant conversion: to nearest, ties to even, as the report's own Round answers.
@@ -139,7 +140,7 @@ void RegisterNumberRoutines(Adapter& a) {
         const Variant& v = args.Arg(0);
         if (!v.IsOrdinal()) return Variant(std::fabs(v.AsDouble()));
         const int64_t n = v.AsInt64();
-        if (n == INT64_MIN) throw ERangeError("Range check error"); // its opposite has no Int64
+        if (n == INT64_MIN) throw ERangeError(KXRtlText(rtltext::RangeCheck)); // its opposite has no Int64
         return WholeNumber(n < 0 ? -n : n);
     });
     Fun(a, "System", "Sqrt", 1,

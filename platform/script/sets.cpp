@@ -1,3 +1,4 @@
+#include "platform/rtl/rtl_texts.h"
 #include "platform/script/sets.h"
 
 #include "platform/rtl/exceptions.h"
@@ -40,7 +41,7 @@ Variant ValueOf(const std::set<int64_t>& ordinals, bool chars, bool mask) {
     if (mask) {
         uint32_t bits = 0;
         for (int64_t member : ordinals) {
-            if (member < 0 || member >= kMaskMembers) throw ERangeError("Range check error");
+            if (member < 0 || member >= kMaskMembers) throw ERangeError(KXRtlText(rtltext::RangeCheck));
             bits |= 1u << member;
         }
         return Variant::FromSet(bits);

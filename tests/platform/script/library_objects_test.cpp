@@ -1,5 +1,6 @@
 // The library classes scripts use on native objects: fonts, pens, brushes, pictures, object
 // lists, components, datasets and fields, and the message and input boxes.
+#include "platform/rtl/rtl_texts.h"
 #include "platform/db/memory_dataset.h"
 #include "platform/forms/modal_dialogs.h"
 #include "platform/graphics/bitmap.h"
@@ -84,7 +85,7 @@ TEST(ScriptLibraryObjects, FontsPensAndBrushes) {
             {"an out-of-range enumeration is a range error",
              "var P: TPen; begin P := TPen.Create; try P.Style := 99 except on E: ERangeError do "
              "Emit(E.Message) end; Emit(P.Style = psSolid); P.Free",
-             "Range check error|True"},
+             KXRtlText(rtltext::RangeCheck) + "|True"},
         });
 }
 

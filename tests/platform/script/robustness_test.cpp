@@ -1,5 +1,6 @@
 // Input that once crashed the interpreter or escaped its handlers ends in a script error with
 // a position instead.
+#include "platform/rtl/rtl_texts.h"
 #include "script_test_host.h"
 
 #include <gtest/gtest.h>
@@ -50,7 +51,7 @@ TEST(ScriptRobustness, RangeErrorsOfTheLibrary) {
         ScriptTestHost host;
         host.Program.SetSource(source);
         EXPECT_THROW(host.Program.RunMain(), ERangeError);
-        EXPECT_EQ(host.Program.LastError().Message, "Range check error");
+        EXPECT_EQ(host.Program.LastError().Message, KXRtlText(rtltext::RangeCheck));
         EXPECT_EQ(host.Program.LastError().Position, Offset(source, "Emit") + 5);
     }
     ScriptTestHost host;

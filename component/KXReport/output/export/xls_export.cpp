@@ -184,6 +184,16 @@ void TKXXLSExport::BeginExport() {
     FWorkbook = std::make_unique<TvynXLSWorkbook>();
 }
 
+// A cancelled export never reaches FinishExport (nothing is written or reported): the workbook
+// and layout built so far go here.
+void TKXXLSExport::EndExport() {
+    TKXExportFilter::EndExport();
+    if (Stopped()) {
+        FWorkbook.reset();
+        FLayout.reset();
+    }
+}
+
 void TKXXLSExport::BeginExportPage() {
     ++FPagesInSheet;
 }

@@ -34,6 +34,7 @@ class TKXXLSExport : public TKXExportFilter {
 
     int ShowExportDialog() override;
     void BeginExport() override;
+    void EndExport() override;
     void BeginExportPage() override;
     void ExportPageContent(TKXExportPage& page) override;
 

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFile>
 #include <QTemporaryDir>
 
 namespace {
@@ -159,7 +160,8 @@ TEST(ExportDriver, AnErrorEndsTheExportBeforeItReachesTheCaller) {
     filter.OnAfterExport = [&](const AnsiString&) { after = true; };
     EXPECT_THROW(KXExportTo(doc.report, filter, cp936::FromUnicode(dir.filePath("a.txt"))), EStreamError);
     EXPECT_EQ(filter.Calls.back(), "EndExport");
-    EXPECT_TRUE(after);
+    EXPECT_FALSE(after) << "a failed export is not reported as written";
+    EXPECT_FALSE(QFile::exists(dir.filePath("a.txt"))) << "a failed export leaves no file";
     EXPECT_FALSE(filter.Stream);
     EXPECT_EQ(doc.report.Filter, nullptr);
 }

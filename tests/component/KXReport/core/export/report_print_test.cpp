@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
@@ -258,7 +259,9 @@ TEST_F(PrintTest, ProgressWindowCancelStopsThePrint) {
                 QTest::mouseClick(form->btnCancel, Qt::LeftButton);
             }
     };
-    Print("cancelled.pdf", "", 1, false, 0);
+    KXPrinter().FileName = cp936::FromUnicode(Dir.filePath("cancelled.pdf"));
+    Report->PrintPreparedReport("", 1, false, 0);
+    EXPECT_FALSE(QFile::exists(Dir.filePath("cancelled.pdf"))) << "a cancelled print leaves no file";
     EXPECT_EQ(printed, std::vector<int>{0});
     EXPECT_TRUE(Report->Terminated);
     EXPECT_EQ(caption, QString::fromUtf8("正在准备报表 - Loans"));
