@@ -348,23 +348,6 @@ bool WaitForBuild(TKXReport& report) {
     return QTest::qWaitFor([&] { return !report.Building() && report.EndPages().Count() > 0; }, 30000);
 }
 
-std::vector<std::string> PageTexts(TKXReport& report) {
-    std::vector<std::string> pages;
-    for (int i = 0; i < report.EndPages().Count(); ++i) {
-        TKXEndPage& page = *report.EndPages().Pages(i);
-        page.StreamToObjects(false);
-        std::string texts;
-        for (int j = 0; j < page.DecodedPage()->Count(); ++j) {
-            TKXView* view = page.DecodedPage()->Objects(j);
-            for (int line = 0; line < view->Memo().Count(); ++line)
-                texts += (texts.empty() ? "" : "|") + view->Memo().Strings(line);
-        }
-        page.FreeObjects();
-        pages.push_back(texts);
-    }
-    return pages;
-}
-
 void Press(QWidget& widget, Qt::Key key) {
     QTest::keyClick(&widget, key);
 }

@@ -3,6 +3,7 @@
 // a throw-away PostgreSQL server), the host services pointing at them, the design password in
 // a temporary settings folder, the library's exports looked up with dlopen, and a recording
 // stand-in for the report operations.
+#include "support/page_texts.h"
 #include "frontend/exports.h"
 #include "frontend/grid_printer.h"
 #include "frontend/layout_runner.h"
@@ -133,8 +134,6 @@ std::string PreviewedPagesDump(TestHost& host, const char* key, TDataSet* master
 // Waits until the report's build, which a preview runs in steps of the event loop, is done
 // with pages; false when it is not within 30 s.
 bool WaitForBuild(TKXReport& report);
-// The memo texts of the report's prepared pages, one string per page, lines joined by "|".
-std::vector<std::string> PageTexts(TKXReport& report);
 
 // Presses a key on a widget as a user does.
 void Press(QWidget& widget, Qt::Key key);

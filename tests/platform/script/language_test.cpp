@@ -1,5 +1,6 @@
 // The language: expressions, statements, routines, records and arrays, run through a host
 // that logs what Emit receives.
+#include "platform/rtl/rtl_texts.h"
 #include "script_test_host.h"
 
 #include "platform/rtl/codepage.h"
@@ -408,7 +409,7 @@ TEST(ScriptLanguage, DynamicArrays) {
         {"a text and a negative length",
          "program P; var s: string; begin s := 'abc'; SetLength(s, 2); Emit(s); SetLength(s, 4); "
          "Emit(Length(s)); try SetLength(s, -1) except on E: ERangeError do Emit(E.Message) end end.",
-         "ab|4|Range check error"},
+         "ab|4|" + KXRtlText(rtltext::RangeCheck)},
     });
 }
 

@@ -311,7 +311,7 @@ TEST_F(DatasetDialogTest, LinkDesignerRefusesMismatchedFieldsAndCancels) {
     });
     PushModalAnswer(NoteMessage(message));
     EditorOf<TMasterFieldsEditor>(Orders, "MasterFields")->Edit();
-    EXPECT_TRUE(message.contains("note") && message.contains("do not match")) << message.toStdString();
+    EXPECT_TRUE(message.contains("note") && message.contains(QString::fromUtf8("类型不同"))) << message.toStdString();
     EXPECT_EQ(SavedObject(Orders), before);
 }
 

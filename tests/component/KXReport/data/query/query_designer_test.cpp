@@ -429,18 +429,18 @@ TEST_F(QueryDesignerTest, FieldsAndParametersButtonsOpenTheQuerysEditors) {
     Design([&](TKXDQueryDesignerForm& form) {
         form.SqlEditor()->selectAll();
         QTest::keyClicks(form.SqlEditor(), "SELECT * FROM orders WHERE id = :id");
-        const auto button = [&](const char* text) {
+        const auto button = [&](const QString& text) {
             for (QPushButton* candidate : form.findChildren<QPushButton*>())
                 if (candidate->text() == text) return candidate;
             return static_cast<QPushButton*>(nullptr);
         };
-        for (const char* text : {"Paramters...", "Fields..."}) {
+        for (const QString& text : {KXText(48355), KXText(48354)}) {
             PushModalAnswer([&](QDialog& dialog) {
                 opened << dialog.metaObject()->className() + QString(": ") + dialog.windowTitle();
                 return mrCancel;
             });
             QPushButton* pressed = button(text);
-            ASSERT_NE(pressed, nullptr) << text;
+            ASSERT_NE(pressed, nullptr) << text.toStdString();
             QTest::mouseClick(pressed, Qt::LeftButton);
         }
     });

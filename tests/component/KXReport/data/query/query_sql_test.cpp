@@ -353,7 +353,7 @@ TEST(QueryDesignText, DamagedTextRaisesWithItsLine) {
         std::initializer_list<const char*> Lines;
         AnsiString Message;
     } cases[] = {
-        {{"[Tables]", "orders,top,20;"}, "line 2 (orders,top,20;): 'top' is not a valid integer value"},
+        {{"[Tables]", "orders,top,20;"}, KX_ANSI("第 2 行（orders,top,20;）有误：“top”不是有效的整数。")},
         {{"[Tables]", "orders,1,2;", "[Links]", "orders,9,orders,1,0,0;"}, KX_ANSI("列表索引越界（9）。")},
         {{"[Tables]", "orders,1,2,x;"}, KX_ANSI("“x”不是有效的整数。")},
     };

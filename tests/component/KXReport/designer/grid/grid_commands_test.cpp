@@ -158,22 +158,20 @@ const CommandCase Cases[] = {
      [](TKXGridEx& g) {
          g.DeleteCellsLeft({4, 4, 4, 4});
      }},
-    {"MergeColumnsIsNotUndone",
+    {"MergeColumns",
      {4, 2, 5, 4},
      Command("MergeColumns"),
      [](TKXGridEx& g) {
          g.MergeCell(4, 2, 4, 4);
          g.MergeCell(5, 2, 5, 4);
-     },
-     false},
-    {"MergeRowsIsNotUndone",
+     }},
+    {"MergeRows",
      {4, 5, 5, 6},
      Command("MergeRows"),
      [](TKXGridEx& g) {
          g.MergeCell(4, 5, 5, 5);
          g.MergeCell(4, 6, 5, 6);
-     },
-     false},
+     }},
     {"OuterBox",
      {2, 2, 4, 4},
      Command("OuterBox"),
@@ -217,14 +215,13 @@ const CommandCase Cases[] = {
          g.SetColWidth(3, 65);
          g.SetColWidth(4, 82);
      }},
-    {"PictureCellsAreNotUndone",
+    {"PictureCells",
      {4, 4, 5, 4},
      Command("PictureView"),
      [](TKXGridEx& g) {
          g.Cells(4, 4)->ReCreateView(kxtcPicture, "");
          g.Cells(5, 4)->ReCreateView(kxtcPicture, "");
-     },
-     false},
+     }},
     {"ClearContents",
      {4, 4, 4, 6},
      Command("ClearContents"),

@@ -36,6 +36,7 @@
 #include "host/host_data.h"
 #include "output/controls/spin_edit.h"
 #include "output/controls/toolbar_controls.h"
+#include "support/page_texts.h"
 #include "support/random_sequence.h"
 #include "support/report_bytes.h"
 #include "support/stream_bytes.h"
@@ -104,24 +105,6 @@ struct Fault {
 
 QString Utf(const AnsiString& text) {
     return cp936::ToUnicode(text);
-}
-
-// The texts of the built pages' objects, one string per page, lines joined by "|".
-std::vector<std::string> BuiltPageTexts(TKXReport& report) {
-    std::vector<std::string> pages;
-    for (int i = 0; i < report.EndPages().Count(); ++i) {
-        TKXEndPage& page = *report.EndPages().Pages(i);
-        page.StreamToObjects(false);
-        std::string texts;
-        for (int j = 0; j < page.DecodedPage()->Count(); ++j) {
-            TKXView* view = page.DecodedPage()->Objects(j);
-            for (int line = 0; line < view->Memo().Count(); ++line)
-                texts += (texts.empty() ? "" : "|") + view->Memo().Strings(line);
-        }
-        page.FreeObjects();
-        pages.push_back(texts);
-    }
-    return pages;
 }
 
 class SequenceRun {
@@ -807,7 +790,7 @@ class SequenceRun {
             Fail("the layout does not build: " + std::string(report.ErrorText));
             return {};
         }
-        std::vector<std::string> pages = BuiltPageTexts(report);
+        std::vector<std::string> pages = PageTexts(report);
         const QString xls = FFolder.filePath("build.xls"), text = FFolder.filePath("build.txt");
         TKXXLSExport toXls;
         toXls.ShowAfterExport = false;
