@@ -115,9 +115,10 @@ void TKXGridEx::LoadCellFromStream(TStream& stream, int col, int row, int colOff
     const uint8_t vAlign = KXReadByte(stream), hAlign = KXReadByte(stream);
     cell.SetVAlign(vAlign <= kxvBottom ? TKXVAlign(vAlign) : kxvTop);
     cell.SetHAlign(TKXHAlign(hAlign & 3));
-    // The flag follows the range: layouts in use hold cells whose stored flag disagrees with it.
+    // The flag follows the range (layouts in use hold cells whose stored flag disagrees with
+    // it), and is set with the range, so that a record that fails before then leaves an
+    // ordinary cell.
     KXReadBoolean(stream);
-    cell.MutilCell = range[2] > col || range[3] > row;
     TFont font;
     font.Assign(&cell.GetFont());
     KXReadFont(stream, font);
@@ -129,6 +130,7 @@ void TKXGridEx::LoadCellFromStream(TStream& stream, int col, int row, int colOff
     cell.View()->PreparedForm = false;
     cell.View()->LoadFromStream(stream);
     cell.SetRange(col, row, range[2], range[3]);
+    cell.MutilCell = range[2] > col || range[3] > row;
     for (int c = col; c <= range[2]; ++c)
         for (int r = row; r <= range[3]; ++r)
             if (c != col || r != row) At(c, r).Assign(&cell);
