@@ -8,6 +8,7 @@
 // and TCaption is not String even though they hold the same values.
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/object.h"
+#include "platform/rtl/rtl_texts.h"
 #include "platform/rtl/variant.h"
 
 #include <any>
@@ -178,12 +179,12 @@ bool IsPublishedProp(const TObject& instance, std::string_view propName);
 bool IsStoredProp(TObject& instance, const TPropInfo& propInfo);
 
 // Typed access. Each accessor takes the kinds named beside it and raises EPropertyConvertError
-// "Invalid property type: <type>" for others; writing a read-only property raises
-// EPropertyError "Property is read-only". The overloads by name raise EPropertyError when the
+// (rtltext::PropertyBadType) for others; writing a read-only property raises EPropertyError
+// (rtltext::PropertyReadOnly). The overloads by name raise EPropertyError when the
 // property does not exist.
 
 // Integer, char, wide char, enumeration, set. Writing checks the type's range (a set: its
-// element type's members) and raises ERangeError "Range check error".
+// element type's members) and raises ERangeError (rtltext::RangeCheck).
 int64_t GetOrdProp(TObject& instance, const TPropInfo& propInfo);
 int64_t GetOrdProp(TObject& instance, std::string_view propName);
 void SetOrdProp(TObject& instance, const TPropInfo& propInfo, int64_t value);
@@ -209,13 +210,13 @@ Variant GetVariantProp(TObject& instance, std::string_view propName);
 void SetVariantProp(TObject& instance, const TPropInfo& propInfo, const Variant& value);
 void SetVariantProp(TObject& instance, std::string_view propName, const Variant& value);
 // Class. A value that is not an instance of the property's class raises EPropertyError
-// "Invalid property value".
+// (rtltext::PropertyBadValue).
 TObject* GetObjectProp(TObject& instance, const TPropInfo& propInfo);
 TObject* GetObjectProp(TObject& instance, std::string_view propName);
 void SetObjectProp(TObject& instance, const TPropInfo& propInfo, TObject* value);
 void SetObjectProp(TObject& instance, std::string_view propName, TObject* value);
-// Method. A handler of another type than the event's raises EPropertyError "Invalid property
-// value".
+// Method. A handler of another type than the event's raises EPropertyError
+// (rtltext::PropertyBadValue).
 std::any GetMethodProp(TObject& instance, const TPropInfo& propInfo);
 std::any GetMethodProp(TObject& instance, std::string_view propName);
 void SetMethodProp(TObject& instance, const TPropInfo& propInfo, const std::any& value);
@@ -226,7 +227,7 @@ void SetMethodProp(TObject& instance, std::string_view propName, const std::any&
 // as the name of its event type. Writing: ordinals and Int64 take the number truncated toward
 // zero and check the range; an enumeration also takes a value's name or a Boolean (true is 1);
 // a set takes an integer bit mask or the text of its members; a class an object Variant.
-// Unknown names raise EPropertyConvertError "Invalid property element: <name>".
+// Unknown names raise EPropertyConvertError (rtltext::PropertyBadElement).
 Variant GetPropValue(TObject& instance, const TPropInfo& propInfo, bool preferStrings = true);
 Variant GetPropValue(TObject& instance, std::string_view propName, bool preferStrings = true);
 void SetPropValue(TObject& instance, const TPropInfo& propInfo, const Variant& value);
@@ -267,7 +268,7 @@ template <class E> inline constexpr bool IsVector<std::vector<E>> = true;
 
 template <class T> T& InstanceAs(TObject& instance) {
     if (auto* typed = dynamic_cast<T*>(&instance)) return *typed;
-    throw EInvalidCast("Invalid class typecast");
+    throw EInvalidCast(KXRtlText(rtltext::InvalidCast));
 }
 
 template <class V> Variant ToVariant(const V& value) {
@@ -387,7 +388,7 @@ template <class T> class PropertyTableBuilder {
                 F handler;
                 if (value.has_value()) {
                     const F* typed = std::any_cast<F>(&value);
-                    if (!typed) throw EPropertyError("Invalid property value");
+                    if (!typed) throw EPropertyError(KXRtlText(rtltext::PropertyBadValue));
                     handler = *typed;
                 }
                 typinfo_detail::Assign(setter, typinfo_detail::InstanceAs<T>(o), std::move(handler));

@@ -2,6 +2,7 @@
 // write-back that var parameters and by-reference adapter arguments need.
 #include "platform/rtl/rtl_texts.h"
 #include "platform/script/interpreter.h"
+#include "platform/script/script_texts.h"
 
 namespace script {
 
@@ -42,8 +43,8 @@ Variant OpenArrayOf(const Variant& value) {
 } // namespace
 
 void Interpreter::CheckCount(int count, ArgCount expected, int pos) const {
-    if (count < expected.Min) Fail(ecNotEnoughParams, "Not enough actual parameters", pos);
-    if (count > expected.Max) Fail(ecTooManyParams, "Too many actual parameters", pos);
+    if (count < expected.Min) Fail(ecNotEnoughParams, KXRtlText(scripttext::NotEnoughParams), pos);
+    if (count > expected.Max) Fail(ecTooManyParams, KXRtlText(scripttext::TooManyParams), pos);
 }
 
 // Var parameters are passed by reference: the callee's slot aliases the caller's variable,
@@ -52,7 +53,8 @@ Variant Interpreter::CallScript(UnitState& unit, const RoutineDecl& routine, Eva
                                 ScriptObject* self) {
     const size_t count = std::min(routine.Params.size(), args.Values.size());
     for (size_t i = 0; i < count; ++i)
-        if (routine.Params[i].IsVar && !args.Refs[i]) Fail(ecNotAssignable, "Variable required", pos);
+        if (routine.Params[i].IsVar && !args.Refs[i])
+            Fail(ecNotAssignable, KXRtlText(scripttext::VariableRequired), pos);
     return RunRoutine(unit, routine, args.Values, pos, &args.Refs, self);
 }
 
@@ -102,7 +104,7 @@ void Interpreter::LinkOuter(Frame& frame, Frame* caller, int pos) const {
             if (!frame.Self) frame.Self = outer->Self;
             return;
         }
-    Fail(ecInternal, "Internal error", pos);
+    Fail(ecInternal, KXRtlText(scripttext::Internal), pos);
 }
 
 // Runs the body in a frame whose slots are filled; a call from the report gets its var
@@ -146,11 +148,10 @@ void Interpreter::CopyBack(Frame& frame, std::vector<Variant>& args) {
 }
 
 void Interpreter::CheckCallable(const RoutineDecl& routine, size_t argCount, int pos) const {
-    if (routine.IsExternal) Fail(ecExternal, "External routines are not supported", pos);
-    if (!routine.Body)
-        Fail(ecExpected, "Unsatisfied forward or external declaration: '" + routine.Name + "'", pos);
+    if (routine.IsExternal) Fail(ecExternal, KXRtlText(scripttext::ExternalRoutine), pos);
+    if (!routine.Body) Fail(ecExpected, KXRtlText(scripttext::Unsatisfied, {routine.Name}), pos);
     CheckCount(int(argCount), ArgCount(int(routine.Params.size())), pos);
-    if (FCallDepth >= kMaxCallDepth) Fail(ecStackOverflow, "Stack overflow", pos);
+    if (FCallDepth >= kMaxCallDepth) Fail(ecStackOverflow, KXRtlText(scripttext::StackOverflow), pos);
 }
 
 // The frame's slots from the layout: parameters from `argAt(i)` (each asked once), the
@@ -193,8 +194,8 @@ void Interpreter::FillSlots(Frame& frame, size_t count, ArgAt&& argAt,
 // of the kind the array's elements already have.
 Variant Interpreter::SetLength(const Expr& expr, EvaluatedArgs& args) {
     if (args.Style != ArgsStyle::Parens || args.Values.size() < 2)
-        Fail(ecNotEnoughParams, "Not enough actual parameters", expr.Pos);
-    if (!args.Refs.front()) Fail(ecNotAssignable, "Variable required", expr.Pos);
+        Fail(ecNotEnoughParams, KXRtlText(scripttext::NotEnoughParams), expr.Pos);
+    if (!args.Refs.front()) Fail(ecNotAssignable, KXRtlText(scripttext::VariableRequired), expr.Pos);
     At(expr.Pos);
     std::vector<int64_t> lengths;
     int64_t cells = 1;
@@ -206,7 +207,7 @@ Variant Interpreter::SetLength(const Expr& expr, EvaluatedArgs& args) {
     }
     const Variant& current = args.Values.front();
     if (current.IsString()) {
-        if (lengths.size() != 1) Fail(ecTooManyParams, "Too many actual parameters", expr.Pos);
+        if (lengths.size() != 1) Fail(ecTooManyParams, KXRtlText(scripttext::TooManyParams), expr.Pos);
         AnsiString text = current.AsString();
         text.resize(size_t(lengths.front()), '\0');
         Write(*args.Refs.front(), Variant(std::move(text)));
@@ -219,7 +220,7 @@ Variant Interpreter::SetLength(const Expr& expr, EvaluatedArgs& args) {
 Variant Interpreter::Resized(const Variant& value, const std::vector<int64_t>& lengths, size_t level,
                              const Variant& newElement, int pos) const {
     if (!value.IsArray() && !value.IsEmptyOrNull())
-        Fail(ecIncompatibleTypes, "Incompatible types: SetLength needs a dynamic array or a string", pos);
+        Fail(ecIncompatibleTypes, KXRtlText(scripttext::SetLengthTarget), pos);
     std::vector<Variant> elements = value.IsArray() ? value.Elements() : std::vector<Variant>();
     const size_t length = size_t(lengths[level]);
     const bool inner = level + 1 < lengths.size();
@@ -328,7 +329,7 @@ Variant Interpreter::Construct(const ClassReference& reference, const AdapterFun
         CheckCount(int(args.Values.size()), ArgCount(0), pos);
         made = Variant::FromObject(reference.Class().Create());
     } else {
-        Fail(ecUnknownMember, "Unknown member: Create", pos);
+        Fail(ecUnknownMember, KXRtlText(scripttext::UnknownMember, {"Create"}), pos);
     }
     if (made.IsObject() && made.AsObject()) {
         FCreated.insert(made.AsObject());

@@ -4,6 +4,7 @@
 // found even where it would never run.
 #include "platform/script/interpreter.h"
 #include "platform/script/parser.h"
+#include "platform/script/script_texts.h"
 #include "platform/script/tokenizer.h"
 
 #include <functional>
@@ -203,7 +204,7 @@ void Interpreter::LayOutRoutine(RoutineDecl& routine, const UnitState& unit) {
         routine.SelfSlot = add("Self", Variant::FromObject(nullptr), varEmpty, nullptr);
     for (const auto& nested : routine.Nested) {
         if (routine.SlotIndex.count(NameKey(nested->Name)))
-            FailCompile(unit, ecRedeclared, "Identifier redeclared: '" + nested->Name + "'", nested->Pos);
+            FailCompile(unit, ecRedeclared, KXRtlText(scripttext::Redeclared, {nested->Name}), nested->Pos);
         LayOutRoutine(*nested, unit);
     }
 }
@@ -511,9 +512,9 @@ void Interpreter::CheckCallCounts(const UnitState& unit, const RoutineDecl* rout
         const RoutineDecl* callee = scoped.Nested ? scoped.Nested : StaticRoutine(unit, expr.Name);
         const size_t expected = callee ? callee->Params.size() : expr.Args.size();
         if (expr.Args.size() < expected)
-            FailCompile(unit, ecNotEnoughParams, "Not enough actual parameters", expr.Pos);
+            FailCompile(unit, ecNotEnoughParams, KXRtlText(scripttext::NotEnoughParams), expr.Pos);
         if (expr.Args.size() > expected)
-            FailCompile(unit, ecTooManyParams, "Too many actual parameters", expr.Pos);
+            FailCompile(unit, ecTooManyParams, KXRtlText(scripttext::TooManyParams), expr.Pos);
     });
 }
 

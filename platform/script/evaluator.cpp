@@ -1,6 +1,7 @@
 // Statements and expressions.
 #include "platform/script/exception_object.h"
 #include "platform/script/interpreter.h"
+#include "platform/script/script_texts.h"
 #include "platform/script/sets.h"
 #include "platform/script/tokenizer.h"
 
@@ -179,9 +180,7 @@ Flow Interpreter::Exec(const Stmt& stmt, Frame& frame) {
     case StmtKind::Exit:
         if (stmt.Value) {
             Slot* result = frame.Result();
-            if (!result)
-                Fail(ecIncompatibleTypes, "Incompatible types: Exit with a value outside a function",
-                     stmt.Pos);
+            if (!result) Fail(ecIncompatibleTypes, KXRtlText(scripttext::ExitValue), stmt.Pos);
             Write(LValue{result, {}, 0}, Eval(*stmt.Value, frame));
         }
         return Flow::Exit;
@@ -194,7 +193,7 @@ Flow Interpreter::Exec(const Stmt& stmt, Frame& frame) {
 Flow Interpreter::ExecFor(const Stmt& stmt, Frame& frame) {
     std::optional<LValue> counter;
     EvalRef(*stmt.Target, frame, counter);
-    if (!counter) Fail(ecNotAssignable, "Variable required", stmt.Target->Pos);
+    if (!counter) Fail(ecNotAssignable, KXRtlText(scripttext::VariableRequired), stmt.Target->Pos);
     const Variant low = Eval(*stmt.Value, frame);
     const Variant high = Eval(*stmt.Limit, frame);
     const bool chars = IsCharValue(low) && IsCharValue(high);
@@ -248,7 +247,7 @@ Flow Interpreter::ExecWith(const Stmt& stmt, Frame& frame) {
             LiveObject(value, expr->Pos);
             frame.Withs.push_back({std::move(value), std::nullopt});
         } else {
-            Fail(ecIncompatibleTypes, "Incompatible types: 'with' needs an object or a record", expr->Pos);
+            Fail(ecIncompatibleTypes, KXRtlText(scripttext::WithTarget), expr->Pos);
         }
     }
     return Exec(*stmt.Then, frame);
@@ -354,13 +353,12 @@ Flow Interpreter::HandleException(const Stmt& stmt, Frame& frame, ScriptRaise ca
 
 void Interpreter::ExecRaise(const Stmt& stmt, Frame& frame) {
     if (!stmt.Value) {
-        if (FHandling.empty())
-            Fail(ecRaised, "Re-raising an exception only allowed in exception handler", stmt.Pos);
+        if (FHandling.empty()) Fail(ecRaised, KXRtlText(scripttext::ReRaiseOutside), stmt.Pos);
         throw FHandling.back();
     }
     const Variant value = Eval(*stmt.Value, frame);
     if (!value.IsObject() || !value.AsObject())
-        Fail(ecIncompatibleTypes, "Incompatible types: raise needs an exception object", stmt.Pos);
+        Fail(ecIncompatibleTypes, KXRtlText(scripttext::RaiseTarget), stmt.Pos);
     TObject* object = LiveObject(value, stmt.Pos); // raised once already, or freed by the script
     throw ScriptRaise{object, nullptr, stmt.Pos, frame.Unit->Name};
 }
@@ -442,7 +440,7 @@ void Interpreter::Assign(const Expr& target, const Variant& value, Frame& frame)
         AssignIndex(target, value, frame);
         return;
     default:
-        Fail(ecNotAssignable, "Variable required", target.Pos);
+        Fail(ecNotAssignable, KXRtlText(scripttext::VariableRequired), target.Pos);
     }
 }
 
@@ -490,7 +488,7 @@ Variant Interpreter::EvalRef(const Expr& expr, Frame& frame, std::optional<LValu
     case ExprKind::Range:
         break;
     }
-    Fail(ecIncompatibleTypes, "Incompatible types: a range is not a value", expr.Pos);
+    Fail(ecIncompatibleTypes, KXRtlText(scripttext::RangeNotValue), expr.Pos);
 }
 
 Variant Interpreter::EvalBinary(const Expr& expr, Frame& frame) {
@@ -568,20 +566,20 @@ Variant Interpreter::SetBinary(int op, const Variant& a, const Variant& b, int p
     case tkGreaterEqual:
         return Variant(SetContains(a, b));
     default:
-        Fail(ecIncompatibleTypes, "Incompatible types: operator not applicable to sets", pos);
+        Fail(ecIncompatibleTypes, KXRtlText(scripttext::SetOperator), pos);
     }
 }
 
 bool Interpreter::Compare(int op, const Variant& a, const Variant& b, int pos) const {
     if (a.IsObject() || b.IsObject()) {
         if (op != tkEqual && op != tkNotEqual)
-            Fail(ecIncompatibleTypes, "Incompatible types: objects only compare for equality", pos);
+            Fail(ecIncompatibleTypes, KXRtlText(scripttext::ObjectCompare), pos);
         const bool same = (IsNilOrEmpty(a) && IsNilOrEmpty(b)) ||
                           (a.IsObject() && b.IsObject() && a.AsObject() == b.AsObject());
         return (op == tkEqual) == same;
     }
     if (IsRecordValue(a) || IsRecordValue(b) || a.IsArray() || b.IsArray())
-        Fail(ecIncompatibleTypes, "Incompatible types: records and arrays do not compare", pos);
+        Fail(ecIncompatibleTypes, KXRtlText(scripttext::StructCompare), pos);
     // The Variant rules hold: Null orders below every value, False before True.
     switch (op) {
     case tkEqual:
@@ -597,7 +595,7 @@ bool Interpreter::Compare(int op, const Variant& a, const Variant& b, int pos) c
     case tkGreaterEqual:
         return VarCompare(a, b, vcGreaterOrEqual);
     default:
-        Fail(ecInternal, "Internal error", pos);
+        Fail(ecInternal, KXRtlText(scripttext::Internal), pos);
     }
 }
 
@@ -624,7 +622,8 @@ Variant Interpreter::EvalSetBuilder(const Expr& expr, Frame& frame) {
         const bool chars = low.IsString() && high.IsString();
         const int64_t first = chars ? static_cast<unsigned char>(low.AsString().c_str()[0]) : low.AsInt64();
         const int64_t last = chars ? static_cast<unsigned char>(high.AsString().c_str()[0]) : high.AsInt64();
-        if (last - first >= kMaxSetElements) Fail(ecIndexOutOfRange, "Index out of range", item->Pos);
+        if (last - first >= kMaxSetElements)
+            Fail(ecIndexOutOfRange, KXRtlText(scripttext::IndexOutOfRange), item->Pos);
         for (int64_t i = first; i <= last; ++i)
             elements.push_back(chars ? Variant(AnsiString(1, char(i))) : WholeNumber(i));
     }
@@ -670,21 +669,22 @@ Variant Interpreter::IndexOnce(const Variant& value, std::optional<LValue>& ref,
     if (value.IsArray() && !IsRecordValue(value)) {
         const int64_t i = OrdinalOf(index); // array['a'..'z'] is indexed by characters
         if (i < value.ArrayLowBound() || i > value.ArrayHighBound())
-            Fail(ecIndexOutOfRange, "Index out of range", pos);
+            Fail(ecIndexOutOfRange, KXRtlText(scripttext::IndexOutOfRange), pos);
         if (ref) ref->Path.push_back(int(i));
         return value.Element(int(i));
     }
     const int i = index.AsInteger();
     if (value.IsString()) {
         const AnsiString text = value.AsString();
-        if (i < 1 || size_t(i) > text.size()) Fail(ecIndexOutOfRange, "Index out of range", pos);
+        if (i < 1 || size_t(i) > text.size())
+            Fail(ecIndexOutOfRange, KXRtlText(scripttext::IndexOutOfRange), pos);
         if (ref && ref->CharIndex == 0)
             ref->CharIndex = i;
         else
             ref.reset();
         return Variant(AnsiString(1, text[size_t(i - 1)]));
     }
-    Fail(ecIncompatibleTypes, "Incompatible types: array type required", pos);
+    Fail(ecIncompatibleTypes, KXRtlText(scripttext::ArrayRequired), pos);
 }
 
 } // namespace script

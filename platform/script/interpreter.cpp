@@ -1,4 +1,5 @@
 #include "platform/script/interpreter.h"
+#include "platform/script/script_texts.h"
 
 #include "platform/script/exception_object.h"
 #include "platform/script/parser.h"
@@ -294,7 +295,8 @@ template <class Body> auto Interpreter::EnterHere(Body&& body) -> decltype(body(
 }
 
 EScriptError Interpreter::OutOfMemory() const {
-    return EScriptError(ecOutOfMemory, "Out of memory", FPos, FPosUnit ? FPosUnit->Name : AnsiString());
+    return EScriptError(ecOutOfMemory, KXRtlText(rtltext::OutOfMemory), FPos,
+                        FPosUnit ? FPosUnit->Name : AnsiString());
 }
 
 void Interpreter::LeaveWithRaise(const ScriptRaise& raised) {
@@ -427,7 +429,7 @@ void Interpreter::CheckTypes(const UnitState& unit) const {
     for (const TypeNodePtr& type : types) {
         std::vector<const TypeNode*> resolving;
         if (type && TypeCells(type, unit, resolving) > kMaxTypeCells)
-            FailCompile(unit, ecArrayRange, "Invalid array range", type->Pos);
+            FailCompile(unit, ecArrayRange, KXRtlText(scripttext::ArrayRange), type->Pos);
     }
 }
 
@@ -458,7 +460,7 @@ int64_t Interpreter::TypeCells(const TypeNodePtr& type, const UnitState& unit,
     const TypeNodePtr declared = FindType(unit, type->Name);
     if (!declared) return 1;
     if (std::find(resolving.begin(), resolving.end(), declared.get()) != resolving.end())
-        FailCompile(unit, ecIncompatibleTypes, "Type '" + type->Name + "' is not yet completely defined",
+        FailCompile(unit, ecIncompatibleTypes, KXRtlText(scripttext::NotFullyDefined, {type->Name}),
                     type->Pos);
     resolving.push_back(declared.get());
     const int64_t cells = TypeCells(declared, unit, resolving);
@@ -475,7 +477,7 @@ void Interpreter::InitializeGlobals(UnitState& unit) {
         if (unit.Globals.count(key) || unit.Routines.count(key))
             throw EScriptError(ecRedeclared,
                                CompileErrorMessage(unit.Name, LineOfOffset(unit.Source, pos),
-                                                   "Identifier redeclared: '" + name + "'"),
+                                                   KXRtlText(scripttext::Redeclared, {name})),
                                pos, unit.Name);
         return unit.Globals[key];
     };
@@ -550,7 +552,7 @@ Variant Interpreter::CallRoutine(std::string_view unit, std::string_view name, s
         UnitState* state = FindUnit(unit);
         const RoutineDecl* routine = state ? FindUnitRoutine(*state, name) : nullptr;
         if (!routine)
-            throw EScriptError(ecUnknownIdentifier, "Unknown identifier: " + AnsiString(name), -1,
+            throw EScriptError(ecUnknownIdentifier, KXRtlText(scripttext::UnknownIdentifier, {name}), -1,
                                AnsiString(unit));
         return RunRoutine(*state, *routine, args, -1);
     });
@@ -559,9 +561,9 @@ Variant Interpreter::CallRoutine(std::string_view unit, std::string_view name, s
 BoundEventHandler Interpreter::CreateEventHandler(std::string_view routine, std::string_view unit,
                                                   TObject* sender, std::string_view eventType) {
     const AdapterEventType* type = FAdapter.FindEventType(eventType);
-    if (!type) throw EScriptError(ecUnknownIdentifier, "Unknown identifier: " + AnsiString(eventType));
+    if (!type) throw EScriptError(ecUnknownIdentifier, KXRtlText(scripttext::UnknownIdentifier, {eventType}));
     if (!HasRoutine(unit, routine))
-        throw EScriptError(ecUnknownIdentifier, "Unknown identifier: " + AnsiString(routine));
+        throw EScriptError(ecUnknownIdentifier, KXRtlText(scripttext::UnknownIdentifier, {routine}));
     BoundEventHandler bound;
     bound.Handler = std::make_shared<EventHandler>(weak_from_this(), AnsiString(unit), AnsiString(routine),
                                                    sender, type->Name);
@@ -627,9 +629,10 @@ Variant Interpreter::DefaultValue(const TypeNodePtr& type, const UnitState& unit
 // "(1, 2, 3)" for an array typed constant, nested lists for further dimensions.
 Variant Interpreter::ArrayInitValue(const Expr& list, const TypeNodePtr& type, Frame& frame) {
     if (!type || type->TypeKind != TypeNode::Array)
-        Fail(ecIncompatibleTypes, "Incompatible types: array constant", list.Pos);
+        Fail(ecIncompatibleTypes, KXRtlText(scripttext::ArrayConstant), list.Pos);
     const auto [low, high] = type->Bounds.front();
-    if (int(list.Args.size()) != high - low + 1) Fail(ecIndexOutOfRange, "Index out of range", list.Pos);
+    if (int(list.Args.size()) != high - low + 1)
+        Fail(ecIndexOutOfRange, KXRtlText(scripttext::IndexOutOfRange), list.Pos);
     TypeNodePtr inner = type->Element;
     if (type->Bounds.size() > 1) {
         auto rest = std::make_shared<TypeNode>(*type);
@@ -668,7 +671,7 @@ Variant Interpreter::Read(const LValue& ref) const {
 }
 
 void Interpreter::Write(const LValue& ref, const Variant& value) {
-    if (ref.Root->ReadOnly) Fail(ecNotAssignable, "Cannot assign to a constant", FPos);
+    if (ref.Root->ReadOnly) Fail(ecNotAssignable, KXRtlText(scripttext::AssignConstant), FPos);
     const TVarType coerce = ref.Root->Coerce;
     if (ref.Path.empty() && ref.CharIndex == 0 && (coerce == varEmpty || coerce == value.VarType())) {
         ref.Root->Value = value; // the common case, without a converted copy
@@ -681,7 +684,7 @@ void Interpreter::Write(const LValue& ref, const Variant& value) {
         AnsiString text = target->AsString();
         const AnsiString byte = VarToStr(value);
         if (size_t(ref.CharIndex) > text.size() || byte.empty())
-            Fail(ecIndexOutOfRange, "Index out of range", FPos);
+            Fail(ecIndexOutOfRange, KXRtlText(scripttext::IndexOutOfRange), FPos);
         text[size_t(ref.CharIndex - 1)] = byte[0];
         *target = Variant(std::move(text));
         return;
@@ -717,13 +720,13 @@ void Interpreter::Fail(int code, const AnsiString& message, int pos) const {
 }
 
 void Interpreter::StackOverflow(int pos) const {
-    Fail(ecStackOverflow, "Stack overflow", pos);
+    Fail(ecStackOverflow, KXRtlText(scripttext::StackOverflow), pos);
 }
 
 // A script that never ends must not freeze the program: the host's check runs at every loop
 // back-edge and call, and a cancel ends the script however many except blocks it is in.
 void Interpreter::AskCancel(int pos) {
-    if (FProgram.OnCheckCancel()) Fail(ecCancelled, "Script cancelled by the user", pos);
+    if (FProgram.OnCheckCancel()) Fail(ecCancelled, KXRtlText(scripttext::Cancelled), pos);
 }
 
 } // namespace script

@@ -6,6 +6,7 @@
 #include "platform/graphics/gdi_objects.h"
 #include "platform/graphics/picture.h"
 #include "platform/graphics/types.h"
+#include "platform/rtl/rtl_texts.h"
 #include "platform/rtl/typinfo.h"
 #include "platform/script/library_units.h"
 
@@ -117,7 +118,7 @@ void RegisterGraphicClasses(Adapter& a) {
 TGraphic* GraphicOf(const Variant& value) {
     TObject* object = value.IsObject() ? value.AsObject() : nullptr;
     if (object && !object->InheritsFrom(TGraphic::StaticClassInfo()))
-        throw EConvertError("Cannot assign a " + object->ClassName() + " to a TGraphic");
+        throw EConvertError(KXRtlText(rtltext::AssignClass, {object->ClassName(), "TGraphic"}));
     return static_cast<TGraphic*>(object);
 }
 

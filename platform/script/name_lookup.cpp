@@ -3,6 +3,7 @@
 // adapter registry, the host's callbacks, and only then "Unknown identifier".
 #include "platform/script/interpreter.h"
 #include "platform/script/reflection.h"
+#include "platform/script/script_texts.h"
 
 namespace script {
 
@@ -66,7 +67,7 @@ Variant Interpreter::ReadOtherName(const Expr& expr, Frame& frame, std::optional
         if (args.Style == ArgsStyle::Parens && TryScriptTypecast(Read(*ref), args, value, expr.Pos))
             return value;
         if (args.Style == ArgsStyle::Parens)
-            Fail(ecIncompatibleTypes, "Incompatible types: '" + expr.Name + "' is not a routine", expr.Pos);
+            Fail(ecIncompatibleTypes, KXRtlText(scripttext::NotARoutine, {expr.Name}), expr.Pos);
         return ApplyIndexes(Read(*ref), ref, args, expr.Pos);
     }
     if (found.Routine) return CallScript(*found.Unit, *found.Routine, args, expr.Pos, found.Self);
@@ -80,7 +81,7 @@ Variant Interpreter::ReadOtherName(const Expr& expr, Frame& frame, std::optional
             return ApplyIndexes(value, ref, args, expr.Pos);
         return value;
     }
-    Fail(ecUnknownIdentifier, "Unknown identifier: " + expr.Name, expr.Pos);
+    Fail(ecUnknownIdentifier, KXRtlText(scripttext::UnknownIdentifier, {expr.Name}), expr.Pos);
 }
 
 bool Interpreter::TryReadWithScopes(const Expr& expr, Frame& frame, EvaluatedArgs& args, Variant& value,
@@ -120,14 +121,14 @@ bool Interpreter::TryAdapterGlobal(const Adapter::Global& global, const Expr& ex
         }
         // TKXMemoView(Sender): a typecast that checks the object's class.
         if (args.Values.size() != 1 || args.Style != ArgsStyle::Parens)
-            Fail(ecIncompatibleTypes, "Incompatible types: '" + expr.Name + "' is a class", expr.Pos);
+            Fail(ecIncompatibleTypes, KXRtlText(scripttext::IsAClass, {expr.Name}), expr.Pos);
         const Variant& object = args.Values.front();
         if (!object.IsObject() && !object.IsEmptyOrNull())
-            Fail(ecInvalidTypecast, "Invalid typecast", expr.Pos);
+            Fail(ecInvalidTypecast, KXRtlText(scripttext::InvalidTypecast), expr.Pos);
         if (object.IsObject() && object.AsObject()) {
             TObject* instance = LiveObject(object, expr.Pos);
             if (!instance->InheritsFrom(ClassReferenceOf(global.Value)->Class()))
-                Fail(ecInvalidTypecast, "Invalid typecast", expr.Pos);
+                Fail(ecInvalidTypecast, KXRtlText(scripttext::InvalidTypecast), expr.Pos);
         }
         value = object.IsObject() ? object : Variant::FromObject(nullptr);
         return true;
@@ -148,7 +149,9 @@ bool Interpreter::TryTypecast(std::string_view name, const EvaluatedArgs& args, 
     if (type == varEmpty || args.Style != ArgsStyle::Parens) return false;
     if (args.Values.size() != 1)
         Fail(args.Values.empty() ? ecNotEnoughParams : ecTooManyParams,
-             args.Values.empty() ? "Not enough actual parameters" : "Too many actual parameters", pos);
+             args.Values.empty() ? KXRtlText(scripttext::NotEnoughParams)
+                                 : KXRtlText(scripttext::TooManyParams),
+             pos);
     const Variant& source = args.Values.front();
     // A cast to a whole-number type keeps the low bits, as a cast of a wider value does.
     if (SameText(name, "Char") && source.IsOrdinal() && source.VarType() != varBoolean)
@@ -168,8 +171,9 @@ bool Interpreter::TryScriptTypecast(const Variant& classValue, const EvaluatedAr
     if (!cls || args.Values.size() != 1) return false;
     const Variant& object = args.Values.front();
     if (object.IsObject() && object.AsObject() && !LiveObject(object, pos)->InheritsFrom(cls->Info))
-        Fail(ecInvalidTypecast, "Invalid typecast", pos);
-    if (!object.IsObject() && !object.IsEmptyOrNull()) Fail(ecInvalidTypecast, "Invalid typecast", pos);
+        Fail(ecInvalidTypecast, KXRtlText(scripttext::InvalidTypecast), pos);
+    if (!object.IsObject() && !object.IsEmptyOrNull())
+        Fail(ecInvalidTypecast, KXRtlText(scripttext::InvalidTypecast), pos);
     value = object.IsObject() ? object : Variant::FromObject(nullptr);
     return true;
 }
@@ -195,13 +199,15 @@ bool Interpreter::TryQualified(const Expr& expr, Frame& frame, Variant& value, s
             value = CallScript(*unit, *routine, args, expr.Pos);
             return true;
         }
-        Fail(ecUnknownIdentifier, "Unknown identifier: " + qualifier.Name + "." + expr.Name, expr.Pos);
+        Fail(ecUnknownIdentifier,
+             KXRtlText(scripttext::UnknownIdentifier, {qualifier.Name + "." + expr.Name}), expr.Pos);
     }
     if (FindScriptName(frame, qualifier.Name).Variable || !FAdapter.HasUnit(qualifier.Name)) return false;
     const Adapter::Global* global = FAdapter.FindGlobal(expr.Name, qualifier.Name);
     EvaluatedArgs args = EvalArgs(expr, frame);
     if (!global || !TryAdapterGlobal(*global, expr, args, value))
-        Fail(ecUnknownIdentifier, "Unknown identifier: " + qualifier.Name + "." + expr.Name, expr.Pos);
+        Fail(ecUnknownIdentifier,
+             KXRtlText(scripttext::UnknownIdentifier, {qualifier.Name + "." + expr.Name}), expr.Pos);
     return true;
 }
 
@@ -214,11 +220,12 @@ Interpreter::MemberBase Interpreter::EvalMemberBase(const Expr& expr, Frame& fra
     base.Args = EvalArgs(expr, frame);
     if (IsRecordValue(base.Value)) {
         base.Field = RecordFieldIndex(base.Value, expr.Name);
-        if (base.Field < 0) Fail(ecUnknownMember, "Unknown member: " + expr.Name, expr.Pos);
+        if (base.Field < 0)
+            Fail(ecUnknownMember, KXRtlText(scripttext::UnknownMember, {expr.Name}), expr.Pos);
         if (base.Ref) base.Ref->Path.push_back(base.Field + 1);
     } else if (!base.Value.IsObject() && !base.Value.IsEmptyOrNull()) {
         // Member access on a plain value is never the host's business.
-        Fail(ecUnknownMember, "Unknown member: " + expr.Name, expr.Pos);
+        Fail(ecUnknownMember, KXRtlText(scripttext::UnknownMember, {expr.Name}), expr.Pos);
     }
     return base;
 }
@@ -245,7 +252,7 @@ Variant Interpreter::ReadMember(const Expr& expr, Frame& frame, std::optional<LV
     if (ScriptObject* scriptObject = CurrentScriptObject(object, expr.Pos))
         if (TryScriptMember(*scriptObject, expr.Name, base.Args, expr.Pos, value, ref)) return value;
     if (!TryReadMember(object, expr.Name, base.Args, expr.Pos, value))
-        Fail(ecUnknownMember, "Unknown member: " + expr.Name, expr.Pos);
+        Fail(ecUnknownMember, KXRtlText(scripttext::UnknownMember, {expr.Name}), expr.Pos);
     // A name the host reads as text (a memo's Memo) may be published as an object (its string
     // list): members asked of it are the object's.
     if (objectWanted && !value.IsObject() && !IsRecordValue(value) && base.Args.Values.empty())
@@ -310,19 +317,19 @@ Variant Interpreter::ReadClassMember(const ClassReference& reference, std::strin
         return Variant(AnsiString(reference.Class().Name));
     Variant value;
     if (CallHostGet(name, args, classValue, ObjKind::Class, value)) return value;
-    Fail(ecUnknownMember, "Unknown member: " + AnsiString(name), pos);
+    Fail(ecUnknownMember, KXRtlText(scripttext::UnknownMember, {AnsiString(name)}), pos);
 }
 
 TObject* Interpreter::LiveObject(const Variant& value, int pos) const {
     TObject* object = value.IsObject() ? value.AsObject() : nullptr;
-    if (!object) Fail(ecNilObject, "Object reference is nil", pos);
-    if (!IsAlive(object)) Fail(ecNilObject, "Object has been freed", pos);
+    if (!object) Fail(ecNilObject, KXRtlText(scripttext::NilObject), pos);
+    if (!IsAlive(object)) Fail(ecNilObject, KXRtlText(scripttext::FreedObject), pos);
     return object;
 }
 
 Variant Interpreter::ReadDefaultIndexed(TObject* object, EvaluatedArgs& args, int pos) {
     const AdapterFunction* fn = FAdapter.FindMember(object->ClassInfo(), MemberKind::IndexedGet, {});
-    if (!fn) Fail(ecUnknownMember, "Unknown member: default property of " + object->ClassName(), pos);
+    if (!fn) Fail(ecUnknownMember, KXRtlText(scripttext::NoDefaultProperty, {object->ClassName()}), pos);
     return CallAdapter(*fn, args, Variant::FromObject(object), ObjKind::Object, pos);
 }
 
@@ -331,7 +338,7 @@ Variant Interpreter::ReadDefaultIndexed(TObject* object, EvaluatedArgs& args, in
 void Interpreter::AssignName(const Expr& target, const Variant& value, Frame& frame) {
     At(target.Pos);
     if (Slot* bound = BoundSlot(target, frame); bound && target.Style == ArgsStyle::None) {
-        if (bound->ReadOnly) Fail(ecNotAssignable, "Cannot assign to a constant", target.Pos);
+        if (bound->ReadOnly) Fail(ecNotAssignable, KXRtlText(scripttext::AssignConstant), target.Pos);
         Write(PlaceOf(*bound), value);
         return;
     }
@@ -347,14 +354,14 @@ void Interpreter::AssignName(const Expr& target, const Variant& value, Frame& fr
                 FAdapter.FindMember(object->ClassInfo(), MemberKind::IndexedSet, target.Name) ||
                 TryReadMember(object, target.Name, probeArgs, target.Pos, probe)) {
                 if (!TryWriteMember(object, target.Name, args, value, target.Pos))
-                    Fail(ecNotAssignable, "Cannot assign to a read-only property", target.Pos);
+                    Fail(ecNotAssignable, KXRtlText(scripttext::AssignReadOnly), target.Pos);
                 return;
             }
             continue;
         }
         const int field = RecordFieldIndex(scope->Ref ? Read(*scope->Ref) : scope->Value, target.Name);
         if (field < 0) continue;
-        if (!scope->Ref) Fail(ecNotAssignable, "Variable required", target.Pos);
+        if (!scope->Ref) Fail(ecNotAssignable, KXRtlText(scripttext::VariableRequired), target.Pos);
         LValue place = *scope->Ref;
         place.Path.push_back(field + 1);
         WriteIndexed(place, args, value, target.Pos);
@@ -367,11 +374,12 @@ void Interpreter::AssignName(const Expr& target, const Variant& value, Frame& fr
     }
     const ScriptName found = FindScriptName(frame, target.Name);
     if (found.Variable) {
-        if (found.Variable->ReadOnly) Fail(ecNotAssignable, "Cannot assign to a constant", target.Pos);
+        if (found.Variable->ReadOnly)
+            Fail(ecNotAssignable, KXRtlText(scripttext::AssignConstant), target.Pos);
         WriteIndexed(PlaceOf(*found.Variable), args, value, target.Pos);
         return;
     }
-    if (found.Routine) Fail(ecNotAssignable, "Variable required", target.Pos);
+    if (found.Routine) Fail(ecNotAssignable, KXRtlText(scripttext::VariableRequired), target.Pos);
     if (CallHostSet(target.Name, args, {}, ObjKind::None, value)) return;
     // Grid[c, r] := v on a report object the host names: its default indexed property.
     EvaluatedArgs none;
@@ -381,7 +389,7 @@ void Interpreter::AssignName(const Expr& target, const Variant& value, Frame& fr
         WriteDefaultIndexed(LiveObject(object, target.Pos), args, value, target.Pos);
         return;
     }
-    Fail(ecUnknownIdentifier, "Unknown identifier: " + target.Name, target.Pos);
+    Fail(ecUnknownIdentifier, KXRtlText(scripttext::UnknownIdentifier, {target.Name}), target.Pos);
 }
 
 void Interpreter::AssignMember(const Expr& target, const Variant& value, Frame& frame) {
@@ -389,21 +397,22 @@ void Interpreter::AssignMember(const Expr& target, const Variant& value, Frame& 
             target.Left->Kind == ExprKind::Name ? QualifyingUnit(*target.Left, frame) : nullptr) {
         const auto global = unit->Globals.find(NameKey(target.Name));
         if (global == unit->Globals.end())
-            Fail(ecUnknownIdentifier, "Unknown identifier: " + target.Left->Name + "." + target.Name,
+            Fail(ecUnknownIdentifier,
+                 KXRtlText(scripttext::UnknownIdentifier, {target.Left->Name + "." + target.Name}),
                  target.Pos);
-        if (global->second.ReadOnly) Fail(ecNotAssignable, "Cannot assign to a constant", target.Pos);
+        if (global->second.ReadOnly) Fail(ecNotAssignable, KXRtlText(scripttext::AssignConstant), target.Pos);
         WriteIndexed(LValue{&global->second, {}, 0}, EvalArgs(target, frame), value, target.Pos);
         return;
     }
     MemberBase base = EvalMemberBase(target, frame);
     if (base.Field >= 0) {
-        if (!base.Ref) Fail(ecNotAssignable, "Variable required", target.Pos);
+        if (!base.Ref) Fail(ecNotAssignable, KXRtlText(scripttext::VariableRequired), target.Pos);
         WriteIndexed(*base.Ref, base.Args, value, target.Pos);
         return;
     }
     TObject* object = LiveObject(base.Value, target.Pos);
     if (ClassReferenceOf(base.Value) || !TryWriteMember(object, target.Name, base.Args, value, target.Pos))
-        Fail(ecUnknownMember, "Unknown member: " + target.Name, target.Pos);
+        Fail(ecUnknownMember, KXRtlText(scripttext::UnknownMember, {target.Name}), target.Pos);
 }
 
 void Interpreter::AssignIndex(const Expr& target, const Variant& value, Frame& frame) {
@@ -414,7 +423,7 @@ void Interpreter::AssignIndex(const Expr& target, const Variant& value, Frame& f
         WriteDefaultIndexed(LiveObject(base, target.Pos), args, value, target.Pos);
         return;
     }
-    if (!baseRef) Fail(ecNotAssignable, "Variable required", target.Pos);
+    if (!baseRef) Fail(ecNotAssignable, KXRtlText(scripttext::VariableRequired), target.Pos);
     WriteIndexed(*baseRef, args, value, target.Pos);
 }
 
@@ -436,7 +445,7 @@ void Interpreter::WriteIndexed(const LValue& base, const EvaluatedArgs& args, co
 
 void Interpreter::WriteDefaultIndexed(TObject* object, EvaluatedArgs& args, const Variant& value, int pos) {
     const AdapterFunction* fn = FAdapter.FindMember(object->ClassInfo(), MemberKind::IndexedSet, {});
-    if (!fn) Fail(ecUnknownMember, "Unknown member: default property of " + object->ClassName(), pos);
+    if (!fn) Fail(ecUnknownMember, KXRtlText(scripttext::NoDefaultProperty, {object->ClassName()}), pos);
     CallAdapterSetter(*fn, args, value, Variant::FromObject(object), pos);
 }
 

@@ -1,6 +1,7 @@
 #include "platform/script/parser.h"
 
 #include "platform/script/script_error.h"
+#include "platform/script/script_texts.h"
 
 #include <algorithm>
 #include <cctype>
@@ -33,44 +34,44 @@ constexpr OrdinalRange kOrdinalRanges[] = {
 constexpr int kMaxNesting = 512; // deeper source nesting would exhaust the native stack
 constexpr int kMaxDimensions = 32;
 
-AnsiString KindText(int kind) {
+const char* KindText(int kind) {
     switch (kind) {
     case tkEndKw:
-        return "'end'";
+        return "“end”";
     case tkUntil:
-        return "'until'";
+        return "“until”";
     case tkFinally:
-        return "'finally' or 'except'";
+        return "“finally”或“except”";
     case tkExcept:
-        return "'except'";
+        return "“except”";
     case tkSemicolon:
-        return "';'";
+        return "“;”";
     case tkColon:
-        return "':'";
+        return "“:”";
     case tkEqual:
-        return "'='";
+        return "“=”";
     case tkRParen:
-        return "')'";
+        return "“)”";
     case tkRBracket:
-        return "']'";
+        return "“]”";
     case tkThen:
-        return "'then'";
+        return "“then”";
     case tkDo:
-        return "'do'";
+        return "“do”";
     case tkOf:
-        return "'of'";
+        return "“of”";
     case tkTo:
-        return "'to'";
+        return "“to”";
     case tkBegin:
-        return "'begin'";
+        return "“begin”";
     case tkDot:
-        return "'.'";
+        return "“.”";
     case tkDotDot:
-        return "'..'";
+        return "“..”";
     case tkLBracket:
-        return "'['";
+        return "“[”";
     default:
-        return "Statement";
+        return scripttext::WhatStatement;
     }
 }
 
@@ -131,7 +132,7 @@ void Parser::Expect(int kind, std::string_view what) {
 }
 
 AnsiString Parser::ExpectIdentifier() {
-    if (!Is(tkIdentifier)) Fail("Identifier");
+    if (!Is(tkIdentifier)) Fail(scripttext::WhatIdentifier);
     AnsiString name = FToken.Text;
     Advance();
     return name;
@@ -139,11 +140,10 @@ AnsiString Parser::ExpectIdentifier() {
 
 void Parser::Fail(std::string_view expected) const {
     if (FToken.Kind == tkUnknown && !FToken.Text.empty() && FToken.Text[0] == '\'')
-        FailAt(ecExpected, "Unterminated string", FToken.Start);
+        FailAt(ecExpected, KXRtlText(scripttext::UnterminatedString), FToken.Start);
     if (FToken.Kind == tkUnknown && FToken.Text.size() > 1 && FToken.Text[0] == '$')
-        FailAt(ecExpected, "Integer constant too large", FToken.Start);
-    const AnsiString found = FToken.Text.empty() ? AnsiString("End of File") : "'" + FToken.Text + "'";
-    FailAt(ecExpected, AnsiString(expected) + " expected but " + found + " found", FToken.Start);
+        FailAt(ecExpected, KXRtlText(scripttext::IntegerTooLarge), FToken.Start);
+    FailAt(ecExpected, ExpectedDetail(expected, FToken.Text), FToken.Start);
 }
 
 void Parser::FailAt(int code, std::string_view detail, int pos) const {
@@ -156,7 +156,7 @@ void Parser::FailAt(int code, std::string_view detail, int pos) const {
 void Parser::ParseUnitBody() {
     Advance();
     FUnit->Name = ExpectIdentifier();
-    Expect(tkSemicolon, "';'");
+    Expect(tkSemicolon, "“;”");
     if (Accept(tkInterface)) {
         ParseUses();
         ParseDeclarations(true, FUnit->Vars, FUnit->Consts);
@@ -175,15 +175,15 @@ void Parser::ParseUnitBody() {
             ParseStatementList(FUnit->Final->Body, {tkEndKw});
         }
     }
-    Expect(tkEndKw, "'end'");
-    Expect(tkDot, "'.'");
+    Expect(tkEndKw, "“end”");
+    Expect(tkDot, "“.”");
 }
 
 // A program, or a bare list of declarations with an optional main block.
 void Parser::ParseProgramOrBlock() {
     if (Accept(tkProgram)) {
         FUnit->Name = ExpectIdentifier();
-        Expect(tkSemicolon, "';'");
+        Expect(tkSemicolon, "“;”");
     }
     ParseUses();
     ParseDeclarations(false, FUnit->Vars, FUnit->Consts);
@@ -191,7 +191,7 @@ void Parser::ParseProgramOrBlock() {
         FUnit->Init = ParseCompound();
         Accept(tkDot);
     }
-    if (!Is(tkEnd)) Fail("'begin'");
+    if (!Is(tkEnd)) Fail("“begin”");
 }
 
 void Parser::ParseUses() {
@@ -203,7 +203,7 @@ void Parser::ParseUses() {
             Advance();
         }
     } while (Accept(tkComma));
-    Expect(tkSemicolon, "';'");
+    Expect(tkSemicolon, "“;”");
 }
 
 void Parser::ParseDeclarations(bool interfacePart, std::vector<VarDecl>& vars, std::vector<VarDecl>& consts) {
@@ -233,11 +233,11 @@ void Parser::ParseVarSection(std::vector<VarDecl>& vars) {
             names.emplace_back(FToken.Text, FToken.Start);
             ExpectIdentifier();
         } while (Accept(tkComma));
-        Expect(tkColon, "':'");
+        Expect(tkColon, "“:”");
         TypeNodePtr type = ParseType();
         ExprPtr init;
         if (Accept(tkEqual)) init = ParseInitializer(type);
-        Expect(tkSemicolon, "';'");
+        Expect(tkSemicolon, "“;”");
         for (auto& [name, pos] : names) {
             VarDecl decl{name, type, nullptr, pos};
             vars.push_back(std::move(decl));
@@ -254,9 +254,9 @@ void Parser::ParseConstSection(std::vector<VarDecl>& consts) {
         decl.Pos = FToken.Start;
         decl.Name = ExpectIdentifier();
         if (Accept(tkColon)) decl.Type = ParseType();
-        Expect(tkEqual, "'='");
+        Expect(tkEqual, "“=”");
         decl.Init = ParseInitializer(decl.Type);
-        Expect(tkSemicolon, "';'");
+        Expect(tkSemicolon, "“;”");
         RememberIntConst(decl);
         consts.push_back(std::move(decl));
     }
@@ -266,7 +266,7 @@ void Parser::ParseTypeSection() {
     while (Is(tkIdentifier) && !IsWord("initialization") && !IsWord("finalization") &&
            !IsWord("constructor") && !IsWord("destructor")) {
         const AnsiString name = ExpectIdentifier();
-        Expect(tkEqual, "'='");
+        Expect(tkEqual, "“=”");
         if (Is(tkClass)) {
             ParseClassType(name);
         } else if (Is(tkLParen)) {
@@ -274,7 +274,7 @@ void Parser::ParseTypeSection() {
         } else {
             FUnit->Types.emplace_back(name, ParseType(name));
         }
-        Expect(tkSemicolon, "';'");
+        Expect(tkSemicolon, "“;”");
     }
 }
 
@@ -294,7 +294,7 @@ void Parser::ParseClassType(const AnsiString& name) {
         decl.ParentName = ExpectIdentifier();
         while (Accept(tkComma)) // interfaces
             ExpectIdentifier();
-        Expect(tkRParen, "')'");
+        Expect(tkRParen, "“)”");
     }
     if (Is(tkSemicolon)) return;
     while (!Is(tkEndKw)) {
@@ -305,11 +305,11 @@ void Parser::ParseClassType(const AnsiString& name) {
         } else if (Is(tkProperty)) {
             while (!Is(tkSemicolon) && !Is(tkEnd))
                 Advance();
-            Expect(tkSemicolon, "';'");
+            Expect(tkSemicolon, "“;”");
         } else if (Is(tkIdentifier)) {
             ParseClassFields(decl);
         } else {
-            Fail("'end'");
+            Fail("“end”");
         }
     }
     Advance();
@@ -322,9 +322,9 @@ void Parser::ParseClassFields(ClassDecl& decl) {
     do {
         names.push_back(ExpectIdentifier());
     } while (Accept(tkComma));
-    Expect(tkColon, "':'");
+    Expect(tkColon, "“:”");
     TypeNodePtr type = ParseType();
-    Expect(tkSemicolon, "';'");
+    Expect(tkSemicolon, "“;”");
     for (AnsiString& field : names)
         decl.Fields.push_back({std::move(field), type});
 }
@@ -337,10 +337,10 @@ void Parser::ParseMethodHeader(ClassDecl& decl) {
     decl.Methods.push_back(ExpectIdentifier());
     if (Is(tkLParen)) ParseParams(header);
     if (isFunction) {
-        Expect(tkColon, "':'");
+        Expect(tkColon, "“:”");
         ParseType();
     }
-    Expect(tkSemicolon, "';'");
+    Expect(tkSemicolon, "“;”");
     ParseDirectives(header);
 }
 
@@ -361,7 +361,7 @@ void Parser::ParseEnumeration(const AnsiString& name) {
         RememberIntConst(decl);
         FUnit->Consts.push_back(std::move(decl));
     } while (Accept(tkComma));
-    Expect(tkRParen, "')'");
+    Expect(tkRParen, "“)”");
     type->Bounds.emplace_back(0, value - 1);
     FOrdinalTypes[AnsiUpperCase(name)] = {0, value - 1};
     FUnit->Types.emplace_back(name, std::move(type));
@@ -385,10 +385,10 @@ std::unique_ptr<RoutineDecl> Parser::ParseRoutineDecl(bool interfacePart) {
     }
     if (Is(tkLParen)) ParseParams(*routine);
     if (routine->IsFunction) {
-        Expect(tkColon, "':'");
+        Expect(tkColon, "“:”");
         routine->ResultType = ParseType();
     }
-    Expect(tkSemicolon, "';'");
+    Expect(tkSemicolon, "“;”");
     ParseDirectives(*routine);
     const bool bodyless = interfacePart || routine->IsExternal || routine->IsForward;
     if (!bodyless) ParseRoutineBlock(*routine);
@@ -415,9 +415,9 @@ void Parser::ParseRoutineBlock(RoutineDecl& routine) {
             break;
         }
     }
-    if (!Is(tkBegin)) Fail("'begin'");
+    if (!Is(tkBegin)) Fail("“begin”");
     routine.Body = ParseCompound();
-    Expect(tkSemicolon, "';'");
+    Expect(tkSemicolon, "“;”");
     routine.HasBody = true;
     FIntConsts = savedConsts;
     FLoopDepth = savedLoops;
@@ -425,7 +425,7 @@ void Parser::ParseRoutineBlock(RoutineDecl& routine) {
 
 // A nested routine declared "forward" takes its body from a later declaration of its name.
 void Parser::AddNested(RoutineDecl& parent, std::unique_ptr<RoutineDecl> nested) {
-    if (!nested->ClassName.empty()) FailAt(ecExpected, "';' expected but '.' found", nested->Pos);
+    if (!nested->ClassName.empty()) FailAt(ecExpected, ExpectedDetail("“;”", "."), nested->Pos);
     nested->Parent = &parent;
     auto same = std::find_if(parent.Nested.begin(), parent.Nested.end(),
                              [&](const auto& r) { return SameText(r->Name, nested->Name); });
@@ -434,7 +434,7 @@ void Parser::AddNested(RoutineDecl& parent, std::unique_ptr<RoutineDecl> nested)
         return;
     }
     if ((*same)->HasBody || !nested->HasBody)
-        FailAt(ecRedeclared, "Identifier redeclared: '" + nested->Name + "'", nested->Pos);
+        FailAt(ecRedeclared, KXRtlText(scripttext::Redeclared, {nested->Name}), nested->Pos);
     *same = std::move(nested);
 }
 
@@ -444,11 +444,11 @@ void Parser::ParseDirectives(RoutineDecl& routine) {
             routine.IsExternal = true;
             while (!Is(tkSemicolon) && !Is(tkEnd))
                 Advance();
-            Expect(tkSemicolon, "';'");
+            Expect(tkSemicolon, "“;”");
         } else if (Is(tkIdentifier) && IsDirective(FToken.Text)) {
             if (IsWord("forward")) routine.IsForward = true;
             Advance();
-            Expect(tkSemicolon, "';'");
+            Expect(tkSemicolon, "“;”");
         } else {
             return;
         }
@@ -474,7 +474,7 @@ void Parser::ParseParams(RoutineDecl& routine) {
         } while (Accept(tkComma));
         if (Accept(tkColon)) {
             if (Accept(tkArray)) {
-                Expect(tkOf, "'of'");
+                Expect(tkOf, "“of”");
                 group.IsArray = true;
             }
             group.TypeName = Is(tkConst) ? AnsiString("const") : FToken.Text;
@@ -490,7 +490,7 @@ void Parser::ParseParams(RoutineDecl& routine) {
         }
         if (!Accept(tkSemicolon)) break;
     }
-    Expect(tkRParen, "')'");
+    Expect(tkRParen, "“)”");
 }
 
 // An interface declaration and its implementation body are one routine; declaring a name
@@ -508,7 +508,7 @@ void Parser::AddRoutine(std::unique_ptr<RoutineDecl> routine, bool interfacePart
     const bool declaredOnly = !(*same)->HasBody && !(*same)->IsExternal;
     const bool fillsBody = !interfacePart && (routine->Body || routine->IsExternal);
     if (!declaredOnly || !fillsBody)
-        FailAt(ecRedeclared, "Identifier redeclared: '" + routine->Name + "'", routine->Pos);
+        FailAt(ecRedeclared, KXRtlText(scripttext::Redeclared, {routine->Name}), routine->Pos);
     routine->InInterface = (*same)->InInterface;
     *same = std::move(routine);
 }
@@ -520,7 +520,7 @@ void Parser::CheckRoutineBodies() const {
 void Parser::CheckRoutineBodies(const std::vector<std::unique_ptr<RoutineDecl>>& routines) const {
     for (const auto& r : routines) {
         if (!r->HasBody && !r->IsExternal)
-            FailAt(ecExpected, "Unsatisfied forward or external declaration: '" + r->Name + "'", r->Pos);
+            FailAt(ecExpected, KXRtlText(scripttext::Unsatisfied, {r->Name}), r->Pos);
         CheckRoutineBodies(r->Nested);
     }
 }
@@ -549,7 +549,7 @@ TypeNodePtr Parser::ParseTypeShape(const AnsiString& declaredName) {
     if (Is(tkLBracket)) { // "string[20]": the length is ignored
         Advance();
         ParseExpression();
-        Expect(tkRBracket, "']'");
+        Expect(tkRBracket, "“]”");
     }
     return type;
 }
@@ -563,14 +563,15 @@ TypeNodePtr Parser::ParseArrayType() {
         return type;
     }
     type->TypeKind = TypeNode::Array;
-    Expect(tkLBracket, "'['");
+    Expect(tkLBracket, "“[”");
     do {
         const int pos = FToken.Start;
-        if (type->Bounds.size() == kMaxDimensions) FailAt(ecArrayDimension, "Invalid array dimension", pos);
+        if (type->Bounds.size() == kMaxDimensions)
+            FailAt(ecArrayDimension, KXRtlText(scripttext::ArrayDimension), pos);
         type->Bounds.push_back(ParseIndexRange());
     } while (Accept(tkComma));
-    Expect(tkRBracket, "']'");
-    Expect(tkOf, "'of'");
+    Expect(tkRBracket, "“]”");
+    Expect(tkOf, "“of”");
     type->Element = ParseType();
     return type;
 }
@@ -579,14 +580,14 @@ TypeNodePtr Parser::ParseArrayType() {
 // so only the shape is kept.
 TypeNodePtr Parser::ParseSetType() {
     Advance();
-    Expect(tkOf, "'of'");
+    Expect(tkOf, "“of”");
     auto type = std::make_shared<TypeNode>();
     type->TypeKind = TypeNode::Set;
     if (Is(tkIdentifier) && !IsWord("set")) {
         type->Element = ParseType();
     } else {
         ParseSimpleExpression();
-        Expect(tkDotDot, "'..'");
+        Expect(tkDotDot, "“..”");
         ParseSimpleExpression();
     }
     return type;
@@ -605,13 +606,13 @@ TypeNodePtr Parser::ParseRecordType(const AnsiString& declaredName) {
         do {
             names.push_back(ExpectIdentifier());
         } while (Accept(tkComma));
-        Expect(tkColon, "':'");
+        Expect(tkColon, "“:”");
         TypeNodePtr fieldType = ParseType();
         for (AnsiString& name : names)
             type->Fields.push_back({std::move(name), fieldType});
         if (!Accept(tkSemicolon)) break;
     }
-    Expect(tkEndKw, "'end'");
+    Expect(tkEndKw, "“end”");
     return type;
 }
 
@@ -627,9 +628,9 @@ std::pair<int, int> Parser::ParseIndexRange() {
         if (OrdinalTypeRange(first->Name, low, high) && high <= INT32_MAX) return {int(low), int(high)};
     }
     const int low = BoundValue(*first, pos);
-    Expect(tkDotDot, "'..'");
+    Expect(tkDotDot, "“..”");
     const int high = ParseBound();
-    if (high < low) FailAt(ecArrayRange, "Invalid array range", pos);
+    if (high < low) FailAt(ecArrayRange, KXRtlText(scripttext::ArrayRange), pos);
     return {low, high};
 }
 
@@ -643,7 +644,7 @@ int Parser::BoundValue(const Expr& bound, int pos) const {
     if (bound.Kind == ExprKind::Literal && bound.Value.IsString() && bound.Value.AsString().size() == 1)
         return static_cast<unsigned char>(bound.Value.AsString()[0]);
     if (!FoldInt(bound, value) || value < INT32_MIN || value > INT32_MAX)
-        FailAt(ecArrayRange, "Invalid array range", pos);
+        FailAt(ecArrayRange, KXRtlText(scripttext::ArrayRange), pos);
     return int(value);
 }
 
@@ -718,7 +719,7 @@ ExprPtr Parser::ParseListInitializer(const TypeNodePtr& type) {
             list->Args.push_back(ParseExpression());
         }
     } while (Accept(tkComma));
-    Expect(tkRParen, "')'");
+    Expect(tkRParen, "“)”");
     return list;
 }
 
@@ -742,7 +743,7 @@ void Parser::ParseStatementList(StmtList& list, std::initializer_list<int> termi
             Fail(KindText(*terminators.begin()));
         list.push_back(ParseStatement());
         if (Accept(tkSemicolon)) continue;
-        if (!atEnd()) Fail("';'");
+        if (!atEnd()) Fail("“;”");
     }
 }
 
@@ -776,7 +777,8 @@ StmtPtr Parser::ParseStatement() {
         break;
     case tkBreak:
     case tkContinue:
-        if (FLoopDepth == 0) FailAt(ecBreakOutsideLoop, "BREAK or CONTINUE outside of a loop", FToken.Start);
+        if (FLoopDepth == 0)
+            FailAt(ecBreakOutsideLoop, KXRtlText(scripttext::BreakOutsideLoop), FToken.Start);
         stmt = MakeStmt(Is(tkBreak) ? StmtKind::Break : StmtKind::Continue, FToken.Start);
         Advance();
         break;
@@ -785,7 +787,7 @@ StmtPtr Parser::ParseStatement() {
         Advance();
         if (Accept(tkLParen)) {
             if (!Is(tkRParen)) stmt->Value = ParseExpression();
-            Expect(tkRParen, "')'");
+            Expect(tkRParen, "“)”");
         }
         break;
     case tkIdentifier:
@@ -803,7 +805,7 @@ StmtPtr Parser::ParseStatement() {
         stmt = MakeStmt(StmtKind::Empty, FToken.Start);
         break;
     default:
-        Fail("Statement");
+        Fail(scripttext::WhatStatement);
     }
     Leave();
     return stmt;
@@ -811,9 +813,9 @@ StmtPtr Parser::ParseStatement() {
 
 StmtPtr Parser::ParseCompound() {
     auto stmt = MakeStmt(StmtKind::Compound, FToken.Start);
-    Expect(tkBegin, "'begin'");
+    Expect(tkBegin, "“begin”");
     ParseStatementList(stmt->Body, {tkEndKw});
-    Expect(tkEndKw, "'end'");
+    Expect(tkEndKw, "“end”");
     return stmt;
 }
 
@@ -821,7 +823,7 @@ StmtPtr Parser::ParseIf() {
     auto stmt = MakeStmt(StmtKind::If, FToken.Start);
     Advance();
     stmt->Cond = ParseExpression();
-    Expect(tkThen, "'then'");
+    Expect(tkThen, "“then”");
     stmt->Then = ParseStatement();
     if (Accept(tkElse)) stmt->Else = ParseStatement();
     return stmt;
@@ -838,7 +840,7 @@ StmtPtr Parser::ParseWhile() {
     auto stmt = MakeStmt(StmtKind::While, FToken.Start);
     Advance();
     stmt->Cond = ParseExpression();
-    Expect(tkDo, "'do'");
+    Expect(tkDo, "“do”");
     stmt->Then = ParseLoopBody();
     return stmt;
 }
@@ -849,7 +851,7 @@ StmtPtr Parser::ParseRepeat() {
     ++FLoopDepth;
     ParseStatementList(stmt->Body, {tkUntil});
     --FLoopDepth;
-    Expect(tkUntil, "'until'");
+    Expect(tkUntil, "“until”");
     stmt->Cond = ParseExpression();
     return stmt;
 }
@@ -858,16 +860,16 @@ StmtPtr Parser::ParseFor() {
     auto stmt = MakeStmt(StmtKind::For, FToken.Start);
     Advance();
     stmt->Target = ParseDesignator();
-    Expect(tkColon, "':='");
-    Expect(tkEqual, "':='");
+    Expect(tkColon, "“:=”");
+    Expect(tkEqual, "“:=”");
     stmt->Value = ParseExpression();
     if (Is(tkDownto))
         stmt->Downto = true;
     else if (!Is(tkTo))
-        Fail("'to' or 'downto'");
+        Fail("“to”或“downto”");
     Advance();
     stmt->Limit = ParseExpression();
-    Expect(tkDo, "'do'");
+    Expect(tkDo, "“do”");
     stmt->Then = ParseLoopBody();
     return stmt;
 }
@@ -876,7 +878,7 @@ StmtPtr Parser::ParseCase() {
     auto stmt = MakeStmt(StmtKind::Case, FToken.Start);
     Advance();
     stmt->Cond = ParseExpression();
-    Expect(tkOf, "'of'");
+    Expect(tkOf, "“of”");
     while (!Is(tkEndKw) && !Is(tkElse)) {
         CaseBranch branch;
         do {
@@ -889,7 +891,7 @@ StmtPtr Parser::ParseCase() {
             }
             branch.Labels.push_back(std::move(label));
         } while (Accept(tkComma));
-        Expect(tkColon, "':'");
+        Expect(tkColon, "“:”");
         branch.Body = ParseStatement();
         stmt->Branches.push_back(std::move(branch));
         if (!Accept(tkSemicolon)) break;
@@ -898,7 +900,7 @@ StmtPtr Parser::ParseCase() {
         stmt->HasElse = true;
         ParseStatementList(stmt->ElseBody, {tkEndKw});
     }
-    Expect(tkEndKw, "'end'");
+    Expect(tkEndKw, "“end”");
     return stmt;
 }
 
@@ -908,7 +910,7 @@ StmtPtr Parser::ParseWith() {
     do {
         stmt->Withs.push_back(ParseExpression());
     } while (Accept(tkComma));
-    Expect(tkDo, "'do'");
+    Expect(tkDo, "“do”");
     stmt->Then = ParseStatement();
     return stmt;
 }
@@ -920,7 +922,7 @@ StmtPtr Parser::ParseTry() {
     if (Accept(tkFinally)) {
         ParseStatementList(stmt->FinallyBody, {tkEndKw});
     } else {
-        Expect(tkExcept, "'finally' or 'except'");
+        Expect(tkExcept, "“finally”或“except”");
         stmt->Kind = StmtKind::TryExcept;
         while (Is(tkOn)) {
             Advance();
@@ -930,7 +932,7 @@ StmtPtr Parser::ParseTry() {
                 handler.VarName = handler.ClassName;
                 handler.ClassName = ExpectIdentifier();
             }
-            Expect(tkDo, "'do'");
+            Expect(tkDo, "“do”");
             handler.Body = ParseStatement();
             stmt->Handlers.push_back(std::move(handler));
             if (!Accept(tkSemicolon)) break;
@@ -943,7 +945,7 @@ StmtPtr Parser::ParseTry() {
             ParseStatementList(stmt->ElseBody, {tkEndKw});
         }
     }
-    Expect(tkEndKw, "'end'");
+    Expect(tkEndKw, "“end”");
     return stmt;
 }
 
@@ -959,7 +961,7 @@ StmtPtr Parser::ParseSimpleStatement() {
     const int pos = FToken.Start;
     ExprPtr target = Is(tkLParen) ? ParseFactor() : ParseDesignator();
     if (Accept(tkColon)) {
-        Expect(tkEqual, "'='");
+        Expect(tkEqual, "“=”");
         auto stmt = MakeStmt(StmtKind::Assign, pos);
         stmt->Target = std::move(target);
         stmt->Value = ParseExpression();
@@ -973,7 +975,7 @@ StmtPtr Parser::ParseSimpleStatement() {
 // --- expressions -----------------------------------------------------------------------------
 
 void Parser::Enter() {
-    if (++FNesting > kMaxNesting) FailAt(ecStackOverflow, "Stack overflow", FToken.Start);
+    if (++FNesting > kMaxNesting) FailAt(ecStackOverflow, KXRtlText(scripttext::StackOverflow), FToken.Start);
 }
 
 ExprPtr Parser::MakeExpr(ExprKind kind, int pos) {
@@ -1061,7 +1063,7 @@ ExprPtr Parser::ParseFactor() {
     case tkLParen:
         Advance();
         expr = ParseExpression();
-        Expect(tkRParen, "')'");
+        Expect(tkRParen, "“)”");
         expr = ParseSuffixes(std::move(expr));
         break;
     case tkLBracket:
@@ -1077,7 +1079,7 @@ ExprPtr Parser::ParseFactor() {
         }
         break;
     default:
-        Fail("Expression");
+        Fail(scripttext::WhatExpression);
     }
     Leave();
     return expr;
@@ -1097,7 +1099,7 @@ ExprPtr Parser::ParseSetBuilder() {
         set->Args.push_back(std::move(element));
         if (!Accept(tkComma)) break;
     }
-    Expect(tkRBracket, "']'");
+    Expect(tkRBracket, "“]”");
     return set;
 }
 
@@ -1154,7 +1156,7 @@ ExprPtr Parser::ParseSuffixes(ExprPtr base) {
 AnsiString Parser::ExpectMemberName() {
     const bool word = !FToken.Text.empty() && (std::isalpha(static_cast<unsigned char>(FToken.Text[0])) ||
                                                FToken.Text[0] == '_' || IsLeadByte(FToken.Text[0]));
-    if (!word || Is(tkString)) Fail("Identifier");
+    if (!word || Is(tkString)) Fail(scripttext::WhatIdentifier);
     AnsiString name = FToken.Text;
     Advance();
     return name;

@@ -36,6 +36,7 @@ class Parser {
     bool Is(int kind) const { return FToken.Kind == kind; }
     bool IsWord(std::string_view word) const;
     bool Accept(int kind);
+    // `what`/`expected`: the UTF-8 words of a syntax error (ExpectedDetail), e.g. "“end”".
     void Expect(int kind, std::string_view what);
     AnsiString ExpectIdentifier();
     [[noreturn]] void Fail(std::string_view expected) const;

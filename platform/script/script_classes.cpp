@@ -1,4 +1,5 @@
 #include "platform/script/script_classes.h"
+#include "platform/script/script_texts.h"
 
 #include "platform/script/interpreter.h"
 
@@ -52,7 +53,7 @@ void Interpreter::BuildClasses(UnitState& unit) {
             parent = FindScriptClass(unit, decl.ParentName);
             if (!parent)
                 FailCompile(unit, ecIncompatibleTypes,
-                            "Class '" + decl.ParentName + "' is not a script class or TObject", decl.Pos);
+                            KXRtlText(scripttext::NotAScriptClass, {decl.ParentName}), decl.Pos);
         }
         auto cls = std::make_shared<ScriptClass>(decl.Name, parent);
         cls->Unit = &unit;
@@ -91,7 +92,8 @@ const ScriptClass* Interpreter::ScriptClassOf(const TClassInfo& info) const {
 // A class left over from an earlier compile has lost its method bodies.
 ScriptObject* Interpreter::CurrentScriptObject(TObject* object, int pos) const {
     auto* scriptObject = dynamic_cast<ScriptObject*>(object);
-    if (scriptObject && !scriptObject->Class().Current) Fail(ecNilObject, "Object has been freed", pos);
+    if (scriptObject && !scriptObject->Class().Current)
+        Fail(ecNilObject, KXRtlText(scripttext::FreedObject), pos);
     return scriptObject;
 }
 
@@ -104,7 +106,7 @@ Variant Interpreter::ConstructScriptObject(const ScriptClass& cls, std::string_v
     const ScriptClass* owner = nullptr;
     const RoutineDecl* constructor = cls.FindMethod(name, &owner);
     if (!constructor && !SameText(name, "Create"))
-        Fail(ecUnknownMember, "Unknown member: " + AnsiString(name), pos);
+        Fail(ecUnknownMember, KXRtlText(scripttext::UnknownMember, {AnsiString(name)}), pos);
     std::shared_ptr<const ScriptClass> shared = FindScriptClass(*cls.Unit, cls.Name);
     auto* object = new ScriptObject(std::move(shared));
     FCreated.insert(object);
@@ -163,7 +165,7 @@ Variant Interpreter::CallInherited(const Expr& expr, Frame& frame) {
     const RoutineDecl* current = frame.Routine;
     const std::shared_ptr<const ScriptClass> cls =
         current && frame.Self ? FindScriptClass(*frame.Unit, current->ClassName) : nullptr;
-    if (!cls) Fail(ecIncompatibleTypes, "Incompatible types: 'inherited' outside a method", expr.Pos);
+    if (!cls) Fail(ecIncompatibleTypes, KXRtlText(scripttext::InheritedOutside), expr.Pos);
     const bool bare = expr.Name.empty();
     const ScriptClass* owner = nullptr;
     const RoutineDecl* method =

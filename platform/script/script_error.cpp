@@ -1,5 +1,8 @@
 #include "platform/script/script_error.h"
 
+#include "platform/rtl/codepage.h"
+#include "platform/script/script_texts.h"
+
 #include <algorithm>
 
 namespace script {
@@ -14,8 +17,21 @@ AnsiString ScriptErrorText(const EScriptError& error) {
 }
 
 AnsiString CompileErrorMessage(std::string_view unitName, int line, std::string_view detail) {
-    return "Error in unit '" + AnsiString(unitName) + "' on line " + std::to_string(line) + " : " +
-           AnsiString(detail);
+    return KXRtlText(scripttext::CompileError, {unitName, line, detail});
+}
+
+AnsiString ExpectedDetail(std::string_view whatUtf8, std::string_view found) {
+    if (found.empty())
+        return KXRtlText(scripttext::Expected, {KX_ANSI(whatUtf8), KX_ANSI(scripttext::EndOfFile)});
+    AnsiString shown;
+    for (const char c : found) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F)
+            shown += "#" + std::to_string(byte); // a trail byte of code page 936 is never below 0x40
+        else
+            shown += c;
+    }
+    return KXRtlText(scripttext::Expected, {KX_ANSI(whatUtf8), KXRtlText(scripttext::FoundToken, {shown})});
 }
 
 int LineOfOffset(std::string_view source, int offset) {

@@ -50,9 +50,13 @@ class EScriptError : public Exception {
 // not negative (the spelling users have always seen).
 AnsiString ScriptErrorText(const EScriptError& error);
 
-// Compile-time messages carry the unit and the 1-based line:
-// "Error in unit '<unit>' on line <line> : <detail>".
+// Compile-time messages carry the unit and the 1-based line around the detail (scripttext::
+// CompileError).
 AnsiString CompileErrorMessage(std::string_view unitName, int line, std::string_view detail);
+// The detail of a syntax error: `whatUtf8` (a word of scripttext or a token's spelling in
+// “ ”, as UTF-8) was expected where the token `found` stands; an empty `found` is the end of the
+// text. Control characters of the token are shown as #nn, so the message stays one clean line.
+AnsiString ExpectedDetail(std::string_view whatUtf8, std::string_view found);
 // 1-based line of a byte offset: carriage returns before it, plus one.
 int LineOfOffset(std::string_view source, int offset);
 

@@ -255,7 +255,7 @@ TEST(PropertyAccess, EventsHoldHandlersOfTheirType) {
     EXPECT_TRUE(std::any_cast<TNotifyEvent>(GetMethodProp(s, "OnClick")) != nullptr);
 
     ExpectRaises<EPropertyError>([&] { SetMethodProp(s, "OnChange", std::any(TNotifyEvent())); },
-                                 "Invalid property value");
+                                 KX_ANSI("属性值无效。"));
     SetMethodProp(s, "OnClick", std::any());
     EXPECT_FALSE(s.OnClick);
 }
@@ -338,7 +338,7 @@ TEST(PropertyLists, AccessorsRejectInstancesOfOtherClasses) {
     TSample s;
     TComponent plain;
     ExpectRaises<EInvalidCast>([&] { GetOrdProp(plain, *GetPropInfo(s, "Count")); },
-                               "Invalid class typecast");
+                               KX_ANSI("对象类型转换无效。"));
 }
 
 TEST(TypeIdentity, NamedTypesAreDistinctObjects) {

@@ -111,21 +111,20 @@ TEST(ScriptClasses, Errors) {
     };
     const Case cases[] = {
         {"freed object", "var c: TCounter; begin c := TCounter.Create('x'); c.Free; c.Add(1) end;",
-         ecNilObject, "Object has been freed"},
+         ecNilObject, "对象已经释放"},
         {"unknown member", "var c: TCounter; begin c := TCounter.Create('x'); c.Nothing end;",
-         ecUnknownMember, "Unknown member: Nothing"},
-        {"wrong constructor arguments", "begin TCounter.Create end;", ecNotEnoughParams,
-         "Not enough actual parameters"},
+         ecUnknownMember, "未知的成员：“Nothing”"},
+        {"wrong constructor arguments", "begin TCounter.Create end;", ecNotEnoughParams, "参数太少"},
         {"invalid typecast",
          "var L: TStringList; begin L := TStringList.Create; try TCounter(L).Add(1) finally L.Free end end;",
-         ecInvalidTypecast, "Invalid typecast"},
+         ecInvalidTypecast, "类型转换无效"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         ScriptTestHost host;
         const EScriptError e = RunForError(host, WithMain(c.Main));
         EXPECT_EQ(e.Code(), c.Code);
-        EXPECT_EQ(e.Message(), c.Message);
+        EXPECT_EQ(e.Message(), KXRtlText(c.Message));
         EXPECT_GT(e.Position(), 0);
     }
 }
@@ -151,7 +150,7 @@ TEST(ScriptClasses, ObjectsKeptPastARecompileAreGone) {
     const EScriptError e =
         RunForError(host, AnsiString(kCounter) + "procedure Main; begin Kept.Add(1) end; end.");
     EXPECT_EQ(e.Code(), ecNilObject);
-    EXPECT_EQ(e.Message(), "Object has been freed");
+    EXPECT_EQ(e.Message(), KXRtlText("对象已经释放"));
     EXPECT_EQ(host.Joined(), "made k");
 }
 

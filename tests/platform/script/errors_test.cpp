@@ -13,48 +13,47 @@ TEST(ScriptErrors, CompileErrors) {
         dims += AnsiString(i ? "," : "") + "0..1";
     const ErrorCase cases[] = {
         {"missing end", "unit Report;\r\ninterface\r\nimplementation\r\nprocedure Main;\r\nbegin\r\n",
-         ecExpected, "Error in unit 'Report' on line 6 : 'end' expected but End of File found", nullptr},
+         ecExpected, "单元“Report”第 6 行有错误：缺少“end”，遇到的是文件结尾", nullptr},
         {"unexpected token", "begin\r\n  x := ;\r\nend.", ecExpected,
-         "Error in unit 'Report' on line 2 : Expression expected but ';' found", ";"},
+         "单元“Report”第 2 行有错误：缺少表达式，遇到的是“;”", ";"},
         {"too many dimensions", "var a: " + dims + "] of Integer;", ecArrayDimension,
-         "Error in unit 'Report' on line 1 : Invalid array dimension", "0..1]"},
+         "单元“Report”第 1 行有错误：数组的维数无效（最多 32 维）", "0..1]"},
         {"reversed range", "var a: array[5..1] of Integer;", ecArrayRange,
-         "Error in unit 'Report' on line 1 : Invalid array range", "5..1"},
+         "单元“Report”第 1 行有错误：数组的下标范围无效", "5..1"},
         {"break outside a loop", "procedure P;\r\nbegin\r\n  break;\r\nend;", ecBreakOutsideLoop,
-         "Error in unit 'Report' on line 3 : BREAK or CONTINUE outside of a loop", "break"},
+         "单元“Report”第 3 行有错误：“break”和“continue”只能用在循环中", "break"},
         {"redeclared", "var x: Integer;\r\nvar x: string;", ecRedeclared,
-         "Error in unit 'Report' on line 2 : Identifier redeclared: 'x'", "x: string"},
+         "单元“Report”第 2 行有错误：标识符重复声明：“x”", "x: string"},
         {"unterminated string", "begin x := 'abc\r\nend.", ecExpected,
-         "Error in unit 'Report' on line 1 : Unterminated string", "'abc"},
+         "单元“Report”第 1 行有错误：字符串缺少结束的引号", "'abc"},
         {"too many arguments to a script routine",
          "procedure P(a: Integer); begin end;\r\nprocedure Q; begin if False then P(1, 2) end;",
-         ecTooManyParams, "Error in unit 'Report' on line 2 : Too many actual parameters", "P(1"},
+         ecTooManyParams, "单元“Report”第 2 行有错误：参数太多", "P(1"},
         {"too few arguments to a script routine", "procedure P(a, b: Integer); begin end; begin P(1) end.",
-         ecNotEnoughParams, "Error in unit 'Report' on line 1 : Not enough actual parameters", "P(1"},
+         ecNotEnoughParams, "单元“Report”第 1 行有错误：参数太少", "P(1"},
         {"forward without a body", "procedure A; forward;\r\nbegin A end.", ecExpected,
-         "Error in unit 'Report' on line 1 : Unsatisfied forward or external declaration: 'A'",
-         "procedure A"},
+         "单元“Report”第 1 行有错误：例程“A”只有前置声明或外部声明，没有实现", "procedure A"},
         {"hex constant beyond 64 bits", "begin Emit($FFFFFFFFFFFFFFFFFFFF) end.", ecExpected,
-         "Error in unit 'Report' on line 1 : Integer constant too large", "$FFFF"},
+         "单元“Report”第 1 行有错误：整数常量太大", "$FFFF"},
         {"type through itself", "type T1 = T2; T2 = T1; var x: T1;", ecIncompatibleTypes,
-         "Error in unit 'Report' on line 1 : Type 'T2' is not yet completely defined", "T2;"},
+         "单元“Report”第 1 行有错误：类型“T2”还没有完整定义", "T2;"},
         {"record containing itself", "type R = record a: Integer; b: R; end;", ecIncompatibleTypes,
-         "Error in unit 'Report' on line 1 : Type 'R' is not yet completely defined", "R; end"},
+         "单元“Report”第 1 行有错误：类型“R”还没有完整定义", "R; end"},
         {"element count over nested arrays",
          "var a: array[1..10000] of array[1..10000] of array[1..100] of Integer;", ecArrayRange,
-         "Error in unit 'Report' on line 1 : Invalid array range", "array[1..10000] of array"},
+         "单元“Report”第 1 行有错误：数组的下标范围无效", "array[1..10000] of array"},
         {"element count of a class field",
          "type TBig = class a: array[1..100000] of array[1..1000] of Integer; end;", ecArrayRange,
-         "Error in unit 'Report' on line 1 : Invalid array range", "array[1..100000]"},
+         "单元“Report”第 1 行有错误：数组的下标范围无效", "array[1..100000]"},
         {"too few arguments to a nested routine",
          "procedure P;\r\n  procedure Q(a: Integer); begin end;\r\nbegin Q() end;", ecNotEnoughParams,
-         "Error in unit 'Report' on line 3 : Not enough actual parameters", "Q()"},
+         "单元“Report”第 3 行有错误：参数太少", "Q()"},
         {"nested routine named like a local",
          "procedure P; var Q: Integer; procedure Q; begin end; begin end;", ecRedeclared,
-         "Error in unit 'Report' on line 1 : Identifier redeclared: 'Q'", "procedure Q"},
+         "单元“Report”第 1 行有错误：标识符重复声明：“Q”", "procedure Q"},
         {"element count through a named type",
          "type Row = array[1..10000] of Integer; var a: array[1..10000] of Row;", ecArrayRange,
-         "Error in unit 'Report' on line 1 : Invalid array range", "array[1..10000] of Row"},
+         "单元“Report”第 1 行有错误：数组的下标范围无效", "array[1..10000] of Row"},
     };
     for (const ErrorCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -74,42 +73,39 @@ TEST(ScriptErrors, CompileErrors) {
 TEST(ScriptErrors, RunTimeErrors) {
     const ErrorCase cases[] = {
         {"unknown identifier", "begin Emit(1); Nowhere(2) end.", ecUnknownIdentifier,
-         "Unknown identifier: Nowhere", "Nowhere"},
-        {"member of a plain value", "var i: Integer; begin i.Foo end.", ecUnknownMember,
-         "Unknown member: Foo", "Foo"},
-        {"member of nil", "var o: TObject; begin o := nil; o.Foo end.", ecNilObject,
-         "Object reference is nil", "Foo"},
-        {"too few arguments", "begin Copy('abc', 1) end.", ecNotEnoughParams, "Not enough actual parameters",
-         "Copy"},
-        {"too many arguments", "begin Emit(Length('a', 'b')) end.", ecTooManyParams,
-         "Too many actual parameters", "Length"},
+         "未声明的标识符：“Nowhere”", "Nowhere"},
+        {"member of a plain value", "var i: Integer; begin i.Foo end.", ecUnknownMember, "未知的成员：“Foo”",
+         "Foo"},
+        {"member of nil", "var o: TObject; begin o := nil; o.Foo end.", ecNilObject, "对象引用为空（nil）",
+         "Foo"},
+        {"too few arguments", "begin Copy('abc', 1) end.", ecNotEnoughParams, "参数太少", "Copy"},
+        {"too many arguments", "begin Emit(Length('a', 'b')) end.", ecTooManyParams, "参数太多", "Length"},
         {"var argument needs a variable", "procedure P(var a: Integer); begin end; begin P(1) end.",
-         ecNotAssignable, "Variable required", "P(1"},
-        {"constant assignment", "const C = 1; begin C := 2 end.", ecNotAssignable,
-         "Cannot assign to a constant", "C :="},
+         ecNotAssignable, "这里需要变量", "P(1"},
+        {"constant assignment", "const C = 1; begin C := 2 end.", ecNotAssignable, "不能给常量赋值", "C :="},
         {"index out of range", "var a: array[1..2] of Integer; begin a[3] := 1 end.", ecIndexOutOfRange,
-         "Index out of range", "a[3]"},
+         "下标越界", "a[3]"},
         {"uncaught raise", "begin\r\n  raise Exception.Create('stop here');\r\nend.", ecRaised, "stop here",
          "raise"},
         {"invalid typecast",
          "var L: TStringList; begin L := TStringList.Create; try Emit(EConvertError(L).Message) finally "
          "L.Free "
          "end end.",
-         ecInvalidTypecast, "Invalid typecast", "EConvertError(L)"},
+         ecInvalidTypecast, "类型转换无效", "EConvertError(L)"},
         {"external routine", "procedure Beep; external 'user32.dll'; begin Beep end.", ecExternal,
-         "External routines are not supported", "Beep end"},
+         "不支持外部例程（external）", "Beep end"},
         {"a nested routine outside its routine",
          "procedure P; procedure Q; begin end; begin Q end; begin Q end.", ecUnknownIdentifier,
-         "Unknown identifier: Q", "Q end."},
+         "未声明的标识符：“Q”", "Q end."},
         {"SetLength of a value", "begin SetLength(Copy('abc', 1, 2), 1) end.", ecNotAssignable,
-         "Variable required", "SetLength"},
+         "这里需要变量", "SetLength"},
         {"SetLength beyond memory", "var a: array of Integer; begin SetLength(a, 2000000000) end.",
-         ecOutOfMemory, "Out of memory", "SetLength"},
+         ecOutOfMemory, "内存不足。", "SetLength"},
         {"SetLength beyond memory over dimensions",
          "var m: array of array of Integer; begin SetLength(m, 100000, 100000) end.", ecOutOfMemory,
-         "Out of memory", "SetLength"},
-        {"re-raise outside a handler", "begin raise end.", ecRaised,
-         "Re-raising an exception only allowed in exception handler", "raise"},
+         "内存不足。", "SetLength"},
+        {"re-raise outside a handler", "begin raise end.", ecRaised, "只能在异常处理部分重新引发异常",
+         "raise"},
     };
     for (const ErrorCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -123,7 +119,7 @@ TEST(ScriptErrors, RunTimeErrors) {
             ExpectScriptError(e, c);
             const ScriptLastError& last = host.Program.LastError();
             EXPECT_EQ(last.Code, c.Code);
-            EXPECT_EQ(last.Message, c.Message);
+            EXPECT_EQ(last.Message, KXRtlText(c.Message));
             EXPECT_EQ(last.Position, e.Position());
         }
     }
@@ -173,7 +169,7 @@ TEST(ScriptErrors, RunawayRecursionIsAScriptError) {
             ADD_FAILURE() << "returned";
         } catch (const EScriptError& e) {
             EXPECT_EQ(e.Code(), ecStackOverflow);
-            EXPECT_EQ(e.Message(), "Stack overflow");
+            EXPECT_EQ(e.Message(), KXRtlText("堆栈溢出：调用或嵌套的层次太深"));
         }
         EXPECT_EQ(host.Run("begin Emit('fine') end."), "fine"); // still usable afterwards
     }
@@ -196,16 +192,15 @@ TEST(ScriptErrors, ReportText) {
         const char* Text;
     };
     const Case cases[] = {
-        {EScriptError(ecUnknownIdentifier, "Unknown identifier: X", -1),
-         "Script Error:\r\n21: Unknown identifier: X"},
-        {EScriptError(ecExpected, "Error in unit 'Report' on line 2 : 'end' expected but End of File found",
-                      12),
-         "Script Error:\r\n103: Error in unit 'Report' on line 2 : 'end' expected but End of File found\r\n"
+        {EScriptError(ecUnknownIdentifier, KXRtlText("未声明的标识符：“X”"), -1),
+         "Script Error:\r\n21: 未声明的标识符：“X”"},
+        {EScriptError(ecExpected, KXRtlText("单元“Report”第 2 行有错误：缺少“end”，遇到的是文件结尾"), 12),
+         "Script Error:\r\n103: 单元“Report”第 2 行有错误：缺少“end”，遇到的是文件结尾\r\n"
          "at Postion:12"},
         {EScriptError(ecRaised, "stop", 0), "Script Error:\r\n4: stop\r\nat Postion:0"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ScriptErrorText(c.Error), c.Text);
+        EXPECT_EQ(ScriptErrorText(c.Error), KXRtlText(c.Text));
 }
 
 } // namespace

@@ -199,7 +199,7 @@ TEST(ScriptLanguage, Exceptions) {
          "try raise EAbort.Create('x') except on EConvertError do Emit('no') else Emit('else') end", "else"},
         {"script errors are exceptions too",
          "try Emit(Undefined) except on E: Exception do Emit(E.Message) end",
-         "Unknown identifier: Undefined"},
+         KX_ANSI("未声明的标识符：“Undefined”")},
         {"raised in finally replaces the exception in flight",
          "try try raise Exception.Create('first') finally raise Exception.Create('second') end except "
          "on E: Exception do Emit(E.Message) end",

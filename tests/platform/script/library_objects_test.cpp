@@ -119,7 +119,7 @@ TEST(ScriptLibraryObjects, PicturesAndBitmaps) {
             {"only graphics go into a picture",
              "var P: TPicture; L: TStringList; begin P := TPicture.Create; L := TStringList.Create; "
              "try P.Graphic := L except on E: EConvertError do Emit(E.Message) end; L.Free; P.Free",
-             "Cannot assign a TStringList to a TGraphic"},
+             KX_ANSI("不能把 TStringList 赋给 TGraphic。")},
             {"unknown extension",
              "var P: TPicture; begin P := TPicture.Create; try P.LoadFromFile('a.xyz') except "
              "on E: EInvalidGraphic do Emit(E.Message) end; P.Free",

@@ -110,20 +110,20 @@ TEST(ScriptResolution, MemberOfAPlainValueNeverAsksTheHost) {
 TEST(ScriptResolution, FreedObjects) {
     RecordingHost host;
     host.Reflection.Freed.insert(&host.View);
-    EXPECT_EQ(RunForError(host, "begin Emit(CurView.Left) end.").Message(), "Object has been freed");
+    EXPECT_EQ(RunForError(host, "begin Emit(CurView.Left) end.").Message(), KXRtlText("对象已经释放"));
 
     ScriptTestHost own;
     const EScriptError error = RunForError(
         own, "program P; var L: TStringList; begin L := TStringList.Create; L.Free; Emit(L.Count) end.");
     EXPECT_EQ(error.Code(), ecNilObject);
-    EXPECT_EQ(error.Message(), "Object has been freed");
+    EXPECT_EQ(error.Message(), KXRtlText("对象已经释放"));
 }
 
 TEST(ScriptResolution, UnknownNameAfterEveryStep) {
     RecordingHost host;
     const EScriptError error = RunForError(host, "begin Emit(Missing) end.");
     EXPECT_EQ(error.Code(), ecUnknownIdentifier);
-    EXPECT_EQ(error.Message(), "Unknown identifier: Missing");
+    EXPECT_EQ(error.Message(), KXRtlText("未声明的标识符：“Missing”"));
     EXPECT_EQ(host.Calls, std::vector<AnsiString>{"get Missing()"});
 }
 

@@ -17,23 +17,23 @@ TEST(ScriptRobustness, RunTimeFaultsBecomeScriptErrors) {
     const ErrorCase cases[] = {
         {"raise a freed exception",
          "var E: Exception; begin E := Exception.Create('x'); E.Free; raise E end.", ecNilObject,
-         "Object has been freed", "raise E"},
+         "对象已经释放", "raise E"},
         {"raise a freed CreateFmt exception",
          "var E: Exception; begin E := Exception.CreateFmt('%d', [1]); E.Free; raise E end.", ecNilObject,
-         "Object has been freed", "raise E"},
+         "对象已经释放", "raise E"},
         {"raise the same object twice",
          "var E: Exception; begin E := Exception.Create('x'); try raise E except end; raise E end.",
-         ecNilObject, "Object has been freed", "raise E end"},
+         ecNilObject, "对象已经释放", "raise E end"},
         {"freed object into a library function",
          "var M: TStringList; begin M := TStringList.Create; M.Free; Emit(Assigned(M)) end.", ecNilObject,
-         "Object has been freed", "Assigned"},
+         "对象已经释放", "Assigned"},
         {"freed object into a property setter",
          "var P: TPicture; B: TBitmap; begin P := TPicture.Create; B := TBitmap.Create; B.Free; "
          "try P.Graphic := B finally P.Free end end.",
-         ecNilObject, "Object has been freed", "Graphic := B"},
+         ecNilObject, "对象已经释放", "Graphic := B"},
         {"freed object to the host",
          "var L: TStringList; begin L := TStringList.Create; L.Free; Emit(L) end.", ecNilObject,
-         "Object has been freed", "L) end"},
+         "对象已经释放", "L) end"},
     };
     for (const ErrorCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -108,12 +108,12 @@ TEST(ScriptRobustness, OutOfMemoryIsAScriptError) {
     const AnsiString source = "begin Emit(1); Grow end.";
     const EScriptError e = RunForError(host, source);
     EXPECT_EQ(e.Code(), ecOutOfMemory);
-    EXPECT_EQ(e.Message(), "Out of memory");
+    EXPECT_EQ(e.Message(), KXRtlText("内存不足。"));
     EXPECT_EQ(e.Position(), Offset(source, "Grow"));
     EXPECT_EQ(host.Program.LastError().Code, ecOutOfMemory);
     // A script's own handler sees it like any other error.
     EXPECT_EQ(host.Run("begin try Grow except on E: Exception do Emit(E.Message) end end."),
-              "1|Out of memory");
+              KXRtlText("1|内存不足。"));
 }
 
 TEST(ScriptRobustness, RecursionGoesThousandsDeep) {
@@ -177,7 +177,7 @@ TEST(ScriptRobustness, CancelCheckStopsEndlessScripts) {
         host.Program.OnCheckCancel = [&checks] { return ++checks == 1000; };
         const EScriptError e = RunForError(host, source);
         EXPECT_EQ(e.Code(), ecCancelled);
-        EXPECT_EQ(e.Message(), "Script cancelled by the user");
+        EXPECT_EQ(e.Message(), KXRtlText("用户取消了脚本的运行"));
         EXPECT_GE(e.Position(), 0);
         EXPECT_EQ(checks, 1000);
         EXPECT_EQ(host.Joined(), "");

@@ -1,6 +1,7 @@
 #pragma once
 // A small host for interpreter tests: Emit(x) appends x's text to a log, and script units are
 // served from a map. Each host has its own registry with the library units.
+#include "platform/rtl/rtl_texts.h"
 #include "platform/script/library_units.h"
 #include "platform/script/program.h"
 #include "platform/script/script_error.h"
@@ -73,13 +74,13 @@ struct ErrorCase {
     const char* Name;
     AnsiString Source;
     int Code;
-    const char* Message;
+    const char* Message; // UTF-8
     const char* At;
 };
 
 inline void ExpectScriptError(const script::EScriptError& error, const ErrorCase& expected) {
     EXPECT_EQ(error.Code(), expected.Code);
-    EXPECT_EQ(error.Message(), expected.Message);
+    EXPECT_EQ(error.Message(), KXRtlText(expected.Message));
     EXPECT_EQ(error.Position(),
               expected.At ? Offset(expected.Source, expected.At) : int(expected.Source.size()));
 }

@@ -124,7 +124,7 @@ TEST(ScriptUnits, ErrorsNameTheirUnit) {
         "unit Broken;\ninterface\nimplementation\nprocedure P;\nbegin\n  x := ;\nend;\nend.";
     const EScriptError compile = RunForError(host, "uses Broken; begin end.");
     EXPECT_EQ(compile.Code(), ecExpected);
-    EXPECT_EQ(compile.Message(), "Error in unit 'Broken' on line 6 : Expression expected but ';' found");
+    EXPECT_EQ(compile.Message(), KXRtlText("单元“Broken”第 6 行有错误：缺少表达式，遇到的是“;”"));
     EXPECT_EQ(compile.UnitName(), "Broken");
     EXPECT_EQ(compile.Position(), int(host.Units["Broken"].find(';', host.Units["Broken"].find("x :="))));
 

@@ -2,6 +2,7 @@
 
 #include "core/base/bracket_scanner.h"
 #include "platform/script/script_error.h"
+#include "platform/script/script_texts.h"
 
 #include <algorithm>
 
@@ -58,17 +59,16 @@ void TKXScriptScanner::Next() {
 }
 
 void TKXScriptScanner::PushBack() {
-    if (FPushedBack) throw EScriptError(script::ecInternal, "Internal error");
+    if (FPushedBack) throw EScriptError(script::ecInternal, KXRtlText(scripttext::Internal));
     FPushedBack = true;
 }
 
 void TKXScriptScanner::Error(std::string_view expected) {
     if (ScanError) return;
     ScanError = true;
-    const AnsiString found = FToken.Text.empty() ? AnsiString("End of File") : "'" + FToken.Text + "'";
-    const AnsiString detail = AnsiString(expected) + " expected but " + found + " found";
-    const AnsiString message = script::CompileErrorMessage(
-        "Report", script::LineOfOffset(FTokenizer.Source(), FToken.Start), detail);
+    const AnsiString message =
+        script::CompileErrorMessage("Report", script::LineOfOffset(FTokenizer.Source(), FToken.Start),
+                                    script::ExpectedDetail(expected, FToken.Text));
     if (OnError) OnError(message, script::ecExpected, FToken.Start);
 }
 
@@ -76,7 +76,7 @@ bool TKXScriptScanner::SkipTo(int kind) {
     do {
         Next();
         if (Is(script::tkEnd) && kind != script::tkEnd) {
-            Error("'end'");
+            Error("“end”");
             return false;
         }
     } while (!Is(kind));
@@ -92,7 +92,7 @@ void TKXScriptScanner::SkipClassOrRecord() {
     while (depth > 0 && !ScanError) {
         Next();
         if (Is(script::tkEnd))
-            Error("'end'");
+            Error("“end”");
         else if (Is(script::tkEndKw))
             --depth;
         else if (Is(script::tkRecord) || Is(script::tkCase))
@@ -101,7 +101,7 @@ void TKXScriptScanner::SkipClassOrRecord() {
 }
 
 void TKXScriptScanner::Block() {
-    Statements(script::tkEndKw, "'end'");
+    Statements(script::tkEndKw, "“end”");
 }
 
 // Statements up to the closing word; nested blocks open, other words are read past.
@@ -150,7 +150,7 @@ void TKXScriptScanner::Statement() {
         if (SkipTo(script::tkDo)) Statement();
         return;
     case script::tkRepeat:
-        Statements(script::tkUntil, "'until'");
+        Statements(script::tkUntil, "“until”");
         if (!ScanError) Expression();
         return;
     case script::tkRaise:
@@ -166,7 +166,7 @@ void TKXScriptScanner::Statement() {
     case script::tkProcedure:
     case script::tkFunction:
     case script::tkEnd:
-        return Error("'end'");
+        return Error("“end”");
     default:
         PushBack();
         return;
@@ -187,7 +187,7 @@ void TKXScriptScanner::Expression() {
             PushBack();
             return;
         }
-        return Error("Expression");
+        return Error(scripttext::WhatExpression);
     }
 }
 
@@ -208,7 +208,7 @@ bool TKXScriptScanner::ParamList(std::vector<TKXParamRec>& params) {
             PushBack();
         for (Next(); !Is(script::tkColon); Next()) {
             if (Is(script::tkEnd) || Is(script::tkRParen) || Is(script::tkSemicolon)) {
-                Error("':'");
+                Error("“:”");
                 return false;
             }
             if (Is(script::tkIdentifier)) names.push_back(FToken.Text);
@@ -217,14 +217,14 @@ bool TKXScriptScanner::ParamList(std::vector<TKXParamRec>& params) {
         if (Is(script::tkArray)) {
             Next();
             if (!Is(script::tkOf)) {
-                Error("'of'");
+                Error("“of”");
                 return false;
             }
             group.IsArray = true;
             Next();
         }
         if (!Is(script::tkIdentifier)) {
-            Error("Identifier");
+            Error(scripttext::WhatIdentifier);
             return false;
         }
         group.TypeName = FToken.Text;
@@ -234,7 +234,7 @@ bool TKXScriptScanner::ParamList(std::vector<TKXParamRec>& params) {
         }
         for (Next(); !Is(script::tkSemicolon) && !Is(script::tkRParen); Next())
             if (Is(script::tkEnd)) {
-                Error("')'");
+                Error("“)”");
                 return false;
             }
         if (Is(script::tkRParen)) return true;
@@ -247,7 +247,7 @@ bool TKXScriptScanner::ResultType() {
     Next();
     if (Is(script::tkIdentifier)) return true;
     if (!Is(script::tkArray)) {
-        Error("Identifier");
+        Error(scripttext::WhatIdentifier);
         return false;
     }
     Next();
@@ -260,39 +260,40 @@ bool TKXScriptScanner::ResultType() {
                 const bool negative = Is(script::tkMinus);
                 if (negative || Is(script::tkPlus)) Next();
                 if (!Is(script::tkInteger)) {
-                    Error("Integer");
+                    Error(scripttext::WhatInteger);
                     return false;
                 }
                 bounds[i] = negative ? -FToken.Value.AsInt64() : FToken.Value.AsInt64();
                 if (i == 0) {
                     Next();
                     if (!Is(script::tkDotDot)) {
-                        Error("'..'");
+                        Error("“..”");
                         return false;
                     }
                 }
             }
             if (++dimensions > MaxArrayDimensions)
-                throw EScriptError(script::ecArrayDimension, "Invalid array dimension");
-            if (bounds[1] < bounds[0]) throw EScriptError(script::ecArrayRange, "Invalid array range");
+                throw EScriptError(script::ecArrayDimension, KXRtlText(scripttext::ArrayDimension));
+            if (bounds[1] < bounds[0])
+                throw EScriptError(script::ecArrayRange, KXRtlText(scripttext::ArrayRange));
             Next();
         } while (Is(script::tkComma));
         if (!Is(script::tkRBracket)) {
-            Error("']'");
+            Error("“]”");
             return false;
         }
         Next();
         if (!Is(script::tkOf)) {
-            Error("'of'");
+            Error("“of”");
             return false;
         }
     } else if (!Is(script::tkOf)) {
-        Error("'[' or 'Of'");
+        Error("“[”或“of”");
         return false;
     }
     Next();
     if (!Is(script::tkIdentifier)) {
-        Error("Identifier");
+        Error(scripttext::WhatIdentifier);
         return false;
     }
     return true;
@@ -301,7 +302,7 @@ bool TKXScriptScanner::ResultType() {
 bool TKXScriptScanner::Header(bool isFunction, TKXScriptFound& found) {
     Next();
     if (!Is(script::tkIdentifier)) {
-        Error("Identifier");
+        Error(scripttext::WhatIdentifier);
         return false;
     }
     found.Name = FToken.Text;
@@ -309,7 +310,7 @@ bool TKXScriptScanner::Header(bool isFunction, TKXScriptFound& found) {
     if (Is(script::tkDot)) {
         Next();
         if (!Is(script::tkIdentifier)) {
-            Error("Identifier");
+            Error(scripttext::WhatIdentifier);
             return false;
         }
         found.ClassName = found.Name;
@@ -322,14 +323,14 @@ bool TKXScriptScanner::Header(bool isFunction, TKXScriptFound& found) {
     }
     if (isFunction) {
         if (!Is(script::tkColon)) {
-            Error("':'");
+            Error("“:”");
             return false;
         }
         if (!ResultType()) return false;
         Next();
     }
     if (!Is(script::tkSemicolon)) {
-        Error("';'");
+        Error("“;”");
         return false;
     }
     return true;
@@ -355,7 +356,7 @@ bool TKXScriptScanner::Body(TKXScriptFound& found) {
             return !ScanError;
         }
         if (Is(script::tkEnd)) {
-            Error("'end'");
+            Error("“end”");
             return false;
         }
         if (Is(script::tkProcedure) || Is(script::tkFunction)) {

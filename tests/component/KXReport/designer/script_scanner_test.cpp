@@ -1,4 +1,5 @@
 #include "designer/script/script_scanner.h"
+#include "platform/rtl/codepage.h"
 #include "platform/script/script_error.h"
 
 #include <gtest/gtest.h>
@@ -122,11 +123,11 @@ TEST(ScriptScanner, ReportsTheFirstSyntaxErrorOnce) {
     };
     const Case cases[] = {
         {"unit Report; interface implementation\nprocedure Main;\nbegin\n  I := 1;\n",
-         "Error in unit 'Report' on line 5 : 'end' expected but End of File found", 74},
+         "单元“Report”第 5 行有错误：缺少“end”，遇到的是文件结尾", 74},
         {"unit Report; interface procedure 12; implementation end.",
-         "Error in unit 'Report' on line 1 : Identifier expected but '12' found", 33},
+         "单元“Report”第 1 行有错误：缺少标识符，遇到的是“12”", 33},
         {"unit Report; interface procedure A(X: Integer) implementation end.",
-         "Error in unit 'Report' on line 1 : ';' expected but 'implementation' found", 47},
+         "单元“Report”第 1 行有错误：缺少“;”，遇到的是“implementation”", 47},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Script);
@@ -139,7 +140,7 @@ TEST(ScriptScanner, ReportsTheFirstSyntaxErrorOnce) {
                            position = at;
                        });
         ASSERT_EQ(messages.size(), 1u);
-        EXPECT_EQ(messages[0], c.Message);
+        EXPECT_EQ(messages[0], KX_ANSI(c.Message));
         EXPECT_EQ(code, 103);
         EXPECT_EQ(position, c.Position);
     }

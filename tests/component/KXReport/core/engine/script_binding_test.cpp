@@ -17,6 +17,7 @@
 #include "core/pages/page.h"
 #include "core/report/report.h"
 #include "platform/graphics/picture.h"
+#include "platform/rtl/codepage.h"
 #include "platform/rtl/number_format.h"
 #include "platform/rtl/typinfo.h"
 #include "platform/script/program.h"
@@ -537,7 +538,7 @@ TEST_F(ScriptBinding, AFreedObjectIsAScriptError) {
         FAIL() << "no error";
     } catch (const script::EScriptError& error) {
         EXPECT_EQ(error.Code(), script::ecNilObject);
-        EXPECT_EQ(error.Message(), "Object has been freed");
+        EXPECT_EQ(error.Message(), KX_ANSI("对象已经释放"));
         EXPECT_GT(error.Position(), 0);
     }
     EXPECT_EQ(Log, std::vector<AnsiString>{"0"});

@@ -343,8 +343,8 @@ TEST_F(ScriptedReportTest, ScriptErrorsStopTheBuildCleanly) {
         bool Positioned;
     };
     const Case cases[] = {
-        {"too few arguments", {"  Page1.ChangePaper(9, 0);"}, "23: Not enough actual parameters", true},
-        {"too many arguments", {"  Title.Font.Size(1);"}, "24: Too many actual parameters", true},
+        {"too few arguments", {"  Page1.ChangePaper(9, 0);"}, KX_ANSI("23: 参数太少"), true},
+        {"too many arguments", {"  Title.Font.Size(1);"}, KX_ANSI("24: 参数太多"), true},
         {"text where a number goes",
          {"  Page1.ChangePaper('A4', 0, 0, 0, 0);"},
          KX_ANSI("无法把 (String) 类型的值转换为 (Integer) 类型。"),
@@ -359,7 +359,7 @@ TEST_F(ScriptedReportTest, ScriptErrorsStopTheBuildCleanly) {
          false},
         {"freed object",
          {"  Extra := TKXMemoView.Create;", "  Extra.Free;", "  Extra.spLeft := 3;"},
-         "26: Object has been freed",
+         KX_ANSI("26: 对象已经释放"),
          true},
         {"endless recursion", {"  Deeper(0);"}, "29: ", true},
     };

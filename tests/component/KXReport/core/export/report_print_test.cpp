@@ -19,6 +19,7 @@
 #include "platform/printing/pdf_reader.h"
 #include "platform/printing/qt_print_system.h"
 #include "platform/rtl/codepage.h"
+#include "platform/script/script_texts.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -487,7 +488,7 @@ TEST_F(PrintJobsTest, ProgressWindowCancelsAMainBlockThatNeverEnds) {
     EXPECT_EQ(Report->EndPages().Count(), 0);
     EXPECT_TRUE(Fake->Jobs.empty());
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_NE(errors[0].find("cancelled"), AnsiString::npos) << errors[0];
+    EXPECT_NE(errors[0].find(KXRtlText(scripttext::Cancelled)), AnsiString::npos) << errors[0];
 }
 
 TEST_F(PrintJobsTest, ShowingPreparedPagesDrawsEveryObject) {
