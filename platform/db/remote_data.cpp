@@ -9,8 +9,6 @@ KX_DEFINE_CLASS(TDCOMConnection, TCustomRemoteServer)
 KX_DEFINE_CLASS(TSocketConnection, TCustomRemoteServer)
 KX_DEFINE_CLASS(TClientDataSet, TDataSet)
 
-const char* const RemoteDataUnavailable = "remote application servers are not available on this system";
-
 // --- TCustomRemoteServer ---------------------------------------------------------------------
 
 TCustomRemoteServer::~TCustomRemoteServer() {
@@ -18,7 +16,7 @@ TCustomRemoteServer::~TCustomRemoteServer() {
 }
 
 void TCustomRemoteServer::SetConnected(bool value) {
-    if (value) throw EDatabaseError(RemoteDataUnavailable);
+    if (value) throw EDatabaseError(KXRtlText(rtltext::DbRemoteUnavailable));
 }
 
 void TCustomRemoteServer::SetObjectBroker(TCustomObjectBroker* value) {

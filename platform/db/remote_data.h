@@ -2,13 +2,10 @@
 // The class library's remote-data classes: connections to application servers (over DCOM or
 // a socket server), object brokers, and the client dataset that takes its rows from a
 // provider of such a server. No application servers exist on this system: the classes keep
-// every setting, list no servers, providers or indexes, and connecting raises
-// RemoteDataUnavailable, so layouts that hold them load, store and build with the rest.
+// every setting, list no servers, providers or indexes, and connecting raises an error that
+// says so, so layouts that hold them load, store and build with the rest.
 #include "platform/db/dataset.h"
 #include "platform/rtl/string_list.h"
-
-// The message of the error that connecting raises.
-extern const char* const RemoteDataUnavailable;
 
 // Chooses among the servers that offer an application server; nothing more is used of it.
 class TCustomObjectBroker : public TComponent {
@@ -22,7 +19,7 @@ class TCustomRemoteServer : public TComponent {
   public:
     using TComponent::TComponent;
     ~TCustomRemoteServer() override;
-    // Raises EDatabaseError RemoteDataUnavailable when set to true.
+    // Raises EDatabaseError when set to true.
     bool Connected() const { return false; }
     void SetConnected(bool value);
     bool LoginPrompt() const { return FLoginPrompt; }

@@ -4,6 +4,7 @@
 #include "platform/graphics/paint_queue.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/file_utils.h"
+#include "platform/rtl/rtl_texts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -206,7 +207,7 @@ class QtPrinterDeviceContext : public PrinterDeviceContext {
         FPrinter->setDocName(cp936::ToUnicode(title));
         const QString file = cp936::ToUnicode(outputFile);
         if (file.isEmpty() && IsPdfPrinter(FDevice)) {
-            FError = QStringLiteral("No output file");
+            FError = QString::fromUtf8(rtltext::PrintNoOutputFile);
             return false;
         }
         FOutput.reset();
@@ -227,7 +228,7 @@ class QtPrinterDeviceContext : public PrinterDeviceContext {
         if (FActive) return true;
         FQueue.reset();
         FOutput.reset();
-        FError = QStringLiteral("The printer refused the document");
+        FError = QString::fromUtf8(rtltext::PrintRefused);
         return false;
     }
 
@@ -257,7 +258,7 @@ class QtPrinterDeviceContext : public PrinterDeviceContext {
         if (!output) return ended;
         const QString written = cp936::ToUnicode(output->TemporaryName());
         if (!ended || (FPrinter->outputFormat() == QPrinter::PdfFormat && !PdfFileComplete(written))) {
-            FError = QStringLiteral("The file could not be written completely");
+            FError = QString::fromUtf8(rtltext::PrintIncomplete);
             return false;
         }
         try {

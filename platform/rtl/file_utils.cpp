@@ -2,6 +2,7 @@
 
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/rtl_texts.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -140,7 +141,7 @@ bool RenameFile(std::string_view oldName, std::string_view newName) {
 namespace {
 
 [[noreturn]] void cannotCreate(const AnsiString& fileName, int error) {
-    throw EFCreateError("Cannot create file \"" + fileName + "\". " + cp936::FromUtf8(std::strerror(error)));
+    throw EFCreateError(KXRtlText(rtltext::FileCreate, {fileName, KXSystemErrorText(error)}));
 }
 
 } // namespace

@@ -135,6 +135,11 @@ inline constexpr char DbPermission[] = "没有访问数据库的权限。";
 inline constexpr char DbStatement[] = "SQL 语句有误，或所用的表、字段不存在。";
 inline constexpr char DbConnection[] = "无法连接数据库，请检查连接设置。";
 inline constexpr char DbOther[] = "数据库报告了错误。";
+inline constexpr char DbRemoteUnavailable[] = "本系统没有远程应用服务器，无法连接。请改用数据库连接。";
+// Printing
+inline constexpr char PrintNoOutputFile[] = "没有指定输出文件。";
+inline constexpr char PrintRefused[] = "打印机不接受这份文档。";
+inline constexpr char PrintIncomplete[] = "文件没有完整写入。";
 // Spreadsheet re-save
 inline constexpr char SheetNoProgram[] = "没有安装电子表格程序“%s”，文件“%s”保持导出时的格式。";
 inline constexpr char SheetNoTemp[] = "无法建立临时文件夹，不能重新保存“%s”。";

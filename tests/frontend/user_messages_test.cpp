@@ -14,6 +14,7 @@
 #include "core/objects/memo_view.h"
 #include "core/pages/band_view.h"
 #include "core/pages/page.h"
+#include "core/printer/printer.h"
 #include "core/report/report.h"
 #include "core/storage/end_pages.h"
 #include "core/storage/unreadable_file.h"
@@ -26,11 +27,14 @@
 #include "grid/grid.h"
 #include "grid/grid_report.h"
 #include "grid/master/report_master.h"
+#include "output/export/text_export.h"
 #include "addins/richtext/rich_text.h"
 
 #include "platform/db/ado.h"
+#include "platform/db/memory_dataset.h"
 #include "platform/forms/modal_dialogs.h"
 #include "platform/graphics/bitmap.h"
+#include "platform/printing/qt_print_system.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/message_loop.h"
 #include "platform/rtl/streams.h"
@@ -237,19 +241,39 @@ class UserMessagesTest : public ::testing::Test {
         return Raised([&] { ReadAsOpened(kind, name, FReport); });
     }
 
-    // The error box of a build of a report named `name` whose master band runs over `source`
-    // and whose memo shows `text`.
-    QString Built(const AnsiString& name, TKXDataset* source, const std::string& text) {
+    // What opening `file` as `kind` raises, else the box it shows.
+    QString OpenedOrShown(TKXFileKind kind, const QString& file) {
+        QString raised;
+        const QString shown = Shown([&] { raised = Opened(kind, file); });
+        return raised.isEmpty() ? shown : raised;
+    }
+
+    // The error box of a build of the stored layout Layout, named as the print-format dialog
+    // names it, whose band Band1 (master data over `source`, else a title) holds Memo1 showing
+    // `text`; with `fullPageHeader` a page header fills the whole sheet, so Band1 never gets
+    // room.
+    QString Built(TKXDataset* source, const std::string& text, bool fullPageHeader = false) {
         TKXReport report;
-        report.SetName(name);
+        report.SetName("KXReport1");
+        report.FileName = cp936::FromUnicode(Layout);
         report.ShowProgress = false;
         TKXReportPage* page = report.Pages().AddReportPage();
         page->SetName("Page1");
+        int top = 40;
+        if (fullPageHeader) {
+            page->MarginLeft = page->MarginTop = page->MarginRight = page->MarginBottom = 0;
+            auto* header = new TKXBandPageHeader;
+            header->SetParentPage(page);
+            header->SetName("PageHeader1");
+            header->SetspBounds(0, 0, 700, page->PagePixelHeight());
+            top += page->PagePixelHeight();
+        }
         TKXBand* band = source ? static_cast<TKXBand*>(new TKXBandMasterData) : new TKXBandReportTitle;
         band->SetParentPage(page);
         band->SetName("Band1");
-        band->SetspBounds(0, 40, 700, 30);
-        AddMemo(page, 44, text);
+        band->SetspBounds(0, top, 700, 30);
+        band->SetBandFlag(kxflAllowSplit, fullPageHeader);
+        AddMemo(page, top + 4, text);
         if (source) {
             band->SetDataSetName(source->Name());
             report.Datasets.push_back(source);
@@ -257,6 +281,7 @@ class UserMessagesTest : public ::testing::Test {
         return Shown([&] { EXPECT_FALSE(report.PrepareReport()); });
     }
 
+    const QString Layout = QString::fromUtf8("图书清单");
     QTemporaryDir FFolder;
     TKXReport FReport;
     QByteArray FGrid;
@@ -283,10 +308,18 @@ TEST_F(UserMessagesTest, EveryRefusalIsChineseAndNamesWhatItIsAbout) {
     // A data set that was never given data, as a layout whose source the host did not pass.
     TKXDBDataSet unopened;
     unopened.SetName("KxdsMaster");
+    // One book, for a band that needs a record to print.
+    TMemoryDataSet books;
+    books.FieldDefs().Add("title", ftString, 40);
+    books.Open();
+    books.Append();
+    books.FieldByName("title")->SetValue(Variant(AnsiString("Tea")));
+    books.Post();
+    TKXDBDataSet items;
+    items.SetName("Items");
+    items.SetDataSet(&books);
 
-    const std::vector<Case> cases = {
-        {"a missing grid layout file", [&] { return Opened(TKXFileKind::GridReport, Path("missing.rls")); },
-         {Path("missing.rls")}},
+    std::vector<Case> cases = {
         {"a layout file cut short", [&] { return Opened(TKXFileKind::Report, Cut("good.kxf", "cut.kxf", 60)); },
          {Path("cut.kxf")}},
         {"a file that is no template", [&] { return Shown([&] { Opened(TKXFileKind::Template, Path("junk.kxt")); }); },
@@ -311,6 +344,15 @@ TEST_F(UserMessagesTest, EveryRefusalIsChineseAndNamesWhatItIsAbout) {
              });
          },
          {lockedFile}},
+        {"a text export into a read-only folder",
+         [&] {
+             return RaisedInReadOnlyFolder(locked, [&] {
+                 TKXTextExport filter;
+                 filter.ShowDialog = false;
+                 FReport.ExportTo(&filter, cp936::FromUnicode(QDir(locked).filePath("saved.txt")));
+             });
+         },
+         {QDir(locked).filePath("saved.txt")}},
         {"prepared pages saved into a read-only folder",
          [&] {
              return RaisedInReadOnlyFolder(locked, [&] {
@@ -318,14 +360,27 @@ TEST_F(UserMessagesTest, EveryRefusalIsChineseAndNamesWhatItIsAbout) {
              });
          },
          {QDir(locked).filePath("saved.kxp")}},
-        {"a data set that cannot open", [&] { return Built("BookList", &unopened, "[KxdsMaster.\"title\"]"); },
-         {"KxdsMaster"}},
-        {"ABS with too many parameters", [&] { return Built("BookList", nullptr, "[ABS(1, 2)]"); },
-         {"ABS"}},
-        {"an amount too large for money", [&] { return Built("BookList", nullptr, "[CURRTOBIGNUM(1e300)]"); },
-         {}},
-        {"a number that is no number", [&] { return Built("BookList", nullptr, "[STRTOFLOAT('abc')]"); },
-         {"abc"}},
+        {"a data set that cannot open", [&] { return Built(&unopened, "[KxdsMaster.\"title\"]"); },
+         {"KxdsMaster", Layout, "Band1"}},
+        {"ABS with too many parameters", [&] { return Built(nullptr, "[ABS(1, 2)]"); }, {"ABS", Layout, "Memo1"}},
+        {"an amount too large for money", [&] { return Built(nullptr, "[CURRTOBIGNUM(1e300)]"); },
+         {Layout, "Memo1"}},
+        {"a number that is no number", [&] { return Built(nullptr, "[STRTOFLOAT('abc')]"); },
+         {"abc", Layout, "Memo1"}},
+        {"a number too large for Chinese numerals", [&] { return Built(nullptr, "[CNUMBER('12345678901')]"); },
+         {"12345678901", Layout, "Memo1"}},
+        {"a band that never gets room on a page", [&] { return Built(&items, "[Items.\"title\"]", true); },
+         {Layout, "Band1"}},
+        {"a print into a read-only folder",
+         [&] {
+             const QString pdf = QDir(locked).filePath("printed.pdf");
+             return RaisedInReadOnlyFolder(locked, [&] {
+                 KXPrinter().SetPrinterIndex(KXPrinterList().Printers.IndexOf(PdfPrinterName()));
+                 KXPrinter().FileName = cp936::FromUnicode(pdf);
+                 FReport.PrintPreparedReport("", 1, false, 0);
+             });
+         },
+         {QDir(locked).filePath("printed.pdf")}},
         {"a file that is no database",
          [&] {
              return Raised([&] {
@@ -352,6 +407,14 @@ TEST_F(UserMessagesTest, EveryRefusalIsChineseAndNamesWhatItIsAbout) {
          [&] { return Raised([&] { KXCheckGridCellBlock(QByteArray("\x00\x00\x00\x00\x05\x00\x00\x00", 8)); }); },
          {}},
     };
+    // A missing file of each kind whose reader refuses it.
+    // (A missing layout, dictionary or report master is no error: their readers answer false.)
+    const std::pair<TKXFileKind, const char*> missing[] = {
+        {TKXFileKind::Template, "missing.kxt"},   {TKXFileKind::PreparedReport, "missing.kxp"},
+        {TKXFileKind::GridReport, "missing.rls"}, {TKXFileKind::GridTemplate, "missing.rlt"},
+    };
+    for (const auto& [kind, name] : missing)
+        cases.push_back({name, [this, kind = kind, name = name] { return OpenedOrShown(kind, Path(name)); }, {Path(name)}});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Path);
         const QString message = c.Run();

@@ -28,6 +28,7 @@ namespace {
 
 // Text starts this far right of the object's inner edge: 45 twips at 96 per inch.
 constexpr int TextOffset = 3;
+constexpr int KeepsExpandingText = 48500;
 
 int32_t PixelsToLength(int pixels) {
     return KXFromUnits(kxutScreenPixels, pixels);
@@ -192,8 +193,8 @@ void TKXRichView::ExpandExpressions(TJvRichEdit& text) {
         const QTextCursor open = document.find("[");
         if (open.isNull()) return;
         if (expansions == MaxExpansions) {
-            const AnsiString message = "Expressions of " + Name() + " keep expanding: " +
-                                       cp936::FromUnicode(document.toPlainText().left(60));
+            const AnsiString message = Format(KXLoadText(KeepsExpandingText),
+                                              {Name(), cp936::FromUnicode(document.toPlainText().left(60))});
             auto* memoReport = dynamic_cast<TKXMemoReport*>(Report());
             if (!memoReport) throw Exception(message);
             memoReport->CalculationError(message);

@@ -1,15 +1,19 @@
 #include "core/datasource/component_lookup.h"
 
+#include "core/base/resource_manager.h"
 #include "core/datasource/dataset.h"
 
 #include "platform/rtl/component.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/number_format.h"
 #include "platform/rtl/string_list.h"
 #include "platform/rtl/typinfo.h"
 
 #include <cstring>
 
 namespace {
+
+constexpr int MissingComponentText = 48505;
 
 TComponent* findByPath(const TComponent* owner, std::string_view path) {
     size_t dot = path.find('.');
@@ -58,7 +62,7 @@ TComponent* KXFindComponent(const TComponent* owner, std::string_view path) {
     try {
         return findByPath(owner, path);
     } catch (const std::exception&) {
-        throw EClassNotFound("Missing " + AnsiString(path));
+        throw EClassNotFound(Format(KXLoadText(MissingComponentText), {AnsiString(path)}));
     }
 }
 

@@ -147,7 +147,7 @@ void TKXPageEngine::OpenDataset(TKXBand& band) {
     try {
         band.Dataset->Init();
     } catch (const Exception& e) {
-        R.SetBuildError(e.Message());
+        R.SetBuildError(e.Message(), &band);
     }
 }
 

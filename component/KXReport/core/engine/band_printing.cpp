@@ -581,7 +581,7 @@ void TKXPageEngine::PlaceObject(TKXBand& band, TKXView& view) {
             FillWithoutPlacing(band, view);
         }
     } catch (const std::exception& e) {
-        R.SetBuildError(e);
+        R.SetBuildError(e, &view);
     }
     view.mmLeft = left;
     view.mmTop = top;
@@ -696,7 +696,7 @@ void TKXPageEngine::SplitBand(TKXBand& band, bool breakFirst) {
         if (!remaining) break;
         if (band.AdvanceY) CurY += band.MaxObjectBottom;
         if (guard > 0 && band.MaxObjectBottom == 0 && JustStarted) {
-            R.SetBuildError(Format(KXLoadText(48302), {band.Name()}));
+            R.SetBuildError(Format(KXLoadText(48302), {band.Name()}), &band);
             break;
         }
         BreakBand(band);

@@ -144,7 +144,7 @@ void TKXPageEngine::PrintCrossIntersection(TKXBand& cross, TKXBand& band, int32_
         try {
             PlaceIntersectionObject(*view, band, x);
         } catch (const std::exception& e) {
-            R.SetBuildError(e);
+            R.SetBuildError(e, view);
         }
         view->mmLeft = left;
         view->mmTop = top;

@@ -284,7 +284,7 @@ void TKXReport::HideZero(TKXReportView* view) {
 }
 
 // An expression of the current object failed: the error text, then the object's text lines, the
-// report's and the object's names and the message.
+// layout's and the object's names and the message.
 void TKXReport::CalculationError(const AnsiString& message) {
     ErrorFlag = true;
     AnsiString text = KXLoadText(CalculationErrorText), objectLine;
@@ -293,7 +293,7 @@ void TKXReport::CalculationError(const AnsiString& message) {
             text += "\r" + FCurrentObject->Memo().Strings(i);
         objectLine = KXLoadText(ObjectText) + " " + FCurrentObject->Name() + "\r";
     }
-    ErrorText = text + "\r\r" + KXLoadText(ReportText) + " " + Name() + "\r" + objectLine + "\r" + message;
+    ErrorText = text + "\r\r" + KXLoadText(ReportText) + " " + LayoutName() + "\r" + objectLine + "\r" + message;
     Terminated = true;
 }
 

@@ -507,9 +507,9 @@ void TKXReport::BuildPass(bool firstPass, bool finalPass) {
         Terminated = true;
         ErrorFlag = true;
         if (const AnsiString text = BuildErrorText(error); !text.empty())
-            ErrorText = text;
+            SetBuildError(text);
         else if (ErrorText.empty())
-            ErrorText = error.what(); // never an error box without a text
+            SetBuildError(AnsiString(error.what())); // never an error box without a text
     }
     Hooks.clear();
     OnScriptBeginReport = nullptr;
@@ -529,9 +529,9 @@ AnsiString TKXReport::BuildErrorText(const std::exception& error) const {
     return {};
 }
 
-void TKXReport::SetBuildError(const std::exception& error) {
+void TKXReport::SetBuildError(const std::exception& error, const TKXView* about) {
     const AnsiString text = BuildErrorText(error);
-    SetBuildError(text.empty() ? AnsiString(error.what()) : text);
+    SetBuildError(text.empty() ? AnsiString(error.what()) : text, about);
 }
 
 // The main block may create objects the pages' CreateObjects must see, or expect the pages'

@@ -19,8 +19,8 @@
 #include <cmath>
 #include <utility>
 
-const char* const KXNoPreviewWindow = "No preview window is installed";
-constexpr int NoPreviewWindowText = 48405; // what the user is told instead
+// Raised by the preview when no preview window was installed.
+constexpr int NoPreviewWindowText = 48405;
 
 namespace {
 

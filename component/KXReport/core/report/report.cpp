@@ -15,6 +15,7 @@
 #include "platform/forms/modal_dialogs.h"
 #include "platform/graphics/measure.h"
 #include "platform/rtl/codepage.h"
+#include "platform/rtl/file_utils.h"
 #include "platform/rtl/string_list.h"
 #include "platform/rtl/thread.h"
 #include "platform/rtl/typinfo.h"
@@ -29,6 +30,8 @@ namespace {
 constexpr int UntitledText = 47209;
 constexpr int ErrorCaptionText = 47206;
 constexpr int PrinterErrorText = 47210;
+constexpr int ReportLineText = 47201; // "报表:"
+constexpr int ObjectLineText = 47202; // "对象:"
 
 const TTypeInfo& CompressLevelType() {
     static const TTypeInfo info =
@@ -454,10 +457,23 @@ TKXAggregateBand* TKXReport::CurrentBand() {
     return CurBand;
 }
 
-void TKXReport::SetBuildError(const AnsiString& text) {
+void TKXReport::SetBuildError(const AnsiString& text, const TKXView* about) {
     ErrorFlag = true;
     ErrorText = text;
+    // Where it happened follows, as a calculation error names it: a librarian knows the layout
+    // by its name, the designer of the layout the object by its.
+    if (const AnsiString layout = LayoutName(); !layout.empty()) {
+        ErrorText += "\r\r" + KXLoadText(ReportLineText) + " " + layout;
+        if (about && !about->Name().empty()) ErrorText += "\r" + KXLoadText(ObjectLineText) + " " + about->Name();
+    }
     Terminated = true;
+}
+
+AnsiString TKXReport::LayoutName() const {
+    if (!ReportInfo.Title.empty()) return ReportInfo.Title;
+    const AnsiString file = ExtractFileName(FileName);
+    if (!file.empty() && file != KXLoadText(UntitledText)) return file;
+    return Name();
 }
 
 // The build driver calls this when it starts a build. A one-pass build has no total of its

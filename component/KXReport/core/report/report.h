@@ -390,11 +390,15 @@ class TKXReport : public TKXCustomReport,
     TKXDataset* FindDataset(const AnsiString& name) const;
     // Evaluates an expression for the build; the value of a name comes from GetNameValue.
     Variant Calc(const AnsiString& expression);
-    // Records a build error: the text is kept and the build stops.
-    void SetBuildError(const AnsiString& text);
+    // Records a build error: the text is kept, followed by the layout and, when known, the
+    // object it is about, and the build stops.
+    void SetBuildError(const AnsiString& text, const TKXView* about = nullptr);
     // The same for an error raised while the pages form: a script's error in the script's
     // form, with its code and position, any other with its own message.
-    void SetBuildError(const std::exception& error);
+    void SetBuildError(const std::exception& error, const TKXView* about = nullptr);
+    // The name the user knows this layout by: its title, else its file's name (a stored
+    // layout's name stands in for it), else the component's name.
+    AnsiString LayoutName() const;
     // Resets what a build must never carry over from the previous one: the error, the stop,
     // the page counter and the page total (a one-pass build has no total of its own).
     void BeginBuild();

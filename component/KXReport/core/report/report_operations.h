@@ -88,5 +88,3 @@ class TKXOwnedWindows {
     std::vector<QPointer<QWidget>> FWindows;
 };
 
-// Raised by ShowReport when no preview window was installed.
-extern const char* const KXNoPreviewWindow;

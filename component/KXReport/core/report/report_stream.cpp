@@ -51,8 +51,9 @@ void TKXReport::BeginStreamRead() {
 
 void TKXReport::ShowWrongMagic() {
     ErrorFlag = true;
-    ErrorText = "Not Kalvexitronia Report File!";
-    ShowErrorBox(KXLoadText(NotAReportText));
+    // The text kept is the one shown: a caller that passes it on shows it to the same user.
+    ErrorText = KXLoadText(NotAReportText);
+    ShowErrorBox(ErrorText);
     FPages->Clear();
     FPages->AddReportPage();
 }

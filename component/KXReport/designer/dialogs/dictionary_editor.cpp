@@ -805,7 +805,7 @@ void TKXDictionaryForm::BuildStylesTab() {
     FillColorButton = KXPlaced(new TKXColorPickerButton(otherBox), 8, 52, 116, 25);
     FillColorButton->setObjectName("FillColorButton");
     FillColorButton->SetColorType(kxptFill);
-    FillColorButton->setText("FillColor");
+    FillColorButton->setText(KXText(45209));
     FillColorButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     Preview = KXPlaced(new QWidget(tab), 192, 180, 256, 112);
     Preview->setObjectName("Preview");

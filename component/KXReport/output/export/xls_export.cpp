@@ -61,6 +61,9 @@ const TPropTable& XLSExportProperties() {
 }
 
 constexpr int kExcelFilterText = 47219; // "Excel 文件"
+constexpr int kRowHeightsText = 48502;   // the progress captions of the three steps of a sheet
+constexpr int kColumnWidthsText = 48503;
+constexpr int kCellsText = 48504;
 constexpr TColor kNoFill = 0x1FFFFFFF;
 constexpr TColor kWhite = 0xFFFFFF;
 // Paper ids from this one on are custom sizes, which the sheet does not take over.
@@ -270,7 +273,7 @@ void TKXXLSExport::WriteSheet() {
     PageSetup(sheet);
     sheet.SetName("Sheet" + IntToStr(FSheetNo++));
     const int steps = layout.RowCount() * layout.ColCount();
-    StartProgress(steps, "Exporting Row Height");
+    StartProgress(steps, KXLoadText(kRowHeightsText));
     for (int j = 0, k = 0; j < layout.RowCount() && Step(); ++j) {
         sheet.Row(j)->SetHeightInches(Hundredths(Inches(layout.RowHeight(j))));
         if (layout.RowEdge(j) >= layout.PageEnd(k)) {
@@ -278,10 +281,10 @@ void TKXXLSExport::WriteSheet() {
             ++k;
         }
     }
-    StartProgress(steps, "Exporting Column Width");
+    StartProgress(steps, KXLoadText(kColumnWidthsText));
     for (int i = 0; i < layout.ColCount() && Step(); ++i)
         sheet.Col(i)->SetWidthInches(std::nearbyint(Inches(layout.ColWidth(i)) * 0.937 * 100) / 100);
-    StartProgress(steps, "Exporting Cells");
+    StartProgress(steps, KXLoadText(kCellsText));
     bool go = true;
     for (int row = 0; row < layout.RowCount() && go; ++row)
         for (int col = 0; col < layout.ColCount() && (go = Step()); ++col) {

@@ -12,7 +12,7 @@ class TvynXLSWorkbook;
 class TvynXLSWorksheet;
 class TvynXLSRange;
 
-// Whether the options dialog's "EMAIL" box was ticked when it was last confirmed.
+// Whether the options dialog's e-mail box was ticked when it was last confirmed.
 extern bool KXXLSSendByMail;
 
 class TKXXLSExport : public TKXExportFilter {

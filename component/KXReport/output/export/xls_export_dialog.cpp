@@ -63,8 +63,7 @@ TKXXLSExportForm::TKXXLSExportForm(TKXXLSExport& filter, QWidget* parent) : QDia
     edtExportFileName->setObjectName("edtExportFileName");
     btnFileName = KXNewCaptioned<QPushButton>(this, "btnFileName", 0);
     btnFileName->setText("...");
-    cbxEmail = KXNewCaptioned<QCheckBox>(this, "cbxEmail", 0);
-    cbxEmail->setText("EMAIL");
+    cbxEmail = KXNewCaptioned<QCheckBox>(this, "cbxEmail", 48506);
     btnOK = KXNewCaptioned<QPushButton>(this, "btnOK", 47000);
     btnOK->setDefault(true);
     btnCancel = KXNewCaptioned<QPushButton>(this, "btnCancel", 47001);
@@ -187,6 +186,7 @@ void TKXXLSExportForm::Store() {
 
 void TKXXLSExportForm::ChooseFile() {
     AnsiString fileName = cp936::FromUnicode(edtExportFileName->text());
-    if (AskSaveFileName({}, "excel file(*.xls);;html file(*.htm)", "xls", fileName))
+    const AnsiString filter = KXLoadText(47219) + "(*.xls);;" + KXLoadText(47220) + "(*.htm)";
+    if (AskSaveFileName({}, filter, "xls", fileName))
         edtExportFileName->setText(cp936::ToUnicode(fileName));
 }

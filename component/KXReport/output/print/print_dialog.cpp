@@ -24,7 +24,7 @@
 namespace {
 
 constexpr int OffsetScale = 10000; // thousandths of a millimetre per centimetre shown
-constexpr char PageNumberError[] = "Page Number Setting Error!";
+constexpr int PageNumberErrorText = 48501;
 
 struct StatusFlag {
     uint32_t Flag;
@@ -379,7 +379,7 @@ bool TKXPrintDialogForm::FormCloseQuery() {
         }
     }
     if (check == TKXPageTextCheck::Malformed)
-        KXMessageBox(this, PageNumberError, KXText(47437), QMessageBox::Critical, QMessageBox::Ok);
+        KXMessageBox(this, KXText(PageNumberErrorText), KXText(47437), QMessageBox::Critical, QMessageBox::Ok);
     if (check != TKXPageTextCheck::Accepted) {
         edtPages->setFocus(Qt::OtherFocusReason);
         return false;

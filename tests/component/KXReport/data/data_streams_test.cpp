@@ -8,6 +8,7 @@
 #include "platform/db/ado.h"
 #include "platform/db/remote_data.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/rtl_texts.h"
 #include "platform/script/adapter.h"
 #include "support/expect_raises.h"
 
@@ -169,8 +170,7 @@ TEST_F(DataStreamTest, RemoteSettingsAndLinks) {
     client.SetDatabaseName("ignored");
     EXPECT_EQ(client.GetTableName(), "");
     EXPECT_EQ(client.GetDatabaseName(), "");
-    ExpectRaises<EDatabaseError>([&] { client.SetActive(true); },
-                                 "remote application servers are not available on this system");
+    ExpectRaises<EDatabaseError>([&] { client.SetActive(true); }, KXRtlText(rtltext::DbRemoteUnavailable));
 }
 
 // The live parts carry the object's name and follow a rename.

@@ -193,7 +193,8 @@ TEST_F(RichBuildTest, SelfReproducingExpressionStopsWithError) {
     AddRich("Rich1", 0, 50000, 10000, "x [T.F] y");
     Build();
     EXPECT_TRUE(Report->ErrorFlag);
-    EXPECT_NE(Report->ErrorText.find("keep expanding"), std::string::npos) << Report->ErrorText;
+    const QString text = cp936::ToUnicode(Report->ErrorText);
+    EXPECT_TRUE(text.contains(QString::fromUtf8("对象“Rich1”的表达式不断展开"))) << text.toStdString();
 }
 
 TEST_F(RichBuildTest, TextOnlyPrintsBracketsLiterally) {

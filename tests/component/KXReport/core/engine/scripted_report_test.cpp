@@ -422,5 +422,6 @@ TEST_F(ScriptedReportTest, ADataErrorAfterAScriptErrorIsNotTheScripts) {
     Shown.clear();
     EXPECT_FALSE(Report->PrepareReport());
     ASSERT_EQ(Shown.size(), 1u);
-    EXPECT_EQ(Shown[0], "the disk is gone");
+    // The message, then the layout and the memo whose field failed.
+    EXPECT_EQ(Shown[0], "the disk is gone\r\r" + KX_ANSI("报表: memo_text_font.kxf\r对象: Price"));
 }

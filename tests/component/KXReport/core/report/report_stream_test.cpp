@@ -92,7 +92,7 @@ TEST_F(ReportStreamTest, ShortStreamEmptiesTheReportQuietlyAndWrongMagicAddsOneP
     EXPECT_EQ(report.Pages().Count(), 1);
     EXPECT_TRUE(dynamic_cast<TKXReportPage*>(report.Pages().Pages(0)));
     EXPECT_TRUE(report.ErrorFlag);
-    EXPECT_EQ(report.ErrorText, "Not Kalvexitronia Report File!");
+    EXPECT_EQ(report.ErrorText, KXLoadText(47499));
 }
 
 TEST_F(ReportStreamTest, UnregisteredAddInsAreNamedInOneMessageAndTheRestLoads) {

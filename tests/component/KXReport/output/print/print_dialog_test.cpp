@@ -127,7 +127,7 @@ TEST_F(PrintDialogTest, PageTextDecidesWhetherOkCloses) {
         EXPECT_EQ(form.edtPages->text(), c.kept);
         if (c.message) {
             ASSERT_EQ(Messages.size(), 1u);
-            EXPECT_EQ(Messages[0], "Page Number Setting Error!");
+            EXPECT_EQ(Messages[0], Text(48501));
         }
         if (!c.closes) {
             EXPECT_EQ(form.focusWidget(), form.edtPages);
