@@ -59,6 +59,14 @@ QImage PixelsOf(const TGraphic* graphic, const TRect& rect) {
     return image;
 }
 
+// Whether two states without bitmap brushes draw alike.
+bool SameState(const TCanvasState& a, const TCanvasState& b) {
+    return a.BrushPattern.isNull() && b.BrushPattern.isNull() && a.FontColor == b.FontColor &&
+           a.Pen == b.Pen && a.BrushColor == b.BrushColor && a.BrushStyle == b.BrushStyle &&
+           a.BkMode == b.BkMode && a.BkColor == b.BkColor && a.CharacterExtra == b.CharacterExtra &&
+           a.CopyMode == b.CopyMode && a.PixelScale == b.PixelScale && a.Font == b.Font && a.Clip == b.Clip;
+}
+
 } // namespace
 
 TCanvas::TCanvas() {
@@ -213,20 +221,25 @@ void TCanvas::BrushChanged() {
 
 const std::shared_ptr<const TCanvasState>& TCanvas::State() {
     if (FState) return FState;
-    auto state = std::make_shared<TCanvasState>();
-    state->Font = FFont.GetLogFont();
-    state->FontColor = FFont.Color();
-    state->Pen = FPen.Data();
-    state->BrushColor = FBrush.Color();
-    state->BrushStyle = FBrush.Style();
-    if (FBrush.Bitmap()) state->BrushPattern = PatternOf(FBrush.Bitmap());
-    state->BkMode = FBkMode;
-    state->BkColor = FBkColor;
-    state->CharacterExtra = FCharacterExtra;
-    state->CopyMode = FCopyMode;
-    state->Clip = FClip;
-    state->PixelScale = device_patterns::ScaleOf(FPixelsPerInchX);
-    FState = std::move(state);
+    TCanvasState state;
+    state.Font = FFont.GetLogFont();
+    state.FontColor = FFont.Color();
+    state.Pen = FPen.Data();
+    state.BrushColor = FBrush.Color();
+    state.BrushStyle = FBrush.Style();
+    state.BkMode = FBkMode;
+    state.BkColor = FBkColor;
+    state.CharacterExtra = FCharacterExtra;
+    state.CopyMode = FCopyMode;
+    state.Clip = FClip;
+    state.PixelScale = device_patterns::ScaleOf(FPixelsPerInchX);
+    if (FBrush.Bitmap()) {
+        state.BrushPattern = PatternOf(FBrush.Bitmap());
+    } else if (FPreviousState && SameState(*FPreviousState, state)) {
+        FState = FPreviousState;
+        return FState;
+    }
+    FState = std::make_shared<const TCanvasState>(std::move(state));
     return FState;
 }
 
@@ -386,7 +399,7 @@ void TCanvas::ExtTextOut(int x, int y, unsigned options, const TRect* rect, cons
     if (rect) record.Rect = *rect;
     record.Text = text;
     record.FontAdvances = dx.empty();
-    // A queued run placed by its font is measured on the queue's thread, from the same state.
+    // A queued run placed by its font is measured where it is painted, from the same state.
     if (!(record.FontAdvances && FQueue && !FPainterLent)) {
         record.Advances = text_output::Advances(FFont.GetLogFont(), text, FCharacterExtra);
         std::copy_n(dx.begin(), std::min(dx.size(), record.Advances.size()), record.Advances.begin());

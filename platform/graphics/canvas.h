@@ -212,7 +212,10 @@ class TCanvas : public TPersistent {
 
     void ToolChanged();
     void BrushChanged();
-    void StateChanged() { FState.reset(); }
+    // The state is built again on next use; the one it replaces is kept for comparison.
+    void StateChanged() {
+        if (FState) FPreviousState = std::move(FState);
+    }
     void RequireDevice();
     QPainter& ActivePainter();
     void EndImagePainting();
@@ -245,4 +248,7 @@ class TCanvas : public TPersistent {
     int FPixelsPerInchX = 96;
     int FPixelsPerInchY = 96;
     std::shared_ptr<const TCanvasState> FState;
+    // The state before the last change: a drawing that sets its tools back to what they were
+    // (a memo's font after another memo's) draws with it again instead of with a new copy.
+    std::shared_ptr<const TCanvasState> FPreviousState;
 };

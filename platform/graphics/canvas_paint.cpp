@@ -575,8 +575,9 @@ void Prepare(QPainter& painter, const TCanvasState& state) {
     }
 }
 
-void Paint(QPainter& painter, QImage* image, const TCanvasRecord& record) {
+void Paint(QPainter& painter, QImage* image, const TCanvasRecord& record, text_output::GlyphSpool* spool) {
     const TCanvasState& state = *record.State;
+    if (spool && (record.Kind != TRecordKind::Text || !spool->Holds(state.Clip))) spool->Flush(painter);
     Prepare(painter, state);
     switch (record.Kind) {
     case TRecordKind::Polyline:
@@ -604,7 +605,7 @@ void Paint(QPainter& painter, QImage* image, const TCanvasRecord& record) {
         painter.fillRect(ToQRect(Normalized(record.Rect)), ColorToQColor(record.Color));
         break;
     case TRecordKind::Text:
-        text_output::PaintText(painter, state, record);
+        text_output::PaintText(painter, state, record, spool);
         break;
     case TRecordKind::Image:
         PaintImage(painter, image, record);

@@ -14,12 +14,8 @@ constexpr size_t Batch = 256;
 // Batches waiting at most: room for a few pages of a dense report, so that a fast caller does
 // not hold a whole document in memory.
 constexpr size_t MaxBatches = 32;
-
-// A text run handed over unmeasured: its advances are the font's, taken here.
-bool MeasuredHere(const TCanvasRecord& record) {
-    return record.Kind == TRecordKind::Text && record.FontAdvances && record.Advances.empty() &&
-           !record.Text.empty();
-}
+// Emptied batches kept for reuse by the caller.
+constexpr size_t MaxSpareBatches = 8;
 
 } // namespace
 
@@ -58,13 +54,19 @@ void TPaintQueue::Flush() {
     if (FFailure) FGathered.clear(); // the work failed: what follows it is not painted
     RethrowFailure();
     FBatches.push_back(std::exchange(FGathered, {}));
-    std::vector<std::vector<Item>> painted = std::exchange(FPainted, {});
+    FPainted.swap(FReturned);
     lock.unlock();
     FWork.notify_one();
-    // An emptied painted batch carries the next one: its room is already the caller's.
-    if (!painted.empty()) {
-        FGathered = std::move(painted.back());
-        FGathered.clear();
+    // Emptied painted batches carry the next ones: their room is already the caller's, and a
+    // fresh batch would touch fresh memory.
+    for (std::vector<Item>& batch : FReturned) {
+        batch.clear();
+        if (FSpare.size() < MaxSpareBatches) FSpare.push_back(std::move(batch));
+    }
+    FReturned.clear();
+    if (!FSpare.empty()) {
+        FGathered = std::move(FSpare.back());
+        FSpare.pop_back();
     }
     FGathered.reserve(Batch);
 }
@@ -102,6 +104,8 @@ void TPaintQueue::Loop() {
 #ifdef __linux__
     pthread_setname_np(pthread_self(), "kx-paint");
 #endif
+    // Text runs of a batch reach the device together (text_output.h).
+    text_output::GlyphSpool spool;
     std::unique_lock<std::mutex> lock(FLock);
     for (;;) {
         FWork.wait(lock, [this] { return FStop || !FBatches.empty(); });
@@ -115,18 +119,20 @@ void TPaintQueue::Loop() {
         for (Item& item : batch) {
             try {
                 if (item.Work) {
+                    spool.Flush(FPainter);
                     item.Work(FPainter);
-                } else if (MeasuredHere(item.Record)) {
-                    const TCanvasState& state = *item.Record.State;
-                    item.Record.Advances = text_output::Advances(state.Font, item.Record.Text, state.CharacterExtra);
-                    canvas_paint::Paint(FPainter, nullptr, item.Record);
-                    item.Record.Advances = {}; // freed by the thread that made it
                 } else {
-                    canvas_paint::Paint(FPainter, nullptr, item.Record);
+                    canvas_paint::Paint(FPainter, nullptr, item.Record, &spool);
                 }
             } catch (...) {
                 if (!failure) failure = std::current_exception();
             }
+        }
+        // Whoever waits for the batch may paint next, or end the page.
+        try {
+            spool.Flush(FPainter);
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
         }
         lock.lock();
         FPainted.push_back(std::move(batch));

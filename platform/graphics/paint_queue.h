@@ -63,8 +63,11 @@ class TPaintQueue {
     std::condition_variable FWork;  // the thread waits here for items
     std::condition_variable FSpace; // callers wait here for room and for the end of the work
     std::deque<std::vector<Item>> FBatches;
-    // Painted batches, freed by the caller: what a thread allocates is best freed by it.
+    // Painted batches, emptied by the caller: what a thread allocates is best freed by it.
     std::vector<std::vector<Item>> FPainted;
+    std::vector<std::vector<Item>> FReturned; // the caller's: painted batches taken back
+    std::vector<std::vector<Item>> FSpare;    // the caller's: emptied batches to gather in
+
     bool FBusy = false; // the thread is painting items it has taken
     bool FStop = false;
     std::exception_ptr FFailure;

@@ -302,20 +302,25 @@ bool DrawsGlyphRuns(const QPainter& painter) {
 // followed by the run's end. A run placed by its font is placed at the font's fractional
 // advances: rounding each position to a whole pixel would move characters of a small font
 // apart or together ("B0 0001"), in another way at every size. Advances given by the caller
-// are kept as they are.
+// are kept as they are. `fontWidth` is the run's width at the font's advances without the
+// character spacing, summed as Advances() sums it.
 std::vector<double> PenPositions(const TCanvasState& state, const TCanvasRecord& record,
                                  const std::vector<Character>& characters, const RunGeometry& run,
-                                 const FaceKey& key) {
+                                 const FaceKey& key, double& fontWidth) {
     std::vector<double> positions;
     positions.reserve(characters.size() + 1);
     double x = 0;
+    fontWidth = 0;
     FaceMetrics* face = record.FontAdvances ? &Face(key) : nullptr;
     for (size_t i = 0; i < characters.size(); ++i) {
         positions.push_back(x);
-        if (face)
-            x += AdvanceOf(key, *face, characters[i].Code) * run.Metrics.WidthScale + state.CharacterExtra;
-        else
+        if (face) {
+            const double advance = AdvanceOf(key, *face, characters[i].Code) * run.Metrics.WidthScale;
+            fontWidth += advance;
+            x += advance + state.CharacterExtra;
+        } else {
             x += i < record.Advances.size() ? record.Advances[i] : 0;
+        }
     }
     positions.push_back(x);
     return positions;
@@ -505,13 +510,24 @@ TRect RunBounds(const TCanvasState& state, const TCanvasRecord& record) {
 // costs far more than the text on a printer. The clip is left out where it changes nothing.
 // A run that is neither turned nor scaled is drawn at its place without a transformation: a
 // printer writes its whole graphics state out again at every change of the transformation.
-void PaintText(QPainter& painter, const TCanvasState& state, const TCanvasRecord& record) {
-    const RunGeometry run = GeometryOf(state, record);
+void PaintText(QPainter& painter, const TCanvasState& state, const TCanvasRecord& record, GlyphSpool* spool) {
+    RunGeometry run = GeometryOf(state, record);
     const FaceKey key = KeyOf(state.Font, run.Metrics.EmPixels);
     const QFont& font = FontOf(key);
     const bool asRuns = DrawsGlyphRuns(painter);
     const std::vector<Character> characters = SplitCharacters(record.Text);
-    const std::vector<double> pens = PenPositions(state, record, characters, run, key);
+    double fontWidth = 0;
+    const std::vector<double> pens = PenPositions(state, record, characters, run, key, fontWidth);
+    // A run handed over unmeasured (TCanvas::ExtTextOut on a paint queue) is as wide as its
+    // advances would add up to.
+    if (record.FontAdvances && record.Advances.empty() && !characters.empty()) {
+        if (state.CharacterExtra == 0) {
+            run.Width = Round(fontWidth);
+        } else {
+            const std::vector<int> advances = Advances(state.Font, record.Text, state.CharacterExtra);
+            run.Width = std::accumulate(advances.begin(), advances.end(), 0);
+        }
+    }
     const PlacedGlyphs placed = asRuns ? PlaceGlyphs(record, characters, pens, run, key, font) : PlacedGlyphs();
     const bool clipped =
         (record.Options & ETO_CLIPPED) != 0 && !(asRuns && InsideOptionRect(state, record, run, placed.Ink));
@@ -519,6 +535,25 @@ void PaintText(QPainter& painter, const TCanvasState& state, const TCanvasRecord
     const bool shifted = asRuns && transform.isIdentity() &&
                          run.CellToDevice.type() <= QTransform::TxTranslate && run.Metrics.WidthScale == 1.0;
     const QPointF cell = shifted ? QPointF(record.Origin.X, record.Origin.Y) : QPointF();
+    if (spool) {
+        const bool glyphsAlone = shifted && !clipped && !(record.Options & ETO_OPAQUE) &&
+                                 state.BkMode != OPAQUE && !state.Font.lfUnderline && !state.Font.lfStrikeOut;
+        const QColor color = ColorToQColor(state.FontColor);
+        if (!glyphsAlone || !spool->Holds(state.Clip) || color != spool->FColor) spool->Flush(painter);
+        if (glyphsAlone) {
+            if (spool->Empty()) {
+                spool->FClip = state.Clip;
+                spool->FColor = color;
+            }
+            const QPointF origin = cell + QPointF(0, run.Metrics.Ascent);
+            for (const auto& [piece, at] : placed.Pieces) {
+                GlyphSpool::Run& glyphs = spool->RunFor(piece->Font);
+                glyphs.Indexes.append(piece->Index);
+                glyphs.Positions.append(origin + at);
+            }
+            return;
+        }
+    }
     const QPen pen = painter.pen();
     const QFont previousFont = painter.font();
     if (clipped) {
@@ -551,6 +586,34 @@ void PaintText(QPainter& painter, const TCanvasState& state, const TCanvasRecord
     if (!shifted) painter.setWorldTransform(transform);
     painter.setPen(pen);
     if (!asRuns) painter.setFont(previousFont);
+}
+
+GlyphSpool::Run& GlyphSpool::RunFor(const QRawFont& font) {
+    if (FUsed > 0 && FRuns[FUsed - 1].Font == font) return FRuns[FUsed - 1];
+    if (FUsed == FRuns.size()) FRuns.emplace_back();
+    Run& run = FRuns[FUsed++];
+    run.Font = font;
+    return run;
+}
+
+void GlyphSpool::Flush(QPainter& painter) {
+    if (FUsed == 0) return;
+    const QPen pen = painter.pen();
+    painter.setPen(FColor);
+    for (size_t i = 0; i < FUsed; ++i) {
+        QGlyphRun glyphs;
+        glyphs.setRawFont(FRuns[i].Font);
+        glyphs.setGlyphIndexes(FRuns[i].Indexes);
+        glyphs.setPositions(FRuns[i].Positions);
+        painter.drawGlyphRun(QPointF(), glyphs);
+    }
+    painter.setPen(pen);
+    // Emptied only now that no glyph run shares them, so that they keep their room.
+    for (size_t i = 0; i < FUsed; ++i) {
+        FRuns[i].Indexes.clear();
+        FRuns[i].Positions.clear();
+    }
+    FUsed = 0;
 }
 
 } // namespace text_output

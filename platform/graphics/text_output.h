@@ -6,9 +6,15 @@
 #include "platform/graphics/canvas_state.h"
 #include "platform/graphics/gdi_objects.h"
 
+#include <QColor>
 #include <QFont>
+#include <QList>
+#include <QPointF>
+#include <QRawFont>
+#include <QRegion>
 #include <QString>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -51,9 +57,42 @@ QFont GlyphFont(const TLogFont& font, int emPixels);
 // when the run is clipped.
 TRect RunBounds(const TCanvasState& state, const TCanvasRecord& record);
 
+// Glyphs of consecutive text runs held back so that they reach the device together. A PDF
+// writer wraps every glyph run in a saved graphics state with its colour, font and text
+// matrix: a page of short cells then costs more in those wrappers (writing and compressing
+// them) than in its glyphs. Runs of one colour in one clip that are placed without a
+// transformation and paint nothing but their glyphs are gathered here and drawn as one glyph
+// run per font when anything else is painted, or when the holder flushes. The glyphs keep
+// their order and positions.
+class GlyphSpool {
+  public:
+    bool Empty() const { return FUsed == 0; }
+    // Whether glyphs painted in `clip` may join those held.
+    bool Holds(const std::optional<QRegion>& clip) const { return FUsed == 0 || clip == FClip; }
+    // Draws what is held and forgets it.
+    void Flush(QPainter& painter);
+
+  private:
+    friend void PaintText(QPainter&, const TCanvasState&, const TCanvasRecord&, GlyphSpool*);
+    struct Run {
+        QRawFont Font;
+        QList<quint32> Indexes;
+        QList<QPointF> Positions;
+    };
+    // The run that the next glyph in `font` joins.
+    Run& RunFor(const QRawFont& font);
+
+    std::optional<QRegion> FClip;
+    QColor FColor;
+    std::vector<Run> FRuns;
+    size_t FUsed = 0; // runs in use; the others keep their room for the next gathering
+};
+
 // Draws a text record (origin, options, option rectangle, text and advances) with the state's
 // font, colours and background mode. The painter has the state's clip applied and no
-// transformation.
-void PaintText(QPainter& painter, const TCanvasState& state, const TCanvasRecord& record);
+// transformation. With a spool, a run that may be drawn with others is added to it, and
+// anything else drawn flushes it first.
+void PaintText(QPainter& painter, const TCanvasState& state, const TCanvasRecord& record,
+               GlyphSpool* spool = nullptr);
 
 } // namespace text_output

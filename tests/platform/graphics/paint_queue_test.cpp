@@ -60,7 +60,33 @@ void DrawScene(TCanvas& canvas) {
     canvas.TextOut(90, 150, "clipped text");
 }
 
-QImage Painted(bool queued) {
+// Text runs that the queue's thread may draw together, each overlapped by the next thing drawn:
+// runs in other colours, a block over a run, a run in a clip that cuts it, an opaque run.
+void DrawOverlappingRuns(TCanvas& canvas) {
+    canvas.Font().SetName("DejaVu Sans");
+    canvas.Font().SetSize(20);
+    canvas.SetBkMode(TRANSPARENT);
+    const TColor colours[] = {clBlack, clRed, clBlack, clBlue};
+    for (int i = 0; i < 4; ++i) {
+        canvas.Font().SetColor(colours[i]);
+        canvas.TextOut(10 + i * 4, 10, "MMMM");
+    }
+    canvas.TextOut(10, 50, "WWWW");
+    canvas.Brush().SetColor(clLime);
+    canvas.FillRect(Rect(20, 50, 50, 90)); // over the run before it
+    canvas.SetBkMode(TRANSPARENT);         // which a solid brush had made opaque
+    canvas.Font().SetColor(clBlack);
+    canvas.TextOut(10, 100, "HHHH");
+    TRegion clip(10, 140, 40, 200);
+    canvas.SelectClipRgn(&clip);
+    canvas.TextOut(10, 140, "HHHH"); // cut at x = 40
+    canvas.SelectClipRgn(nullptr);
+    canvas.SetBkMode(OPAQUE);
+    canvas.Brush().SetColor(clYellow);
+    canvas.TextOut(40, 100, "HH"); // its cell covers the end of the run before it
+}
+
+QImage Painted(bool queued, void (*draw)(TCanvas&) = &DrawScene) {
     QImage image(220, 220, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
@@ -68,12 +94,20 @@ QImage Painted(bool queued) {
         TPaintQueue queue(painter);
         TCanvas canvas;
         canvas.SetPainter(&painter, 96, 96, queued ? &queue : nullptr);
-        DrawScene(canvas);
+        draw(canvas);
         canvas.ReleaseHandle();
         queue.Finish();
     }
     painter.end();
     return image;
+}
+
+// Whether any pixel of the area has the colour.
+bool Shows(const QImage& image, const QRect& area, QRgb colour) {
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if ((image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF)) return true;
+    return false;
 }
 
 } // namespace
@@ -85,6 +119,17 @@ TEST(PaintQueue, ACanvasPaintsThroughItWhatItPaintsAtOnce) {
     EXPECT_EQ(direct.pixel(200, 20) & 0xFFFFFF, 0xFF0000u); // a block queued before the pictures
     EXPECT_EQ(direct.pixel(185, 75) & 0xFFFFFF, 0x0000FFu); // the borrowed painter's blue
     EXPECT_EQ(direct.pixel(165, 85) & 0xFFFFFF, 0xFFFF00u); // drawn while the painter was lent
+    EXPECT_TRUE(direct == queued);
+}
+
+TEST(PaintQueue, TextRunsDrawnTogetherKeepTheirOrderColoursAndClips) {
+    const QImage direct = Painted(false, &DrawOverlappingRuns);
+    const QImage queued = Painted(true, &DrawOverlappingRuns);
+    ASSERT_FALSE(direct.isNull());
+    EXPECT_TRUE(Shows(direct, QRect(10, 10, 100, 30), qRgb(0, 0, 255)));  // the last colour on top
+    EXPECT_FALSE(Shows(direct, QRect(20, 50, 30, 40), qRgb(0, 0, 0)));    // the block hides its run
+    EXPECT_FALSE(Shows(direct, QRect(40, 140, 100, 40), qRgb(0, 0, 0)));  // the clip cuts its run
+    EXPECT_TRUE(Shows(direct, QRect(10, 140, 30, 40), qRgb(0, 0, 0)));
     EXPECT_TRUE(direct == queued);
 }
 
