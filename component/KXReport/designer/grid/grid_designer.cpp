@@ -263,7 +263,7 @@ void TKXGridReportDesignerForm::closeEvent(QCloseEvent* event) {
 // report back to the state it was opened or last saved in, Cancel stays.
 bool TKXGridReportDesignerForm::CloseQuery() {
     // A text still in the cell's in-place editor is part of the layout being closed.
-    if (FGrid) FGrid->HideEditor();
+    CloseCellEditor();
     if (!GetModified()) return true;
     if (!ScriptEditor->isReadOnly()) StoreScript();
     const bool preview = EditPreparedMode || DesignFromPreviewMode;
@@ -597,6 +597,14 @@ void TKXGridReportDesignerForm::BindGrid(TKXGridEx& grid) {
     BindFieldHooks(grid);
     grid.show();
     RefreshRowBandTitles();
+}
+
+void TKXGridReportDesignerForm::CloseCellEditor() {
+    if (!FGrid) return;
+    const QWidget* focus = QApplication::focusWidget();
+    const bool typing = focus && focus != FGrid && FGrid->isAncestorOf(focus);
+    FGrid->HideEditor();
+    if (typing && FGrid->isVisible()) FGrid->setFocus();
 }
 
 void TKXGridReportDesignerForm::UnbindGrid() {

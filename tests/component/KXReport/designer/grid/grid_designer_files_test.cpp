@@ -155,6 +155,24 @@ TEST_F(GridFilesTest, AnUntitledReportIsSavedThroughTheDialog) {
     EXPECT_EQ(Form->RecentFiles[0], cp936::FromUnicode(Path("first.rls")));
 }
 
+// Ctrl+S while a cell is being typed in saves the text and ends the typing: the next keys are
+// the grid's again (Ctrl+X cuts the cell).
+TEST_F(GridFilesTest, KeysAfterASaveWhileTypingGoToTheGrid) {
+    TypeInCell(2, 5, "Name");
+    PushModalAnswer(ChooseFile(Path("typed.rls")));
+    Key(Qt::Key_S, Qt::ControlModifier);
+    TypeInCell(2, 5, "d");
+    Click(4, 5);
+    Key(Qt::Key_H);
+    QTest::keyClicks(QApplication::focusWidget(), "i");
+    Key(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_EQ(CellText(4, 5), "hi");
+    ASSERT_FALSE(Form->GetModified());
+    Key(Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(CellText(4, 5), "");
+    EXPECT_TRUE(Form->GetModified());
+}
+
 // A file that is not a readable grid layout shows an error; the open report, its name and the
 // file stay as they were.
 TEST_F(GridFilesTest, ADamagedFileChangesNothing) {

@@ -352,6 +352,32 @@ TEST_F(GridDesignerTest, TheContextMenuDependsOnWhereItOpens) {
                 Form->SelectionMenu->actions()[Form->SelectionMenu->actions().size() - 2]->isSeparator());
 }
 
+// The row header's menu shows only its band items; the commands it leaves out stay on the
+// toolbars and in the main menu, and their keys still work, once it has closed.
+TEST_F(GridDesignerTest, ARowHeaderMenuLeavesTheCellCommandsOn) {
+    Grid().Cells(4, 5)->SetText("Cut me");
+    QTimer closer;
+    closer.setInterval(20);
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) menu->close();
+    });
+    closer.start();
+    QTest::mouseClick(Grid().viewport(), Qt::RightButton, {}, Grid().GetCellRect(0, 5).center());
+    QTest::qWait(60);
+    closer.stop();
+    Click(4, 5);
+    Form->UpdateControls();
+    for (const auto& [toolbar, name] : {std::pair{Form->ToolbarStandard, "Cut"}, std::pair{Form->ToolbarStandard, "Copy"},
+                                        std::pair{Form->ToolbarGrid, "Merge"}, std::pair{Form->ToolbarGrid, "Split"}}) {
+        SCOPED_TRACE(name);
+        QWidget* button = toolbar->widgetForAction(Action(name));
+        ASSERT_NE(button, nullptr);
+        EXPECT_TRUE(button->isVisible() && button->isEnabled());
+    }
+    Key(Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(Grid().Cells(4, 5)->GetText(), "");
+}
+
 // A band inserted from the menu is selected; text typed next into the current cell, in the
 // cell toolbar or in the cell itself, is still undone.
 TEST_F(GridDesignerTest, TextTypedAfterABandWasInsertedIsUndone) {
