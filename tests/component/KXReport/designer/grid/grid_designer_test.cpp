@@ -264,6 +264,34 @@ TEST_F(GridDesignerTest, FormattingIsUndoneUnlessUndoIsSwitchedOff) {
     EXPECT_FALSE(Action("Undo")->isEnabled());
 }
 
+// A cell without a memo shows a font and alignment of its own, which a memo put in its place
+// hides (and a later step may change behind it); undoing the change of kind gives them back.
+TEST_F(GridDesignerTest, UndoOfACellKindGivesBackAPictureCellsOwnFont) {
+    // As read from a stored layout: the cell's font and alignment, then a picture in it.
+    TFont font;
+    font.SetName("Courier New");
+    font.SetSize(14);
+    Grid().Cells(2, 2)->SetFont(font);
+    Grid().Cells(2, 2)->SetVAlign(kxvCenter);
+    Select(2, 2, 3, 3);
+    PushModalAnswer(CancelDialog());
+    Action("PictureView")->trigger();
+    ClearModalAnswers();
+    ASSERT_EQ(Grid().Cells(2, 2)->View()->ClassName(), "TKXPictureView");
+    const std::string before = Block();
+    Action("CalcMemoView")->trigger();
+    ASSERT_EQ(Grid().Cells(2, 2)->View()->ClassName(), "TKXCalcMemoView");
+    ClickButton(Form->ToolbarGrid, Action("MergeRows"));
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    const TKXCellInfo& cell = *Grid().Cells(2, 2);
+    EXPECT_EQ(cell.View()->ClassName(), "TKXPictureView");
+    EXPECT_EQ(cell.GetVAlign(), kxvCenter);
+    EXPECT_EQ(cell.GetFont().Name(), "Courier New");
+    EXPECT_EQ(cell.GetFont().Size(), 14);
+    EXPECT_TRUE(Block() == before) << "grid block differs";
+}
+
 // Alt+Right widens the selected columns one pixel; dragging a column border records sizes.
 TEST_F(GridDesignerTest, SizesAreRecordedBeforeTheyChange) {
     Select(2, 5, 3, 5);
