@@ -103,6 +103,59 @@ TEST_F(GridDesignerTest, DesigningFromThePreviewKeepsTheEditOnYes) {
     }
 }
 
+// The same from a report of two pages: the merged cell B2:C3 of the first page retyped in the
+// cell-edit box, then a cell of the second page (its tab clicked) typed into and left with its
+// editor open when Exit is clicked. The report's own pages hold both edits afterwards.
+TEST_F(GridDesignerTest, DesigningFromThePreviewKeepsEditsOnAMergedCellAndASecondPage) {
+    Close();
+    dynamic_cast<TKXGridReportPage&>(*Report->Pages().Pages(0)).Grid().Cells(2, 2)->SetText("Before");
+    TKXGridEx& second = Report->AddGridPage()->Grid();
+    second.SetColCount(6);
+    second.SetRowCount(7);
+    second.Cells(4, 5)->SetText("Before");
+    Report->Modified = false;
+    ASSERT_TRUE(Report->PrepareReport());
+    TKXGridReportDesignerForm::OnShownHook = [&](TKXGridReportDesignerForm& form) {
+        TKXGridEx& grid = *form.Grid();
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.GetCellRect(3, 3).center());
+        form.CellTextEdit->selectAll();
+        QTest::keyClicks(form.CellTextEdit, "After");
+        QTest::keyClick(form.CellTextEdit, Qt::Key_Return);
+        QTest::mouseClick(form.PageTabs, Qt::LeftButton, {}, form.PageTabs->tabRect(2).center());
+        QApplication::processEvents();
+        TKXGridEx& other = *form.Grid();
+        QTest::mouseClick(other.viewport(), Qt::LeftButton, {}, other.GetCellRect(4, 5).center());
+        QTest::keyClick(&other, Qt::Key_Delete);
+        for (const char c : std::string("After")) {
+            QWidget* focused = QApplication::focusWidget();
+            QTest::keyClick(focused ? focused : &other, c);
+        }
+        PushModalAnswer([](QDialog&) { return TModalResult(mrYes); });
+        form.Action("Exit")->trigger();
+    };
+    EXPECT_TRUE(Report->DesignFromPreview());
+    TKXGridReportDesignerForm::OnShownHook = nullptr;
+    ASSERT_EQ(Report->Pages().Count(), 2);
+    auto* first = dynamic_cast<TKXGridReportPage*>(Report->Pages().Pages(0));
+    auto* last = dynamic_cast<TKXGridReportPage*>(Report->Pages().Pages(1));
+    ASSERT_TRUE(first && last);
+    EXPECT_EQ(first->Grid().Cells(2, 2)->GetText(), "After");
+    EXPECT_EQ(first->Grid().Cells(3, 3)->GetText(), "After");
+    // The cell's editor adds what is typed to the text it starts with, unless Delete emptied it.
+    const std::string typed = last->Grid().Cells(4, 5)->GetText();
+    EXPECT_TRUE(typed == "After" || typed == "BeforeAfter") << typed;
+    EXPECT_TRUE(Report->Modified);
+    // What a program saves from the report object is the edited layout.
+    TMemoryStream saved;
+    Report->SaveToStream(saved);
+    saved.SetPosition(0);
+    TKXGridReport reread;
+    reread.LoadFromStream(saved);
+    auto* rereadFirst = dynamic_cast<TKXGridReportPage*>(reread.Pages().Pages(0));
+    ASSERT_NE(rereadFirst, nullptr);
+    EXPECT_EQ(rereadFirst->Grid().Cells(2, 2)->GetText(), "After");
+}
+
 // Clicking selects the owner cells of the range, each merged range once, and the inspector's
 // object list (PageObjects) holds every merged range once.
 TEST_F(GridDesignerTest, CellsAreSelectedOncePerMergedRange) {
