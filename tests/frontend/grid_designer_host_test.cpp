@@ -14,7 +14,9 @@
 #include "designer/editors/memo_editor.h"
 #include "designer/editors/new_report_dialog.h"
 #include "designer/editors/wizards.h"
+#include "designer/grid/grid_clipboard.h"
 #include "designer/grid/grid_designer.h"
+#include "designer/grid/owner_cells.h"
 #include "designer/grid/simple_wizard.h"
 #include "grid/grid.h"
 #include "grid/grid_report.h"
@@ -43,6 +45,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
+
+#include <set>
 
 using namespace kxtest;
 
@@ -587,4 +591,115 @@ TEST_F(GridDesignerHostTest, APasteThatWouldCutAMergedCellSaysWhy) {
     }));
     EXPECT_EQ(told, cp936::ToUtf8(KXLoadText(47900)));
     EXPECT_TRUE(after == before);
+}
+
+namespace {
+
+// Every owner cell of the stored layout's grid has a name no other one has, and a merged flag
+// that agrees with its range; the whole grid copied passes the clipboard's check.
+void ExpectSoundCells(const std::string& bytes) {
+    TKXGridReport report;
+    TMemoryStream stream;
+    stream.WriteBuffer(bytes.data(), int64_t(bytes.size()));
+    stream.SetPosition(0);
+    report.LoadFromStream(stream);
+    auto* page = dynamic_cast<TKXGridReportPage*>(report.Pages().Pages(0));
+    ASSERT_NE(page, nullptr);
+    TKXGridEx& grid = page->Grid();
+    std::string fault;
+    EXPECT_TRUE(grid.CheckRanges(&fault)) << fault;
+    std::set<std::string> names;
+    for (int r = 1; r < grid.RowCount(); ++r)
+        for (int c = 1; c < grid.ColCount(); ++c) {
+            const TKXCellInfo& cell = *grid.Cells(c, r);
+            if (cell.StartCol != c || cell.StartRow != r) continue;
+            EXPECT_EQ(cell.MutilCell, cell.IsMerged()) << c << "," << r;
+            const std::string name = cell.View()->Name();
+            EXPECT_FALSE(name.empty()) << "the object of " << c << "," << r << " has no name";
+            EXPECT_TRUE(name.empty() || names.insert(QString::fromStdString(name).toUpper().toStdString()).second)
+                << "two cell objects are named " << name;
+        }
+    TMemoryStream copy;
+    grid.SaveCellsToStream(copy, KXWholeGrid(grid));
+    EXPECT_NO_THROW(KXCheckGridCellBlock(QByteArray(reinterpret_cast<const char*>(copy.Memory()), qsizetype(copy.Size()))));
+}
+
+} // namespace
+
+// On the books' layout (5 columns, 6 rows): D5:E5 merged, then 删除列 on E4 (the range
+// shrinks to D5); C4:C5 merged, then 删除行 on A5 (it shrinks to C4). The remainder copies
+// and pastes without a word, the commands that shift cells leave no cell without a name, and
+// the stored layout, opened again, holds ordinary cells whose flags agree with their ranges.
+TEST_F(GridDesignerHostTest, CellsLeftByDeletesThroughMergedRangesCopyAndStore) {
+    const std::string insert = cp936::ToUtf8(KXLoadText(45702)), remove = cp936::ToUtf8(KXLoadText(45350));
+    for (const bool columns : {true, false}) {
+        SCOPED_TRACE(columns ? "column" : "row");
+        FHost.Exec("DELETE FROM report_print_kx");
+        FHost.AddGridLayout(BooksKey, 1, FBooks.LayoutName, Sample);
+        const QPoint left = columns ? QPoint(4, 5) : QPoint(3, 4);
+        std::string pasted;
+        ASSERT_TRUE(Design([&](TKXGridReportDesignerForm& form) {
+            TKXGridEx& grid = *form.Grid();
+            Drag(grid, left.x(), left.y(), columns ? 5 : 3, columns ? 5 : 5);
+            ChooseMenu(form, "CellMenu", "Merge");
+            ASSERT_TRUE(grid.Cells(left.x(), left.y())->IsMerged());
+            ClickCell(grid, columns ? 5 : 1, columns ? 4 : 5);
+            ChooseMenu(form, "CellMenu", columns ? "DeleteColumn" : "DeleteRow");
+            TKXCellInfo& remainder = *grid.Cells(left.x(), left.y());
+            EXPECT_FALSE(remainder.IsMerged() || remainder.MutilCell);
+            TypeIntoCell(form, left.x(), left.y(), "Left over");
+            ClickCell(grid, left.x(), left.y());
+            Key(form, Qt::Key_C, Qt::ControlModifier);
+            ClickCell(grid, 2, 3);
+            Key(form, Qt::Key_V, Qt::ControlModifier);
+            pasted = grid.Cells(2, 3)->GetText();
+            // The commands that shift cells along a row, each leaving a new cell at one end.
+            ChooseContextItem(grid, 3, 3, {insert, "InsertCellsRight"});
+            ChooseContextItem(grid, 4, 3, {remove, "DeleteCellsLeft"});
+            Key(form, Qt::Key_S, Qt::ControlModifier);
+            EXPECT_FALSE(form.GetModified()) << "Ctrl+S did not store the layout";
+        }));
+        EXPECT_EQ(pasted, "Left over");
+        const std::string stored = StoredLayout();
+        EXPECT_FALSE(stored == Sample);
+        ExpectSoundCells(stored);
+        // Opened again, the designer shows the same cells and bands (it numbers the objects
+        // afresh).
+        std::string reopened;
+        ASSERT_TRUE(Design([&](TKXGridReportDesignerForm& form) {
+            reopened = LayoutBytes(*static_cast<TKXReport*>(form.Report));
+        }));
+        EXPECT_EQ(ReadStored(reopened).Cells, ReadStored(stored).Cells);
+        EXPECT_EQ(ReadStored(reopened).RowBands, ReadStored(stored).RowBands);
+        ExpectSoundCells(reopened);
+    }
+}
+
+// 另存为… names the file in the title and the close question; Ctrl+S afterwards and Yes to
+// that question both write the file, and the layout's row keeps what it held.
+TEST_F(GridDesignerHostTest, AfterSaveAsSavesGoToTheFileNotTheRow) {
+    QTemporaryDir folder(QDir::current().filePath("grid_save_as_XXXXXX"));
+    const QString file = folder.filePath("a3c.rls");
+    const auto cells = [&file] {
+        QFile read(file);
+        const QByteArray bytes = read.open(QIODevice::ReadOnly) ? read.readAll() : QByteArray();
+        return ReadStored(std::string(bytes.constData(), size_t(bytes.size()))).Cells;
+    };
+    std::string title, question, afterCtrlS;
+    ASSERT_TRUE(Design([&](TKXGridReportDesignerForm& form) {
+        TypeIntoCell(form, 3, 5, "First");
+        PushModalAnswer(ChooseFileName(file));
+        ChooseMenu(form, "FileMenu", "SaveAs");
+        title = form.windowTitle().toStdString();
+        TypeIntoCell(form, 3, 5, "Second");
+        Key(form, Qt::Key_S, Qt::ControlModifier);
+        afterCtrlS = cells();
+        TypeIntoCell(form, 3, 5, "Third");
+        PushModalAnswer(Answer(mrYes, &question));
+    }));
+    EXPECT_NE(title.find("a3c.rls"), std::string::npos) << title;
+    EXPECT_NE(afterCtrlS.find(" 'Second' "), std::string::npos) << "Ctrl+S did not write the file";
+    EXPECT_EQ(question, cp936::ToUtf8(KXLoadText(47306) + " " + KXLoadText(47336) + " a3c.rls?"));
+    EXPECT_NE(cells().find(" 'Third' "), std::string::npos) << "Yes did not write the file";
+    EXPECT_TRUE(StoredLayout() == Sample) << "a save after Save as went to the row";
 }

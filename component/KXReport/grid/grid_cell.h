@@ -66,6 +66,16 @@ class TKXCellInfo : public TPersistent {
     void SetVAlign(TKXVAlign value);
     // The cell's own font, whatever the view.
     TFont& OwnFont() const { return *FFont; }
+    // The cell's own word break and alignments, whatever the view (a memo answers with its own
+    // above); a view of another kind shows them again.
+    bool OwnAutoWordBreak() const { return FAutoWordBreak; }
+    TKXHAlign OwnHAlign() const { return FHAlign; }
+    TKXVAlign OwnVAlign() const { return FVAlign; }
+    void SetOwnSettings(bool autoWordBreak, TKXHAlign hAlign, TKXVAlign vAlign) {
+        FAutoWordBreak = autoWordBreak;
+        FHAlign = hAlign;
+        FVAlign = vAlign;
+    }
 
   private:
     std::unique_ptr<TFont> FFont;

@@ -64,9 +64,16 @@ bool PlausibleName(const AnsiString& name) {
     return true;
 }
 
+// Whether the bytes written from `from` on are the block's bytes from `from` to `to`.
 bool SameBytes(TMemoryStream& written, TMemoryStream& block, int64_t from, int64_t to) {
-    return written.Size() == to - from &&
-           std::memcmp(written.Memory(), block.Memory() + from, size_t(to - from)) == 0;
+    return written.Size() == to && std::memcmp(written.Memory() + from, block.Memory() + from, size_t(to - from)) == 0;
+}
+
+// A stream that holds the block's bytes before `at` and stands at `at`: records that store
+// positions in the stream (a picture's end) are written as they were where they were read.
+void WriteFrom(TMemoryStream& written, TMemoryStream& block, int64_t at) {
+    written.Clear();
+    written.WriteBuffer(block.Memory(), at);
 }
 
 // One cell record read on its own: it must end where its end position says, its font and its
@@ -88,6 +95,7 @@ int64_t CheckCellRecord(TMemoryStream& block) {
     TFont font;
     KXReadFont(block, font);
     TMemoryStream written;
+    WriteFrom(written, block, fontAt);
     KXWriteFont(written, font);
     if (!SameBytes(written, block, fontAt, block.Position())) Refuse();
     const uint8_t typeCode = KXReadByte(block);
@@ -98,7 +106,7 @@ int64_t CheckCellRecord(TMemoryStream& block) {
     const int64_t viewAt = block.Position();
     view->LoadFromStream(block);
     if (block.Position() != end || !PlausibleName(view->Name())) Refuse();
-    written.Clear();
+    WriteFrom(written, block, viewAt);
     view->PreparedForm = false;
     view->SaveToStream(written);
     if (!SameBytes(written, block, viewAt, end)) Refuse();

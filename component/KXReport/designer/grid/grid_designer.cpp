@@ -263,7 +263,7 @@ void TKXGridReportDesignerForm::closeEvent(QCloseEvent* event) {
 // report back to the state it was opened or last saved in, Cancel stays.
 bool TKXGridReportDesignerForm::CloseQuery() {
     // A text still in the cell's in-place editor is part of the layout being closed.
-    if (FGrid) FGrid->HideEditor();
+    CloseCellEditor();
     if (!GetModified()) return true;
     if (!ScriptEditor->isReadOnly()) StoreScript();
     const bool preview = EditPreparedMode || DesignFromPreviewMode;
@@ -597,6 +597,14 @@ void TKXGridReportDesignerForm::BindGrid(TKXGridEx& grid) {
     BindFieldHooks(grid);
     grid.show();
     RefreshRowBandTitles();
+}
+
+void TKXGridReportDesignerForm::CloseCellEditor() {
+    if (!FGrid) return;
+    const QWidget* focus = QApplication::focusWidget();
+    const bool typing = focus && focus != FGrid && FGrid->isAncestorOf(focus);
+    FGrid->HideEditor();
+    if (typing && FGrid->isVisible()) FGrid->setFocus();
 }
 
 void TKXGridReportDesignerForm::UnbindGrid() {
@@ -1019,6 +1027,18 @@ bool TKXGridReportDesignerForm::PreviewsKeysOf(QObject* watched) const {
 }
 
 bool TKXGridReportDesignerForm::eventFilter(QObject* watched, QEvent* event) {
+    // Ctrl+S while a cell is typed into: Save is off until the text goes into the cell, so the
+    // key reaches the editor; the text is put in and the layout saved.
+    if (event->type() == QEvent::KeyPress && FGrid && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Save)) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && widget != FGrid && FGrid->isAncestorOf(widget)) {
+            CallGuarded([this] {
+                CloseCellEditor();
+                if (QAction* save = Action("Save"); save && save->isEnabled()) save->trigger();
+            });
+            return true;
+        }
+    }
     if (event->type() == QEvent::KeyPress && PreviewsKeysOf(watched)) {
         auto* key = static_cast<QKeyEvent*>(event);
         // A key a control leaves goes on to its parents, the same event each time: it is

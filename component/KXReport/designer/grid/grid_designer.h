@@ -197,6 +197,9 @@ class TKXGridReportDesignerForm : public TKXCustomDesignerForm {
     // --- the window's own operations ---
     void BindGrid(TKXGridEx& grid);
     void UnbindGrid();
+    // Ends the typing in a cell (its text goes into the cell); keys go to the grid again when
+    // they went to its editor.
+    void CloseCellEditor();
     void GridClick();
     // The objects of the grid's selected cells become the selected objects (nothing is redrawn).
     void SelectGridCells();

@@ -278,7 +278,7 @@ bool TKXGridReportDesignerForm::ReplaceDamagedOriginal() {
 
 bool TKXGridReportDesignerForm::SaveReport() {
     if (Restricted(GetDesignerRestrictions(), kxdrDontSaveReport)) return false;
-    if (FGrid) FGrid->HideEditor();
+    CloseCellEditor();
     if (!ScriptEditor->isReadOnly()) StoreScript();
     auto* report = static_cast<TKXReport*>(Report);
     TKXGridReportDesigner* component = KXGridReportDesignerComponent;
@@ -318,7 +318,7 @@ bool TKXGridReportDesignerForm::SaveReport() {
 }
 
 bool TKXGridReportDesignerForm::SaveReportAs() {
-    if (FGrid) FGrid->HideEditor();
+    CloseCellEditor();
     if (!ScriptEditor->isReadOnly()) StoreScript();
     auto* report = static_cast<TKXReport*>(Report);
     TKXGridReportDesigner* component = KXGridReportDesignerComponent;

@@ -211,11 +211,29 @@ void TKXGridReportDesignerForm::BuildContextMenus() {
     SelectionMenu = new QMenu(this);
     SelectionMenu->setObjectName("SelectionMenu");
     SelectionMenu->addAction(NewAction("BandDataSource", 45875, "EditRowBand", this));
-    for (const char* name : {"Cut", "Copy", "Paste"})
-        SelectionMenu->addAction(Action(name));
+    // Items of their own that run the Edit and Cell commands: the menu hides items on a row
+    // header, and a hidden action would be hidden (and off) in the main menu and toolbars too.
+    struct Twin {
+        const char* Name;
+        const char* Of;
+        int Text;
+        const char* Handler;
+    };
+    const auto twins = [this](std::initializer_list<Twin> items) {
+        for (const Twin& twin : items) {
+            QAction* item = NewAction(twin.Name, twin.Text, twin.Handler, this);
+            item->setShortcut(Action(twin.Of)->shortcut());
+            item->setShortcutContext(Qt::WidgetShortcut);
+            SelectionMenu->addAction(item);
+        }
+    };
+    twins({{"SelCut", "Cut", 45166, "MenuEditCutClick"},
+           {"SelCopy", "Copy", 45167, "MenuEditCopyClick"},
+           {"SelPaste", "Paste", 45168, "MenuEditPasteClick"}});
     SelectionMenu->addSeparator();
-    for (const char* name : {"CellProperties", "Merge", "Split"})
-        SelectionMenu->addAction(Action(name));
+    twins({{"SelCellProperties", "CellProperties", 45694, "MenuCellPropertyClick"},
+           {"SelMerge", "Merge", 45805, "btnMergeClick"},
+           {"SelSplit", "Split", 45806, "btnSplitClick"}});
     SelectionMenu->addSeparator();
     QMenu* insert = SelectionMenu->addMenu(Text(45702));
     Actions["InsertSub"] = insert->menuAction();
@@ -803,9 +821,9 @@ void TKXGridReportDesignerForm::UpdateControls() {
         cut = copy = remove = hasSelection;
         paste = clipHas("YXO_Kalvexitronia");
     }
-    enable({"Cut", "PopCut"}, cut);
-    enable({"Copy", "PopCopy"}, copy);
-    enable({"Paste", "PopPaste"}, paste);
+    enable({"Cut", "PopCut", "SelCut"}, cut);
+    enable({"Copy", "PopCopy", "SelCopy"}, copy);
+    enable({"Paste", "PopPaste", "SelPaste"}, paste);
     enable({"Delete", "PopDelete"}, remove);
     enable({"PopEdit"}, !script && !gridPage && Page && selected == 1);
     const bool history = UndoEnabled();
@@ -813,6 +831,6 @@ void TKXGridReportDesignerForm::UpdateControls() {
     enable({"Redo"}, script ? ScriptEditor->CanRedo() && !readOnly : history && Undo.Redo.Count() > 0);
     enable({"TableSize", "InsertCellsMenu", "InsertColumn", "InsertRow", "DeleteColumn", "DeleteRow",
             "RowMenu", "ColumnMenu", "InsertSub", "DeleteSub", "Merge", "Split", "CellType",
-            "CellProperties"},
+            "CellProperties", "SelMerge", "SelSplit", "SelCellProperties"},
            gridPage);
 }

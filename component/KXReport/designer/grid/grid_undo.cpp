@@ -39,6 +39,16 @@ std::unique_ptr<TMemoryStream> Decompressed(TMemoryStream& data) {
     return image;
 }
 
+// A cell's object, then the font, word break and alignments the cell keeps itself: a memo
+// hides them, and an object of another kind (given back by a later step) shows them again.
+void WriteCellObject(TMemoryStream& image, TKXCellInfo& cell) {
+    KXWriteObjectRecord(image, *cell.View());
+    KXWriteFont(image, cell.OwnFont());
+    KXWriteBoolean(image, cell.OwnAutoWordBreak());
+    KXWriteByte(image, uint8_t(cell.OwnHAlign()));
+    KXWriteByte(image, uint8_t(cell.OwnVAlign()));
+}
+
 void WriteSelection(TKXUndoRec& step, TKXGridReportPage& page, TMemoryStream& image) {
     TKXGridEx& grid = page.Grid();
     std::vector<TKXCellInfo*> cells;
@@ -51,7 +61,7 @@ void WriteSelection(TKXUndoRec& step, TKXGridReportPage& page, TMemoryStream& im
     for (size_t i = 0; i < cells.size(); ++i) {
         KXWriteInteger(image, step.Cells[i].first);
         KXWriteInteger(image, step.Cells[i].second);
-        KXWriteObjectRecord(image, *cells[i]->View());
+        WriteCellObject(image, *cells[i]);
     }
     std::vector<TKXView*> objects;
     for (int i = 0; i < page.Count(); ++i)
@@ -73,7 +83,7 @@ void WriteRecordedObjects(const TKXUndoRec& step, TKXGridReportPage& page, TMemo
     for (const auto& [place, cell] : cells) {
         KXWriteInteger(image, place.first);
         KXWriteInteger(image, place.second);
-        KXWriteObjectRecord(image, *cell->View());
+        WriteCellObject(image, *cell);
     }
     std::vector<TKXView*> objects;
     for (int id : step.ObjectIds)
@@ -104,6 +114,11 @@ void RestoreSelection(const TKXUndoRec& step, TKXGridReportPage& page) {
         cell->ReCreateView(typeCode, className);
         ClearRunFlags(*cell->View());
         cell->View()->LoadFromStream(*image);
+        KXReadFont(*image, cell->OwnFont());
+        const bool wordBreak = KXReadBoolean(*image);
+        const auto hAlign = TKXHAlign(KXReadByte(*image) & 3);
+        const uint8_t vAlign = KXReadByte(*image);
+        cell->SetOwnSettings(wordBreak, hAlign, vAlign <= kxvBottom ? TKXVAlign(vAlign) : kxvTop);
     }
     const int objects = KXReadInteger(*image);
     for (int i = 0; i < objects; ++i) {

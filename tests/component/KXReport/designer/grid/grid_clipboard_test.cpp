@@ -113,6 +113,24 @@ TEST_F(GridClipboardTest, APasteAvoidsNamesGivenSinceTheLastPaste) {
     ExpectNamesOnce(Grid());
 }
 
+// A picture's record holds a position in the block: a picture cell anywhere in a copied block
+// pastes like any other.
+TEST_F(GridClipboardTest, APictureCellInsideABlockPastes) {
+    Grid().Cells(2, 4)->SetText("left");
+    Click(3, 5);
+    Action("PictureView")->trigger();
+    ASSERT_EQ(Grid().Cells(3, 5)->View()->ClassName(), "TKXPictureView");
+    Select(2, 4, 3, 5);
+    Key(Qt::Key_C, Qt::ControlModifier);
+    ErrorCatcher errors;
+    Click(4, 2);
+    Key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(errors.Messages.empty()) << errors.Messages.front();
+    EXPECT_EQ(Grid().Cells(4, 2)->GetText(), "left");
+    EXPECT_EQ(Grid().Cells(5, 3)->View()->ClassName(), "TKXPictureView");
+    EXPECT_TRUE(Grid().CheckRanges());
+}
+
 // The report as it is saved.
 std::string Saved(TKXReport& report) {
     TMemoryStream stream;

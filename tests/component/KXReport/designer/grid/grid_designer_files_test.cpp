@@ -155,6 +155,28 @@ TEST_F(GridFilesTest, AnUntitledReportIsSavedThroughTheDialog) {
     EXPECT_EQ(Form->RecentFiles[0], cp936::FromUnicode(Path("first.rls")));
 }
 
+// Ctrl+S while a cell is being typed in, on a layout saved just before, saves the text and ends
+// the typing: the file holds the text, and the next keys are the grid's again (Ctrl+X cuts the
+// cell).
+TEST_F(GridFilesTest, KeysAfterASaveWhileTypingGoToTheGrid) {
+    TypeInCell(2, 5, "Name");
+    PushModalAnswer(ChooseFile(Path("typed.rls")));
+    Key(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_FALSE(Form->GetModified());
+    Click(4, 5);
+    Key(Qt::Key_H);
+    QTest::keyClicks(QApplication::focusWidget(), "i");
+    Key(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_EQ(CellText(4, 5), "hi");
+    ASSERT_FALSE(Form->GetModified());
+    TKXGridReport reread;
+    ASSERT_TRUE(reread.LoadFromFile(cp936::FromUnicode(Path("typed.rls"))));
+    EXPECT_EQ(dynamic_cast<TKXGridReportPage&>(*reread.Pages().Pages(0)).Grid().Cells(4, 5)->GetText(), "hi");
+    Key(Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(CellText(4, 5), "");
+    EXPECT_TRUE(Form->GetModified());
+}
+
 // A file that is not a readable grid layout shows an error; the open report, its name and the
 // file stay as they were.
 TEST_F(GridFilesTest, ADamagedFileChangesNothing) {

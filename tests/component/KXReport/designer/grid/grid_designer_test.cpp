@@ -103,6 +103,59 @@ TEST_F(GridDesignerTest, DesigningFromThePreviewKeepsTheEditOnYes) {
     }
 }
 
+// The same from a report of two pages: the merged cell B2:C3 of the first page retyped in the
+// cell-edit box, then a cell of the second page (its tab clicked) typed into and left with its
+// editor open when Exit is clicked. The report's own pages hold both edits afterwards.
+TEST_F(GridDesignerTest, DesigningFromThePreviewKeepsEditsOnAMergedCellAndASecondPage) {
+    Close();
+    dynamic_cast<TKXGridReportPage&>(*Report->Pages().Pages(0)).Grid().Cells(2, 2)->SetText("Before");
+    TKXGridEx& second = Report->AddGridPage()->Grid();
+    second.SetColCount(6);
+    second.SetRowCount(7);
+    second.Cells(4, 5)->SetText("Before");
+    Report->Modified = false;
+    ASSERT_TRUE(Report->PrepareReport());
+    TKXGridReportDesignerForm::OnShownHook = [&](TKXGridReportDesignerForm& form) {
+        TKXGridEx& grid = *form.Grid();
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.GetCellRect(3, 3).center());
+        form.CellTextEdit->selectAll();
+        QTest::keyClicks(form.CellTextEdit, "After");
+        QTest::keyClick(form.CellTextEdit, Qt::Key_Return);
+        QTest::mouseClick(form.PageTabs, Qt::LeftButton, {}, form.PageTabs->tabRect(2).center());
+        QApplication::processEvents();
+        TKXGridEx& other = *form.Grid();
+        QTest::mouseClick(other.viewport(), Qt::LeftButton, {}, other.GetCellRect(4, 5).center());
+        QTest::keyClick(&other, Qt::Key_Delete);
+        for (const char c : std::string("After")) {
+            QWidget* focused = QApplication::focusWidget();
+            QTest::keyClick(focused ? focused : &other, c);
+        }
+        PushModalAnswer([](QDialog&) { return TModalResult(mrYes); });
+        form.Action("Exit")->trigger();
+    };
+    EXPECT_TRUE(Report->DesignFromPreview());
+    TKXGridReportDesignerForm::OnShownHook = nullptr;
+    ASSERT_EQ(Report->Pages().Count(), 2);
+    auto* first = dynamic_cast<TKXGridReportPage*>(Report->Pages().Pages(0));
+    auto* last = dynamic_cast<TKXGridReportPage*>(Report->Pages().Pages(1));
+    ASSERT_TRUE(first && last);
+    EXPECT_EQ(first->Grid().Cells(2, 2)->GetText(), "After");
+    EXPECT_EQ(first->Grid().Cells(3, 3)->GetText(), "After");
+    // The cell's editor adds what is typed to the text it starts with, unless Delete emptied it.
+    const std::string typed = last->Grid().Cells(4, 5)->GetText();
+    EXPECT_TRUE(typed == "After" || typed == "BeforeAfter") << typed;
+    EXPECT_TRUE(Report->Modified);
+    // What a program saves from the report object is the edited layout.
+    TMemoryStream saved;
+    Report->SaveToStream(saved);
+    saved.SetPosition(0);
+    TKXGridReport reread;
+    reread.LoadFromStream(saved);
+    auto* rereadFirst = dynamic_cast<TKXGridReportPage*>(reread.Pages().Pages(0));
+    ASSERT_NE(rereadFirst, nullptr);
+    EXPECT_EQ(rereadFirst->Grid().Cells(2, 2)->GetText(), "After");
+}
+
 // Clicking selects the owner cells of the range, each merged range once, and the inspector's
 // object list (PageObjects) holds every merged range once.
 TEST_F(GridDesignerTest, CellsAreSelectedOncePerMergedRange) {
@@ -264,6 +317,34 @@ TEST_F(GridDesignerTest, FormattingIsUndoneUnlessUndoIsSwitchedOff) {
     EXPECT_FALSE(Action("Undo")->isEnabled());
 }
 
+// A cell without a memo shows a font and alignment of its own, which a memo put in its place
+// hides (and a later step may change behind it); undoing the change of kind gives them back.
+TEST_F(GridDesignerTest, UndoOfACellKindGivesBackAPictureCellsOwnFont) {
+    // As read from a stored layout: the cell's font and alignment, then a picture in it.
+    TFont font;
+    font.SetName("Courier New");
+    font.SetSize(14);
+    Grid().Cells(2, 2)->SetFont(font);
+    Grid().Cells(2, 2)->SetVAlign(kxvCenter);
+    Select(2, 2, 3, 3);
+    PushModalAnswer(CancelDialog());
+    Action("PictureView")->trigger();
+    ClearModalAnswers();
+    ASSERT_EQ(Grid().Cells(2, 2)->View()->ClassName(), "TKXPictureView");
+    const std::string before = Block();
+    Action("CalcMemoView")->trigger();
+    ASSERT_EQ(Grid().Cells(2, 2)->View()->ClassName(), "TKXCalcMemoView");
+    ClickButton(Form->ToolbarGrid, Action("MergeRows"));
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    const TKXCellInfo& cell = *Grid().Cells(2, 2);
+    EXPECT_EQ(cell.View()->ClassName(), "TKXPictureView");
+    EXPECT_EQ(cell.GetVAlign(), kxvCenter);
+    EXPECT_EQ(cell.GetFont().Name(), "Courier New");
+    EXPECT_EQ(cell.GetFont().Size(), 14);
+    EXPECT_TRUE(Block() == before) << "grid block differs";
+}
+
 // Alt+Right widens the selected columns one pixel; dragging a column border records sizes.
 TEST_F(GridDesignerTest, SizesAreRecordedBeforeTheyChange) {
     Select(2, 5, 3, 5);
@@ -350,6 +431,32 @@ TEST_F(GridDesignerTest, TheContextMenuDependsOnWhereItOpens) {
         if (item->isSeparator()) EXPECT_TRUE(item->text().isEmpty());
     EXPECT_TRUE(Form->SelectionMenu->actions().back()->text() == cp936::ToUnicode(KXLoadText(45211)) &&
                 Form->SelectionMenu->actions()[Form->SelectionMenu->actions().size() - 2]->isSeparator());
+}
+
+// The row header's menu shows only its band items; the commands it leaves out stay on the
+// toolbars and in the main menu, and their keys still work, once it has closed.
+TEST_F(GridDesignerTest, ARowHeaderMenuLeavesTheCellCommandsOn) {
+    Grid().Cells(4, 5)->SetText("Cut me");
+    QTimer closer;
+    closer.setInterval(20);
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) menu->close();
+    });
+    closer.start();
+    QTest::mouseClick(Grid().viewport(), Qt::RightButton, {}, Grid().GetCellRect(0, 5).center());
+    QTest::qWait(60);
+    closer.stop();
+    Click(4, 5);
+    Form->UpdateControls();
+    for (const auto& [toolbar, name] : {std::pair{Form->ToolbarStandard, "Cut"}, std::pair{Form->ToolbarStandard, "Copy"},
+                                        std::pair{Form->ToolbarGrid, "Merge"}, std::pair{Form->ToolbarGrid, "Split"}}) {
+        SCOPED_TRACE(name);
+        QWidget* button = toolbar->widgetForAction(Action(name));
+        ASSERT_NE(button, nullptr);
+        EXPECT_TRUE(button->isVisible() && button->isEnabled());
+    }
+    Key(Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(Grid().Cells(4, 5)->GetText(), "");
 }
 
 // A band inserted from the menu is selected; text typed next into the current cell, in the

@@ -595,18 +595,26 @@ class SequenceRun {
     }
 
     // A grid page or a dialog page added: no undo step, so the stretch before is checked and
-    // saved first, and a new one starts after it.
+    // saved first, and a new one starts after it. A grid page is kept only when its page
+    // options dialog is accepted; cancelled, the layout stays as it was.
     void AddPage() {
         if (Report->Pages().Count() >= FStartPages + MostAddedPages) return Log("(enough pages)");
         const bool dialog = Random(2);
+        const bool accept = dialog || Random(4) != 0;
         SaveAndMaybeReload(false);
         if (FFault) return;
         const int pages = Report->Pages().Count();
+        const QByteArray before = ReadBack();
+        FPageSetupAnswer = accept ? mrOk : mrCancel;
+        if (!dialog) Log(accept ? "(accepted)" : "(cancelled)");
         Trigger(dialog ? "AddDialog" : "AddPage");
+        FPageSetupAnswer.reset();
         if (FFault) return;
-        if (Report->Pages().Count() != pages + 1) return Fail("no page was added");
+        if (Report->Pages().Count() != pages + (accept ? 1 : 0))
+            return Fail(accept ? "no page was added" : "a page was added though its options were cancelled");
         if (UndoCount() != 0) return Fail("adding a page recorded an undo step");
-        ReadBack();
+        const QByteArray after = ReadBack();
+        if (!accept && after != before) return Fail("a cancelled page changed the layout");
         NewStretch();
     }
 
@@ -664,6 +672,8 @@ class SequenceRun {
                     QTest::mouseClick(dialog.findChild<QPushButton*>("OkButton"), Qt::LeftButton);
                     return mrOk;
                 }
+                if (FPageSetupAnswer && dialog.metaObject()->className() == QByteArray("TKXPageSetupForm"))
+                    return *FPageSetupAnswer;
                 if (auto* name = dialog.findChild<QLineEdit*>("fileNameEdit"); name && !FPath.isEmpty()) {
                     name->setText(FPath);
                     return mrOk;
@@ -971,6 +981,14 @@ class SequenceRun {
                 TKXCustomPage& page = *scratch.Report().Pages().Pages(p);
                 const std::string at = "page " + std::to_string(p) + " ";
                 lines.push_back(at + "objects " + std::to_string(page.Count()));
+                for (int i = 0; i < page.Count(); ++i) {
+                    TKXView& object = *page.Objects(i);
+                    TMemoryStream record;
+                    object.SaveToStream(record);
+                    lines.push_back(at + "object " + std::to_string(i) + " " + object.ClassName() + " " +
+                                    std::string(object.Name()) + " record " +
+                                    QByteArray::fromStdString(StreamBytes(record)).toHex().toStdString());
+                }
                 auto* gridPage = dynamic_cast<TKXGridReportPage*>(&page);
                 if (!gridPage) continue;
                 TKXGridEx& grid = gridPage->Grid();
@@ -1002,7 +1020,13 @@ class SequenceRun {
             const std::string x = i < a.size() ? a[i] : "(nothing)", y = i < b.size() ? b[i] : "(nothing)";
             if (x != y) return "wanted " + x + ", has " + y;
         }
-        return "the same cells; other bytes differ";
+        qsizetype at = 0;
+        while (at < wanted.size() && at < has.size() && wanted[at] == has[at])
+            ++at;
+        const qsizetype from = std::max<qsizetype>(0, at - 24);
+        return "the same cells; other bytes differ from byte " + std::to_string(at) + " of " +
+               std::to_string(wanted.size()) + "/" + std::to_string(has.size()) + ": wanted ..." +
+               wanted.mid(from, 64).toHex().toStdString() + ", has ..." + has.mid(from, 64).toHex().toStdString();
     }
 
     // The layout with every object's identity (its reserved word) 0.
@@ -1119,6 +1143,7 @@ class SequenceRun {
     int FLastBuild = 0;
     std::optional<std::vector<std::string>> FStartBuild;
     int FSavesAs = 0;
+    std::optional<TModalResult> FPageSetupAnswer; // the page options dialog's answer, while a page is added
     QTemporaryDir FFolder;
     QString FPath;
     std::deque<std::pair<int, std::string>> FLog;
