@@ -23,7 +23,8 @@
 // KX_SEQUENCE_SEED and KX_SEQUENCE_STEPS choose the sequence (the seed and count are printed);
 // every case kept under fixtures/sequences/band/ is replayed on every run, on its start (unless
 // KX_SEQUENCE_KEPT is 0), and a failing sequence of a fresh seed stays there as a new case
-// (support/random_sequence.h). One start's failure ends that start only.
+// (support/random_sequence.h); KX_SEQUENCE_START runs one start alone. One start's failure ends
+// that start only.
 #include "../../output/export/xls_readback.h"
 #include "band_designer_support.h"
 #include "component/KXReport/core/engine/build_harness.h"
@@ -62,6 +63,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTabBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -405,9 +407,32 @@ class Sequence {
         CloseBandDesigner(*FReport, FForm);
     }
 
-    void ClickTab(int page) {
-        const QRect tab = Form().PageTabs->tabRect(page + 1);
-        QTest::mouseClick(Form().PageTabs, Qt::LeftButton, {}, tab.center());
+    void ClickTab(int page) { ClickTabAt(page + 1); }
+
+    // A tab clicked; with more tabs than the bar shows, the bar's arrows first scroll it into
+    // view, as a person does.
+    void ClickTabAt(int index) {
+        QTabBar* tabs = Form().PageTabs;
+        auto* left = tabs->findChild<QToolButton*>("ScrollLeftButton");
+        auto* right = tabs->findChild<QToolButton*>("ScrollRightButton");
+        for (int i = 0; i < 4 * tabs->count(); ++i) {
+            // The part of the bar the arrows leave to the tabs.
+            int begin = 0, end = tabs->width();
+            for (QToolButton* arrow : {left, right})
+                if (arrow && arrow->isVisible()) {
+                    if (arrow->geometry().center().x() < tabs->width() / 2)
+                        begin = std::max(begin, arrow->geometry().right() + 1);
+                    else
+                        end = std::min(end, arrow->x());
+                }
+            const QRect tab = tabs->tabRect(index);
+            if (tab.left() >= begin && tab.right() < end) break;
+            QToolButton* arrow = tab.left() < begin ? left : right;
+            if (!arrow || !arrow->isVisible() || !arrow->isEnabled()) break;
+            QTest::mouseClick(arrow, Qt::LeftButton);
+            QApplication::processEvents();
+        }
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
         QApplication::processEvents();
     }
 
@@ -579,6 +604,7 @@ class Sequence {
     bool ShowPageOf(TKXUndoBuffer& buffer) {
         if (buffer.Empty()) return false;
         if (buffer.Newest().Page != Form().CurPage) ClickTab(buffer.Newest().Page);
+        EXPECT_EQ(buffer.Newest().Page, Form().CurPage) << "the page of the step to undo or redo does not show" << Trail();
         return buffer.Newest().Page == Form().CurPage;
     }
 
@@ -670,7 +696,8 @@ class Sequence {
             EXPECT_TRUE(!whole || exported.contains(QString::fromStdString(line)))
                 << "the text export lacks '" << line << "' in\n" << exported.toStdString() << Trail();
             EXPECT_NE(cellWords.find(words(line)), std::string::npos)
-                << "the .xls export lacks '" << line << "' in\n" << cells << Trail();
+                << "the .xls export lacks '" << line << "' (" << QString::fromStdString(line).toUtf8().toHex(' ').toStdString()
+                << ") in\n" << cells << Trail();
         }
         EXPECT_TRUE(SameLayout(Bytes(*FReport), before)) << Trail();
     }
@@ -824,8 +851,7 @@ class Sequence {
 
     // A line typed into the script page; the next save stores it.
     void TypeScript() {
-        QTest::mouseClick(Form().PageTabs, Qt::LeftButton, {}, Form().PageTabs->tabRect(0).center());
-        QApplication::processEvents();
+        ClickTabAt(0);
         if (!Form().ScriptEditor->isVisible()) return;
         FScriptLine = "// step " + QString::number(FStep);
         Note("script line " + FScriptLine.toStdString());
@@ -1335,6 +1361,8 @@ class BandRandomSequenceTest : public ::testing::Test {
 
     // The run's own sequence on the start, then the kept cases of that start.
     void RunAll(const std::string& start, const std::string& layout) {
+        // KX_SEQUENCE_START runs that start alone.
+        if (const char* only = std::getenv("KX_SEQUENCE_START"); only && *only && start != only) return;
         KXSequenceCase own = KXSequenceFromEnvironment(FixedSeed, FixedSteps);
         own.Start = start;
         std::vector<KXSequenceCase> runs{own};
