@@ -21,15 +21,17 @@
 // equal those of its reloaded copy.
 //
 // KX_SEQUENCE_SEED and KX_SEQUENCE_STEPS choose the sequence (the seed and count are printed);
-// every case kept under fixtures/sequences/band/ is replayed on every run, on its start, and a
-// failing sequence of a fresh seed stays there as a new case (support/random_sequence.h). One
-// start's failure ends that start only.
+// every case kept under fixtures/sequences/band/ is replayed on every run, on its start (unless
+// KX_SEQUENCE_KEPT is 0), and a failing sequence of a fresh seed stays there as a new case
+// (support/random_sequence.h); KX_SEQUENCE_START runs one start alone. One start's failure ends
+// that start only.
 #include "../../output/export/xls_readback.h"
 #include "band_designer_support.h"
 #include "component/KXReport/core/engine/build_harness.h"
 #include "core/datasource/dataset.h"
 #include "core/engine/startup.h"
 #include "core/objects/memo_view.h"
+#include "core/objects/object_record.h"
 #include "core/objects/subreport_view.h"
 #include "core/objects/view.h"
 #include "core/pages/band_view.h"
@@ -61,6 +63,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTabBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -121,12 +124,52 @@ std::string Membership(TKXReport& report) {
     return out.str();
 }
 
+// The objects whose records differ between two layouts, matched by page and name, with the
+// place of each in its page's list and its geometry; and the scripts when they differ.
+std::string ChangedObjects(TKXReport& actual, TKXReport& expected) {
+    const auto record = [](TKXView& view) {
+        TMemoryStream stream;
+        KXWriteObjectRecord(stream, view);
+        return std::string(reinterpret_cast<const char*>(stream.Memory()), size_t(stream.Size()));
+    };
+    const auto describe = [](TKXView& view, size_t place) {
+        return " #" + std::to_string(place) + " " + std::to_string(view.GetspCoord(kxciLeft)) + "," +
+               std::to_string(view.GetspCoord(kxciTop)) + " " + std::to_string(view.GetspCoord(kxciWidth)) + "x" +
+               std::to_string(view.GetspCoord(kxciHeight));
+    };
+    std::ostringstream out;
+    for (int p = 0; p < actual.Pages().Count() && p < expected.Pages().Count(); ++p) {
+        std::vector<TKXView*>& is = actual.Pages().Pages(p)->ViewObjects();
+        std::vector<TKXView*>& was = expected.Pages().Pages(p)->ViewObjects();
+        if (actual.Pages().Pages(p)->Name() != expected.Pages().Pages(p)->Name())
+            out << "page " << p << " is " << actual.Pages().Pages(p)->Name() << ", expected "
+                << expected.Pages().Pages(p)->Name() << "\n";
+        for (size_t i = 0; i < is.size(); ++i) {
+            size_t j = 0;
+            while (j < was.size() && was[j]->Name() != is[i]->Name())
+                ++j;
+            if (j == was.size())
+                out << "  " << is[i]->Name() << describe(*is[i], i) << " is new\n";
+            else if (i != j || record(*is[i]) != record(*was[j]))
+                out << "  " << is[i]->Name() << describe(*is[i], i) << ", expected" << describe(*was[j], j) << "\n";
+        }
+        for (size_t j = 0; j < was.size(); ++j)
+            if (std::none_of(is.begin(), is.end(), [&](TKXView* view) { return view->Name() == was[j]->Name(); }))
+                out << "  " << was[j]->Name() << describe(*was[j], j) << " is gone\n";
+    }
+    if (actual.Script().Text() != expected.Script().Text())
+        out << "the script is\n" << actual.Script().Text() << "expected\n" << expected.Script().Text();
+    return out.str();
+}
+
 ::testing::AssertionResult SameLayout(const std::string& actual, const std::string& expected) {
     if (actual == expected) return ::testing::AssertionSuccess();
+    std::unique_ptr<TKXReport> is = Read(actual), was = Read(expected);
     return ::testing::AssertionFailure() << "the layouts differ (" << actual.size() << " and " << expected.size()
                                          << " bytes)\nis:\n"
-                                         << Membership(*Read(actual)) << "expected:\n"
-                                         << Membership(*Read(expected));
+                                         << Membership(*is) << "expected:\n"
+                                         << Membership(*was) << "objects that differ:\n"
+                                         << ChangedObjects(*is, *was);
 }
 
 // The band layouts the host stores for its screens, as the host makes them on its first start.
@@ -224,11 +267,20 @@ std::string PageNames(TKXReport& report) {
     return names;
 }
 
+// A memo line of the report's prepared pages, and whether the page shows it whole.
+struct PreparedLine {
+    std::string Text;
+    bool Whole = true;
+};
+
 // The memo lines of the report's prepared pages, trimmed, without empty ones. Memos that
 // overlap another object are left out: an export lays the objects into one grid of cells or
-// characters, where one of two overlapping objects covers the other.
-std::vector<std::string> PreparedTexts(TKXReport& report) {
-    std::vector<std::string> texts;
+// characters, where one of two overlapping objects covers the other. A line is shown whole when
+// its memo is, by a generous measure (every byte of a code page 936 text as wide as 0.6 of the
+// font's size, every line 1.4 times the size high), wide and high enough to hold it unwrapped:
+// a page shows a line wrapped at the memo's width only as far as the memo's height reaches.
+std::vector<PreparedLine> PreparedTexts(TKXReport& report) {
+    std::vector<PreparedLine> texts;
     const auto rect = [](const TKXView* view) {
         return QRect(view->GetspCoord(kxciLeft), view->GetspCoord(kxciTop), view->GetspCoord(kxciWidth),
                      view->GetspCoord(kxciHeight));
@@ -238,14 +290,19 @@ std::vector<std::string> PreparedTexts(TKXReport& report) {
         page.StreamToObjects(false);
         for (int j = 0; j < page.DecodedPage()->Count(); ++j) {
             TKXView* view = page.DecodedPage()->Objects(j);
-            if (!dynamic_cast<TKXCustomMemoView*>(view) || !view->Visible) continue;
+            auto* memo = dynamic_cast<TKXCustomMemoView*>(view);
+            if (!memo || !view->Visible) continue;
             bool alone = true;
             for (int k = 0; k < page.DecodedPage()->Count() && alone; ++k)
                 alone = k == j || !rect(view).intersects(rect(page.DecodedPage()->Objects(k)));
             if (!alone) continue;
+            const double em = std::abs(memo->Font().Size()) * 96.0 / 72.0;
+            const bool high = view->Memo().Count() * em * 1.4 <= view->GetspCoord(kxciHeight);
             for (int line = 0; line < view->Memo().Count(); ++line) {
-                const QString text = cp936::ToUnicode(view->Memo().Strings(line)).trimmed();
-                if (!text.isEmpty()) texts.push_back(text.toStdString());
+                const std::string bytes = view->Memo().Strings(line);
+                const QString text = cp936::ToUnicode(bytes).trimmed();
+                if (!text.isEmpty())
+                    texts.push_back({text.toStdString(), high && bytes.size() * em * 0.6 <= view->GetspCoord(kxciWidth) - 4});
             }
         }
         page.FreeObjects();
@@ -303,9 +360,14 @@ class Sequence {
     bool Failed() const { return FFailures.Any(); }
     int Random(int below) { return below <= 1 ? 0 : int(FRandom() % uint32_t(below)); }
     bool Chance(int percent) { return Random(100) < percent; }
+    // The steps a failure message lists: the last 25, or KX_SEQUENCE_TRAIL of them.
+    static size_t TrailShown() {
+        const char* text = std::getenv("KX_SEQUENCE_TRAIL");
+        return text && std::atoi(text) > 0 ? size_t(std::atoi(text)) : 25;
+    }
     std::string Trail() const {
         std::string text = "\nsteps so far:";
-        for (size_t i = FTrail.size() > 25 ? FTrail.size() - 25 : 0; i < FTrail.size(); ++i)
+        for (size_t i = FTrail.size() > TrailShown() ? FTrail.size() - TrailShown() : 0; i < FTrail.size(); ++i)
             text += "\n  " + FTrail[i];
         return text;
     }
@@ -345,9 +407,32 @@ class Sequence {
         CloseBandDesigner(*FReport, FForm);
     }
 
-    void ClickTab(int page) {
-        const QRect tab = Form().PageTabs->tabRect(page + 1);
-        QTest::mouseClick(Form().PageTabs, Qt::LeftButton, {}, tab.center());
+    void ClickTab(int page) { ClickTabAt(page + 1); }
+
+    // A tab clicked; with more tabs than the bar shows, the bar's arrows first scroll it into
+    // view, as a person does.
+    void ClickTabAt(int index) {
+        QTabBar* tabs = Form().PageTabs;
+        auto* left = tabs->findChild<QToolButton*>("ScrollLeftButton");
+        auto* right = tabs->findChild<QToolButton*>("ScrollRightButton");
+        for (int i = 0; i < 4 * tabs->count(); ++i) {
+            // The part of the bar the arrows leave to the tabs.
+            int begin = 0, end = tabs->width();
+            for (QToolButton* arrow : {left, right})
+                if (arrow && arrow->isVisible()) {
+                    if (arrow->geometry().center().x() < tabs->width() / 2)
+                        begin = std::max(begin, arrow->geometry().right() + 1);
+                    else
+                        end = std::min(end, arrow->x());
+                }
+            const QRect tab = tabs->tabRect(index);
+            if (tab.left() >= begin && tab.right() < end) break;
+            QToolButton* arrow = tab.left() < begin ? left : right;
+            if (!arrow || !arrow->isVisible() || !arrow->isEnabled()) break;
+            QTest::mouseClick(arrow, Qt::LeftButton);
+            QApplication::processEvents();
+        }
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
         QApplication::processEvents();
     }
 
@@ -421,7 +506,7 @@ class Sequence {
         const int page = Random(FReport->Pages().Count());
         if (Form().CurPage != page && Chance(30)) ClickTab(page);
         const size_t before = Form().UndoBuffer.Count();
-        const std::string bytes = Bytes(*FReport);
+        std::string bytes = Bytes(*FReport);
         const int kind = Random(100);
         bool undoable = true;
         if (kind < 7) {
@@ -437,7 +522,7 @@ class Sequence {
             SaveAs();
             return;
         } else if (kind < 15) {
-            if (!CloseWithQuestion()) return;
+            if (!CloseWithQuestion(bytes)) return;
         } else if (kind < 16) {
             undoable = AddOrDeletePage();
         } else if (kind < 17) {
@@ -472,6 +557,9 @@ class Sequence {
             TypeIntoInspector();
         }
         if (Failed()) return;
+        // The window draws before a person's next action, and drawing fits every band to the
+        // page's width: the step's layout is the one drawn.
+        QApplication::processEvents();
         ExpectRoundTrip();
         Recorded(before, bytes, undoable);
         if (!Failed() && FStep % BuildEvery == 0) CheckBuild();
@@ -516,6 +604,7 @@ class Sequence {
     bool ShowPageOf(TKXUndoBuffer& buffer) {
         if (buffer.Empty()) return false;
         if (buffer.Newest().Page != Form().CurPage) ClickTab(buffer.Newest().Page);
+        EXPECT_EQ(buffer.Newest().Page, Form().CurPage) << "the page of the step to undo or redo does not show" << Trail();
         return buffer.Newest().Page == Form().CurPage;
     }
 
@@ -580,7 +669,7 @@ class Sequence {
         const std::string before = Bytes(*FReport);
         std::unique_ptr<TKXReport> built = Read(before);
         BuiltPages(*built);
-        const std::vector<std::string> texts = PreparedTexts(*built);
+        const std::vector<PreparedLine> texts = PreparedTexts(*built);
         const QString text = FFolder.filePath("pages.txt"), xls = FFolder.filePath("pages.xls");
         TKXTextExport textFilter;
         textFilter.ShowDialog = false;
@@ -602,11 +691,13 @@ class Sequence {
             return QString::fromStdString(text).remove(QRegularExpression("\\s")).toStdString();
         };
         const std::string cellWords = words(cells);
-        for (const std::string& line : texts) {
-            EXPECT_TRUE(exported.contains(QString::fromStdString(line)))
-                << "the text export lacks '" << line << "'" << Trail();
+        // The text export writes the lines as the page shows them; a cell holds its whole text.
+        for (const auto& [line, whole] : texts) {
+            EXPECT_TRUE(!whole || exported.contains(QString::fromStdString(line)))
+                << "the text export lacks '" << line << "' in\n" << exported.toStdString() << Trail();
             EXPECT_NE(cellWords.find(words(line)), std::string::npos)
-                << "the .xls export lacks '" << line << "' in\n" << cells << Trail();
+                << "the .xls export lacks '" << line << "' (" << QString::fromStdString(line).toUtf8().toHex(' ').toStdString()
+                << ") in\n" << cells << Trail();
         }
         EXPECT_TRUE(SameLayout(Bytes(*FReport), before)) << Trail();
     }
@@ -676,8 +767,9 @@ class Sequence {
     }
 
     // Exit with a change made: the question names the file; Yes saves into it, No leaves it,
-    // Cancel keeps the window (true: the window stays, the drag an ordinary step).
-    bool CloseWithQuestion() {
+    // Cancel keeps the window (true: the window stays, the drag an ordinary step; `before`, the
+    // layout before the step, then has the script the question stored).
+    bool CloseWithQuestion(std::string& before) {
         TKXView* view = RandomObject(false);
         if (!view) return true;
         const QPoint from = ViewCenter(view);
@@ -698,6 +790,17 @@ class Sequence {
         EXPECT_TRUE(question.endsWith(QFileInfo(FFile).fileName() + "?")) << question.toStdString() << Trail();
         if (results[answer] == mrCancel) {
             EXPECT_TRUE(Form().isVisible()) << "Cancel closed the window" << Trail();
+            // The question stored the script page into the report, which no undo takes back:
+            // every point of the history now has that script.
+            FStates.push_back(before);
+            for (std::string& state : FStates)
+                if (!state.empty()) {
+                    std::unique_ptr<TKXReport> report = Read(state);
+                    report->SetScript(FReport->Script());
+                    state = Bytes(*report);
+                }
+            before = FStates.back();
+            FStates.pop_back();
             return true;
         }
         EXPECT_FALSE(Form().isVisible()) << Trail();
@@ -748,8 +851,7 @@ class Sequence {
 
     // A line typed into the script page; the next save stores it.
     void TypeScript() {
-        QTest::mouseClick(Form().PageTabs, Qt::LeftButton, {}, Form().PageTabs->tabRect(0).center());
-        QApplication::processEvents();
+        ClickTabAt(0);
         if (!Form().ScriptEditor->isVisible()) return;
         FScriptLine = "// step " + QString::number(FStep);
         Note("script line " + FScriptLine.toStdString());
@@ -878,12 +980,15 @@ class Sequence {
         MouseDrag(Area(), grab, grab + QPoint(Random(41) - 20, Random(41) - 20));
     }
 
-    // What the selection puts on the clipboard.
+    // What the selection puts on the clipboard; with nothing selected, a copy or cut does
+    // nothing and the clipboard keeps what it held.
     void RememberCopy() {
-        FClipboard.clear();
-        FClipboardFromDialog = OnDialogPage();
+        std::vector<std::pair<Look, int>> copied;
         for (TKXView* view : Objects())
-            if (view->Selected) FClipboard.emplace_back(LookOf(view), BandTypeOf(view));
+            if (view->Selected) copied.emplace_back(LookOf(view), BandTypeOf(view));
+        if (copied.empty()) return;
+        FClipboard = std::move(copied);
+        FClipboardFromDialog = OnDialogPage();
     }
 
     // Pastes with Ctrl+V (mouse over the page) or the toolbar; what came is what was copied,
@@ -1011,11 +1116,9 @@ class Sequence {
         const char* name = tools[Random(int(std::size(tools)))];
         QToolButton* button = Form().Button(name);
         if (!button || !button->isEnabled()) return;
-        std::vector<int> widths, heights;
-        for (TKXView* view : selected) {
-            widths.push_back(view->GetZoomedCoord(kxciWidth));
-            heights.push_back(view->GetZoomedCoord(kxciHeight));
-        }
+        std::map<TKXView*, QSize> sizes;
+        for (TKXView* view : selected)
+            sizes[view] = QSize(view->GetZoomedCoord(kxciWidth), view->GetZoomedCoord(kxciHeight));
         Note(std::string("tool ") + name + " on " + std::to_string(selected.size()) + " objects");
         ++FCount.Tools;
         // The tools' toolbars may be hidden; their menu entries run the same commands.
@@ -1028,10 +1131,21 @@ class Sequence {
         if (!sizeTool) return;
         const bool width = tool == "btnNarrowest" || tool == "btnWidest";
         const bool most = tool == "btnWidest" || tool == "btnTallest";
-        const std::vector<int>& sizes = width ? widths : heights;
-        const int expected = most ? *std::max_element(sizes.begin(), sizes.end()) : *std::min_element(sizes.begin(), sizes.end());
+        // Widths are those of objects and cross bands, heights those of objects and the other
+        // bands; a width tool does nothing when the last selected object is a band.
+        std::vector<TKXView*> sized;
         for (TKXView* view : selected)
-            EXPECT_EQ(view->GetZoomedCoord(width ? kxciWidth : kxciHeight), expected) << view->Name() << Trail();
+            if (!view->BandMark || view->IsVerticalBand() == width) sized.push_back(view);
+        const auto measure = [width](const QSize& size) { return width ? size.width() : size.height(); };
+        const bool none = sized.empty() || (width && selected.back()->BandMark);
+        int expected = none ? 0 : measure(sizes[sized.front()]);
+        for (TKXView* view : sized)
+            expected = most ? std::max(expected, measure(sizes[view])) : std::min(expected, measure(sizes[view]));
+        for (TKXView* view : selected) {
+            const bool changes = !none && std::find(sized.begin(), sized.end(), view) != sized.end();
+            EXPECT_EQ(view->GetZoomedCoord(width ? kxciWidth : kxciHeight), changes ? expected : measure(sizes[view]))
+                << view->Name() << Trail();
+        }
     }
 
     // Arrow keys: Ctrl moves the selection a pixel, Shift sizes it, Alt moves it against its
@@ -1117,15 +1231,26 @@ class Sequence {
             EXPECT_EQ(memo->Memo().Text(), before) << Trail();
     }
 
-    // Ctrl+A selects every object of the page; Delete or a drag may follow.
+    // Ctrl+A selects every object of the page, or, with a band selected, adds the objects lying
+    // within that band's height to the selection; a copy and paste may follow.
     void SelectAll() {
-        Note("select all");
+        const TKXView* band = nullptr;
+        for (const TKXView* view : Objects())
+            if (view->Selected && view->BandMark && !band) band = view;
+        std::set<const TKXView*> expected;
+        for (const TKXView* view : Objects())
+            if (!band || view->Selected ||
+                (!view->BandMark && view->GetZoomedCoord(kxciTop) >= band->GetZoomedCoord(kxciTop) &&
+                 view->GetZoomedCoord(kxciBottom) <= band->GetZoomedCoord(kxciBottom)))
+                expected.insert(view);
+        Note(band ? "select all in " + band->Name() : std::string("select all"));
         QTest::keyClick(FForm.get(), Qt::Key_A, Qt::ControlModifier);
-        int count = 0;
-        for (TKXView* view : Objects())
-            if (view->Selected) ++count;
-        EXPECT_EQ(count, int(Objects().size())) << Trail();
-        EXPECT_EQ(Form().SelNum, count) << Trail();
+        std::set<const TKXView*> selected;
+        for (const TKXView* view : Objects())
+            if (view->Selected) selected.insert(view);
+        EXPECT_TRUE(selected == expected) << selected.size() << " of " << Objects().size() << " objects selected, not "
+                                          << expected.size() << Trail();
+        EXPECT_EQ(Form().SelNum, int(selected.size())) << Trail();
         if (Objects().empty()) return;
         if (Chance(30)) {
             Note("copy all");
@@ -1236,11 +1361,17 @@ class BandRandomSequenceTest : public ::testing::Test {
 
     // The run's own sequence on the start, then the kept cases of that start.
     void RunAll(const std::string& start, const std::string& layout) {
+        // KX_SEQUENCE_START runs that start alone.
+        if (const char* only = std::getenv("KX_SEQUENCE_START"); only && *only && start != only) return;
         KXSequenceCase own = KXSequenceFromEnvironment(FixedSeed, FixedSteps);
         own.Start = start;
         std::vector<KXSequenceCase> runs{own};
-        for (const KXSequenceCase& kept : KXKeptSequenceCases("band"))
-            if (kept.Start == start) runs.push_back(kept);
+        // KX_SEQUENCE_KEPT=0 leaves the kept cases out: fresh seeds run side by side would each
+        // replay the case files the others keep while they run.
+        const char* kept = std::getenv("KX_SEQUENCE_KEPT");
+        if (!kept || std::string(kept) != "0")
+            for (const KXSequenceCase& c : KXKeptSequenceCases("band"))
+                if (c.Start == start) runs.push_back(c);
         for (const KXSequenceCase& run : runs) {
             SCOPED_TRACE(KXSequenceDescription(run));
             std::cout << "band designer sequence: " << KXSequenceDescription(run) << std::endl;
