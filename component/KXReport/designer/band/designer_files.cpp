@@ -332,7 +332,9 @@ void TKXDesignerFiles::Open(AnsiString name) {
 void TKXDesignerFiles::OpenRecent(int position) {
     if (position < 1 || position > F.RecentFiles->Count()) return;
     const AnsiString name = F.RecentFiles->Strings(position - 1);
-    if (FileExists(name)) Open(name);
+    // A file gone since it was listed says so before anything is asked or changed.
+    if (!FileExists(name)) throw EFOpenError(Format(KXLoadText(CannotOpenText), {name}));
+    Open(name);
 }
 
 // A layout read with damage holds only what could be read, so saving over the file or row it

@@ -104,7 +104,7 @@ class TKXPositionBox : public QWidget {
 
 TKXDesignerForm::TKXDesignerForm() {
     setObjectName("KXDesignerForm");
-    setWindowTitle("Designer");
+    setWindowTitle(Text(45080));
     setWindowState(Qt::WindowMaximized);
     resize(1024, 768);
     FDialogZoom = -1;

@@ -148,11 +148,10 @@ void TKXGridReportDesignerForm::BuildMainMenu() {
         int Tag;
     };
     for (const Toggle& toggle : {Toggle{"ToolbarStandard", 45181, 0}, Toggle{"ToolbarText", 45182, 1},
-                                 Toggle{"ToolbarBorder", 45180, 2}, Toggle{"ToolbarGrid", 0, 5},
+                                 Toggle{"ToolbarBorder", 45180, 2}, Toggle{"ToolbarGrid", 45244, 5},
                                  Toggle{"ToolbarInspector", 45184, 3}, Toggle{"ToolbarFields", 45110, 4},
                                  Toggle{"ToolbarCell", 45866, 6}}) {
         QAction* action = NewAction(toggle.Name, toggle.Text, "", this);
-        if (!toggle.Text) action->setText("Grid");
         static_cast<TKXMenuItem*>(action)->Tag = toggle.Tag;
         action->setCheckable(true);
         // The inspector's item follows the inspector, whatever its check mark showed.

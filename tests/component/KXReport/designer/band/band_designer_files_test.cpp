@@ -317,6 +317,33 @@ TEST_F(BandDesignerFilesTest, TheLastFileOpensOnlyWhenItCanBeRead) {
     EXPECT_EQ(FileBytes(damaged), good.left(good.size() / 2));
 }
 
+// A recent file that is gone shows one error naming it, asks nothing and leaves the designer's
+// report as it was; one that is there opens.
+TEST_F(BandDesignerFilesTest, ARecentFileThatIsGoneSaysSo) {
+    const QString other = FFolder.filePath("other.kxf");
+    WriteReport(other, "Other", "x");
+    const QString gone = FFolder.filePath("gone.kxf");
+    auto form = Open();
+    KXAddRecentFile(*form->RecentFiles, Ansi(other));
+    KXAddRecentFile(*form->RecentFiles, Ansi(gone));
+    KXRebuildRecentMenus(*form);
+    form->SetModified(true);
+    const QByteArray layout = LayoutBytes(Report);
+    Errors.clear();
+    form->MenuItem("itmFileFile1")->trigger();
+    EXPECT_EQ(PendingModalAnswers(), 0);
+    ASSERT_EQ(Errors.size(), 1u);
+    EXPECT_TRUE(Errors[0].contains("gone.kxf")) << Errors[0].toStdString();
+    EXPECT_EQ(LayoutBytes(Report), layout);
+    EXPECT_TRUE(form->GetModified());
+    form->SetModified(false);
+    Errors.clear();
+    form->MenuItem("itmFileFile2")->trigger();
+    EXPECT_TRUE(Errors.empty());
+    EXPECT_NE(Report.FindObject("Other"), nullptr);
+    Close(form);
+}
+
 // A save that fails leaves the old file whole and no temporary file behind.
 TEST_F(BandDesignerFilesTest, AFailedWriteLeavesTheOldFile) {
     const QByteArray before = FileBytes(ReportFile);
