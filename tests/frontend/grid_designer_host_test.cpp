@@ -65,12 +65,16 @@ struct StoredGrid {
     bool operator==(const StoredGrid&) const = default;
 };
 
-StoredGrid ReadStored(const std::string& bytes) {
-    TKXGridReport report;
+void LoadStored(TKXGridReport& report, const std::string& bytes) {
     TMemoryStream stream;
     stream.WriteBuffer(bytes.data(), int64_t(bytes.size()));
     stream.SetPosition(0);
     report.LoadFromStream(stream);
+}
+
+StoredGrid ReadStored(const std::string& bytes) {
+    TKXGridReport report;
+    LoadStored(report, bytes);
     StoredGrid stored;
     auto* page = dynamic_cast<TKXGridReportPage*>(report.Pages().Pages(0));
     if (!page) return stored;
@@ -599,10 +603,7 @@ namespace {
 // that agrees with its range; the whole grid copied passes the clipboard's check.
 void ExpectSoundCells(const std::string& bytes) {
     TKXGridReport report;
-    TMemoryStream stream;
-    stream.WriteBuffer(bytes.data(), int64_t(bytes.size()));
-    stream.SetPosition(0);
-    report.LoadFromStream(stream);
+    LoadStored(report, bytes);
     auto* page = dynamic_cast<TKXGridReportPage*>(report.Pages().Pages(0));
     ASSERT_NE(page, nullptr);
     TKXGridEx& grid = page->Grid();
