@@ -187,7 +187,8 @@ class TKXGridEx : public QAbstractScrollArea, public TObject {
     std::function<void(TKXGridEx&, int)> OnInsertRowHook, OnDeleteRowHook;
     std::function<void(TKXGridEx&, int, int)> OnRowCountHook;
     std::function<void(TKXGridEx&)> OnBeginSizingHook;
-    std::function<void(TKXGridEx&, TKXCellInfo&)> OnCellTextHook;
+    // Before and after the editor's text goes into a cell.
+    std::function<void(TKXGridEx&, TKXCellInfo&)> OnCellTextHook, OnCellTextSet;
     std::function<void(int, int)> OnMouseOverCellHook;
     std::function<void(int, int, int)> OnMouseDownHook;
     std::function<void(TKXGridEx&, int, int, bool&)> OnSelectCell;

@@ -104,6 +104,8 @@ void TKXInplaceEdit::keyPressEvent(QKeyEvent* event) {
         QKeyEvent forwarded(QEvent::KeyPress, passed, event->modifiers());
         FGrid.setFocus();
         FGrid.KeyDown(&forwarded);
+        // No cell to go to: the editor is still open, and typing goes on in it.
+        if (isVisible() && FGrid.FEditorMode) setFocus();
         return;
     }
     // The keys that stay with the edit go past the grid's key handler first.
@@ -193,4 +195,5 @@ void TKXGridEx::SetEditText(const AnsiString& text) {
         for (int r = cell->StartRow; r <= cell->EndRow; ++r)
             if (Cells(c, r) != cell) Cells(c, r)->SetText(text);
     Repaint();
+    if (OnCellTextSet) OnCellTextSet(*this, *cell);
 }

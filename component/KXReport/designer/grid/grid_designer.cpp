@@ -594,6 +594,8 @@ void TKXGridReportDesignerForm::BindGrid(TKXGridEx& grid) {
         SetModified(true);
         AddUndoAction(kxguSelection);
     };
+    // The toolbar's cell box shows what the editor put in, so that typing there goes on from it.
+    grid.OnCellTextSet = [this](TKXGridEx&, TKXCellInfo&) { ShowSelectionInfo(); };
     BindFieldHooks(grid);
     grid.show();
     RefreshRowBandTitles();
@@ -620,7 +622,7 @@ void TKXGridReportDesignerForm::UnbindGrid() {
     grid.OnRowHeaderClick = nullptr;
     grid.OnKeyDown = nullptr;
     grid.OnBeginSizingHook = nullptr;
-    grid.OnCellTextHook = nullptr;
+    grid.OnCellTextHook = grid.OnCellTextSet = nullptr;
     grid.OnMouseOverCellHook = nullptr;
     grid.OnMouseDownHook = nullptr;
     grid.OnDragOver = nullptr;

@@ -132,6 +132,29 @@ TEST_F(GridControl, EditorCommitsOnArrowAndRunsTheHookOnlyForChanges) {
     EXPECT_EQ(hooks.size(), 1u);
 }
 
+// An arrow with no cell to go to leaves the editor open and typing in it: the keys that follow go
+// on into the text, not to the grid under a visible editor.
+TEST_F(GridControl, AnArrowAtTheEdgeKeepsTypingInTheEditor) {
+    const struct {
+        Qt::Key Arrow;
+        int Row;
+    } edges[] = {{Qt::Key_Down, grid.RowCount() - 1}, {Qt::Key_Up, grid.FixedRows}};
+    for (const auto& edge : edges) {
+        SCOPED_TRACE(edge.Row);
+        Click(4, edge.Row);
+        QTest::keyClicks(&grid, "a");
+        ASSERT_TRUE(grid.Editor() && grid.Editor()->isVisible());
+        Key(edge.Arrow);
+        EXPECT_EQ(Current(), std::make_pair(4, edge.Row));
+        EXPECT_TRUE(grid.Editor()->isVisible());
+        EXPECT_EQ(QApplication::focusWidget(), grid.Editor());
+        QTest::keyClicks(QApplication::focusWidget(), "b");
+        Key(Qt::Key_Return);
+        EXPECT_FALSE(grid.Editor()->isVisible());
+        EXPECT_EQ(cp936::ToUtf8(grid.Cells(4, edge.Row)->GetText()), "ab");
+    }
+}
+
 TEST_F(GridControl, TheEditorShowsTheCellsFont) {
     TFont font;
     font.Assign(&grid.Cells(4, 2)->GetFont());

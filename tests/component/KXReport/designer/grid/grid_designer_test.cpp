@@ -487,6 +487,26 @@ TEST_F(GridDesignerTest, TextTypedAfterABandWasInsertedIsUndone) {
     }
 }
 
+// Text typed in a cell and ended with Return (or with an arrow that has no cell to go to) shows
+// in the toolbar's cell box at once, so that a letter added there goes after it.
+TEST_F(GridDesignerTest, TheCellBoxShowsWhatWasTypedInTheCell) {
+    const int last = Grid().RowCount() - 1;
+    for (const auto& [row, end] : {std::pair{2, Qt::Key_Return}, std::pair{last, Qt::Key_Down}}) {
+        SCOPED_TRACE(row);
+        Click(2, row);
+        Key(Qt::Key_A);
+        QTest::keyClicks(QApplication::focusWidget(), "12");
+        Key(end);
+        if (Grid().Editor() && Grid().Editor()->isVisible()) Key(Qt::Key_Return);
+        EXPECT_EQ(Grid().Cells(2, row)->GetText(), "a12");
+        EXPECT_EQ(Form->CellTextEdit->text(), "a12");
+        QTest::mouseClick(Form->CellTextEdit, Qt::LeftButton);
+        QTest::keyClick(Form->CellTextEdit, Qt::Key_End);
+        QTest::keyClicks(Form->CellTextEdit, "b");
+        EXPECT_EQ(Grid().Cells(2, row)->GetText(), "a12b");
+    }
+}
+
 // A preview builds and draws the report; afterwards the designer draws the cells as before it
 // (memos as typed, not wrapped as built; a picture cell with its placeholder).
 TEST_F(GridDesignerTest, TheGridDrawsTheSameAfterAPreview) {

@@ -354,6 +354,8 @@ class SequenceRun {
         if (QWidget* editor = QApplication::focusWidget(); editor && editor != &Grid())
             QTest::keyClicks(editor, QString::number(Random(100)));
         Key(Qt::Key_Down);
+        // In the last row Down has nowhere to go and the editor stays open: Return ends the typing.
+        if (Grid().Editor() && Grid().Editor()->isVisible()) Key(Qt::Key_Return);
     }
 
     // Rows (columns) inserted through the count dialog: above (left of) the current one, or
