@@ -18,7 +18,7 @@
 //
 // The seed and step count are printed; KX_SEQUENCE_SEED and KX_SEQUENCE_STEPS choose others
 // (see support/random_sequence.h), and kept failing cases in fixtures/sequences/grid are
-// replayed on every run.
+// replayed on every run. KX_SEQUENCE_START runs one start alone (blank, books, loans, readers).
 #include "grid_cell_model.h"
 #include "grid_designer_support.h"
 
@@ -1166,6 +1166,9 @@ struct GridRandomSequence : ::testing::Test {
 
 TEST_F(GridRandomSequence, StoredLayoutsAndABlankGrid) {
     for (const Start& start : Starts()) {
+        // KX_SEQUENCE_START runs that start alone.
+        if (const char* only = std::getenv("KX_SEQUENCE_START"); only && *only && start.Name != only)
+            continue;
         KXSequenceCase sequence = KXSequenceFromEnvironment(FixedSeed, FixedStepsPerStart);
         sequence.Start = start.Name;
         RunCase(start, sequence);
