@@ -891,17 +891,19 @@ void TKXGridReportDesignerForm::AssignObjectIds() {
     auto* report = static_cast<TKXReport*>(Report);
     NextObjectId = 0;
     if (!report) return;
-    for (int p = 0; p < report->Pages().Count(); ++p) {
-        TKXCustomPage* page = report->Pages().Pages(p);
-        for (int i = 0; i < page->Count(); ++i)
-            AssignObjectId(page->Objects(i));
-        auto* gridPage = dynamic_cast<TKXGridReportPage*>(page);
-        if (!gridPage) continue;
-        TKXGridEx& grid = gridPage->Grid();
-        KXForEachOwnerCell(grid, KXWholeGrid(grid), [this](int, int, TKXCellInfo& cell) {
-            if (cell.View()) AssignObjectId(cell.View());
-        });
-    }
+    for (int p = 0; p < report->Pages().Count(); ++p)
+        AssignPageObjectIds(*report->Pages().Pages(p));
+}
+
+void TKXGridReportDesignerForm::AssignPageObjectIds(TKXCustomPage& page) {
+    for (int i = 0; i < page.Count(); ++i)
+        AssignObjectId(page.Objects(i));
+    auto* gridPage = dynamic_cast<TKXGridReportPage*>(&page);
+    if (!gridPage) return;
+    TKXGridEx& grid = gridPage->Grid();
+    KXForEachOwnerCell(grid, KXWholeGrid(grid), [this](int, int, TKXCellInfo& cell) {
+        if (cell.View()) AssignObjectId(cell.View());
+    });
 }
 
 void TKXGridReportDesignerForm::SetFileName(const AnsiString& name) {
