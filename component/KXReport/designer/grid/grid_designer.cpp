@@ -589,8 +589,14 @@ void TKXGridReportDesignerForm::BindGrid(TKXGridEx& grid) {
     grid.OnKeyDown = [this](TKXGridEx&, int& key, Qt::KeyboardModifiers shift) { GridKeyDown(key, shift); };
     grid.OnBeginSizingHook = [this](TKXGridEx&) { AddUndoAction(kxguSizes); };
     grid.OnCellTextHook = [this](TKXGridEx&, TKXCellInfo& cell) {
-        // The step records the selected objects, the cell typed into among them.
+        // The step records the selected objects, the cell typed into among them. An arrow that
+        // ends the typing has moved the grid's selection on before the text goes in: the cell
+        // typed into is then selected with it.
         if (cell.View() && !cell.View()->Selected) SelectGridCells();
+        if (cell.View() && !cell.View()->Selected) {
+            cell.View()->Selected = true;
+            ++SelNum;
+        }
         SetModified(true);
         AddUndoAction(kxguSelection);
     };
