@@ -274,7 +274,9 @@ void TKXGridReportDesignerForm::PastePage() {
     SetModified(true);
     FillBandCombo();
     GridClick();
-    AssignObjectIds();
+    // Only the pasted objects get new identities: the other pages keep theirs, by which the
+    // steps recorded there find their bands, and Undo gives back the layout as it was.
+    AssignPageObjectIds(page);
     RefreshRowBandTitles();
     RefreshAfterCellChange();
 }

@@ -589,8 +589,14 @@ void TKXGridReportDesignerForm::BindGrid(TKXGridEx& grid) {
     grid.OnKeyDown = [this](TKXGridEx&, int& key, Qt::KeyboardModifiers shift) { GridKeyDown(key, shift); };
     grid.OnBeginSizingHook = [this](TKXGridEx&) { AddUndoAction(kxguSizes); };
     grid.OnCellTextHook = [this](TKXGridEx&, TKXCellInfo& cell) {
-        // The step records the selected objects, the cell typed into among them.
+        // The step records the selected objects, the cell typed into among them. An arrow that
+        // ends the typing has moved the grid's selection on before the text goes in: the cell
+        // typed into is then selected with it.
         if (cell.View() && !cell.View()->Selected) SelectGridCells();
+        if (cell.View() && !cell.View()->Selected) {
+            cell.View()->Selected = true;
+            ++SelNum;
+        }
         SetModified(true);
         AddUndoAction(kxguSelection);
     };
@@ -891,17 +897,19 @@ void TKXGridReportDesignerForm::AssignObjectIds() {
     auto* report = static_cast<TKXReport*>(Report);
     NextObjectId = 0;
     if (!report) return;
-    for (int p = 0; p < report->Pages().Count(); ++p) {
-        TKXCustomPage* page = report->Pages().Pages(p);
-        for (int i = 0; i < page->Count(); ++i)
-            AssignObjectId(page->Objects(i));
-        auto* gridPage = dynamic_cast<TKXGridReportPage*>(page);
-        if (!gridPage) continue;
-        TKXGridEx& grid = gridPage->Grid();
-        KXForEachOwnerCell(grid, KXWholeGrid(grid), [this](int, int, TKXCellInfo& cell) {
-            if (cell.View()) AssignObjectId(cell.View());
-        });
-    }
+    for (int p = 0; p < report->Pages().Count(); ++p)
+        AssignPageObjectIds(*report->Pages().Pages(p));
+}
+
+void TKXGridReportDesignerForm::AssignPageObjectIds(TKXCustomPage& page) {
+    for (int i = 0; i < page.Count(); ++i)
+        AssignObjectId(page.Objects(i));
+    auto* gridPage = dynamic_cast<TKXGridReportPage*>(&page);
+    if (!gridPage) return;
+    TKXGridEx& grid = gridPage->Grid();
+    KXForEachOwnerCell(grid, KXWholeGrid(grid), [this](int, int, TKXCellInfo& cell) {
+        if (cell.View()) AssignObjectId(cell.View());
+    });
 }
 
 void TKXGridReportDesignerForm::SetFileName(const AnsiString& name) {

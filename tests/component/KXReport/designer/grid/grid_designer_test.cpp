@@ -460,11 +460,14 @@ TEST_F(GridDesignerTest, ARowHeaderMenuLeavesTheCellCommandsOn) {
 }
 
 // A band inserted from the menu is selected; text typed next into the current cell, in the
-// cell toolbar or in the cell itself, is still undone.
+// cell toolbar or in the cell itself, is still undone. The cell may be the first of a block
+// selected with a shift-click below it: the arrow that ends the typing moves the selection off
+// the cell before the text goes in.
 TEST_F(GridDesignerTest, TextTypedAfterABandWasInsertedIsUndone) {
-    for (const bool inCell : {false, true}) {
-        SCOPED_TRACE(inCell ? "in the cell" : "in the toolbar");
+    for (const auto& [inCell, block] : {std::pair{false, false}, std::pair{true, false}, std::pair{true, true}}) {
+        SCOPED_TRACE(std::string(inCell ? "in the cell" : "in the toolbar") + (block ? " of a block" : ""));
         Click(2, 5);
+        if (block) Click(2, 6, Qt::ShiftModifier);
         PushModalAnswer(CancelDialog());
         Action("Band6")->trigger();
         ClearModalAnswers();

@@ -9,6 +9,7 @@
 #include "designer/contract/dialog_design_form.h"
 #include "designer/controls/tab_control.h"
 #include "designer/workarea/work_space.h"
+#include "support/report_bytes.h"
 
 #include <QTimer>
 
@@ -85,6 +86,35 @@ TEST_F(GridPagesTest, APastedPageTakesTheCopiedGridAndBands) {
     Key(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(second->Count(), 0);
     EXPECT_TRUE(Block() == own) << "the page's own grid did not come back";
+}
+
+// A page pasted over a page with more cells, and undone, gives back the layout as it was: the
+// other page's band and cells keep the identities they are stored with, by which the steps
+// recorded on that page find its bands.
+TEST_F(GridPagesTest, UndoOfAPastedPageGivesBackTheWholeLayout) {
+    auto* second = Report->AddGridPage();
+    second->SetName("Second");
+    second->Grid().SetColCount(3);
+    second->Grid().SetRowCount(3);
+    Form->UpdatePageTabs();
+    const auto tab = [&](int page) {
+        QTest::mouseClick(Form->PageTabs, Qt::LeftButton, {}, Form->PageTabs->tabRect(page + 1).center());
+        QApplication::processEvents();
+        ASSERT_EQ(Form->CurPage, page);
+    };
+    tab(1);
+    Click(1, 2);
+    PushModalAnswer(CancelDialog());
+    Action("Band6")->trigger();
+    ASSERT_EQ(second->Count(), 1);
+    Action("CopyPage")->trigger();
+    tab(0);
+    const QByteArray before = LayoutBytes(*Report);
+    Action("PastePage")->trigger();
+    ASSERT_EQ(Grid().ColCount(), 3);
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Grid().ColCount(), 6);
+    EXPECT_TRUE(LayoutBytes(*Report) == before) << "Undo did not give back the layout before the paste";
 }
 
 // The template preview shows the cells' texts as written; afterwards the report has its bands,

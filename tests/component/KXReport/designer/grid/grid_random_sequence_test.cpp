@@ -33,6 +33,7 @@
 #include "output/export/xls_export.h"
 #include "designer/controls/tab_control.h"
 #include "designer/contract/scratch_report.h"
+#include "designer/script/syn_editor.h"
 #include "host/host_data.h"
 #include "output/controls/spin_edit.h"
 #include "output/controls/toolbar_controls.h"
@@ -677,6 +678,7 @@ class SequenceRun {
                 if (FPageSetupAnswer && dialog.metaObject()->className() == QByteArray("TKXPageSetupForm"))
                     return *FPageSetupAnswer;
                 if (auto* name = dialog.findChild<QLineEdit*>("fileNameEdit"); name && !FPath.isEmpty()) {
+                    ++FFileDialogs;
                     name->setText(FPath);
                     return mrOk;
                 }
@@ -944,29 +946,42 @@ class SequenceRun {
     }
 
     // The layout with an empty script.
-    QByteArray WithoutScript(const QByteArray& bytes) {
+    QByteArray WithoutScript(const QByteArray& bytes) { return WithScript(bytes, TStringList()); }
+
+    // The layout with these script lines.
+    QByteArray WithScript(const QByteArray& bytes, const TStringList& lines) {
         const TKXScratchReport scratch(*Report, KXNewReportOfKind<TKXGridReport>);
         TMemoryStream stream;
         stream.WriteBuffer(bytes.constData(), bytes.size());
         stream.SetPosition(0);
         scratch.Report().LoadFromStream(stream);
-        scratch.Report().SetScript(TStringList());
+        scratch.Report().SetScript(lines);
         return LayoutBytes(scratch.Report());
     }
 
-    // At the end: 退出 and Yes save the layout where the window says, and close it.
+    // At the end: 退出 and Yes save the layout, with the script the window shows, where the
+    // window says: to the file it names without asking, or, while it is untitled, to the file
+    // chosen in the file dialog.
     void CloseAndSave() {
         if (!Form->GetModified()) return;
+        const bool named = !FPath.isEmpty() && Form->FileName == cp936::FromUnicode(FPath);
         SaveTarget();
-        const QByteArray layout = ReadBack();
+        TStringList shown;
+        Form->ScriptEditor->GetLines(shown);
+        const QByteArray layout = WithScript(ReadBack(), shown);
         Log("exit");
         PushModalAnswer([](QDialog&) { return TModalResult(mrYes); });
         Answer();
+        FFileDialogs = 0;
         Form->Action("Exit")->trigger();
         QApplication::processEvents();
         ClearModalAnswers();
+        if (named && FFileDialogs > 0) return Fail("Yes to the close question asked for a file name");
+        if (!named && FFileDialogs == 0) return Fail("Yes to the close question saved an untitled layout without asking");
         if (Form->isVisible()) return Fail("Yes to the close question left the window open");
-        if (FileLayout() != layout) Fail("Yes to the close question did not save the layout to its file");
+        if (!QFile::exists(FPath)) return Fail("Yes to the close question wrote no file");
+        if (FileLayout() != layout)
+            Fail("Yes to the close question did not save the layout to its file (" + Difference(layout, FileLayout()) + ")");
     }
 
     // What a person would see first that differs between two layouts: a page's size, a row's
@@ -1145,6 +1160,7 @@ class SequenceRun {
     int FLastBuild = 0;
     std::optional<std::vector<std::string>> FStartBuild;
     int FSavesAs = 0;
+    int FFileDialogs = 0; // file dialogs answered with FPath
     std::optional<TModalResult> FPageSetupAnswer; // the page options dialog's answer, while a page is added
     QTemporaryDir FFolder;
     QString FPath;
