@@ -87,17 +87,19 @@ void AddEdge(std::vector<TKXIEMValue>& edges, int32_t value) {
 }
 
 // Sorts the edges, moves them right of 0 when some lie left of it, drops a first edge at 0 and
-// merges edges closer than the precision into the later one.
-void FitEdges(std::vector<TKXIEMValue>& edges, int precision) {
-    if (edges.empty()) return;
+// merges edges closer than the precision into the later one. Answers how far the edges moved,
+// which the objects must move too.
+int32_t FitEdges(std::vector<TKXIEMValue>& edges, int precision) {
+    if (edges.empty()) return 0;
     std::sort(edges.begin(), edges.end(), [](TKXIEMValue a, TKXIEMValue b) { return a.Value < b.Value; });
-    const int32_t lowest = std::min(edges.front().Value, 0);
-    if (lowest < 0)
+    const int32_t shift = -std::min(edges.front().Value, 0);
+    if (shift > 0)
         for (TKXIEMValue& edge : edges)
-            edge.Value -= lowest;
+            edge.Value += shift;
     if (edges.front().Value == 0) edges.erase(edges.begin());
     for (int k = int(edges.size()) - 2; k >= 0; --k)
         if (edges[size_t(k) + 1].Value - edges[size_t(k)].Value <= precision) edges.erase(edges.begin() + k);
+    return shift;
 }
 
 // The 1-based first and last cells of the extent [start, start + size), or -1 and -1.
@@ -225,9 +227,15 @@ void TKXIEMList::NewPage() {
 }
 
 void TKXIEMList::Prepare() {
-    FitEdges(ColEdges, Precision);
-    FitEdges(RowEdges, Precision);
+    // An object left of or above the page's origin (in the margin) moves the grid's edges right
+    // or down. Every object and page end moves with them: an object left where it was would take
+    // the cells of whatever lies that far from it, be laid over by it and lose its text.
+    const int32_t right = FitEdges(ColEdges, Precision), down = FitEdges(RowEdges, Precision);
+    for (int32_t& end : PageEnds)
+        end += down;
     for (auto& data : Objects) {
+        data->Left += right;
+        data->Top += down;
         CellRange(ColEdges, data->Left, data->Width, Precision, data->FirstCol, data->LastCol);
         CellRange(RowEdges, data->Top, data->Height, Precision, data->FirstRow, data->LastRow);
     }

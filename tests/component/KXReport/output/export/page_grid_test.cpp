@@ -100,6 +100,9 @@ TEST(PageGrid, ObjectRectanglesBecomeMergedCells) {
         {"merged left edge starts in the column of the later edge",
          {{0, 0, 100, 20}, {101, 20, 50, 20}},
          "A: 1-1 1-1 w100 h20\nB: 2-2 2-2 w50 h20\nA.\n.B\n"},
+        {"objects in the margin move the grid and every object with it",
+         {{-4, -28, 50, 30}, {0, 2, 50, 30}},
+         "A: 1-2 1-1 w50 h30\nB: 2-3 2-2 w50 h30\nAA.\n.BB\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -206,6 +206,28 @@ TEST_F(XlsExportTest, PagesOfSheetGroupsPagesWithBreaksBetweenThem) {
     }
 }
 
+// A title dragged above and left of the page's origin lies in the margin, on the paper: it keeps
+// a cell of its own at the sheet's top left, the memo under it the cell below, and the page
+// break stays under the first page.
+TEST_F(XlsExportTest, ObjectsInTheMarginKeepTheirCells) {
+    ExportPageDouble& first = report.AddPage();
+    first.Memo("Title", -4, -28, 680, 30, Ansi("图书清单"));
+    first.Memo("Head", 0, 2, 680, 30, Ansi("书名"));
+    first.Memo("Small", 700, 10, 50, 10, "s");
+    report.AddPage().Memo("Next", 10, 20, 200, 20, "Page 2");
+    filter.PagesOfSheet = 2;
+    Export("margin.xls");
+    const QJsonArray sheets = Dump(Path("margin.xls"));
+    ASSERT_EQ(sheets.size(), 1);
+    const QJsonObject sheet = sheets[0].toObject(), cells = sheet["cells"].toObject();
+    EXPECT_EQ(cells["0,0"].toObject()["value"].toString(), "图书清单");
+    EXPECT_EQ(cells["1,1"].toObject()["value"].toString(), "书名");
+    EXPECT_EQ(cells["2,6"].toObject()["value"].toString(), "s");
+    EXPECT_EQ(cells["5,2"].toObject()["value"].toString(), "Page 2");
+    // Rows end at 2, 10, 20 and 32 pixels on the first page, its last row being the fourth.
+    EXPECT_EQ(Compact(sheet["breaks"]), "[4]");
+}
+
 // The sheet's page setup follows the page that closed it.
 TEST_F(XlsExportTest, PageSetupOfTheSheet) {
     struct Case {
