@@ -346,6 +346,22 @@ bool KeepsPagesUncompressed(const TKXView& view) {
     return subReport && subReport->SubReportType == kxstChild;
 }
 
+// A report page is a sub-report's page when a sub-report object of the report points at it, as
+// reading a layout marks it. The mark is set afresh for every build: a report edited since it was
+// read (a sub-report deleted or pointed elsewhere) would otherwise build differently from its
+// own saved copy, leaving out a page that no longer belongs to a sub-report.
+void MarkSubReportPages(TKXReport& report) {
+    const std::vector<TKXReportPage*> pages = ReportPages(report);
+    for (TKXReportPage* page : pages)
+        page->IsSubReportPage = false;
+    for (int i = 0; i < report.PageCount(); ++i)
+        for (const TKXView* view : report.GetPage(i)->ViewObjects())
+            if (const auto* subReport = dynamic_cast<const TKXSubReportView*>(view);
+                subReport && subReport->SubPage >= 0 && subReport->SubPage < report.PageCount())
+                if (auto* target = dynamic_cast<TKXReportPage*>(report.GetPage(subReport->SubPage)))
+                    target->IsSubReportPage = true;
+}
+
 // Chooses whether this build compresses its prepared pages. The pages scanned forget that they
 // were sub-report pages; the sub-reports mark them again when they prepare.
 void ChooseCompression(TKXReport& report) {
@@ -417,6 +433,7 @@ bool TKXReport::PrepareReport() {
         WorkingPreview->BuildStarted(this);
     }
     layout = SaveLayout();
+    MarkSubReportPages(*this);
     ChooseCompression(*this);
     if (OnBeginDoc) OnBeginDoc(this);
     RunPasses();

@@ -104,6 +104,21 @@ class DesignedSubReportTest : public BuildTest {
         return texts;
     }
 
+    // The memo texts of each prepared page, each without its line break.
+    std::vector<std::vector<std::string>> PrintedPages() {
+        std::vector<std::vector<std::string>> texts;
+        TKXEndPages& pages = Report->EndPages();
+        for (int i = 0; i < pages.Count(); ++i) {
+            texts.emplace_back();
+            pages.Pages(i)->StreamToObjects(false);
+            for (TKXView* view : pages.Pages(i)->DecodedPage()->ViewObjects())
+                if (dynamic_cast<TKXMemoView*>(view))
+                    texts.back().push_back(QString::fromStdString(cp936::ToUtf8(view->Memo().Text())).trimmed().toStdString());
+            pages.Pages(i)->FreeObjects();
+        }
+        return texts;
+    }
+
     const QPoint FreePlace{560, 20};
     QTemporaryDir FFolder;
     std::unique_ptr<HostStock> Host;
@@ -143,6 +158,42 @@ TEST_F(DesignedSubReportTest, PrintsTheRowsOfItsPage) {
         ASSERT_TRUE(Report->PrepareReport()) << Report->ErrorText;
         EXPECT_EQ(PrintedTexts().size(), size_t(c.Rows));
     }
+}
+
+// A sub-report deleted in the designer leaves its page an ordinary page, which prints on its own:
+// the report the designer holds builds the pages its saved layout builds, here after a preview
+// marked both sub-reports' pages and a page with another sub-report precedes the orphaned one.
+TEST_F(DesignedSubReportTest, APageLeftByADeletedSubReportPrintsOnItsOwn) {
+    Open();
+    TKXSubReportView* kept = Design("2", "kept [_KX_Line]", false);
+    ASSERT_NE(kept, nullptr);
+    const int title = BandTop(Page(0), kxbtReportTitle);
+    QTest::mouseClick(Form->ToolbarComponent->findChild<QToolButton*>("KX_ComponentSubReport"), Qt::LeftButton);
+    MouseDrag(Form->Area(), {300, title + 2}, {460, title + 18});
+    auto* deleted = dynamic_cast<TKXSubReportView*>(Page(0).ViewObjects().back());
+    ASSERT_TRUE(deleted && deleted != kept && Report->Pages().Count() == 3);
+    const std::string deletedName = deleted->Name();
+    ShowPage(2);
+    InsertBand(*Form, kxbtMasterData, 60);
+    BindBand(*Form, Page(2), kxbtMasterData, "3", FreePlace);
+    DrawMemo(*Form, Page(2), QRect(40, BandTop(Page(2), kxbtMasterData) + 3, 200, 18), "left [_KX_Line]", FreePlace);
+    ShowPage(0);
+    Close();
+    Report->ShowProgress = false;
+    ASSERT_TRUE(Report->PrepareReport()) << Report->ErrorText;
+    using Pages = std::vector<std::vector<std::string>>;
+    EXPECT_EQ(PrintedPages(), (Pages{{"kept 1", "kept 2", "left 1", "left 2", "left 3"}}));
+
+    Open();
+    deleted = dynamic_cast<TKXSubReportView*>(Page(0).FindObject(deletedName));
+    ASSERT_NE(deleted, nullptr);
+    MouseClickAt(Form->Area(), ViewCenter(deleted));
+    ASSERT_TRUE(deleted->Selected);
+    QTest::keyClick(Form.get(), Qt::Key_Delete);
+    ASSERT_EQ(Page(0).FindObject(deletedName), nullptr);
+    Close();
+    ASSERT_TRUE(Report->PrepareReport()) << Report->ErrorText;
+    EXPECT_EQ(PrintedPages(), (Pages{{"kept 1", "kept 2"}, {"left 1", "left 2", "left 3"}}));
 }
 
 } // namespace
