@@ -274,7 +274,10 @@ void TKXGridReportDesignerForm::PastePage() {
     SetModified(true);
     FillBandCombo();
     GridClick();
-    AssignObjectIds();
+    // The pasted objects carry the copied page's identities: they take new ones. The other
+    // pages keep theirs, which the steps recorded on them find their bands by, and which an
+    // undo of this paste leaves as they were before it.
+    AssignPageObjectIds(page);
     RefreshRowBandTitles();
     RefreshAfterCellChange();
 }

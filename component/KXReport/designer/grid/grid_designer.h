@@ -219,6 +219,7 @@ class TKXGridReportDesignerForm : public TKXCustomDesignerForm {
     void InspectorSelectObject(const AnsiString& name);
     void InspectorGetObjects(TStrings& list);
     void AssignObjectIds();
+    void AssignPageObjectIds(TKXCustomPage& page);
     void SetFileName(const AnsiString& name);
     void EditCurrentCell();
     void FillBandCombo();

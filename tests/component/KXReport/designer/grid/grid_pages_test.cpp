@@ -10,6 +10,8 @@
 #include "designer/controls/tab_control.h"
 #include "designer/workarea/work_space.h"
 
+#include "support/report_bytes.h"
+
 #include <QTimer>
 
 namespace {
@@ -85,6 +87,38 @@ TEST_F(GridPagesTest, APastedPageTakesTheCopiedGridAndBands) {
     Key(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(second->Count(), 0);
     EXPECT_TRUE(Block() == own) << "the page's own grid did not come back";
+}
+
+// Undo of a page pasted over the first page gives the report back as it was before the paste:
+// the second page's objects keep the identities the window gave them, by which the steps
+// recorded on that page find its bands.
+TEST_F(GridPagesTest, UndoOfAPastedPageLeavesTheOtherPagesAsTheyWere) {
+    Close();
+    Report->AddGridPage()->Grid().SetColCount(4);
+    Open();
+    const auto showPage = [&](int page) {
+        QTest::mouseClick(Form->PageTabs, Qt::LeftButton, {}, Form->PageTabs->tabRect(page + 1).center());
+        ASSERT_EQ(Form->CurPage, page);
+    };
+    showPage(1);
+    Click(2, 3);
+    PushModalAnswer(CancelDialog());
+    Action("Band6")->trigger();
+    TKXCustomPage& second = *Report->Pages().Pages(1);
+    ASSERT_EQ(second.Count(), 1);
+    const uint16_t band = second.Objects(0)->ReservedWord;
+    showPage(0);
+    Action("CopyPage")->trigger();
+    // The first page gets one cell fewer than the copy has, so that numbering the objects
+    // afresh would move the second page's identities.
+    Select(4, 5, 5, 5);
+    Action("Merge")->trigger();
+    const QByteArray before = LayoutBytes(*Report);
+    Action("PastePage")->trigger();
+    EXPECT_EQ(second.Objects(0)->ReservedWord, band);
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(second.Objects(0)->ReservedWord, band);
+    EXPECT_TRUE(LayoutBytes(*Report) == before) << "Undo did not give back the report as it was";
 }
 
 // The template preview shows the cells' texts as written; afterwards the report has its bands,
