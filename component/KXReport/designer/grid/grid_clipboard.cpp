@@ -274,8 +274,9 @@ void TKXGridReportDesignerForm::PastePage() {
     SetModified(true);
     FillBandCombo();
     GridClick();
-    // Only the pasted objects get new identities: the other pages keep theirs, by which the
-    // steps recorded there find their bands, and Undo gives back the layout as it was.
+    // The pasted objects carry the copied page's identities: they take new ones. The other
+    // pages keep theirs, which the steps recorded on them find their bands by, and which an
+    // undo of this paste leaves as they were before it.
     AssignPageObjectIds(page);
     RefreshRowBandTitles();
     RefreshAfterCellChange();

@@ -893,23 +893,40 @@ void TKXGridReportDesignerForm::RefreshInspector() {
     Inspector->SetCurrentObject(last->ClassName(), last->Name());
 }
 
+namespace {
+
+// The objects that carry identities: the page's objects, then the objects of its grid cells.
+std::vector<TKXView*> IdentifiedViews(TKXCustomPage& page) {
+    std::vector<TKXView*> views;
+    for (int i = 0; i < page.Count(); ++i)
+        views.push_back(page.Objects(i));
+    if (auto* gridPage = dynamic_cast<TKXGridReportPage*>(&page)) {
+        TKXGridEx& grid = gridPage->Grid();
+        KXForEachOwnerCell(grid, KXWholeGrid(grid), [&views](int, int, TKXCellInfo& cell) {
+            if (cell.View()) views.push_back(cell.View());
+        });
+    }
+    return views;
+}
+
+} // namespace
+
 void TKXGridReportDesignerForm::AssignObjectIds() {
     auto* report = static_cast<TKXReport*>(Report);
     NextObjectId = 0;
     if (!report) return;
     for (int p = 0; p < report->Pages().Count(); ++p)
-        AssignPageObjectIds(*report->Pages().Pages(p));
+        for (TKXView* view : IdentifiedViews(*report->Pages().Pages(p)))
+            AssignObjectId(view);
 }
 
+// The page's objects take the next identities; the other pages keep theirs. Identities are 16
+// bits: when the next ones would run past that, every page is numbered afresh from 0.
 void TKXGridReportDesignerForm::AssignPageObjectIds(TKXCustomPage& page) {
-    for (int i = 0; i < page.Count(); ++i)
-        AssignObjectId(page.Objects(i));
-    auto* gridPage = dynamic_cast<TKXGridReportPage*>(&page);
-    if (!gridPage) return;
-    TKXGridEx& grid = gridPage->Grid();
-    KXForEachOwnerCell(grid, KXWholeGrid(grid), [this](int, int, TKXCellInfo& cell) {
-        if (cell.View()) AssignObjectId(cell.View());
-    });
+    const std::vector<TKXView*> views = IdentifiedViews(page);
+    if (NextObjectId + int(views.size()) > 0x10000) return AssignObjectIds();
+    for (TKXView* view : views)
+        AssignObjectId(view);
 }
 
 void TKXGridReportDesignerForm::SetFileName(const AnsiString& name) {

@@ -219,7 +219,6 @@ class TKXGridReportDesignerForm : public TKXCustomDesignerForm {
     void InspectorSelectObject(const AnsiString& name);
     void InspectorGetObjects(TStrings& list);
     void AssignObjectIds();
-    // The page's objects and cell objects get identities after those handed out so far.
     void AssignPageObjectIds(TKXCustomPage& page);
     void SetFileName(const AnsiString& name);
     void EditCurrentCell();

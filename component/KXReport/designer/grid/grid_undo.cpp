@@ -272,8 +272,10 @@ void KXReadGridPage(TKXGridReportPage& page, TStream& stream, bool dropSubReport
         ClearRunFlags(*view);
         view->LoadFromStream(stream);
         if (dropSubReports && typeCode == kxtcSubReport) continue;
-        // A pasted object keeps its name here, so that the rows find their bands by it.
-        const bool autoName = std::exchange(view->AutoName, !dropSubReports && view->AutoName);
+        // Every object keeps the name it was written with, so that the rows find their bands by
+        // it: a page given back by undo is the page as it was (a band renamed there would lose
+        // its rows), and a pasted page renames its bands later together with the row ties.
+        const bool autoName = std::exchange(view->AutoName, false);
         TKXView& placed = *view.release();
         placed.SetParentPage(&page);
         placed.AutoName = autoName;

@@ -70,8 +70,8 @@ struct TKXGridUndoTarget {
 // count) and the page record: a page as undo and the page clipboard keep it.
 void KXWriteGridPage(TKXGridReportPage& page, TStream& stream);
 // Clears the page and reads it back from such a stream, without the page's after-load step;
-// with `dropSubReports` (a pasted page) the sub-report objects read are freed instead of put on
-// the page and the other objects keep the names they were copied with.
+// every object keeps the name it was written with. With `dropSubReports` (a pasted page) the
+// sub-report objects read are freed instead of put on the page.
 void KXReadGridPage(TKXGridReportPage& page, TStream& stream, bool dropSubReports);
 
 class TKXGridUndo {

@@ -386,6 +386,33 @@ TEST_F(GridDesignerTest, ADeletedBandComesBackWithItsRows) {
     EXPECT_EQ(Grid().Cells(0, 4)->GetText(), KXLoadText(47077 + 6));
 }
 
+// Undo of a band's insertion gives the page's other bands back under their own names, also
+// when a band deleted before left a gap in the numbers, and their rows stay tied to them.
+TEST_F(GridDesignerTest, UndoOfABandInsertionKeepsTheOtherBandsNames) {
+    const auto insertBand = [&](int row) {
+        Click(2, row);
+        PushModalAnswer(CancelDialog());
+        Action("Band6")->trigger();
+        ClearModalAnswers();
+    };
+    insertBand(1);
+    insertBand(5);
+    TKXView* second = Form->GridPage()->GetRowBandView(5);
+    ASSERT_TRUE(second && Form->GridPage()->GetRowBandView(1));
+    const AnsiString name = second->Name();
+    Click(2, 1);
+    QTest::mouseClick(Form->ToolbarBorder->findChild<QToolButton*>("DeleteBandButton"), Qt::LeftButton, {},
+                      QPoint(6, 8));
+    ASSERT_EQ(Form->GridPage()->Count(), 1);
+    insertBand(3);
+    ASSERT_EQ(Form->GridPage()->Count(), 2);
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(Form->GridPage()->Count(), 1);
+    EXPECT_EQ(Form->GridPage()->Objects(0)->Name(), name);
+    EXPECT_EQ(Form->GridPage()->GetRowBandView(5), Form->GridPage()->Objects(0));
+    EXPECT_EQ(Grid().Cells(0, 5)->GetText(), KXLoadText(47077 + 6));
+}
+
 // A right click on a column header opens no menu; on a row header the menu holds only the
 // band items and the inspector item.
 TEST_F(GridDesignerTest, TheContextMenuDependsOnWhereItOpens) {

@@ -11,6 +11,8 @@
 #include "designer/workarea/work_space.h"
 #include "support/report_bytes.h"
 
+#include "support/report_bytes.h"
+
 #include <QTimer>
 
 namespace {
@@ -88,33 +90,36 @@ TEST_F(GridPagesTest, APastedPageTakesTheCopiedGridAndBands) {
     EXPECT_TRUE(Block() == own) << "the page's own grid did not come back";
 }
 
-// A page pasted over a page with more cells, and undone, gives back the layout as it was: the
-// other page's band and cells keep the identities they are stored with, by which the steps
+// Undo of a page pasted over the first page gives the report back as it was before the paste:
+// the second page's objects keep the identities the window gave them, by which the steps
 // recorded on that page find its bands.
-TEST_F(GridPagesTest, UndoOfAPastedPageGivesBackTheWholeLayout) {
-    auto* second = Report->AddGridPage();
-    second->SetName("Second");
-    second->Grid().SetColCount(3);
-    second->Grid().SetRowCount(3);
-    Form->UpdatePageTabs();
-    const auto tab = [&](int page) {
+TEST_F(GridPagesTest, UndoOfAPastedPageLeavesTheOtherPagesAsTheyWere) {
+    Close();
+    Report->AddGridPage()->Grid().SetColCount(4);
+    Open();
+    const auto showPage = [&](int page) {
         QTest::mouseClick(Form->PageTabs, Qt::LeftButton, {}, Form->PageTabs->tabRect(page + 1).center());
-        QApplication::processEvents();
         ASSERT_EQ(Form->CurPage, page);
     };
-    tab(1);
-    Click(1, 2);
+    showPage(1);
+    Click(2, 3);
     PushModalAnswer(CancelDialog());
     Action("Band6")->trigger();
-    ASSERT_EQ(second->Count(), 1);
+    TKXCustomPage& second = *Report->Pages().Pages(1);
+    ASSERT_EQ(second.Count(), 1);
+    const uint16_t band = second.Objects(0)->ReservedWord;
+    showPage(0);
     Action("CopyPage")->trigger();
-    tab(0);
+    // The first page gets one cell fewer than the copy has, so that numbering the objects
+    // afresh would move the second page's identities.
+    Select(4, 5, 5, 5);
+    Action("Merge")->trigger();
     const QByteArray before = LayoutBytes(*Report);
     Action("PastePage")->trigger();
-    ASSERT_EQ(Grid().ColCount(), 3);
+    EXPECT_EQ(second.Objects(0)->ReservedWord, band);
     Key(Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(Grid().ColCount(), 6);
-    EXPECT_TRUE(LayoutBytes(*Report) == before) << "Undo did not give back the layout before the paste";
+    EXPECT_EQ(second.Objects(0)->ReservedWord, band);
+    EXPECT_TRUE(LayoutBytes(*Report) == before) << "Undo did not give back the report as it was";
 }
 
 // The template preview shows the cells' texts as written; afterwards the report has its bands,
