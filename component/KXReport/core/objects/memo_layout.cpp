@@ -271,7 +271,7 @@ class TKXMemoDrawing {
     void RunHorizontal();
     bool DrawTagged(const AnsiString& line, int& y);
     void TextRun(int x, int y, std::string_view text, int target);
-    void Export(int x, const AnsiString& line, int y);
+    void Export(int x, const AnsiString& line, int y, int height = 1);
     void RunTurned();
     void RunStacked();
 };
@@ -367,10 +367,13 @@ void TKXMemoDrawing::TextRun(int x, int y, std::string_view text, int target) {
     C.SetTextCharacterExtra(S);
 }
 
-// Only lines that are drawn are exported: a line whose top lies below the box (or above it) is
-// clipped away on screen and paper, and in an export it would land on the objects beneath.
-void TKXMemoDrawing::Export(int x, const AnsiString& line, int y) {
-    if (!M.Exporting || y < R.Top || y >= R.Bottom) return;
+// Only lines that show are exported: a line lying wholly below the box (or above it) is
+// clipped away on screen and paper, and in an export it would land on the objects beneath. A
+// line that starts above the box and reaches into it (a centred line in a box lower than the
+// text) shows its lower part there, so it is exported. `height` is the line's height in device
+// pixels; the rotated runs pass 1, where only the line's start counts.
+void TKXMemoDrawing::Export(int x, const AnsiString& line, int y, int height) {
+    if (!M.Exporting || y + std::max(height, 1) <= R.Top || y >= R.Bottom) return;
     if (TKXMemoReport* report = M.MemoReport()) report->ExportTextLine(R, x, &M, line, y);
 }
 
@@ -401,7 +404,7 @@ void TKXMemoDrawing::RunHorizontal() {
         if (M.HAlign() == kxhRight) x = R.Right - Gx - MeasureLine(line) + S;
         if (justify) target = R.Right - R.Left - 2 * Gx;
         TextRun(x, y, line, target);
-        Export(x, line, y);
+        Export(x, line, y, height);
         ++M.PrintedLineCount;
         y += height + spacing;
     }
@@ -433,7 +436,7 @@ bool TKXMemoDrawing::DrawTagged(const AnsiString& line, int& y) {
     if (M.HAlign() == kxhRight) x = R.Right - Gx - lineWidth + S;
     const bool recording = M.Placing && M.SplitMode == 2;
     if (recording && !M.FTagRecorder) M.FTagRecorder = std::make_unique<TStringList>();
-    Export(x, line, y);
+    Export(x, line, y, lineHeight);
     const int top = y;
     int runY = top;
     bool superscript = false;

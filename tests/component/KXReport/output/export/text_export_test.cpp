@@ -126,6 +126,36 @@ TEST(TextExport, APartlyDrawnLastLineIsWritten) {
               "ABCDEFGHI\r\nJKLMNOPQR\r\n+1+1STUVWXYZ" + std::string(28, ' ') + "side\r\n");
 }
 
+// Boxes lower than a line of their text, as grid rows a few pixels high give: a line centred
+// or set at the foot starts above the box and shows its middle or its foot there, so it is
+// written; a line lying wholly above or below the box shows nothing and is not.
+TEST(TextExport, ALineStartingAboveItsBoxIsWrittenWhenPartOfItShows) {
+    struct Case {
+        const char* Name;
+        TKXVAlign VAlign;
+        int Height;
+        const char* Text;
+        std::string Expected;
+    };
+    const Case cases[] = {
+        {"one letter centred in a 5-pixel row", kxvCenter, 5, "e", "e\r\nnext\r\n"},
+        {"one line at the foot of a 3-pixel row", kxvBottom, 3, "low", "low\r\nnext\r\n"},
+        {"the upper of two lines at the foot of a 6-pixel row is wholly above it", kxvBottom, 6,
+         "gone\r\nshown", "shown\r\nnext\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ExportReportDouble report;
+        ExportPageDouble& page = report.AddPage();
+        TKXMemoView& low = page.Memo("Low", 0, 28, 100, c.Height, c.Text);
+        low.SetVAlign(c.VAlign);
+        page.Memo("Next", 0, 42, 100, 14, "next");
+        TKXTextExport filter;
+        filter.PageBreaks = false;
+        EXPECT_EQ(ExportText(report, filter), c.Expected);
+    }
+}
+
 TEST(TextExport, FrameCodesAndPageBreaks) {
     ExportReportDouble report;
     // Line feeds and carriage returns end a memo's line; the other codes pass through.
