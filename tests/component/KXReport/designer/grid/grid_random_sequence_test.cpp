@@ -54,6 +54,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -813,17 +814,30 @@ class SequenceRun {
         TKXTextExport toText;
         toText.ShowDialog = false;
         report.ExportTo(&toText, cp936::FromUnicode(text));
-        const QByteArray sheets = Dump(xls).isEmpty() ? QByteArray() : QJsonDocument(Dump(xls)).toJson();
+        // The .xls check reads the cells' values alone. A cell wraps its text at its own width:
+        // the words count, not the spaces and line ends between them.
+        const auto words = [](const QString& text) { return QString(text).remove(QRegularExpression("\\s")); };
+        QString cells;
+        for (const QJsonValue sheet : Dump(xls))
+            for (const QJsonValue cell : sheet.toObject()["cells"].toObject())
+                cells += words(cell.toObject()["value"].toVariant().toString()) + "\n";
         QFile textFile(text);
         const QString written = textFile.open(QIODevice::ReadOnly) ? Utf(AnsiString(textFile.readAll().toStdString())) : QString();
-        for (const std::string& page : pages)
-            for (const QString& line : Utf(page).split('|', Qt::SkipEmptyParts)) {
+        // The text export ends every page with a form feed; a page's texts are looked for on
+        // that page alone.
+        const QStringList writtenPages = written.split('\f');
+        if (writtenPages.size() != int(pages.size()) + 1)
+            return Fail("the text export has " + std::to_string(writtenPages.size() - 1) + " pages, the build " +
+                        std::to_string(pages.size())),
+                   pages;
+        for (size_t p = 0; p < pages.size(); ++p)
+            for (const QString& line : Utf(pages[p]).split('|', Qt::SkipEmptyParts)) {
                 const QString trimmed = line.trimmed();
                 // An expression the build left as it was (no data set) is no text of the page.
                 if (trimmed.isEmpty() || trimmed.contains('[')) continue;
-                if (!QString::fromUtf8(sheets).contains(trimmed))
+                if (!cells.contains(words(trimmed)))
                     return Fail("the .xls export lacks the built text '" + trimmed.toStdString() + "'"), pages;
-                if (!written.contains(trimmed))
+                if (!writtenPages[int(p)].contains(trimmed))
                     return Fail("the text export lacks the built text '" + trimmed.toStdString() + "'"), pages;
             }
         return pages;
