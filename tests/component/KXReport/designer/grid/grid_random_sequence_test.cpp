@@ -506,16 +506,18 @@ class SequenceRun {
         Trigger(names[which]);
     }
 
-    // A column's (row's) border in the header dragged with the mouse.
+    // A column's (row's) border in the header dragged with the mouse. Only a border the user
+    // sees is pressed: a column (row) scrolled off to the left (top) lies behind the fixed
+    // header, with its border on the header's own, and a press there sizes the header.
     void BorderDrag() {
         const bool rows = Random(2);
         std::vector<int> lines;
-        for (int i = 1; i < (rows ? Grid().RowCount() : Grid().ColCount()); ++i) {
+        const int first = rows ? Grid().TopRow() : Grid().LeftCol();
+        for (int i = first; i < (rows ? Grid().RowCount() : Grid().ColCount()); ++i) {
             const QRect rect = rows ? Grid().GetCellRect(0, i) : Grid().GetCellRect(i, 0);
             const int size = rows ? Grid().GetRowHeight(i) : Grid().GetColWidth(i);
             const int line = (rows ? rect.bottom() : rect.right()) + 1;
-            if (size >= 12 && line + 30 < (rows ? Grid().viewport()->height() : Grid().viewport()->width()) &&
-                (rows ? rect.top() : rect.left()) >= 0)
+            if (size >= 12 && line + 30 < (rows ? Grid().viewport()->height() : Grid().viewport()->width()))
                 lines.push_back(i);
         }
         if (lines.empty()) return Log("(no border shown)");
