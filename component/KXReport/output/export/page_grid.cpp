@@ -188,6 +188,24 @@ int TKXIEMList::FindOrAddStyle(TKXReportView& view, bool text) {
     return int(Styles.size()) - 1;
 }
 
+namespace {
+
+// Whether an object shows anything of its own over what lies under it: a picture, a fill, or a
+// text that is not only spaces. Frames are drawn along the edges and hide no text.
+bool ShowsSomething(TKXIEMData& data, const TKXReportView& view, int mode) {
+    if (data.Kind != 0 || mode != 0 || view.FillColor != clNone) return true;
+    if (!data.HasLines()) return false;
+    TStringList& lines = data.GetLines();
+    for (int i = 0; i < lines.Count(); ++i) {
+        const AnsiString line = lines.Strings(i);
+        for (const char c : line)
+            if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return true;
+    }
+    return false;
+}
+
+} // namespace
+
 void TKXIEMList::AddObject(TKXReportView* view) {
     auto data = std::make_unique<TKXIEMData>();
     // From the rounded left and top to the rounded right and bottom: objects that meet on the
@@ -212,6 +230,7 @@ void TKXIEMList::AddObject(TKXReportView* view) {
         data->SetPicture(AsJPEG(*bitmap, 0));
         data->Kind = 2;
     }
+    data->ShowsSomething = ShowsSomething(*data, *view, mode);
     PageBottom = std::max(PageBottom, data->Top + data->Height);
     AddEdge(ColEdges, data->Left);
     AddEdge(ColEdges, data->Left + data->Width);
@@ -240,14 +259,19 @@ void TKXIEMList::Prepare() {
         CellRange(RowEdges, data->Top, data->Height, Precision, data->FirstRow, data->LastRow);
     }
     CellMap.assign(size_t(RowCount()), std::vector<int32_t>(size_t(ColCount()), -1));
+    // A later object takes the cells it lies on, as it is drawn over the earlier ones; but one
+    // that shows nothing there (no text, no picture, no fill) hides nothing on the page and
+    // leaves a cell to the earlier object that has something to show.
     for (size_t i = 0; i < Objects.size(); ++i) {
         const TKXIEMData& data = *Objects[i];
         if (data.FirstCol <= 0 || data.FirstRow <= 0 || data.LastCol > ColCount() ||
             data.LastRow > RowCount() || data.LastCol < data.FirstCol)
             continue;
         for (int r = data.FirstRow - 1; r < data.LastRow; ++r)
-            for (int c = data.FirstCol - 1; c < data.LastCol; ++c)
-                CellMap[size_t(r)][size_t(c)] = int32_t(i);
+            for (int c = data.FirstCol - 1; c < data.LastCol; ++c) {
+                int32_t& cell = CellMap[size_t(r)][size_t(c)];
+                if (cell < 0 || data.ShowsSomething || !Objects[size_t(cell)]->ShowsSomething) cell = int32_t(i);
+            }
     }
     FitSpans();
 }

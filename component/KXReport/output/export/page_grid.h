@@ -42,6 +42,7 @@ class TKXIEMData {
     int32_t StyleIndex = -1;
     int32_t Visited = 0;
     bool ExportAsNumber = false;
+    bool ShowsSomething = true; // a text, picture or fill: see-through blank objects hide nothing
     int32_t Left = 0, Top = 0, Width = 0, Height = 0; // moved with the edges by Prepare
     TKXReportView* View = nullptr; // borrowed
     uint8_t Kind = 0;              // 0 text, 2 picture

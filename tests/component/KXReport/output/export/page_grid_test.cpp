@@ -110,6 +110,40 @@ TEST(PageGrid, ObjectRectanglesBecomeMergedCells) {
     }
 }
 
+// Two memos on the same rectangle: the later one is drawn over the earlier and takes the cell,
+// unless it shows nothing there (no text, no fill), when the earlier one's text still shows on
+// the page and keeps the cell.
+TEST(PageGrid, ABlankSeeThroughObjectLeavesTheCellToTheTextUnderIt) {
+    struct Case {
+        const char* Name;
+        const char* Under;
+        const char* Over;
+        TColor OverFill;
+        char Holder;
+    };
+    const Case cases[] = {
+        {"blank over a text", "a97", "", clNone, 'A'},
+        {"spaces over a text", "a97", "  ", clNone, 'A'},
+        {"filled blank over a text", "a97", "", clWhite, 'B'},
+        {"text over a text", "a97", "x", clNone, 'B'},
+        {"blank over a blank", "", "", clNone, 'B'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ExportReportDouble report;
+        ExportPageDouble& page = report.AddPage();
+        TKXIEMList list;
+        list.AddObject(&page.Memo("A", 0, 0, 50, 20, c.Under));
+        TKXMemoView& over = page.Memo("B", 0, 0, 50, 20, c.Over);
+        over.FillColor = c.OverFill;
+        list.AddObject(&over);
+        list.Prepare();
+        ASSERT_EQ(list.ColCount(), 1);
+        ASSERT_EQ(list.RowCount(), 1);
+        EXPECT_EQ(list.CellAt(0, 0), list.Objects[size_t(c.Holder - 'A')].get());
+    }
+}
+
 TEST(PageGrid, EqualMemosShareOneStyle) {
     ExportReportDouble report;
     ExportPageDouble& page = report.AddPage();
