@@ -65,6 +65,7 @@
 #include <QTimer>
 #include <QTabBar>
 #include <QToolButton>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -291,7 +292,9 @@ std::vector<PreparedLine> PreparedTexts(TKXReport& report) {
         for (int j = 0; j < page.DecodedPage()->Count(); ++j) {
             TKXView* view = page.DecodedPage()->Objects(j);
             auto* memo = dynamic_cast<TKXCustomMemoView*>(view);
-            if (!memo || !view->Visible) continue;
+            // A memo without width or height shows nothing of its text.
+            if (!memo || !view->Visible || view->GetspCoord(kxciWidth) <= 0 || view->GetspCoord(kxciHeight) <= 0)
+                continue;
             bool alone = true;
             for (int k = 0; k < page.DecodedPage()->Count() && alone; ++k)
                 alone = k == j || !rect(view).intersects(rect(page.DecodedPage()->Objects(k)));
@@ -301,7 +304,8 @@ std::vector<PreparedLine> PreparedTexts(TKXReport& report) {
             for (int line = 0; line < view->Memo().Count(); ++line) {
                 const std::string bytes = view->Memo().Strings(line);
                 const QString text = cp936::ToUnicode(bytes).trimmed();
-                if (!text.isEmpty())
+                // Control characters are no text a page shows.
+                if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.isPrint(); }))
                     texts.push_back({text.toStdString(), high && bytes.size() * em * 0.6 <= view->GetspCoord(kxciWidth) - 4});
             }
         }
