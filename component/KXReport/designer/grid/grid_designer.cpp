@@ -1054,6 +1054,17 @@ bool TKXGridReportDesignerForm::PreviewsKeysOf(QObject* watched) const {
 }
 
 bool TKXGridReportDesignerForm::eventFilter(QObject* watched, QEvent* event) {
+    // The toolbar's cell box puts every key into the cell as a step of the window's history, and
+    // the text the window shows there afterwards leaves the box no history of its own: Undo and
+    // Redo pressed there are the window's, not the box's.
+    if (event->type() == QEvent::ShortcutOverride && watched == CellTextEdit) {
+        const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
+        for (const char* name : {"Undo", "Redo"})
+            if (QAction* action = Action(name); action && action->shortcuts().contains(pressed)) {
+                event->ignore();
+                return true;
+            }
+    }
     // Ctrl+S while a cell is typed into: Save is off until the text goes into the cell, so the
     // key reaches the editor; the text is put in and the layout saved.
     if (event->type() == QEvent::KeyPress && FGrid && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Save)) {

@@ -260,6 +260,33 @@ TEST_F(GridDesignerTest, MergeUndoAndRedoRestoreTheGridBlock) {
     EXPECT_FALSE(Action("Redo")->isEnabled());
 }
 
+// Letters typed into the toolbar's cell box are steps of the window's history: Ctrl+Z and
+// Ctrl+Shift+Z pressed in the box, without going back to the grid, take them out and put them
+// back one at a time, and the box shows the cell's text each time.
+TEST_F(GridDesignerTest, UndoAndRedoPressedInTheCellBoxAreTheWindows) {
+    Click(4, 5);
+    QTest::mouseClick(Form->CellTextEdit, Qt::LeftButton);
+    QTest::keyClicks(Form->CellTextEdit, "ab");
+    ASSERT_EQ(QApplication::focusWidget(), Form->CellTextEdit);
+    ASSERT_EQ(Grid().Cells(4, 5)->GetText(), "ab");
+    const struct {
+        Qt::KeyboardModifiers Keys;
+        const char* Text;
+        int UndoSteps, RedoSteps;
+    } presses[] = {{Qt::ControlModifier, "a", 1, 1},
+                   {Qt::ControlModifier, "", 0, 2},
+                   {Qt::ControlModifier | Qt::ShiftModifier, "a", 1, 1},
+                   {Qt::ControlModifier | Qt::ShiftModifier, "ab", 2, 0}};
+    for (const auto& press : presses) {
+        Key(Qt::Key_Z, press.Keys);
+        EXPECT_EQ(QApplication::focusWidget(), Form->CellTextEdit);
+        EXPECT_EQ(Grid().Cells(4, 5)->GetText(), press.Text);
+        EXPECT_EQ(Form->CellTextEdit->text().toStdString(), press.Text);
+        EXPECT_EQ(Form->Undo.Undo.Count(), press.UndoSteps);
+        EXPECT_EQ(Form->Undo.Redo.Count(), press.RedoSteps);
+    }
+}
+
 // Inserting rows through the Cell menu's dialog is one step; deleting them again is another.
 TEST_F(GridDesignerTest, InsertedRowsComeOutWithOneUndo) {
     const std::string before = Block();
