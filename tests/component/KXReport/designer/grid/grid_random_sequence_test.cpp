@@ -55,6 +55,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -291,9 +292,40 @@ class SequenceRun {
         return Grid().viewport()->rect().contains(Grid().GetCellRect(col, row).center());
     }
 
+    // What the window shows of a cell: the part inside the viewport beside the fixed header,
+    // behind which a column (row) scrolled off to the left (top) lies.
+    QRect ShownPart(QPoint cell) const {
+        const QRect header = Grid().GetCellRect(0, 0);
+        const QRect open = Grid().viewport()->rect().adjusted(header.right() + 1, header.bottom() + 1, 0, 0);
+        return Grid().GetCellRect(cell.x(), cell.y()).intersected(open);
+    }
+
+    // A click in the middle of what the window shows of the cell. A cell it does not show (the
+    // current one, say, scrolled off) is first brought into view with the scroll bars' sliders,
+    // as a person drags them: a click beside the grid would leave the keys that follow to
+    // another control.
     void ClickCell(QPoint cell, Qt::KeyboardModifiers mods = {}) {
         Log("(" + std::to_string(cell.x()) + "," + std::to_string(cell.y()) + ")");
-        QTest::mouseClick(Grid().viewport(), Qt::LeftButton, mods, Grid().GetCellRect(cell.x(), cell.y()).center());
+        for (QScrollBar* bar : {Grid().horizontalScrollBar(), Grid().verticalScrollBar()}) {
+            const bool across = bar == Grid().horizontalScrollBar();
+            const QRect header = Grid().GetCellRect(0, 0);
+            const auto away = [&] {
+                const QRect rect = Grid().GetCellRect(cell.x(), cell.y());
+                const int from = across ? rect.left() : rect.top(), to = across ? rect.right() : rect.bottom();
+                const int first = across ? header.right() + 1 : header.bottom() + 1;
+                const int last = across ? Grid().viewport()->width() - 1 : Grid().viewport()->height() - 1;
+                return to < first ? -1 : from > last ? 1 : 0;
+            };
+            for (int position = bar->value(), step = away(); step != 0 && away() == step;) {
+                position += step;
+                if (position < bar->minimum() || position > bar->maximum()) break;
+                bar->setValue(position);
+                QApplication::processEvents();
+            }
+        }
+        const QRect shown = ShownPart(cell);
+        if (shown.isEmpty()) return Log("(not shown)");
+        QTest::mouseClick(Grid().viewport(), Qt::LeftButton, mods, shown.center());
         QApplication::processEvents();
     }
 
