@@ -45,6 +45,7 @@
 #include "platform/rtl/file_utils.h"
 
 #include <QClipboard>
+#include <QMimeData>
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
@@ -62,6 +63,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <iostream>
 #include <optional>
@@ -279,33 +281,36 @@ class SequenceRun {
 
     // A cell whose middle the window shows.
     QPoint RandomCell() {
-        const QRect shown = Grid().viewport()->rect();
         for (int tries = 0; tries < 50; ++tries) {
             const int col = 1 + Random(std::max(1, Grid().ColCount() - 1));
             const int row = 1 + Random(std::max(1, Grid().RowCount() - 1));
-            if (shown.contains(Grid().GetCellRect(col, row).center())) return {col, row};
+            if (Shown(col, row)) return {col, row};
         }
         return {Grid().LeftCol(), Grid().TopRow()};
     }
 
+    // What the window shows of a cell (of its whole merged range): neither the part beyond the
+    // window's edge nor the part behind the fixed header, where a column (row) scrolled off to
+    // the left (top) lies and a press lands on the header.
+    QRect SeenPart(int col, int row) const {
+        int left = 0, top = 0;
+        for (int c = 0; c < Grid().FixedCols; ++c)
+            left += Grid().GetColWidth(c) + 1;
+        for (int r = 0; r < Grid().FixedRows; ++r)
+            top += Grid().GetRowHeight(r) + 1;
+        return Grid().GetCellRect(col, row) & Grid().viewport()->rect().adjusted(left, top, 0, 0);
+    }
+
     bool Shown(int col, int row) const {
-        return Grid().viewport()->rect().contains(Grid().GetCellRect(col, row).center());
+        return SeenPart(col, row).contains(Grid().GetCellRect(col, row).center());
     }
 
-    // What the window shows of a cell: the part inside the viewport beside the fixed header,
-    // behind which a column (row) scrolled off to the left (top) lies.
-    QRect ShownPart(QPoint cell) const {
-        const QRect header = Grid().GetCellRect(0, 0);
-        const QRect open = Grid().viewport()->rect().adjusted(header.right() + 1, header.bottom() + 1, 0, 0);
-        return Grid().GetCellRect(cell.x(), cell.y()).intersected(open);
-    }
-
-    // A click in the middle of what the window shows of the cell. A cell it does not show (the
-    // current one, say, scrolled off) is first brought into view with the scroll bars' sliders,
-    // as a person drags them: a click beside the grid would leave the keys that follow to
-    // another control.
+    // A click in the middle of what the window shows of the cell, as a person clicks a merged
+    // cell wider than the window. A cell it does not show (the current one, say, scrolled off)
+    // is first brought into view with the scroll bars' sliders, as a person drags them: a click
+    // beside the grid would leave the keys that follow to another control. A cell still not
+    // shown at all is not clicked; the first cell the window shows is.
     void ClickCell(QPoint cell, Qt::KeyboardModifiers mods = {}) {
-        Log("(" + std::to_string(cell.x()) + "," + std::to_string(cell.y()) + ")");
         for (QScrollBar* bar : {Grid().horizontalScrollBar(), Grid().verticalScrollBar()}) {
             const bool across = bar == Grid().horizontalScrollBar();
             const QRect header = Grid().GetCellRect(0, 0);
@@ -323,9 +328,9 @@ class SequenceRun {
                 QApplication::processEvents();
             }
         }
-        const QRect shown = ShownPart(cell);
-        if (shown.isEmpty()) return Log("(not shown)");
-        QTest::mouseClick(Grid().viewport(), Qt::LeftButton, mods, shown.center());
+        if (SeenPart(cell.x(), cell.y()).isEmpty()) cell = {Grid().LeftCol(), Grid().TopRow()};
+        Log("(" + std::to_string(cell.x()) + "," + std::to_string(cell.y()) + ")");
+        QTest::mouseClick(Grid().viewport(), Qt::LeftButton, mods, SeenPart(cell.x(), cell.y()).center());
         QApplication::processEvents();
     }
 
@@ -451,6 +456,17 @@ class SequenceRun {
         for (int r = sel.Top; r <= sel.Bottom; ++r)
             FClipboardSizes.push_back(Grid().GetRowHeight(r));
         if (cut) FExpect().Clear(sel);
+        // What is pasted later is checked against this block: it must be the one on the clipboard.
+        FCheck = [sel]() -> std::optional<std::string> {
+            const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+            const QByteArray block = data ? data->data(KXGridClipboardType()) : QByteArray();
+            int32_t head[4] = {-1, -1, -1, -1};
+            if (block.size() >= int(sizeof head)) std::memcpy(head, block.constData(), sizeof head);
+            if (head[0] != sel.Left || head[1] != sel.Top || head[2] != sel.Right - sel.Left ||
+                head[3] != sel.Bottom - sel.Top)
+                return "the clipboard does not hold the selected cells " + KXGridCellModel::Rect(sel);
+            return std::nullopt;
+        };
         Key(cut ? Qt::Key_X : Qt::Key_C, Qt::ControlModifier);
     }
 
