@@ -149,7 +149,9 @@ void TKXInplaceEdit::focusOutEvent(QFocusEvent* event) {
 // --- the grid's side ---------------------------------------------------------------------------
 
 bool TKXGridEx::CanEditShow() const {
-    const TKXCellInfo* cell = Cells(FCurCol, FCurRow);
+    // The range's own object decides, wherever in the range the current cell is: the other
+    // positions hold copies that a new kind of object given to the range leaves as they were.
+    const TKXCellInfo* cell = GetCellInfo(FCurCol, FCurRow);
     return (Options & kxgoEditing) && !(Options & kxgoRowSelect) && FEditorMode &&
            (hasFocus() || (FEditor && FEditor->hasFocus()) || (Options & kxgoAlwaysShowEditor)) && cell &&
            cell->IsMemoView();

@@ -951,20 +951,37 @@ class SequenceRun {
     }
 
     // A letter typed into the current cell, whose editor is still open when Ctrl+S saves: the
-    // text is part of what is saved.
+    // text is part of what is saved. The keys go where the keyboard focus is, as a user's do;
+    // when it is not in the grid (a drop-down field list clicked into holds it, say), the user
+    // first clicks the current cell, or another one where nothing lies over the grid.
     void SaveWhileEditing() {
         if (!OnGrid()) return;
         CheckWholeStretch();
         if (FFault) return;
         SaveTarget();
+        QApplication::setActiveWindow(Form.get());
+        if (!TypingGoesToGrid()) {
+            std::optional<QPoint> target;
+            if (const QPoint current{Grid().GetCol(), Grid().GetRow()}; ClickReachesGrid(current)) target = current;
+            for (int tries = 0; !target && tries < 50; ++tries)
+                if (const QPoint cell = RandomCell(); ClickReachesGrid(cell)) target = cell;
+            if (!target) return Log("(the grid is covered)");
+            ClickCell(*target);
+            if (!TypingGoesToGrid()) return Fail("a click on a cell left the keyboard focus outside the grid");
+        }
         TKXCellInfo* cell = Grid().GetCellInfo(Grid().GetCol(), Grid().GetRow());
         if (!cell || !cell->IsMemoView()) return Log("(no memo)");
         const std::string typed = std::string(1, char('a' + Random(26))) + std::to_string(Random(100));
         Log("'" + typed + "'");
-        QApplication::setActiveWindow(Form.get());
-        QTest::keyClicks(&Grid(), QString::fromStdString(typed));
-        QApplication::processEvents();
         const std::string before = cell->GetText();
+        for (const char letter : typed) {
+            QTest::keyClick(QApplication::focusWidget(), letter);
+            QApplication::processEvents();
+        }
+        const TKXInplaceEdit* editor = Grid().Editor();
+        if (!editor || !editor->isVisible() || editor->EditText() != before + typed)
+            return Fail("typing into " + KXGridCellModel::Place(cell->StartCol, cell->StartRow) +
+                        " left no open editor holding '" + before + typed + "'");
         Key(Qt::Key_S, Qt::ControlModifier);
         if (FFault) return;
         const QByteArray saved = ReadBack();
@@ -977,6 +994,20 @@ class SequenceRun {
         if (UndoCount() != 0 || Form->GetModified()) return Fail("the layout still counts as changed after saving");
         CheckCells();
         NewStretch();
+    }
+
+    bool TypingGoesToGrid() const {
+        QWidget* focus = QApplication::focusWidget();
+        return focus && (focus == &Grid() || Grid().isAncestorOf(focus));
+    }
+
+    // The window shows the grid at the middle of the cell, so that a click there reaches the
+    // grid and not a list lying over it.
+    bool ClickReachesGrid(QPoint cell) const {
+        if (!Shown(cell.x(), cell.y())) return false;
+        const QWidget* hit =
+            Form->childAt(Grid().viewport()->mapTo(Form.get(), Grid().GetCellRect(cell.x(), cell.y()).center()));
+        return hit && (hit == &Grid() || Grid().isAncestorOf(hit));
     }
 
     // 退出 on a changed layout asks whether to save it to the file the window names; Cancel
