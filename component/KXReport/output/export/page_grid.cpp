@@ -3,9 +3,12 @@
 #include "core/base/styles.h"
 #include "core/base/ui_helpers.h"
 #include "core/objects/memo_view.h"
+#include "core/objects/picture_view.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/gdi_objects.h"
 #include "platform/graphics/jpeg.h"
+#include "platform/graphics/picture.h"
+#include "platform/rtl/file_utils.h"
 #include "platform/rtl/string_list.h"
 #include "platform/rtl/typinfo.h"
 
@@ -190,10 +193,22 @@ int TKXIEMList::FindOrAddStyle(TKXReportView& view, bool text) {
 
 namespace {
 
+// A picture object without a graphic (an empty picture cell, a field that held none) draws
+// only its fill and frames on a built page. One whose graphic waits in its temporary file is
+// not empty.
+bool IsEmptyPicture(const TKXReportView& view) {
+    const auto* picture = dynamic_cast<const TKXPictureView*>(&view);
+    if (!picture || (!picture->TempFileName().empty() && FileExists(picture->TempFileName()))) return false;
+    const TGraphic* graphic = picture->Picture().Graphic();
+    return !graphic || graphic->Empty();
+}
+
 // Whether an object shows anything of its own over what lies under it: a picture, a fill, or a
 // text that is not only spaces. Frames are drawn along the edges and hide no text.
 bool ShowsSomething(TKXIEMData& data, const TKXReportView& view, int mode) {
-    if (data.Kind != 0 || mode != 0 || view.FillColor != clNone) return true;
+    if (view.FillColor != clNone) return true;
+    if (IsEmptyPicture(view)) return false;
+    if (data.Kind != 0 || mode != 0) return true;
     if (!data.HasLines()) return false;
     TStringList& lines = data.GetLines();
     for (int i = 0; i < lines.Count(); ++i) {

@@ -26,6 +26,7 @@
 
 #include "core/pages/band_view.h"
 #include "core/base/resource_manager.h"
+#include "core/objects/report_view.h"
 #include "core/storage/end_pages.h"
 #include "designer/grid/grid_clipboard.h"
 #include "designer/grid/owner_cells.h"
@@ -840,8 +841,44 @@ class SequenceRun {
             Fail("redoing every step did not give the end");
     }
 
+    // The texts each built page shows in a cell of its own: the lines of every object that no
+    // later object draws over on its whole place. A later object with a fill hides it; one with
+    // a text piles that text on it (an overlay band's cell under a summary's, say), and two texts
+    // in one place read as neither. A sliver of a pixel left uncovered shows no text.
+    static std::vector<QStringList> UncoveredTexts(TKXReport& report) {
+        std::vector<QStringList> pages;
+        for (int i = 0; i < report.EndPages().Count(); ++i) {
+            TKXEndPage& page = *report.EndPages().Pages(i);
+            page.StreamToObjects(false);
+            std::vector<TKXReportView*> views;
+            for (int j = 0; j < page.DecodedPage()->Count(); ++j)
+                if (auto* view = dynamic_cast<TKXReportView*>(page.DecodedPage()->Objects(j))) views.push_back(view);
+            const auto box = [](TKXReportView* view) {
+                return QRect(QPoint(view->GetspCoord(kxciLeft), view->GetspCoord(kxciTop)),
+                             QPoint(view->GetspCoord(kxciRight) - 1, view->GetspCoord(kxciBottom) - 1));
+            };
+            const auto showsOver = [](TKXReportView* view) {
+                return view->FillColor != clNone || !Utf(view->Memo().Text()).trimmed().isEmpty();
+            };
+            QStringList texts;
+            for (size_t j = 0; j < views.size(); ++j) {
+                const QRect place = box(views[j]);
+                bool covered = false;
+                for (size_t k = j + 1; k < views.size() && !covered; ++k)
+                    covered = showsOver(views[k]) && box(views[k]).adjusted(-1, -1, 1, 1).contains(place);
+                if (covered) continue;
+                for (int line = 0; line < views[j]->Memo().Count(); ++line)
+                    texts << Utf(views[j]->Memo().Strings(line)).trimmed();
+            }
+            page.FreeObjects();
+            pages.push_back(texts);
+        }
+        return pages;
+    }
+
     // The layout built as a grid report from its bytes; every text of its pages must be in its
-    // .xls export (read by xlrd) and its text export.
+    // text export, and every text a page shows in a place of its own in its .xls export (read by
+    // xlrd).
     std::vector<std::string> Build(const QByteArray& bytes) {
         Log("build");
         const TKXScratchReport scratch(*Report, KXNewReportOfKind<TKXGridReport>);
@@ -856,6 +893,7 @@ class SequenceRun {
             return {};
         }
         std::vector<std::string> pages = PageTexts(report);
+        const std::vector<QStringList> uncovered = UncoveredTexts(report);
         const QString xls = FFolder.filePath("build.xls"), text = FFolder.filePath("build.txt");
         TKXXLSExport toXls;
         toXls.ShowAfterExport = false;
@@ -885,7 +923,7 @@ class SequenceRun {
                 const QString trimmed = line.trimmed();
                 // An expression the build left as it was (no data set) is no text of the page.
                 if (trimmed.isEmpty() || trimmed.contains('[')) continue;
-                if (!cells.contains(words(trimmed)))
+                if (uncovered[p].contains(trimmed) && !cells.contains(words(trimmed)))
                     return Fail("the .xls export lacks the built text '" + trimmed.toStdString() + "'"), pages;
                 if (!writtenPages[int(p)].contains(trimmed))
                     return Fail("the text export lacks the built text '" + trimmed.toStdString() + "'"), pages;

@@ -110,23 +110,28 @@ TEST(PageGrid, ObjectRectanglesBecomeMergedCells) {
     }
 }
 
-// Two memos on the same rectangle: the later one is drawn over the earlier and takes the cell,
-// unless it shows nothing there (no text, no fill), when the earlier one's text still shows on
-// the page and keeps the cell.
+// Two objects on the same rectangle: the later one is drawn over the earlier and takes the
+// cell, unless it shows nothing there (no text, no graphic, no fill), when the earlier one's
+// text still shows on the page and keeps the cell.
 TEST(PageGrid, ABlankSeeThroughObjectLeavesTheCellToTheTextUnderIt) {
+    enum Kind { Memo, EmptyPicture, Picture };
     struct Case {
         const char* Name;
         const char* Under;
+        Kind OverKind;
         const char* Over;
         TColor OverFill;
         char Holder;
     };
     const Case cases[] = {
-        {"blank over a text", "a97", "", clNone, 'A'},
-        {"spaces over a text", "a97", "  ", clNone, 'A'},
-        {"filled blank over a text", "a97", "", clWhite, 'B'},
-        {"text over a text", "a97", "x", clNone, 'B'},
-        {"blank over a blank", "", "", clNone, 'B'},
+        {"blank over a text", "a97", Memo, "", clNone, 'A'},
+        {"spaces over a text", "a97", Memo, "  ", clNone, 'A'},
+        {"filled blank over a text", "a97", Memo, "", clWhite, 'B'},
+        {"text over a text", "a97", Memo, "x", clNone, 'B'},
+        {"blank over a blank", "", Memo, "", clNone, 'B'},
+        {"empty picture over a text", "a97", EmptyPicture, "", clNone, 'A'},
+        {"filled empty picture over a text", "a97", EmptyPicture, "", clWhite, 'B'},
+        {"picture over a text", "a97", Picture, "", clNone, 'B'},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -134,9 +139,16 @@ TEST(PageGrid, ABlankSeeThroughObjectLeavesTheCellToTheTextUnderIt) {
         ExportPageDouble& page = report.AddPage();
         TKXIEMList list;
         list.AddObject(&page.Memo("A", 0, 0, 50, 20, c.Under));
-        TKXMemoView& over = page.Memo("B", 0, 0, 50, 20, c.Over);
-        over.FillColor = c.OverFill;
-        list.AddObject(&over);
+        TKXReportView* over = nullptr;
+        if (c.OverKind == Memo) {
+            over = &page.Memo("B", 0, 0, 50, 20, c.Over);
+        } else {
+            TKXPictureView& picture = page.Place<TKXPictureView>("B", 0, 0, 50, 20);
+            if (c.OverKind == Picture) picture.SetPicture(QuarterPicture(50, 20).get());
+            over = &picture;
+        }
+        over->FillColor = c.OverFill;
+        list.AddObject(over);
         list.Prepare();
         ASSERT_EQ(list.ColCount(), 1);
         ASSERT_EQ(list.RowCount(), 1);

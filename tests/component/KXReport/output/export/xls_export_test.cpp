@@ -228,6 +228,23 @@ TEST_F(XlsExportTest, ObjectsInTheMarginKeepTheirCells) {
     EXPECT_EQ(Compact(sheet["breaks"]), "[4]");
 }
 
+// An empty picture cell printed a pixel above a memo (two bands of a grid meeting there) draws
+// nothing over the memo's text on the page: the text keeps its cell. A picture with a graphic
+// is drawn over the memo beside it and takes that cell.
+TEST_F(XlsExportTest, AnEmptyPictureOverATextLeavesItsCell) {
+    ExportPageDouble& page = report.AddPage();
+    page.Memo("Title", 0, 1, 65, 26, Ansi("书名"));
+    page.Place<TKXPictureView>("Empty", 0, 0, 65, 26).SetFrameVisible(true);
+    page.Memo("Under", 65, 1, 65, 26, "fn");
+    page.Place<TKXPictureView>("Logo", 65, 0, 65, 26).SetPicture(QuarterPicture(65, 26).get());
+    Export("pictures.xls");
+    const QJsonArray sheets = Dump(Path("pictures.xls"));
+    ASSERT_EQ(sheets.size(), 1);
+    const QJsonObject cells = sheets[0].toObject()["cells"].toObject();
+    EXPECT_EQ(cells["1,0"].toObject()["value"].toString(), "书名");
+    EXPECT_FALSE(cells.contains("1,1")) << Compact(cells["1,1"]);
+}
+
 // The sheet's page setup follows the page that closed it.
 TEST_F(XlsExportTest, PageSetupOfTheSheet) {
     struct Case {
