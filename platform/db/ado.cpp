@@ -32,6 +32,12 @@ namespace {
     throw EDatabaseError(SqlErrorText(error, db.databaseName()));
 }
 
+// A result whose rows ran out because the driver failed (a value it could not compute, a
+// connection that dropped) ends with an error; one read to its end has none.
+void CheckReadToEnd(const QSqlQuery& query, const QSqlDatabase& db) {
+    if (query.lastError().type() != QSqlError::NoError) RaiseSqlError(query.lastError(), db);
+}
+
 // SQLite creates a missing database file unless told not to, and a misspelt name would then
 // read as an empty database; so an existing file is opened through a URI that forbids
 // creating. A "file:" URI of the caller's own (which may ask to create) and ":memory:" are
@@ -81,10 +87,12 @@ class SqliteDeclaredTypes {
     std::map<QString, QString> Read(const QString& table) {
         std::map<QString, QString> columns;
         QSqlQuery info(FDb);
-        if (info.exec("PRAGMA table_info(" + FDb.driver()->escapeIdentifier(table, QSqlDriver::TableName) +
-                      ")"))
-            while (info.next())
-                columns.emplace(info.value(1).toString().toLower(), info.value(2).toString());
+        info.setForwardOnly(true);
+        if (!info.exec("PRAGMA table_info(" + FDb.driver()->escapeIdentifier(table, QSqlDriver::TableName) + ")"))
+            return columns;
+        while (info.next())
+            columns.emplace(info.value(1).toString().toLower(), info.value(2).toString());
+        CheckReadToEnd(info, FDb);
         return columns;
     }
 
@@ -264,13 +272,17 @@ void TCustomADODataSet::InternalOpen() {
     std::vector<ColumnReader> readers;
     for (int i = 0; i < count; ++i)
         readers.push_back(ReaderFor(FieldDefs().Items(i).DataType));
+    int rows = 0;
     while (query->next()) {
         std::vector<Variant> row;
         row.reserve(size_t(count));
         for (int i = 0; i < count; ++i)
             row.push_back(readers[size_t(i)](query->value(i)));
         AddCachedRow(std::move(row));
+        ++rows;
     }
+    if (query->lastError().type() != QSqlError::NoError)
+        throw EDataFetchError(this, Name(), rows, KXCleanDetail(cp936::FromUnicode(query->lastError().text())));
 }
 
 void TCustomADODataSet::InternalClose() {
@@ -338,6 +350,7 @@ QStringList CatalogueColumn(QSqlDatabase db, const QString& statement, const QSt
     if (!query.exec()) RaiseSqlError(query.lastError(), db);
     while (query.next())
         values << query.value(0).toString();
+    CheckReadToEnd(query, db);
     return values;
 }
 

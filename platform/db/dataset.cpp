@@ -50,6 +50,24 @@ bool SameKey(const Variant& a, const Variant& b) {
 
 } // namespace
 
+// --- EDataFetchError ---------------------------------------------------------------------------
+
+namespace {
+
+AnsiString FetchErrorText(const AnsiString& name, int rowsRead, const AnsiString& detail) {
+    AnsiString text = name.empty() ? KXRtlText(rtltext::DbFetchFailedUnnamed, {rowsRead})
+                                   : KXRtlText(rtltext::DbFetchFailed, {name, rowsRead});
+    if (!detail.empty()) text += "\n" + KXRtlText(rtltext::DetailLine) + detail;
+    return text;
+}
+
+} // namespace
+
+EDataFetchError::EDataFetchError(const TDataSet* dataSet, AnsiString dataSetName, int rowsRead, AnsiString detail)
+    : EDatabaseError(FetchErrorText(dataSetName, rowsRead, detail)), FDataSet(dataSet),
+      FDataSetName(std::move(dataSetName)),
+      FRowsRead(rowsRead), FDetail(std::move(detail)) {}
+
 // --- TDataSet: opening -----------------------------------------------------------------------
 
 TDataSet::TDataSet(TComponent* AOwner) : TComponent(AOwner), FFieldDefs(this) {}
@@ -70,6 +88,8 @@ void TDataSet::SetActive(bool value) {
             CreateFields();
             InternalOpen();
         } catch (...) {
+            // Rows read before a failure are no data set: a dataset that read them drops them.
+            InternalClose();
             FFields.clear();
             throw;
         }

@@ -6,13 +6,40 @@
 // cache when it opens (InternalOpen) and the cursor, filters, links and bookmarks work on the
 // cached rows.
 #include "platform/db/fields.h"
+#include "platform/rtl/exceptions.h"
 #include "platform/rtl/streams.h"
 
 #include <initializer_list>
 #include <memory>
 
+class TDataSet;
 class TDataSource;
 class TFilterExpression;
+
+// Rows stopped coming: the database reported an error part way through a result. The rows
+// read before it are no whole data set, so whoever reads one must stop and say so. The message
+// names the data set when it has a name (a caller that knows it by another may name it anew),
+// how many rows came, and the driver's own text on a detail line.
+class EDataFetchError : public EDatabaseError {
+  public:
+    EDataFetchError(const TDataSet* dataSet, AnsiString dataSetName, int rowsRead, AnsiString detail);
+    const char* ClassName() const override { return "EDataFetchError"; }
+    // The dataset whose rows stopped (only to tell it from others; it may be gone).
+    const TDataSet* DataSet() const { return FDataSet; }
+    const AnsiString& DataSetName() const { return FDataSetName; }
+    int RowsRead() const { return FRowsRead; }
+    const AnsiString& Detail() const { return FDetail; }
+    // The same failure, naming the data set `name`.
+    EDataFetchError Named(const AnsiString& name) const {
+        return EDataFetchError(FDataSet, name, FRowsRead, FDetail);
+    }
+
+  private:
+    const TDataSet* FDataSet;
+    AnsiString FDataSetName;
+    int FRowsRead = 0;
+    AnsiString FDetail;
+};
 
 enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
 

@@ -122,7 +122,9 @@ void TZNAdoQuery::InternalPost(const std::vector<Variant>& values, bool insertin
             (newKey && postgres ? " RETURNING id" : ""),
         bound);
     if (!newKey) return;
-    const QVariant id = postgres && query.next() ? query.value(0) : query.lastInsertId();
+    // The server's answer is the new id; an answer that failed to come leaves the row unnamed.
+    if (postgres && !query.next()) RaiseSqlError(query.lastError());
+    const QVariant id = postgres ? query.value(0) : query.lastInsertId();
     // The id belongs in the row the dataset is about to keep, which is this buffer.
     const_cast<std::vector<Variant>&>(values)[size_t(key)] = Variant(static_cast<int64_t>(id.toLongLong()));
 }

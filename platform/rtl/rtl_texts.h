@@ -135,6 +135,8 @@ inline constexpr char DbPermission[] = "没有访问数据库的权限。";
 inline constexpr char DbStatement[] = "SQL 语句有误，或所用的表、字段不存在。";
 inline constexpr char DbConnection[] = "无法连接数据库，请检查连接设置。";
 inline constexpr char DbOther[] = "数据库报告了错误。";
+inline constexpr char DbFetchFailed[] = "数据集“%s”的数据没有读完：读出 %d 行之后，数据库报告了错误。";
+inline constexpr char DbFetchFailedUnnamed[] = "数据集的数据没有读完：读出 %d 行之后，数据库报告了错误。";
 inline constexpr char DbRemoteUnavailable[] = "本系统没有远程应用服务器，无法连接。请改用数据库连接。";
 // Printing
 inline constexpr char PrintNoOutputFile[] = "没有指定输出文件。";

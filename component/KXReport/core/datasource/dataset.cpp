@@ -266,6 +266,22 @@ void TKXDBDataSet::Notification(TComponent* AComponent, TOperation Operation) {
     TKXDataset::Notification(AComponent, Operation);
 }
 
+namespace {
+
+// Rows that stopped coming from this source's dataset, when it has no name of its own, are
+// told under the source's name: the name the layout knows the data by. (A detail that moved
+// with the dataset tells its own.)
+template <class Step> void ReadingAs(const TKXDBDataSet& source, Step step) {
+    try {
+        step();
+    } catch (const EDataFetchError& error) {
+        if (error.DataSet() != source.DataSet() || !error.DataSetName().empty() || source.Name().empty()) throw;
+        throw error.Named(source.Name());
+    }
+}
+
+} // namespace
+
 TDataSet* TKXDBDataSet::GetDataSet() const {
     if (!FDataSet) throw EDSError(Format(KXLoadText(48300), {Name()}));
     return FDataSet;
@@ -277,7 +293,7 @@ void TKXDBDataSet::Close() {
 }
 
 void TKXDBDataSet::Open() {
-    if (FOpenDataSet) GetDataSet()->Open();
+    if (FOpenDataSet) ReadingAs(*this, [&] { GetDataSet()->Open(); });
     if (OnOpen) OnOpen(this);
 }
 
@@ -301,7 +317,7 @@ void TKXDBDataSet::Exit() {
 void TKXDBDataSet::First() {
     TDataSet* data = GetDataSet();
     if (RangeBegin() == kxrbFirst)
-        data->First();
+        ReadingAs(*this, [&] { data->First(); });
     else if (RangeBegin() == kxrbCurrent && FBookmark && data->BookmarkValid(*FBookmark))
         data->GotoBookmark(*FBookmark);
     FEndFlag = false;
@@ -311,7 +327,7 @@ void TKXDBDataSet::First() {
 void TKXDBDataSet::Last() {
     TDataSet* data = GetDataSet();
     if (RangeEnd() == kxreLast)
-        data->Last();
+        ReadingAs(*this, [&] { data->Last(); });
     else if (RangeEnd() == kxreCurrent && FBookmark && data->BookmarkValid(*FBookmark))
         data->GotoBookmark(*FBookmark);
     FEndFlag = true;
@@ -325,7 +341,7 @@ void TKXDBDataSet::Next() {
         FEndFlag = true;
         return;
     }
-    data->Next();
+    ReadingAs(*this, [&] { data->Next(); });
     TKXDataset::Next();
 }
 

@@ -331,6 +331,8 @@ Variant TKXDictionary::Evaluate(const AnsiString& text) {
         value = parser.EvalPostfix(postfix);
     } catch (const CircularReference&) {
         if (FEvaluating.size() > 1) throw;
+    } catch (const EDataFetchError&) {
+        throw; // data that stopped coming is no expression error: the build stops on it
     } catch (const Exception&) {
     }
     return value;

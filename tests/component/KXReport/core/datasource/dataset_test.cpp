@@ -169,6 +169,40 @@ TEST(KXDBDataSet, WithoutDataSetNavigationRaises) {
     EXPECT_EQ(source.DataSet(), nullptr);
 }
 
+// Rows of one column that stop coming after the first: the database failed while they came.
+class StoppingRows : public TDataSet {
+  public:
+    StoppingRows() { FieldDefs().Add("id", ftInteger); }
+
+  protected:
+    void InternalOpen() override {
+        AddCachedRow({Variant(1)});
+        throw EDataFetchError(this, Name(), 1, "connection lost");
+    }
+};
+
+// The layout knows a host's data set by its source's name, a data component's by its own.
+TEST(KXDBDataSet, RowsThatStopComingAreToldByTheNameTheLayoutKnows) {
+    for (const char* own : {"", "Loans"}) {
+        SCOPED_TRACE(own);
+        StoppingRows rows;
+        rows.SetName(own);
+        TKXDBDataSet source;
+        source.SetName("KxdsMaster");
+        source.SetDataSet(&rows);
+        try {
+            source.Init();
+            ADD_FAILURE() << "opened";
+        } catch (const EDataFetchError& error) {
+            const AnsiString name = *own ? AnsiString(own) : AnsiString("KxdsMaster");
+            EXPECT_EQ(error.DataSetName(), name);
+            EXPECT_EQ(error.Message(), KX_ANSI("数据集“") + name +
+                                           KX_ANSI("”的数据没有读完：读出 1 行之后，数据库报告了错误。\n详细信息：connection lost"));
+        }
+        EXPECT_FALSE(rows.Active());
+    }
+}
+
 AnsiString BitmapBytes() {
     TBitmap bitmap;
     bitmap.SetWidth(3);

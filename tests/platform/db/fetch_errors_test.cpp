@@ -1,0 +1,117 @@
+// Rows that stop coming part way: an SQLite value that cannot be computed at row N, and a
+// PostgreSQL connection that drops while the rows arrive. Whoever reads the data set meets the
+// error, naming the data set; no reader takes the rows before it for the whole data set.
+#include "platform/db/ado.h"
+#include "platform/rtl/codepage.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/number_format.h"
+#include "support/postgres_server.h"
+#include "support/sqlite_file.h"
+
+#include <QSqlDatabase>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace {
+
+// abs() of the smallest 64-bit integer is the one integer SQLite refuses to compute ("integer
+// overflow"); a sum that overflows would fail only at its end, and an addition turns real.
+AnsiString FailingAt(int row) {
+    return "SELECT id, name, CASE WHEN id = " + IntToStr(row) +
+           " THEN abs(-9223372036854775807 - 1) ELSE id END AS checked FROM items ORDER BY id";
+}
+
+// Reads the data set as a report does, from its first row to its end; the error that ended
+// the reading, if one did, and the rows seen before it.
+struct Reading {
+    std::optional<EDataFetchError> Error;
+    int Rows = 0;
+};
+
+Reading ReadToEnd(TDataSet& data) {
+    Reading reading;
+    try {
+        data.Open();
+        for (data.First(); !data.Eof(); data.Next())
+            ++reading.Rows;
+    } catch (const EDataFetchError& error) {
+        reading.Error = error;
+    }
+    return reading;
+}
+
+class SqliteFetchErrors : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(FDir.isValid());
+        ASSERT_TRUE(WriteSqliteFile(FDir.filePath("items.db"), "CREATE TABLE items (id INTEGER PRIMARY KEY, name TEXT)",
+                                    "INSERT INTO items (name) VALUES (?)", 6000,
+                                    [](int i) { return QVariantList{QString("item %1").arg(i + 1)}; }));
+        FConnection.SetConnectionString("Provider=SQLite;Data Source=" + cp936::FromUnicode(FDir.filePath("items.db")));
+        FQuery.SetName("Items");
+        FQuery.SetConnection(&FConnection);
+    }
+
+    QTemporaryDir FDir;
+    TADOConnection FConnection;
+    TADOQuery FQuery;
+};
+
+TEST_F(SqliteFetchErrors, AValueThatFailsAtRowNStopsTheReadingAndNamesTheDataSet) {
+    FQuery.SQL().SetText(FailingAt(5000));
+    const Reading reading = ReadToEnd(FQuery);
+    ASSERT_TRUE(reading.Error) << "read " << reading.Rows << " rows as if they were all";
+    EXPECT_LT(reading.Rows, 5000);
+    EXPECT_EQ(reading.Error->DataSetName(), "Items");
+    EXPECT_EQ(reading.Error->RowsRead(), 4999);
+    EXPECT_EQ(cp936::ToUnicode(reading.Error->Message()),
+              QString::fromUtf8("数据集“Items”的数据没有读完：读出 4999 行之后，数据库报告了错误。\n详细信息：") +
+                  cp936::ToUnicode(reading.Error->Detail()));
+    EXPECT_NE(reading.Error->Detail().find("integer overflow"), AnsiString::npos) << reading.Error->Detail();
+
+    // The same statement without the failing row reads every row, and so does the query again.
+    FQuery.Close();
+    FQuery.SQL().SetText(FailingAt(7000));
+    const Reading whole = ReadToEnd(FQuery);
+    EXPECT_FALSE(whole.Error);
+    EXPECT_EQ(whole.Rows, 6000);
+    EXPECT_EQ(FQuery.RecordCount(), 6000);
+}
+
+// The failure on the first row comes while the statement runs: opening fails as any bad
+// statement does, and the query stays closed.
+TEST_F(SqliteFetchErrors, AFailureOnTheFirstRowFailsTheOpening) {
+    FQuery.SQL().SetText(FailingAt(1));
+    EXPECT_THROW(FQuery.Open(), EDatabaseError);
+    EXPECT_FALSE(FQuery.Active());
+}
+
+// The server ends the connection of the reading query while rows are on their way, as an
+// administrator's pg_terminate_backend or a server going down does.
+TEST(PostgresFetchErrors, AConnectionThatDropsDuringTheFetchStopsTheReading) {
+    if (!QSqlDatabase::isDriverAvailable("QPSQL"))
+        GTEST_SKIP() << "The Qt PostgreSQL driver (libqt6sql6-psql) is not installed.";
+    TemporaryServer server;
+    if (!server.Missing().isEmpty())
+        GTEST_SKIP() << "NO POSTGRESQL SERVER FOR THIS TEST: " << server.Missing().toStdString();
+    TADOConnection connection;
+    connection.SetConnectionString(server.ConnectionString());
+    TADOQuery query;
+    query.SetName("Loans");
+    query.SetConnection(&connection);
+    query.SQL().SetText("SELECT g, repeat('x', 40) AS note, "
+                        "CASE WHEN g = 5000 THEN pg_terminate_backend(pg_backend_pid()) END AS dropped "
+                        "FROM generate_series(1, 2000000) AS g");
+    const Reading reading = ReadToEnd(query);
+    ASSERT_TRUE(reading.Error) << "read " << reading.Rows << " rows as if they were all";
+    EXPECT_LT(reading.Rows, 5000);
+    EXPECT_EQ(reading.Error->DataSetName(), "Loans");
+    EXPECT_LT(reading.Error->RowsRead(), 5000);
+    EXPECT_NE(reading.Error->Message().find(KX_ANSI("数据集“Loans”的数据没有读完")), AnsiString::npos);
+}
+
+} // namespace
