@@ -17,6 +17,7 @@
 #include <QSqlRecord>
 #include <QUrl>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <utility>
@@ -131,6 +132,8 @@ TADOConnection::TADOConnection(TComponent* AOwner)
 
 TADOConnection::~TADOConnection() {
     SetConnected(false);
+    for (TCustomADODataSet* reader : std::vector<TCustomADODataSet*>(FReaders))
+        reader->ReleaseStatement();
     QSqlDatabase::removeDatabase(QString::fromStdString(FConnectionName));
 }
 
@@ -147,6 +150,8 @@ bool TADOConnection::Connected() const {
 void TADOConnection::SetConnected(bool value) {
     QString name = QString::fromStdString(FConnectionName);
     if (!value) {
+        // The datasets keep the rows they were reading, as if read when they opened.
+        ReleaseReaders();
         if (QSqlDatabase::contains(name)) QSqlDatabase::database(name, false).close();
         return;
     }
@@ -163,7 +168,13 @@ void TADOConnection::SetConnected(bool value) {
 
 QSqlDatabase TADOConnection::Database() {
     SetConnected(true);
+    ReleaseReaders();
     return QSqlDatabase::database(QString::fromStdString(FConnectionName), false);
+}
+
+void TADOConnection::ReleaseReaders() {
+    for (TCustomADODataSet* reader : std::vector<TCustomADODataSet*>(FReaders))
+        reader->ReleaseStatement();
 }
 
 void TADOConnection::GetTableNames(TStrings& list, bool systemTables) {
@@ -212,7 +223,18 @@ void TParameters::ParseSQL(std::string_view sql) {
 
 TCustomADODataSet::TCustomADODataSet(TComponent* AOwner) : TDataSet(AOwner) {}
 
-TCustomADODataSet::~TCustomADODataSet() = default;
+// The rows of one statement as they are read, and how each column's values are kept.
+struct TCustomADODataSet::Reading {
+    std::unique_ptr<QSqlQuery> Query;
+    std::vector<ColumnReader> Readers;
+    int Rows = 0;
+};
+
+TCustomADODataSet::~TCustomADODataSet() {
+    FPending.reset();
+    FReading.reset();
+    HoldsStatement();
+}
 
 void TCustomADODataSet::SetConnection(TADOConnection* value) {
     Close();
@@ -223,6 +245,8 @@ void TCustomADODataSet::SetConnection(TADOConnection* value) {
 void TCustomADODataSet::Notification(TComponent* AComponent, TOperation Operation) {
     if (Operation == opRemove && AComponent == FConnection) {
         FPending.reset();
+        FReading.reset();
+        HoldsStatement();
         FConnection = nullptr;
     }
     TDataSet::Notification(AComponent, Operation);
@@ -250,12 +274,38 @@ std::unique_ptr<QSqlQuery> TCustomADODataSet::RunStatement() {
     return query;
 }
 
+// Registers with the connection while a statement is held, and leaves when none is.
+void TCustomADODataSet::HoldsStatement() {
+    if (!FConnection) return;
+    std::vector<TCustomADODataSet*>& readers = FConnection->FReaders;
+    const bool holds = FPending || FReading;
+    const bool listed = std::find(readers.begin(), readers.end(), this) != readers.end();
+    if (holds && !listed) readers.push_back(this);
+    if (!holds && listed) std::erase(readers, this);
+}
+
+void TCustomADODataSet::ReleaseStatement() {
+    FPending.reset();
+    if (FReading) ReadRemainingRows();
+    // A reading that could not end now (the dataset is in the middle of reading) is dropped
+    // by its own end.
+    if (!FReading) HoldsStatement();
+}
+
+void TCustomADODataSet::EndReading() {
+    FReading.reset();
+    HoldsStatement();
+}
+
 void TCustomADODataSet::InternalInitFieldDefs() {
     FPending.reset();
+    HoldsStatement();
     FieldDefs().Clear();
-    FPending = RunStatement();
-    QSqlRecord record = FPending->record();
+    if (!FConnection) throw EDatabaseError(KXRtlText(rtltext::DbNoConnection));
     QSqlDatabase db = FConnection->Database();
+    FPending = RunStatement();
+    HoldsStatement();
+    QSqlRecord record = FPending->record();
     SqliteDeclaredTypes declared(db);
     for (int i = 0; i < record.count(); ++i) {
         QSqlField field = record.field(i);
@@ -265,28 +315,44 @@ void TCustomADODataSet::InternalInitFieldDefs() {
 }
 
 void TCustomADODataSet::InternalOpen() {
-    std::unique_ptr<QSqlQuery> query = std::move(FPending);
-    if (!query) query = RunStatement();
+    auto reading = std::make_unique<Reading>();
+    reading->Query = std::move(FPending);
+    if (!reading->Query) reading->Query = RunStatement();
     ClearCachedRows();
-    const int count = FieldDefs().Count();
-    std::vector<ColumnReader> readers;
-    for (int i = 0; i < count; ++i)
-        readers.push_back(ReaderFor(FieldDefs().Items(i).DataType));
-    int rows = 0;
-    while (query->next()) {
+    for (int i = 0; i < FieldDefs().Count(); ++i)
+        reading->Readers.push_back(ReaderFor(FieldDefs().Items(i).DataType));
+    FReading = std::move(reading);
+    HoldsStatement();
+}
+
+bool TCustomADODataSet::InternalFetch(int count) {
+    if (!FReading) return false;
+    QSqlQuery& query = *FReading->Query;
+    const std::vector<ColumnReader>& readers = FReading->Readers;
+    for (int n = 0; n < count; ++n) {
+        if (!query.next()) {
+            // The rows ran out: at their end, or because the driver failed.
+            const QSqlError error = query.lastError();
+            const int rows = FReading->Rows;
+            EndReading();
+            if (error.type() != QSqlError::NoError)
+                throw EDataFetchError(this, Name(), rows, KXCleanDetail(cp936::FromUnicode(error.text())));
+            return false;
+        }
         std::vector<Variant> row;
-        row.reserve(size_t(count));
-        for (int i = 0; i < count; ++i)
-            row.push_back(readers[size_t(i)](query->value(i)));
+        row.reserve(readers.size());
+        for (size_t i = 0; i < readers.size(); ++i)
+            row.push_back(readers[i](query.value(int(i))));
         AddCachedRow(std::move(row));
-        ++rows;
+        ++FReading->Rows;
     }
-    if (query->lastError().type() != QSqlError::NoError)
-        throw EDataFetchError(this, Name(), rows, KXCleanDetail(cp936::FromUnicode(query->lastError().text())));
+    return true;
 }
 
 void TCustomADODataSet::InternalClose() {
     FPending.reset();
+    FReading.reset();
+    HoldsStatement();
     ClearCachedRows();
 }
 

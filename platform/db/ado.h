@@ -1,9 +1,15 @@
 #pragma once
 // SQL datasets over QtSql, under the names of the ADO classes that layouts and the host use:
 // a connection, a query with parameters and a table. A connection string chooses the driver:
-// an SQLite file by default, PostgreSQL or ODBC when the string names them. Rows are fetched
-// whole when a dataset opens; text arrives as UTF-8 and is kept as code page 936. Values always
-// travel as bound parameters, never inside the statement text.
+// an SQLite file by default, PostgreSQL or ODBC when the string names them. A dataset reads its
+// rows as its users ask for them (dataset.h); text arrives as UTF-8 and is kept as code page 936.
+// Values always travel as bound parameters, never inside the statement text.
+//
+// A connection runs one statement's rows at a time on some servers (a PostgreSQL connection
+// drops the rows of a result still being read when it runs another statement), and a result
+// being read holds the database's read lock. So whoever takes the connection's database to run
+// a statement (Database()), and closing the connection, first lets every dataset still reading
+// over it read its remaining rows.
 #include "platform/db/dataset.h"
 #include "platform/rtl/string_list.h"
 
@@ -12,6 +18,7 @@
 
 class QSqlDatabase;
 class QSqlQuery;
+class TCustomADODataSet;
 
 // Where the rows of a result are kept. Rows are always cached here; the setting is kept for
 // the layouts and programs that store it.
@@ -54,10 +61,17 @@ class TADOConnection : public TComponent {
     // The user tables (and, when asked, the system tables), sorted.
     void GetTableNames(TStrings& list, bool systemTables = false);
 
-    // For the datasets over this connection: the open database, connecting first.
+    // For the datasets over this connection: the open database, connecting first. Datasets
+    // still reading over it read their remaining rows first.
     QSqlDatabase Database();
 
   private:
+    friend class TCustomADODataSet;
+    // The datasets holding a statement on this connection, which read their rows before
+    // another statement runs.
+    std::vector<TCustomADODataSet*> FReaders;
+    void ReleaseReaders();
+
     AnsiString FConnectionString;
     AnsiString FConnectionName; // unique per object: QtSql keeps connections by name
     bool FLoginPrompt = false;
@@ -106,16 +120,27 @@ class TCustomADODataSet : public TDataSet {
 
     void InternalInitFieldDefs() override;
     void InternalOpen() override;
+    bool InternalFetch(int count) override;
     void InternalClose() override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
     // Prepares the statement, binds the parameters and runs it; raises with the driver's text.
     std::unique_ptr<QSqlQuery> RunStatement();
 
   private:
+    friend class TADOConnection;
+    struct Reading;
+
     TADOConnection* FConnection = nullptr;
     TCursorLocation FCursorLocation = clUseClient;
     // Run while the field definitions were read, so that opening doesn't run it twice.
     std::unique_ptr<QSqlQuery> FPending;
+    // The statement whose rows are being read, while some are still to come.
+    std::unique_ptr<Reading> FReading;
+    // Another statement is about to run on the connection: the statement held is read to its
+    // end, or dropped when it was only run for the field definitions.
+    void ReleaseStatement();
+    void EndReading();
+    void HoldsStatement();
 };
 
 class TADOQuery : public TCustomADODataSet {

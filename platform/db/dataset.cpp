@@ -8,6 +8,7 @@
 #include "platform/rtl/rtl_texts.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 KX_DEFINE_CLASS(TDataSet, TComponent)
@@ -84,12 +85,15 @@ void TDataSet::SetActive(bool value) {
     if (value) {
         if (BeforeOpen) BeforeOpen(this);
         InternalInitFieldDefs();
+        FSupply = TRowSupply::More;
+        FFetchError.reset();
         try {
             CreateFields();
             InternalOpen();
         } catch (...) {
             // Rows read before a failure are no data set: a dataset that read them drops them.
             InternalClose();
+            FSupply = TRowSupply::Complete;
             FFields.clear();
             throw;
         }
@@ -97,9 +101,12 @@ void TDataSet::SetActive(bool value) {
         try {
             RebuildView();
         } catch (...) {
-            // A filter that cannot be read leaves the dataset closed.
+            // A filter that cannot be read, or a first row that did not come, leaves the dataset
+            // closed.
             InternalClose();
             FState = dsInactive;
+            FSupply = TRowSupply::Complete;
+            FFetchError.reset();
             FView.clear();
             FFields.clear();
             throw;
@@ -110,6 +117,8 @@ void TDataSet::SetActive(bool value) {
         if (BeforeClose) BeforeClose(this);
         InternalClose();
         FState = dsInactive;
+        FSupply = TRowSupply::Complete;
+        FFetchError.reset();
         FView.clear();
         FCursor = -1;
         FBof = FEof = true;
@@ -207,9 +216,55 @@ void TDataSet::RebuildView() {
     if (!Active()) return;
     for (size_t i = 0; i < FRows.size(); ++i)
         if (RowAccepted(i)) FView.push_back(i);
+    ReadView(1);
     FCursor = FView.empty() ? -1 : 0;
     FBof = true;
     FEof = FView.empty();
+}
+
+// Reading on demand. Rows read are taken into the view at once, so the view always covers every
+// cached row; a dataset already reading (a filter handler that moved it, say) reads no more.
+bool TDataSet::ReadView(size_t count) const {
+    auto* self = const_cast<TDataSet*>(this);
+    while (FView.size() < count && FSupply == TRowSupply::More && !FFetching && Active())
+        self->FetchRows(count - FView.size());
+    if (FView.size() < count && FSupply == TRowSupply::Failed) throw EDataFetchError(*FFetchError);
+    return FView.size() >= count;
+}
+
+void TDataSet::FetchRows(size_t wanted) {
+    // A few rows beyond those wanted, so that stepping through reads in batches.
+    constexpr size_t smallest = 64, largest = 4096;
+    const int count = int(std::clamp(wanted, smallest, largest));
+    const size_t before = FRows.size();
+    FFetching = true;
+    try {
+        FSupply = InternalFetch(count) ? TRowSupply::More : TRowSupply::Complete;
+    } catch (const EDataFetchError& error) {
+        FSupply = TRowSupply::Failed;
+        FFetchError = std::make_unique<EDataFetchError>(error);
+    } catch (...) {
+        FFetching = false;
+        throw;
+    }
+    try {
+        for (size_t i = before; i < FRows.size(); ++i)
+            if (RowAccepted(i)) FView.push_back(i);
+    } catch (...) {
+        FFetching = false;
+        throw;
+    }
+    FFetching = false;
+}
+
+void TDataSet::ReadRemainingRows() noexcept {
+    if (!Active() || FFetching) return;
+    try {
+        while (FSupply == TRowSupply::More)
+            FetchRows(SIZE_MAX);
+    } catch (const std::exception&) {
+        // A filter that failed on a row: the reader meets it again when it filters.
+    }
 }
 
 void TDataSet::MasterChanged() {
@@ -307,6 +362,7 @@ void TDataSet::MoveTo(int cursor) {
 
 void TDataSet::First() {
     CheckBrowseMode();
+    ReadView(1);
     MoveTo(FView.empty() ? -1 : 0);
     FBof = true;
     FEof = FView.empty();
@@ -314,6 +370,7 @@ void TDataSet::First() {
 
 void TDataSet::Last() {
     CheckBrowseMode();
+    ReadAllRows();
     MoveTo(static_cast<int>(FView.size()) - 1);
     FEof = true;
     FBof = FView.empty();
@@ -330,6 +387,8 @@ void TDataSet::Prior() {
 int TDataSet::MoveBy(int distance) {
     CheckBrowseMode();
     if (distance == 0) return 0;
+    // Moving forward reads up to the row wanted and one beyond the cursor, which tells the end.
+    if (distance > 0) ReadView(size_t(std::max<int64_t>(int64_t(FCursor) + distance, 0)) + 1);
     int last = static_cast<int>(FView.size()) - 1;
     int target = std::clamp(FCursor + distance, std::min(0, last), last);
     int moved = target - FCursor;
@@ -349,8 +408,14 @@ int TDataSet::MoveBy(int distance) {
     return moved;
 }
 
+bool TDataSet::IsEmpty() const {
+    return !ReadView(1);
+}
+
 int TDataSet::RecordCount() const {
-    return Active() ? static_cast<int>(FView.size()) : 0;
+    if (!Active()) return 0;
+    ReadAllRows();
+    return static_cast<int>(FView.size());
 }
 
 int TDataSet::RecNo() const {
@@ -359,6 +424,7 @@ int TDataSet::RecNo() const {
 
 void TDataSet::SetRecNo(int value) {
     CheckBrowseMode();
+    if (value >= 1) ReadView(size_t(value));
     if (value >= 1 && value <= static_cast<int>(FView.size())) {
         MoveTo(value - 1);
         FBof = FEof = false;
@@ -415,7 +481,7 @@ Variant TDataSet::FieldValue(int index) const {
 }
 
 Variant TDataSet::RowFieldValue(int recNo, const TField& field) const {
-    if (recNo < 1 || recNo > static_cast<int>(FView.size())) return Variant::Null();
+    if (recNo < 1 || !ReadView(size_t(recNo))) return Variant::Null();
     const std::vector<Variant>& row = FRows[FView[size_t(recNo - 1)]].Values;
     if (field.LookupDef()) return LookupInRow(*field.LookupDef(), row);
     const int index = field.Index();
@@ -479,8 +545,8 @@ Variant TDataSet::LookupInRow(const TPersistentField& field, const std::vector<V
         columns.push_back(lookup->DataColumn(name));
     if (keys.empty() || keys.size() != columns.size()) return Variant::Null();
     const int result = lookup->DataColumn(field.LookupResultField);
-    for (const size_t rowIndex : lookup->FView) {
-        const std::vector<Variant>& candidate = lookup->FRows[rowIndex].Values;
+    for (size_t i = 0; lookup->ReadView(i + 1); ++i) {
+        const std::vector<Variant>& candidate = lookup->FRows[lookup->FView[i]].Values;
         bool match = true;
         for (size_t k = 0; k < keys.size() && match; ++k)
             match = SameKey(candidate[size_t(columns[k])], keys[k]);
@@ -533,7 +599,7 @@ bool TDataSet::Locate(std::string_view keyFields, const Variant& keyValues, TLoc
     std::vector<int> columns;
     for (const AnsiString& name : SplitFieldNames(keyFields))
         columns.push_back(DataColumn(name));
-    for (size_t i = 0; i < FView.size(); ++i) {
+    for (size_t i = 0; ReadView(i + 1); ++i) {
         const std::vector<Variant>& row = FRows[FView[i]].Values;
         bool match = true;
         for (size_t k = 0; k < columns.size() && match; ++k) {
@@ -554,6 +620,8 @@ bool TDataSet::Locate(std::string_view keyFields, const Variant& keyValues, TLoc
 
 void TDataSet::Append() {
     CheckBrowseMode();
+    // A new row follows every row of the data set.
+    ReadAllRows();
     FEditBuffer.assign(size_t(FFieldDefs.Count()), Variant::Null());
     FState = dsInsert;
     if (OnNewRecord) OnNewRecord(this);

@@ -3,12 +3,17 @@
 // detail links and editing, and the data source that connects a dataset to its users.
 //
 // Rows are cached client-side, as the class library's client cursors are: a descendant fills the
-// cache when it opens (InternalOpen) and the cursor, filters, links and bookmarks work on the
-// cached rows.
+// cache when it opens (InternalOpen), or as the rows are asked for (InternalFetch), and the
+// cursor, filters, links and bookmarks work on the cached rows. A dataset that reads on demand
+// reads only as far as its users go: moving forward, a row number or a search reads up to the
+// row wanted, while the count, the last row, appending and a lookup that finds nothing read the
+// rest. Rows that stop coming (EDataFetchError) stop every reader that needs a row past them,
+// until the dataset closes.
 #include "platform/db/fields.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/streams.h"
 
+#include <cstdint>
 #include <initializer_list>
 #include <memory>
 
@@ -82,8 +87,13 @@ class TDataSet : public TComponent {
     int MoveBy(int distance);
     bool Bof() const { return FBof; }
     bool Eof() const { return FEof; }
-    bool IsEmpty() const { return FView.empty(); }
+    bool IsEmpty() const;
     int RecordCount() const; // the rows the filter and the master link let through
+    // The rows of RecordCount read so far, without reading more: what a control can show of
+    // rows that stopped coming.
+    int FetchedRecordCount() const { return static_cast<int>(FView.size()); }
+    // The rows stopped coming while they were read; closing the dataset forgets it.
+    bool FetchFailed() const { return FSupply == TRowSupply::Failed; }
     int RecNo() const;       // 1-based, 0 without rows
     void SetRecNo(int value);
 
@@ -181,8 +191,15 @@ class TDataSet : public TComponent {
 
     // Describes the columns in FieldDefs; may run while closed.
     virtual void InternalInitFieldDefs() {}
-    // Fills the row cache (AddCachedRow) after the field definitions are known.
+    // Fills the row cache (AddCachedRow) after the field definitions are known, or makes ready
+    // to read the rows as they are asked for.
     virtual void InternalOpen() {}
+    // Reads up to `count` more rows into the cache (AddCachedRow); answers false once every row
+    // is read. Raises EDataFetchError when the rows stop coming. A dataset that filled its
+    // cache when it opened has nothing more to read.
+    virtual bool InternalFetch(int /*count*/) { return false; }
+    // Reads the rows not yet read, keeping a failure for the reader that will need those rows.
+    void ReadRemainingRows() noexcept;
     // The rows of a dataset that keeps no data of its own are dropped here.
     virtual void InternalClose() {}
     // A new or changed row is about to be kept; datasets that can't store it raise.
@@ -207,6 +224,11 @@ class TDataSet : public TComponent {
     Variant LookupInRow(const TPersistentField& field, const std::vector<Variant>& row) const;
     bool RowAccepted(size_t rowIndex);
     void RebuildView();
+    // Reads rows until the view holds `count` of them or every row is read; true when it holds
+    // them. Raises the fetch error when the rows stopped coming before.
+    bool ReadView(size_t count) const;
+    void ReadAllRows() const { ReadView(SIZE_MAX); }
+    void FetchRows(size_t wanted);
     void MoveTo(int cursor);
     void DataChanged();
     void CheckBrowseMode();
@@ -219,6 +241,10 @@ class TDataSet : public TComponent {
     std::vector<TPersistentField> FPersistent;
     std::vector<CachedRow> FRows;
     std::vector<size_t> FView; // indices into FRows, in order
+    enum class TRowSupply { Complete, More, Failed };
+    TRowSupply FSupply = TRowSupply::Complete;
+    std::unique_ptr<EDataFetchError> FFetchError; // why the rows stopped coming
+    bool FFetching = false;
     int FCursor = -1;
     bool FBof = true;
     bool FEof = true;

@@ -162,14 +162,14 @@ class TDBGrid::Model : public QAbstractTableModel {
     void Reset() {
         beginResetModel();
         FColumns = FGrid.VisibleColumns();
+        FRowCount = CountRows();
         endResetModel();
     }
     TColumn* Column(int index) const {
         return index >= 0 && index < int(FColumns.size()) ? FColumns[size_t(index)] : nullptr;
     }
     int rowCount(const QModelIndex& parent) const override {
-        TDataSet* data = FGrid.DataSet();
-        return parent.isValid() || !data || !data->Active() ? 0 : data->RecordCount();
+        return parent.isValid() ? 0 : FRowCount;
     }
     int columnCount(const QModelIndex& parent) const override {
         return parent.isValid() ? 0 : int(FColumns.size());
@@ -237,6 +237,18 @@ class TDBGrid::Model : public QAbstractTableModel {
   private:
     TDBGrid& FGrid;
     std::vector<TColumn*> FColumns;
+    int FRowCount = 0;
+
+    // Counted when the data changes, not while the view paints: rows that stop coming are told
+    // once, by the count that met them, and the grid shows the rows that came.
+    int CountRows() const {
+        TDataSet* data = FGrid.DataSet();
+        if (!data || !data->Active()) return 0;
+        if (data->FetchFailed()) return data->FetchedRecordCount();
+        int count = -1;
+        CallGuarded([&] { count = data->RecordCount(); });
+        return count >= 0 ? count : data->FetchedRecordCount();
+    }
 };
 
 namespace {

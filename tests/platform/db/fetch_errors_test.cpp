@@ -108,9 +108,11 @@ TEST(PostgresFetchErrors, AConnectionThatDropsDuringTheFetchStopsTheReading) {
                         "FROM generate_series(1, 2000000) AS g");
     const Reading reading = ReadToEnd(query);
     ASSERT_TRUE(reading.Error) << "read " << reading.Rows << " rows as if they were all";
-    EXPECT_LT(reading.Rows, 5000);
+    // The row that ended the connection may still arrive, the millions after it do not.
+    EXPECT_LE(reading.Rows, 5000);
     EXPECT_EQ(reading.Error->DataSetName(), "Loans");
-    EXPECT_LT(reading.Error->RowsRead(), 5000);
+    EXPECT_GE(reading.Error->RowsRead(), 4999);
+    EXPECT_LE(reading.Error->RowsRead(), 5000);
     EXPECT_NE(reading.Error->Message().find(KX_ANSI("数据集“Loans”的数据没有读完")), AnsiString::npos);
 }
 
