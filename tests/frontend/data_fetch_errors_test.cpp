@@ -128,6 +128,26 @@ TEST_P(DataFetchErrorsTest, AutoPrintByNameAnswersFalseNamesDataSetAndLayoutAndW
     EXPECT_TRUE(QFile::exists(pdf));
 }
 
+// 打印F8 in the print-format dialog, through the print dialog to the PDF file: the error box,
+// no file, the dialog stays open for another try, and PrintForReturn answers false.
+TEST_P(DataFetchErrorsTest, PrintingFromThePrintFormatDialogStopsAndWritesNoFile) {
+    const QString pdf = FDir.filePath("list.pdf");
+    KXPrinter().FileName = cp936::FromUnicode(pdf);
+    QString shown;
+    bool stayed = false;
+    PushModalAnswer(Drive([&](QDialog& dialog) {
+        PushModalAnswer(AcceptWith()); // the print dialog
+        PushModalAnswer(ErrorBox(shown));
+        Press(dialog, Qt::Key_F8);
+        stayed = dialog.isVisible();
+    }));
+    EXPECT_FALSE(FHost->PrintForReturn(nullptr, "books", &FItems, nullptr, nullptr, nullptr, nullptr));
+    EXPECT_TRUE(stayed);
+    EXPECT_FALSE(QFile::exists(pdf));
+    EXPECT_TRUE(shown.contains(QString::fromUtf8("数据集“items”的数据没有读完"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QString::fromUtf8("报表: list"))) << shown.toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, DataFetchErrorsTest, ::testing::Values("sqlite", "postgres"),
                          [](const auto& info) { return std::string(info.param); });
 
