@@ -152,7 +152,10 @@ void TFrmKXPrintdlgForGrid::Run(bool directGridPrint) {
 // anything else prints nothing of the row.
 void TFrmKXPrintdlgForGrid::LoadCurrentLayout(bool toPrint) {
     const AnsiString name = FTable->FieldByName("report_name")->AsString();
-    if (toPrint) KXRefuseOtherKindForPrint(KXLayoutData(*FTable), TKXLayoutKind::Grid, name);
+    if (toPrint) {
+        KXRefuseEmptyForPrint(KXLayoutData(*FTable), name);
+        KXRefuseOtherKindForPrint(KXLayoutData(*FTable), TKXLayoutKind::Grid, name);
+    }
     FPrinter->EngineReport().LoadFromBlobField(KXLayoutData(*FTable));
     FPrinter->EngineReport().SetLayoutName(name);
     if (toPrint) KXRefuseUnreadForPrint(FPrinter->EngineReport(), name);
@@ -181,7 +184,9 @@ void TFrmKXPrintdlgForGrid::DesignOrPreview(bool design) {
     LoadCurrentLayout(false);
     TKXLayoutRunner& report = FPrinter->EngineReport();
     if (!design) {
-        if (report.ShowReport()) KeepEditFromPreview();
+        if (KXGoOnWithDamaged(FForm.get(), report, FTable->FieldByName("report_name")->AsString()) &&
+            report.ShowReport())
+            KeepEditFromPreview();
         return;
     }
     const bool damaged = report.LoadedDamaged();
@@ -218,7 +223,9 @@ void TFrmKXPrintdlgForGrid::BtnPrintClick() {
     FGrid->CommitEdit();
     if (FTable->IsEmpty()) return;
     LoadCurrentLayout();
-    if (FPrinter->EngineReport().PrintReport()) Printed = true;
+    TKXLayoutRunner& report = FPrinter->EngineReport();
+    if (!KXGoOnWithDamaged(FForm.get(), report, FTable->FieldByName("report_name")->AsString())) return;
+    if (report.PrintReport()) Printed = true;
 }
 
 void TFrmKXPrintdlgForGrid::BtnDefaultPrintClick() {

@@ -12,6 +12,7 @@
 #include "grid/grid_report.h"
 #include "output/controls/dialog_support.h"
 #include "platform/db/fields.h"
+#include "platform/forms/modal_dialogs.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/number_format.h"
@@ -29,6 +30,12 @@ constexpr int ChangeTypeText = 47872;           // "请先把这一行的类型�
 constexpr int OtherKindNotPrintedText = 47873;  // "报表“%s”保存的是%s报表，不是%s报表，没有打印。"
 constexpr int NoLayoutNotPrintedText = 47874;   // "报表“%s”保存的内容不是报表，无法读出，没有打印。"
 constexpr int NothingReadText = 47875;          // "保存的内容不是%s报表，什么也没有读出，…"
+constexpr int KeptText = 47764;                 // "已读出 %d 页、%d 个对象。"
+constexpr int DamagedLayoutText = 47890;        // "报表“%s”载入时已损坏，只读出了一部分："
+constexpr int GoOnText = 47891;                 // "打印、预览或导出的只是读出的部分。仍要继续吗？"
+constexpr int DamagedNotPrintedText = 47892;    // "报表“%s”载入时已损坏，…所以没有打印："
+constexpr int EmptyRowText = 47893;             // "报表“%s”这一行是空的，没有保存报表格式，没有打印。"
+constexpr int ConfirmCaptionText = 47006;
 constexpr char StreamEnd = '\x1A';
 
 TKXStoredLayout Stored(TKXLayoutKind kind) {
@@ -137,6 +144,16 @@ class ReportRunner : public TKXLayoutRunner {
     void SetShowPrintDialog(bool value) override { FReport.ShowPrintDialog = value; }
     bool LoadedDamaged() const override { return !FReport.LoadNotes.empty(); }
     bool LoadedNothing() const override { return FNothing; }
+    AnsiString LoadDamage() const override {
+        if (FReport.LoadNotes.empty()) return {};
+        int objects = 0;
+        for (int i = 0; i < FReport.Pages().Count(); ++i)
+            objects += FReport.GetPage(i)->Count();
+        AnsiString text = FReport.LoadNotes + Format(KXLoadText(KeptText), {FReport.Pages().Count(), objects});
+        for (char& c : text)
+            if (c == '\r') c = '\n';
+        return text;
+    }
     TKXVariables* FieldAliases() override { return &FReport.Dictionary().FieldAliases(); }
 
   private:
@@ -226,6 +243,19 @@ void KXRefuseOtherKindForPrint(TBlobField& field, TKXLayoutKind expected, const 
 
 void KXRefuseUnreadForPrint(const TKXLayoutRunner& report, const AnsiString& rowName) {
     if (report.LoadedNothing()) throw Exception(Format(KXLoadText(NoLayoutNotPrintedText), {rowName}));
+}
+
+void KXRefuseEmptyForPrint(TBlobField& field, const AnsiString& rowName) {
+    if (KXStoredLayoutOf(field) == TKXStoredLayout::Empty) throw Exception(Format(KXLoadText(EmptyRowText), {rowName}));
+}
+
+bool KXGoOnWithDamaged(QWidget* parent, const TKXLayoutRunner& report, const AnsiString& rowName) {
+    const AnsiString lost = report.LoadDamage();
+    if (lost.empty()) return true;
+    if (NoOneCanAnswer()) throw Exception(Format(KXLoadText(DamagedNotPrintedText), {rowName}) + "\n" + lost);
+    const AnsiString question = Format(KXLoadText(DamagedLayoutText), {rowName}) + "\n" + lost + "\n" + KXLoadText(GoOnText);
+    return KXMessageBox(parent, cp936::ToUnicode(question), KXText(ConfirmCaptionText), QMessageBox::Warning,
+                        QMessageBox::Yes | QMessageBox::No) == mrYes;
 }
 
 TKXLayoutRunnerFactory KXSetLayoutRunnerFactory(TKXLayoutRunnerFactory factory) {

@@ -57,9 +57,10 @@ class TKXLayoutRunner {
     // Builds and previews the loaded layout modally. True when the layout was changed in the
     // designer the preview opened and the change was kept there.
     virtual bool ShowReport() = 0;
-    // The print dialog (unless switched off), the build and the print. False when the print
-    // failed (TKXReport::PrintReport): the build failed, the print was cancelled in its progress
-    // window, or there was nothing to print; a document the device could not take raises.
+    // The print dialog (unless switched off), the build and the print. False when nothing was
+    // printed (TKXReport::PrintReport): the print dialog was cancelled or there is no printer,
+    // the build failed, the print was cancelled in its progress window, or there was nothing to
+    // print; a document the device could not take raises.
     virtual bool PrintReport() = 0;
     // Opens the designer of the layout's kind modally; every save in it (Ctrl+S, Yes when it
     // closes) calls `store` at once. False, with nothing shown, without a designer.
@@ -72,6 +73,9 @@ class TKXLayoutRunner {
     virtual bool LoadedDamaged() const { return false; }
     // The last row loaded held bytes but no layout of this kind: the layout is empty.
     virtual bool LoadedNothing() const { return false; }
+    // What the last load repaired or lost, one line each, and what it kept; empty when the
+    // layout loaded whole.
+    virtual AnsiString LoadDamage() const { return {}; }
     // The dictionary's dataset and field aliases; null for a kind that keeps none.
     virtual TKXVariables* FieldAliases() = 0;
 };
@@ -83,6 +87,13 @@ using TKXLayoutRunnerFactory =
 
 // Raises, naming the row, when the layout just loaded for printing held nothing of its row.
 void KXRefuseUnreadForPrint(const TKXLayoutRunner& report, const AnsiString& rowName);
+// Raises, naming the row, when it holds no bytes at all: there is no layout to print.
+void KXRefuseEmptyForPrint(TBlobField& field, const AnsiString& rowName);
+// Before the layout just loaded is printed or previewed (and exported from its preview): when
+// it was read with damage, the user is told what was lost, naming the row, and asked whether to
+// go on; false when not. Where no one can answer, raises with what was lost instead, so that
+// nothing passes for the whole layout.
+bool KXGoOnWithDamaged(QWidget* parent, const TKXLayoutRunner& report, const AnsiString& rowName);
 
 // Replaces the factory; an empty one restores the built-in runners. Returns the previous one.
 TKXLayoutRunnerFactory KXSetLayoutRunnerFactory(TKXLayoutRunnerFactory factory);

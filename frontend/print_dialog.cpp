@@ -224,7 +224,10 @@ TKXLayoutKind TFrmKXPrintdlg::KindOf(const TKXLayoutRunner& report) const {
 // reading anything else prints nothing of the row.
 void TFrmKXPrintdlg::LoadCurrentLayout(TKXLayoutRunner& report, bool toPrint) {
     const AnsiString name = FTable->FieldByName("report_name")->AsString();
-    if (toPrint) KXRefuseOtherKindForPrint(KXLayoutData(*FTable), KindOf(report), name);
+    if (toPrint) {
+        KXRefuseEmptyForPrint(KXLayoutData(*FTable), name);
+        KXRefuseOtherKindForPrint(KXLayoutData(*FTable), KindOf(report), name);
+    }
     report.LoadFromBlobField(KXLayoutData(*FTable));
     report.SetLayoutName(name);
     if (toPrint) KXRefuseUnreadForPrint(report, name);
@@ -235,6 +238,7 @@ void TFrmKXPrintdlg::BtnPrintClick() {
     if (FTable->IsEmpty()) return;
     TKXLayoutRunner& report = CurrentReport();
     LoadCurrentLayout(report);
+    if (!KXGoOnWithDamaged(FForm.get(), report, FTable->FieldByName("report_name")->AsString())) return;
     if (report.PrintReport()) Printed = true;
 }
 
@@ -253,7 +257,7 @@ void TFrmKXPrintdlg::DesignOrPreview(bool design) {
         return;
     LoadCurrentLayout(report, false);
     if (!design) {
-        report.ShowReport();
+        if (KXGoOnWithDamaged(FForm.get(), report, FTable->FieldByName("report_name")->AsString())) report.ShowReport();
         return;
     }
     const bool startsRow = FTable->State() != dsInsert && FTable->IsEmpty();

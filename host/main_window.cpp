@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -113,7 +114,8 @@ int MainWindow::PrintSamples(const QString& folder) {
     QDir().mkpath(folder);
     TKXPrinter& printer = KXPrinter();
     int failed = 0;
-    auto print = [&](const Screen& screen, const AnsiString& row, const QString& name, const std::function<bool()>& call) {
+    auto print = [&](const Screen& screen, const AnsiString& row, const QString& name,
+                     const std::function<bool(QString& why)>& call) {
         const QString file = QDir(folder).filePath(name + ".pdf");
         // A file left by an earlier run must not pass for this one's.
         QFile::remove(file);
@@ -122,7 +124,7 @@ int MainWindow::PrintSamples(const QString& folder) {
         QString why;
         bool printed = false;
         try {
-            printed = call();
+            printed = call(why);
         } catch (const std::exception& e) {
             why = cp936::ToUnicode(e.what());
         }
@@ -142,22 +144,29 @@ int MainWindow::PrintSamples(const QString& folder) {
         const AnsiString row = FirstLayoutName(*screen);
         if (row.empty()) continue;
         screen->Rows->First();
-        print(*screen, row, cp936::ToUnicode(screen->Key), [&] {
+        print(*screen, row, cp936::ToUnicode(screen->Key), [&](QString&) {
             return FExports.AutoPrintByName(QGuiApplication::primaryScreen(), screen->Key.c_str(), row.c_str(),
                                             screen->Rows, nullptr, nullptr, nullptr, FPrintInfo.get(), false);
         });
     }
-    // The grid print-format dialog: "打印F8" on its first layout, then OK in the print dialog.
+    // The grid print-format dialog: "打印F8" on its first layout, then OK in the print dialog. A
+    // question asked instead (a layout read with damage: go on?) is answered no, and is why.
     const Screen& books = *FScreens.front();
     const AnsiString gridRow = FirstLayoutName(books, true);
     if (!gridRow.empty()) {
         books.Rows->First();
-        print(books, gridRow, cp936::ToUnicode(books.Key) + "-grid", [&] {
+        print(books, gridRow, cp936::ToUnicode(books.Key) + "-grid", [&](QString& why) {
             PushModalAnswer([](QDialog& dialog) {
                 dialog.findChild<QToolButton*>("BtnPrint")->click();
                 return mrCancel;
             });
-            PushModalAnswer(AcceptWith());
+            PushModalAnswer([&why](QDialog& dialog) {
+                if (auto* question = qobject_cast<QMessageBox*>(&dialog)) {
+                    why = question->text();
+                    return mrNo;
+                }
+                return mrOk;
+            });
             return PrintGrid(books, false);
         });
     }

@@ -176,6 +176,10 @@ void AddMemo(TKXDesignerForm& form) {
 // replaces it, with the layout the window shows.
 TEST_F(UnreadLayoutTest, ABandRowThatDidNotLoadIsReplacedOnlyAfterAYes) {
     const std::string nine = NineObjects();
+    // The position just past the last byte: there is no page data there.
+    const std::string atSize = QString::fromUtf8("文件头中的页面数据位置（%1）已损坏，页面数据已从文件头之后读出")
+                                   .arg(QString("%1").arg(uint(nine.size()), 8, 16, QChar('0')).toUpper())
+                                   .toStdString();
     struct Case {
         const char* what;
         std::string bytes;
@@ -190,6 +194,7 @@ TEST_F(UnreadLayoutTest, ABandRowThatDidNotLoadIsReplacedOnlyAfterAYes) {
          "文件头中的页面数据位置（FFFFFFFF）已损坏，页面数据已从文件头之后读出", 9},
         {"page data at 7F000200", WithPageDataAt(nine, 0x7F000200), false,
          "文件头中的页面数据位置（7F000200）已损坏，页面数据已从文件头之后读出", 9},
+        {"page data at the row's size", WithPageDataAt(nine, uint32_t(nine.size())), false, atSize.c_str(), 9},
     };
     for (const Case& c : cases)
         for (const TModalResult answer : {mrNo, mrYes}) {
@@ -364,8 +369,8 @@ TEST_F(UnreadLayoutTest, ARowOfTheOtherKindIsRefusedSayingWhichKindItHolds) {
     FErrors.clear();
 }
 
-// Printing without the dialog (AutoPrintByName) a row that holds no layout of its kind: the
-// host gets an error that names the row, and nothing is printed.
+// Printing without the dialog (AutoPrintByName) a row that holds no layout of its kind, or
+// nothing at all: the host gets an error that names the row, and nothing is printed.
 TEST_F(UnreadLayoutTest, ARowWithoutALayoutOfItsKindIsNotPrintedByName) {
     const std::string junk = cp936::FromUtf8("这一行保存的只是几个字，不是报表");
     struct Case {
@@ -378,6 +383,7 @@ TEST_F(UnreadLayoutTest, ARowWithoutALayoutOfItsKindIsNotPrintedByName) {
     const Case cases[] = {
         {"junk", Band, junk, true, "报表“list”保存的内容不是报表，无法读出，没有打印。"},
         {"a few bytes", Grid, "abc", false, "报表“list”保存的内容不是报表，无法读出，没有打印。"},
+        {"nothing", Band, "", false, "报表“list”这一行是空的，没有保存报表格式，没有打印。"},
         {"band layout in a grid row", Grid, NineObjects(), false, "报表“list”保存的是标准式报表，不是网格式报表，没有打印。"},
     };
     for (const Case& c : cases) {

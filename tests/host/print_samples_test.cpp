@@ -1,6 +1,6 @@
-// kxhost --print-samples on data where some sample rows cannot be printed: each of them is named
-// on standard error in Chinese, every other sample is printed to a PDF file that poppler reads,
-// and the program ends with a non-zero exit code.
+// kxhost --print-samples on data where some sample rows cannot be printed (junk, nothing, a
+// layout cut short): each of them is named on standard error in Chinese with why, every other
+// sample is printed to a PDF file that poppler reads, and the program ends with exit code 1.
 #include "host/host_data.h"
 
 #include "core/engine/startup.h"
@@ -69,23 +69,27 @@ TEST(HostPrintSamples, RowsThatCannotBePrintedAreNamedAndTheOthersPrinted) {
     const QString data = dir.filePath("data"), out = dir.filePath("out"), config = dir.filePath("config");
     {
         HostData host(data);
-        // The readers' sample holds junk, the loans' sample is empty.
+        // The books' band sample keeps only its first 2,000 bytes, the readers' sample holds junk,
+        // the loans' sample is empty.
+        Exec(host.System, "UPDATE report_module_kx SET report_data = substr(report_data, 1, 2000) WHERE group_code = 'books' AND xh = 1");
         Exec(host.System, "UPDATE report_module_kx SET report_data = :data WHERE group_code = 'readers'",
              {Variant(AnsiString("this row holds no layout"))});
         Exec(host.System, "UPDATE report_module_kx SET report_data = :data WHERE group_code = 'loans'",
              {Variant(AnsiString())});
     }
     const HostRun run = PrintSamples(data, out, config);
-    EXPECT_NE(run.ExitCode, 0) << run.Errors.toStdString();
-    EXPECT_NE(run.ExitCode, -1) << "kxhost did not end";
+    EXPECT_EQ(run.ExitCode, 1) << run.Errors.toStdString();
     EXPECT_TRUE(run.Errors.contains(QString::fromUtf8("kxhost: “读者”的报表“读者名录”没有打印：")))
         << run.Errors.toStdString();
-    EXPECT_TRUE(run.Errors.contains(QString::fromUtf8("kxhost: “借阅”的报表“借阅明细”没有打印：")))
+    EXPECT_TRUE(run.Errors.contains(QString::fromUtf8(
+        "kxhost: “借阅”的报表“借阅明细”没有打印：报表“借阅明细”这一行是空的，没有保存报表格式，没有打印。")))
         << run.Errors.toStdString();
-    EXPECT_FALSE(run.Errors.contains(QString::fromUtf8("“图书”的报表"))) << run.Errors.toStdString();
-    EXPECT_GE(PdfPages(QDir(out).filePath("books.pdf")), 1);
+    EXPECT_TRUE(run.Errors.contains(QString::fromUtf8("kxhost: “图书”的报表“图书清单”没有打印：报表“图书清单”载入时已损坏，"
+                                                      "只读出了一部分。这里没有人能确认是否继续，所以没有打印：")))
+        << run.Errors.toStdString();
     EXPECT_GE(PdfPages(QDir(out).filePath("books-grid.pdf")), 1);
-    EXPECT_FALSE(QFile::exists(QDir(out).filePath("readers.pdf")));
+    for (const char* unprinted : {"books.pdf", "readers.pdf", "loans.pdf"})
+        EXPECT_FALSE(QFile::exists(QDir(out).filePath(unprinted))) << unprinted;
 }
 
 } // namespace

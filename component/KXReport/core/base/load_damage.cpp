@@ -49,7 +49,7 @@ void KXNoteSkippedObject(const AnsiString& className) {
 }
 
 int64_t KXStoredDataStart(uint32_t stored, int64_t headerEnd, int64_t size) {
-    if (int64_t(stored) >= headerEnd && int64_t(stored) <= size) return stored;
+    if (int64_t(stored) >= headerEnd && int64_t(stored) < size) return stored;
     KXNoteLoadDamage(Format(KXLoadText(DataPositionText), {AnsiString(IntToHex(stored, 8))}));
     return headerEnd;
 }

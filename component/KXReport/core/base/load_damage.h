@@ -55,5 +55,6 @@ void KXNoteDamagedObject(const AnsiString& name);
 void KXNoteSkippedObject(const AnsiString& className);
 // Where the data behind a header begins: the stored position when it lies between the header's
 // end and the stream's end (a later version may put fields of its own before it), otherwise
-// the header's end, where every writer puts the data, with a note.
+// the header's end, where every writer puts the data, with a note. Page data is never empty (it
+// ends with the dictionary and the styles), so a position at the stream's end is damage too.
 int64_t KXStoredDataStart(uint32_t stored, int64_t headerEnd, int64_t size);

@@ -406,8 +406,8 @@ bool TKXReport::PrintReport() {
     SetPreview(nullptr);
     Print.PrintAllObjects = true;
     TKXPrintChoice choice;
-    // Printing nothing is what the user chose there (or all there is without a printer).
-    if (!RunPrintDialog(choice)) return true;
+    // Cancelled in the print dialog, or no printer: nothing was printed.
+    if (!RunPrintDialog(choice)) return false;
     // The build reads the saved layout back at its end, which resets the offsets.
     const bool printAll = Print.PrintAllObjects;
     const int32_t top = mmPrintOffsetTop, left = mmPrintOffsetLeft;

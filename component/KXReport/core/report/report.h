@@ -126,6 +126,10 @@ class TKXReport : public TKXCustomReport,
     virtual void SaveToStream(TStream& stream);
     // False (and an empty report) when the file does not exist.
     bool LoadFromFile(const AnsiString& fileName);
+    // LoadFromStream over the bytes of the file `fileName`, read earlier: a file that holds no
+    // report (empty, or not beginning with the report's magic) is refused by a message that
+    // names it.
+    void LoadFromFileBytes(TStream& stream, const AnsiString& fileName);
     void SaveToFile(const AnsiString& fileName);
     void LoadFromBlobField(TBlobField& field);
     void SaveToBlobField(TBlobField& field);
@@ -241,10 +245,10 @@ class TKXReport : public TKXCustomReport,
     QPointer<TKXCustomPreview> WorkingPreview;
     // A preview window opened on the report; it is freed with the report if still open.
     void AdoptPreviewWindow(QWidget* window) { FPreviewWindows.Add(window); }
-    // The print dialog (unless switched off), the build and the print. False when the build failed
-    // or was cancelled, there was nothing to print or the print was cancelled in its progress window;
-    // a device that could not take the document raises (TKXCustomPrinter::EndDoc). A print dialog
-    // closed without printing, or no printer at all, is the user's choice, not a failure: true.
+    // The print dialog (unless switched off), the build and the print. False when nothing was
+    // printed: the print dialog was closed without printing, there is no printer, the build failed
+    // or was cancelled, there was nothing to print or the print was cancelled in its progress
+    // window; a device that could not take the document raises (TKXCustomPrinter::EndDoc).
     bool PrintReport();
     // The print dialog (or its choices taken unseen) into `choice` and the print settings; false
     // without an installed printer or when the user cancelled.
@@ -494,7 +498,9 @@ class TKXReport : public TKXCustomReport,
     void ReadHeader(TStream& stream, uint16_t version);
     void WriteHeader(TStream& stream);
     void ReadPageData(TStream& stream, uint16_t version);
-    void ShowWrongMagic();
+    void ShowWrongMagic(const AnsiString& fileName, int64_t size);
+    // The file LoadFromFileBytes reads; empty for other streams.
+    AnsiString FReadingFile;
     // The engine's error box with the caption "错误", or OnShowError when it is set.
     void ShowErrorBox(const AnsiString& text);
     // The magic text of a stream or template; empty when its stored length runs past the end.
@@ -509,3 +515,6 @@ extern TKXReport* KXCurrentReport;
 
 // The messages of a stream read.
 AnsiString KXMissingClassesMessage(const AnsiString& names);
+// Why the file `fileName` of `size` bytes holds no report: it is empty, or it is no report file
+// (the engine's "不是Kalvexitronia报表文件！" with the file's name).
+AnsiString KXNotAReportFileMessage(const AnsiString& fileName, int64_t size);

@@ -49,9 +49,18 @@ bool TKXReport::LoadFromFile(const AnsiString& fileName) {
     const AnsiString name = WithExtension(fileName, DefaultExtension);
     if (!FileExists(name)) return false;
     TFileStream file(name, fmOpenRead);
-    LoadFromStream(file);
+    LoadFromFileBytes(file, name);
     FileName = name;
     return true;
+}
+
+void TKXReport::LoadFromFileBytes(TStream& stream, const AnsiString& fileName) {
+    struct Forget {
+        AnsiString& Name;
+        ~Forget() { Name.clear(); }
+    } forget{FReadingFile};
+    FReadingFile = fileName;
+    LoadFromStream(stream);
 }
 
 // The layout is made whole before the file is touched: one that cannot be written leaves the
@@ -80,6 +89,11 @@ void TKXReport::LoadTemplate(const AnsiString& fileName, TStrings* description, 
     AnsiString name = fileName;
     if (!FileExists(name) && ExtractFileExt(name).empty()) name += TemplateExtension;
     TFileStream file(name, fmOpenRead);
+    // What an earlier read repaired is no part of this one.
+    LoadDamaged = false;
+    LoadNotes.clear();
+    ErrorFlag = false;
+    ErrorText.clear();
     TStringList lines;
     TBitmap picture;
     const auto handBack = [&] {

@@ -19,6 +19,8 @@ constexpr uint16_t FirstPositionedVersion = 52; // reserved word, page-data posi
 constexpr uint16_t FirstConvertNullsVersion = 57;
 constexpr int64_t ShortestStream = 10;
 constexpr int NotAReportText = 47499;
+constexpr int FileNameText = 48406;  // "文件“%s”"
+constexpr int EmptyFileText = 47894; // "文件“%s”是空的（0 字节），其中没有报表。"
 constexpr int MissingClassesText = 47762; // "打开的报表含有以下未安装的组件："
 constexpr int InstallClassesText = 47763;
 constexpr char StreamEnd = '\x1A';
@@ -33,6 +35,11 @@ AnsiString StoredPrinterName(const AnsiString& name) {
 }
 
 } // namespace
+
+AnsiString KXNotAReportFileMessage(const AnsiString& fileName, int64_t size) {
+    if (size <= 0) return Format(KXLoadText(EmptyFileText), {fileName});
+    return KXLoadText(NotAReportText) + "\n" + Format(KXLoadText(FileNameText), {fileName});
+}
 
 AnsiString KXMissingClassesMessage(const AnsiString& names) {
     return KXLoadText(MissingClassesText) + '\r' + names + KXLoadText(InstallClassesText);
@@ -49,10 +56,11 @@ void TKXReport::BeginStreamRead() {
     Clear();
 }
 
-void TKXReport::ShowWrongMagic() {
+// `fileName` is the file the bytes came from, named in the message; empty for other streams.
+void TKXReport::ShowWrongMagic(const AnsiString& fileName, int64_t size) {
     ErrorFlag = true;
     // The text kept is the one shown: a caller that passes it on shows it to the same user.
-    ErrorText = KXLoadText(NotAReportText);
+    ErrorText = fileName.empty() ? KXLoadText(NotAReportText) : KXNotAReportFileMessage(fileName, size);
     ShowErrorBox(ErrorText);
     FPages->Clear();
     FPages->AddReportPage();
@@ -62,9 +70,15 @@ void TKXReport::ShowWrongMagic() {
 // header fields read so far.
 void TKXReport::LoadFromStream(TStream& stream) {
     BeginStreamRead();
-    if (stream.Size() - stream.Position() < ShortestStream) return;
-    if (ReadMagic(stream) != MagicText() + StreamEnd) {
-        ShowWrongMagic();
+    AnsiString fileName = FReadingFile;
+    if (const auto* file = dynamic_cast<const TFileStream*>(&stream); file && fileName.empty())
+        fileName = file->FileName();
+    const int64_t size = stream.Size() - stream.Position();
+    // A field or row with too few bytes holds no layout and reads as an empty one; a file is
+    // refused, naming it (and saying so when it is empty).
+    if (size < ShortestStream && fileName.empty()) return;
+    if (size < ShortestStream || ReadMagic(stream) != MagicText() + StreamEnd) {
+        ShowWrongMagic(fileName, size);
         return;
     }
     try {

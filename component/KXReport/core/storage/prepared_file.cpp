@@ -10,6 +10,7 @@
 #include "platform/graphics/picture.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/file_utils.h"
+#include "platform/rtl/number_format.h"
 #include "platform/rtl/rtl_texts.h"
 
 #include <QMessageBox>
@@ -39,9 +40,13 @@ struct FileHeader {
     TStringList Outline;
 };
 
-void ShowNotAReportFile() {
-    QMessageBox box(QMessageBox::Critical, cp936::ToUnicode(KXLoadText(47206)),
-                    cp936::ToUnicode(KXLoadText(47501)), QMessageBox::Ok);
+// Names the file when the stream reads one.
+void ShowNotAReportFile(const TStream& stream) {
+    AnsiString text = KXLoadText(47501);
+    if (const auto* file = dynamic_cast<const TFileStream*>(&stream))
+        text += "\n" + Format(KXLoadText(48406), {file->FileName()});
+    QMessageBox box(QMessageBox::Critical, cp936::ToUnicode(KXLoadText(47206)), cp936::ToUnicode(text),
+                    QMessageBox::Ok);
     ShowModalDialog(box);
 }
 
@@ -164,7 +169,7 @@ void TKXEndPages::ReadFromStream(TStream& stream) {
         }
     } restore{*this};
     if (!ReadMagic(stream)) {
-        ShowNotAReportFile();
+        ShowNotAReportFile(stream);
         return;
     }
     // The file is read whole before anything changes, so a damaged file leaves the list as it was.

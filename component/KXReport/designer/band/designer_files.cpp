@@ -51,7 +51,6 @@ constexpr int RecentFileLimit = 9;
 constexpr int RecentNameWidth = 400;
 // Shorter files hold no report header; the report reader would take them as an empty report.
 constexpr int64_t ShortestReportFile = 10;
-constexpr int NotAReportText = 47499;
 constexpr int ErrorCaptionText = 47206;
 constexpr int CannotOpenText = 47780;     // "无法打开文件“%s”。"
 
@@ -226,6 +225,9 @@ void TKXDesignerFiles::NewFromTemplate() {
     } else if (dialog.ResultKind == 1) {
         ReplaceReport([&] { R.LoadTemplate(dialog.TemplateFile, nullptr, nullptr); });
         F.CurrentFileName = Untitled();
+        // What a damaged template lost is told as for any layout; the new layout replaces no
+        // file, so saving it asks nothing more.
+        KXShowLoadDamageNotice(&F, R);
         F.LoadedDamaged = false;
         F.SetCaption();
         F.RenumberObjects();
@@ -283,8 +285,8 @@ bool TKXDesignerFiles::ReadReport(const AnsiString& name) {
 
 bool TKXDesignerFiles::Readable(const AnsiString& file) {
     if (!FileExists(file)) throw EFOpenError(Format(KXLoadText(CannotOpenText), {file}));
-    if (QFileInfo(cp936::ToUnicode(file)).size() < ShortestReportFile)
-        throw EReadError(KXLoadText(NotAReportText));
+    if (const int64_t size = QFileInfo(cp936::ToUnicode(file)).size(); size < ShortestReportFile)
+        throw EReadError(KXNotAReportFileMessage(file, size));
     TKXScratchReport probe(R);
     KXReadingFile(TKXFileKind::Report, file, [&] { probe.Report().LoadFromFile(file); });
     return !probe.Report().ErrorFlag || probe.Report().LoadDamaged;

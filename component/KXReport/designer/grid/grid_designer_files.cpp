@@ -38,7 +38,6 @@
 namespace {
 
 constexpr int UntitledText = 47209;
-constexpr int NotAReportText = 47499;
 constexpr size_t MaxRecentFiles = 9;
 // A report stream shorter than its header's first fields is no report.
 constexpr int64_t ShortestReport = 10;
@@ -195,6 +194,8 @@ void TKXGridReportDesignerForm::NewReportFromDialog() {
     CurPage = -1;
     SetCurPage(0);
     RefreshAfterNewReport({});
+    // What a damaged template lost is told as for any layout; the new layout replaces no file.
+    KXShowLoadDamageNotice(this, *report);
 }
 
 // --- opening ---
@@ -206,12 +207,13 @@ bool TKXGridReportDesignerForm::ReadReportFile(const AnsiString& name) {
     std::unique_ptr<TMemoryStream> bytes =
         KXReadingFile(TKXFileKind::GridReport, name, [&] { return ReadWholeFile(name); });
     if (bytes->Size() < ShortestReport) {
-        KXMessageBox(this, Text(NotAReportText), Text(47206), QMessageBox::Critical, QMessageBox::Ok);
+        KXMessageBox(this, cp936::ToUnicode(KXNotAReportFileMessage(name, bytes->Size())), Text(47206),
+                     QMessageBox::Critical, QMessageBox::Ok);
         return false;
     }
     {
         const TKXScratchReport trial(*report, KXNewReportOfKind<TKXGridReport>);
-        KXReadingFile(TKXFileKind::GridReport, name, [&] { trial.Report().LoadFromStream(*bytes); });
+        KXReadingFile(TKXFileKind::GridReport, name, [&] { trial.Report().LoadFromFileBytes(*bytes, name); });
         if (trial.Report().ErrorFlag && !trial.Report().LoadDamaged) return false;
     }
     UnbindGrid();

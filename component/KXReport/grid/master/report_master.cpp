@@ -249,7 +249,10 @@ void KXWriteColumnTree(TStream& stream, const TKXTree& tree) {
 
 void KXReadColumnTree(TStream& stream, TKXTree& tree) {
     TKXTree read;
-    if (KXReadByte(stream) == 1) ReadLevel(stream, read, nullptr, 1);
+    // The first byte says whether roots follow: anything else is no column tree.
+    const uint8_t present = KXReadByte(stream);
+    if (present > 1) throw EReadError(KXRtlText(rtltext::StreamRead));
+    if (present == 1) ReadLevel(stream, read, nullptr, 1);
     tree.Assign(read);
 }
 

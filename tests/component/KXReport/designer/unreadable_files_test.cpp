@@ -14,6 +14,7 @@
 #include "grid/grid.h"
 #include "grid/grid_report.h"
 #include "grid/master/report_master.h"
+#include "platform/forms/modal_dialogs.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/streams.h"
@@ -21,6 +22,7 @@
 #include "support/open_commands.h"
 
 #include <QFile>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -190,7 +192,7 @@ TEST_F(UnreadableFilesTest, EveryKindOfDamagedFileIsNamedAndSaidToBeDamaged) {
 }
 
 // The page-data position in the header of a report file, a grid report file and a template,
-// set past the file's end or back into the header: the file opens with every object, read from
+// set at or past the file's end or back into the header: the file opens with every object, read from
 // the header's end (where every writer puts the page data), and the repair is noted, so that the
 // designers say so and ask before the damaged original is replaced.
 TEST_F(UnreadableFilesTest, APageDataPositionOutsideTheFileIsRepairedAndNoted) {
@@ -259,7 +261,8 @@ TEST_F(UnreadableFilesTest, APageDataPositionOutsideTheFileIsRepairedAndNoted) {
             EXPECT_EQ(names(*read), names(kind.original)) << kind.what;
             EXPECT_FALSE(read->LoadDamaged) << kind.what;
         }
-        for (const uint32_t position : {0x7F000200u, 0xFFFFFFFFu, uint32_t(sound.size() + 1), 0u, headerEnd - 1}) {
+        for (const uint32_t position :
+             {0x7F000200u, 0xFFFFFFFFu, uint32_t(sound.size() + 1), uint32_t(sound.size()), 0u, headerEnd - 1}) {
             SCOPED_TRACE(testing::Message() << kind.what << " with the page data at " << position);
             const AnsiString damaged = File("damaged.kxf");
             Write(damaged, WithLong(sound, kind.field, position));
@@ -284,6 +287,79 @@ TEST_F(UnreadableFilesTest, AFileThatCannotBeOpenedIsSaidSoByName) {
         EXPECT_TRUE(cp936::ToUnicode(error.Message()).startsWith("无法打开文件“" + cp936::ToUnicode(missing) + "”。"))
             << error.Message();
     }
+}
+
+// Files that hold no layout of their kind, read as the open commands read them: the message
+// keeps the engine's words and names the file; an empty file is said to be empty. A report
+// master whose first byte is neither 0 nor 1 is no column tree.
+TEST_F(UnreadableFilesTest, AFileHoldingNoLayoutIsNamed) {
+    const std::string junk = "this file holds no layout at all";
+    struct Case {
+        const char* file;
+        std::string bytes;
+        const char* expected; // "%1" the file's name
+    };
+    const Case cases[] = {
+        {"junk.kxf", junk, "不是Kalvexitronia报表文件！\n文件“%1”"},
+        {"empty.kxf", "", "文件“%1”是空的（0 字节），其中没有报表。"},
+        {"short.kxf", "KX", "不是Kalvexitronia报表文件！\n文件“%1”"},
+        {"junk.rls", junk, "不是Kalvexitronia报表文件！\n文件“%1”"},
+        {"empty.rls", "", "文件“%1”是空的（0 字节），其中没有报表。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const AnsiString file = File(c.file);
+        Write(file, c.bytes);
+        const bool grid = QString(c.file).endsWith(".rls");
+        std::unique_ptr<TKXReport> report = grid ? std::make_unique<TKXGridReport>() : std::make_unique<TKXReport>();
+        QString shown;
+        report->OnShowError = [&shown](const AnsiString& text) { shown = cp936::ToUnicode(text); };
+        if (grid) {
+            TFileStream stream(file, fmOpenRead);
+            report->LoadFromStream(stream);
+        } else {
+            EXPECT_TRUE(report->LoadFromFile(file));
+        }
+        EXPECT_EQ(shown, QString::fromUtf8(c.expected).arg(cp936::ToUnicode(file)));
+        EXPECT_TRUE(report->ErrorFlag);
+        EXPECT_EQ(cp936::ToUnicode(report->ErrorText), shown);
+    }
+    // The bytes of a field or row are no file: a short row still reads as an empty layout, unnamed.
+    {
+        TKXReport report;
+        QString shown;
+        report.OnShowError = [&shown](const AnsiString& text) { shown = cp936::ToUnicode(text); };
+        TMemoryStream bytes;
+        bytes.WriteBuffer(junk.data(), int64_t(junk.size()));
+        bytes.SetPosition(0);
+        report.LoadFromStream(bytes);
+        EXPECT_EQ(shown, QString::fromUtf8("不是Kalvexitronia报表文件！"));
+    }
+
+    const AnsiString prepared = File("junk.kxp");
+    Write(prepared, junk);
+    TKXReport owner;
+    QString box;
+    PushModalAnswer([&box](QDialog& dialog) {
+        if (auto* message = qobject_cast<QMessageBox*>(&dialog)) box = message->text();
+        return 1;
+    });
+    KXLoadPreparedReport(owner.EndPages(), prepared);
+    EXPECT_EQ(PendingModalAnswers(), 0);
+    ClearModalAnswers();
+    EXPECT_EQ(box, QString::fromUtf8("不是Kalvexitronia报表文件!\n文件“%1”").arg(cp936::ToUnicode(prepared)));
+
+    const AnsiString master = File("junk.kxm");
+    Write(master, junk);
+    QString message;
+    try {
+        ReadAsOpened(TKXFileKind::ReportMaster, master, owner);
+        ADD_FAILURE() << "read";
+    } catch (const EKXUnreadableFile& error) {
+        message = cp936::ToUnicode(error.Message());
+    }
+    EXPECT_TRUE(message.startsWith(QString::fromUtf8("报表主控文件“%1”已损坏，无法读出。").arg(cp936::ToUnicode(master))))
+        << message.toStdString();
 }
 
 } // namespace

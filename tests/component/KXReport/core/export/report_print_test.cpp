@@ -408,7 +408,7 @@ TEST_F(PrintJobsTest, EndOfPageHandlerMovesTheLoop) {
 }
 
 // The printer chosen in the print dialog takes the job; afterwards the report is back on the
-// printer it named. Cancel prints nothing and changes no printer.
+// printer it named. Cancel prints nothing, changes no printer and answers false.
 TEST_F(PrintJobsTest, PrinterChosenInTheDialog) {
     KXInstallReportWindows();
     Report->SelectPrinter("Office");
@@ -425,12 +425,12 @@ TEST_F(PrintJobsTest, PrinterChosenInTheDialog) {
         });
     };
     choose("Draft", false);
-    Report->PrintReport();
+    EXPECT_FALSE(Report->PrintReport());
     EXPECT_TRUE(Fake->Jobs.empty());
     EXPECT_EQ(Report->ReportPrinter().GetPrinterName(), "Office");
 
     choose("Draft", true);
-    Report->PrintReport();
+    EXPECT_TRUE(Report->PrintReport());
     EXPECT_EQ(PendingModalAnswers(), 0);
     ASSERT_FALSE(Fake->Jobs.empty());
     for (const auto& job : Fake->Jobs)
