@@ -1,4 +1,5 @@
 #include "host/host_data.h"
+#include "platform/rtl/file_utils.h"
 #include "host/host_texts.h"
 
 #include "core/datasource/dataset.h"
@@ -131,12 +132,13 @@ AnsiString HostConnectionString(const QString& folder, const char* setting, cons
     if (!configured.empty()) return configured;
     const QString path = QDir(folder).filePath(fileName);
     if (!QFile::exists(path)) {
-        QFile file(path);
         // An empty file is an empty SQLite database.
-        if (!file.open(QIODevice::WriteOnly))
-            throw EDatabaseError(
-                cp936::FromUnicode(QString::fromUtf8(hosttext::NoDatabaseFile)
-                                       .arg(QDir::toNativeSeparators(path), cp936::ToUnicode(KXSystemErrorText(errno)))));
+        try {
+            WriteFileSafely(cp936::FromUnicode(path), [](const AnsiString&) {});
+        } catch (const std::exception& error) {
+            throw EDatabaseError(cp936::FromUnicode(QString::fromUtf8(hosttext::NoDatabaseFile)
+                                                        .arg(QDir::toNativeSeparators(path), cp936::ToUnicode(error.what()))));
+        }
     }
     return "Provider=SQLite;Data Source=" + cp936::FromUnicode(path);
 }

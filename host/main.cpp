@@ -11,10 +11,14 @@
 #include "platform/hostlib/host_services.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/file_utils.h"
+#include "platform/rtl/streams.h"
 #include "platform/rtl/password_hash.h"
 #include "platform/rtl/settings.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QFileInfo>
 #include <QCheckBox>
 #include <QCommandLineParser>
 #include <QDialog>
@@ -54,9 +58,26 @@ void Settle() {
     loop.exec();
 }
 
+// Encodes the picture in the format its file's extension names (PNG by default) and writes the
+// file through the library's safe write.
+bool SavePicture(const QPixmap& picture, const QString& file) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    const QByteArray format = QFileInfo(file).suffix().toLatin1();
+    if (!picture.save(&buffer, format.isEmpty() ? "PNG" : format.constData())) return false;
+    try {
+        WriteStreamSafely(cp936::FromUnicode(file),
+                          [&bytes](TStream& stream) { stream.WriteBuffer(bytes.constData(), bytes.size()); });
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
 bool Save(QWidget& widget, const QString& file) {
     Settle();
-    const bool saved = widget.grab().save(file);
+    const bool saved = SavePicture(widget.grab(), file);
     std::fputs(qPrintable(QString::fromUtf8(saved ? hosttext::Saved : hosttext::NotSaved).arg(file)), stderr);
     return saved;
 }
@@ -151,7 +172,7 @@ int main(int argc, char** argv) {
         window.show();
         if (parser.isSet("screenshot")) {
             QApplication::processEvents();
-            return window.grab().save(parser.value("screenshot")) ? 0 : 1;
+            return SavePicture(window.grab(), parser.value("screenshot")) ? 0 : 1;
         }
         if (parser.isSet("print-samples")) {
             user.PrintWithoutDialog = true;

@@ -1,4 +1,5 @@
 #include "platform/graphics/graphic.h"
+#include "platform/rtl/file_utils.h"
 
 #include "platform/rtl/streams.h"
 
@@ -27,8 +28,7 @@ void TGraphic::LoadFromFile(const AnsiString& fileName) {
 }
 
 void TGraphic::SaveToFile(const AnsiString& fileName) const {
-    TFileStream stream(fileName, fmCreate);
-    SaveToStream(stream);
+    WriteStreamSafely(fileName, [this](TStream& stream) { SaveToStream(stream); });
 }
 
 AnsiString TGraphic::ReadToEnd(TStream& stream) {

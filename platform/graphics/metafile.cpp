@@ -267,8 +267,8 @@ void TMetafile::SaveToStream(TStream& stream) const {
 }
 
 void TMetafile::SaveToFile(const AnsiString& fileName) const {
-    TFileStream stream(fileName, fmCreate);
-    SaveAs(stream, FEnhanced && !SameText(ExtractFileExt(fileName), ".wmf"));
+    const bool enhanced = FEnhanced && !SameText(ExtractFileExt(fileName), ".wmf");
+    WriteStreamSafely(fileName, [this, enhanced](TStream& stream) { SaveAs(stream, enhanced); });
 }
 
 void TMetafile::SaveAs(TStream& stream, bool enhanced) const {

@@ -76,6 +76,15 @@ constexpr uint32_t ROP_SRCCOPY = 0xCC0020, ROP_SRCAND = 0x8800C6, ROP_SRCPAINT =
     throw EInvalidGraphic(KXRtlText(rtltext::MetafileTooLarge));
 }
 
+// Source rectangle of a bitmap record, its y counted from the bottom of a bottom-up DIB. The
+// record's numbers are any 32-bit values: the sums are taken in 64 bits and every edge kept
+// within a range that QRect holds without overflow, far outside any bitmap.
+QRect BitmapSourceRect(const QImage& image, int x, int y, int w, int h) {
+    static constexpr int64_t limit = int64_t(1) << 28;
+    const auto clamp = [](int64_t value) { return int(std::clamp(value, -limit, limit)); };
+    return QRect(clamp(x), clamp(int64_t(image.height()) - y - h), clamp(w), clamp(h));
+}
+
 QColor ColorRef(uint32_t value) {
     return QColor(value & 0xFF, value >> 8 & 0xFF, value >> 16 & 0xFF);
 }
@@ -798,9 +807,8 @@ class EmfPlayer : public Player {
     void CreateObject(uint32_t index, GdiObject object) {
         if (ValidHandle(index)) FObjects[index] = std::move(object);
     }
-    // Source rectangle of a bitmap record, its y counted from the bottom of a bottom-up DIB.
     static QRect SourceRect(const QImage& image, int x, int y, int w, int h) {
-        return QRect(x, image.height() - y - h, w, h);
+        return BitmapSourceRect(image, x, y, w, h);
     }
 
     void Text(std::string_view r, bool wide) {
@@ -1222,7 +1230,7 @@ class WmfPlayer : public Player {
         return DecodeBitmap(p.substr(std::min(at, p.size())), std::nullopt, tile);
     }
     static QRect SourceRect(const QImage& image, int x, int y, int w, int h) {
-        return QRect(x, image.height() - y - h, w, h);
+        return BitmapSourceRect(image, x, y, w, h);
     }
     // DIBBITBLT and DIBSTRETCHBLT. Without a bitmap they carry one more (reserved) word and
     // their parameter count equals the high byte of the function number.

@@ -3,10 +3,20 @@
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/rtl_texts.h"
+#include "platform/rtl/streams.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <climits>
+#include <dirent.h>
+#include <mutex>
+#include <random>
+#include <set>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -144,36 +154,373 @@ namespace {
     throw EFCreateError(KXRtlText(rtltext::FileCreate, {fileName, KXSystemErrorText(error)}));
 }
 
+[[noreturn]] void notWhole(const AnsiString& fileName, int error) {
+    throw EWriteError(KXRtlText(rtltext::FileNotWhole, {fileName, KXSystemErrorText(error)}));
+}
+
+// The temporary files of the replacements alive in this process.
+std::mutex liveMutex;
+std::set<AnsiString> liveTemporaries;
+
+bool isLiveTemporary(const AnsiString& name) {
+    const std::lock_guard lock(liveMutex);
+    return liveTemporaries.count(name) > 0;
+}
+
+std::string folderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string nameOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Follows symbolic links from `path` to the file they name, which need not exist yet.
+std::string followLinks(std::string path, const AnsiString& target) {
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+        std::string link(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(path.c_str(), link.data(), link.size());
+        if (length <= 0) cannotCreate(target, length < 0 ? errno : ENOENT);
+        link.resize(size_t(length));
+        path = link[0] == '/' ? link : folderOf(path) + "/" + link;
+    }
+    cannotCreate(target, ELOOP);
+}
+
+bool isTemporaryOf(std::string_view entry, std::string_view name) {
+    constexpr size_t unique = 6;
+    if (entry.size() != name.size() + unique + 6 || entry[0] != '.' || !entry.ends_with(".tmp") ||
+        entry.substr(1, name.size()) != name || entry[name.size() + 1] != '.')
+        return false;
+    for (const char c : entry.substr(name.size() + 2, unique))
+        if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
+// Removes the temporary files of `name` that no live replacement holds: what a save that was
+// killed, or a machine that stopped, left behind. A live one is locked by its replacement.
+void removeLeftovers(const std::string& folder, const std::string& name) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!isTemporaryOf(entry->d_name, name)) continue;
+        const int handle = ::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (handle < 0) continue;
+        struct stat info {};
+        if (::fstat(handle, &info) == 0 && S_ISREG(info.st_mode) && ::flock(handle, LOCK_EX | LOCK_NB) == 0)
+            ::unlinkat(::dirfd(dir), entry->d_name, 0);
+        ::close(handle);
+    }
+    ::closedir(dir);
+}
+
+// A name of the temporary kind beside `path` that nothing has.
+std::string unusedTemporaryName(const std::string& path) {
+    static std::mt19937 generator{std::random_device{}()};
+    static std::mutex randomMutex;
+    const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (;;) {
+        std::string unique(6, 'x');
+        {
+            const std::lock_guard lock(randomMutex);
+            for (char& c : unique)
+                c = letters[generator() % (sizeof letters - 1)];
+        }
+        std::string name = folderOf(path) + "/." + nameOf(path) + "." + unique + ".tmp";
+        struct stat info {};
+        if (::lstat(name.c_str(), &info) != 0) return name;
+    }
+}
+
+void syncFolder(const std::string& path) {
+    const int handle = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (handle < 0) return;
+    ::fsync(handle);
+    ::close(handle);
+}
+
+bool readWhole(const std::string& path, std::string& content) {
+    const int handle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (handle < 0) return false;
+    content.clear();
+    char buffer[1 << 16];
+    ssize_t n = 0;
+    while ((n = ::read(handle, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
+        if (n > 0) content.append(buffer, size_t(n));
+    ::close(handle);
+    return n == 0;
+}
+
+bool writeWhole(int handle, const char* data, size_t size) {
+    for (size_t done = 0; done < size;) {
+        const ssize_t n = ::pwrite(handle, data + done, size - done, off_t(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = ENOSPC;
+            return false;
+        }
+        done += size_t(n);
+    }
+    return true;
+}
+
+// Puts `content` into the file open as `handle`, from its start, and cuts the file there.
+bool rewrite(int handle, const std::string& content) {
+    return writeWhole(handle, content.data(), content.size()) && ::ftruncate(handle, off_t(content.size())) == 0 &&
+           ::fsync(handle) == 0;
+}
+
 } // namespace
 
-// The temporary name starts with a dot and ends in ".tmp", so that no one takes it for the
-// file it stands for.
 TFileReplacement::TFileReplacement(const AnsiString& target) : FTarget(target) {
     if (DirectoryExists(target)) cannotCreate(target, EISDIR);
-    const std::filesystem::path path(systemName(target));
-    std::string pattern = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX.tmp")).string();
-    const int handle = ::mkstemps(pattern.data(), 4);
-    if (handle < 0) cannotCreate(target, errno);
-    ::close(handle);
+    FPlace = followLinks(systemName(target), target);
+    struct stat info {};
+    if (::stat(FPlace.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode)) cannotCreate(target, EISDIR);
+        if (!(info.st_mode & S_IWUSR) || ::access(FPlace.c_str(), W_OK) != 0)
+            throw EFReadOnlyError(KXRtlText(rtltext::FileReadOnly, {target}));
+        FExisted = true;
+        FMode = info.st_mode & 07777;
+        FInPlace = S_ISREG(info.st_mode) && info.st_nlink > 1;
+    }
+    removeLeftovers(folderOf(FPlace), nameOf(FPlace));
+    std::string pattern = folderOf(FPlace) + "/." + nameOf(FPlace) + ".XXXXXX.tmp";
+    FLock = ::mkostemps(pattern.data(), 4, O_CLOEXEC);
+    if (FLock < 0) cannotCreate(target, errno);
+    ::flock(FLock, LOCK_EX);
     FTemporary = cp936::FromUtf8(pattern);
+    const std::lock_guard lock(liveMutex);
+    liveTemporaries.insert(FTemporary);
 }
 
 TFileReplacement::~TFileReplacement() {
-    if (!FCommitted) ::unlink(systemName(FTemporary).c_str());
+    {
+        const std::lock_guard lock(liveMutex);
+        liveTemporaries.erase(FTemporary);
+    }
+    if (!FPlaced || FInPlace) ::unlink(systemName(FTemporary).c_str());
+    if (!FBackup.empty()) ::unlink(FBackup.c_str());
+    ::close(FLock);
+}
+
+std::unique_ptr<TStream> TFileReplacement::OpenStream() const {
+    return std::make_unique<TFileStream>(FTemporary, fmCreate);
+}
+
+// The new content reaches the disk before it takes the old one's place.
+void TFileReplacement::Prepare() {
+    const std::string temporary = systemName(FTemporary);
+    const int handle = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
+    if (handle < 0) cannotCreate(FTarget, errno);
+    const bool synced = ::fsync(handle) == 0;
+    const int error = errno;
+    ::close(handle);
+    if (!synced) notWhole(FTarget, error);
+    if (!FInPlace && ::chmod(temporary.c_str(), FExisted ? mode_t(FMode) : mode_t(0644)) != 0)
+        cannotCreate(FTarget, errno);
+}
+
+void TFileReplacement::Place(bool keepUndo) {
+    const std::string temporary = systemName(FTemporary);
+    if (!FInPlace) {
+        // A second link to the old file lets a set put it back; where the file system has no
+        // links, its content is kept instead.
+        if (keepUndo && FExisted) {
+            FBackup = unusedTemporaryName(FPlace);
+            if (::link(FPlace.c_str(), FBackup.c_str()) != 0) {
+                FBackup.clear();
+                readWhole(FPlace, FOldContent);
+            }
+        }
+        if (::rename(temporary.c_str(), FPlace.c_str()) != 0) {
+            const int error = errno;
+            if (!FBackup.empty()) ::unlink(FBackup.c_str());
+            FBackup.clear();
+            cannotCreate(FTarget, error);
+        }
+        FPlaced = true;
+        syncFolder(FPlace);
+        return;
+    }
+    // More than one name links to the file: the new content is copied into it, so that every
+    // name shows it. The space is reserved first; when the copy fails all the same, the old
+    // content goes back.
+    std::string fresh;
+    if (!readWhole(temporary, fresh) || !readWhole(FPlace, FOldContent)) cannotCreate(FTarget, errno);
+    rlimit limit {};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        std::max(fresh.size(), FOldContent.size()) > limit.rlim_cur)
+        notWhole(FTarget, EFBIG);
+    const int handle = ::open(FPlace.c_str(), O_WRONLY | O_CLOEXEC);
+    if (handle < 0) cannotCreate(FTarget, errno);
+    if (!fresh.empty() && ::fallocate(handle, FALLOC_FL_KEEP_SIZE, 0, off_t(fresh.size())) != 0 &&
+        errno != EOPNOTSUPP && errno != ENOSYS) {
+        const int error = errno;
+        ::close(handle);
+        notWhole(FTarget, error);
+    }
+    if (!rewrite(handle, fresh)) {
+        const int error = errno;
+        rewrite(handle, FOldContent);
+        ::close(handle);
+        notWhole(FTarget, error);
+    }
+    ::close(handle);
+    FPlaced = true;
+}
+
+void TFileReplacement::Undo() noexcept {
+    if (!FPlaced) return;
+    if (!FBackup.empty()) {
+        ::rename(FBackup.c_str(), FPlace.c_str());
+        FBackup.clear();
+    } else if (FInPlace || FExisted) {
+        const int handle = ::open(FPlace.c_str(), O_WRONLY | O_CLOEXEC);
+        if (handle >= 0) {
+            rewrite(handle, FOldContent);
+            ::close(handle);
+        }
+    } else {
+        ::unlink(FPlace.c_str());
+    }
+    syncFolder(FPlace);
+    FPlaced = FInPlace; // a copied-in file has no temporary name left to spare
+}
+
+void TFileReplacement::Finish() noexcept {
+    if (!FBackup.empty()) ::unlink(FBackup.c_str());
+    FBackup.clear();
+    FOldContent.clear();
+    FOldContent.shrink_to_fit();
+    FCommitted = true;
 }
 
 void TFileReplacement::Commit() {
-    const std::string from = systemName(FTemporary), to = systemName(FTarget);
-    struct stat info {};
-    const mode_t mode = ::stat(to.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0644;
-    if (::chmod(from.c_str(), mode) != 0 || ::rename(from.c_str(), to.c_str()) != 0) cannotCreate(FTarget, errno);
+    Prepare();
+    Place(false);
+    Finish();
+}
+
+TFileSetReplacement::TFileSetReplacement() = default;
+
+TFileSetReplacement::~TFileSetReplacement() {
+    if (FCommitted) return;
+    FFiles.clear();
+    for (auto folder = FMadeFolders.rbegin(); folder != FMadeFolders.rend(); ++folder)
+        ::rmdir(folder->c_str());
+}
+
+TFileReplacement& TFileSetReplacement::Add(const AnsiString& target) {
+    for (const auto& file : FFiles)
+        if (file->Target() == target) return *file;
+    std::vector<std::string> missing;
+    for (std::string folder = folderOf(systemName(target)); folder != "." && folder != "/";
+         folder = folderOf(folder)) {
+        struct stat info {};
+        if (::stat(folder.c_str(), &info) == 0) break;
+        missing.push_back(folder);
+    }
+    for (auto folder = missing.rbegin(); folder != missing.rend(); ++folder) {
+        if (::mkdir(folder->c_str(), 0777) != 0) cannotCreate(target, errno);
+        FMadeFolders.push_back(*folder);
+    }
+    FFiles.push_back(std::make_unique<TFileReplacement>(target));
+    return *FFiles.back();
+}
+
+void TFileSetReplacement::Remove(const AnsiString& target) {
+    FRemoved.push_back(target);
+}
+
+// Every new file first reaches the disk; then the files take their places one after the
+// other, the old ones kept aside, and any failure puts back what was done.
+void TFileSetReplacement::Commit() {
+    for (const auto& file : FFiles)
+        file->Prepare();
+    std::vector<TFileReplacement*> order;
+    for (int inPlace = 0; inPlace < 2; ++inPlace)
+        for (const auto& file : FFiles)
+            if (file->FInPlace == bool(inPlace)) order.push_back(file.get());
+    std::vector<std::pair<std::string, std::string>> removed; // a removed file and where it waits
+    size_t placed = 0;
+    try {
+        for (TFileReplacement* file : order) {
+            file->Place(true);
+            ++placed;
+        }
+        for (const AnsiString& target : FRemoved) {
+            const std::string place = systemName(target);
+            struct stat info {};
+            if (::lstat(place.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) continue;
+            const std::string aside = unusedTemporaryName(place);
+            if (::rename(place.c_str(), aside.c_str()) != 0) cannotCreate(target, errno);
+            removed.emplace_back(place, aside);
+        }
+    } catch (...) {
+        for (auto file = removed.rbegin(); file != removed.rend(); ++file)
+            ::rename(file->second.c_str(), file->first.c_str());
+        while (placed > 0)
+            order[--placed]->Undo();
+        throw;
+    }
+    for (const auto& file : removed)
+        ::unlink(file.second.c_str());
+    for (TFileReplacement* file : order)
+        file->Finish();
     FCommitted = true;
 }
 
 void WriteFileSafely(const AnsiString& fileName, const std::function<void(const AnsiString&)>& write) {
+    if (isLiveTemporary(fileName)) {
+        write(fileName);
+        return;
+    }
     TFileReplacement file(fileName);
-    write(file.TemporaryName());
+    try {
+        write(file.TemporaryName());
+    } catch (const EWriteError&) {
+        // The stream's own words name no file.
+        throw EWriteError(KXRtlText(rtltext::FileCutShort, {fileName}));
+    }
     file.Commit();
+}
+
+void WriteStreamSafely(const AnsiString& fileName, const std::function<void(TStream&)>& write) {
+    WriteFileSafely(fileName, [&write](const AnsiString& temporary) {
+        const std::unique_ptr<TStream> stream = OpenTemporaryFile(temporary);
+        write(*stream);
+    });
+}
+
+bool IsLiveTemporary(const AnsiString& name) {
+    return isLiveTemporary(name);
+}
+
+std::unique_ptr<TStream> OpenTemporaryFile(const AnsiString& temporary) {
+    if (!isLiveTemporary(temporary)) throw EFCreateError(KXRtlText(rtltext::FileNotThroughDoor, {temporary}));
+    return std::make_unique<TFileStream>(temporary, fmCreate);
+}
+
+AnsiString CreateScratchFile(const AnsiString& folder, std::string_view prefix, std::string_view suffix) {
+    std::string pattern = systemName(folder);
+    pattern.append(prefix).append("XXXXXX").append(suffix);
+    const int handle = ::mkostemps(pattern.data(), int(suffix.size()), O_CLOEXEC);
+    if (handle < 0) return {};
+    ::close(handle);
+    return cp936::FromUtf8(pattern);
+}
+
+TFileState FileStateOf(const AnsiString& fileName) {
+    struct stat info {};
+    if (!statFile(fileName, info) || S_ISDIR(info.st_mode)) return {};
+    return {true, int64_t(info.st_size), int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
+            uint64_t(info.st_dev), uint64_t(info.st_ino)};
 }
 
 AnsiString GetCurrentDir() {

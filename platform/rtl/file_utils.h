@@ -4,7 +4,13 @@
 // can be the second byte of a double-byte character, so the name routines scan bytes.
 #include "platform/rtl/ansi_string.h"
 
+#include <cstdint>
 #include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TStream;
 
 constexpr char PathDelim = '/';
 
@@ -38,10 +44,26 @@ bool DeleteFile(std::string_view fileName); // files only, never a folder
 // Refuses to replace an existing file (the class library's rule), unlike rename(2).
 bool RenameFile(std::string_view oldName, std::string_view newName);
 
-// A file written beside its target under a temporary name and put in the target's place only
-// once it is complete, so that a write that fails or is cancelled leaves the target as it was
-// and no partial file behind. The temporary file is made at once: a folder that takes no new
-// file raises EFCreateError (with the system's reason) before anything is written.
+// The one door through which the library and the host write files. A file is written beside
+// its target under a temporary name and put in the target's place only once it is complete and
+// on the disk, so that a write that fails or is cancelled, or a crash of the machine, leaves the
+// target as it was and no partial file behind.
+//
+// - The temporary name is "." + the target's name + "." + six characters + ".tmp", in the
+//   target's folder. A temporary file that an interrupted save left is removed by the next save
+//   of the same target (a live one holds a lock on itself and is never touched).
+// - A symbolic link is followed to the file it names, which is replaced; the link stays a link.
+// - A target that has no write permission for its owner, or that this user may not write, is
+//   refused with EFReadOnlyError naming it. The superuser passes permission checks, so the
+//   owner's write bit is read deliberately: a file its owner marked read-only stays read-only for
+//   everyone.
+// - A target with more than one hard link keeps its links: once the new content is whole and
+//   on the disk in the temporary file, it is copied into the target (space reserved first; the
+//   old content is put back when the copy fails), since renaming would split the links.
+// - The temporary file is flushed to the disk before it takes the old one's place, and the
+//   folder after the rename.
+// The temporary file is made at once: a folder that takes no new file raises EFCreateError (with
+// the system's reason) before anything is written.
 class TFileReplacement {
   public:
     explicit TFileReplacement(const AnsiString& target);
@@ -52,20 +74,82 @@ class TFileReplacement {
 
     const AnsiString& Target() const { return FTarget; }
     const AnsiString& TemporaryName() const { return FTemporary; }
+    // The temporary file opened for writing, emptied.
+    std::unique_ptr<TStream> OpenStream() const;
     // Gives the temporary file the target's permissions (a new one: read-write for its owner,
-    // readable for the others) and renames it over the target; raises EFCreateError when the
-    // system refuses.
+    // readable for the others) and puts it in the target's place; raises EFCreateError when the
+    // system refuses, EWriteError when the content cannot reach the disk whole.
     void Commit();
 
   private:
+    friend class TFileSetReplacement;
+    void Prepare();
+    void Place(bool keepUndo);
+    void Undo() noexcept;
+    void Finish() noexcept;
+
     AnsiString FTarget, FTemporary;
+    std::string FPlace;   // the file the target names, links followed (system name)
+    std::string FBackup;  // a second link to the old file while a set commits
+    std::string FOldContent; // the old content of a file replaced in place, while a set commits
+    int FLock = -1;
+    unsigned FMode = 0644;
+    bool FExisted = false, FInPlace = false, FPlaced = false, FCommitted = false;
+};
+
+// A set of files (an HTML page with its numbered pages and pictures, a workbook's frameset with
+// its folder of sheets) written as a whole or not at all. Each file is written to the temporary
+// file of its own TFileReplacement; Commit puts them all in place, and when one fails puts the
+// old ones back. Folders the set made for its files are removed when it does not commit.
+class TFileSetReplacement {
+  public:
+    TFileSetReplacement();
+    ~TFileSetReplacement();
+    TFileSetReplacement(const TFileSetReplacement&) = delete;
+    TFileSetReplacement& operator=(const TFileSetReplacement&) = delete;
+
+    // The replacement of `target` (the same one when asked twice); its folder is made when
+    // missing.
+    TFileReplacement& Add(const AnsiString& target);
+    // A file the set removes when it commits; it stays when the set does not.
+    void Remove(const AnsiString& target);
+    void Commit();
+
+  private:
+    std::vector<std::unique_ptr<TFileReplacement>> FFiles;
+    std::vector<AnsiString> FRemoved;
+    std::vector<std::string> FMadeFolders;
     bool FCommitted = false;
 };
 
 // Writes `fileName` by calling `write` with the temporary name of a TFileReplacement, then puts
 // the file in its place. When `write` raises, the temporary file is removed, the old file stays
-// as it was and the error goes on.
+// as it was and the error goes on. A name that is itself the temporary file of a live
+// replacement is written directly: it is already behind the door.
 void WriteFileSafely(const AnsiString& fileName, const std::function<void(const AnsiString&)>& write);
+// Writes `fileName` through WriteFileSafely with a stream on its temporary file.
+void WriteStreamSafely(const AnsiString& fileName, const std::function<void(TStream&)>& write);
+// Whether `name` is the temporary file of a live TFileReplacement of this process.
+bool IsLiveTemporary(const AnsiString& name);
+// Opens the temporary file of a live TFileReplacement (the name WriteFileSafely gives its
+// callback) for writing, emptied. Any other name raises EFCreateError: files are written only
+// through the door.
+std::unique_ptr<TStream> OpenTemporaryFile(const AnsiString& temporary);
+// Makes a new empty file with a unique name "<prefix>XXXXXX<suffix>" in `folder` (which ends in
+// a delimiter) for the caller's own scratch data; empty when it cannot be made.
+AnsiString CreateScratchFile(const AnsiString& folder, std::string_view prefix, std::string_view suffix);
+// What a file is on the disk now: whether it exists, its size, when its content last changed
+// (nanoseconds) and which file it is (device and inode; links followed). Two states differ
+// when another program wrote the file in between.
+struct TFileState {
+    bool Exists = false;
+    int64_t Size = 0;
+    int64_t Modified = 0;
+    uint64_t Device = 0, Inode = 0;
+    friend bool operator==(const TFileState&, const TFileState&) = default;
+};
+TFileState FileStateOf(const AnsiString& fileName);
+
 AnsiString GetCurrentDir(); // without a trailing delimiter (except for the root)
 bool SetCurrentDir(std::string_view directory);
 

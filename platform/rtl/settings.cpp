@@ -1,4 +1,6 @@
 #include "platform/rtl/settings.h"
+#include "platform/rtl/file_utils.h"
+#include "platform/rtl/streams.h"
 
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/exceptions.h"
@@ -9,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <algorithm>
@@ -301,12 +302,14 @@ struct TCustomIniFile::Store {
 
     bool Save() {
         QDir().mkpath(QFileInfo(Path).absolutePath());
-        QSaveFile file(Path);
-        std::string bytes = cp936::ToUtf8(Document.Text());
-        if (!file.open(QIODevice::WriteOnly) ||
-            file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()))
+        const std::string bytes = cp936::ToUtf8(Document.Text());
+        try {
+            WriteStreamSafely(cp936::FromUnicode(Path),
+                              [&bytes](TStream& file) { file.WriteBuffer(bytes.data(), int64_t(bytes.size())); });
+        } catch (const std::exception&) {
             return false;
-        return file.commit();
+        }
+        return true;
     }
 
     // Re-reads the file, lets `edit` change the document and writes it back when `edit` says

@@ -1,4 +1,5 @@
 #include "platform/rtl/streams.h"
+#include "platform/rtl/file_utils.h"
 
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/exceptions.h"
@@ -172,8 +173,7 @@ void TCustomMemoryStream::SaveToStream(TStream& stream) const {
 }
 
 void TCustomMemoryStream::SaveToFile(const AnsiString& fileName) const {
-    TFileStream file(fileName, fmCreate);
-    SaveToStream(file);
+    WriteStreamSafely(fileName, [this](TStream& file) { SaveToStream(file); });
 }
 
 // --- TMemoryStream ---------------------------------------------------------------------------

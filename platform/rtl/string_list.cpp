@@ -1,4 +1,5 @@
 #include "platform/rtl/string_list.h"
+#include "platform/rtl/file_utils.h"
 
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/streams.h"
@@ -306,8 +307,7 @@ void TStrings::LoadFromFile(const AnsiString& fileName) {
 }
 
 void TStrings::SaveToFile(const AnsiString& fileName) const {
-    TFileStream file(fileName, fmCreate);
-    SaveToStream(file);
+    WriteStreamSafely(fileName, [this](TStream& file) { SaveToStream(file); });
 }
 
 void TStrings::BeginUpdate() {

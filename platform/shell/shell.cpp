@@ -1,4 +1,6 @@
 #include "platform/shell/shell.h"
+#include "platform/rtl/file_utils.h"
+#include "platform/rtl/streams.h"
 
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/rtl_texts.h"
@@ -7,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -122,10 +123,12 @@ void KXResaveWorkbook(const AnsiString& fileName) {
         throw EOleError(KXRtlText(rtltext::SheetFailed, {name}) +
                         (detail.empty() ? AnsiString() : "\n" + KXRtlText(rtltext::DetailLine) + KXCleanDetail(detail)));
     }
-    // Written beside the file and renamed over it, so the file is never half replaced.
-    QSaveFile target(file);
-    if (!target.open(QIODevice::WriteOnly) || target.write(result.readAll()) != result.size() ||
-        !target.commit())
-        throw EOleError(KXRtlText(rtltext::SheetReplace, {name}) + "\n" +
-                        KXRtlText(rtltext::DetailLine) + KXCleanDetail(Ansi(target.errorString())));
+    // Written beside the file and put in its place whole, so the file is never half replaced.
+    const QByteArray bytes = result.readAll();
+    try {
+        WriteStreamSafely(Ansi(file), [&bytes](TStream& target) { target.WriteBuffer(bytes.constData(), bytes.size()); });
+    } catch (const std::exception& error) {
+        throw EOleError(KXRtlText(rtltext::SheetReplace, {name}) + "\n" + KXRtlText(rtltext::DetailLine) +
+                        KXCleanDetail(error.what()));
+    }
 }

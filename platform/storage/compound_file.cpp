@@ -372,7 +372,7 @@ void TStorageStream::CopyOut(int64_t offset, void* dest, int64_t count) const {
 // growing writes zeros over them. Detach takes the content into memory, for good.
 class TStorageDirectStream : public TStream {
   public:
-    TStorageDirectStream(TFileStream& file, int64_t start) : FFile(file), FStart(start) {}
+    TStorageDirectStream(TStream& file, int64_t start) : FFile(file), FStart(start) {}
 
     int64_t Read(void* buffer, int64_t count) override;
     int64_t Write(const void* buffer, int64_t count) override;
@@ -391,7 +391,7 @@ class TStorageDirectStream : public TStream {
     void WriteAt(int64_t offset, const void* data, int64_t count);
     void ZeroFill(int64_t from, int64_t to);
 
-    TFileStream& FFile;
+    TStream& FFile;
     const int64_t FStart;
     std::vector<uint8_t> FBuffer = std::vector<uint8_t>(BufferSize);
     int64_t FBufferAt = 0; // the stream offset of the buffer's first byte
@@ -496,7 +496,10 @@ TCompoundFileWriter::TCompoundFileWriter(const AnsiString& fileName, uint32_t mo
     if ((mode & (STGM_WRITE | STGM_READWRITE)) == 0) throw EOleSysError(STG_E_INVALIDFLAG);
     if (!(mode & STGM_CREATE) && FileExists(fileName)) throw EOleSysError(STG_E_FILEALREADYEXISTS);
     try {
-        FFile = std::make_unique<TFileStream>(fileName, fmCreate);
+        // Behind the door: the temporary file of a replacement is written as it is, any other
+        // name through a replacement of the writer's own, put in place by Commit.
+        if (!IsLiveTemporary(fileName)) FReplacement = std::make_unique<TFileReplacement>(fileName);
+        FFile = OpenTemporaryFile(FReplacement ? FReplacement->TemporaryName() : fileName);
     } catch (const EStreamError&) {
         throw EOleSysError(errno == EACCES || errno == EPERM || errno == EISDIR ? STG_E_ACCESSDENIED
                                                                                 : STG_E_PATHNOTFOUND);
@@ -550,6 +553,10 @@ void TCompoundFileWriter::Commit() {
         layout.Write(*FFile);
         // What a longer earlier layout left after the end goes.
         if (inPlace) FFile->SetSize(FFile->Position());
+        if (FReplacement) {
+            FFile.reset();
+            FReplacement->Commit();
+        }
     } catch (const EStreamError&) {
         throw EOleSysError(STG_E_WRITEFAULT);
     } catch (const EOSError&) {

@@ -64,6 +64,7 @@ class TStorageStream : public TStream {
 };
 
 class TStorageDirectStream;
+class TFileReplacement;
 
 class TCompoundFileWriter {
   public:
@@ -72,6 +73,7 @@ class TCompoundFileWriter {
     // replaced. Raises EOleSysError when the file cannot be created.
     TCompoundFileWriter(const AnsiString& fileName, uint32_t mode);
     ~TCompoundFileWriter();
+    // (The file is written through a replacement: it takes its name only when Commit ends.)
 
     // A new, empty stream in the root storage, owned by the writer. Names are at most 31
     // characters without "/", "\", ":" or "!" (STG_E_INVALIDNAME) and unique regardless of case
@@ -91,6 +93,7 @@ class TCompoundFileWriter {
         std::unique_ptr<TStorageDirectStream> Direct; // the first stream, in the file
     };
 
-    std::unique_ptr<TFileStream> FFile;
+    std::unique_ptr<TFileReplacement> FReplacement;
+    std::unique_ptr<TStream> FFile;
     std::vector<Entry> FEntries;
 };

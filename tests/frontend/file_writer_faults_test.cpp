@@ -17,6 +17,10 @@
 #include "core/storage/end_pages.h"
 #include "designer/band/designer_files.h"
 #include "grid/grid_report.h"
+#include "grid/master/report_master.h"
+#include "addins/richtext/rich_form.h"
+#include "core/base/variables.h"
+#include "core/datasource/dictionary.h"
 #include "output/export/html_export.h"
 #include "output/export/text_export.h"
 #include "output/export/xls_export.h"
@@ -30,9 +34,11 @@
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/file_utils.h"
 #include "platform/rtl/streams.h"
+#include "platform/rtl/string_list.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
@@ -44,8 +50,10 @@
 
 #include <csignal>
 #include <functional>
+#include <map>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -158,7 +166,29 @@ struct Writer {
     std::function<bool(const QString& file)> ReadsBack;
     // The progress line of the window a user cancels it in; null when it has none.
     const char* ProgressPrefix = nullptr;
+    // A writer of a set of files (the named one and others beside it, in a folder of their own).
+    bool Set = false;
 };
+
+// Every file and folder under `folder` with its bytes (folders as "/"), hidden ones too.
+std::map<QString, QByteArray> Snapshot(const QString& folder) {
+    std::map<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files[QDir(folder).relativeFilePath(path)] = it.fileInfo().isDir() ? QByteArray("/") : Bytes(path);
+    }
+    return files;
+}
+
+// The last row is in one of the files under `folder` whose name matches `pattern`.
+bool AFileHoldsLastRow(const QString& folder, const QString& pattern) {
+    QDirIterator it(folder, {pattern}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        if (Bytes(it.next()).contains(("name" + std::to_string(Rows)).c_str())) return true;
+    return false;
+}
 
 class FileWriterFaultsTest : public BuildTest {
   protected:
@@ -270,7 +300,73 @@ class FileWriterFaultsTest : public BuildTest {
              }},
             SavedLayout("band designer's save", "kxf", *Report),
             SavedLayout("grid designer's save", "rls", FGrid),
+            {"multi-file HTML export", "htm",
+             [this](const AnsiString& file) {
+                 TKXHTMExport filter;
+                 return Export(filter, file);
+             },
+             [](const QString& file) {
+                 return Bytes(file).trimmed().endsWith("</HTML>") &&
+                        AFileHoldsLastRow(QFileInfo(file).path(), "report0*.htm");
+             },
+             "正在处理页", true},
+            {"HTML workbook", "htm",
+             [this](const AnsiString& file) {
+                 TKXXLSExport filter;
+                 filter.ShowDialog = false;
+                 filter.ShowAfterExport = false;
+                 return Export(filter, file);
+             },
+             [](const QString& file) {
+                 const QString sheets = QFileInfo(file).path() + "/report_files";
+                 return Bytes(file).contains("<FRAMESET") && Bytes(sheets + "/header.htm").contains("Sheet0.htm") &&
+                        AFileHoldsLastRow(sheets, "Sheet*.htm");
+             },
+             "正在处理页", true},
+            {"report master", "kxm",
+             [this](const AnsiString& file) {
+                 FMaster.SaveToFile(file);
+                 return true;
+             },
+             [this](const QString& file) { return Bytes(file) == Bytes(this->MasterBytes()); }},
+            {"dictionary", "kxd",
+             [this](const AnsiString& file) {
+                 Report->Dictionary().SaveToFile(file);
+                 return true;
+             },
+             [this](const QString& file) {
+                 TMemoryStream bytes;
+                 Report->Dictionary().SaveToStream(bytes);
+                 return Bytes(file) == QByteArray(static_cast<const char*>(bytes.Memory()), int(bytes.Size()));
+             }},
+            {"SQL text", "sql",
+             [](const AnsiString& file) {
+                 TStringList lines;
+                 for (int i = 1; i <= Rows; ++i)
+                     lines.Add("SELECT name FROM T WHERE name = 'name" + std::to_string(i) + "'");
+                 lines.SaveToFile(file);
+                 return true;
+             },
+             [](const QString& file) { return Bytes(file).endsWith(("'name" + std::to_string(Rows) + "'\r\n").c_str()); }},
+            {"rich-text editor", "rtf",
+             [](const AnsiString& file) {
+                 TKXRichForm form;
+                 QString text;
+                 for (int i = 1; i <= Rows; ++i)
+                     text += QString("name%1\n").arg(i);
+                 form.Editor()->setPlainText(text);
+                 form.SaveFile(cp936::ToUnicode(file));
+                 return true;
+             },
+             [](const QString& file) { return HoldsLastRow(file) && Bytes(file).trimmed().endsWith("}"); }},
         };
+    }
+
+    // The report master's file as it should be.
+    QString MasterBytes() {
+        const QString file = FMasterDir.filePath("expected.kxm");
+        if (!QFileInfo::exists(file)) FMaster.SaveToFile(cp936::FromUnicode(file));
+        return file;
     }
 
     // Both designers save a layout to its file through the band designer's safe write; the file
@@ -291,12 +387,15 @@ class FileWriterFaultsTest : public BuildTest {
 
     // No file of that name, nor a temporary one beside it.
     static void ExpectNothingLeft(const QString& folder, const QString& file) {
-        const QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        const QStringList left =
+            QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         EXPECT_TRUE(left.isEmpty()) << QFileInfo(file).fileName().toStdString() << ": left "
                                     << left.join(", ").toStdString();
     }
 
     TKXGridReport FGrid;
+    TKXCustomReportMaster FMaster;
+    QTemporaryDir FMasterDir;
 };
 
 // The size the writer's whole file has, then each fault.
@@ -344,7 +443,9 @@ TEST_F(FileWriterFaultsTest, EachWriterWritesWholeFilesOrNothing) {
             if (outcome.Succeeded) {
                 EXPECT_EQ(fault, Fault::None) << "a write with a fault reported success";
                 EXPECT_TRUE(writer.ReadsBack(file)) << "the file does not read back whole";
-                EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 1);
+                if (!writer.Set) EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 1);
+                for (const auto& [name, bytes] : Snapshot(folder))
+                    EXPECT_FALSE(QFileInfo(name).fileName().startsWith('.')) << "left " << name.toStdString();
                 continue;
             }
             if (fault != Fault::NoNewFile) ExpectNothingLeft(folder, file);
@@ -356,6 +457,71 @@ TEST_F(FileWriterFaultsTest, EachWriterWritesWholeFilesOrNothing) {
                 << "not in the product's words: " << outcome.Message;
             if (fault == Fault::NoNewFile && geteuid() != 0)
                 QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+    }
+}
+
+// The faults a file that is already there meets: each writer first writes its whole file (or
+// set), then writes again through the fault. A full disk, a cancel and a target its owner made
+// read-only leave the old file or set byte for byte, nothing beside it, and (but for the cancel)
+// a message naming the file; the read-only one says so. A symbolic link is written through to
+// the file it names and stays a link (a set writer's other files go beside the name it was
+// given, so a set is not written through a link here).
+TEST_F(FileWriterFaultsTest, EachWriterKeepsTheOldFileOrSetThroughEveryFault) {
+    enum class OldFault { FullDisk, ReadOnlyTarget, SymbolicLink, Cancel };
+    const char* names[] = {"full disk over an old file", "read-only target", "symbolic link", "cancel over an old file"};
+    for (const Writer& writer : Writers()) {
+        for (OldFault fault : {OldFault::FullDisk, OldFault::ReadOnlyTarget, OldFault::SymbolicLink, OldFault::Cancel}) {
+            if (fault == OldFault::Cancel && !writer.ProgressPrefix) continue;
+            if (fault == OldFault::SymbolicLink && writer.Set) continue;
+            SCOPED_TRACE(std::string(writer.Name) + ", " + names[int(fault)]);
+            QTemporaryDir dir;
+            const QString folder = dir.path();
+            QString file = QDir(folder).filePath(QString("report.") + writer.Extension);
+            QString real = file;
+            if (fault == OldFault::SymbolicLink) {
+                QDir(folder).mkdir("real");
+                real = QDir(folder).filePath(QString("real/report.") + writer.Extension);
+                ASSERT_TRUE(QFile::link(QString("real/report.") + writer.Extension, file));
+            }
+            const Outcome old = RunWrite([&] { return writer.Write(cp936::FromUnicode(real)); });
+            ASSERT_TRUE(old.Succeeded) << old.Message;
+            const std::map<QString, QByteArray> before = Snapshot(folder);
+            const AnsiString name = cp936::FromUnicode(file);
+            Outcome outcome;
+            switch (fault) {
+            case OldFault::FullDisk:
+                outcome = RunOnFullDisk(rlim_t(QFileInfo(file).size() / 2), [&] { return writer.Write(name); });
+                break;
+            case OldFault::ReadOnlyTarget:
+                ASSERT_EQ(::chmod(file.toUtf8().constData(), 0444), 0);
+                outcome = RunWrite([&] { return writer.Write(name); });
+                break;
+            case OldFault::SymbolicLink:
+                QFile::remove(real);
+                outcome = RunWrite([&] { return writer.Write(name); });
+                break;
+            case OldFault::Cancel: {
+                CancelInProgressWindow cancel(QString::fromUtf8(writer.ProgressPrefix),
+                                              [this] { return !Report->Building(); });
+                outcome = RunWrite([&] { return writer.Write(name); });
+                EXPECT_TRUE(cancel.Clicked) << "the progress window did not show";
+                break;
+            }
+            }
+            if (fault == OldFault::SymbolicLink) {
+                ASSERT_TRUE(outcome.Succeeded) << outcome.Message;
+                EXPECT_TRUE(QFileInfo(file).isSymLink()) << "the link was replaced by a file";
+                EXPECT_TRUE(writer.ReadsBack(real)) << "the file the link names does not read back whole";
+                EXPECT_EQ(Snapshot(folder).size(), 3u) << "the link, the folder and its file";
+                continue;
+            }
+            EXPECT_FALSE(outcome.Succeeded) << "a write with a fault reported success";
+            EXPECT_TRUE(Snapshot(folder) == before) << "the old files changed";
+            if (fault == OldFault::Cancel) continue;
+            EXPECT_NE(outcome.Message.find(Utf8(name)), std::string::npos) << "the file is not named: " << outcome.Message;
+            if (fault == OldFault::ReadOnlyTarget)
+                EXPECT_NE(outcome.Message.find("只读"), std::string::npos) << outcome.Message;
         }
     }
 }

@@ -1,4 +1,5 @@
 #include "addins/richtext/rich_form.h"
+#include "core/base/file_names.h"
 
 #include "addins/richtext/rich_text.h"
 #include "addins/richtext/rich_view.h"
@@ -455,12 +456,11 @@ void TKXRichForm::OpenFile(const QString& fileName, bool readOnly) {
 }
 
 void TKXRichForm::SaveFile(const QString& fileName) {
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EFCreateError(KXRtlText(rtltext::FileCreate, {cp936::FromUnicode(fileName), KXSystemErrorText(errno)}));
     QTextDocument copy;
     KXCopyRange(*FEditor->document(), 0, copy);
-    file.write(KXWriteRtf(copy));
+    const QByteArray rtf = KXWriteRtf(copy);
+    KXWriteWholeStream(cp936::FromUnicode(fileName),
+                       [&rtf](TStream& file) { file.WriteBuffer(rtf.constData(), rtf.size()); });
     FFileName = fileName;
     FEditor->document()->setModified(false);
     TextChanged();

@@ -6,9 +6,11 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/file_utils.h"
 #include "platform/rtl/number_format.h"
+#include "platform/rtl/streams.h"
 
-#include <stdlib.h>
-#include <unistd.h>
+#include <map>
+#include <mutex>
+
 
 namespace {
 
@@ -44,11 +46,7 @@ AnsiString KXGetTempFileName() {
     AnsiString folder = KXTempFolder();
     if (folder.empty()) return {};
     // The system creates the file, so two callers never get the same name.
-    std::string pattern = cp936::ToUtf8(folder) + "_kxXXXXXX.tmp";
-    int handle = mkstemps(pattern.data(), 4);
-    if (handle < 0) return {};
-    close(handle);
-    return cp936::FromUtf8(pattern);
+    return CreateScratchFile(folder, "_kx", ".tmp");
 }
 
 void KXWriteWholeFile(const AnsiString& fileName, const std::function<void(const AnsiString& temporary)>& write) {
@@ -59,8 +57,34 @@ void KXWriteWholeFile(const AnsiString& fileName, const std::function<void(const
     }
 }
 
+void KXWriteWholeStream(const AnsiString& fileName, const std::function<void(TStream&)>& write) {
+    KXWriteWholeFile(fileName, [&write](const AnsiString& temporary) { write(*OpenTemporaryFile(temporary)); });
+}
+
+namespace {
+
+std::mutex notedMutex;
+std::map<AnsiString, TFileState> notedStates; // by the expanded file name
+
+} // namespace
+
+void KXNoteFileState(const AnsiString& fileName) {
+    const TFileState state = FileStateOf(fileName);
+    const std::lock_guard lock(notedMutex);
+    notedStates[ExpandFileName(fileName)] = state;
+}
+
+bool KXFileChangedSinceNoted(const AnsiString& fileName) {
+    const TFileState now = FileStateOf(fileName);
+    const std::lock_guard lock(notedMutex);
+    const auto noted = notedStates.find(ExpandFileName(fileName));
+    return now.Exists && noted != notedStates.end() && noted->second != now;
+}
+
 void KXRethrowNamingFile(const AnsiString& fileName) {
     try {
+        throw;
+    } catch (const EFReadOnlyError&) {
         throw;
     } catch (const EWriteError&) {
         throw EWriteError(Format(KXLoadText(FileNotWrittenText), {fileName}));

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+class TStream;
+
 // "<name without folder and extension><number, at least 4 digits>.<extension>".
 AnsiString KXNumberedFileName(std::string_view fileName, int number, std::string_view extension);
 // The same with "_I" before the number, for the pictures of an exported page.
@@ -21,8 +23,17 @@ AnsiString KXGetTempFileName();
 // the file's place only when `write` returns (WriteFileSafely). Errors name the file in the
 // product's words (KXRethrowNamingFile).
 void KXWriteWholeFile(const AnsiString& fileName, const std::function<void(const AnsiString& temporary)>& write);
+// The same through a stream on the temporary file.
+void KXWriteWholeStream(const AnsiString& fileName, const std::function<void(TStream&)>& write);
+// What the engine last read or wrote of a file, to tell whether another program changed it
+// since. KXNoteFileState keeps the file's state as it is now (after it was read, or written);
+// KXFileChangedSinceNoted answers whether the file exists and is no longer in that state (false
+// for a file never noted).
+void KXNoteFileState(const AnsiString& fileName);
+bool KXFileChangedSinceNoted(const AnsiString& fileName);
 // Called while an error of writing `fileName` is being handled: rethrows it in the product's
 // words, naming the file. A folder that takes no new file gives EFCreateError "无法创建文件…",
 // a write that could not complete (a full disk, a file size limit) EWriteError "文件…没有写完整…";
-// other errors go on as they are.
+// a file that may not be replaced (read-only) its own message naming it; other errors go on as
+// they are.
 [[noreturn]] void KXRethrowNamingFile(const AnsiString& fileName);

@@ -1,4 +1,5 @@
 #include "core/datasource/dictionary.h"
+#include "core/base/file_names.h"
 
 #include "core/base/application.h"
 #include "core/base/registries.h"
@@ -251,8 +252,7 @@ void TKXDictionary::ReadRecord(TStream& stream, bool replace) {
 }
 
 void TKXDictionary::SaveToFile(const AnsiString& fileName) const {
-    TFileStream file(WithExtension(fileName), fmCreate);
-    SaveToStream(file);
+    KXWriteWholeStream(WithExtension(fileName), [this](TStream& file) { SaveToStream(file); });
 }
 
 void TKXDictionary::LoadFromFile(const AnsiString& fileName) {

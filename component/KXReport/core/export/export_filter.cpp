@@ -146,20 +146,25 @@ void FinishExport(TKXExportReport& report, TKXExportFilter& filter) {
     if (filter.CreateFile) filter.Stream.reset();
 }
 
-// A filter that writes one file writes it beside the target under a temporary name; the file
-// takes the target's place only when the export ended whole, so that a failed or cancelled
-// export leaves the target as it was and no partial file behind.
+// A filter that writes files writes them beside their targets under temporary names; the files
+// take their targets' places only when the export ended whole, so that a failed or cancelled
+// export leaves the targets as they were and no partial file behind.
 void RunExport(TKXExportReport& report, TKXExportFilter& filter) {
     filter.PageCount = report.PreparedPageCount();
     report.SetTotalPages(filter.PageCount);
     AnsiString caption = KXLoadText(kPreparingReportText);
     if (!report.Title().empty()) caption += " - " + report.Title();
     report.StartExportProgress(caption, KXLoadText(kProcessingPageText));
-    std::unique_ptr<TFileReplacement> file;
+    std::unique_ptr<TFileSetReplacement> files;
+    struct Forget {
+        TKXExportFilter& Filter;
+        ~Forget() { Filter.Files = nullptr; }
+    } forget{filter};
     try {
         if (filter.CreateFile) {
-            file = std::make_unique<TFileReplacement>(filter.FileName);
-            filter.Stream = std::make_unique<TFileStream>(file->TemporaryName(), fmCreate);
+            files = std::make_unique<TFileSetReplacement>();
+            filter.Files = files.get();
+            filter.Stream = files->Add(filter.FileName).OpenStream();
         }
         filter.BeginExport();
         ExportPages(report, filter);
@@ -173,7 +178,7 @@ void RunExport(TKXExportReport& report, TKXExportFilter& filter) {
     const bool cancelled = report.Terminated();
     FinishExport(report, filter);
     if (cancelled) return;
-    if (file) file->Commit();
+    if (files) files->Commit();
     if (filter.OnAfterExport) {
         ProcessMessages();
         filter.OnAfterExport(filter.FileName);

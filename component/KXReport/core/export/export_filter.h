@@ -15,6 +15,7 @@
 class TKXExportFilter;
 class TKXView;
 class TStream;
+class TFileSetReplacement;
 class TStringList;
 
 // One prepared page with its objects decoded, as a filter receives it.
@@ -83,6 +84,10 @@ class TKXExportFilter : public TKXCustomExportFilter {
     AnsiString FileName;
     std::unique_ptr<TStream> Stream; // the output file while exporting, with the create-file flag
     uint8_t CreateFile = 0;
+    // While a filter with the create-file flag exports: the set its file belongs to. A filter
+    // that writes further files (pages, pictures) adds them here, so that the whole set takes
+    // its place when the export ends whole, and none of it otherwise.
+    TFileSetReplacement* Files = nullptr;
 
     // --- the driver's protocol ---
     virtual void BeginExport() {}

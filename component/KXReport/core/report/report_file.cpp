@@ -1,6 +1,7 @@
 // Where report streams are kept: report files, database blob fields, and templates, whose body is
 // the page data of a report stream behind a header of their own.
 #include "core/base/load_damage.h"
+#include "core/base/file_names.h"
 #include "core/base/resource_manager.h"
 #include "core/base/stream_io.h"
 #include "core/report/header_notes.h"
@@ -48,6 +49,7 @@ bool TKXReport::LoadFromFile(const AnsiString& fileName) {
     BeginStreamRead();
     const AnsiString name = WithExtension(fileName, DefaultExtension);
     if (!FileExists(name)) return false;
+    KXNoteFileState(name);
     TFileStream file(name, fmOpenRead);
     LoadFromFileBytes(file, name);
     FileName = name;
@@ -67,8 +69,8 @@ void TKXReport::LoadFromFileBytes(TStream& stream, const AnsiString& fileName) {
 // file as it was.
 void TKXReport::SaveToFile(const AnsiString& fileName) {
     std::unique_ptr<TMemoryStream> layout = SaveLayout();
-    TFileStream file(WithExtension(fileName, DefaultExtension), fmCreate);
-    file.WriteBuffer(layout->Memory(), layout->Size());
+    KXWriteWholeStream(WithExtension(fileName, DefaultExtension),
+                       [&layout](TStream& file) { file.WriteBuffer(layout->Memory(), layout->Size()); });
 }
 
 void TKXReport::LoadFromBlobField(TBlobField& field) {
@@ -139,6 +141,6 @@ void TKXReport::SaveTemplate(const AnsiString& fileName, const TStrings& descrip
     KXWriteLongWord(made, uint32_t(pageData));
     made.SetPosition(pageData);
     FPages->SaveToStream(made);
-    TFileStream file(WithExtension(fileName, TemplateExtension), fmCreate);
-    file.WriteBuffer(made.Memory(), made.Size());
+    KXWriteWholeStream(WithExtension(fileName, TemplateExtension),
+                       [&made](TStream& file) { file.WriteBuffer(made.Memory(), made.Size()); });
 }

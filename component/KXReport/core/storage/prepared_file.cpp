@@ -262,10 +262,7 @@ void TKXEndPages::WritePage(TStream& stream, TKXEndPage& page) {
 
 // Written whole or not at all.
 void KXSavePreparedReport(TKXEndPages& pages, const AnsiString& fileName) {
-    KXWriteWholeFile(fileName, [&pages](const AnsiString& temporary) {
-        TFileStream file(temporary, fmCreate);
-        pages.SaveToStream(file);
-    });
+    KXWriteWholeStream(fileName, [&pages](TStream& file) { pages.SaveToStream(file); });
 }
 
 void KXLoadPreparedReport(TKXEndPages& pages, const AnsiString& fileName) {

@@ -9,6 +9,7 @@
 #include "core/storage/unreadable_file.h"
 #include "designer/band/designer_component.h"
 #include "designer/band/designer_options.h"
+#include "designer/contract/changed_file_question.h"
 #include "designer/band/designer_window.h"
 #include "designer/contract/load_damage_notice.h"
 #include "designer/contract/scratch_report.h"
@@ -361,7 +362,9 @@ bool TKXDesignerFiles::Save() {
         if (SameText(F.CurrentFileName, Untitled())) return SaveAs();
         AnsiString name = F.CurrentFileName;
         if (ExtractFileExt(name).empty()) name += ".kxf";
+        if (!KXConfirmReplaceChangedFile(&F, name)) return false;
         KXWriteFileSafely(name, [this](const AnsiString& temporary) { R.SaveToFile(temporary); });
+        KXNoteFileState(name);
         F.SetModified(false);
         Remember(F.CurrentFileName);
         saved = true;
@@ -405,8 +408,10 @@ bool TKXDesignerFiles::SaveAs() {
         if (SameText(ExpandFileName(name), ExpandFileName(ChangeFileExt(F.CurrentFileName, ".kxf"))) &&
             !ReplaceDamagedOriginal())
             return false;
+        if (!KXConfirmReplaceChangedFile(&F, name)) return false;
         F.LoadedDamaged = false; // the damaged original stays as it was
         KXWriteFileSafely(name, [this](const AnsiString& temporary) { R.SaveToFile(temporary); });
+        KXNoteFileState(name);
         F.CurrentFileName = name;
         F.SetCaption();
         Remember(name);

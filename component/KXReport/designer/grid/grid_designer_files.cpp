@@ -9,6 +9,7 @@
 #include "core/base/resource_manager.h"
 #include "core/datasource/dictionary.h"
 #include "core/storage/unreadable_file.h"
+#include "designer/contract/changed_file_question.h"
 #include "designer/contract/load_damage_notice.h"
 #include "designer/contract/scratch_report.h"
 #include "designer/controls/recent_names.h"
@@ -85,6 +86,7 @@ std::unique_ptr<TMemoryStream> ReadWholeFile(const AnsiString& name) {
 // the error names the file in the product's words.
 void WriteReportFile(TKXReport& report, const AnsiString& name) {
     KXWriteWholeFile(name, [&report](const AnsiString& temporary) { report.SaveToFile(temporary); });
+    KXNoteFileState(name);
 }
 
 } // namespace
@@ -204,6 +206,7 @@ void TKXGridReportDesignerForm::NewReportFromDialog() {
 // shows its error and leaves the open report as it was.
 bool TKXGridReportDesignerForm::ReadReportFile(const AnsiString& name) {
     auto* report = static_cast<TKXReport*>(Report);
+    KXNoteFileState(name);
     std::unique_ptr<TMemoryStream> bytes =
         KXReadingFile(TKXFileKind::GridReport, name, [&] { return ReadWholeFile(name); });
     if (bytes->Size() < ShortestReport) {
@@ -304,6 +307,7 @@ bool TKXGridReportDesignerForm::SaveReport() {
             SetFileName(name);
         }
     } else if (!untitled) {
+        if (!KXConfirmReplaceChangedFile(this, FileName)) return false;
         WriteReportFile(*report, FileName);
         SetModified(false);
         UpdateRecentFiles(FileName);
@@ -340,6 +344,7 @@ bool TKXGridReportDesignerForm::SaveReportAs() {
     if (chosen.empty()) return false;
     const AnsiString name = WithExtension(chosen, ".rls");
     if (SameText(ExpandFileName(name), ExpandFileName(FileName)) && !ReplaceDamagedOriginal()) return false;
+    if (!KXConfirmReplaceChangedFile(this, name)) return false;
     LoadedDamaged = false; // the damaged original stays as it was
     WriteReportFile(*report, name);
     SetFileName(name);

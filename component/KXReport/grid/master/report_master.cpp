@@ -1,4 +1,5 @@
 #include "grid/master/report_master.h"
+#include "core/base/file_names.h"
 
 #include "core/base/stream_io.h"
 #include "core/datasource/dataset.h"
@@ -300,8 +301,7 @@ void TKXCustomReportMaster::LoadFromFile(const AnsiString& fileName) {
 }
 
 void TKXCustomReportMaster::SaveToFile(const AnsiString& fileName) {
-    TFileStream stream(KXReportMasterFileName(fileName), fmCreate);
-    SaveToStream(stream);
+    KXWriteWholeStream(KXReportMasterFileName(fileName), [this](TStream& stream) { SaveToStream(stream); });
 }
 
 void TKXCustomReportMaster::LoadFromStream(TStream& stream) {

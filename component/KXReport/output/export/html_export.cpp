@@ -254,8 +254,8 @@ void TKXHTMExport::BeginExport() {
     ImageFolder = folder;
     const AnsiString dir = Trim(ImageDir);
     if (!dir.empty()) {
+        // Made, when missing, with the first picture written into it (by the export's file set).
         ImageFolder = IncludeTrailingPathDelimiter(ExpandFileName(dir[0] == '/' ? dir : folder + dir));
-        if (!KXDirectoryExists(ImageFolder)) KXForceDirectories(ImageFolder);
     }
 }
 
@@ -281,7 +281,7 @@ AnsiString TKXHTMExport::PageHeader() const {
 void TKXHTMExport::PageContentReady(TKXExportPage& page) {
     if (PageNo == 0) FFirstLeftMargin = page.GetspMargin(0);
     if (!SingleFile && PageNo > 0)
-        Stream = std::make_unique<TFileStream>(PageFiles[size_t(PageNo)], fmCreate);
+        Stream = Files->Add(PageFiles[size_t(PageNo)]).OpenStream();
     if (!SingleFile || PageNo == 0) WriteString(*Stream, PageHeader());
     const int left = page.GetspMargin(0);
     const int top = page.GetspMargin(1) + (SingleFile ? (PageHeight + 2) * PageNo : 0);
@@ -401,8 +401,7 @@ AnsiString TKXHTMExport::SavePicture(TKXIEMData& data) {
         ExtractFileName(ChangeFileExt(numbered, "")) + (ExportImageFormat == ifBMP ? ".bmp" : ".jpg");
     auto converted = ConvertBitmap(static_cast<TBitmap&>(*data.Picture()), ExportImageFormat);
     if (!CreateMHTFile) {
-        TFileStream file(ImageFolder + fileName, fmCreate);
-        converted->SaveToStream(file);
+        converted->SaveToStream(*Files->Add(ImageFolder + fileName).OpenStream());
         return ImageFolder + fileName;
     }
     const AnsiString bytes = GraphicBytes(*converted);
@@ -427,13 +426,16 @@ void TKXHTMExport::EndExport() {
 }
 
 // An earlier export to the same name may have written more pages: their numbered files
-// would still link to each other and to the pages of this export.
+// would still link to each other and to the pages of this export. They go when this export's
+// files take their places, and stay when it does not end whole.
 void TKXHTMExport::RemoveStalePages() {
+    if (!Files) return;
     const AnsiString folder = ExtractFilePath(FileName);
     const int written = SingleFile ? 1 : int(PageFiles.size());
     for (int page = std::max(written + 1, 2);; ++page) {
         const AnsiString name = folder + KXNumberedFileName(FileName, page, "htm");
-        if (!FileExists(name) || !DeleteFile(name)) return;
+        if (!FileExists(name)) return;
+        Files->Remove(name);
     }
 }
 

@@ -8,7 +8,10 @@
 #include "platform/graphics/gdi_objects.h"
 #include "platform/graphics/jpeg.h"
 #include "platform/graphics/picture.h"
+#include "platform/rtl/codepage.h"
+#include "platform/rtl/exceptions.h"
 #include "platform/rtl/file_utils.h"
+#include "platform/rtl/number_format.h"
 #include "platform/rtl/string_list.h"
 #include "platform/rtl/typinfo.h"
 
@@ -123,18 +126,47 @@ void CellRange(const std::vector<TKXIEMValue>& edges, int32_t start, int32_t siz
         }
 }
 
-// Draws the view on a new bitmap of its size plus one pixel, at (0, 0) and without offsets.
-std::unique_ptr<TBitmap> RenderView(TKXReportView& view, int width, int height, TPixelFormat format,
-                                    bool setFormat) {
+// The part of the rectangle (left, top, width, height) that lies within the page, the columns
+// [0, pageWidth) and the rows [pageTop, pageTop + pageHeight), in the rectangle's own
+// coordinates; the whole rectangle when the page's size is not known.
+TRect VisiblePart(int left, int top, int width, int height, int pageWidth, int pageTop, int pageHeight) {
+    const TRect whole{0, 0, width, height};
+    if (pageWidth <= 0 || pageHeight <= 0) return whole;
+    const int64_t l = std::max<int64_t>(left, 0), t = std::max<int64_t>(top, pageTop);
+    const int64_t r = std::min<int64_t>(int64_t(left) + width, pageWidth);
+    const int64_t b = std::min<int64_t>(int64_t(top) + height, int64_t(pageTop) + pageHeight);
+    if (r <= l || b <= t) return {};
+    return {int(l - left), int(t - top), int(r - left), int(b - top)};
+}
+
+// Moves the object's place on the page to the part of it that lies on the page.
+void KeepVisiblePart(TKXIEMData& data, const TRect& visible) {
+    data.Left += visible.Left;
+    data.Top += visible.Top;
+    data.Width = visible.Width();
+    data.Height = visible.Height();
+}
+
+// Draws the part `visible` of the view, drawn at width x height from (0, 0) and without
+// offsets, on a new bitmap of that part's size plus one pixel. What lies outside the page is
+// never drawn, so the bitmap is at most a page whatever size the object has. A bitmap that
+// cannot be had is told naming the output file and the object.
+std::unique_ptr<TBitmap> RenderView(TKXReportView& view, int width, int height, const TRect& visible,
+                                    TPixelFormat format, bool setFormat, const AnsiString& fileName) {
     auto bitmap = std::make_unique<TBitmap>();
-    if (setFormat) bitmap->SetPixelFormat(format);
-    bitmap->SetWidth(width + 1);
-    bitmap->SetHeight(height + 1);
+    try {
+        if (setFormat) bitmap->SetPixelFormat(format);
+        bitmap->SetWidth(visible.Width() + 1);
+        bitmap->SetHeight(visible.Height() + 1);
+    } catch (const EOutOfResources&) {
+        throw EOutOfResources(Format(KX_ANSI("导出文件“%s”时内存不足：对象 %s 的图片（%d × %d 像素）无法绘制。"),
+                                     {fileName, view.Name(), visible.Width() + 1, visible.Height() + 1}));
+    }
     const int offsetX = view.OffsetX, offsetY = view.OffsetY;
     const int left = view.GetspCoord(kxciLeft), top = view.GetspCoord(kxciTop);
     const int oldWidth = view.GetspCoord(kxciWidth), oldHeight = view.GetspCoord(kxciHeight);
     view.OffsetX = view.OffsetY = 0;
-    view.SetspBounds(0, 0, width, height);
+    view.SetspBounds(-visible.Left, -visible.Top, width, height);
     struct Restore {
         TKXReportView& View;
         int X, Y, L, T, W, H;
@@ -241,8 +273,14 @@ void TKXIEMList::AddObject(TKXReportView* view) {
             if (memo->GetWordWrap()) KXRemoveLineMarks(data->GetLines());
         }
     } else if (mode == 1 || ExportImages) {
-        auto bitmap = RenderView(*view, data->Width, data->Height, pfDevice, false);
-        data->SetPicture(AsJPEG(*bitmap, 0));
+        const TRect visible =
+            VisiblePart(data->Left, data->Top, data->Width, data->Height, PageWidth, PageOffset, PageHeight);
+        if (!visible.IsEmpty()) {
+            auto bitmap = RenderView(*view, data->Width, data->Height, visible, pfDevice, false,
+                                     Exporter ? Exporter->FileName : AnsiString());
+            data->SetPicture(AsJPEG(*bitmap, 0));
+        }
+        if (visible != TRect{0, 0, data->Width, data->Height}) KeepVisiblePart(*data, visible);
         data->Kind = 2;
     }
     data->ShowsSomething = ShowsSomething(*data, *view, mode);
@@ -487,7 +525,10 @@ void TKXMainExportFilter::RenderPicture(TKXIEMData& data, TKXReportView& view) {
     if (!ExportImages) return;
     const int width = KXRoundEven(view.GetspCoord(kxciWidth) * ScaleX + 1);
     const int height = KXRoundEven(view.GetspCoord(kxciHeight) * ScaleY + 1);
-    data.SetPicture(RenderView(view, width - 1, height - 1, PixelFormat, true));
+    const TRect visible = VisiblePart(data.Left, data.Top, width - 1, height - 1, PageWidth, 0, PageHeight);
+    if (!visible.IsEmpty())
+        data.SetPicture(RenderView(view, width - 1, height - 1, visible, PixelFormat, true, FileName));
+    if (visible != TRect{0, 0, width - 1, height - 1}) KeepVisiblePart(data, visible);
 }
 
 void TKXMainExportFilter::ExportTextLine(const TRect&, int x, int y, const AnsiString& text, TKXView*) {

@@ -94,6 +94,9 @@ class TKXIEMList {
     TKXExportFilter* Exporter;
     int32_t PageOffset = 0;
     int32_t PageBottom = 0;
+    // The size of the page the objects come from, in screen pixels (0: not known). An object
+    // drawn as a picture is drawn, and laid on the grid, only where it lies on the page.
+    int32_t PageWidth = 0, PageHeight = 0;
     std::vector<TKXIEMValue> ColEdges, RowEdges;
     std::vector<std::vector<int32_t>> CellMap; // rows by columns, -1 for none
     std::vector<std::unique_ptr<TKXIEMData>> Objects;

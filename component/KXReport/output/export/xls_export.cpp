@@ -208,6 +208,8 @@ void TKXXLSExport::ExportPageContent(TKXExportPage& page) {
     FMarginBottom = page.GetspMargin(3);
     FOrientation = page.Orientation();
     FPaperSize = page.PaperSize();
+    FLayout->PageWidth = page.ScreenWidth();
+    FLayout->PageHeight = page.ScreenHeight();
     for (TKXView* object : page.ExportObjects())
         if (auto* view = dynamic_cast<TKXReportView*>(object); view && KXIsExportedObject(view))
             FLayout->AddObject(view);

@@ -88,17 +88,17 @@ AnsiString PictureFile(const AnsiString& pageName, int k) {
 }
 
 // A bitmap is saved as it is; any other graphic is drawn on a bitmap of its size first.
-void SavePictureAsBitmap(const TPicture* picture, const AnsiString& fileName) {
+void SavePictureAsBitmap(const TPicture* picture, TFileSetReplacement& files, const AnsiString& fileName) {
     if (!picture || !picture->Graphic()) return;
     if (const auto* bitmap = dynamic_cast<const TBitmap*>(picture->Graphic())) {
-        bitmap->SaveToFile(fileName);
+        bitmap->SaveToStream(*files.Add(fileName).OpenStream());
         return;
     }
     TBitmap bitmap;
     bitmap.SetWidth(picture->Width());
     bitmap.SetHeight(picture->Height());
     bitmap.Canvas()->Draw(0, 0, picture->Graphic());
-    bitmap.SaveToFile(fileName);
+    bitmap.SaveToStream(*files.Add(fileName).OpenStream());
 }
 
 AnsiString PictureStyle(const TvynImage& image) {
@@ -183,14 +183,19 @@ void TvynHTMLWriter::Save(TvynXLSWorkbook& workbook, const AnsiString& fileName)
     FBaseName = ChangeFileExt(fileName, "");
     FFilesDir = FBaseName + "_files";
     FFilesDirName = ExtractFileName(FFilesDir);
+    // The frameset, its tab bar and every sheet take their places together, or none does.
+    TFileSetReplacement files;
+    FFiles = &files;
     WriteMain();
-    ForceDirectories(FFilesDir);
     WriteTabBar();
     for (int i = 0; i < workbook.SheetCount(); ++i) {
         TvynHTMLWriter page;
         page.FWorkbook = &workbook;
+        page.FFiles = &files;
         page.WriteSheet(*workbook.Sheets(i), FFilesDir + "/Sheet" + std::to_string(i) + ".htm");
     }
+    FFiles = nullptr;
+    files.Commit();
 }
 
 void TvynHTMLWriter::WriteHead(const AnsiString& title) {
@@ -209,7 +214,7 @@ AnsiString TvynHTMLWriter::Title() const {
 }
 
 void TvynHTMLWriter::WriteMain() {
-    FStream = std::make_unique<TFileStream>(FFileName, fmCreate);
+    FStream = FFiles->Add(FFileName).OpenStream();
     WriteHead(Title());
     WriteLine("</HEAD>");
     WriteLine("<FRAMESET rows=\"39,*\" border=0 width=0 frameborder=no framespacing=0>", 1);
@@ -223,7 +228,7 @@ void TvynHTMLWriter::WriteMain() {
 }
 
 void TvynHTMLWriter::WriteTabBar() {
-    FStream = std::make_unique<TFileStream>(FFilesDir + "/header.htm", fmCreate);
+    FStream = FFiles->Add(FFilesDir + "/header.htm").OpenStream();
     WriteHead(Title());
     WriteLine("<STYLE>");
     WriteLine(AnsiString("<!--") + vynCRLF +
@@ -250,7 +255,7 @@ void TvynHTMLWriter::WriteTabBar() {
 void TvynHTMLWriter::PlacePictures(const TvynXLSWorksheet& sheet, const AnsiString& pageName) {
     for (int k = 0; k < sheet.Images().Count(); ++k) {
         const TvynImage& image = *sheet.Images().Items(k);
-        SavePictureAsBitmap(image.Picture(), PictureFile(pageName, k));
+        SavePictureAsBitmap(image.Picture(), *FFiles, PictureFile(pageName, k));
         for (int row = image.Top; row < PictureEndRow(image); ++row)
             for (int col = image.Left; col < PictureEndCol(image); ++col) {
                 if (row == image.Top && col == image.Left) {
@@ -292,7 +297,7 @@ void TvynHTMLWriter::WriteSheet(const TvynXLSWorksheet& sheet, const AnsiString&
     PlaceRanges(sheet);
     FFirstIndex = FHasSpans ? -1 : 0;
 
-    FStream = std::make_unique<TFileStream>(pageName, fmCreate);
+    FStream = FFiles->Add(pageName).OpenStream();
     WriteHead(sheet.Name());
     WriteLine("<STYLE>", 2);
     for (size_t i = 0; i < FClasses.size(); ++i)

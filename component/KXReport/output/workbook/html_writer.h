@@ -9,14 +9,17 @@
 #include <memory>
 #include <vector>
 
+class TFileSetReplacement;
+
 class TvynHTMLWriter : public TvynCustomWriter {
   public:
     TvynHTMLWriter();
     ~TvynHTMLWriter() override;
 
     // Writes `fileName`, the folder "<name>_files" with "header.htm" and "Sheet<n>.htm" per
-    // worksheet (and "Sheet<n>_p<k>.bmp" per picture). File errors raise the file-stream
-    // exceptions; files already written stay.
+    // worksheet (and "Sheet<n>_p<k>.bmp" per picture), all of them or none: they are written
+    // beside their places and take them together once every one is whole. File errors raise
+    // the file-stream exceptions and leave the files that were there as they were.
     void Save(TvynXLSWorkbook& workbook, const AnsiString& fileName) override;
 
     // The text with line breaks as <BR>, leading and repeated blanks as &nbsp; and the HTML
@@ -48,7 +51,8 @@ class TvynHTMLWriter : public TvynCustomWriter {
     int ClassIndex(const AnsiString& text);
     GridEntry& Cell(int row, int col) { return FGrid[size_t(row) * size_t(FColCount) + size_t(col)]; }
 
-    std::unique_ptr<TFileStream> FStream;
+    std::unique_ptr<TStream> FStream;
+    TFileSetReplacement* FFiles = nullptr; // while saving
     AnsiString FFileName, FFilesDir, FBaseName, FExt, FFilesDirName;
     TvynXLSWorkbook* FWorkbook = nullptr;
     std::vector<GridEntry> FGrid;

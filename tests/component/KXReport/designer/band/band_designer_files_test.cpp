@@ -287,6 +287,49 @@ TEST_F(BandDesignerFilesTest, SavingALayoutReadWithDamageAsksFirst) {
     Close(form);
 }
 
+// A layout another program wrote over the file since the window read it is not replaced
+// without a question naming the file: 否 keeps the other program's file and the window's
+// changes, 是 replaces it. A file the window saved itself asks nothing.
+TEST_F(BandDesignerFilesTest, SavingOverAFileChangedOnDiskAsksFirst) {
+    auto form = Open();
+    Change(*form);
+    WriteReport(ReportFile, "Other", "written by another program");
+    const QByteArray theirs = FileBytes(ReportFile);
+    QString question, again;
+    const auto answer = [](TModalResult result, QString& text) -> TModalAnswer {
+        return [result, &text](QDialog& dialog) {
+            if (auto* box = qobject_cast<QMessageBox*>(&dialog)) text = box->text();
+            return result;
+        };
+    };
+    PushModalAnswer(answer(mrNo, question));
+    QTest::mouseClick(form->Button("btnFileSave"), Qt::LeftButton);
+    EXPECT_TRUE(question.contains("books.kxf") && question.contains(QString::fromUtf8("其他程序")))
+        << question.toStdString();
+    EXPECT_EQ(FileBytes(ReportFile), theirs);
+    EXPECT_TRUE(form->GetModified());
+    PushModalAnswer(answer(mrYes, again));
+    QTest::mouseClick(form->Button("btnFileSave"), Qt::LeftButton);
+    EXPECT_EQ(again, question);
+    TKXReport saved;
+    saved.LoadFromFile(Ansi(ReportFile));
+    EXPECT_NE(saved.FindObject("Memo1"), nullptr);
+    EXPECT_EQ(saved.FindObject("Other"), nullptr);
+    Change(*form);
+    bool asked = false; // a question now would be closed and counted
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&asked] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) asked = true, box->reject();
+    });
+    watch.start(10);
+    QTest::mouseClick(form->Button("btnFileSave"), Qt::LeftButton);
+    watch.stop();
+    EXPECT_FALSE(asked);
+    EXPECT_FALSE(form->GetModified());
+    EXPECT_EQ(PendingModalAnswers(), 0);
+    Close(form);
+}
+
 // A window shown without a report opens the most recent file with "AutoOpenLastFile" on; a
 // damaged one shows why and leaves a new blank report, and the file as it was.
 TEST_F(BandDesignerFilesTest, TheLastFileOpensOnlyWhenItCanBeRead) {

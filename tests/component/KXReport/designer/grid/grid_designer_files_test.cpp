@@ -142,6 +142,44 @@ TEST_F(GridFilesTest, OpenedLayoutsAreSavedByteForByte) {
     EXPECT_EQ(page->Grid().Cells(2, 2)->GetText(), "Heading");
 }
 
+// A layout another program wrote over the opened file since it was read is not replaced without
+// a question naming the file: 否 keeps the other program's file and the window's changes, 是
+// replaces it. A file the window saved itself asks nothing.
+TEST_F(GridFilesTest, SavingOverAFileChangedOnDiskAsksFirst) {
+    const QString file = WriteLayout("stock.rls", "Ours");
+    PushModalAnswer(ChooseFile(file));
+    Key(Qt::Key_O, Qt::ControlModifier);
+    TypeInCell(2, 2, "Changed");
+    WriteLayout("stock.rls", "Theirs"); // another program
+    const std::string theirs = Bytes(file);
+    QString question;
+    PressInNextMessageBox(QMessageBox::No, &question);
+    Key(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(question.contains("stock.rls") && question.contains(QString::fromUtf8("其他程序")))
+        << question.toStdString();
+    EXPECT_EQ(Bytes(file), theirs);
+    EXPECT_TRUE(Form->GetModified());
+    QString again;
+    PressInNextMessageBox(QMessageBox::Yes, &again);
+    Key(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(again, question);
+    EXPECT_FALSE(Form->GetModified());
+    TKXGridReport reread;
+    ASSERT_TRUE(reread.LoadFromFile(cp936::FromUnicode(file)));
+    EXPECT_EQ(dynamic_cast<TKXGridReportPage&>(*reread.Pages().Pages(0)).Grid().Cells(2, 2)->GetText(), "Changed");
+    TypeInCell(2, 3, "More");
+    bool asked = false; // a question now would be closed and counted
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&asked] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) asked = true, box->reject();
+    });
+    watch.start(10);
+    Key(Qt::Key_S, Qt::ControlModifier);
+    watch.stop();
+    EXPECT_FALSE(asked);
+    EXPECT_FALSE(Form->GetModified());
+}
+
 TEST_F(GridFilesTest, AnUntitledReportIsSavedThroughTheDialog) {
     TypeInCell(2, 2, "New");
     PushModalAnswer(CancelDialog());

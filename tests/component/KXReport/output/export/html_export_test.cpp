@@ -154,6 +154,21 @@ TEST_F(HtmlRun, PicturesStayInTheImageFolderAndCanBeShared) {
     EXPECT_EQ(Count(html, tag), 2u);
 }
 
+// A picture object far larger than its page (9.8 m a side, the largest a layout holds) is drawn
+// only where it lies on the page, at the export's resolution: its picture file is the part from
+// the object's corner to the page's edge, and the page places it there.
+TEST_F(HtmlRun, APictureLargerThanThePageIsDrawnOnlyOnThePage) {
+    ExportPageDouble& page = report.AddPage();
+    page.Place<TKXPictureView>("Huge", 100, 20, 37039, 37039).SetPicture(QuarterPicture(80, 60).get());
+    Export();
+    const QStringList pictures = QDir(dir.path()).entryList({"*.jpg"}, QDir::Files);
+    ASSERT_EQ(pictures, QStringList{"a_I0001.jpg"});
+    const QImage picture(Path(pictures.front()));
+    EXPECT_EQ(picture.size(), QSize(page.ScreenWidth() - 100 + 1, page.ScreenHeight() - 20 + 1));
+    const std::string html = File("a.htm");
+    EXPECT_TRUE(Has(html, "width: " + std::to_string(page.ScreenWidth() - 100) + "px")) << html;
+}
+
 TEST_F(HtmlRun, RegistersItself) {
     const int count = KXExportFilterCount();
     bool found = false;

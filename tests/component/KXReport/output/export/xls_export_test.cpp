@@ -574,6 +574,26 @@ TEST_F(XlsExportTest, DialogCancelsByButtonEscapeOrCloseBox) {
     }
 }
 
+// A picture object far larger than its page (9.8 m a side, the largest a layout holds) is drawn
+// only where it lies on the page, at the page's resolution: the sheet's picture is the part from
+// the object's corner to the page's edge, anchored at the object's cell.
+TEST_F(XlsExportTest, APictureLargerThanThePageIsDrawnOnlyOnThePage) {
+    ExportPageDouble& page = report.AddPage();
+    page.Memo("Head", 0, 0, 100, 20, "x");
+    page.Place<TKXPictureView>("Huge", 100, 20, 37039, 37039).SetPicture(QuarterPicture(80, 60).get());
+    filter.Report = &report;
+    filter.BeginExport();
+    filter.BeginExportPage();
+    filter.ExportPageContent(page);
+    const TvynXLSWorksheet& sheet = *filter.Workbook()->Sheets(0);
+    ASSERT_EQ(sheet.Images().Count(), 1);
+    const TvynImage& image = *sheet.Images().Items(0);
+    EXPECT_EQ(std::vector<int>({image.Left, image.Top}), std::vector<int>({1, 1}));
+    ASSERT_NE(image.Picture()->Graphic(), nullptr);
+    EXPECT_EQ(image.Picture()->Graphic()->Width(), page.ScreenWidth() - 100 + 1);
+    EXPECT_EQ(image.Picture()->Graphic()->Height(), page.ScreenHeight() - 20 + 1);
+}
+
 // A picture lies over its cells from the top left of the first to the corner after the last; it
 // makes no range. Without pictures the object leaves an empty cell.
 TEST_F(XlsExportTest, PicturesAnchorAtTheirCells) {
