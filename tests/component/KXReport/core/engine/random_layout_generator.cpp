@@ -281,6 +281,7 @@ class Generator {
             CalcKind HeaderKind, FooterKind;
         };
         std::vector<Level> groups;
+        bool kept = false;
         for (int level = 1; level <= levels; ++level) {
             Level g;
             g.Field = level == 1 ? "G1" : "G2";
@@ -294,6 +295,7 @@ class Generator {
             std::string line = "group " + std::to_string(level) + " on " + g.Field;
             const bool keep = R.Chance(0.35) && (PageColumns == 1 || O.WithOpenFaults);
             header->SetFlag3(kxfl3KeepTogether, keep);
+            kept = kept || keep;
             if (keep) line += ", header KeepTogether";
             g.Reprint = R.Chance(0.35) && (level == 1 || O.WithOtherFaults);
             header->SetBandFlag(kxflReprintOnNewPage, g.Reprint);
@@ -327,13 +329,19 @@ class Generator {
             data->SetBandFlag(kxflPrintColumnFirst, R.Chance(0.5));
             line += std::string(", band columns 2") + (data->GetBandFlag(kxflPrintColumnFirst) ? " across" : " down");
         }
-        const bool stretched = R.Chance(0.4);
+        // A kept group moved to a new page splits the row that follows it when the row is
+        // stretched or has a child band.
+        const bool stretched = R.Chance(0.4) && (!kept || O.WithOtherFaults);
         if (stretched) {
             data->SetStretched(true);
             auto* memo = Memo("Data", "RowWords", data->mmTop, 25000, 40000, "[T.W]|[T.X]");
             memo->SetWordWrap(true);
             memo->SetStretched(true);
             line += ", Stretched with a word-wrapped memo";
+        } else if (O.WithOpenFaults && R.Chance(0.3)) {
+            // Two lines where one fits: the second is cut at the memo's foot.
+            Memo("Data", "RowWords", data->mmTop, 25000, 40000, "[T.W]|[T.X]")->SetWordWrap(true);
+            line += ", a word-wrapped memo cut at its foot";
         } else {
             Memo("Data", "RowWords", data->mmTop, 25000, 40000, "[T.W]");
         }
@@ -351,7 +359,7 @@ class Generator {
         const bool newPage = count <= 8 && R.Chance(0.15);
         data->SetBandFlag(kxflNewPageAfter, newPage);
         if (newPage) line += ", NewPageAfter";
-        const bool child = !bandColumns && R.Chance(0.3) && (!stretched || O.WithOtherFaults);
+        const bool child = !bandColumns && R.Chance(0.3) && ((!stretched && !kept) || O.WithOtherFaults);
         if (child) {
             data->SetChildBand("Child1");
             line += ", child band";

@@ -23,7 +23,8 @@ struct RandomLayoutOptions {
     bool WithOpenFaults = false;
     // And these, which the randomized layouts found: band columns; a ReprintOnNewPage header of
     // the inner group level; calc memos in group headers on a page of columns; NewPageAfter on
-    // a group footer; a child band below a Stretched data band.
+    // a group footer; a child band below a Stretched data band; a Stretched data band or a child
+    // band in a group whose header has KeepTogether.
     bool WithOtherFaults = false;
 };
 

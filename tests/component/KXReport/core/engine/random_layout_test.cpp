@@ -8,7 +8,8 @@
 //            them (the overlay band, memos of one band laid over each other); every object lies
 //            inside the page
 //   top      the first band print of a page starts at the page's top (an overlay takes no room;
-//            page footers and AlignToBottom bands print at the foot)
+//            page footers and AlignToBottom bands print at the foot); only the last page may be
+//            empty
 //   calc     every calc memo shows the COUNT or SUM the generator computed from its data
 //   passes   one and two passes give the same pages apart from the calc memos and the page
 //            count, and the first pass counts the pages; a second build on the same report
@@ -162,7 +163,8 @@ class RandomLayoutTest : public BuildTest {
         std::map<int, std::vector<const PlacedObject*>> byPage;
         for (const PlacedObject& o : placed)
             byPage[o.Page].push_back(&o);
-        for (int page = 1; page <= pages; ++page)
+        // (A NewPageAfter on the last band printed leaves the last page empty.)
+        for (int page = 1; page < pages; ++page)
             if (!byPage.count(page)) Violation("top", "page " + std::to_string(page) + " is empty");
         for (const auto& [page, objects] : byPage) {
             const std::string on = "page " + std::to_string(page) + ": ";
@@ -543,5 +545,30 @@ TEST_F(RandomLayoutTest, KeptCases) {
         }
         ASSERT_GE(index, 0) << "not a case file: " << file;
         RunSeed(seed, index, 1, options, false);
+    }
+}
+
+// Found by the randomized layouts: an outer group that starts a new page does not bring the
+// inner group's header (ReprintOnNewPage) to the page's top before its own header. Group A/a
+// fills page 1 (two headers and eight rows of 10000); B's header does not fit, so page 2 starts
+// with B's header, then b's, then row 9; b's header prints once.
+TEST_F(BuildTest, NewOuterGroupAtAPageBreakReprintsNoInnerHeader) {
+    std::vector<std::vector<Variant>> rows;
+    for (int i = 1; i <= 10; ++i)
+        rows.push_back({Variant(i <= 8 ? "A" : "B"), Variant(i <= 8 ? "a" : "b"), Variant(double(i))});
+    AddTable("T", {"O", "I", "N"}, rows);
+    AddBandWithMemo<TKXBandGroupHeader>("Outer", 0, 10000, "OuterName", "outer [T.O]")->SetPrintCondition("[T.O]");
+    auto* inner = AddBandWithMemo<TKXBandGroupHeader>("Inner", 10000, 10000, "InnerName", "inner [T.I]");
+    inner->SetPrintCondition("[T.I]");
+    inner->SetBandFlag(kxflReprintOnNewPage, true);
+    AddBandWithMemo<TKXBandMasterData>("Data", 20000, 10000, "N", "[T.N]")->SetDataSetName("T");
+    for (const bool twoPasses : {false, true}) {
+        SCOPED_TRACE(twoPasses ? "two passes" : "one pass");
+        BuildPasses(twoPasses);
+        const std::vector<PlacedObject> placed = PlacedObjects(*Report);
+        std::vector<std::string> page2;
+        for (const PlacedObject& o : placed)
+            if (o.Page == 2) page2.push_back(std::to_string(o.Top) + " " + o.First);
+        EXPECT_EQ(page2, (std::vector<std::string>{"0 outer B", "10000 inner b", "20000 9", "30000 10"}));
     }
 }
