@@ -514,10 +514,16 @@ void TKXPageEngine::NewColumn(TKXBand* band) {
     const auto moved = [this](const TKXBand* header) {
         return FKeepLevel > 0 && std::ranges::find(FKeptHeaders, header) != FKeptHeaders.end();
     };
+    // A group header that breaks starts its group, and the groups inside it start with it: their
+    // headers print below it as new ones, not again above it.
+    const auto starting = [band](const TKXBand* group) {
+        return band && band->BandType == kxbtGroupHeader && group->Level > band->Level;
+    };
     for (TKXBand* group : FBands[kxbtGroupHeader]) {
         if (group == band) continue;
         group->RowNo = 0;
-        if (group->GetBandFlag(kxflReprintOnNewPage) && !EndPhase && !R.Terminated && !moved(group)) {
+        if (group->GetBandFlag(kxflReprintOnNewPage) && !EndPhase && !R.Terminated && !moved(group) &&
+            !starting(group)) {
             group->Reprinting = true;
             group->CurrentColumn = 1;
             ShowBand(*group);

@@ -1,0 +1,546 @@
+#include "random_layout_generator.h"
+
+#include "core/objects/calc_memo_view.h"
+#include "core/pages/band_view.h"
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <random>
+#include <sstream>
+
+namespace {
+
+// splitmix64: the layouts of one seed are independent of each other, so that one of them can
+// be built again by its index alone.
+uint64_t Mix(uint64_t x) {
+    x += 0x9E3779B97F4A7C15ull;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    return x ^ (x >> 31);
+}
+
+class Random {
+  public:
+    Random(uint64_t seed, int index) : FEngine(Mix(seed ^ Mix(uint64_t(index) + 1))) {}
+    bool Chance(double p) { return std::uniform_real_distribution<double>(0, 1)(FEngine) < p; }
+    int Int(int low, int high) { return std::uniform_int_distribution<int>(low, high)(FEngine); }
+    template <class T> const T& Pick(const std::vector<T>& items) { return items[size_t(Int(0, int(items.size()) - 1))]; }
+
+  private:
+    std::mt19937_64 FEngine;
+};
+
+std::string Format(const char* pattern, int value) {
+    char text[32];
+    std::snprintf(text, sizeof text, pattern, value);
+    return text;
+}
+
+std::string Format2(const char* pattern, int a, int b) {
+    char text[32];
+    std::snprintf(text, sizeof text, pattern, a, b);
+    return text;
+}
+
+// Words of 1 to 9 letters, as many as fit 40 characters at most.
+std::string Words(Random& random, int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        std::string word(size_t(random.Int(1, 9)), 'a');
+        for (char& c : word)
+            c = char('a' + random.Int(0, 25));
+        if (text.size() + word.size() + 1 > 40) break;
+        text += (text.empty() ? "" : " ") + word;
+    }
+    return text;
+}
+
+// A value column with runs of equal values, sometimes starting at 0.
+double NextValue(Random& random, double last, bool first) {
+    if (first && random.Chance(0.3)) return 0;
+    if (!first && random.Chance(0.5)) return last;
+    return double(random.Int(0, 9) * (random.Chance(0.5) ? 1 : 11));
+}
+
+// The text a calc memo shows for a value: whole numbers without decimals, nothing for 0
+// (calc memos hide zeros unless told otherwise).
+std::string NumberText(double value) {
+    if (value == 0) return "";
+    char text[64];
+    if (value == std::floor(value))
+        std::snprintf(text, sizeof text, "%.0f", value);
+    else
+        std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+// How a calc memo counts: its kind, filter and SuppressRepeated, and what it makes of values.
+struct CalcKind {
+    bool Count = true;
+    bool Filter = false; // counts values of 50 and more only
+    bool Suppress = false;
+    std::string Describe() const {
+        std::string text = Count ? "COUNT" : "SUM";
+        if (Filter) text += " filtered [N] >= 50";
+        if (Suppress) text += " SuppressRepeated";
+        return text;
+    }
+    // What it shows over the values of its records in print order.
+    std::string Expected(const std::vector<double>& values) const {
+        double result = 0;
+        bool any = false, haveLast = false;
+        double last = 0;
+        for (double v : values) {
+            if (Filter && v < 50) continue;
+            if (Suppress && haveLast && v == last) continue;
+            haveLast = true;
+            last = v;
+            any = true;
+            result += Count ? 1 : v;
+        }
+        (void)any;
+        return NumberText(result);
+    }
+};
+
+class Generator {
+  public:
+    Generator(BuildTest& test, uint64_t seed, int index, const RandomLayoutOptions& options)
+        : T(test), R(seed, index), O(options) {
+        L.Seed = seed;
+        L.Index = index;
+    }
+
+    RandomLayout Make() {
+        PageColumns = R.Chance(0.25) ? 2 : 1;
+        if (PageColumns > 1) {
+            T.Page->SetColumnCount(2);
+            T.Page->ColumnGap = R.Chance(0.5) ? 0 : 1600;
+            Describe("page columns 2, gap " + std::to_string(T.Page->ColumnGap));
+        }
+        const bool master = R.Chance(0.35);
+        if (master)
+            MakeMasterData();
+        else
+            MakeList();
+        return L;
+    }
+
+  private:
+    BuildTest& T;
+    Random R;
+    RandomLayoutOptions O;
+    RandomLayout L;
+    int PageColumns = 1;
+    int32_t Top = 0;
+
+    void Describe(const std::string& line) { L.Description += line + "\n"; }
+
+    int32_t Height() { return R.Pick(std::vector<int32_t>{6000, 8000, 10000, 12000}); }
+
+    template <class Band> Band* Band_(const std::string& name, int32_t height) {
+        Band* band = T.AddBand<Band>(name.c_str(), Top, height);
+        Top += height;
+        return band;
+    }
+
+    // A memo of one line on `band` at `offsetY` in it.
+    TKXMemoView* Memo(const std::string& band, const std::string& name, int32_t bandTop, int32_t left, int32_t width,
+                      const std::string& text, int32_t offsetY = 0) {
+        TKXMemoView* memo = T.AddMemo(name.c_str(), left, bandTop + offsetY, width, 5000, text);
+        RandomLayoutObject& object = L.Objects[name];
+        object.Band = band;
+        object.OffsetY = offsetY;
+        return memo;
+    }
+
+    TKXCalcMemoView* Calc(const std::string& band, const std::string& name, int32_t bandTop, int32_t left,
+                          const std::string& expression, const std::string& aggrBand, const CalcKind& kind) {
+        auto* calc = static_cast<TKXCalcMemoView*>(
+            T.Adopt(std::make_unique<TKXCalcMemoView>(), name.c_str(), left, bandTop, 30000, 5000));
+        calc->Memo().Add(expression.c_str());
+        calc->CalcOptions().CalcType = kind.Count ? kxdcCount : kxdcSum;
+        calc->CalcOptions().AggrBandName = aggrBand.c_str();
+        if (kind.Filter) calc->CalcOptions().Filter = (expression.substr(0, expression.size()) + " >= 50").c_str();
+        calc->RepeatedOptions().SuppressRepeated = kind.Suppress;
+        RandomLayoutObject& object = L.Objects[name];
+        object.Band = band;
+        L.Calcs[name].RepeatsMayBeEmpty = kind.Suppress;
+        return calc;
+    }
+
+    CalcKind RandomCalc() {
+        CalcKind kind;
+        kind.Count = R.Chance(0.5);
+        kind.Filter = R.Chance(0.25);
+        kind.Suppress = O.WithOpenFaults && R.Chance(0.3);
+        return kind;
+    }
+
+    // The bands every layout may have above the data.
+    void MakeTop() {
+        if (R.Chance(0.5)) {
+            const int32_t h = Height();
+            auto* title = Band_<TKXBandReportTitle>("Title", h);
+            Memo("Title", "TitleText", title->mmTop, 0, 40000, "TITLE");
+            L.EventObjects.insert("TitleText");
+            L.Events.push_back("TITLE");
+            const bool after = R.Chance(0.2);
+            title->SetBandFlag(kxflNewPageAfter, after);
+            Describe(std::string("title") + (after ? " NewPageAfter" : ""));
+        }
+        if (R.Chance(0.6)) {
+            auto* header = Band_<TKXBandPageHeader>("PageHeader1", Height());
+            const bool first = R.Chance(0.6), total = R.Chance(0.4);
+            header->SetBandFlag(kxflPrintOnFirstPage, first);
+            Memo("PageHeader1", "PageText", header->mmTop, 0, 60000,
+                 total ? "page [_KX_Page] of [_KX_TotalPages]" : "page [_KX_Page]");
+            Describe(std::string("page header") + (first ? " PrintOnFirstPage" : "") + (total ? " with page count" : ""));
+        }
+        if (R.Chance(PageColumns > 1 ? 0.6 : 0.2)) {
+            auto* header = Band_<TKXBandColumnHeader>("ColumnHeader1", Height());
+            Memo("ColumnHeader1", "ColumnText", header->mmTop, 0, 40000, "columns");
+            Describe("column header");
+        }
+        if (O.WithOpenFaults && R.Chance(0.2)) {
+            const int32_t h = R.Pick(std::vector<int32_t>{10000, 20000, 40000});
+            auto* overlay = Band_<TKXBandOverlay>("Overlay1", h);
+            Memo("Overlay1", "Stamp", overlay->mmTop, 0, 90000, "stamp");
+            L.Objects["Stamp"].Overlay = true;
+            Describe("overlay " + std::to_string(h));
+        }
+    }
+
+    void MakeBottom(const std::string& aggrBand, const std::string& expression, const std::vector<double>& values) {
+        if (R.Chance(0.5)) {
+            auto* summary = Band_<TKXBandReportSummary>("Summary", Height());
+            Memo("Summary", "SummaryText", summary->mmTop, 0, 40000, "SUMMARY");
+            L.EventObjects.insert("SummaryText");
+            L.Events.push_back("SUMMARY");
+            const bool bottom = R.Chance(0.3);
+            summary->SetBandFlag(kxflAlignToBottom, bottom);
+            if (bottom) L.Objects["SummaryText"].AtBottom = true;
+            std::string line = std::string("summary") + (bottom ? " AlignToBottom" : "");
+            if (R.Chance(0.7)) {
+                const CalcKind kind = RandomCalc();
+                auto* calc = Calc("Summary", "SummaryCalc", summary->mmTop, 45000, expression, aggrBand, kind);
+                calc->CalcOptions().ResetAfterPrint = false;
+                L.Objects["SummaryCalc"].AtBottom = bottom;
+                L.Calcs["SummaryCalc"].Values.push_back(kind.Expected(values));
+                line += ", calc " + kind.Describe() + " over " + aggrBand;
+            }
+            Describe(line);
+        }
+        if (R.Chance(0.4)) {
+            auto* footer = Band_<TKXBandPageFooter>("PageFooter1", Height());
+            Memo("PageFooter1", "FooterText", footer->mmTop, 0, 40000, "foot [_KX_Page]");
+            L.Objects["FooterText"].AtBottom = true;
+            Describe("page footer");
+        }
+    }
+
+    struct Row {
+        std::string Key, Number, G1, G2, W, X;
+        double N;
+    };
+
+    void MakeList() {
+        const int levels = R.Pick(std::vector<int>{0, 1, 1, 2, 2});
+        const int count = R.Int(1, R.Chance(0.3) ? 60 : 25);
+        std::vector<Row> rows;
+        int g1 = 0, g2 = 0;
+        double last = 0;
+        for (int i = 0; i < count; ++i) {
+            Row row;
+            row.Key = Format("K%04dZ", i + 1);
+            row.Number = Format("%04d", i + 1);
+            const bool new1 = i == 0 || R.Chance(0.2);
+            if (new1) ++g1;
+            if (new1 || R.Chance(0.35)) ++g2;
+            row.G1 = Format("A%02d", g1);
+            row.G2 = Format("B%03d", g2);
+            row.N = NextValue(R, last, i == 0);
+            last = row.N;
+            row.W = Words(R, R.Int(1, 8));
+            row.X = R.Chance(0.5) ? Words(R, R.Int(1, 8)) : "";
+            rows.push_back(row);
+        }
+        std::vector<std::vector<Variant>> table;
+        for (const Row& row : rows)
+            table.push_back({Variant(row.Key), Variant(row.Number), Variant(row.G1), Variant(row.G2), Variant(row.N),
+                             Variant(row.W), Variant(row.X)});
+        T.AddTable("T", {"K", "I", "G1", "G2", "N", "W", "X"}, table);
+        Describe(std::to_string(count) + " rows, " + std::to_string(levels) + " group levels");
+
+        MakeTop();
+        // Group headers.
+        struct Level {
+            std::string Field, Header, Footer;
+            bool Reprint = false, HasFooter = false, HeaderCalc = false, FooterCalc = false;
+            CalcKind HeaderKind, FooterKind;
+        };
+        std::vector<Level> groups;
+        bool kept = false;
+        for (int level = 1; level <= levels; ++level) {
+            Level g;
+            g.Field = level == 1 ? "G1" : "G2";
+            g.Header = "GroupHeader" + std::to_string(level);
+            g.Footer = "GroupFooter" + std::to_string(level);
+            auto* header = Band_<TKXBandGroupHeader>(g.Header, Height());
+            header->SetPrintCondition(("[T." + g.Field + "]").c_str());
+            const std::string text = "H" + std::to_string(level) + "T";
+            Memo(g.Header, text, header->mmTop, 0, 40000, "H" + std::to_string(level) + " [T." + g.Field + "]");
+            L.EventObjects.insert(text);
+            std::string line = "group " + std::to_string(level) + " on " + g.Field;
+            const bool keep = R.Chance(0.35) && (PageColumns == 1 || O.WithOpenFaults);
+            header->SetFlag3(kxfl3KeepTogether, keep);
+            kept = kept || keep;
+            if (keep) line += ", header KeepTogether";
+            g.Reprint = R.Chance(0.35) && (level == 1 || O.WithOtherFaults);
+            header->SetBandFlag(kxflReprintOnNewPage, g.Reprint);
+            if (g.Reprint) {
+                line += ", header ReprintOnNewPage";
+                L.ReprintedHeaders.insert(text);
+            }
+            g.HeaderCalc = R.Chance(0.25) && (PageColumns == 1 || O.WithOtherFaults);
+            if (g.HeaderCalc) {
+                g.HeaderKind = RandomCalc();
+                const std::string name = "H" + std::to_string(level) + "C";
+                Calc(g.Header, name, header->mmTop, 45000, "[T.N]", "Data", g.HeaderKind);
+                L.Calcs[name].TwoPassesOnly = true;
+                line += ", header calc " + g.HeaderKind.Describe();
+            }
+            Describe(line);
+            groups.push_back(g);
+        }
+        // The data band, its child and its objects.
+        const int32_t dataHeight = Height();
+        auto* data = Band_<TKXBandMasterData>("Data", dataHeight);
+        data->SetDataSetName("T");
+        Memo("Data", "RowKey", data->mmTop, 0, 22000, "[T.K]");
+        L.EventObjects.insert("RowKey");
+        std::string line = "data band " + std::to_string(dataHeight);
+        const bool bandColumns = PageColumns == 1 && R.Chance(0.2) && O.WithOtherFaults;
+        if (bandColumns) {
+            data->Columns = 2;
+            data->mmColumnWidth = 95000;
+            data->mmColumnGap = 5000;
+            data->SetBandFlag(kxflPrintColumnFirst, R.Chance(0.5));
+            line += std::string(", band columns 2") + (data->GetBandFlag(kxflPrintColumnFirst) ? " across" : " down");
+        }
+        // A kept group moved to a new page splits the row that follows it when the row is
+        // stretched or has a child band.
+        const bool stretched = R.Chance(0.4) && (!kept || O.WithOtherFaults);
+        if (stretched) {
+            data->SetStretched(true);
+            auto* memo = Memo("Data", "RowWords", data->mmTop, 25000, 40000, "[T.W]|[T.X]");
+            memo->SetWordWrap(true);
+            memo->SetStretched(true);
+            line += ", Stretched with a word-wrapped memo";
+        } else if (O.WithOpenFaults && R.Chance(0.3)) {
+            // Two lines where one fits: the second is cut at the memo's foot.
+            Memo("Data", "RowWords", data->mmTop, 25000, 40000, "[T.W]|[T.X]")->SetWordWrap(true);
+            line += ", a word-wrapped memo cut at its foot";
+        } else {
+            Memo("Data", "RowWords", data->mmTop, 25000, 40000, "[T.W]");
+        }
+        if (R.Chance(0.2) && O.WithOpenFaults) {
+            Memo("Data", "Under", data->mmTop, 70000, 20000, "under [T.I] lower");
+            Memo("Data", "Over", data->mmTop, 70000, 20000, "AAA [T.I]");
+            L.Objects["Under"].OverlapGroup = L.Objects["Over"].OverlapGroup = 1;
+            line += ", two memos on one rectangle";
+        } else if (R.Chance(0.2)) {
+            Memo("Data", "Under", data->mmTop, 70000, 20000, "under [T.I]");
+            Memo("Data", "Over", data->mmTop, 75000, 15000, "over [T.I]", dataHeight > 6000 ? 1000 : 0);
+            L.Objects["Under"].OverlapGroup = L.Objects["Over"].OverlapGroup = 1;
+            line += ", two overlapping memos";
+        }
+        const bool newPage = count <= 8 && R.Chance(0.15);
+        data->SetBandFlag(kxflNewPageAfter, newPage);
+        if (newPage) line += ", NewPageAfter";
+        const bool child = !bandColumns && R.Chance(0.3) && ((!stretched && !kept) || O.WithOtherFaults);
+        if (child) {
+            data->SetChildBand("Child1");
+            line += ", child band";
+        }
+        Describe(line);
+        if (child) {
+            auto* band = Band_<TKXBandChild>("Child1", Height());
+            Memo("Child1", "ChildText", band->mmTop, 5000, 30000, "ch[T.I]");
+            L.EventObjects.insert("ChildText");
+        }
+        // Group footers, inner first.
+        for (int level = levels; level >= 1; --level) {
+            Level& g = groups[size_t(level - 1)];
+            g.HasFooter = R.Chance(0.75);
+            if (!g.HasFooter) continue;
+            auto* footer = Band_<TKXBandGroupFooter>(g.Footer, Height());
+            footer->SetGroupHeaderBandName(g.Header.c_str());
+            const std::string text = "F" + std::to_string(level) + "T";
+            Memo(g.Footer, text, footer->mmTop, 0, 40000, "F" + std::to_string(level) + " [T." + g.Field + "]");
+            L.EventObjects.insert(text);
+            std::string footerLine = "group footer " + std::to_string(level);
+            if (level == 1 && R.Chance(0.2) && O.WithOtherFaults) {
+                footer->SetBandFlag(kxflNewPageAfter, true);
+                footerLine += " NewPageAfter";
+            }
+            g.FooterCalc = R.Chance(0.6);
+            if (g.FooterCalc) {
+                g.FooterKind = RandomCalc();
+                const std::string name = "F" + std::to_string(level) + "C";
+                auto* calc = Calc(g.Footer, name, footer->mmTop, 45000, "[T.N]", "Data", g.FooterKind);
+                footerLine += ", calc " + g.FooterKind.Describe();
+                if (R.Chance(0.4)) {
+                    calc->CalcOptions().ResetAfterPrint = false;
+                    calc->CalcOptions().ResetGroupName = g.Header.c_str();
+                    footerLine += " reset by " + g.Header;
+                }
+            }
+            Describe(footerLine);
+        }
+        // The order of events and the calc memos' values, group by group.
+        std::vector<double> all;
+        for (const Row& row : rows)
+            all.push_back(row.N);
+        for (size_t i = 0; i < rows.size(); ++i) {
+            for (int level = 1; level <= levels; ++level) {
+                const std::string& value = level == 1 ? rows[i].G1 : rows[i].G2;
+                const std::string& before = i == 0 ? "" : (level == 1 ? rows[i - 1].G1 : rows[i - 1].G2);
+                if (i == 0 || value != before) L.Events.push_back("H" + std::to_string(level) + " " + value);
+            }
+            L.Events.push_back(rows[i].Key);
+            L.Keys.push_back(rows[i].Key);
+            if (child) L.Events.push_back("ch" + rows[i].Number);
+            for (int level = levels; level >= 1; --level) {
+                const std::string& value = level == 1 ? rows[i].G1 : rows[i].G2;
+                const bool last =
+                    i + 1 == rows.size() || value != (level == 1 ? rows[i + 1].G1 : rows[i + 1].G2);
+                if (!last) continue;
+                const Level& g = groups[size_t(level - 1)];
+                std::vector<double> values;
+                for (const Row& row : rows)
+                    if ((level == 1 ? row.G1 : row.G2) == value) values.push_back(row.N);
+                if (g.HasFooter) L.Events.push_back("F" + std::to_string(level) + " " + value);
+                if (g.FooterCalc) L.Calcs["F" + std::to_string(level) + "C"].Values.push_back(g.FooterKind.Expected(values));
+                if (g.HeaderCalc) {
+                    RandomLayoutCalc& calc = L.Calcs["H" + std::to_string(level) + "C"];
+                    calc.Values.push_back(g.HeaderKind.Expected(values));
+                    calc.Groups.push_back("H" + std::to_string(level) + " " + value);
+                }
+            }
+        }
+        MakeBottom("Data", "[T.N]", all);
+    }
+
+    void MakeMasterData() {
+        struct Master {
+            std::string Key, Number;
+            double N;
+            std::vector<std::pair<std::string, double>> Details;
+        };
+        auto masters = std::make_shared<std::vector<Master>>();
+        const int count = R.Int(1, 12);
+        double last = 0;
+        for (int i = 0; i < count; ++i) {
+            Master m;
+            m.Key = Format("M%03dY", i + 1);
+            m.Number = Format("%03d", i + 1);
+            m.N = double(R.Int(0, 99));
+            const int details = R.Chance(0.2) ? 0 : R.Int(1, 9);
+            for (int d = 0; d < details; ++d) {
+                last = NextValue(R, last, d == 0);
+                m.Details.push_back({Format2("D%03d%02dX", i + 1, d + 1), last});
+            }
+            masters->push_back(m);
+        }
+        std::vector<std::vector<Variant>> table;
+        for (const Master& m : *masters)
+            table.push_back({Variant(m.Key), Variant(m.Number), Variant(m.N)});
+        T.AddTable("M", {"K", "I", "N"}, table);
+        TKXDataset* masterSet = T.Report->FindDataset("M");
+        T.AddUserTable("D", {"K", "N"}, [masterSet, masters] {
+            Variant number;
+            masterSet->GetFieldValue("I", false, number);
+            std::vector<std::vector<Variant>> rows;
+            const int i = std::atoi(number.AsString().c_str()) - 1;
+            if (i >= 0 && i < int(masters->size()))
+                for (const auto& [key, n] : (*masters)[size_t(i)].Details)
+                    rows.push_back({Variant(key), Variant(n)});
+            return rows;
+        });
+        Describe(std::to_string(count) + " master records with their details");
+
+        MakeTop();
+        auto* master = Band_<TKXBandMasterData>("Master", Height());
+        master->SetDataSetName("M");
+        Memo("Master", "MasterKey", master->mmTop, 0, 22000, "[M.K]");
+        L.EventObjects.insert("MasterKey");
+        std::string line = "master band";
+        const bool keep = R.Chance(0.4) && (PageColumns == 1 || O.WithOpenFaults), ifEmpty = R.Chance(0.4), newPage = count <= 5 && R.Chance(0.2);
+        master->SetFlag3(kxfl3KeepTogether, keep);
+        master->SetBandFlag(kxflPrintIfSubsetEmpty, ifEmpty);
+        master->SetBandFlag(kxflNewPageAfter, newPage);
+        if (keep) line += " KeepTogether";
+        if (ifEmpty) line += " PrintIfSubsetEmpty";
+        if (newPage) line += " NewPageAfter";
+        Describe(line);
+        const bool header = R.Chance(0.6), reprint = header && R.Chance(0.5);
+        if (header) {
+            auto* band = Band_<TKXBandHeader>("DetailHeader", Height());
+            band->SetBandFlag(kxflReprintOnNewPage, reprint);
+            Memo("DetailHeader", "DetailTitle", band->mmTop, 10000, 40000, "DH [M.I]");
+            L.EventObjects.insert("DetailTitle");
+            if (reprint) L.ReprintedHeaders.insert("DetailTitle");
+            Describe(std::string("detail header") + (reprint ? " ReprintOnNewPage" : ""));
+        }
+        auto* detail = Band_<TKXBandDetailData>("Detail", Height());
+        detail->SetDataSetName("D");
+        Memo("Detail", "DetailKey", detail->mmTop, 10000, 22000, "[D.K]");
+        L.EventObjects.insert("DetailKey");
+        const bool footer = R.Chance(0.6);
+        CalcKind kind;
+        bool footerCalc = false;
+        if (footer) {
+            auto* band = Band_<TKXBandFooter>("DetailFooter", Height());
+            Memo("DetailFooter", "DetailEnd", band->mmTop, 10000, 30000, "DF [M.I]");
+            L.EventObjects.insert("DetailEnd");
+            std::string footerLine = "detail footer";
+            if (R.Chance(0.25)) {
+                band->SetFlag3(kxfl3KeepFooter, true);
+                footerLine += " KeepFooter";
+            }
+            footerCalc = R.Chance(0.6);
+            if (footerCalc) {
+                kind = RandomCalc();
+                Calc("DetailFooter", "DetailCalc", band->mmTop, 45000, "[D.N]", "Detail", kind);
+                footerLine += ", calc " + kind.Describe();
+            }
+            Describe(footerLine);
+        }
+        std::vector<double> all;
+        for (const Master& m : *masters) {
+            if (m.Details.empty() && !ifEmpty) continue;
+            L.Events.push_back(m.Key);
+            L.Keys.push_back(m.Key);
+            if (m.Details.empty()) continue;
+            if (header) L.Events.push_back("DH " + m.Number);
+            std::vector<double> values;
+            for (const auto& [key, n] : m.Details) {
+                L.Events.push_back(key);
+                L.Keys.push_back(key);
+                values.push_back(n);
+                all.push_back(n);
+            }
+            if (footer) L.Events.push_back("DF " + m.Number);
+            if (footerCalc) L.Calcs["DetailCalc"].Values.push_back(kind.Expected(values));
+        }
+        MakeBottom("Detail", "[D.N]", all);
+    }
+};
+
+} // namespace
+
+RandomLayout GenerateRandomLayout(BuildTest& test, uint64_t seed, int index, const RandomLayoutOptions& options) {
+    return Generator(test, seed, index, options).Make();
+}

@@ -1,0 +1,67 @@
+#pragma once
+// Layouts generated from a seed for the randomized layout test: a page of one or two columns
+// with a title, page header and footer, column header, overlay and summary, each there or not,
+// over either a list of rows in groups of up to two levels or a master with its details; the
+// bands take their options (KeepTogether, ReprintOnNewPage, NewPageAfter, AlignToBottom,
+// Stretched, PrintIfSubsetEmpty, band columns, child bands) and calc memos theirs (COUNT or
+// SUM, a filter, reset after printing or by a group, SuppressRepeated) at random, and the data
+// is generated with them. What the generator knows of what it made is what the rules check the
+// built pages against: the order in which the rows, headers and footers must print, every row's
+// key, every calc memo's values and which objects the design lets overlap.
+#include "build_harness.h"
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+struct RandomLayoutOptions {
+    // Layouts whose builds the engine still gets wrong are left out unless this is set: a
+    // KeepTogether group header on a page of columns, an overlay band, calc memos with
+    // SuppressRepeated and two memos with the same rectangle on one band.
+    bool WithOpenFaults = false;
+    // And these, which the randomized layouts found: band columns; a ReprintOnNewPage header of
+    // the inner group level; calc memos in group headers on a page of columns; NewPageAfter on
+    // a group footer; a child band below a Stretched data band; a Stretched data band or a child
+    // band in a group whose header has KeepTogether.
+    bool WithOtherFaults = false;
+};
+
+// Where a placed object comes from: its band and its design offset within the band.
+struct RandomLayoutObject {
+    std::string Band;
+    int32_t OffsetY = 0;
+    bool Overlay = false;   // lies on the overlay band: may overlap anything
+    bool AtBottom = false;  // its band prints at the page's foot (page footer, AlignToBottom)
+    int OverlapGroup = 0;   // objects of one band with the same non-zero group may overlap
+};
+
+// The values a calc memo must show, in the order its printings are placed.
+struct RandomLayoutCalc {
+    std::vector<std::string> Values;
+    // For a header's calc memo: the header text of the group each value belongs to (a header
+    // printed again shows its group's value again).
+    std::vector<std::string> Groups;
+    bool TwoPassesOnly = false;   // a header's total: only a two-pass build knows it
+    bool RepeatsMayBeEmpty = false; // SuppressRepeated hides a value equal to the last shown
+};
+
+struct RandomLayout {
+    uint64_t Seed = 0;
+    int Index = 0;
+    std::string Description; // the choices made, one line each
+    // The texts of the event objects (names in EventObjects) in the order they must print;
+    // headers named in ReprintedHeaders may print again before their footer.
+    std::vector<std::string> Events;
+    std::set<std::string> EventObjects;
+    std::set<std::string> ReprintedHeaders;
+    // Every row's key: each appears once in the text export.
+    std::vector<std::string> Keys;
+    std::map<std::string, RandomLayoutObject> Objects; // by object name
+    std::map<std::string, RandomLayoutCalc> Calcs;     // by calc memo name
+};
+
+// Generates the layout `index` of `seed` into the test's report (its page as BuildTest sets it
+// up, with no bands yet) and tables.
+RandomLayout GenerateRandomLayout(BuildTest& test, uint64_t seed, int index, const RandomLayoutOptions& options);

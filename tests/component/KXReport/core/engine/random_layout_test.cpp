@@ -1,0 +1,574 @@
+// Randomized layouts (random_layout_generator.h) built in one and in two passes and checked
+// against rules that need no expected pages:
+//   order    every row prints once, in data order; a group's header before its rows, its
+//            footer after them (a ReprintOnNewPage header may print again); a child after its
+//            row; the title first and the summary last
+//   keys     every row's key is once in the text export
+//   overlap  no two objects of different band prints overlap on a page unless the design lets
+//            them (the overlay band, memos of one band laid over each other); every object lies
+//            inside the page
+//   top      the first band print of a page starts at the page's top (an overlay takes no room;
+//            page footers and AlignToBottom bands print at the foot); only the last page may be
+//            empty
+//   calc     every calc memo shows the COUNT or SUM the generator computed from its data
+//   passes   one and two passes give the same pages apart from the calc memos and the page
+//            count, and the first pass counts the pages; a second build on the same report
+//            object gives the same pages
+//   exports  every shown text is in the text export; in the HTML and Excel exports (read back
+//            by Python's HTML parser and xlrd, all in one run) for every third layout
+//
+// `./kx test` runs the layouts of a fixed seed. `./kx fuzz` runs fresh ones with
+//   KX_LAYOUT_SEED    a seed (decimal, 64 bits) or "random"
+//   KX_LAYOUT_COUNT   how many layouts of the seed
+//   KX_LAYOUT_FIRST   the first layout's index (default 0), to build one layout again
+//   KX_LAYOUT_DUMP=1  writes the pages of a failing layout to the output
+// A layout of a fresh seed is written as a case file in tests/fixtures/random_layouts/ while it
+// runs and stays there when it fails (or crashes the program); every run builds the kept cases
+// again. KX_LAYOUT_OPEN_FAULTS=1 also generates the options the engine is known to build wrong
+// (RandomLayoutOptions::WithOpenFaults), as does OpenFaultsMended below once they are mended;
+// KX_LAYOUT_OTHER_FAULTS=1 and OtherFaultsMended do the same for WithOtherFaults.
+#include "random_layout_generator.h"
+
+#include "../../../../platform/storage/external_reader.h"
+#include "core/objects/calc_memo_view.h"
+#include "output/export/html_export.h"
+#include "output/export/text_export.h"
+#include "output/export/xls_export.h"
+#include "platform/rtl/codepage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <random>
+#include <sstream>
+
+namespace {
+
+// Set once the engine builds the layouts of RandomLayoutOptions::WithOpenFaults right: then
+// every run generates them.
+constexpr bool OpenFaultsMended = false;
+// Set once the engine builds the layouts of RandomLayoutOptions::WithOtherFaults right.
+constexpr bool OtherFaultsMended = false;
+
+constexpr uint64_t FixedSeed = 20261217;
+constexpr int FixedCount = 40;
+// At most this many failing layouts are reported in full per run.
+constexpr int ReportedFailures = 5;
+
+struct PlacedObject {
+    int Page = 0;
+    std::string Name;
+    int32_t Left = 0, Top = 0, Width = 0, Height = 0;
+    std::string Text;  // the lines joined by "|"
+    std::string First; // the first line, trimmed
+};
+
+std::string Utf8(const AnsiString& text) {
+    return cp936::ToUtf8(text);
+}
+
+std::vector<PlacedObject> PlacedObjects(TKXReport& report) {
+    std::vector<PlacedObject> placed;
+    TKXEndPages& pages = report.EndPages();
+    for (int i = 0; i < pages.Count(); ++i) {
+        TKXEndPage& page = *pages.Pages(i);
+        page.StreamToObjects(false);
+        for (const TKXView* view : page.DecodedPage()->ViewObjects()) {
+            PlacedObject object;
+            object.Page = i + 1;
+            object.Name = Utf8(view->Name());
+            object.Left = view->mmLeft;
+            object.Top = view->mmTop;
+            object.Width = view->mmWidth;
+            object.Height = view->mmHeight;
+            for (int k = 0; k < view->Memo().Count(); ++k) {
+                AnsiString line = view->Memo().Strings(k);
+                if (!line.empty() && line[0] == '\x01') line.erase(0, 1);
+                object.Text += (k ? "|" : "") + Utf8(line);
+                if (k == 0) object.First = Utf8(Trim(line));
+            }
+            placed.push_back(object);
+        }
+        page.FreeObjects();
+    }
+    return placed;
+}
+
+std::string Rect(const PlacedObject& o) {
+    return o.Name + " (" + std::to_string(o.Left) + "," + std::to_string(o.Top) + " " + std::to_string(o.Width) +
+           "x" + std::to_string(o.Height) + " \"" + o.Text + "\")";
+}
+
+class RandomLayoutTest : public BuildTest {
+  protected:
+    struct ExportCheck {
+        std::string Layout;
+        QString Html, Xls;
+        std::vector<AnsiString> Shown;
+    };
+
+    std::vector<std::string> FViolations;
+    std::vector<ExportCheck> FExports;
+    std::unique_ptr<QTemporaryDir> FFolder;
+    std::map<std::string, int> FRuleCounts;
+    int FFailures = 0;
+
+    void Violation(const std::string& rule, const std::string& text) {
+        FViolations.push_back(rule + ": " + text);
+    }
+
+    // A fresh report, page and tables for the next layout.
+    void Fresh() {
+        Report->EndPages().Clear();
+        Report.reset();
+        Sources.clear();
+        Tables.clear();
+        BuildTest::SetUp();
+        Report->OnShowError = [this](const AnsiString& text) { Violation("error", Utf8(text)); };
+    }
+
+    void CheckOrder(const RandomLayout& layout, const std::vector<PlacedObject>& placed) {
+        std::vector<std::string> events;
+        std::set<std::string> seen;
+        for (const PlacedObject& o : placed) {
+            if (!layout.EventObjects.count(o.Name)) continue;
+            if (layout.ReprintedHeaders.count(o.Name) && seen.count(o.First)) continue;
+            seen.insert(o.First);
+            events.push_back(o.First);
+        }
+        if (events == layout.Events) return;
+        size_t i = 0;
+        while (i < events.size() && i < layout.Events.size() && events[i] == layout.Events[i])
+            ++i;
+        std::string context;
+        for (size_t k = i >= 2 ? i - 2 : 0; k < std::min(events.size(), i + 3); ++k)
+            context += " " + events[k];
+        Violation("order", "printed " + std::to_string(events.size()) + " events, expected " +
+                               std::to_string(layout.Events.size()) + "; at " + std::to_string(i) + " expected \"" +
+                               (i < layout.Events.size() ? layout.Events[i] : "(end)") + "\", printed:" + context);
+    }
+
+    void CheckPlacement(const RandomLayout& layout, const std::vector<PlacedObject>& placed, int pages) {
+        std::map<int, std::vector<const PlacedObject*>> byPage;
+        for (const PlacedObject& o : placed)
+            byPage[o.Page].push_back(&o);
+        // (A NewPageAfter on the last band printed leaves the last page empty.)
+        for (int page = 1; page < pages; ++page)
+            if (!byPage.count(page)) Violation("top", "page " + std::to_string(page) + " is empty");
+        for (const auto& [page, objects] : byPage) {
+            const std::string on = "page " + std::to_string(page) + ": ";
+            int32_t firstTop = INT32_MAX;
+            for (const PlacedObject* o : objects) {
+                const auto it = layout.Objects.find(o->Name);
+                if (it == layout.Objects.end()) {
+                    Violation("overlap", on + "an object the layout does not have: " + Rect(*o));
+                    continue;
+                }
+                if (o->Left < 0 || o->Top < 0 || o->Left + o->Width > PageWidthMM || o->Top + o->Height > PageHeightMM)
+                    Violation("overlap", on + "outside the page: " + Rect(*o));
+                if (!it->second.Overlay && !it->second.AtBottom) firstTop = std::min(firstTop, o->Top - it->second.OffsetY);
+            }
+            if (firstTop != INT32_MAX && firstTop != 0)
+                Violation("top", on + "the first band prints at " + std::to_string(firstTop));
+            for (size_t i = 0; i < objects.size(); ++i)
+                for (size_t j = i + 1; j < objects.size(); ++j) {
+                    const PlacedObject &a = *objects[i], &b = *objects[j];
+                    const bool meet = a.Left < b.Left + b.Width && b.Left < a.Left + a.Width &&
+                                      a.Top < b.Top + b.Height && b.Top < a.Top + a.Height;
+                    if (!meet) continue;
+                    const auto ia = layout.Objects.find(a.Name), ib = layout.Objects.find(b.Name);
+                    if (ia == layout.Objects.end() || ib == layout.Objects.end()) continue;
+                    if (ia->second.Overlay || ib->second.Overlay) continue;
+                    if (ia->second.Band == ib->second.Band && ia->second.OverlapGroup != 0 &&
+                        ia->second.OverlapGroup == ib->second.OverlapGroup && a.Top - ia->second.OffsetY == b.Top - ib->second.OffsetY)
+                        continue;
+                    Violation("overlap", on + Rect(a) + " overlaps " + Rect(b));
+                }
+        }
+    }
+
+    void CheckCalcs(const RandomLayout& layout, const std::vector<PlacedObject>& placed, bool twoPasses) {
+        for (const auto& [name, calc] : layout.Calcs) {
+            if (calc.TwoPassesOnly && !twoPasses) continue;
+            const std::string pass = twoPasses ? " (two passes)" : " (one pass)";
+            if (!calc.Groups.empty()) {
+                // A header's calc memo: the group of its header print, by page and print top.
+                const std::string band = layout.Objects.at(name).Band;
+                std::string headerName;
+                for (const auto& [object, where] : layout.Objects)
+                    if (where.Band == band && layout.EventObjects.count(object)) headerName = object;
+                std::map<std::pair<int, int32_t>, std::string> headers;
+                for (const PlacedObject& o : placed)
+                    if (o.Name == headerName) headers[{o.Page, o.Top}] = o.First;
+                for (const PlacedObject& o : placed) {
+                    if (o.Name != name) continue;
+                    const auto header = headers.find({o.Page, o.Top});
+                    if (header == headers.end()) {
+                        Violation("calc", name + pass + " printed without its header: " + Rect(o));
+                        continue;
+                    }
+                    const auto group = std::find(calc.Groups.begin(), calc.Groups.end(), header->second);
+                    if (group == calc.Groups.end()) continue; // the order rule tells
+                    const std::string& expected = calc.Values[size_t(group - calc.Groups.begin())];
+                    if (o.First != expected)
+                        Violation("calc", name + pass + " of " + header->second + " shows \"" + o.First +
+                                              "\", the data gives " + expected);
+                }
+                continue;
+            }
+            std::vector<std::string> shown;
+            for (const PlacedObject& o : placed)
+                if (o.Name == name) shown.push_back(o.First);
+            if (shown.size() != calc.Values.size()) {
+                Violation("calc", name + pass + " printed " + std::to_string(shown.size()) + " times, expected " +
+                                      std::to_string(calc.Values.size()));
+                continue;
+            }
+            for (size_t i = 0; i < shown.size(); ++i) {
+                if (shown[i] == calc.Values[i]) continue;
+                if (calc.RepeatsMayBeEmpty && shown[i].empty() && i > 0 && calc.Values[i] == calc.Values[i - 1]) continue;
+                std::string all;
+                for (size_t k = 0; k < shown.size(); ++k)
+                    all += " " + (shown[k].empty() ? std::string("''") : shown[k]) + "/" + calc.Values[k];
+                Violation("calc", name + pass + " printing " + std::to_string(i + 1) + " shows \"" + shown[i] +
+                                      "\", the data gives " + calc.Values[i] + " (shown/expected:" + all + ")");
+                break;
+            }
+        }
+    }
+
+    void ComparePasses(const RandomLayout& layout, const std::vector<PlacedObject>& one,
+                       const std::vector<PlacedObject>& two) {
+        if (one.size() != two.size())
+            Violation("passes", "one pass places " + std::to_string(one.size()) + " objects, two passes " +
+                                    std::to_string(two.size()));
+        for (size_t i = 0; i < std::min(one.size(), two.size()); ++i) {
+            const PlacedObject &a = one[i], &b = two[i];
+            const bool loose = layout.Calcs.count(a.Name) || a.Name == "PageText";
+            if (a.Page != b.Page || a.Name != b.Name || a.Left != b.Left || a.Top != b.Top || a.Width != b.Width ||
+                a.Height != b.Height || (!loose && a.Text != b.Text)) {
+                Violation("passes", "object " + std::to_string(i) + ": one pass page " + std::to_string(a.Page) + " " +
+                                        Rect(a) + ", two passes page " + std::to_string(b.Page) + " " + Rect(b));
+                return;
+            }
+        }
+    }
+
+    void CheckTextExport(const RandomLayout& layout, const std::string& tag) {
+        const QDir dir(FFolder->path());
+        const QString path = dir.filePath(QString::fromStdString(tag + ".txt"));
+        {
+            TKXTextExport text;
+            text.ShowDialog = false;
+            Report->ExportTo(&text, cp936::FromUnicode(path));
+        }
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            Violation("exports", "no text export");
+            return;
+        }
+        const std::string written = file.readAll().toStdString();
+        file.close();
+        QFile::remove(path);
+        for (const std::string& key : layout.Keys) {
+            size_t count = 0;
+            for (size_t at = written.find(key); at != std::string::npos; at = written.find(key, at + 1))
+                ++count;
+            if (count != 1) Violation("keys", key + " is " + std::to_string(count) + " times in the text export");
+        }
+        for (const AnsiString& text : ShownTexts(*Report))
+            if (written.find(text) == std::string::npos)
+                Violation("exports", "not in the text export: " + Utf8(text));
+    }
+
+    void ExportForReaders(const std::string& tag) {
+        const QDir dir(FFolder->path());
+        ExportCheck check;
+        check.Layout = tag;
+        check.Html = dir.filePath(QString::fromStdString(tag + ".htm"));
+        check.Xls = dir.filePath(QString::fromStdString(tag + ".xls"));
+        TKXHTMExport html;
+        html.ShowDialog = false;
+        html.SingleFile = true;
+        html.ExportImages = false;
+        Report->ExportTo(&html, cp936::FromUnicode(check.Html));
+        TKXXLSExport xls;
+        xls.ShowDialog = false;
+        xls.ShowAfterExport = false;
+        xls.ExportImages = false;
+        xls.PagesOfSheet = 1000;
+        Report->ExportTo(&xls, cp936::FromUnicode(check.Xls));
+        check.Shown = ShownTexts(*Report);
+        FExports.push_back(std::move(check));
+    }
+
+    // Reads the waiting HTML and Excel exports in one Python run; the failures go to the
+    // layouts they belong to.
+    std::map<std::string, std::vector<std::string>> ReadExports() {
+        std::map<std::string, std::vector<std::string>> failures;
+        if (FExports.empty()) return failures;
+        static const char* const reader = R"(
+import html.parser, json, sys, xlrd
+class Texts(html.parser.HTMLParser):
+    def __init__(self):
+        super().__init__()
+        self.texts = []
+    def handle_data(self, data):
+        self.texts.append(data.replace('\xa0', ' '))
+out = []
+args = sys.argv[1:]
+for i in range(0, len(args), 2):
+    cells = []
+    book = xlrd.open_workbook(args[i + 1])
+    for sheet in book.sheets():
+        for r in range(sheet.nrows):
+            for c in range(sheet.ncols):
+                cell = sheet.cell(r, c)
+                if cell.ctype == xlrd.XL_CELL_NUMBER:
+                    v = cell.value
+                    cells.append(str(int(v)) if v == int(v) else repr(v))
+                elif cell.ctype == xlrd.XL_CELL_TEXT:
+                    cells.append(cell.value)
+    parser = Texts()
+    parser.feed(open(args[i], 'rb').read().decode('gbk'))
+    out.append({"xls": cells, "html": parser.texts})
+print(json.dumps(out, ensure_ascii=False))
+)";
+        if (!RequirePythonModule("xlrd", "python3-xlrd")) {
+            FExports.clear();
+            return failures;
+        }
+        QStringList args;
+        for (const ExportCheck& check : FExports)
+            args << check.Html << check.Xls;
+        const QJsonArray read = QJsonDocument::fromJson(RunPython(reader, args)).array();
+        if (read.size() != int(FExports.size())) {
+            ADD_FAILURE() << "the export readers read " << read.size() << " of " << FExports.size() << " files";
+            FExports.clear();
+            return failures;
+        }
+        for (size_t i = 0; i < FExports.size(); ++i) {
+            const QJsonObject files = read[int(i)].toObject();
+            QStringList cells, texts;
+            for (const QJsonValue& v : files["xls"].toArray())
+                cells << v.toString();
+            for (const QJsonValue& v : files["html"].toArray())
+                texts << v.toString();
+            const auto inAny = [](const QStringList& list, const QString& text) {
+                for (const QString& t : list)
+                    if (t.contains(text)) return true;
+                return false;
+            };
+            for (const AnsiString& text : FExports[i].Shown) {
+                const QString shown = cp936::ToUnicode(text);
+                if (!inAny(texts, shown))
+                    failures[FExports[i].Layout].push_back("exports: not in the HTML export: " + shown.toStdString());
+                if (!inAny(cells, shown))
+                    failures[FExports[i].Layout].push_back("exports: in no cell of the Excel export: " +
+                                                           shown.toStdString());
+            }
+            QFile::remove(FExports[i].Html);
+            QFile::remove(FExports[i].Xls);
+        }
+        FExports.clear();
+        return failures;
+    }
+
+    static std::string Tag(uint64_t seed, int index) {
+        return "seed-" + std::to_string(seed) + "-layout-" + std::to_string(index);
+    }
+
+    // Builds the layout and checks every rule but the readers' (which wait for ReadExports).
+    std::vector<std::string> Run(uint64_t seed, int index, const RandomLayoutOptions& options, bool readers,
+                                 std::string& description) {
+        Fresh();
+        FViolations.clear();
+        const RandomLayout layout = GenerateRandomLayout(*this, seed, index, options);
+        description = layout.Description;
+        BuildPasses(false);
+        const std::vector<PlacedObject> one = PlacedObjects(*Report);
+        const std::string dump = Dump();
+        const int pages = Report->EndPages().Count();
+        CheckOrder(layout, one);
+        CheckPlacement(layout, one, pages);
+        CheckCalcs(layout, one, false);
+        BuildPasses(true);
+        const std::vector<PlacedObject> two = PlacedObjects(*Report);
+        if (FirstPassPages != Report->EndPages().Count())
+            Violation("passes", "the first pass counts " + std::to_string(FirstPassPages) + " pages, the final pass makes " +
+                                    std::to_string(Report->EndPages().Count()));
+        ComparePasses(layout, one, two);
+        CheckCalcs(layout, two, true);
+        BuildPasses(false);
+        if (Dump() != dump) Violation("passes", "a second build on the same report object gives other pages");
+        CheckTextExport(layout, Tag(seed, index));
+        if (readers) ExportForReaders(Tag(seed, index));
+        if (const char* dump = std::getenv("KX_LAYOUT_DUMP"); dump && std::string(dump) == "1" && !FViolations.empty())
+            std::cerr << Tag(seed, index) << " in one pass:\n" << Dump();
+        return FViolations;
+    }
+
+    void Report_(const std::string& tag, const std::string& description, const std::vector<std::string>& violations) {
+        std::set<std::string> rules;
+        for (const std::string& v : violations)
+            rules.insert(v.substr(0, v.find(':')));
+        for (const std::string& rule : rules)
+            ++FRuleCounts[rule];
+        if (++FFailures > Reported()) return;
+        std::string text;
+        for (size_t i = 0; i < violations.size() && i < 12; ++i)
+            text += "  " + violations[i] + "\n";
+        if (violations.size() > 12) text += "  ... " + std::to_string(violations.size() - 12) + " more\n";
+        ADD_FAILURE() << tag << " breaks the rules:\n" << text << "the layout:\n" << description;
+    }
+
+    // Runs layouts first..first+count-1 of the seed; a fresh seed's failing layouts are kept
+    // as case files.
+    void RunSeed(uint64_t seed, int first, int count, const RandomLayoutOptions& options, bool keep) {
+        FFolder = std::make_unique<QTemporaryDir>();
+        ASSERT_TRUE(FFolder->isValid());
+        const std::filesystem::path folder = std::filesystem::path(KX_TEST_FIXTURES) / "random_layouts";
+        std::map<std::string, std::string> descriptions;
+        std::map<std::string, std::vector<std::string>> found;
+        const auto keepCase = [&](int index) {
+            std::error_code error;
+            std::filesystem::create_directories(folder, error);
+            std::ofstream(folder / (Tag(seed, index) + ".case"))
+                << "seed=" << seed << "\nlayout=" << index << "\nopen=" << (options.WithOpenFaults ? 1 : 0)
+                << "\nother=" << (options.WithOtherFaults ? 1 : 0) << "\n";
+        };
+        const auto flush = [&] {
+            for (auto& [tag, failures] : ReadExports())
+                found[tag].insert(found[tag].end(), failures.begin(), failures.end());
+        };
+        for (int index = first; index < first + count; ++index) {
+            const std::string tag = Tag(seed, index);
+            if (keep) keepCase(index); // a crash leaves it
+            std::string description;
+            std::vector<std::string> violations = Run(seed, index, options, index % 3 == 0, description);
+            descriptions[tag] = description;
+            if (!violations.empty()) found[tag] = violations;
+            if (keep && violations.empty()) std::filesystem::remove(folder / (tag + ".case"));
+            if (FExports.size() >= 40) flush();
+        }
+        flush();
+        for (const auto& [tag, violations] : found) {
+            if (keep) {
+                const int index = std::atoi(tag.substr(tag.rfind('-') + 1).c_str());
+                keepCase(index);
+                std::cerr << "random layouts: kept the failing case " << (folder / (tag + ".case")) << "\n";
+            }
+            Report_(tag, descriptions[tag], violations);
+        }
+        if (!found.empty()) {
+            std::string counts;
+            for (const auto& [rule, n] : FRuleCounts)
+                counts += " " + rule + " " + std::to_string(n);
+            ADD_FAILURE() << found.size() << " of " << count << " layouts of seed " << seed
+                          << " break rules; layouts per rule:" << counts;
+        }
+    }
+
+    static int Reported() {
+        const char* text = std::getenv("KX_LAYOUT_REPORTED");
+        return text ? std::atoi(text) : ReportedFailures;
+    }
+
+    static RandomLayoutOptions Options() {
+        RandomLayoutOptions options;
+        const char* open = std::getenv("KX_LAYOUT_OPEN_FAULTS");
+        options.WithOpenFaults = OpenFaultsMended || (open && std::string(open) == "1");
+        const char* other = std::getenv("KX_LAYOUT_OTHER_FAULTS");
+        options.WithOtherFaults = OtherFaultsMended || (other && std::string(other) == "1");
+        return options;
+    }
+};
+
+} // namespace
+
+// The layouts of a fixed seed, or of KX_LAYOUT_SEED.
+TEST_F(RandomLayoutTest, LayoutsOfASeed) {
+    uint64_t seed = FixedSeed;
+    int count = FixedCount, first = 0;
+    bool fresh = false;
+    if (const char* text = std::getenv("KX_LAYOUT_SEED")) {
+        const std::string s(text);
+        char* end = nullptr;
+        const unsigned long long value = std::strtoull(s.c_str(), &end, 10);
+        if (!s.empty() && s != "random" && end && *end == '\0') {
+            seed = value;
+        } else {
+            std::random_device device;
+            seed = (uint64_t(device()) << 32) | device();
+        }
+        fresh = true;
+    }
+    if (const char* text = std::getenv("KX_LAYOUT_COUNT")) count = std::max(1, std::atoi(text));
+    if (const char* text = std::getenv("KX_LAYOUT_FIRST")) first = std::max(0, std::atoi(text));
+    std::cerr << "random layouts: seed " << seed << ", layouts " << first << " to " << first + count - 1 << "\n";
+    RunSeed(seed, first, count, Options(), fresh);
+}
+
+// The cases kept by earlier runs, each built again.
+TEST_F(RandomLayoutTest, KeptCases) {
+    const std::filesystem::path folder = std::filesystem::path(KX_TEST_FIXTURES) / "random_layouts";
+    std::error_code error;
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        if (entry.path().extension() == ".case") files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.filename().string());
+        std::ifstream in(file);
+        uint64_t seed = 0;
+        int index = -1;
+        RandomLayoutOptions options = Options();
+        for (std::string line; std::getline(in, line);) {
+            const auto eq = line.find('=');
+            if (eq == std::string::npos) continue;
+            const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+            if (key == "seed") seed = std::strtoull(value.c_str(), nullptr, 10);
+            if (key == "layout") index = std::atoi(value.c_str());
+            if (key == "open") options.WithOpenFaults = options.WithOpenFaults || value == "1";
+            if (key == "other") options.WithOtherFaults = options.WithOtherFaults || value == "1";
+        }
+        ASSERT_GE(index, 0) << "not a case file: " << file;
+        RunSeed(seed, index, 1, options, false);
+    }
+}
+
+// Found by the randomized layouts: an outer group that starts a new page does not bring the
+// inner group's header (ReprintOnNewPage) to the page's top before its own header. Group A/a
+// fills page 1 (two headers and eight rows of 10000); B's header does not fit, so page 2 starts
+// with B's header, then b's, then row 9; b's header prints once.
+TEST_F(BuildTest, NewOuterGroupAtAPageBreakReprintsNoInnerHeader) {
+    std::vector<std::vector<Variant>> rows;
+    for (int i = 1; i <= 10; ++i)
+        rows.push_back({Variant(i <= 8 ? "A" : "B"), Variant(i <= 8 ? "a" : "b"), Variant(double(i))});
+    AddTable("T", {"O", "I", "N"}, rows);
+    AddBandWithMemo<TKXBandGroupHeader>("Outer", 0, 10000, "OuterName", "outer [T.O]")->SetPrintCondition("[T.O]");
+    auto* inner = AddBandWithMemo<TKXBandGroupHeader>("Inner", 10000, 10000, "InnerName", "inner [T.I]");
+    inner->SetPrintCondition("[T.I]");
+    inner->SetBandFlag(kxflReprintOnNewPage, true);
+    AddBandWithMemo<TKXBandMasterData>("Data", 20000, 10000, "N", "[T.N]")->SetDataSetName("T");
+    for (const bool twoPasses : {false, true}) {
+        SCOPED_TRACE(twoPasses ? "two passes" : "one pass");
+        BuildPasses(twoPasses);
+        const std::vector<PlacedObject> placed = PlacedObjects(*Report);
+        std::vector<std::string> page2;
+        for (const PlacedObject& o : placed)
+            if (o.Page == 2) page2.push_back(std::to_string(o.Top) + " " + o.First);
+        EXPECT_EQ(page2, (std::vector<std::string>{"0 outer B", "10000 inner b", "20000 9", "30000 10"}));
+    }
+}
