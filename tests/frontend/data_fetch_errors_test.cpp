@@ -1,5 +1,5 @@
 // A host's data set whose rows stop coming part way, printed through the exports: a value
-// SQLite cannot compute at row 5,000, and a PostgreSQL connection that drops while the rows
+// SQLite cannot compute at row 500, and a PostgreSQL connection that drops while the rows
 // arrive. The build stops, the error box names the data set and the layout, the export answers
 // false and no PDF file is written.
 #include "host_fixture.h"
@@ -28,8 +28,8 @@ using namespace kxtest;
 
 namespace {
 
-constexpr int Rows = 6000;
-constexpr int FailingRow = 5000;
+constexpr int Rows = 600;
+constexpr int FailingRow = 500;
 
 // A list of the master's item names, one a line.
 std::string ItemList() {

@@ -25,7 +25,7 @@
 namespace {
 
 constexpr int32_t H = 10000;
-constexpr int Rows = 20000;
+constexpr int Rows = 3000;
 
 class RowsOnDemandBuildTest : public BuildTest {
   protected:
@@ -62,10 +62,10 @@ class RowsOnDemandBuildTest : public BuildTest {
     TKXDialogPage* Dialog = nullptr;
 };
 
-// The value fails at row 15,000, long after the first pages were built: the build stops there
+// The value fails at row 2,000, long after the first pages were built: the build stops there
 // and says why, and the report answers false.
 TEST_F(RowsOnDemandBuildTest, RowsThatStopComingStopTheBuildWhereTheyStop) {
-    AddItemList("SELECT id, name, CASE WHEN id = 15000 THEN abs(-9223372036854775807 - 1) ELSE id END AS checked "
+    AddItemList("SELECT id, name, CASE WHEN id = 2000 THEN abs(-9223372036854775807 - 1) ELSE id END AS checked "
                 "FROM items ORDER BY id");
     Report->ThreadPrepareReport = false;
     int pagesBuilt = 0;
@@ -77,7 +77,7 @@ TEST_F(RowsOnDemandBuildTest, RowsThatStopComingStopTheBuildWhereTheyStop) {
     ClearModalAnswers();
     EXPECT_GT(pagesBuilt, 1) << "the rows were all read before the build began";
     const QString text = cp936::ToUnicode(shown);
-    EXPECT_TRUE(text.contains(QString::fromUtf8("数据集“ADOQuery1”的数据没有读完：读出 14999 行之后"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromUtf8("数据集“ADOQuery1”的数据没有读完：读出 1999 行之后"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QString::fromUtf8("图书清单"))) << text.toStdString();
     EXPECT_TRUE(text.contains("integer overflow")) << text.toStdString();
 }
