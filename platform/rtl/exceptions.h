@@ -38,8 +38,6 @@ KX_DECLARE_EXCEPTION(EFilerError, EStreamError)
 KX_DECLARE_EXCEPTION(EClassNotFound, EFilerError)
 KX_DECLARE_EXCEPTION(EFOpenError, EStreamError)
 KX_DECLARE_EXCEPTION(EFCreateError, EStreamError)
-// A file that may not be replaced: it has no write permission for its owner or for this user.
-KX_DECLARE_EXCEPTION(EFReadOnlyError, EFCreateError)
 KX_DECLARE_EXCEPTION(EComponentError, Exception)
 KX_DECLARE_EXCEPTION(EPropertyError, Exception)
 KX_DECLARE_EXCEPTION(EPropertyConvertError, Exception)

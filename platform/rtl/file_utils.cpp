@@ -150,12 +150,21 @@ bool RenameFile(std::string_view oldName, std::string_view newName) {
 
 namespace {
 
+// The door's own words (the rest of the platform's are in rtl_texts.h).
+namespace doortext {
+inline constexpr char FileReadOnly[] = "文件“%s”是只读的，没有覆盖它。请先去掉它的只读属性，或者另存为其他文件。";
+inline constexpr char FileNotThroughDoor[] = "文件“%s”不是安全写入的临时文件，不能直接写入。";
+inline constexpr char FileCutShort[] =
+    "文件“%s”没有写完整（磁盘可能已满，或文件超出了允许的大小），原来的文件没有改变。";
+inline constexpr char FileNotWhole[] = "文件“%s”没有写完整（%s），原来的文件没有改变。";
+} // namespace doortext
+
 [[noreturn]] void cannotCreate(const AnsiString& fileName, int error) {
     throw EFCreateError(KXRtlText(rtltext::FileCreate, {fileName, KXSystemErrorText(error)}));
 }
 
 [[noreturn]] void notWhole(const AnsiString& fileName, int error) {
-    throw EWriteError(KXRtlText(rtltext::FileNotWhole, {fileName, KXSystemErrorText(error)}));
+    throw EWriteError(KXRtlText(doortext::FileNotWhole, {fileName, KXSystemErrorText(error)}));
 }
 
 // The temporary files of the replacements alive in this process.
@@ -284,7 +293,7 @@ TFileReplacement::TFileReplacement(const AnsiString& target) : FTarget(target) {
     if (::stat(FPlace.c_str(), &info) == 0) {
         if (S_ISDIR(info.st_mode)) cannotCreate(target, EISDIR);
         if (!(info.st_mode & S_IWUSR) || ::access(FPlace.c_str(), W_OK) != 0)
-            throw EFReadOnlyError(KXRtlText(rtltext::FileReadOnly, {target}));
+            throw EFReadOnlyError(KXRtlText(doortext::FileReadOnly, {target}));
         FExisted = true;
         FMode = info.st_mode & 07777;
         FInPlace = S_ISREG(info.st_mode) && info.st_nlink > 1;
@@ -486,7 +495,7 @@ void WriteFileSafely(const AnsiString& fileName, const std::function<void(const 
         write(file.TemporaryName());
     } catch (const EWriteError&) {
         // The stream's own words name no file.
-        throw EWriteError(KXRtlText(rtltext::FileCutShort, {fileName}));
+        throw EWriteError(KXRtlText(doortext::FileCutShort, {fileName}));
     }
     file.Commit();
 }
@@ -503,7 +512,7 @@ bool IsLiveTemporary(const AnsiString& name) {
 }
 
 std::unique_ptr<TStream> OpenTemporaryFile(const AnsiString& temporary) {
-    if (!isLiveTemporary(temporary)) throw EFCreateError(KXRtlText(rtltext::FileNotThroughDoor, {temporary}));
+    if (!isLiveTemporary(temporary)) throw EFCreateError(KXRtlText(doortext::FileNotThroughDoor, {temporary}));
     return std::make_unique<TFileStream>(temporary, fmCreate);
 }
 

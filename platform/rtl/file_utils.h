@@ -3,6 +3,7 @@
 // become UTF-8 only when they reach the system. The path delimiter is "/"; neither "/" nor "."
 // can be the second byte of a double-byte character, so the name routines scan bytes.
 #include "platform/rtl/ansi_string.h"
+#include "platform/rtl/exceptions.h"
 
 #include <cstdint>
 #include <functional>
@@ -43,6 +44,9 @@ bool ForceDirectories(std::string_view directory);
 bool DeleteFile(std::string_view fileName); // files only, never a folder
 // Refuses to replace an existing file (the class library's rule), unlike rename(2).
 bool RenameFile(std::string_view oldName, std::string_view newName);
+
+// A file that may not be replaced: it has no write permission for its owner or for this user.
+KX_DECLARE_EXCEPTION(EFReadOnlyError, EFCreateError)
 
 // The one door through which the library and the host write files. A file is written beside
 // its target under a temporary name and put in the target's place only once it is complete and

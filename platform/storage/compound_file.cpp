@@ -553,9 +553,11 @@ void TCompoundFileWriter::Commit() {
         layout.Write(*FFile);
         // What a longer earlier layout left after the end goes.
         if (inPlace) FFile->SetSize(FFile->Position());
+        // The first commit puts the file in its place; the writer's file stays open, so a later
+        // commit (after more writes) rewrites the file in place.
         if (FReplacement) {
-            FFile.reset();
             FReplacement->Commit();
+            FReplacement.reset();
         }
     } catch (const EStreamError&) {
         throw EOleSysError(STG_E_WRITEFAULT);

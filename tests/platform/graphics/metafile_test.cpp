@@ -6,6 +6,7 @@
 #include "printed_page.h"
 
 #include <QDir>
+#include <QFile>
 #include <bit>
 #include <gtest/gtest.h>
 
@@ -409,6 +410,17 @@ TEST(MetafilePlayer, TextRecordCutBeforeItsTextDrawsNothing) {
     LoadBytes(wmf, WmfBuilder().Add(TextOut, {}).Add(TextOut, {5}).Bytes(100, 50, 1));
     Drawn(wmf, 50, 25, Rect(0, 0, 50, 25));
     wmf.TextRuns();
+}
+
+// A bitmap record whose source rectangle lies beyond any 32-bit sum (the fuzzer's input kept in
+// its corpus: source y of -2147483648) draws nothing wrong and overflows nothing.
+TEST(MetafilePlayer, ABitmapSourceFarOutsideTheBitmapOverflowsNothing) {
+    QFile file(QStringLiteral(KX_TEST_FIXTURES "/../fuzz/corpus/picture_record/stretchdibits_source_overflow.emf"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    TMetafile emf;
+    LoadBytes(emf, std::string(bytes.constData(), size_t(bytes.size())));
+    Drawn(emf, 50, 25, Rect(0, 0, 50, 25));
 }
 
 // --- what one picture may take -------------------------------------------------------------------

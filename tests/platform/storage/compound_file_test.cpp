@@ -1,5 +1,6 @@
 #include "platform/storage/compound_file.h"
 #include "platform/storage/external_reader.h"
+#include "platform/rtl/codepage.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -118,7 +119,11 @@ TEST(CompoundFileWriter, FailuresRaiseTheResultCode) {
              writer.CreateStream("WORKBOOK", CreateMode);
          },
          STG_E_FILEALREADYEXISTS},
-        {"existing file without create", [&] { TCompoundFileWriter(fileName, STGM_READWRITE); },
+        {"existing file without create",
+         [&] {
+             QFile(cp936::ToUnicode(fileName)).open(QIODevice::WriteOnly); // the file takes its name only on commit
+             TCompoundFileWriter(fileName, STGM_READWRITE);
+         },
          STG_E_FILEALREADYEXISTS},
     };
     for (const Case& c : cases) {
