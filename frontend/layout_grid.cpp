@@ -2,12 +2,52 @@
 
 #include "platform/db/dataset.h"
 #include "platform/rtl/codepage.h"
+#include "platform/rtl/exceptions.h"
 #include "platform/rtl/message_loop.h"
+#include "platform/rtl/number_format.h"
+#include "platform/rtl/rtl_texts.h"
 
 #include <QAbstractTableModel>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QStyledItemDelegate>
+
+namespace {
+
+// A number column takes only a number (or nothing): anything else is refused as it is typed,
+// naming the column, rather than left in the row for a later command to stumble on.
+void RefuseWrongNumber(const TField& field, const AnsiString& columnTitle, const AnsiString& text) {
+    const AnsiString trimmed = Trim(text);
+    if (trimmed.empty()) return;
+    bool whole = false;
+    switch (field.DataType()) {
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftAutoInc:
+    case ftLargeint:
+        whole = true;
+        break;
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+        break;
+    default:
+        return;
+    }
+    int64_t integer = 0;
+    double number = 0;
+    const bool fits = whole ? TryStrToInt64(trimmed, integer) &&
+                                  (field.DataType() == ftLargeint || (integer >= INT32_MIN && integer <= INT32_MAX))
+                            : TryStrToFloat(trimmed, number);
+    if (fits) return;
+    throw EConvertError(KXRtlText(whole ? rtltext::NotInteger : rtltext::NotFloat, {text}) + "\n" +
+                        Format(whole ? KX_ANSI("“%s”一栏只能填写整数，这个值没有填入。")
+                                     : KX_ANSI("“%s”一栏只能填写数字，这个值没有填入。"),
+                               {columnTitle}));
+}
+
+} // namespace
 
 class TKXLayoutGrid::Model : public QAbstractTableModel {
   public:
@@ -43,12 +83,15 @@ class TKXLayoutGrid::Model : public QAbstractTableModel {
 
     bool setData(const QModelIndex& index, const QVariant& value, int role) override {
         if (role != Qt::EditRole || ReadOnly) return false;
+        const TKXGridColumn& column = FColumns[size_t(index.column())];
+        const AnsiString text = cp936::FromUnicode(value.toString());
         bool done = false;
         CallGuarded([&] {
+            TField* field = FDataSet.FieldByName(column.FieldName);
+            RefuseWrongNumber(*field, column.Title, text);
             if (FDataSet.State() == dsBrowse) FDataSet.SetRecNo(index.row() + 1);
             FDataSet.Edit();
-            FDataSet.FieldByName(FColumns[size_t(index.column())].FieldName)
-                ->SetAsString(cp936::FromUnicode(value.toString()));
+            field->SetAsString(text);
             done = true;
         });
         return done;

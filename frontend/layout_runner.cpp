@@ -24,6 +24,7 @@
 namespace {
 
 constexpr int UntitledText = 47209;
+constexpr int ReportLineText = 47201; // "报表:"
 constexpr int WarningCaptionText = 47437;
 constexpr int OtherKindNotDesignedText = 47871; // "报表“%s”保存的是%s报表，不是%s报表。…没有打开设计器。"
 constexpr int ChangeTypeText = 47872;           // "请先把这一行的类型改为“%s”再设计。"
@@ -104,6 +105,10 @@ class ReportRunner : public TKXLayoutRunner {
             FReport.ReportInfo.Title = name;
         else
             FReport.FileName = name.empty() ? KXLoadText(UntitledText) : name;
+        // The designer's notice of what a damaged row lost says which row it is about.
+        const AnsiString about = KXLoadText(ReportLineText) + " " + name + '\r';
+        if (FReport.LoadDamaged && !name.empty() && FReport.LoadNotes.compare(0, about.size(), about) != 0)
+            FReport.LoadNotes = about + FReport.LoadNotes;
     }
     void SaveToStream(TMemoryStream& bytes) override { FReport.SaveToStream(bytes); }
     // The bytes are read as opening the layout will read them, in a report of the same class;

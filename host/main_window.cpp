@@ -123,19 +123,30 @@ int MainWindow::PrintSamples(const QString& folder) {
         printer.FileName = cp936::FromUnicode(file);
         QString why;
         bool printed = false;
+        // What the library reports while it runs (a failed build, say) is the reason; it is
+        // told once, on the sample's own line.
+        const TExceptionHandler previous = SetExceptionHandler([&why](const std::exception& e) {
+            if (why.isEmpty()) why = cp936::ToUnicode(e.what());
+        });
         try {
             printed = call(why);
         } catch (const std::exception& e) {
             why = cp936::ToUnicode(e.what());
         }
+        SetExceptionHandler(previous);
         if (printed && QFileInfo(file).size() == 0) {
             printed = false;
             why = QString::fromUtf8("没有写出文件“%1”").arg(file);
         }
+        const int unanswered = PendingModalAnswers();
         ClearModalAnswers();
         if (printed) return;
         ++failed;
-        if (why.isEmpty()) why = QString::fromUtf8("打印库没有打印它");
+        if (why.isEmpty() && unanswered > 0)
+            why = QString::fromUtf8("打印库没有打开要打印时应当出现的窗口（还有 %1 个窗口没有出现），所以没有打印")
+                      .arg(unanswered);
+        if (why.isEmpty()) why = QString::fromUtf8("打印库没有报告错误，但也没有打印（打印被取消，或者没有可打印的内容）");
+        why.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
         std::fprintf(stderr, "kxhost: %s\n",
                      qPrintable(QString::fromUtf8("“%1”的报表“%2”没有打印：%3")
                                     .arg(cp936::ToUnicode(screen.Form->Caption), cp936::ToUnicode(row), why)));

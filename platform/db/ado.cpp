@@ -5,6 +5,7 @@
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/number_format.h"
+#include "platform/db/db_texts.h"
 #include "platform/rtl/rtl_texts.h"
 
 #include <QFileInfo>
@@ -51,6 +52,45 @@ QString SqliteDatabaseName(const ConnectionSettings& settings) {
     QUrl uri = QUrl::fromLocalFile(QFileInfo(name).absoluteFilePath());
     uri.setQuery(settings.ReadOnly ? "mode=ro" : "mode=rw");
     return uri.toString(QUrl::FullyEncoded);
+}
+
+// The Debian package that holds each Qt driver the connection strings lead to.
+const char* DriverPackage(const QString& driver) {
+    if (driver == "QSQLITE") return "libqt6sql6-sqlite";
+    if (driver == "QPSQL") return "libqt6sql6-psql";
+    if (driver == "QODBC") return "libqt6sql6-odbc";
+    return "qt6-base-dev";
+}
+
+// A connection string's provider as its author wrote it; the driver for one that names none.
+AnsiString ProviderOf(const AnsiString& connectionString, const QString& driver) {
+    const AnsiString provider = ConnectionStringKeys(connectionString)["PROVIDER"];
+    return provider.empty() ? cp936::FromUnicode(driver) : KXCleanDetail(provider);
+}
+
+// Which component a missing connection leaves without data: its name, else its statement's
+// first line (cut short) or its table.
+AnsiString WhichDataSet(const TCustomADODataSet& dataSet) {
+    if (!dataSet.Name().empty()) return KXRtlText(dbtext::WhichQuery, {dataSet.Name()});
+    if (const auto* table = dynamic_cast<const TADOTable*>(&dataSet))
+        return KXRtlText(dbtext::WhichTable, {table->TableName()});
+    const auto* query = dynamic_cast<const TADOQuery*>(&dataSet);
+    if (!query) return {};
+    // One line, each run of blanks and line ends one blank.
+    AnsiString statement =
+        cp936::FromUnicode(cp936::ToUnicode(const_cast<TADOQuery*>(query)->SQL().Text()).simplified());
+    if (statement.size() > 80) {
+        size_t cut = 0;
+        while (cut < 77)
+            cut += size_t(std::max(1, CharLengthAt(statement, cut)));
+        statement = statement.substr(0, cut) + "...";
+    }
+    return KXRtlText(dbtext::WhichQuery, {statement});
+}
+
+[[noreturn]] void RaiseNoConnection(const TCustomADODataSet& dataSet) {
+    const AnsiString which = WhichDataSet(dataSet);
+    throw EDatabaseError(KXRtlText(rtltext::DbNoConnection) + (which.empty() ? AnsiString() : "\n" + which));
 }
 
 void Configure(QSqlDatabase& db, const ConnectionSettings& settings) {
@@ -156,12 +196,18 @@ void TADOConnection::SetConnected(bool value) {
         return;
     }
     if (Connected()) return;
-    if (FConnectionString.empty()) throw EDatabaseError(KXRtlText(rtltext::DbNoConnection));
-    ConnectionSettings settings = ParseConnectionString(ResolveDataLink(FConnectionString));
+    if (FConnectionString.empty())
+        throw EDatabaseError(KXRtlText(rtltext::DbNoConnection) +
+                             (Name().empty() ? AnsiString() : "\n" + KXRtlText(dbtext::WhichConnection, {Name()})));
+    const AnsiString resolved = ResolveDataLink(FConnectionString);
+    ConnectionSettings settings = ParseConnectionString(resolved);
     if (FLoginPrompt) AskLogin(settings);
     if (QSqlDatabase::contains(name)) QSqlDatabase::removeDatabase(name);
     QSqlDatabase db = QSqlDatabase::addDatabase(settings.Driver, name);
-    if (!db.isValid()) throw EDatabaseError(KXRtlText(rtltext::DbNoDriver));
+    if (!db.isValid())
+        throw EDatabaseError(KXRtlText(rtltext::DbNoDriver) + "\n" +
+                             KXRtlText(dbtext::DriverMissing, {ProviderOf(resolved, settings.Driver), cp936::FromUnicode(settings.Driver),
+                                                                  AnsiString(DriverPackage(settings.Driver))}));
     Configure(db, settings);
     if (!db.open()) RaiseSqlError(db.lastError(), db);
 }
@@ -253,7 +299,7 @@ void TCustomADODataSet::Notification(TComponent* AComponent, TOperation Operatio
 }
 
 std::unique_ptr<QSqlQuery> TCustomADODataSet::RunStatement() {
-    if (!FConnection) throw EDatabaseError(KXRtlText(rtltext::DbNoConnection));
+    if (!FConnection) RaiseNoConnection(*this);
     QSqlDatabase db = FConnection->Database();
     DriverStatement statement = RewriteStatement(CommandText());
     auto query = std::make_unique<QSqlQuery>(db);
@@ -464,7 +510,7 @@ AnsiString TADOTable::IndexFields(const AnsiString& indexName) {
 }
 
 AnsiString TADOTable::CommandText() const {
-    if (!Connection()) throw EDatabaseError(KXRtlText(rtltext::DbNoConnection));
+    if (!Connection()) RaiseNoConnection(*this);
     QSqlDriver* driver = Connection()->Database().driver();
     auto quoted = [&](const AnsiString& name) {
         return cp936::FromUnicode(driver->escapeIdentifier(cp936::ToUnicode(name), QSqlDriver::FieldName));

@@ -3,6 +3,7 @@
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/number_format.h"
+#include "platform/db/db_texts.h"
 #include "platform/rtl/rtl_texts.h"
 
 #include <QFile>
@@ -190,7 +191,8 @@ ConnectionSettings ParseConnectionString(const AnsiString& text) {
         settings.Password = cp936::ToUnicode(keys["PASSWORD"]);
         if (!keys["PORT"].empty()) settings.Port = StrToInt(keys["PORT"]);
     } else {
-        throw EDatabaseError(KXRtlText(rtltext::DbNoDriver));
+        throw EDatabaseError(KXRtlText(rtltext::DbNoDriver) + "\n" +
+                             KXRtlText(dbtext::UnknownProvider, {KXCleanDetail(provider)}));
     }
     if (!keys["CONNECT TIMEOUT"].empty()) settings.ConnectTimeout = StrToInt(keys["CONNECT TIMEOUT"]);
     settings.ReadOnly = ModeIsReadOnly(keys["MODE"]);

@@ -118,7 +118,12 @@ bool NoOneCanAnswer() {
 }
 
 void ReportUnseenMessage(const AnsiString& caption, const AnsiString& text) {
-    const QString line = cp936::ToUnicode(caption) + ": " + cp936::ToUnicode(text) + "\n";
+    // Messages end their lines with carriage returns, as boxes show them; on a terminal a bare
+    // carriage return would write the next line over the one before.
+    QString body = cp936::ToUnicode(text);
+    body.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    body.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    const QString line = cp936::ToUnicode(caption) + ": " + body + "\n";
     std::fputs(line.toLocal8Bit().constData(), stderr);
     std::fflush(stderr);
 }

@@ -1,11 +1,20 @@
 #include "platform/graphics/graphic.h"
 #include "platform/rtl/file_utils.h"
 
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/rtl_texts.h"
 #include "platform/rtl/streams.h"
 
 #include <algorithm>
 
 KX_DEFINE_CLASS(TGraphic, TPersistent)
+
+namespace {
+
+// The line after a picture error that says which file it is about.
+constexpr char PictureWhichFile[] = "图片文件：%s";
+
+} // namespace
 
 // How the graphic is drawn, not what it holds: descendants' own change handling (which drops
 // bytes kept from loading) is left out.
@@ -22,9 +31,15 @@ void TGraphic::SetModified(bool value) {
         FModified = false;
 }
 
+// A picture that does not read says which file it came from.
 void TGraphic::LoadFromFile(const AnsiString& fileName) {
     TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
-    LoadFromStream(stream);
+    try {
+        LoadFromStream(stream);
+    } catch (Exception& e) {
+        e.SetMessage(e.Message() + "\n" + KXRtlText(PictureWhichFile, {fileName}));
+        throw;
+    }
 }
 
 void TGraphic::SaveToFile(const AnsiString& fileName) const {

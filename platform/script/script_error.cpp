@@ -1,5 +1,6 @@
 #include "platform/script/script_error.h"
 
+#include "platform/rtl/ansi_string.h"
 #include "platform/rtl/codepage.h"
 #include "platform/script/script_texts.h"
 
@@ -20,18 +21,50 @@ AnsiString CompileErrorMessage(std::string_view unitName, int line, std::string_
     return KXRtlText(scripttext::CompileError, {unitName, line, detail});
 }
 
-AnsiString ExpectedDetail(std::string_view whatUtf8, std::string_view found) {
-    if (found.empty())
-        return KXRtlText(scripttext::Expected, {KX_ANSI(whatUtf8), KX_ANSI(scripttext::EndOfFile)});
+namespace {
+
+// Control characters of a token as #nn, so that a message stays one clean line.
+AnsiString Shown(std::string_view text) {
     AnsiString shown;
-    for (const char c : found) {
+    for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 0x20 || byte == 0x7F)
             shown += "#" + std::to_string(byte); // a trail byte of code page 936 is never below 0x40
         else
             shown += c;
     }
-    return KXRtlText(scripttext::Expected, {KX_ANSI(whatUtf8), KXRtlText(scripttext::FoundToken, {shown})});
+    return shown;
+}
+
+// The start of a comment that runs to the end of the text: its first line, at most
+// ExcerptCharacters characters, "…" where it was cut.
+constexpr int ExcerptCharacters = 24;
+
+AnsiString CommentExcerpt(std::string_view comment) {
+    const size_t lineEnd = std::min(comment.find_first_of("\r\n"), comment.size());
+    size_t end = 0;
+    for (int characters = 0; end < lineEnd && characters < ExcerptCharacters; ++characters)
+        end += size_t(std::max(1, CharLengthAt(comment, end)));
+    end = std::min(end, lineEnd);
+    std::string_view kept = comment.substr(0, end);
+    while (!kept.empty() && static_cast<unsigned char>(kept.back()) <= ' ')
+        kept.remove_suffix(1);
+    AnsiString excerpt = Shown(kept);
+    if (end < comment.size()) excerpt += KX_ANSI("…");
+    return excerpt;
+}
+
+} // namespace
+
+AnsiString ExpectedDetail(std::string_view whatUtf8, std::string_view found) {
+    if (found.empty())
+        return KXRtlText(scripttext::Expected, {KX_ANSI(whatUtf8), KX_ANSI(scripttext::EndOfFile)});
+    // Only a comment that runs to the end of the text is a token beginning "{" or "(*"; the
+    // message shows where it starts instead of the rest of the text.
+    if (found.front() == '{' || found.substr(0, 2) == "(*")
+        return KXRtlText(scripttext::UnclosedComment,
+                         {CommentExcerpt(found), AnsiString(found.front() == '{' ? "}" : "*)")});
+    return KXRtlText(scripttext::Expected, {KX_ANSI(whatUtf8), KXRtlText(scripttext::FoundToken, {Shown(found)})});
 }
 
 int LineOfOffset(std::string_view source, int offset) {

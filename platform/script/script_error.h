@@ -56,6 +56,7 @@ AnsiString CompileErrorMessage(std::string_view unitName, int line, std::string_
 // The detail of a syntax error: `whatUtf8` (a word of scripttext or a token's spelling in
 // “ ”, as UTF-8) was expected where the token `found` stands; an empty `found` is the end of the
 // text. Control characters of the token are shown as #nn, so the message stays one clean line.
+// A comment left open to the end of the text is said as such, showing only its start.
 AnsiString ExpectedDetail(std::string_view whatUtf8, std::string_view found);
 // 1-based line of a byte offset: carriage returns before it, plus one.
 int LineOfOffset(std::string_view source, int offset);

@@ -23,6 +23,8 @@ inline constexpr char WhatInteger[] = "整数";
 
 // Compile errors
 inline constexpr char UnterminatedString[] = "字符串缺少结束的引号";
+// An unclosed comment: the start of it (its first line, cut short) and the closer it misses.
+inline constexpr char UnclosedComment[] = "注释没有结束：从“%s”开始，找不到结束的“%s”";
 inline constexpr char IntegerTooLarge[] = "整数常量太大";
 inline constexpr char Redeclared[] = "标识符重复声明：“%s”";
 inline constexpr char Unsatisfied[] = "例程“%s”只有前置声明或外部声明，没有实现";

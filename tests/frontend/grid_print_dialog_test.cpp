@@ -141,4 +141,28 @@ TEST_F(GridPrintDialogTest, DesigningTakesTheNameBeingTyped) {
               Rows{"overdue|built from grid"});
 }
 
+// A password typed into the unlocked list's 序号 cell by mistake: the cell refuses it as it is
+// typed, naming the column, and keeps its number; 设计F5 then designs the row as usual.
+TEST_F(GridPrintDialogTest, TextTypedIntoTheNumberColumnIsRefusedNamingTheColumn) {
+    FHost.AddGridLayout("loans", 1, "list", "L");
+    PushModalAnswer(Drive([](QDialog& dialog) {
+        Press(dialog, Qt::Key_F9);
+        TypeIntoGrid(dialog, 0, 0, "secret9");
+        auto* grid = dialog.findChild<QTableView*>("DBGrid1");
+        EXPECT_EQ(grid->model()->index(0, 0).data().toString(), "1");
+        TypeIntoGrid(dialog, 0, 0, "99999999999");
+        EXPECT_EQ(grid->model()->index(0, 0).data().toString(), "1");
+        TypeIntoGrid(dialog, 0, 0, "3");
+        EXPECT_EQ(grid->model()->index(0, 0).data().toString(), "3");
+        Press(dialog, Qt::Key_F5);
+    }));
+    EXPECT_FALSE(PrintForGrid("loans", "", false));
+    ASSERT_EQ(FErrors.size(), 2u);
+    EXPECT_EQ(cp936::ToUnicode(FErrors[0]),
+              QString::fromUtf8("“secret9”不是有效的整数。\n“序号”一栏只能填写整数，这个值没有填入。"));
+    EXPECT_TRUE(cp936::ToUnicode(FErrors[1]).contains(QString::fromUtf8("“序号”"))) << FErrors[1];
+    EXPECT_EQ(FLog.Calls, Rows{"design grid:L"});
+    EXPECT_EQ(FHost.Rows("SELECT xh, report_name FROM report_print_kx"), Rows{"3|list"});
+}
+
 } // namespace

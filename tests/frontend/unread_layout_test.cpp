@@ -249,6 +249,8 @@ TEST_F(UnreadLayoutTest, ABandRowThatDidNotLoadIsReplacedOnlyAfterAYes) {
             }
             EXPECT_TRUE(notice.startsWith(QString::fromUtf8("报表载入时发现损坏的内容"))) << notice.toStdString();
             EXPECT_TRUE(notice.contains(QString::fromUtf8(c.notice))) << notice.toStdString();
+            // The notice names the row it is about.
+            EXPECT_TRUE(notice.contains(QString::fromUtf8("\n报表: list\n"))) << notice.toStdString();
             EXPECT_EQ(shown.size(), c.objects);
             EXPECT_EQ(question, QString::fromUtf8(ReplaceQuestion).arg("list"));
             const std::string stored = FHost->LayoutData("books", "list");
@@ -297,6 +299,7 @@ TEST_F(UnreadLayoutTest, AGridRowOfJunkIsReplacedOnlyAfterAYes) {
         EXPECT_TRUE(FErrors.empty()) << FErrors.front();
         EXPECT_EQ(engine, QString::fromUtf8("不是Kalvexitronia报表文件！"));
         EXPECT_TRUE(notice.contains(QString::fromUtf8("保存的内容不是网格式报表，什么也没有读出"))) << notice.toStdString();
+        EXPECT_TRUE(notice.contains(QString::fromUtf8("\n报表: list\n"))) << notice.toStdString();
         EXPECT_EQ(question, QString::fromUtf8(ReplaceQuestion).arg("list"));
         if (answer == mrNo) {
             EXPECT_TRUE(StoredGrid() == junk) << "the row was replaced without a yes";

@@ -6,6 +6,7 @@
 #include "addins/chart/chart_form.h"
 #include "addins/addins.h"
 #include "addins/chart/chart_view.h"
+#include "core/base/load_damage.h"
 #include "core/base/registries.h"
 #include "core/base/resource_manager.h"
 #include "core/datasource/dataset.h"
@@ -24,6 +25,7 @@
 #include "data/query/query_designer.h"
 #include "designer/band/designer_files.h"
 #include "designer/grid/grid_clipboard.h"
+#include "designer/insp/prop_editors.h"
 #include "grid/grid.h"
 #include "grid/grid_report.h"
 #include "grid/master/report_master.h"
@@ -34,11 +36,15 @@
 #include "platform/db/memory_dataset.h"
 #include "platform/forms/modal_dialogs.h"
 #include "platform/graphics/bitmap.h"
+#include "platform/graphics/picture.h"
 #include "platform/printing/qt_print_system.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/message_loop.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/string_list.h"
+#include "platform/rtl/typinfo.h"
+#include "platform/script/program.h"
+#include "platform/script/script_error.h"
 #include "support/open_commands.h"
 #include "support/sqlite_file.h"
 
@@ -402,7 +408,7 @@ TEST_F(UserMessagesTest, EveryRefusalIsChineseAndNamesWhatItIsAbout) {
                  connection.SetConnected(true);
              });
          },
-         {}},
+         {"NoSuchProvider", "Provider"}},
         {"a damaged clipboard block of grid cells",
          [&] { return Raised([&] { KXCheckGridCellBlock(QByteArray("\x00\x00\x00\x00\x05\x00\x00\x00", 8)); }); },
          {}},
@@ -479,6 +485,108 @@ TEST_F(UserMessagesTest, DesignerWindowsRefuseInChinese) {
     EXPECT_FALSE(chartMessage.isEmpty());
     EXPECT_TRUE(chartMessage.contains("abc")) << chartMessage.toStdString();
     EXPECT_FALSE(HasEnglish(chartMessage, {"abc"}, false)) << chartMessage.toStdString();
+}
+
+// Messages that used to name nothing: each now says which query, connection, file, field,
+// property or script line it is about, and shows what it quotes without control characters.
+TEST_F(UserMessagesTest, MessagesNameTheQueryFileFieldPropertyOrLine) {
+    static const char brokenBitmap[] = "BM\x10\x00\x00\x00junk junk junk";
+    Write(Path("broken.bmp"), QByteArray(brokenBitmap, sizeof brokenBitmap - 1));
+    Write(Path("broken.jpg"), QByteArray("this is no JPEG picture", 23));
+    // A picture column holding no picture, read as the report reads a picture field.
+    TMemoryDataSet photos;
+    photos.FieldDefs().Add("photo", ftBlob);
+    photos.Open();
+    photos.Append();
+    photos.FieldByName("photo")->SetValue(Variant(AnsiString("no picture here")));
+    photos.Post();
+    TKXDBDataSet photoSet;
+    photoSet.SetName("Photos");
+    photoSet.SetDataSet(&photos);
+    // A script of 300 lines whose comment on line 3 is never closed.
+    AnsiString script = "begin\r\n  Emit(1);\r\n  " + KX_ANSI("{ 以后再用的几行") + "\r\n";
+    for (int i = 0; i < 300; ++i)
+        script += "  Emit(" + std::to_string(i) + ");\r\n";
+    script += "end.";
+    TKXMemoView memo;
+
+    const std::vector<Case> cases = {
+        {"a query without a connection",
+         [&] {
+             return Raised([&] {
+                 TADOQuery query;
+                 query.SetName("BookQuery");
+                 query.SQL().SetText("SELECT * FROM books");
+                 query.Open();
+             });
+         },
+         {"BookQuery"}},
+        {"an unnamed query without a connection",
+         [&] {
+             return Raised([&] {
+                 TADOQuery query;
+                 query.SQL().SetText("SELECT title FROM books\r\nWHERE id = 1");
+                 query.Open();
+             });
+         },
+         {"SELECT title FROM books WHERE id = 1"}},
+        {"a connection without a connection string",
+         [&] {
+             return Raised([&] {
+                 TADOConnection connection;
+                 connection.SetName("LibraryConnection");
+                 connection.SetConnected(true);
+             });
+         },
+         {"LibraryConnection"}},
+        {"a damaged bitmap file",
+         [&] { return Raised([&] { TPicture().LoadFromFile(Ansi("broken.bmp")); }); },
+         {Path("broken.bmp")}},
+        {"a damaged JPEG file",
+         [&] { return Raised([&] { TPicture().LoadFromFile(Ansi("broken.jpg")); }); },
+         {Path("broken.jpg")}},
+        {"a picture field holding no picture",
+         [&] {
+             TPicture picture;
+             return Raised([&] { photoSet.AssignBlobTo("photo", &picture); });
+         },
+         {"Photos.\"photo\""}},
+        {"a script comment left open",
+         [&] {
+             return Raised([&] {
+                 script::Program program;
+                 program.SetSource(script);
+                 program.Compile();
+             });
+         },
+         {QString::fromUtf8("第 3 行"), QString::fromUtf8("{ 以后再用的几行")}},
+        {"a length typed beyond what a layout holds",
+         [&] {
+             return Raised([&] {
+                 TELFloatPropEditor editor(nullptr, 1);
+                 editor.SetPropEntry(0, &memo, GetPropInfo(memo, "GapLeft"));
+                 editor.SetValue("99999999999999");
+             });
+         },
+         {"-37153", "37153"}},
+        {"an object whose name holds control characters",
+         [&] {
+             TKXLoadNotes notes;
+             KXNoteDamagedObject(AnsiString(75, '\x01') + "Memo");
+             return Unicode(notes.Text());
+         },
+         {"#1#1#1Memo"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Path);
+        const QString message = c.Run();
+        EXPECT_FALSE(message.isEmpty()) << "no message";
+        EXPECT_FALSE(HasEnglish(message, c.Names, c.RawDetail)) << message.toStdString();
+        EXPECT_FALSE(HasControlCharacters(message)) << message.toStdString();
+        EXPECT_LT(message.size(), 300) << message.toStdString();
+        for (const QString& name : c.Names)
+            EXPECT_TRUE(message.contains(name)) << name.toStdString() << " not named in: " << message.toStdString();
+    }
 }
 
 } // namespace

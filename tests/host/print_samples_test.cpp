@@ -92,4 +92,28 @@ TEST(HostPrintSamples, RowsThatCannotBePrintedAreNamedAndTheOthersPrinted) {
         EXPECT_FALSE(QFile::exists(QDir(out).filePath(unprinted))) << unprinted;
 }
 
+// The books' grid layout holds junk: the grid print-format dialog refuses to print it, and the
+// sample's line gives the dialog's reason (the row and what it holds) on lines of its own.
+TEST(HostPrintSamples, AGridRowThatCannotBePrintedIsNamedWithTheReason) {
+    KXClassStartup();
+    QTemporaryDir dir;
+    const QString data = dir.filePath("data"), out = dir.filePath("out"), config = dir.filePath("config");
+    {
+        HostData host(data);
+        Exec(host.System, "UPDATE report_print_kx SET report_data = :data WHERE group_code = 'books'",
+             {Variant(AnsiString("this row holds no layout"))});
+    }
+    const HostRun run = PrintSamples(data, out, config);
+    EXPECT_EQ(run.ExitCode, 1) << run.Errors.toStdString();
+    const qsizetype line = run.Errors.indexOf(QString::fromUtf8("kxhost: “图书”的报表“"));
+    ASSERT_GE(line, 0) << run.Errors.toStdString();
+    const QString told = run.Errors.mid(line);
+    EXPECT_TRUE(told.contains(QString::fromUtf8("没有打印：报表“"))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QString::fromUtf8("保存的内容不是报表"))) << told.toStdString();
+    EXPECT_FALSE(told.contains(QString::fromUtf8("打印库没有打印它"))) << told.toStdString();
+    EXPECT_FALSE(run.Errors.contains('\r')) << run.Errors.toStdString();
+    EXPECT_FALSE(QFile::exists(QDir(out).filePath("books-grid.pdf")));
+    EXPECT_GE(PdfPages(QDir(out).filePath("books.pdf")), 1);
+}
+
 } // namespace

@@ -101,4 +101,19 @@ TEST_F(ModalDialogs, ErrorBoxShowsTheMessageAndSilentAbortShowsNothing) {
     EXPECT_EQ(PendingModalAnswers(), 1);
 }
 
+// Where no one can see a box, a message goes to standard error with its lines on lines of their
+// own: a carriage return alone would write "报表: ..." over the headline on a terminal.
+TEST_F(ModalDialogs, AnUnseenMessageWritesLineBreaks) {
+    for (const char* end : {"\r", "\r\n", "\n"}) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(end)));
+        const std::string e = end;
+        ::testing::internal::CaptureStderr();
+        ReportUnseenMessage(KX_ANSI("错误"), KX_ANSI("数据集没有打开。") + AnsiString(e + e) + KX_ANSI("报表: 图书") +
+                                                AnsiString(e) + KX_ANSI("对象: Memo1"));
+        const std::string written = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(QString::fromLocal8Bit(written.c_str()),
+                  QString::fromUtf8("错误: 数据集没有打开。\n\n报表: 图书\n对象: Memo1\n"));
+    }
+}
+
 } // namespace

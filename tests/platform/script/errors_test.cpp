@@ -11,6 +11,13 @@ TEST(ScriptErrors, CompileErrors) {
     AnsiString dims = "array[";
     for (int i = 0; i < 33; ++i)
         dims += AnsiString(i ? "," : "") + "0..1";
+    // A comment left open on line 3 of a long script: the message names that line and shows
+    // the comment's start, not the 300 lines after it.
+    AnsiString rest;
+    for (int i = 0; i < 300; ++i)
+        rest += "  Emit(" + std::to_string(i) + ");\r\n";
+    const AnsiString openBrace = "begin\r\n  Emit(1);\r\n  { the next lines are kept for later\r\n" + rest + "end.";
+    const AnsiString openParen = "begin\r\n  Emit(1);\r\n  (*\tkept\r\n" + rest + "end.";
     const ErrorCase cases[] = {
         {"missing end", "unit Report;\r\ninterface\r\nimplementation\r\nprocedure Main;\r\nbegin\r\n",
          ecExpected, "单元“Report”第 6 行有错误：缺少“end”，遇到的是文件结尾", nullptr},
@@ -26,6 +33,11 @@ TEST(ScriptErrors, CompileErrors) {
          "单元“Report”第 2 行有错误：标识符重复声明：“x”", "x: string"},
         {"unterminated string", "begin x := 'abc\r\nend.", ecExpected,
          "单元“Report”第 1 行有错误：字符串缺少结束的引号", "'abc"},
+        {"unclosed brace comment", openBrace, ecExpected,
+         "单元“Report”第 3 行有错误：注释没有结束：从“{ the next lines are kep…”开始，找不到结束的“}”",
+         "{ the next"},
+        {"unclosed parenthesis comment", openParen, ecExpected,
+         "单元“Report”第 3 行有错误：注释没有结束：从“(*#9kept…”开始，找不到结束的“*)”", "(*"},
         {"too many arguments to a script routine",
          "procedure P(a: Integer); begin end;\r\nprocedure Q; begin if False then P(1, 2) end;",
          ecTooManyParams, "单元“Report”第 2 行有错误：参数太多", "P(1"},

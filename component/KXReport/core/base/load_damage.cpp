@@ -4,6 +4,7 @@
 #include "platform/rtl/number_format.h"
 
 #include <algorithm>
+#include <string>
 
 namespace {
 
@@ -13,6 +14,20 @@ constexpr int SkippedObjectText = 47663;  // "%s: 对象记录无法读出，已
 constexpr int DataPositionText = 47870;   // "文件头中的页面数据位置（%s）已损坏，…"
 
 thread_local TKXLoadNotes* Collector = nullptr;
+
+// A name read from damaged bytes may hold control characters, which would break or hide the
+// notice's lines: a line shows them as #nn, the way a script writes them.
+AnsiString Escaped(const AnsiString& name) {
+    AnsiString shown;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F)
+            shown += "#" + std::to_string(byte); // a trail byte of code page 936 is never below 0x40
+        else
+            shown += c;
+    }
+    return shown;
+}
 
 } // namespace
 
@@ -31,7 +46,7 @@ void TKXLoadNotes::Add(const AnsiString& line) {
 }
 
 void KXNoteLoadDamage(const AnsiString& line) {
-    if (Collector) Collector->Add(line);
+    if (Collector) Collector->Add(Escaped(line));
 }
 
 int32_t KXBoundStored(int32_t value, int32_t low, int32_t high, const AnsiString& owner) {

@@ -112,13 +112,22 @@ const TPropTable& DBDataSetProperties() {
     return table;
 }
 
-// A picture takes whatever kind of graphic the stream holds from its position on.
-void LoadPictureFromStream(TPicture& picture, TStream& stream) {
-    TGraphicClass graphicClass = GraphicClassOfStream(stream);
-    if (!graphicClass || !graphicClass->Create) throw EInvalidGraphic(KXRtlText(rtltext::BitmapInvalid));
-    std::unique_ptr<TGraphic> graphic(static_cast<TGraphic*>(graphicClass->Create()));
-    graphic->LoadFromStream(stream);
-    picture.SetGraphic(graphic.get());
+// The line after a picture error that says which field the picture came from.
+constexpr char PictureWhichField[] = "图片字段：%s";
+
+// A picture takes whatever kind of graphic the stream holds from its position on; one that does
+// not read names the field it came from ("dataset.field").
+void LoadPictureFromStream(TPicture& picture, TStream& stream, const AnsiString& field) {
+    try {
+        TGraphicClass graphicClass = GraphicClassOfStream(stream);
+        if (!graphicClass || !graphicClass->Create) throw EInvalidGraphic(KXRtlText(rtltext::BitmapInvalid));
+        std::unique_ptr<TGraphic> graphic(static_cast<TGraphic*>(graphicClass->Create()));
+        graphic->LoadFromStream(stream);
+        picture.SetGraphic(graphic.get());
+    } catch (Exception& e) {
+        e.SetMessage(e.Message() + "\n" + KXRtlText(PictureWhichField, {field}));
+        throw;
+    }
 }
 
 void CopyBlobToStream(TMemoryStream& data, TStream& target) {
@@ -240,7 +249,7 @@ void TKXUserDataset::AssignBlobTo(const AnsiString& FieldName, TObject* Target) 
     data.SetPosition(KXBlobDataStart(data));
     if (data.Size() == 0) return;
     if (auto* picture = dynamic_cast<TPicture*>(Target)) {
-        LoadPictureFromStream(*picture, data);
+        LoadPictureFromStream(*picture, data, Name() + ".\"" + FieldName + "\"");
     } else if (auto* stream = dynamic_cast<TStream*>(Target)) {
         CopyBlobToStream(data, *stream);
         stream->SetPosition(0);
@@ -441,6 +450,6 @@ void TKXDBDataSet::AssignBlobTo(const AnsiString& FieldName, TObject* Target) {
         if (!picture) throw;
         std::unique_ptr<TStream> data = GetDataSet()->CreateBlobStream(field, bmRead);
         data->SetPosition(KXBlobDataStart(*data));
-        LoadPictureFromStream(*picture, *data);
+        LoadPictureFromStream(*picture, *data, Name() + ".\"" + field->FieldName() + "\"");
     }
 }

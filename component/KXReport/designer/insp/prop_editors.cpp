@@ -13,12 +13,16 @@
 #include "platform/rtl/string_list.h"
 #include "platform/rtl/rtl_texts.h"
 #include "core/base/resource_manager.h"
+#include "core/base/load_damage.h"
+#include "core/base/units.h"
+#include "core/objects/view.h"
 
 #include <QColorDialog>
 #include <QFontDatabase>
 #include <QFontDialog>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <unordered_map>
 
@@ -26,6 +30,17 @@ namespace {
 
 [[noreturn]] void InvalidValue() {
     throw EELPropEditor(KXRtlText(rtltext::PropertyBadValue));
+}
+
+// The values a number property of a report object (or band) can take: every such property is a
+// length, published in the object's unit, and a layout holds no length beyond the design bounds
+// (a longer one is cut back, as damage, when the layout is read). False for any other object.
+bool LengthRange(const TObject& instance, double& low, double& high) {
+    const auto* view = dynamic_cast<const TKXView*>(&instance);
+    if (!view) return false;
+    low = KXToUnits(-KXMaxDesignLength, view->GetUnits());
+    high = KXToUnits(KXMaxDesignLength, view->GetUnits());
+    return true;
 }
 
 // Raises the range error of the type when `value` lies outside it.
@@ -354,8 +369,23 @@ AnsiString TELFloatPropEditor::GetValue() {
     return FloatToStrF(GetFloatValue(), ffGeneral, precision, 0);
 }
 
+// A length beyond what a layout holds would wrap round to some other length, or be cut back when
+// the layout is read again: it is refused with the range, in whole units, that every selected
+// object can hold.
 void TELFloatPropEditor::SetValue(const AnsiString& value) {
-    SetFloatValue(StrToFloat(value));
+    const double number = StrToFloat(value);
+    double low = -HUGE_VAL, high = HUGE_VAL;
+    bool ranged = false;
+    for (int i = 0; i < PropCount(); ++i) {
+        double objectLow = 0, objectHigh = 0;
+        if (!LengthRange(*GetInstance(i), objectLow, objectHigh)) continue;
+        low = std::max(low, std::ceil(objectLow));
+        high = std::min(high, std::floor(objectHigh));
+        ranged = true;
+    }
+    if (ranged && !(number >= low && number <= high))
+        throw EELPropEditor(Format(KXLoadText(48325), {int64_t(low), int64_t(high)}));
+    SetFloatValue(number);
 }
 
 bool TELFloatPropEditor::AllEqual() {

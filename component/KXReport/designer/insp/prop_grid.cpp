@@ -7,7 +7,9 @@
 #include "platform/graphics/gdi_objects.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/component.h"
+#include "platform/rtl/exceptions.h"
 #include "platform/rtl/message_loop.h"
+#include "platform/rtl/number_format.h"
 #include "platform/rtl/string_list.h"
 
 #include <QApplication>
@@ -212,6 +214,12 @@ void TELPropertyInspectorItem::SetDisplayValue(const AnsiString& value) {
     grid.FChanging = true;
     try {
         FEditor->SetValue(value);
+    } catch (Exception& e) {
+        grid.FChanging = false;
+        // The editors' texts say what is wrong; the user is also told where and with what.
+        if (!dynamic_cast<EAbort*>(&e))
+            e.SetMessage(e.Message() + "\n" + Format(KX_ANSI("属性：%s；输入的值：“%s”"), {DisplayCaption(), value}));
+        throw;
     } catch (...) {
         grid.FChanging = false;
         throw;

@@ -296,7 +296,11 @@ TEST_F(InspectorTest, TypedValuesAreParsedByTheirEditorsAndBadOnesLeaveTheObject
         Type(c.Prop, c.Text);
         EXPECT_EQ(Shown(c.Prop), c.Shown);
         EXPECT_EQ(Grid().InplaceLineEdit()->text(), c.Shown);
-        EXPECT_EQ(Errors.join(";"), c.Error);
+        // Every refusal names the property and what was typed.
+        const QString error = QString::fromUtf8(c.Error);
+        EXPECT_EQ(Errors.join(";"), error.isEmpty() ? error
+                                                    : error + QString::fromUtf8("\n属性：%1；输入的值：“%2”")
+                                                                  .arg(c.Prop, QString::fromUtf8(c.Text)));
     }
     EXPECT_EQ(sample.Small, 42);
     EXPECT_EQ(sample.Letter, 'A');
@@ -313,12 +317,39 @@ TEST_F(InspectorTest, AnUnknownEnumerationNameOnAMemoShowsTheErrorAndChangesNoth
     const TKXHAlign before = memo->HAlign();
     const QString shown = Shown("HAlign");
     Type("HAlign", "Sideways");
-    EXPECT_EQ(Errors.join(";"), QString::fromUtf8("属性值无效。"));
+    EXPECT_EQ(Errors.join(";"), QString::fromUtf8("属性值无效。\n属性：HAlign；输入的值：“Sideways”"));
     EXPECT_EQ(memo->HAlign(), before);
     EXPECT_EQ(Shown("HAlign"), shown);
     Errors.clear();
     Type("Left", "abc");
-    EXPECT_EQ(Errors.join(";"), QString::fromUtf8("“abc”不是有效的数字。"));
+    EXPECT_EQ(Errors.join(";"), QString::fromUtf8("“abc”不是有效的数字。\n属性：Left；输入的值：“abc”"));
+}
+
+// A length beyond what a layout holds (9.8 m, as reading a layout cuts longer ones back) would
+// come back as some other length: it is refused with the property and the range in the unit
+// shown, and the object keeps its value; the longest length in range is taken.
+TEST_F(InspectorTest, ALengthOutOfRangeIsRefusedWithThePropertyAndItsRange) {
+    TKXMemoView* memo = Memo("Memo1");
+    ShowInspector({memo});
+    ASSERT_EQ(memo->GetUnits(), kxutScreenPixels);
+    for (const char* prop : {"GapLeft", "Height", "Left"}) {
+        SCOPED_TRACE(prop);
+        const QString before = Shown(prop);
+        for (const char* typed : {"99999999999999", "-37154", "1e300"}) {
+            Errors.clear();
+            Type(prop, typed);
+            EXPECT_EQ(Errors.join(";"), QString::fromUtf8("数值必须在 -37153 到 37153 之间。\n属性：%1；输入的值：“%2”")
+                                            .arg(prop, typed));
+            EXPECT_EQ(Shown(prop), before);
+            EXPECT_EQ(Grid().InplaceLineEdit()->text(), before);
+        }
+        Errors.clear();
+        Type(prop, "37153");
+        EXPECT_TRUE(Errors.isEmpty()) << Errors.join(";").toStdString();
+        EXPECT_EQ(Shown(prop), "37153");
+    }
+    EXPECT_EQ(memo->GetspGap(0), 37153);
+    EXPECT_EQ(memo->GetspCoord(kxciHeight), 37153);
 }
 
 // --- lists ---
@@ -571,7 +602,7 @@ TEST_F(InspectorTest, AVetoInOnBeforeModifyCancelsTheWriteAndOnAfterModifyFollow
         grid->Clear();
     };
     Type("Top", "40");
-    EXPECT_EQ(Errors.join(";"), QString::fromUtf8("对象检查器正在修改属性值，不能更换对象。"));
+    EXPECT_EQ(Errors.join(";"), QString::fromUtf8("对象检查器正在修改属性值，不能更换对象。\n属性：Top；输入的值：“40”"));
     EXPECT_EQ(Grid().ObjectCount(), 1);
 }
 
