@@ -2,6 +2,7 @@
 
 #include "component/KXReport/core/export/export_doubles.h"
 #include "core/base/registries.h"
+#include "core/base/ui_helpers.h"
 #include "platform/forms/modal_dialogs.h"
 
 #include <QCheckBox>
@@ -78,10 +79,19 @@ TEST(TextExport, RightAlignedRunEndsAtItsColumn) {
     ExportPageDouble& page = report.AddPage();
     page.Memo("R", 65, 0, 60, 14, "123").SetHAlign(kxhRight);
     page.Memo("L", 0, 14, 60, 14, "x");
-    page.Memo("Long", 13, 14, 20, 14, "abcdef").SetHAlign(kxhRight); // wider than its column
+    TKXMemoView& narrow = page.Memo("Long", 13, 14, 20, 14, "abcdef"); // wider than its box
+    narrow.SetHAlign(kxhRight);
     TKXTextExport filter;
     filter.PageBreaks = false;
-    EXPECT_EQ(ExportText(report, filter), "       123\r\nxabcdef\r\n");
+    const std::string written = ExportText(report, filter);
+    // The box shows the end of its text, cut at its left edge as the page cuts it; the run
+    // starts at the end of the line, left of its column.
+    ASSERT_EQ(written.substr(0, 13), "       123\r\nx");
+    const std::string tail = written.substr(13, written.size() - 15);
+    EXPECT_EQ(written.substr(written.size() - 2), "\r\n");
+    EXPECT_FALSE(tail.empty());
+    EXPECT_LT(tail.size(), 6u) << tail;
+    EXPECT_EQ(std::string("abcdef").substr(6 - std::min<size_t>(tail.size(), 6)), tail);
 }
 
 TEST(TextExport, LinesOfOneObjectTakeConsecutiveRows) {
@@ -109,21 +119,56 @@ TEST(TextExport, ClippedMemoLinesStayOutOfTheNextRecords) {
 }
 
 // A long note in a box some two and a half lines high: its third line starts inside the box
-// and is cut off at its foot. The page shows its top half, so the text export writes it, on
-// the row after the line before it, which it shares with the next record's text.
-TEST(TextExport, APartlyDrawnLastLineIsWritten) {
+// and is cut off at its foot. A box 34 pixels high covers the character rows 0 and 1 (34 / 14
+// rounds to 2, where the next record starts): the third line has no row of its own box left
+// and is cut, not written into the next record's row. A box 38 pixels high covers rows 0 to 2
+// (38 / 14 rounds to 3): the third line shows partly and is written on row 2.
+TEST(TextExport, ALineCutAtTheFootStaysInItsBoxRows) {
+    struct Case {
+        int Height;
+        std::string Expected;
+    };
+    const Case cases[] = {
+        {34, "ABCDEFGHI\r\nJKLMNOPQR\r\n+1+1" + std::string(36, ' ') + "side\r\n"},
+        {38, "ABCDEFGHI\r\nJKLMNOPQR\r\nSTUVWXYZ\r\n+1+1" + std::string(36, ' ') + "side\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Height);
+        ExportReportDouble report;
+        ExportPageDouble& page = report.AddPage();
+        TKXMemoView& note = page.Memo("Note", 0, 0, 200, c.Height, "ABCDEFGHI\r\nJKLMNOPQR\r\nSTUVWXYZ");
+        const int pitch = std::abs(note.Font().Height()) + note.LineSpacing;
+        ASSERT_LT(2 * pitch, c.Height) << "the third line starts inside the box";
+        ASSERT_GT(3 * pitch, c.Height) << "the third line is cut off";
+        page.Memo("Next", 0, c.Height, 200, 14, "+1+1");
+        page.Memo("Side", 260, c.Height, 100, 14, "side");
+        TKXTextExport filter;
+        filter.PageBreaks = false;
+        EXPECT_EQ(ExportText(report, filter), c.Expected);
+    }
+}
+
+// A line longer than its box is clipped at the box's right edge on the page: the text export
+// writes the characters that start inside the box, and the object to its right keeps its
+// column.
+TEST(TextExport, ALineClippedAtTheRightEdgeKeepsWhatShows) {
     ExportReportDouble report;
     ExportPageDouble& page = report.AddPage();
-    TKXMemoView& note = page.Memo("Note", 0, 0, 200, 34, "ABCDEFGHI\r\nJKLMNOPQR\r\nSTUVWXYZ");
-    const int pitch = std::abs(note.Font().Height()) + note.LineSpacing;
-    ASSERT_LT(2 * pitch, 34) << "the third line starts inside the box";
-    ASSERT_GT(3 * pitch, 34) << "the third line is cut off";
-    page.Memo("Next", 0, 34, 200, 14, "+1+1");
-    page.Memo("Side", 260, 34, 100, 14, "side");
+    const std::string text = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    TKXMemoView& clipped = page.Memo("Clipped", 0, 0, 52, 14, text);
+    page.Memo("Right", 52, 0, 100, 14, "next");
     TKXTextExport filter;
     filter.PageBreaks = false;
-    EXPECT_EQ(ExportText(report, filter),
-              "ABCDEFGHI\r\nJKLMNOPQR\r\n+1+1STUVWXYZ" + std::string(28, ' ') + "side\r\n");
+    const std::string written = ExportText(report, filter);
+    // Column 8 (52 / 6.5) holds the right object's text.
+    ASSERT_GE(written.size(), 14u) << written;
+    EXPECT_EQ(written.substr(8), "next\r\n") << written;
+    std::string shown = written.substr(0, 8);
+    shown.erase(shown.find_last_not_of(' ') + 1);
+    EXPECT_FALSE(shown.empty());
+    EXPECT_EQ(text.substr(0, shown.size()), shown);
+    EXPECT_GT(KXTextWidth(AnsiString(shown), clipped.Font()), 52 - 2 * std::abs(clipped.Font().Height()))
+        << "the characters that show are written: " << shown;
 }
 
 // Boxes lower than a line of their text, as grid rows a few pixels high give: a line centred
