@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <vector>
 
 namespace {
 
@@ -127,56 +126,13 @@ void TKXTextExport::ExportPageContent(TKXExportPage& page) {
     WritePage(page, FRows);
 }
 
-namespace {
-
-// Where each character of a code page 936 text starts: one byte, or a lead byte and its trail.
-std::vector<size_t> CharacterStarts(const AnsiString& text) {
-    std::vector<size_t> starts;
-    for (size_t i = 0; i < text.size(); ++i) {
-        starts.push_back(i);
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x81 && c <= 0xFE && i + 1 < text.size()) ++i;
-    }
-    return starts;
-}
-
-// The part of a line drawn from `x` that the box clips to [left, right): the characters that
-// end right of its left edge and start left of its right edge, as the page shows them.
-AnsiString ClippedToBox(const AnsiString& text, int x, int left, int right, const TFont& font) {
-    if (x >= left && x + KXTextWidth(text, font) <= right) return text;
-    const std::vector<size_t> starts = CharacterStarts(text);
-    const auto widthBefore = [&](size_t k) {
-        return k == 0 ? 0 : KXTextWidth(std::string_view(text).substr(0, k < starts.size() ? starts[k] : text.size()), font);
-    };
-    // First character that ends right of the left edge, first one that starts at or past the
-    // right edge: the widths of the line's beginnings grow with their length.
-    size_t lo = 0, hi = starts.size();
-    while (lo < hi) {
-        const size_t mid = (lo + hi) / 2;
-        if (x + widthBefore(mid + 1) > left) hi = mid; else lo = mid + 1;
-    }
-    const size_t first = lo;
-    hi = starts.size();
-    while (lo < hi) {
-        const size_t mid = (lo + hi) / 2;
-        if (x + widthBefore(mid) >= right) hi = mid; else lo = mid + 1;
-    }
-    const size_t end = lo;
-    if (first >= end) return {};
-    const size_t from = starts[first], to = end < starts.size() ? starts[end] : text.size();
-    return text.substr(from, to - from);
-}
-
-} // namespace
-
-// The object's text stays in the character rows and columns its box covers, as the page cuts
-// it at the box's edges. Its first line goes to the row of its top edge. Later lines keep
-// their distance from the first line in rows, but never share a row with the line before
-// them, so that every drawn line stays one line of output. The box's rows end before the row
-// its bottom edge rounds to, where an object below it starts: a line that would land there (a
-// line cut off at the box's foot with no row of the box left for it) is cut. A line drawn
-// partly past the box's left or right edge keeps the characters the box shows.
-void TKXTextExport::ExportTextLine(const TRect& drawRect, int x, int y, const AnsiString& text, TKXView*) {
+// The object's lines stay in the character rows its box covers. Its first line goes to the row
+// of its top edge. Later lines keep their distance from the first line in rows, but never share
+// a row with the line before them, so that every drawn line stays one line of output. The
+// box's rows end before the row its bottom edge rounds to, where an object below it starts: a
+// line that would land there (one cut off at the box's foot with no row of the box left for
+// it) is cut, as the page cuts it, and never written into the next record's row.
+void TKXTextExport::ExportTextLine(const TRect&, int, int y, const AnsiString& text, TKXView*) {
     if (!FCurrentView) return;
     const int top = FCurrentView->GetspCoord(kxciTop);
     // An object above the page's top edge writes into the first row.
@@ -192,18 +148,14 @@ void TKXTextExport::ExportTextLine(const TRect& drawRect, int x, int y, const An
         row = std::max({row, FLastRow + 1, 0});
     }
     if (row > lastRow) return;
-    AnsiString shown = text;
-    if (auto* memo = dynamic_cast<TKXCustomMemoView*>(FCurrentView); memo && drawRect.Right > drawRect.Left)
-        shown = ClippedToBox(text, x, drawRect.Left, drawRect.Right, memo->Font());
     FLastRow = row;
-    if (shown.empty()) return;
     if (int(FRows.Rows.size()) <= row) FRows.Rows.resize(size_t(row) + 1);
     std::vector<TKXExportViewInfo>& runs = FRows.Rows[size_t(row)].Runs;
     const int left = FCurrentView->GetspCoord(kxciLeft);
     auto at = runs.end();
     while (at != runs.begin() && (at - 1)->View->GetspCoord(kxciLeft) >= left)
         --at;
-    runs.insert(at, TKXExportViewInfo{shown, FCurrentView});
+    runs.insert(at, TKXExportViewInfo{text, FCurrentView});
 }
 
 void TKXTextExport::WritePage(TKXExportPage&, TKXExportLines& rows) {

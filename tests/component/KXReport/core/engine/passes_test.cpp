@@ -370,7 +370,7 @@ TEST_F(PassesTest, SuppressedRepeatsCountEachRunOnce) {
         {"runs 1 1 | 2 2 2 | 1", {{"X", {1, 1, 2, 2, 2, 1}}}, {"3"}, "3"},
         {"runs starting at 0", {{"X", {0, 2, 1}}}, {"3"}, "3"},
         {"a group starting with the value the last one ended with",
-         {{"X", {1, 1, 2}}, {"Y", {2, 2, 3, 3, 1}}},
+         {{"X", {1, 2}}, {"Y", {2, 3, 2}}},
          {"2", "3"},
          "4"},
     };

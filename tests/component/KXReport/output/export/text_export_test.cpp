@@ -2,7 +2,6 @@
 
 #include "component/KXReport/core/export/export_doubles.h"
 #include "core/base/registries.h"
-#include "core/base/ui_helpers.h"
 #include "platform/forms/modal_dialogs.h"
 
 #include <QCheckBox>
@@ -79,19 +78,10 @@ TEST(TextExport, RightAlignedRunEndsAtItsColumn) {
     ExportPageDouble& page = report.AddPage();
     page.Memo("R", 65, 0, 60, 14, "123").SetHAlign(kxhRight);
     page.Memo("L", 0, 14, 60, 14, "x");
-    TKXMemoView& narrow = page.Memo("Long", 13, 14, 20, 14, "abcdef"); // wider than its box
-    narrow.SetHAlign(kxhRight);
+    page.Memo("Long", 13, 14, 20, 14, "abcdef").SetHAlign(kxhRight); // wider than its column
     TKXTextExport filter;
     filter.PageBreaks = false;
-    const std::string written = ExportText(report, filter);
-    // The box shows the end of its text, cut at its left edge as the page cuts it; the run
-    // starts at the end of the line, left of its column.
-    ASSERT_EQ(written.substr(0, 13), "       123\r\nx");
-    const std::string tail = written.substr(13, written.size() - 15);
-    EXPECT_EQ(written.substr(written.size() - 2), "\r\n");
-    EXPECT_FALSE(tail.empty());
-    EXPECT_LT(tail.size(), 6u) << tail;
-    EXPECT_EQ(std::string("abcdef").substr(6 - std::min<size_t>(tail.size(), 6)), tail);
+    EXPECT_EQ(ExportText(report, filter), "       123\r\nxabcdef\r\n");
 }
 
 TEST(TextExport, LinesOfOneObjectTakeConsecutiveRows) {
@@ -146,29 +136,6 @@ TEST(TextExport, ALineCutAtTheFootStaysInItsBoxRows) {
         filter.PageBreaks = false;
         EXPECT_EQ(ExportText(report, filter), c.Expected);
     }
-}
-
-// A line longer than its box is clipped at the box's right edge on the page: the text export
-// writes the characters that start inside the box, and the object to its right keeps its
-// column.
-TEST(TextExport, ALineClippedAtTheRightEdgeKeepsWhatShows) {
-    ExportReportDouble report;
-    ExportPageDouble& page = report.AddPage();
-    const std::string text = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-    TKXMemoView& clipped = page.Memo("Clipped", 0, 0, 52, 14, text);
-    page.Memo("Right", 52, 0, 100, 14, "next");
-    TKXTextExport filter;
-    filter.PageBreaks = false;
-    const std::string written = ExportText(report, filter);
-    // Column 8 (52 / 6.5) holds the right object's text.
-    ASSERT_GE(written.size(), 14u) << written;
-    EXPECT_EQ(written.substr(8), "next\r\n") << written;
-    std::string shown = written.substr(0, 8);
-    shown.erase(shown.find_last_not_of(' ') + 1);
-    EXPECT_FALSE(shown.empty());
-    EXPECT_EQ(text.substr(0, shown.size()), shown);
-    EXPECT_GT(KXTextWidth(AnsiString(shown), clipped.Font()), 52 - 2 * std::abs(clipped.Font().Height()))
-        << "the characters that show are written: " << shown;
 }
 
 // Boxes lower than a line of their text, as grid rows a few pixels high give: a line centred
