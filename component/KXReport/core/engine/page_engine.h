@@ -155,7 +155,8 @@ class TKXPageEngine {
     int FKeepLevel = 0;
     int FKeepPage = -1;
     int64_t FKeepPosition = 0;
-    int32_t FKeepOriginY = 0;
+    // Where the kept region started, across and down: it moves to where the build goes on.
+    int32_t FKeepOriginX = 0, FKeepOriginY = 0;
     std::unique_ptr<TMemoryStream> FKept;
     std::vector<AnsiString> FKeptOutline;
     // Group and data headers printed inside the kept region: they move with it.

@@ -132,7 +132,11 @@ void TKXPageEngine::FormPage() {
     WriteOutline(P.OutlineText(), CurY, 0, false);
     if (!P.OutlineText().empty()) OutlineBase = 1;
     if (!R.ContinueOnPrevPage || Host) {
+        // The overlay lies over the page at its own place and takes no room on it, on the first
+        // sheet as on every later one.
+        const int32_t top = CurY;
         ShowBandIfAllowed(Band(kxbtOverlay));
+        CurY = top;
         ShowBandIfAllowed(Band(KXFreeObjectsList));
     }
     try {
@@ -638,6 +642,7 @@ void TKXPageEngine::BeginKeep() {
     if (FKeepLevel == 0) {
         FKeepPage = R.CurPageNo;
         FKeepPosition = PageStream().Size();
+        FKeepOriginX = CurX + P.ObjectOffsetX;
         FKeepOriginY = CurY + P.ObjectOffsetY;
         FKeptHeaders.clear();
         FKeptExtents.clear();
@@ -699,8 +704,11 @@ void TKXPageEngine::PasteKept(bool moveDown) {
     target.SetPosition(target.Size());
     int32_t bottom = CurY;
     for (TKXView* view : holder.ViewObjects()) {
+        // The region goes on where the build goes on: in the next page column as well as below
+        // the next sheet's headers.
+        view->mmLeft -= FKeepOriginX;
         view->mmTop -= FKeepOriginY;
-        if (moveDown) view->mmTop += CurY;
+        if (moveDown) view->mmLeft += CurX, view->mmTop += CurY;
         if (auto* entry = dynamic_cast<TKXOutlineView*>(view)) {
             // The entry lands with its region: its line names the sheet it lands on.
             entry->PageNo = R.CurPageNo;

@@ -213,6 +213,7 @@ Variant TKXCalcMemoView::Evaluate(const AnsiString& postfix) {
 void TKXCalcMemoView::Reset() {
     FAccumulated = false;
     FEmptySet = true;
+    FHasLast = false;
 }
 
 void TKXCalcMemoView::Initialise() {
@@ -269,7 +270,8 @@ double TKXCalcMemoView::RecordValue() {
 }
 
 // With SuppressRepeated, a record counts only when its value (or, with a master memo, the
-// master's value) differs from the last counted record's.
+// master's value) differs from the last counted record's. The first record after a reset, and
+// the first of a pass, has none before it and counts.
 bool TKXCalcMemoView::Counts(double value) {
     TKXCustomMemoView* master = MasterMemo();
     Variant masterValue;
@@ -277,13 +279,14 @@ bool TKXCalcMemoView::Counts(double value) {
     const AnsiString masterText = master ? WithoutFinalBreak(master->Memo().Text()) : AnsiString();
     if (!masterText.empty() && memoReport)
         masterValue = memoReport->EvalPostfix(memoReport->ToPostfix(masterText));
-    if (RepeatedOptions().SuppressRepeated) {
+    if (RepeatedOptions().SuppressRepeated && FHasLast) {
         const bool valueDiffers = master || value != FLastValue;
         const bool masterDiffers = !master || !VarSameValue(masterValue, FLastMasterValue);
         if (!valueDiffers || !masterDiffers) return false;
     }
     FLastValue = value;
     FLastMasterValue = masterValue;
+    FHasLast = true;
     return true;
 }
 
@@ -354,6 +357,7 @@ void TKXCalcMemoView::StoreValue(bool groupEnd) {
 void TKXCalcMemoView::PrepareForPass(TKXView* resetBand) {
     TKXMemoReport* memoReport = MemoReport();
     TKXCalcMemoReport* report = CalcReport();
+    FHasLast = false;
     if (report && report->DoublePass() && memoReport && memoReport->FinalPass()) {
         FStoredIndex = 0;
         FCurrentStoredIndex = 0;

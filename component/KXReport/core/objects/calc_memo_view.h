@@ -148,8 +148,11 @@ class TKXCalcMemoView : public TKXCustomMemoView {
     // Postfix forms for the build; the design texts stay as written.
     AnsiString FFilterPostfix, FResultPostfix, FInitialPostfix, FAggregatePostfix;
     TKXView* FResetBand = nullptr;
+    // The last counted record's value and master value; none since the last reset or the
+    // start of the pass.
     Variant FLastMasterValue;
     double FLastValue = 0;
+    bool FHasLast = false;
 
     TKXCalcMemoReport* CalcReport() const;
     bool FirstPass() const;

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 const char* KXImageFormatText(TKXEFImageFormat format) {
     static constexpr const char* texts[] = {"GIF", "JPG", "BMP"};
@@ -308,25 +309,118 @@ void TKXIEMList::Prepare() {
     for (auto& data : Objects) {
         data->Left += right;
         data->Top += down;
+    }
+    // Every object that shows something gets a cell, however objects coincide. One covered
+    // whole by later ones (the same rectangle, or one cut into the same cells by the edges)
+    // takes the last cell of its span whose object has other cells left; when there is none,
+    // the last cell of its span is split in two at a new edge in its middle, after which the
+    // covered object takes one half. Cells taken so are neither taken again nor split.
+    TakenCells.clear();
+    // A round takes cells and splits others; a covered object takes a cell at the latest in the
+    // round after the one that split its last cell.
+    for (int round = 0;; ++round) {
+        MapCells();
+        std::vector<int> held(Objects.size(), 0);
+        for (const auto& cells : CellMap)
+            for (const int32_t cell : cells)
+                if (cell >= 0) ++held[size_t(cell)];
+        std::set<std::pair<int, int>> taken;
+        for (const TakenCell& cell : TakenCells) {
+            int col = -1, row = -1;
+            if (FindTaken(cell, col, row)) taken.insert({col, row});
+        }
+        std::set<int32_t> colSplits, rowSplits;
+        bool starving = false;
+        for (size_t i = 0; i < Objects.size(); ++i) {
+            const TKXIEMData& data = *Objects[i];
+            if (held[i] > 0 || !data.ShowsSomething || !HasCells(data)) continue;
+            starving = true;
+            int takeCol = -1, takeRow = -1, splitCol = -1, splitRow = -1;
+            for (int r = data.LastRow - 1; r >= data.FirstRow - 1 && takeCol < 0; --r)
+                for (int c = data.LastCol - 1; c >= data.FirstCol - 1 && takeCol < 0; --c) {
+                    const int32_t owner = CellMap[size_t(r)][size_t(c)];
+                    if (owner < 0 || taken.contains({c, r})) continue;
+                    if (held[size_t(owner)] > 1) takeCol = c, takeRow = r;
+                    if (splitCol < 0) splitCol = c, splitRow = r;
+                }
+            if (takeCol >= 0) {
+                --held[size_t(CellMap[size_t(takeRow)][size_t(takeCol)])];
+                held[i] = 1;
+                CellMap[size_t(takeRow)][size_t(takeCol)] = int32_t(i);
+                taken.insert({takeCol, takeRow});
+                TakenCells.push_back({i, ColEdges[size_t(takeCol)].Value, RowEdges[size_t(takeRow)].Value});
+                continue;
+            }
+            if (splitCol < 0) continue;
+            const int32_t width = ColWidth(splitCol), height = RowHeight(splitRow);
+            if (width > 2 * (Precision + 1))
+                colSplits.insert(ColEdges[size_t(splitCol)].Value - width / 2);
+            else if (height > 2 * (Precision + 1))
+                rowSplits.insert(RowEdges[size_t(splitRow)].Value - height / 2);
+        }
+        if (!starving || (colSplits.empty() && rowSplits.empty()) || round == 8) break;
+        for (const int32_t edge : colSplits)
+            AddEdge(ColEdges, edge);
+        for (const int32_t edge : rowSplits)
+            AddEdge(RowEdges, edge);
+        const auto byValue = [](TKXIEMValue a, TKXIEMValue b) { return a.Value < b.Value; };
+        std::sort(ColEdges.begin(), ColEdges.end(), byValue);
+        std::sort(RowEdges.begin(), RowEdges.end(), byValue);
+    }
+    FitSpans();
+}
+
+// The cells of every object: a later object takes the cells it lies on, as it is drawn over the
+// earlier ones; but one that shows nothing there (no text, no picture, no fill) hides nothing
+// on the page and leaves a cell to the earlier object that has something to show. Then the
+// covered objects take their cells.
+void TKXIEMList::MapCells() {
+    for (auto& data : Objects) {
         CellRange(ColEdges, data->Left, data->Width, Precision, data->FirstCol, data->LastCol);
         CellRange(RowEdges, data->Top, data->Height, Precision, data->FirstRow, data->LastRow);
     }
     CellMap.assign(size_t(RowCount()), std::vector<int32_t>(size_t(ColCount()), -1));
-    // A later object takes the cells it lies on, as it is drawn over the earlier ones; but one
-    // that shows nothing there (no text, no picture, no fill) hides nothing on the page and
-    // leaves a cell to the earlier object that has something to show.
     for (size_t i = 0; i < Objects.size(); ++i) {
         const TKXIEMData& data = *Objects[i];
-        if (data.FirstCol <= 0 || data.FirstRow <= 0 || data.LastCol > ColCount() ||
-            data.LastRow > RowCount() || data.LastCol < data.FirstCol)
-            continue;
+        if (!HasCells(data)) continue;
         for (int r = data.FirstRow - 1; r < data.LastRow; ++r)
             for (int c = data.FirstCol - 1; c < data.LastCol; ++c) {
                 int32_t& cell = CellMap[size_t(r)][size_t(c)];
                 if (cell < 0 || data.ShowsSomething || !Objects[size_t(cell)]->ShowsSomething) cell = int32_t(i);
             }
     }
-    FitSpans();
+    for (const TakenCell& taken : TakenCells) {
+        int col = -1, row = -1;
+        if (FindTaken(taken, col, row)) CellMap[size_t(row)][size_t(col)] = int32_t(taken.Object);
+    }
+}
+
+// A taken cell is known by its right and bottom edges, which a split of another cell leaves.
+bool TKXIEMList::FindTaken(const TakenCell& taken, int& col, int& row) const {
+    const auto colIt = std::find_if(ColEdges.begin(), ColEdges.end(),
+                                    [&](TKXIEMValue edge) { return edge.Value == taken.ColEnd; });
+    const auto rowIt = std::find_if(RowEdges.begin(), RowEdges.end(),
+                                    [&](TKXIEMValue edge) { return edge.Value == taken.RowEnd; });
+    if (colIt == ColEdges.end() || rowIt == RowEdges.end()) return false;
+    col = int(colIt - ColEdges.begin());
+    row = int(rowIt - RowEdges.begin());
+    return true;
+}
+
+bool TKXIEMList::HasCells(const TKXIEMData& data) const {
+    return data.FirstCol > 0 && data.FirstRow > 0 && data.LastCol <= ColCount() && data.LastRow <= RowCount() &&
+           data.LastCol >= data.FirstCol && data.LastRow >= data.FirstRow;
+}
+
+// The first object that shows something and holds no cell; the object count when there is none.
+size_t TKXIEMList::StarvedObject() const {
+    std::vector<bool> holds(Objects.size(), false);
+    for (const auto& cells : CellMap)
+        for (const int32_t cell : cells)
+            if (cell >= 0) holds[size_t(cell)] = true;
+    for (size_t i = 0; i < Objects.size(); ++i)
+        if (!holds[i] && Objects[i]->ShowsSomething && HasCells(*Objects[i])) return i;
+    return Objects.size();
 }
 
 void TKXIEMList::FitSpans() {

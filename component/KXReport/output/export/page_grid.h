@@ -119,7 +119,18 @@ class TKXIEMList {
     int PageEnd(int i) const;
 
   private:
+    // A cell given to an object that later objects cover whole.
+    struct TakenCell {
+        size_t Object;
+        int32_t ColEnd, RowEnd;
+    };
+    std::vector<TakenCell> TakenCells;
+
     int FindOrAddStyle(TKXReportView& view, bool text);
+    void MapCells();
+    bool FindTaken(const TakenCell& taken, int& col, int& row) const;
+    bool HasCells(const TKXIEMData& data) const;
+    size_t StarvedObject() const;
     void FitSpans();
     void ShrinkSpan(TKXIEMData& data, int index, int col, int row);
 };

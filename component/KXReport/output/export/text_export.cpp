@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -125,22 +126,28 @@ void TKXTextExport::ExportPageContent(TKXExportPage& page) {
     WritePage(page, FRows);
 }
 
-// The object's first line goes to the row of its top edge. Later lines keep their distance
-// from the first line in rows, but never share a row with the line before them, so that every
-// drawn line stays one line of output. A line cut off at the box's foot is drawn on the page,
-// partly, and so is written too.
+// The object's lines stay in the character rows its box covers. Its first line goes to the row
+// of its top edge. Later lines keep their distance from the first line in rows, but never share
+// a row with the line before them, so that every drawn line stays one line of output. The
+// box's rows end before the row its bottom edge rounds to, where an object below it starts: a
+// line that would land there (one cut off at the box's foot with no row of the box left for
+// it) is cut, as the page cuts it, and never written into the next record's row.
 void TKXTextExport::ExportTextLine(const TRect&, int, int y, const AnsiString& text, TKXView*) {
     if (!FCurrentView) return;
+    const int top = FCurrentView->GetspCoord(kxciTop);
+    // An object above the page's top edge writes into the first row.
+    const int firstRow = std::max(KXRoundEven(top / FRows.RowHeight), 0);
+    const int lastRow =
+        std::max(KXRoundEven(FCurrentView->GetspCoord(kxciBottom) / FRows.RowHeight) - 1, firstRow);
     int row;
     if (FLastRow < 0) {
         FFirstY = y;
-        row = KXRoundEven(FCurrentView->GetspCoord(kxciTop) / FRows.RowHeight);
+        row = firstRow;
     } else {
-        row = KXRoundEven((FCurrentView->GetspCoord(kxciTop) + y - FFirstY) / FRows.RowHeight);
-        row = std::max(row, FLastRow + 1);
+        row = KXRoundEven((top + y - FFirstY) / FRows.RowHeight);
+        row = std::max({row, FLastRow + 1, 0});
     }
-    // An object above the page's top edge writes into the first row.
-    row = std::max(row, 0);
+    if (row > lastRow) return;
     FLastRow = row;
     if (int(FRows.Rows.size()) <= row) FRows.Rows.resize(size_t(row) + 1);
     std::vector<TKXExportViewInfo>& runs = FRows.Rows[size_t(row)].Runs;

@@ -4,6 +4,7 @@
 #include "component/KXReport/core/report/report_stream_support.h"
 #include "core/base/registries.h"
 #include "core/engine/script_binding.h"
+#include "core/export/export_filter.h"
 #include "core/objects/calc_memo_view.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/string_list.h"
@@ -345,7 +346,7 @@ void BuildTest::ExpectEveryBuild() {
     ExpectTextsInExports(*Report, folder.path().toStdString());
 }
 
-std::vector<AnsiString> ShownTexts(TKXReport& report) {
+std::vector<AnsiString> ShownTexts(TKXReport& report, bool inCharacterRows) {
     std::vector<AnsiString> texts;
     TKXEndPages& pages = report.EndPages();
     for (int i = 0; i < pages.Count(); ++i) {
@@ -357,11 +358,19 @@ std::vector<AnsiString> ShownTexts(TKXReport& report) {
             // A line whose top lies below the memo's box is not drawn.
             const int pitch = std::max(1, std::abs(memo->Font().Height()) + memo->LineSpacing);
             const int height = view->GetspCoord(kxciHeight);
-            int shown = 0;
+            // The text export's rows are 14 pixels high; a box covers the rows from its top's
+            // to the one before its bottom's, where the box below it starts.
+            constexpr double RowHeight = 14;
+            const int top = view->GetspCoord(kxciTop);
+            const int firstRow = std::max(KXRoundEven(top / RowHeight), 0);
+            const int lastRow = std::max(KXRoundEven(view->GetspCoord(kxciBottom) / RowHeight) - 1, firstRow);
+            int shown = 0, row = firstRow;
             for (int k = 0; k < view->Memo().Count(); ++k) {
                 AnsiString line = view->Memo().Strings(k);
                 if (!line.empty() && line[0] == '\x01') line.erase(0, 1);
                 if (line.empty() && k == view->Memo().Count() - 1) break;
+                if (k > 0) row = std::max(KXRoundEven((top + k * pitch) / RowHeight), row + 1);
+                if (inCharacterRows && row > lastRow) break;
                 if (shown++ * pitch >= height) break;
                 line = Trim(line);
                 if (line.empty()) continue;
@@ -449,9 +458,11 @@ void ExpectTextsInExports(TKXReport& report, const std::string& folder) {
     for (const QJsonValue& value : read["html"].toArray())
         htmlTexts.push_back(value.toString());
     ASSERT_FALSE(htmlTexts.isEmpty() && cells.isEmpty()) << "the readers read nothing";
+    for (const AnsiString& text : ShownTexts(report, true))
+        EXPECT_NE(written.find(text), std::string::npos)
+            << "not in the text export: " << cp936::ToUnicode(text).toStdString();
     for (const AnsiString& text : ShownTexts(report)) {
         const QString shown = cp936::ToUnicode(text);
-        EXPECT_NE(written.find(text), std::string::npos) << "not in the text export: " << shown.toStdString();
         EXPECT_TRUE(InAny(htmlTexts, shown)) << "not in the HTML export: " << shown.toStdString();
         EXPECT_TRUE(InAny(cells, shown)) << "in no cell of the Excel export: " << shown.toStdString();
     }

@@ -4,10 +4,14 @@
 #include "build_harness.h"
 
 #include "core/datasource/dictionary.h"
+#include "core/objects/calc_memo_view.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/number_format.h"
 
+#include <QFile>
 #include <QTemporaryDir>
+
+#include <tuple>
 
 namespace {
 
@@ -24,8 +28,8 @@ class PassesTest : public BuildTest {
 
   public:
     // Every memo of the prepared pages as "page top text" (the page 1-based, the text's lines
-    // joined by "|").
-    std::vector<std::string> Placed() {
+    // joined by "|"); with `across`, "page left,top text".
+    std::vector<std::string> Placed(bool across = false) {
         std::vector<std::string> placed;
         TKXEndPages& pages = Report->EndPages();
         for (int i = 0; i < pages.Count(); ++i) {
@@ -34,7 +38,9 @@ class PassesTest : public BuildTest {
                 std::string text;
                 for (int k = 0; k < view->Memo().Count(); ++k)
                     text += (k ? "|" : "") + cp936::ToUtf8(view->Memo().Strings(k));
-                placed.push_back(std::to_string(i + 1) + " " + std::to_string(view->mmTop) + " " + text);
+                placed.push_back(std::to_string(i + 1) + " " +
+                                 (across ? std::to_string(view->mmLeft) + "," : std::string()) +
+                                 std::to_string(view->mmTop) + " " + text);
             }
             pages.Pages(i)->FreeObjects();
         }
@@ -258,9 +264,10 @@ TEST_F(PassesTest, MasterRecordMovedWholeKeepsOneDataHeader) {
 }
 
 // A grouped list under a memo on an overlay band: 月份 headers and rows of 10000, the overlay's
-// memo from (0, 10000), 100000 x 30000 over them. From page 2 on a group header lies at 10000
-// over the overlay memo's first cell; every header is in every export, the workbook's cells
-// too, and so is a memo's second line cut off at the memo's foot.
+// memo from (0, 10000), 100000 x 30000 over them. The overlay takes no room: on every page,
+// the first too, a month's header starts at 0 and its row lies at 10000 over the overlay
+// memo's first cell; every header is in every export, the workbook's cells too, and so is a
+// memo's second line cut off at the memo's foot.
 TEST_F(PassesTest, ExportsHoldEveryTextOverAnOverlay) {
     std::vector<std::vector<Variant>> rows;
     for (int month = 1; month <= 12; ++month)
@@ -285,6 +292,173 @@ TEST_F(PassesTest, ExportsHoldEveryTextOverAnOverlay) {
         EXPECT_NE(std::find(shown.begin(), shown.end(), header), shown.end()) << cp936::ToUtf8(header);
         EXPECT_NE(std::find(shown.begin(), shown.end(), "second line " + IntToStr(month)), shown.end());
     }
+    QTemporaryDir folder;
+    ExpectTextsInExports(*Report, folder.path().toStdString());
+}
+
+// Page columns of 101600 (two, no gap), bands of 10000: a column holds ten bands. Group A (3
+// rows) fills column 1 down to 50000, where B's header (KeepTogether) opens a kept region; B's
+// fifth row (8) does not fit, so B moves whole to the top of column 2, x 101600, and its last
+// row and footer follow there. C's header opens a kept region at 70000 in column 2; its third
+// row (11) does not fit, so C moves whole to page 2, x 0, and D (2 rows) follows below it.
+TEST_F(PassesTest, KeptGroupMovesToTheColumnWhereTheBuildGoesOn) {
+    AddGroupedTable({{"A", 3}, {"B", 5}, {"C", 4}, {"D", 2}});
+    Page->SetColumnCount(2);
+    auto* group = AddBandWithMemo<TKXBandGroupHeader>("GroupHeader1", 0, H, "GroupName", "group [T.G]");
+    group->SetPrintCondition("[T.G]");
+    group->SetFlag3(kxfl3KeepTogether, true);
+    AddBandWithMemo<TKXBandMasterData>("Data", 10000, H, "N", "[T.N]")->SetDataSetName("T");
+    AddBandWithMemo<TKXBandGroupFooter>("GroupFooter1", 20000, H, "GroupEnd", "end [T.G]");
+    // "page left,top text" for the rows `first` to `last` from `top` down.
+    const auto rows = [](std::vector<std::string>& out, int page, int32_t left, int32_t top, int first, int last) {
+        for (int n = first; n <= last; ++n, top += H)
+            out.push_back(std::to_string(page) + " " + std::to_string(left) + "," + std::to_string(top) + " " +
+                          std::to_string(n));
+    };
+    constexpr int32_t Column2 = 101600;
+    std::vector<std::string> expected{"1 0,0 group A"};
+    rows(expected, 1, 0, 10000, 1, 3);
+    expected.insert(expected.end(), {"1 0,40000 end A", "1 101600,0 group B"});
+    rows(expected, 1, Column2, 10000, 4, 8);
+    expected.insert(expected.end(), {"1 101600,60000 end B", "2 0,0 group C"});
+    rows(expected, 2, 0, 10000, 9, 12);
+    expected.insert(expected.end(), {"2 0,50000 end C", "2 0,60000 group D"});
+    rows(expected, 2, 0, 70000, 13, 14);
+    expected.push_back("2 0,90000 end D");
+    for (const bool twoPasses : {false, true}) {
+        SCOPED_TRACE(twoPasses ? "two passes" : "one pass");
+        BuildPasses(twoPasses);
+        EXPECT_EQ(Placed(true), expected);
+    }
+}
+
+// An overlay band (20000 high, its memo at its own top 0) lies over the page and takes no room
+// on any page: the page header prints at 0 on page 1 as on page 2, and nine rows of 10000 fill
+// each page below it (the ninth ends at 100000).
+TEST_F(PassesTest, AnOverlayTakesNoRoomOnThePage) {
+    std::vector<std::vector<Variant>> rows;
+    for (int n = 1; n <= 12; ++n)
+        rows.push_back({Variant(double(n))});
+    AddTable("T", {"N"}, rows);
+    AddBandWithMemo<TKXBandOverlay>("Overlay1", 0, 2 * H, "Stamp", "stamp", 0, 100000);
+    AddBandWithMemo<TKXBandPageHeader>("PageHeader1", 20000, H, "Head", "page [_KX_Page]")
+        ->SetBandFlag(kxflPrintOnFirstPage, true);
+    AddBandWithMemo<TKXBandMasterData>("Data", 30000, H, "N", "[T.N]")->SetDataSetName("T");
+    std::vector<std::string> expected{"1 0 stamp", "1 0 page 1"};
+    AddRows(expected, 1, 10000, 1, 9);
+    expected.insert(expected.end(), {"2 0 stamp", "2 0 page 2"});
+    AddRows(expected, 2, 10000, 10, 12);
+    for (const bool twoPasses : {false, true}) {
+        SCOPED_TRACE(twoPasses ? "two passes" : "one pass");
+        BuildPasses(twoPasses);
+        EXPECT_EQ(Placed(), expected);
+    }
+}
+
+// COUNT with SuppressRepeated counts the runs of equal values: the first value of the data, of
+// each pass and after each reset counts, whatever it is (0 too). A group footer's count resets
+// after it prints; the summary's does not. Each group's rows are (group, N); the footer shows
+// the group's runs and the summary all runs.
+TEST_F(PassesTest, SuppressedRepeatsCountEachRunOnce) {
+    struct Case {
+        const char* Name;
+        std::vector<std::pair<std::string, std::vector<double>>> Groups;
+        std::vector<std::string> GroupCounts;
+        std::string Total;
+    };
+    const Case cases[] = {
+        {"runs 1 1 | 2 2 2 | 1", {{"X", {1, 1, 2, 2, 2, 1}}}, {"3"}, "3"},
+        {"runs starting at 0", {{"X", {0, 2, 1}}}, {"3"}, "3"},
+        {"a group starting with the value the last one ended with",
+         {{"X", {1, 2}}, {"Y", {2, 3, 2}}},
+         {"2", "3"},
+         "4"},
+    };
+    for (const Case& c : cases)
+        for (const bool twoPasses : {false, true}) {
+            SCOPED_TRACE(std::string(c.Name) + (twoPasses ? ", two passes" : ", one pass"));
+            SetUp();
+            std::vector<std::vector<Variant>> rows;
+            for (const auto& [name, values] : c.Groups)
+                for (const double value : values)
+                    rows.push_back({Variant(name), Variant(value)});
+            AddTable("T", {"G", "N"}, rows);
+            AddBand<TKXBandGroupHeader>("GroupHeader1", 0, H)->SetPrintCondition("[T.G]");
+            AddBand<TKXBandMasterData>("Data", 10000, H)->SetDataSetName("T");
+            AddBand<TKXBandGroupFooter>("GroupFooter1", 20000, H);
+            AddBand<TKXBandReportSummary>("Summary", 30000, H);
+            for (const auto& [name, top, reset] : {std::tuple{"GroupCount", 20000, true},
+                                                    std::tuple{"TotalCount", 30000, false}}) {
+                auto* calc =
+                    static_cast<TKXCalcMemoView*>(Adopt(std::make_unique<TKXCalcMemoView>(), name, 0, top, W, H));
+                calc->Memo().Add("[T.N]");
+                calc->CalcOptions().CalcType = kxdcCount;
+                calc->CalcOptions().AggrBandName = "Data";
+                calc->CalcOptions().ResetAfterPrint = reset;
+                calc->RepeatedOptions().SuppressRepeated = true;
+            }
+            BuildPasses(twoPasses);
+            // Each group's header, its rows and its footer, then the summary: memos only on
+            // the footers and the summary.
+            std::vector<std::string> expected;
+            int32_t top = 0;
+            for (size_t group = 0; group < c.Groups.size(); ++group) {
+                top += H * int32_t(c.Groups[group].second.size() + 1);
+                expected.push_back("1 " + std::to_string(top) + " " + c.GroupCounts[group]);
+                top += H;
+            }
+            expected.push_back("1 " + std::to_string(top) + " " + c.Total);
+            EXPECT_EQ(Placed(), expected);
+        }
+}
+
+// A word-wrapped note 8000 high over a text of 4000 characters, rows 8000 apart: each note shows two lines
+// and the top of a third, cut at its foot. In the text export (rows of 14 pixels, 8000 is 30.2)
+// every note's lines stay in the character rows and columns of its own box: a line with no
+// row of its box left is cut, never written into the next record's row, and no line is wider
+// than the box's 29 columns (50000 is 189 pixels). Every text shows in every export.
+TEST_F(PassesTest, TextExportKeepsEveryNoteInsideItsBox) {
+    std::vector<std::vector<Variant>> rows;
+    for (int n = 1; n <= 12; ++n)
+        rows.push_back({Variant(double(n))});
+    AddTable("T", {"N"}, rows);
+    std::string note = "+[T.N]+[T.N]";
+    while (note.size() < 4000)
+        note += " ABCDEFGHI";
+    AddBand<TKXBandMasterData>("Data", 0, 8000)->SetDataSetName("T");
+    AddMemo("Note", 0, 0, W, 8000, note)->SetWordWrap(true);
+    Build();
+    ASSERT_EQ(Report->EndPages().Count(), 1);
+    QTemporaryDir folder;
+    ExpectTextsInExports(*Report, folder.path().toStdString());
+    QFile file(folder.filePath("pages.txt"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromLatin1(file.readAll()).split("\r\n");
+    int keys = 0;
+    for (const QString& line : lines) {
+        EXPECT_LE(line.size(), 29) << line.toStdString();
+        if (line.contains('+')) {
+            ++keys;
+            EXPECT_TRUE(line.startsWith('+')) << line.toStdString();
+        }
+    }
+    EXPECT_EQ(keys, 12);
+}
+
+// Two memos on the same rectangle (the later, drawn over the earlier, prints "AAA 甲 n", the
+// earlier a longer text): the page shows both texts, and so does every export, each text in a
+// cell of the workbook of its own.
+TEST_F(PassesTest, ExportsHoldTheTextsOfMemosOnOneRectangle) {
+    std::vector<std::vector<Variant>> rows;
+    for (int n = 1; n <= 30; ++n)
+        rows.push_back({Variant(double(n))});
+    AddTable("T", {"N"}, rows);
+    AddBand<TKXBandMasterData>("Data", 0, H)->SetDataSetName("T");
+    AddMemo("Under", 0, 0, W, H, "a longer text of record [T.N]");
+    AddMemo("Over", 0, 0, W, H, KX_ANSI("AAA 甲 [T.N]"));
+    Build();
+    const std::vector<AnsiString> shown = ShownTexts(*Report);
+    ASSERT_EQ(shown.size(), 60u);
     QTemporaryDir folder;
     ExpectTextsInExports(*Report, folder.path().toStdString());
 }

@@ -91,9 +91,6 @@ TEST(PageGrid, ObjectRectanglesBecomeMergedCells) {
         {"later object over the earlier's first cell: the earlier starts after it",
          {{0, 0, 100, 40}, {0, 0, 50, 20}},
          "A: 2-2 1-2 w50 h40\nB: 1-1 1-1 w50 h20\nBA\nAA\n"},
-        {"wholly covered object is not in the map",
-         {{0, 0, 50, 20}, {0, 0, 50, 20}},
-         "A: 1-1 1-1 w50 h20\nB: 1-1 1-1 w50 h20\nB\n"},
         {"zero width takes the cell after its edge",
          {{0, 0, 100, 20}, {30, 0, 0, 20}},
          "A: 1-1 1-1 w30 h20\nB: 2-2 1-1 w0 h20\nAB\n"},
@@ -110,9 +107,42 @@ TEST(PageGrid, ObjectRectanglesBecomeMergedCells) {
     }
 }
 
+// Every object that shows something gets a cell, however objects coincide. One that later
+// objects cover whole takes the last cell of its span from an object with other cells left;
+// when there is none, that cell is split at its middle and it takes the second half.
+TEST(PageGrid, ObjectsCoveredWholeKeepACellOfTheirOwn) {
+    struct Case {
+        const char* Name;
+        std::initializer_list<Rect> Objects;
+        const char* Expected;
+    };
+    const Case cases[] = {
+        {"the same rectangle: the cell is split, the earlier object takes the right half",
+         {{0, 0, 50, 20}, {0, 0, 50, 20}},
+         "A: 2-2 1-1 w25 h20\nB: 1-1 1-1 w25 h20\nBA\n"},
+        {"three on one rectangle: split twice",
+         {{0, 0, 60, 20}, {0, 0, 60, 20}, {0, 0, 60, 20}},
+         "A: 3-3 1-1 w30 h20\nB: 2-2 1-1 w15 h20\nC: 1-1 1-1 w15 h20\nCBA\n"},
+        {"covered by two later objects side by side",
+         {{0, 0, 100, 20}, {0, 0, 50, 20}, {50, 0, 50, 20}},
+         "A: 3-3 1-1 w25 h20\nB: 1-1 1-1 w50 h20\nC: 2-2 1-1 w25 h20\nBCA\n"},
+        {"covered by a later object spanning two cells: one is taken, nothing split",
+         {{0, 0, 50, 20}, {0, 0, 100, 20}, {50, 20, 50, 20}},
+         "A: 1-1 1-1 w50 h20\nB: 2-2 1-1 w50 h20\nC: 2-2 2-2 w50 h20\nAB\n.C\n"},
+        {"a narrow column is split across instead",
+         {{0, 0, 4, 40}, {0, 0, 4, 40}},
+         "A: 1-1 2-2 w4 h20\nB: 1-1 1-1 w4 h20\nB\nA\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(Layout(c.Objects), c.Expected);
+    }
+}
+
 // Two objects on the same rectangle: the later one is drawn over the earlier and takes the
 // cell, unless it shows nothing there (no text, no graphic, no fill), when the earlier one's
-// text still shows on the page and keeps the cell.
+// text still shows on the page and keeps the cell. When both show something, the earlier one
+// takes the second half of the split cell.
 TEST(PageGrid, ABlankSeeThroughObjectLeavesTheCellToTheTextUnderIt) {
     enum Kind { Memo, EmptyPicture, Picture };
     struct Case {
@@ -150,9 +180,11 @@ TEST(PageGrid, ABlankSeeThroughObjectLeavesTheCellToTheTextUnderIt) {
         over->FillColor = c.OverFill;
         list.AddObject(over);
         list.Prepare();
-        ASSERT_EQ(list.ColCount(), 1);
+        const bool both = list.Objects[0]->ShowsSomething && list.Objects[1]->ShowsSomething;
+        ASSERT_EQ(list.ColCount(), both ? 2 : 1);
         ASSERT_EQ(list.RowCount(), 1);
         EXPECT_EQ(list.CellAt(0, 0), list.Objects[size_t(c.Holder - 'A')].get());
+        if (both) EXPECT_EQ(list.CellAt(1, 0), list.Objects[0].get());
     }
 }
 

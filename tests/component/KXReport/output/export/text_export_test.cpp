@@ -109,21 +109,33 @@ TEST(TextExport, ClippedMemoLinesStayOutOfTheNextRecords) {
 }
 
 // A long note in a box some two and a half lines high: its third line starts inside the box
-// and is cut off at its foot. The page shows its top half, so the text export writes it, on
-// the row after the line before it, which it shares with the next record's text.
-TEST(TextExport, APartlyDrawnLastLineIsWritten) {
-    ExportReportDouble report;
-    ExportPageDouble& page = report.AddPage();
-    TKXMemoView& note = page.Memo("Note", 0, 0, 200, 34, "ABCDEFGHI\r\nJKLMNOPQR\r\nSTUVWXYZ");
-    const int pitch = std::abs(note.Font().Height()) + note.LineSpacing;
-    ASSERT_LT(2 * pitch, 34) << "the third line starts inside the box";
-    ASSERT_GT(3 * pitch, 34) << "the third line is cut off";
-    page.Memo("Next", 0, 34, 200, 14, "+1+1");
-    page.Memo("Side", 260, 34, 100, 14, "side");
-    TKXTextExport filter;
-    filter.PageBreaks = false;
-    EXPECT_EQ(ExportText(report, filter),
-              "ABCDEFGHI\r\nJKLMNOPQR\r\n+1+1STUVWXYZ" + std::string(28, ' ') + "side\r\n");
+// and is cut off at its foot. A box 34 pixels high covers the character rows 0 and 1 (34 / 14
+// rounds to 2, where the next record starts): the third line has no row of its own box left
+// and is cut, not written into the next record's row. A box 38 pixels high covers rows 0 to 2
+// (38 / 14 rounds to 3): the third line shows partly and is written on row 2.
+TEST(TextExport, ALineCutAtTheFootStaysInItsBoxRows) {
+    struct Case {
+        int Height;
+        std::string Expected;
+    };
+    const Case cases[] = {
+        {34, "ABCDEFGHI\r\nJKLMNOPQR\r\n+1+1" + std::string(36, ' ') + "side\r\n"},
+        {38, "ABCDEFGHI\r\nJKLMNOPQR\r\nSTUVWXYZ\r\n+1+1" + std::string(36, ' ') + "side\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Height);
+        ExportReportDouble report;
+        ExportPageDouble& page = report.AddPage();
+        TKXMemoView& note = page.Memo("Note", 0, 0, 200, c.Height, "ABCDEFGHI\r\nJKLMNOPQR\r\nSTUVWXYZ");
+        const int pitch = std::abs(note.Font().Height()) + note.LineSpacing;
+        ASSERT_LT(2 * pitch, c.Height) << "the third line starts inside the box";
+        ASSERT_GT(3 * pitch, c.Height) << "the third line is cut off";
+        page.Memo("Next", 0, c.Height, 200, 14, "+1+1");
+        page.Memo("Side", 260, c.Height, 100, 14, "side");
+        TKXTextExport filter;
+        filter.PageBreaks = false;
+        EXPECT_EQ(ExportText(report, filter), c.Expected);
+    }
 }
 
 // Boxes lower than a line of their text, as grid rows a few pixels high give: a line centred
