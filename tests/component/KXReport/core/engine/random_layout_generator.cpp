@@ -297,7 +297,7 @@ class Generator {
             header->SetFlag3(kxfl3KeepTogether, keep);
             kept = kept || keep;
             if (keep) line += ", header KeepTogether";
-            g.Reprint = R.Chance(0.35) && (level == 1 || O.WithOtherFaults);
+            g.Reprint = R.Chance(0.35);
             header->SetBandFlag(kxflReprintOnNewPage, g.Reprint);
             if (g.Reprint) {
                 line += ", header ReprintOnNewPage";
