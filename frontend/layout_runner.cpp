@@ -7,6 +7,7 @@
 #include "core/pages/page.h"
 #include "core/export/custom_designer.h"
 #include "core/report/report.h"
+#include "designer/band/designer_component.h"
 #include "designer/contract/scratch_report.h"
 #include "designer/grid/grid_designer_files.h"
 #include "grid/grid_report.h"
@@ -49,27 +50,22 @@ TKXLayoutRunnerFactory& InstalledFactory() {
 }
 
 // While it lives, saving in the band designer (through the dialog's designer component) stores
-// the layout with `store`; the component's own save event comes back afterwards.
+// the layout with `store`, until the window names a file; Save as writes a file and leaves the
+// stored layout as it was. The component's own save target comes back afterwards.
 class BandSaveToCaller {
   public:
-    BandSaveToCaller(TKXCustomDesigner* component, const TKXLayoutStore& store) : FComponent(component) {
-        if (!FComponent) return;
-        FEvent = std::exchange(FComponent->OnSaveReport, [store](TKXReport* report, AnsiString& name, bool, bool& saved) {
-            store();
-            // The window takes the name the stored layout goes by now.
-            if (report && !report->FileName.empty()) name = report->FileName;
-            saved = true;
-        });
+    BandSaveToCaller(TKXDesigner* component, const TKXLayoutStore& store) : FComponent(component) {
+        if (FComponent) FWrite = std::exchange(FComponent->SaveToCaller, [store](TKXReport&) { store(); });
     }
     ~BandSaveToCaller() {
-        if (FComponent) FComponent->OnSaveReport = std::move(FEvent);
+        if (FComponent) FComponent->SaveToCaller = std::move(FWrite);
     }
     BandSaveToCaller(const BandSaveToCaller&) = delete;
     BandSaveToCaller& operator=(const BandSaveToCaller&) = delete;
 
   private:
-    TKXCustomDesigner* FComponent;
-    TKXSaveReportEvent FEvent;
+    TKXDesigner* FComponent;
+    std::function<void(TKXReport&)> FWrite;
 };
 
 // A layout in a report of its kind, designed in the designer its kind installed.
@@ -142,7 +138,7 @@ class ReportRunner : public TKXLayoutRunner {
         }
         TComponent* owner = FReport.Owner();
         const BandSaveToCaller caller(
-            owner ? dynamic_cast<TKXCustomDesigner*>(owner->FindComponent("KXDesigner1")) : nullptr, store);
+            owner ? dynamic_cast<TKXDesigner*>(owner->FindComponent("KXDesigner1")) : nullptr, store);
         return FReport.DesignReport();
     }
     bool HasDesigner() const override { return FReport.DesignerClass != nullptr; }

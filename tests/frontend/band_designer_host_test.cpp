@@ -38,6 +38,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -568,4 +569,68 @@ TEST_F(BandDesignerHostTest, ALayoutThatDoesNotReadBackIsNotStored) {
     const AnsiString text = KXLoadText(47700);
     EXPECT_EQ(FErrors[0].rfind(text.substr(0, text.find("%s")) + "list", 0), 0u) << FErrors[0];
     EXPECT_EQ(FHost->LayoutData("books", "list"), layout);
+}
+
+// 文件 → 另存为… on a stored layout asks for a file and writes the layout there; the row keeps
+// the layout it had. The title and the close question name the file from then on, and Ctrl+S
+// and Yes to that question write the file, not the row.
+TEST_F(BandDesignerHostTest, SaveAsWritesTheFileAndLaterSavesGoThere) {
+    const std::string layout = FHost->LayoutData("books", "list");
+    QTemporaryDir folder(QDir::current().filePath("band_save_as_XXXXXX"));
+    const QString file = folder.filePath("copy.kxf");
+    // Where the title memo lies in the file written last; -1 without a file.
+    const auto titleLeft = [&file] {
+        if (!QFile::exists(file)) return -1;
+        TKXReport written;
+        written.LoadFromFile(cp936::FromUnicode(file));
+        const TKXView* title = written.FindObject("Title");
+        return title ? title->GetspCoord(kxciLeft) : -1;
+    };
+    QString proposed, title, question;
+    std::string rowAfterSaveAs;
+    int left = 0, afterSaveAs = -1, afterCtrlS = -1;
+    int result = mrNone;
+    Design([&](TKXDesignerForm& form) {
+        const auto moveTitle = [&] {
+            const QPoint from = Center(Object(form, "Title"));
+            Drag(form.Area(), from, from + QPoint(40, 0));
+            return Object(form, "Title")->GetspCoord(kxciLeft);
+        };
+        left = moveTitle();
+        // Taken by whatever asks next; anything but the file dialog is cancelled.
+        PushModalAnswer([&](QDialog& dialog) {
+            if (!qobject_cast<QFileDialog*>(&dialog)) return TModalResult(mrCancel);
+            return SaveFileAs(proposed, file)(dialog);
+        });
+        QMenu* menu = OpenBandDesignerMenu(form, {"barFile"});
+        ASSERT_NE(menu, nullptr);
+        ClickMenuItem(*menu, form.MenuItem("padFileSaveAs"));
+        EXPECT_EQ(PendingModalAnswers(), 0) << "Save as asked for no file";
+        EXPECT_FALSE(form.GetModified());
+        title = form.windowTitle();
+        afterSaveAs = titleLeft();
+        EXPECT_EQ(afterSaveAs, left);
+        rowAfterSaveAs = FHost->LayoutData("books", "list");
+        left = moveTitle();
+        QApplication::setActiveWindow(&form);
+        QTest::keyClick(&form, Qt::Key_S, Qt::ControlModifier);
+        afterCtrlS = titleLeft();
+        EXPECT_EQ(afterCtrlS, left) << "Ctrl+S did not write the file";
+        left = moveTitle();
+        PushModalAnswer([&](QDialog& dialog) {
+            if (auto* box = qobject_cast<QMessageBox*>(&dialog)) question = box->text();
+            return mrYes;
+        });
+        QTest::mouseClick(form.Button("btnExit"), Qt::LeftButton);
+        EXPECT_FALSE(form.isVisible());
+        result = form.ModalResult();
+    });
+    EXPECT_EQ(proposed, "list");
+    EXPECT_NE(afterSaveAs, -1) << "Save as wrote no file";
+    EXPECT_EQ(title, "设计器 - copy.kxf");
+    EXPECT_TRUE(rowAfterSaveAs == layout) << "Save as replaced the row's layout";
+    EXPECT_EQ(question, "保存变动 到 copy.kxf?");
+    EXPECT_EQ(titleLeft(), left) << "Yes did not write the file";
+    EXPECT_EQ(result, mrOk);
+    EXPECT_TRUE(FHost->LayoutData("books", "list") == layout) << "a save after Save as went to the row";
 }

@@ -123,6 +123,15 @@ class GridDesignerFrontDoorTest : public ::testing::Test {
             Show(form);
             steps(form);
             if (form.isVisible()) ClickExit(form);
+            // A question the steps did not foresee (an answer queued for a message that never
+            // came takes its place) keeps the window open: the case fails, and the window
+            // closes without saving instead of waiting for an answer.
+            if (form.isVisible()) {
+                ADD_FAILURE() << "the designer window stayed open after Exit";
+                ClearModalAnswers();
+                form.SetModified(false);
+                ClickExit(form);
+            }
         };
         PrintForGrid([](QDialog& dialog) {
             Press(dialog, Qt::Key_F9);
@@ -362,3 +371,31 @@ TEST_F(GridDesignerFrontDoorTest, AnEditMadeFromTheDesignersPreviewIsStored) {
     EXPECT_EQ(page->Grid().Cells(1, 1)->GetText(), EditedTitle);
 }
 } // namespace
+
+// A grid row named in the print-format dialog that holds no layout yet (a new row saved with
+// 保存F10 before anything was designed) goes by its name in the grid designer that 设计F5 opens on
+// it, before anything is saved there.
+TEST_F(GridDesignerFrontDoorTest, ANewRowIsNamedInTheGridDesignerFromTheStart) {
+    FHost.AddLayout(BooksKey, 1, "stock", KX_ANSI("网格式"), "");
+    QString caption;
+    int designers = 0;
+    TKXGridReportDesignerForm::OnShownHook = [&](TKXGridReportDesignerForm& form) {
+        ++designers;
+        Show(form);
+        caption = form.windowTitle();
+        form.SetModified(false);
+        ClickExit(form);
+    };
+    PushModalAnswer(Drive([](QDialog& dialog) {
+        Press(dialog, Qt::Key_F9);
+        Press(dialog, Qt::Key_F5);
+    }));
+    PushModalAnswer([](QDialog& dialog) {
+        dialog.findChild<QLineEdit*>("Value")->setText("20240601"); // the test host's design password
+        return mrOk;
+    });
+    FHost.PrintForReturn(nullptr, BooksKey, nullptr, nullptr, nullptr, nullptr, nullptr);
+    TKXGridReportDesignerForm::OnShownHook = nullptr;
+    EXPECT_EQ(designers, 1);
+    EXPECT_TRUE(caption.endsWith(" - stock(" + cp936::ToUnicode(KXLoadText(47209)) + ")")) << caption.toStdString();
+}

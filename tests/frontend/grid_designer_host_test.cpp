@@ -10,6 +10,7 @@
 #include "core/objects/memo_view.h"
 #include "core/pages/band_view.h"
 #include "core/storage/end_pages.h"
+#include "designer/controls/tab_control.h"
 #include "designer/dialogs/display_format_editor.h"
 #include "designer/editors/memo_editor.h"
 #include "designer/editors/new_report_dialog.h"
@@ -20,6 +21,7 @@
 #include "designer/grid/simple_wizard.h"
 #include "grid/grid.h"
 #include "grid/grid_report.h"
+#include "output/controls/spin_edit.h"
 #include "output/controls/toolbar_controls.h"
 #include "output/preview/preview_form.h"
 #include "output/preview/report_windows.h"
@@ -195,6 +197,15 @@ class GridDesignerHostTest : public ::testing::Test {
             QApplication::processEvents();
             steps(form);
             if (form.isVisible()) ClickToolButton(form.ToolbarStandard, form.Action("Exit"));
+            // A question the steps did not foresee (an answer queued for a message that never
+            // came takes its place) keeps the window open: the case fails, and the window
+            // closes without saving instead of waiting for an answer.
+            if (form.isVisible()) {
+                ADD_FAILURE() << "the designer window stayed open after Exit";
+                ClearModalAnswers();
+                form.SetModified(false);
+                ClickToolButton(form.ToolbarStandard, form.Action("Exit"));
+            }
         };
         PushModalAnswer(Drive([](QDialog& dialog) {
             Press(dialog, Qt::Key_F9);
@@ -703,4 +714,158 @@ TEST_F(GridDesignerHostTest, AfterSaveAsSavesGoToTheFileNotTheRow) {
     EXPECT_EQ(question, cp936::ToUtf8(KXLoadText(47306) + " " + KXLoadText(47336) + " a3c.rls?"));
     EXPECT_NE(cells().find(" 'Third' "), std::string::npos) << "Yes did not write the file";
     EXPECT_TRUE(StoredLayout() == Sample) << "a save after Save as went to the row";
+}
+
+namespace {
+
+// The name of every object of the stored layout that has none of its own or shares one with
+// another object: the cells of every grid page and the pages' other objects ("" when all are
+// named apart).
+std::string NamesNotApart(const std::string& bytes) {
+    TKXGridReport report;
+    LoadStored(report, bytes);
+    std::set<std::string> names;
+    std::string wrong;
+    const auto add = [&](const TKXView& view, const std::string& where) {
+        const std::string name = QString::fromStdString(view.Name()).toUpper().toStdString();
+        if (name.empty() || !names.insert(name).second) wrong += where + " '" + view.Name() + "' ";
+    };
+    for (int p = 0; p < report.Pages().Count(); ++p) {
+        TKXCustomPage& page = *report.Pages().Pages(p);
+        for (int i = 0; i < page.Count(); ++i)
+            add(*page.Objects(i), page.Name());
+        auto* grid = dynamic_cast<TKXGridReportPage*>(&page);
+        if (!grid) continue;
+        KXForEachOwnerCell(grid->Grid(), KXWholeGrid(grid->Grid()), [&](int c, int r, TKXCellInfo& cell) {
+            if (cell.View()) add(*cell.View(), page.Name() + " " + std::to_string(c) + "," + std::to_string(r));
+        });
+    }
+    return wrong;
+}
+
+int PageCount(const std::string& bytes) {
+    TKXGridReport report;
+    LoadStored(report, bytes);
+    return report.Pages().Count();
+}
+
+} // namespace
+
+// 编辑 → 添加页 (the page options confirmed), Ctrl+S: the new page's cells take names no cell of
+// the first page has. 编辑 → 复制当前页 on the first page, 粘贴页 on the second, Ctrl+S: the
+// pasted cells are named, apart from the first page's.
+TEST_F(GridDesignerHostTest, AddedAndPastedPagesHaveNamesOfTheirOwn) {
+    std::string added, pasted;
+    ASSERT_TRUE(Design([&](TKXGridReportDesignerForm& form) {
+        PushModalAnswer(AcceptWith()); // the page options
+        ChooseMenu(form, "EditMenu", "AddPage");
+        ASSERT_EQ(form.CurPage, 1);
+        Key(form, Qt::Key_S, Qt::ControlModifier);
+        added = StoredLayout();
+        QTest::mouseClick(form.PageTabs, Qt::LeftButton, {}, form.PageTabs->tabRect(1).center());
+        ASSERT_EQ(form.CurPage, 0);
+        ChooseMenu(form, "EditMenu", "CopyPage");
+        QTest::mouseClick(form.PageTabs, Qt::LeftButton, {}, form.PageTabs->tabRect(2).center());
+        ASSERT_EQ(form.CurPage, 1);
+        ChooseMenu(form, "EditMenu", "PastePage");
+        Key(form, Qt::Key_S, Qt::ControlModifier);
+        pasted = StoredLayout();
+    }));
+    EXPECT_EQ(PageCount(added), 2);
+    EXPECT_EQ(NamesNotApart(added), "");
+    EXPECT_EQ(PageCount(pasted), 2);
+    EXPECT_EQ(NamesNotApart(pasted), "");
+}
+
+// The drop-down field list of a cell on the data row closes when the current cell moves (Right),
+// when Ctrl+Z or Ctrl+V changes the cells, and when the layout is read again; no field reaches
+// a cell it was not opened for.
+TEST_F(GridDesignerHostTest, TheFieldListClosesWhenTheCurrentCellMoves) {
+    QTemporaryDir folder(QDir::current().filePath("field_list_XXXXXX"));
+    const QString file = folder.filePath("books.rls");
+    int dataRow = 0;
+    std::string before;
+    ASSERT_TRUE(Design([&](TKXGridReportDesignerForm& form) {
+        TKXGridEx& grid = *form.Grid();
+        TKXGridReportPage& page = *form.GridPage();
+        for (int row = 1; row < grid.RowCount() && !dataRow; ++row)
+            if (auto* band = dynamic_cast<TKXCustomBandView*>(page.GetRowBandView(row)); band && band->IsDataBand())
+                dataRow = row;
+        ASSERT_GT(dataRow, 0) << "the sample has no data row";
+        QListWidget& list = *form.FieldList;
+        const auto open = [&](int col) {
+            ClickCell(grid, col, dataRow);
+            const QRect cell = grid.GetCellRect(col, dataRow);
+            const QPoint button(cell.right() - 6, cell.top() + 6);
+            QTest::mouseMove(grid.viewport(), button);
+            QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, button);
+            ASSERT_TRUE(list.isVisible()) << "the field list did not open on column " << col;
+        };
+        const auto pick = [&] {
+            if (!list.isVisible() || list.count() == 0) return;
+            QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.item(list.count() - 1)).center());
+        };
+        // Some change to undo and a block to paste.
+        TypeIntoCell(form, 1, 1, "Undone");
+        ClickCell(grid, 1, 1);
+        Key(form, Qt::Key_C, Qt::ControlModifier);
+        before = LayoutBytes(*static_cast<TKXReport*>(form.Report));
+        open(2);
+        Key(form, Qt::Key_Right);
+        EXPECT_EQ(grid.GetCol(), 3);
+        EXPECT_FALSE(list.isVisible()) << "the list stayed open after Right";
+        pick();
+        EXPECT_TRUE(LayoutBytes(*static_cast<TKXReport*>(form.Report)) == before) << "the pick changed a cell";
+        for (const int key : {int(Qt::Key_Z), int(Qt::Key_V)}) {
+            SCOPED_TRACE(key == Qt::Key_Z ? "Ctrl+Z" : "Ctrl+V");
+            open(2);
+            Key(form, key, Qt::ControlModifier);
+            EXPECT_FALSE(list.isVisible()) << "the list stayed open";
+        }
+        PushModalAnswer(ChooseFileName(file));
+        ChooseMenu(form, "FileMenu", "SaveAs");
+        open(2);
+        PushModalAnswer(ChooseFileName(file));
+        ChooseMenu(form, "FileMenu", "Open");
+        EXPECT_FALSE(list.isVisible()) << "the list stayed open after the layout was read";
+    }));
+}
+
+// A block pasted so far down that its far corner, the current cell afterwards, lies below the
+// window: the view follows the current cell, and what is typed next goes into a cell the user
+// sees.
+TEST_F(GridDesignerHostTest, TheCurrentCellStaysInViewAfterAPaste) {
+    ASSERT_TRUE(Design([&](TKXGridReportDesignerForm& form) {
+        TKXGridEx& grid = *form.Grid();
+        PushModalAnswer(AcceptWith([](QDialog& dialog) {
+            auto* rows = dialog.findChild<TKXSpinEdit*>("RowsEdit");
+            rows->selectAll();
+            QTest::keyClicks(rows, "60");
+        }));
+        ChooseMenu(form, "CellMenu", "TableSize");
+        ASSERT_EQ(grid.RowCount(), 60);
+        // A block of 3 x 20 plain cells below the sample's rows, selected with the keys.
+        ClickCell(grid, 1, 8);
+        for (int i = 0; i < 19; ++i)
+            Key(form, Qt::Key_Down, Qt::ShiftModifier);
+        for (int i = 0; i < 2; ++i)
+            Key(form, Qt::Key_Right, Qt::ShiftModifier);
+        Key(form, Qt::Key_C, Qt::ControlModifier);
+        Key(form, Qt::Key_Home, Qt::ControlModifier);
+        ASSERT_EQ(grid.TopRow(), 1);
+        ClickCell(grid, 2, 8);
+        Key(form, Qt::Key_V, Qt::ControlModifier);
+        ASSERT_EQ(grid.GetSelection(), (TKXGridRect{2, 8, 4, 27}));
+        const QRect current = grid.GetCellRect(grid.GetCol(), grid.GetRow());
+        EXPECT_TRUE(grid.viewport()->rect().contains(current))
+            << "the current cell " << grid.GetCol() << "," << grid.GetRow() << " is out of view";
+        const int col = grid.GetCol(), row = grid.GetRow();
+        QApplication::setActiveWindow(&form);
+        QTest::keyClicks(&grid, "q");
+        QTest::keyClicks(QApplication::focusWidget() ? QApplication::focusWidget() : &grid, "q9");
+        Key(form, Qt::Key_Return);
+        EXPECT_EQ(grid.Cells(col, row)->GetText(), "qq9");
+        EXPECT_TRUE(grid.viewport()->rect().contains(grid.GetCellRect(col, row)));
+        PushModalAnswer(Answer(mrNo));
+    }));
 }

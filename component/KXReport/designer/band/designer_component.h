@@ -7,6 +7,8 @@
 #include "core/base/designer_contract.h"
 #include "core/export/custom_designer.h"
 
+#include <functional>
+
 class TKXDesigner : public TKXCustomDesigner {
     KX_CLASS(TKXDesigner)
   public:
@@ -22,6 +24,12 @@ class TKXDesigner : public TKXCustomDesigner {
     TKXDesignerRestrictions DesignerRestrictions = 0;
     AnsiString DefaultDictionaryFile;
     bool UseUndoRedo = true;
+    // For a caller that stores the layout itself (the print-format dialog keeps layouts in its
+    // database): while set, Save (Ctrl+S, and Yes when the window closes) hands the report to
+    // it at once, which stores it or raises to refuse it, until the window names a file (Save
+    // as, Open); from then on saves write that file. Save as always writes a file, and the
+    // component's OnSaveReport is not called.
+    std::function<void(TKXReport&)> SaveToCaller;
 
   private:
     int FOpenFileCount = 4;

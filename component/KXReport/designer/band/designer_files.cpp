@@ -130,6 +130,7 @@ class TKXDesignerFiles {
     bool ReadReport(const AnsiString& name);
     bool SaveAsTemplate(AnsiString name);
     bool ReplaceDamagedOriginal();
+    bool ToCaller() const;
     bool TemplateReadable(const AnsiString& file);
     void ReplaceReport(const std::function<void()>& load);
     void Remember(const AnsiString& name);
@@ -187,6 +188,7 @@ void TKXDesignerFiles::NewBlank() {
     LoadDefaultDictionary();
     ShowFirstPage();
     F.CurrentFileName = Untitled();
+    F.FileNamed = false;
     F.LoadedDamaged = false;
     F.SetCaption();
     F.Area()->ResetState();
@@ -229,6 +231,7 @@ void TKXDesignerFiles::NewFromTemplate() {
         // What a damaged template lost is told as for any layout; the new layout replaces no
         // file, so saving it asks nothing more.
         KXShowLoadDamageNotice(&F, R);
+        F.FileNamed = false;
         F.LoadedDamaged = false;
         F.SetCaption();
         F.RenumberObjects();
@@ -311,7 +314,10 @@ void TKXDesignerFiles::Open(AnsiString name) {
             KXDesignerComponent->OnLoadReport(&R, name, opened);
             if (opened) F.CurrentFileName = name;
         }
-        if (!opened) opened = ReadReport(name);
+        if (!opened) {
+            opened = ReadReport(name);
+            F.FileNamed = F.FileNamed || opened;
+        }
     }
     if (!opened) return;
     F.LoadedDamaged = false;
@@ -340,6 +346,11 @@ void TKXDesignerFiles::OpenRecent(int position) {
     Open(name);
 }
 
+// Save stores the layout with its caller until the window names a file of its own.
+bool TKXDesignerFiles::ToCaller() const {
+    return !InDesignState(R) && KXDesignerComponent && KXDesignerComponent->SaveToCaller && !F.FileNamed;
+}
+
 // A layout read with damage holds only what could be read, so saving over the file or row it
 // came from first asks the user. Once the user agrees, the flag is cleared and later saves of
 // this layout ask nothing.
@@ -353,12 +364,21 @@ bool TKXDesignerFiles::ReplaceDamagedOriginal() {
 
 bool TKXDesignerFiles::Save() {
     if (Restricted(F, kxdrDontSaveReport)) return false;
-    const bool toFile = InDesignState(R) || !KXDesignerComponent || !KXDesignerComponent->OnSaveReport;
+    const bool toCaller = ToCaller();
+    const bool toFile = !toCaller && (InDesignState(R) || !KXDesignerComponent ||
+                                      KXDesignerComponent->SaveToCaller || !KXDesignerComponent->OnSaveReport);
     // An untitled report saved to a file is saved as a new file.
     if ((!toFile || !SameText(F.CurrentFileName, Untitled())) && !ReplaceDamagedOriginal()) return false;
     StoreScriptUnlessReadOnly();
     bool saved = false;
-    if (toFile) {
+    if (toCaller) {
+        KXDesignerComponent->SaveToCaller(R);
+        F.SetModified(false);
+        // The window takes the name the caller's layout goes by now.
+        if (!R.FileName.empty()) F.CurrentFileName = R.FileName;
+        F.SetCaption();
+        saved = true;
+    } else if (toFile) {
         if (SameText(F.CurrentFileName, Untitled())) return SaveAs();
         AnsiString name = F.CurrentFileName;
         if (ExtractFileExt(name).empty()) name += ".kxf";
@@ -384,7 +404,9 @@ bool TKXDesignerFiles::Save() {
 
 bool TKXDesignerFiles::SaveAs() {
     StoreScriptUnlessReadOnly();
-    if (!InDesignState(R) && KXDesignerComponent && KXDesignerComponent->OnSaveReport) {
+    // A caller that keeps the layout takes Save; Save as writes a file of it.
+    if (!InDesignState(R) && KXDesignerComponent && !KXDesignerComponent->SaveToCaller &&
+        KXDesignerComponent->OnSaveReport) {
         if (!ReplaceDamagedOriginal()) return false;
         AnsiString name = F.CurrentFileName;
         bool saved = true;
@@ -413,6 +435,7 @@ bool TKXDesignerFiles::SaveAs() {
         KXWriteFileSafely(name, [this](const AnsiString& temporary) { R.SaveToFile(temporary); });
         KXNoteFileState(name);
         F.CurrentFileName = name;
+        F.FileNamed = true;
         F.SetCaption();
         Remember(name);
     }

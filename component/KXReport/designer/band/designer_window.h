@@ -131,6 +131,9 @@ class TKXDesignerForm : public TKXCustomDesignerForm {
     // --- state ---
     std::unique_ptr<TStringList> RecentFiles; // most recent first, at most 9
     AnsiString CurrentFileName;
+    // The window opened a file or saved as one: Save writes that file, also when the report's
+    // caller keeps the layout itself (see TKXDesigner::SaveToCaller).
+    bool FileNamed = false;
     // The report shown was read from a damaged layout and not saved since: saving it over the
     // layout it came from asks first.
     bool LoadedDamaged = false;
@@ -184,8 +187,8 @@ class TKXDesignerForm : public TKXCustomDesignerForm {
 
     // Runs a command of the menus, toolbars and keys.
     void Command(TKXDesignerCommand command, int tag = 0);
-    // Stores the script, then writes the report through the component's OnSaveReport or to
-    // its file; true when it was saved.
+    // Stores the script, then hands the report to the component's caller (SaveToCaller) or
+    // OnSaveReport, or writes it to its file; true when it was saved.
     bool Save();
     // Replays the newest step of the undo (redo) buffer on the current page.
     void Undo();

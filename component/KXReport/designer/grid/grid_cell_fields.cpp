@@ -125,7 +125,7 @@ void TKXGridReportDesignerForm::MouseOverCell(int col, int row) {
 // Kind 0 (every press) hides the list; kind 1 (a press on a cell while a drop-down button is
 // shown) opens it when the press hit the current cell's button.
 void TKXGridReportDesignerForm::GridMouseDown(int kind, int x, int y) {
-    if (kind == 0) return FieldList->hide();
+    if (kind == 0) return CloseFieldList();
     if (kind != 1 || !FGrid) return;
     const QRect rect = FGrid->GetCellRect(FGrid->GetCol(), FGrid->GetRow());
     const bool onButton = x >= rect.right() + 1 - ButtonSize && x <= rect.right() + 1 && y >= rect.top() &&
@@ -147,12 +147,28 @@ void TKXGridReportDesignerForm::GridMouseDown(int kind, int x, int y) {
     FieldList->setGeometry(at.x(), at.y(), std::max(80, FGrid->GetColWidth(FGrid->GetCol())), 200);
     FieldList->show();
     FieldList->raise();
+    FFieldListGrid = FGrid;
+    FFieldListCol = FGrid->GetCol();
+    FFieldListRow = FGrid->GetRow();
 }
 
-void TKXGridReportDesignerForm::FieldListClick() {
+void TKXGridReportDesignerForm::CloseFieldList(bool moved) {
+    if (!FieldList || FieldList->isHidden()) return;
+    if (moved && FGrid && FGrid == FFieldListGrid && FGrid->GetCol() == FFieldListCol &&
+        FGrid->GetRow() == FFieldListRow)
+        return;
     FieldList->hide();
+    FFieldListGrid = nullptr;
+    FFieldListCol = FFieldListRow = -1;
+}
+
+// The field goes into the cell the list was opened for, while it is still the current cell.
+void TKXGridReportDesignerForm::FieldListClick() {
+    const bool sameCell = FGrid && FGrid == FFieldListGrid && FGrid->GetCol() == FFieldListCol &&
+                          FGrid->GetRow() == FFieldListRow;
     QListWidgetItem* item = FieldList->currentItem();
-    if (!item || !FGrid) return;
+    CloseFieldList();
+    if (!item || !sameCell) return;
     auto* band = dynamic_cast<TKXCustomBandView*>(DropDownBandOfRow(FGrid->GetRow()));
     TKXCellInfo* cell = FGrid->GetCellInfo(FGrid->GetCol(), FGrid->GetRow());
     if (!band || !cell || !cell->View()) return;

@@ -229,6 +229,9 @@ void TKXGridReportDesignerForm::PasteCells() {
             grid.PasteFromClipboard({cells.Left, cells.Top, cells.Left, cells.Top});
         },
         &cells);
+    // The pasted block is selected with its far corner current: the view follows it there, so
+    // that what is typed next goes into a cell the user sees.
+    if (FGrid) FGrid->MoveCurrent(FGrid->GetCol(), FGrid->GetRow(), false, true);
 }
 
 namespace {
@@ -271,6 +274,7 @@ void TKXGridReportDesignerForm::PastePage() {
     page.SetName(name);
     page.AfterLoad();
     RenameCopiedObjects(*static_cast<TKXReport*>(Report), page);
+    NameCellsApart(&page);
     SetModified(true);
     FillBandCombo();
     GridClick();

@@ -220,7 +220,11 @@ void TKXGridReportDesignerForm::FormShow() {
     ClearRedo();
     auto* report = static_cast<TKXReport*>(Report);
     if (report && report->Pages().Count() == 0) {
+        // A layout that its caller already named (the host's row of a new layout) keeps the
+        // name: the caption and previews take it from the start.
+        const AnsiString title = report->ReportInfo.Title;
         report->NewReport();
+        report->ReportInfo.Title = title;
         if (auto* grid = dynamic_cast<TKXGridReport*>(report)) grid->AddGridPage()->CreateUniqueName(false);
     }
     FOpenedLayout = report ? report->SaveLayout() : nullptr;
@@ -616,6 +620,7 @@ void TKXGridReportDesignerForm::CloseCellEditor() {
 }
 
 void TKXGridReportDesignerForm::UnbindGrid() {
+    CloseFieldList();
     if (!FGrid) return;
     TKXGridEx& grid = *std::exchange(FGrid, nullptr);
     MarkedCellsMoved();
@@ -947,6 +952,7 @@ void TKXGridReportDesignerForm::SelectionChanged(bool refreshStatus) {
         bool& Flag;
         ~Clear() { Flag = false; }
     } clear{Busy};
+    CloseFieldList(true);
     UpdateControls();
     if (OnGridPage() && FGrid) {
         const TKXGridRect sel = FGrid->GetSelection();

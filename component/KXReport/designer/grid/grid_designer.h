@@ -317,10 +317,16 @@ class TKXGridReportDesignerForm : public TKXCustomDesignerForm {
     void MouseOverCell(int col, int row);
     void GridMouseDown(int kind, int x, int y);
     void FieldListClick();
+    // Hides the field list; with `moved`, only when the current cell is no longer the one it
+    // was opened for.
+    void CloseFieldList(bool moved = false);
     void FieldDropped(int x, int y);
     // Pages, the dictionary, preview and print (grid_pages.cpp).
     void InstallPageHandlers();
     void AddGridPage();
+    // Cells without a name, or with one another object of the report has, take new names;
+    // the cells of `fresh` (an added or pasted page) give way to every other page's.
+    void NameCellsApart(TKXGridReportPage* fresh = nullptr);
     void AddDialogPage();
     void DeleteCurrentPage();
     void DictionaryCommand(const std::string& command);
@@ -334,6 +340,9 @@ class TKXGridReportDesignerForm : public TKXCustomDesignerForm {
     void MarkedCellsMoved();
 
     TKXGridEx* FGrid = nullptr;
+    // The grid and cell the field list was opened for: a pick goes to that cell only.
+    TKXGridEx* FFieldListGrid = nullptr;
+    int FFieldListCol = -1, FFieldListRow = -1;
     std::vector<TKXGridRect> FMarkedCells;
     bool FMarkedMoved = true;
     bool FShownOnce = false;

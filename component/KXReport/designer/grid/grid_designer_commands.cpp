@@ -225,6 +225,8 @@ void TKXGridReportDesignerForm::ApplyUndoRecord(bool redo) {
         return;
     }
     if (!UndoEnabled() || !GridPage()) return;
+    // The cells change under the field list: it was opened on what they were.
+    CloseFieldList();
     grid_undo::TKXUndoBuffer& buffer = redo ? Undo.Redo : Undo.Undo;
     grid_undo::TKXUndoBuffer& target = redo ? Undo.Undo : Undo.Redo;
     const bool replayed = Undo.Apply(buffer, target, UndoTarget());
@@ -258,6 +260,7 @@ void TKXGridReportDesignerForm::UpdateUndoControls() {
 void TKXGridReportDesignerForm::GridBlockCommand(const std::function<void(TKXGridEx&)>& change,
                                                  const TKXGridRect* cells) {
     if (!OnGridPage() || Busy) return;
+    CloseFieldList();
     {
         FlagScope busy(Busy);
         // A step of the cells alone brings back only ranges that lie wholly inside them; an

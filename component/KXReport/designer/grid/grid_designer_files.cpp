@@ -285,6 +285,7 @@ bool TKXGridReportDesignerForm::SaveReport() {
     if (Restricted(GetDesignerRestrictions(), kxdrDontSaveReport)) return false;
     CloseCellEditor();
     if (!ScriptEditor->isReadOnly()) StoreScript();
+    NameCellsApart();
     auto* report = static_cast<TKXReport*>(Report);
     TKXGridReportDesigner* component = KXGridReportDesignerComponent;
     bool saved = false;
@@ -326,6 +327,7 @@ bool TKXGridReportDesignerForm::SaveReport() {
 bool TKXGridReportDesignerForm::SaveReportAs() {
     CloseCellEditor();
     if (!ScriptEditor->isReadOnly()) StoreScript();
+    NameCellsApart();
     auto* report = static_cast<TKXReport*>(Report);
     TKXGridReportDesigner* component = KXGridReportDesignerComponent;
     // A caller that keeps the layout takes Save; Save as writes a file of it.

@@ -25,6 +25,8 @@
 #include <QApplication>
 #include <QFileDialog>
 
+#include <set>
+
 namespace {
 
 QString Text(int number) {
@@ -89,12 +91,46 @@ void TKXGridReportDesignerForm::AddGridPage() {
     CurPage = index;
     if (PageSetup()) {
         SetModified(true);
+        NameCellsApart(dynamic_cast<TKXGridReportPage*>(page));
         SetCurPage(index);
         return;
     }
     UnbindGrid();
     report->Pages().Delete(index);
     SetCurPage(previous);
+}
+
+void TKXGridReportDesignerForm::NameCellsApart(TKXGridReportPage* fresh) {
+    auto* report = static_cast<TKXReport*>(Report);
+    if (!report) return;
+    std::vector<TKXCustomPage*> pages;
+    for (int p = 0; p < report->Pages().Count(); ++p)
+        if (report->Pages().Pages(p) != fresh) pages.push_back(report->Pages().Pages(p));
+    if (fresh) pages.push_back(fresh);
+    std::set<AnsiString> taken;
+    for (TKXCustomPage* page : pages)
+        for (int i = 0; i < page->Count(); ++i)
+            if (!page->Objects(i)->Name().empty()) taken.insert(UpperCase(page->Objects(i)->Name()));
+    std::vector<TKXGridEx*> unnamed;
+    for (TKXCustomPage* page : pages) {
+        auto* gridPage = dynamic_cast<TKXGridReportPage*>(page);
+        if (!gridPage) continue;
+        TKXGridEx& grid = gridPage->Grid();
+        bool cleared = false;
+        KXForEachOwnerCell(grid, KXWholeGrid(grid), [&](int, int, TKXCellInfo& cell) {
+            if (!cell.View()) return;
+            const AnsiString name = UpperCase(cell.View()->Name());
+            if (!name.empty() && taken.insert(name).second) return;
+            cell.View()->CreateUniqueName(nullptr); // no name until the grid names it below
+            cleared = true;
+        });
+        if (cleared) unnamed.push_back(&grid);
+    }
+    for (TKXGridEx* grid : unnamed) {
+        const bool autoName = std::exchange(grid->AutoName, true);
+        grid->CreateViewsName();
+        grid->AutoName = autoName;
+    }
 }
 
 void TKXGridReportDesignerForm::AddDialogPage() {

@@ -20,6 +20,10 @@
 // in the pages' text and .xls exports (read back with xlrd). The pages built from the final layout
 // equal those of its reloaded copy.
 //
+// The host's stored layouts are opened as the host opens a row: the designer component's save
+// target stores the layout in the row, under the row's name, until Save as names a file; from
+// then on saves and the close question go to that file, and the row keeps what was saved to it.
+//
 // KX_SEQUENCE_SEED and KX_SEQUENCE_STEPS choose the sequence (the seed and count are printed);
 // every case kept under fixtures/sequences/band/ is replayed on every run, on its start (unless
 // KX_SEQUENCE_KEPT is 0), and a failing sequence of a fresh seed stays there as a new case
@@ -316,11 +320,25 @@ std::vector<PreparedLine> PreparedTexts(TKXReport& report) {
 
 class Sequence {
   public:
-    Sequence(const KXSequenceCase& run, QTemporaryDir& folder) : FRandom(run.Seed), FFolder(folder) {}
+    Sequence(const KXSequenceCase& run, QTemporaryDir& folder, bool host)
+        : FRandom(run.Seed), FFolder(folder), FHost(host) {}
 
     // Runs `steps` steps on the layout, then builds it and its reloaded copy.
     void Run(const std::string& layout, int steps) {
-        FFile = FFolder.filePath("layout.kxf");
+        std::unique_ptr<TKXDesigner> component;
+        if (FHost) {
+            // The print-format dialog's designer component, whose save target stores the layout
+            // in the row and names the report after the row, as the host does.
+            component = std::make_unique<TKXDesigner>();
+            component->SaveToCaller = [this](TKXReport& report) {
+                FRow = Bytes(report);
+                ++FRowSaves;
+                report.FileName = RowName;
+            };
+            FRow = layout;
+        } else {
+            FFile = FFolder.filePath("layout.kxf");
+        }
         Load(layout);
         for (FStep = 1; FStep <= steps && !Failed(); ++FStep)
             Step();
@@ -328,6 +346,7 @@ class Sequence {
         UndoAllAndBack();
         const std::string final = Bytes(*FReport);
         Close();
+        component.reset();
         const std::string pages = BuiltPages(*FReport);
         std::unique_ptr<TKXReport> copy = Read(final);
         EXPECT_EQ(BuiltPages(*copy), pages) << Trail();
@@ -342,7 +361,13 @@ class Sequence {
     KXSequenceFailures FFailures; // this start's own failures
     std::mt19937_64 FRandom;
     QTemporaryDir& FFolder;
-    QString FFile; // where the next save goes
+    QString FFile; // where the next save goes; empty: the host's row
+    // Opened as the host opens a row: the row's name and what it holds, and how many saves
+    // reached it.
+    const bool FHost;
+    static constexpr const char* RowName = "list";
+    std::string FRow;
+    int FRowSaves = 0;
     std::unique_ptr<TKXReport> FReport;
     std::unique_ptr<TKXDesignerForm> FForm;
     // The bytes after each step of the undo history since the last load ("" when not known), and
@@ -381,15 +406,21 @@ class Sequence {
     TKXWorkSpace* Area() { return FForm->Area(); }
     std::vector<TKXView*>& Objects() { return FForm->Page->ViewObjects(); }
     std::filesystem::path FilePath() const { return std::filesystem::path(FFile.toStdString()); }
+    bool ToRow() const { return FHost && FFile.isEmpty(); }
+    // The name the window and its close question give where saves go.
+    QString SaveName() const { return ToRow() ? QString(RowName) : QFileInfo(FFile).fileName(); }
 
     void Load(const std::string& bytes) {
+        const AnsiString name = ToRow() ? AnsiString(RowName) : cp936::FromUnicode(FFile);
         FReport = Read(bytes);
-        FReport->FileName = cp936::FromUnicode(FFile);
+        FReport->FileName = name;
         FReport->DesignerClass = KXDesignerClass;
         FForm = ShowBandDesigner(*FReport);
         // A report without pages gets its first one as a new report, named "Untitled".
-        FReport->FileName = cp936::FromUnicode(FFile);
+        FReport->FileName = name;
         FForm->CurrentFileName = FReport->FileName;
+        // A file saved as is opened again as a file (文件 → 打开): saves go to it.
+        FForm->FileNamed = FHost && !ToRow();
         FForm->setGeometry(0, 0, 1280, 1024);
         QApplication::processEvents();
         // Each report page and the dialog page once; the history starts after them.
@@ -716,6 +747,8 @@ class Sequence {
         ++FCount.Saves;
         const bool modified = Form().GetModified();
         const std::optional<std::string> before = KXFileBytes(FilePath());
+        const int rowSaves = FRowSaves;
+        const std::string row = FRow;
         QApplication::setActiveWindow(FForm.get());
         QTest::keyClick(FForm.get(), Qt::Key_S, Qt::ControlModifier);
         EXPECT_FALSE(Form().GetModified()) << "Ctrl+S did not save" << Trail();
@@ -723,6 +756,19 @@ class Sequence {
         // Saving stores the script page and the report's information with the layout.
         const std::string bytes = Bytes(*FReport);
         Close();
+        if (ToRow()) {
+            EXPECT_TRUE(QDir(FFolder.path()).entryList({"*.kxf"}, QDir::Files).isEmpty())
+                << "a save to the host's row wrote a file" << Trail();
+            if (modified) {
+                EXPECT_EQ(FRowSaves, rowSaves + 1) << "Ctrl+S did not store the layout in the row" << Trail();
+                EXPECT_TRUE(SameLayout(FRow, bytes)) << "the row does not hold the layout saved" << Trail();
+            }
+            // The host opens the row again.
+            Load(FRowSaves != rowSaves ? FRow : bytes);
+            return;
+        }
+        EXPECT_EQ(FRowSaves, rowSaves) << "a save after Save as went to the host's row" << Trail();
+        EXPECT_TRUE(FRow == row) << Trail();
         if (!after) {
             EXPECT_FALSE(modified) << "Ctrl+S wrote no file" << Trail();
             Load(bytes);
@@ -748,10 +794,14 @@ class Sequence {
     void SaveAs() {
         const QString file = FFolder.filePath("saved-as-" + QString::number(FStep) + ".kxf");
         const std::optional<std::string> old = KXFileBytes(FilePath());
+        const int rowSaves = FRowSaves;
+        const std::string row = FRow;
         Note("save as " + file.toStdString());
         PushModalAnswer(ChooseFile(file));
         Form().MenuItem("padFileSaveAs")->trigger();
         ClearModalAnswers();
+        EXPECT_EQ(FRowSaves, rowSaves) << "Save as stored the layout in the host's row" << Trail();
+        EXPECT_TRUE(FRow == row) << "Save as changed the host's row" << Trail();
         ASSERT_TRUE(QFile::exists(file)) << "Save as wrote nothing" << Trail();
         EXPECT_FALSE(Form().GetModified()) << Trail();
         EXPECT_TRUE(Form().windowTitle().contains(QFileInfo(file).fileName())) << Form().windowTitle().toStdString();
@@ -789,9 +839,13 @@ class Sequence {
             return results[answer];
         });
         const std::optional<std::string> old = KXFileBytes(FilePath());
+        const int rowSaves = FRowSaves;
+        const bool toRow = ToRow();
         QTest::mouseClick(Form().Button("btnExit"), Qt::LeftButton);
         ClearModalAnswers();
-        EXPECT_TRUE(question.endsWith(QFileInfo(FFile).fileName() + "?")) << question.toStdString() << Trail();
+        EXPECT_TRUE(question.endsWith(" " + SaveName() + "?")) << question.toStdString() << Trail();
+        EXPECT_EQ(FRowSaves, rowSaves + (toRow && results[answer] == mrYes ? 1 : 0))
+            << "the close question's answer " << answer << " stored the layout in the row otherwise" << Trail();
         if (results[answer] == mrCancel) {
             EXPECT_TRUE(Form().isVisible()) << "Cancel closed the window" << Trail();
             // The question stored the script page into the report, which no undo takes back:
@@ -813,11 +867,15 @@ class Sequence {
         const std::optional<std::string> now = KXFileBytes(FilePath());
         if (results[answer] == mrNo) {
             EXPECT_EQ(now, old) << "No wrote the file" << Trail();
-        } else {
+        } else if (!toRow) {
             EXPECT_TRUE(now.has_value()) << Trail();
         }
         Close();
-        if (now) {
+        if (toRow) {
+            if (results[answer] == mrYes) EXPECT_TRUE(SameLayout(FRow, bytes)) << "Yes did not store the layout" << Trail();
+            // The host opens the row again.
+            Load(FRow);
+        } else if (now) {
             auto stored = std::make_unique<TKXReport>();
             stored->LoadFromFile(cp936::FromUnicode(FFile));
             const std::string reloaded = Bytes(*stored);
@@ -1364,7 +1422,7 @@ class BandRandomSequenceTest : public ::testing::Test {
     }
 
     // The run's own sequence on the start, then the kept cases of that start.
-    void RunAll(const std::string& start, const std::string& layout) {
+    void RunAll(const std::string& start, const std::string& layout, bool host) {
         // KX_SEQUENCE_START runs that start alone.
         if (const char* only = std::getenv("KX_SEQUENCE_START"); only && *only && start != only) return;
         KXSequenceCase own = KXSequenceFromEnvironment(FixedSeed, FixedSteps);
@@ -1385,7 +1443,7 @@ class BandRandomSequenceTest : public ::testing::Test {
             QTemporaryDir folder;
             const QString settings = SettingsFolder();
             SetSettingsFolder(folder.filePath("settings"));
-            Sequence(run, folder).Run(layout, run.Steps);
+            Sequence(run, folder, host).Run(layout, run.Steps);
             SetSettingsFolder(settings);
             EXPECT_TRUE(FErrors.empty()) << FErrors.front();
             FErrors.clear();
@@ -1406,12 +1464,12 @@ TEST_F(BandRandomSequenceTest, OnTheHostsStoredLayouts) {
     const auto layouts = HostBandLayouts();
     ASSERT_EQ(layouts.size(), 3u);
     for (const auto& [start, bytes] : layouts)
-        RunAll(start, bytes);
+        RunAll(start, bytes, true);
 }
 
 TEST_F(BandRandomSequenceTest, OnAPageMadeFromBlank) {
     TKXReport blank;
-    RunAll("blank", Bytes(blank));
+    RunAll("blank", Bytes(blank), false);
 }
 
 } // namespace

@@ -3,7 +3,9 @@
 // rows and columns inserted and deleted (also through merged cells), cells merged and split,
 // texts typed, blocks copied, cut and pasted at random places, sizes typed, nudged and dragged,
 // formatting, cell kinds, rows tied to bands and bands deleted, pages copied, pasted and added,
-// undo and redo, save, save as, reload and the close question.
+// undo and redo, save, save as, reload and the close question. The host's stored layouts are
+// opened as the host opens them: Save stores the layout with the caller (a row) until Save as
+// names a file, and from then on writes that file; the row keeps what was saved to it.
 //
 // What users see is checked against a small model of the cells (their texts and merged ranges,
 // and the clipboard's contents against what a paste puts in) and against the sizes a command
@@ -29,8 +31,10 @@
 #include "core/objects/report_view.h"
 #include "core/storage/end_pages.h"
 #include "designer/grid/grid_clipboard.h"
+#include "designer/grid/grid_designer_files.h"
 #include "designer/grid/owner_cells.h"
 #include "output/export/text_export.h"
+#include "output/export/page_grid.h"
 #include "output/export/xls_export.h"
 #include "designer/controls/tab_control.h"
 #include "designer/contract/scratch_report.h"
@@ -48,6 +52,7 @@
 #include <QClipboard>
 #include <QMimeData>
 #include <QComboBox>
+#include <QDir>
 #include <QDialog>
 #include <QFile>
 #include <QFileInfo>
@@ -67,6 +72,7 @@
 #include <cstring>
 #include <deque>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <random>
 #include <set>
@@ -116,7 +122,7 @@ QString Utf(const AnsiString& text) {
 class SequenceRun {
   public:
     SequenceRun(const Start& start, const KXSequenceCase& sequence)
-        : FStart(start), FRandom(sequence.Seed), FSteps(sequence.Steps) {}
+        : FStart(start), FRandom(sequence.Seed), FSteps(sequence.Steps), FHost(!start.Layout.isEmpty()) {}
 
     // Runs the sequence; answers the first fault, or nothing.
     std::optional<Fault> Run() {
@@ -135,13 +141,26 @@ class SequenceRun {
             Report->LoadFromStream(stream);
         }
         FStartPages = Report->Pages().Count();
+        // A stored layout is opened as the host opens its row: untitled, under the row's name,
+        // with saves going to the row.
+        std::optional<TKXGridSaveToCaller> caller;
+        if (FHost) {
+            Report->FileName = KXLoadText(47209);
+            Report->ReportInfo.Title = FStart.Name;
+            caller.emplace([this](TKXReport& report) {
+                FRow = LayoutBytes(report);
+                ++FRowSaves;
+            });
+        }
         Form = ShowGridDesigner(*Report, QSize(1200, 900));
         if (FStart.Layout.isEmpty()) Trigger("NewButton");
         NewStretch();
         CheckCells();
         for (FStep = 1; FStep <= FSteps && !FFault; ++FStep)
             Step();
-        if (!FFault) CheckWholeStretch();
+        // The run ends with a build when none came on its way, so that every run reaches the
+        // build and its exports.
+        if (!FFault) CheckWholeStretch(FLastBuild == 0);
         if (!FFault) CloseAndSave();
         CloseGridDesigner(Form);
         Report.reset();
@@ -744,13 +763,18 @@ class SequenceRun {
     // and a copy of the whole grid passes the clipboard's check and pastes back as it was.
     void CheckCells() {
         if (FFault) return;
+        // Every object's name, with the page it is on: names are the report's, across its pages.
+        std::map<std::string, int> names;
+        for (int p = 0; p < Report->Pages().Count(); ++p)
+            for (int i = 0; i < Report->Pages().Pages(p)->Count(); ++i)
+                if (const std::string name = UpperCase(Report->Pages().Pages(p)->Objects(i)->Name()); !name.empty())
+                    names.emplace(name, p);
         for (int p = 0; p < Report->Pages().Count() && !FFault; ++p) {
             auto* page = dynamic_cast<TKXGridReportPage*>(Report->Pages().Pages(p));
             if (!page) continue;
             TKXGridEx& grid = page->Grid();
             std::string fault;
             if (!grid.CheckRanges(&fault)) return Fail("page " + std::to_string(p) + ": " + fault);
-            std::set<std::string> names;
             for (int r = 1; r < grid.RowCount(); ++r)
                 for (int c = 1; c < grid.ColCount(); ++c) {
                     TKXCellInfo& cell = *grid.Cells(c, r);
@@ -759,8 +783,9 @@ class SequenceRun {
                     if (name.empty())
                         return Fail("page " + std::to_string(p) + ": the object of " + KXGridCellModel::Place(c, r) +
                                     " has no name");
-                    if (!names.insert(name).second)
-                        return Fail("page " + std::to_string(p) + ": two cell objects are named " + name);
+                    if (const auto [other, added] = names.emplace(name, p); !added)
+                        return Fail("page " + std::to_string(p) + ": the object of " + KXGridCellModel::Place(c, r) +
+                                    " is named " + name + ", as an object of page " + std::to_string(other->second));
                 }
             TMemoryStream copy;
             grid.SaveCellsToStream(copy, KXWholeGrid(grid));
@@ -818,9 +843,9 @@ class SequenceRun {
 
     // Every step of the stretch undone, back to its start, and redone, to its end. Now and then
     // the layout is built on the way: the build of the undone layout is the build of the start.
-    void CheckWholeStretch() {
+    void CheckWholeStretch(bool buildNow = false) {
         const int steps = FPos;
-        const bool build = FStep - FLastBuild >= BuildEvery;
+        const bool build = buildNow || FStep - FLastBuild >= BuildEvery;
         Log("check " + std::to_string(steps) + " steps:");
         for (int i = 0; i < steps && !FFault; ++i)
             UndoOrRedo(false);
@@ -841,40 +866,64 @@ class SequenceRun {
             Fail("redoing every step did not give the end");
     }
 
-    // The texts each built page shows in a cell of its own: the lines of every object that no
-    // later object draws over on its whole place. A later object with a fill hides it; one with
-    // a text piles that text on it (an overlay band's cell under a summary's, say), and two texts
-    // in one place read as neither. A sliver of a pixel left uncovered shows no text.
-    static std::vector<QStringList> UncoveredTexts(TKXReport& report) {
-        std::vector<QStringList> pages;
-        for (int i = 0; i < report.EndPages().Count(); ++i) {
-            TKXEndPage& page = *report.EndPages().Pages(i);
-            page.StreamToObjects(false);
-            std::vector<TKXReportView*> views;
-            for (int j = 0; j < page.DecodedPage()->Count(); ++j)
-                if (auto* view = dynamic_cast<TKXReportView*>(page.DecodedPage()->Objects(j))) views.push_back(view);
-            const auto box = [](TKXReportView* view) {
-                return QRect(QPoint(view->GetspCoord(kxciLeft), view->GetspCoord(kxciTop)),
-                             QPoint(view->GetspCoord(kxciRight) - 1, view->GetspCoord(kxciBottom) - 1));
-            };
-            const auto showsOver = [](TKXReportView* view) {
-                return view->FillColor != clNone || !Utf(view->Memo().Text()).trimmed().isEmpty();
-            };
-            QStringList texts;
-            for (size_t j = 0; j < views.size(); ++j) {
-                const QRect place = box(views[j]);
-                bool covered = false;
-                for (size_t k = j + 1; k < views.size() && !covered; ++k)
-                    covered = showsOver(views[k]) && box(views[k]).adjusted(-1, -1, 1, 1).contains(place);
-                if (covered) continue;
-                for (int line = 0; line < views[j]->Memo().Count(); ++line)
-                    texts << Utf(views[j]->Memo().Strings(line)).trimmed();
+    // The .xls export, which also lays each page's objects on cells as the export does and keeps
+    // where each text object went: the first cell of the cells the layout gave it (none when
+    // every cell it lies on went to other objects), with its lines.
+    class PlacingXlsExport : public TKXXLSExport {
+      public:
+        struct Placed {
+            int Sheet = 0, Row = -1, Col = -1; // 0-based; -1: no cell of its own
+            size_t Index = 0;                 // among the page's objects, in the order laid
+            QStringList Lines;
+            QRect Box;         // where it lies on its page
+            bool Covered = false; // a later object with a text or fill lies over it whole
+        };
+        std::vector<Placed> Texts;
+
+        void ExportPageContent(TKXExportPage& page) override {
+            TKXIEMList layout(this);
+            layout.Precision = ExportPrecision;
+            layout.ExportImages = ExportImages;
+            for (TKXView* object : page.ExportObjects())
+                if (auto* view = dynamic_cast<TKXReportView*>(object); view && KXIsExportedObject(view))
+                    layout.AddObject(view);
+            layout.Prepare();
+            const size_t first = Texts.size();
+            for (size_t i = 0; i < layout.Objects.size(); ++i) {
+                const std::unique_ptr<TKXIEMData>& data = layout.Objects[i];
+                if (data->Kind != 0 || !data->HasLines()) continue;
+                Placed placed;
+                placed.Sheet = FSheet;
+                placed.Index = i;
+                bool own = false;
+                for (int r = data->FirstRow - 1; r < data->LastRow && !own && data->FirstRow > 0; ++r)
+                    for (int c = data->FirstCol - 1; c < data->LastCol && !own; ++c)
+                        own = layout.CellAt(c, r) == data.get();
+                if (own) placed.Row = data->FirstRow - 1, placed.Col = data->FirstCol - 1;
+                for (int line = 0; line < data->GetLines().Count(); ++line)
+                    placed.Lines << Utf(data->GetLines().Strings(line)).trimmed();
+                TKXReportView& view = *data->View;
+                placed.Box = QRect(QPoint(view.GetspCoord(kxciLeft), view.GetspCoord(kxciTop)),
+                                   QPoint(view.GetspCoord(kxciRight) - 1, view.GetspCoord(kxciBottom) - 1));
+                Texts.push_back(placed);
             }
-            page.FreeObjects();
-            pages.push_back(texts);
+            // A text under a later object that draws over its whole place (a fill, or a text of
+            // its own) is not seen on the page either.
+            for (size_t j = first; j < Texts.size(); ++j)
+                for (size_t k = Texts[j].Index + 1; k < layout.Objects.size(); ++k) {
+                    TKXReportView& view = *layout.Objects[k]->View;
+                    const QRect box(QPoint(view.GetspCoord(kxciLeft), view.GetspCoord(kxciTop)),
+                                    QPoint(view.GetspCoord(kxciRight) - 1, view.GetspCoord(kxciBottom) - 1));
+                    const bool showsOver = view.FillColor != clNone || !Utf(view.Memo().Text()).trimmed().isEmpty();
+                    if (showsOver && box.adjusted(-1, -1, 1, 1).contains(Texts[j].Box)) Texts[j].Covered = true;
+                }
+            ++FSheet;
+            TKXXLSExport::ExportPageContent(page);
         }
-        return pages;
-    }
+
+      private:
+        int FSheet = 0;
+    };
 
     // The layout built as a grid report from its bytes; every text of its pages must be in its
     // text export, and every text a page shows in a place of its own in its .xls export (read by
@@ -893,9 +942,8 @@ class SequenceRun {
             return {};
         }
         std::vector<std::string> pages = PageTexts(report);
-        const std::vector<QStringList> uncovered = UncoveredTexts(report);
         const QString xls = FFolder.filePath("build.xls"), text = FFolder.filePath("build.txt");
-        TKXXLSExport toXls;
+        PlacingXlsExport toXls;
         toXls.ShowAfterExport = false;
         toXls.ShowDialog = false;
         report.ExportTo(&toXls, cp936::FromUnicode(xls));
@@ -903,12 +951,36 @@ class SequenceRun {
         toText.ShowDialog = false;
         report.ExportTo(&toText, cp936::FromUnicode(text));
         // The .xls check reads the cells' values alone. A cell wraps its text at its own width:
-        // the words count, not the spaces and line ends between them.
+        // the words count, not the spaces and line ends between them. Each text object's lines
+        // are looked for in the first cell the export's layout gave that object; a text given
+        // no cell of its own must be under a later object that draws over it whole.
         const auto words = [](const QString& text) { return QString(text).remove(QRegularExpression("\\s")); };
-        QString cells;
-        for (const QJsonValue sheet : Dump(xls))
-            for (const QJsonValue cell : sheet.toObject()["cells"].toObject())
-                cells += words(cell.toObject()["value"].toVariant().toString()) + "\n";
+        const QJsonArray sheets = Dump(xls);
+        if (sheets.isEmpty()) return Fail("the .xls export does not read"), pages;
+        for (const PlacingXlsExport::Placed& placed : toXls.Texts) {
+            const QString cell =
+                placed.Sheet < sheets.size()
+                    ? words(sheets[placed.Sheet].toObject()["cells"].toObject()[QString("%1,%2").arg(placed.Row).arg(placed.Col)]
+                                .toObject()["value"].toVariant().toString())
+                    : QString();
+            for (const QString& line : placed.Lines) {
+                // An expression the build left as it was (no data set) is no text of the page;
+                // control characters show nothing.
+                if (line.isEmpty() || line.contains('[') ||
+                    std::none_of(line.begin(), line.end(), [](QChar c) { return c.isPrint() && !c.isSpace(); }))
+                    continue;
+                if (placed.Row < 0 && placed.Covered) continue;
+                if (placed.Row < 0)
+                    return Fail("the .xls export gave the text '" + line.toStdString() + "' on sheet " +
+                                std::to_string(placed.Sheet + 1) + " no cell of its own"),
+                           pages;
+                if (!cell.contains(words(line)))
+                    return Fail("the .xls cell " + std::to_string(placed.Row) + "," + std::to_string(placed.Col) +
+                                " of sheet " + std::to_string(placed.Sheet + 1) + " lacks the text '" +
+                                line.toStdString() + "' of its object: it holds '" + cell.toStdString() + "'"),
+                           pages;
+            }
+        }
         QFile textFile(text);
         const QString written = textFile.open(QIODevice::ReadOnly) ? Utf(AnsiString(textFile.readAll().toStdString())) : QString();
         // The text export ends every page with a form feed; a page's texts are looked for on
@@ -923,17 +995,35 @@ class SequenceRun {
                 const QString trimmed = line.trimmed();
                 // An expression the build left as it was (no data set) is no text of the page.
                 if (trimmed.isEmpty() || trimmed.contains('[')) continue;
-                if (uncovered[p].contains(trimmed) && !cells.contains(words(trimmed)))
-                    return Fail("the .xls export lacks the built text '" + trimmed.toStdString() + "'"), pages;
                 if (!writtenPages[int(p)].contains(trimmed))
                     return Fail("the text export lacks the built text '" + trimmed.toStdString() + "'"), pages;
             }
         return pages;
     }
 
-    // Where a save goes: the file the window names, or the sequence's file the first time.
+    // Where a save goes: the file the window names, or the sequence's file the first time; the
+    // host's row while the window names no file.
     void SaveTarget() {
-        if (FPath.isEmpty()) FPath = FFolder.filePath("sequence.rls");
+        if (FPath.isEmpty() && !FHost) FPath = FFolder.filePath("sequence.rls");
+    }
+    bool ToRow() const { return FHost && FPath.isEmpty(); }
+
+    // A save that should have gone to the host's row: no file dialog, no file, and the row holds
+    // `layout`. Empty when so.
+    std::optional<std::string> SavedToRow(const QByteArray& layout, int rowSaves) {
+        if (FFileDialogs > 0) return "a save to the host's row asked for a file name";
+        if (!QDir(FFolder.path()).entryList({"*.rls"}, QDir::Files).isEmpty())
+            return "a save to the host's row wrote a file";
+        if (FRowSaves == rowSaves) return "the save did not reach the host's row";
+        // As the file's layout is compared: read into a report of its own and saved from there.
+        const TKXScratchReport scratch(*Report, KXNewReportOfKind<TKXGridReport>);
+        TMemoryStream stream;
+        stream.WriteBuffer(FRow.constData(), FRow.size());
+        stream.SetPosition(0);
+        scratch.Report().LoadFromStream(stream);
+        const QByteArray row = LayoutBytes(scratch.Report());
+        if (row != layout) return "the host's row does not hold the layout (" + Difference(layout, row) + ")";
+        return std::nullopt;
     }
 
     // Ctrl+S (the first time through the file dialog) writes the layout, with the script the
@@ -948,10 +1038,20 @@ class SequenceRun {
         // identities it was written with, and the objects have been numbered afresh since.
         const bool writes = Form->GetModified();
         const bool existed = QFile::exists(FPath);
+        const int rowSaves = FRowSaves;
+        FFileDialogs = 0;
         Key(Qt::Key_S, Qt::ControlModifier);
         if (UndoCount() != 0 || RedoCount() != 0) return Fail("saving kept the undo history");
         const QByteArray saved = ReadBack();
         if (FFault) return;
+        if (ToRow()) {
+            // The host opens the row again: there is no file to read back here.
+            if (!writes && FRowSaves != rowSaves) return Fail("Ctrl+S stored an unchanged layout in the row");
+            if (writes)
+                if (const std::optional<std::string> wrong = SavedToRow(saved, rowSaves)) return Fail(*wrong);
+            return NewStretch();
+        }
+        if (FRowSaves != rowSaves) return Fail("a save after Save as went to the host's row");
         if (!writes && !existed) {
             if (QFile::exists(FPath)) return Fail("Ctrl+S wrote a file though nothing changed");
         } else if (writes ? FileLayout() != saved : WithoutIdentities(FileLayout()) != WithoutIdentities(saved)) {
@@ -976,9 +1076,12 @@ class SequenceRun {
         if (FFault) return;
         FPath = FFolder.filePath("saved-as-" + QString::number(++FSavesAs) + ".rls");
         Log("save as " + FPath.toStdString());
+        const QByteArray row = FRow;
+        const int rowSaves = FRowSaves;
         Trigger("SaveAs");
         if (FFault) return;
         const QByteArray saved = ReadBack();
+        if (FRowSaves != rowSaves || FRow != row) return Fail("Save as changed the host's row");
         if (!QFile::exists(FPath)) return Fail("Save as wrote no file");
         if (FileLayout() != saved) return Fail("the file written by Save as does not read back as the layout");
         if (Form->FileName != cp936::FromUnicode(FPath)) return Fail("the window does not name the file saved as");
@@ -1020,6 +1123,8 @@ class SequenceRun {
         if (!editor || !editor->isVisible() || editor->EditText() != before + typed)
             return Fail("typing into " + KXGridCellModel::Place(cell->StartCol, cell->StartRow) +
                         " left no open editor holding '" + before + typed + "'");
+        const int rowSaves = FRowSaves;
+        FFileDialogs = 0;
         Key(Qt::Key_S, Qt::ControlModifier);
         if (FFault) return;
         const QByteArray saved = ReadBack();
@@ -1028,7 +1133,13 @@ class SequenceRun {
         if (!cell || cell->GetText() != before + typed)
             return Fail("the text typed in the open editor reads '" + (cell ? cell->GetText() : std::string()) +
                         "', not '" + before + typed + "'");
-        if (FileLayout() != saved) return Fail("the file saved with the editor open does not hold the layout");
+        if (ToRow()) {
+            if (const std::optional<std::string> wrong = SavedToRow(saved, rowSaves)) return Fail(*wrong);
+        } else if (FRowSaves != rowSaves) {
+            return Fail("a save after Save as went to the host's row");
+        } else if (FileLayout() != saved) {
+            return Fail("the file saved with the editor open does not hold the layout");
+        }
         if (UndoCount() != 0 || Form->GetModified()) return Fail("the layout still counts as changed after saving");
         CheckCells();
         NewStretch();
@@ -1106,9 +1217,17 @@ class SequenceRun {
         PushModalAnswer([](QDialog&) { return TModalResult(mrYes); });
         Answer();
         FFileDialogs = 0;
+        const int rowSaves = FRowSaves;
         Form->Action("Exit")->trigger();
         QApplication::processEvents();
         ClearModalAnswers();
+        if (ToRow()) {
+            if (Form->isVisible()) return Fail("Yes to the close question left the window open");
+            if (const std::optional<std::string> wrong = SavedToRow(layout, rowSaves))
+                return Fail("Yes to the close question: " + *wrong);
+            return;
+        }
+        if (FRowSaves != rowSaves) return Fail("Yes to the close question after Save as stored the layout in the row");
         if (named && FFileDialogs > 0) return Fail("Yes to the close question asked for a file name");
         if (!named && FFileDialogs == 0) return Fail("Yes to the close question saved an untitled layout without asking");
         if (Form->isVisible()) return Fail("Yes to the close question left the window open");
@@ -1294,6 +1413,11 @@ class SequenceRun {
     std::optional<std::vector<std::string>> FStartBuild;
     int FSavesAs = 0;
     int FFileDialogs = 0; // file dialogs answered with FPath
+    // Opened as the host opens a stored layout: the row its saves go to until Save as names a
+    // file, and how many saves reached it.
+    bool FHost = false;
+    QByteArray FRow;
+    int FRowSaves = 0;
     std::optional<TModalResult> FPageSetupAnswer; // the page options dialog's answer, while a page is added
     QTemporaryDir FFolder;
     QString FPath;
