@@ -645,7 +645,8 @@ TEST_P(PrintDialogTest, ThePreviewAndThePrintDialogShowTheDialogsSettings) {
         return mrCancel;
     });
     PushModalAnswer(preview);
-    EXPECT_TRUE(PrintForReturn("books"));
+    // The print dialog was left with Cancel: nothing was printed.
+    EXPECT_FALSE(PrintForReturn("books"));
     EXPECT_FALSE(collated);
     EXPECT_NE(masterRecords, nullptr);
     // A grid layout's preview is titled by the layout's name, a band layout's by its own title
