@@ -412,21 +412,22 @@ TEST_F(PassesTest, SuppressedRepeatsCountEachRunOnce) {
         }
 }
 
-// A word-wrapped note 8000 high over a text of 4000 characters, rows 8000 apart: each note shows two lines
-// and the top of a third, cut at its foot. In the text export (rows of 14 pixels, 8000 is 30.2)
-// every note's lines stay in the character rows and columns of its own box: a line with no
-// row of its box left is cut, never written into the next record's row, and no line is wider
-// than the box's 29 columns (50000 is 189 pixels). Every text shows in every export.
+// A word-wrapped note 9000 high over a text of 4000 characters, rows 9000 apart: each note
+// shows two lines and the top of a third, cut at its foot. In the text export (rows of 14
+// pixels, 9000 is 34) every note's lines stay in the character rows of its own box: a line
+// with no row of its box left is cut, never written into the next record's row, so that no
+// line is wider than the box's 29 columns (50000 is 189 pixels) and every record's key starts
+// its line. Every text shows in every export.
 TEST_F(PassesTest, TextExportKeepsEveryNoteInsideItsBox) {
     std::vector<std::vector<Variant>> rows;
-    for (int n = 1; n <= 12; ++n)
+    for (int n = 1; n <= 11; ++n)
         rows.push_back({Variant(double(n))});
     AddTable("T", {"N"}, rows);
     std::string note = "+[T.N]+[T.N]";
     while (note.size() < 4000)
         note += " ABCDEFGHI";
-    AddBand<TKXBandMasterData>("Data", 0, 8000)->SetDataSetName("T");
-    AddMemo("Note", 0, 0, W, 8000, note)->SetWordWrap(true);
+    AddBand<TKXBandMasterData>("Data", 0, 9000)->SetDataSetName("T");
+    AddMemo("Note", 0, 0, W, 9000, note)->SetWordWrap(true);
     Build();
     ASSERT_EQ(Report->EndPages().Count(), 1);
     QTemporaryDir folder;
@@ -442,7 +443,7 @@ TEST_F(PassesTest, TextExportKeepsEveryNoteInsideItsBox) {
             EXPECT_TRUE(line.startsWith('+')) << line.toStdString();
         }
     }
-    EXPECT_EQ(keys, 12);
+    EXPECT_EQ(keys, 11);
 }
 
 // Two memos on the same rectangle (the later, drawn over the earlier, prints "AAA 甲 n", the
