@@ -310,10 +310,11 @@ TEST_F(PassesTest, KeptGroupMovesToTheColumnWhereTheBuildGoesOn) {
     AddBandWithMemo<TKXBandMasterData>("Data", 10000, H, "N", "[T.N]")->SetDataSetName("T");
     AddBandWithMemo<TKXBandGroupFooter>("GroupFooter1", 20000, H, "GroupEnd", "end [T.G]");
     // "page left,top text" for the rows `first` to `last` from `top` down.
-    const auto rows = [](std::vector<std::string>& out, int page, int32_t left, int32_t top, int first, int last) {
+    const auto rows = [](std::vector<std::string>& out, int page, int32_t left, int32_t top, int first,
+                         int last) {
         for (int n = first; n <= last; ++n, top += H)
-            out.push_back(std::to_string(page) + " " + std::to_string(left) + "," + std::to_string(top) + " " +
-                          std::to_string(n));
+            out.push_back(std::to_string(page) + " " + std::to_string(left) + "," + std::to_string(top) +
+                          " " + std::to_string(n));
     };
     constexpr int32_t Column2 = 101600;
     std::vector<std::string> expected{"1 0,0 group A"};
@@ -387,10 +388,10 @@ TEST_F(PassesTest, SuppressedRepeatsCountEachRunOnce) {
             AddBand<TKXBandMasterData>("Data", 10000, H)->SetDataSetName("T");
             AddBand<TKXBandGroupFooter>("GroupFooter1", 20000, H);
             AddBand<TKXBandReportSummary>("Summary", 30000, H);
-            for (const auto& [name, top, reset] : {std::tuple{"GroupCount", 20000, true},
-                                                    std::tuple{"TotalCount", 30000, false}}) {
-                auto* calc =
-                    static_cast<TKXCalcMemoView*>(Adopt(std::make_unique<TKXCalcMemoView>(), name, 0, top, W, H));
+            for (const auto& [name, top, reset] :
+                 {std::tuple{"GroupCount", 20000, true}, std::tuple{"TotalCount", 30000, false}}) {
+                auto* calc = static_cast<TKXCalcMemoView*>(
+                    Adopt(std::make_unique<TKXCalcMemoView>(), name, 0, top, W, H));
                 calc->Memo().Add("[T.N]");
                 calc->CalcOptions().CalcType = kxdcCount;
                 calc->CalcOptions().AggrBandName = "Data";
