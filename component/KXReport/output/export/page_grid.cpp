@@ -408,8 +408,8 @@ bool TKXIEMList::FindTaken(const TakenCell& taken, int& col, int& row) const {
 }
 
 bool TKXIEMList::HasCells(const TKXIEMData& data) const {
-    return data.FirstCol > 0 && data.FirstRow > 0 && data.LastCol <= ColCount() && data.LastRow <= RowCount() &&
-           data.LastCol >= data.FirstCol && data.LastRow >= data.FirstRow;
+    return data.FirstCol > 0 && data.FirstRow > 0 && data.LastCol <= ColCount() &&
+           data.LastRow <= RowCount() && data.LastCol >= data.FirstCol && data.LastRow >= data.FirstRow;
 }
 
 // The first object that shows something and holds no cell; the object count when there is none.

@@ -6,11 +6,11 @@
 #include "core/engine/script_binding.h"
 #include "core/export/export_filter.h"
 #include "core/objects/calc_memo_view.h"
-#include "platform/rtl/codepage.h"
-#include "platform/rtl/string_list.h"
 #include "output/export/html_export.h"
 #include "output/export/text_export.h"
 #include "output/export/xls_export.h"
+#include "platform/rtl/codepage.h"
+#include "platform/rtl/string_list.h"
 #include "platform/script/library_units.h"
 
 #include <QDir>

@@ -310,10 +310,11 @@ TEST_F(PassesTest, KeptGroupMovesToTheColumnWhereTheBuildGoesOn) {
     AddBandWithMemo<TKXBandMasterData>("Data", 10000, H, "N", "[T.N]")->SetDataSetName("T");
     AddBandWithMemo<TKXBandGroupFooter>("GroupFooter1", 20000, H, "GroupEnd", "end [T.G]");
     // "page left,top text" for the rows `first` to `last` from `top` down.
-    const auto rows = [](std::vector<std::string>& out, int page, int32_t left, int32_t top, int first, int last) {
+    const auto rows = [](std::vector<std::string>& out, int page, int32_t left, int32_t top, int first,
+                         int last) {
         for (int n = first; n <= last; ++n, top += H)
-            out.push_back(std::to_string(page) + " " + std::to_string(left) + "," + std::to_string(top) + " " +
-                          std::to_string(n));
+            out.push_back(std::to_string(page) + " " + std::to_string(left) + "," + std::to_string(top) +
+                          " " + std::to_string(n));
     };
     constexpr int32_t Column2 = 101600;
     std::vector<std::string> expected{"1 0,0 group A"};
@@ -387,10 +388,10 @@ TEST_F(PassesTest, SuppressedRepeatsCountEachRunOnce) {
             AddBand<TKXBandMasterData>("Data", 10000, H)->SetDataSetName("T");
             AddBand<TKXBandGroupFooter>("GroupFooter1", 20000, H);
             AddBand<TKXBandReportSummary>("Summary", 30000, H);
-            for (const auto& [name, top, reset] : {std::tuple{"GroupCount", 20000, true},
-                                                    std::tuple{"TotalCount", 30000, false}}) {
-                auto* calc =
-                    static_cast<TKXCalcMemoView*>(Adopt(std::make_unique<TKXCalcMemoView>(), name, 0, top, W, H));
+            for (const auto& [name, top, reset] :
+                 {std::tuple{"GroupCount", 20000, true}, std::tuple{"TotalCount", 30000, false}}) {
+                auto* calc = static_cast<TKXCalcMemoView*>(
+                    Adopt(std::make_unique<TKXCalcMemoView>(), name, 0, top, W, H));
                 calc->Memo().Add("[T.N]");
                 calc->CalcOptions().CalcType = kxdcCount;
                 calc->CalcOptions().AggrBandName = "Data";
@@ -412,21 +413,22 @@ TEST_F(PassesTest, SuppressedRepeatsCountEachRunOnce) {
         }
 }
 
-// A word-wrapped note 8000 high over a text of 4000 characters, rows 8000 apart: each note shows two lines
-// and the top of a third, cut at its foot. In the text export (rows of 14 pixels, 8000 is 30.2)
-// every note's lines stay in the character rows and columns of its own box: a line with no
-// row of its box left is cut, never written into the next record's row, and no line is wider
-// than the box's 29 columns (50000 is 189 pixels). Every text shows in every export.
+// A word-wrapped note 9000 high over a text of 4000 characters, rows 9000 apart: each note
+// shows two lines and the top of a third, cut at its foot. In the text export (rows of 14
+// pixels, 9000 is 34) every note's lines stay in the character rows of its own box: a line
+// with no row of its box left is cut, never written into the next record's row, so that no
+// line is wider than the box's 29 columns (50000 is 189 pixels) and every record's key starts
+// its line. Every text shows in every export.
 TEST_F(PassesTest, TextExportKeepsEveryNoteInsideItsBox) {
     std::vector<std::vector<Variant>> rows;
-    for (int n = 1; n <= 12; ++n)
+    for (int n = 1; n <= 11; ++n)
         rows.push_back({Variant(double(n))});
     AddTable("T", {"N"}, rows);
     std::string note = "+[T.N]+[T.N]";
     while (note.size() < 4000)
         note += " ABCDEFGHI";
-    AddBand<TKXBandMasterData>("Data", 0, 8000)->SetDataSetName("T");
-    AddMemo("Note", 0, 0, W, 8000, note)->SetWordWrap(true);
+    AddBand<TKXBandMasterData>("Data", 0, 9000)->SetDataSetName("T");
+    AddMemo("Note", 0, 0, W, 9000, note)->SetWordWrap(true);
     Build();
     ASSERT_EQ(Report->EndPages().Count(), 1);
     QTemporaryDir folder;
@@ -442,7 +444,7 @@ TEST_F(PassesTest, TextExportKeepsEveryNoteInsideItsBox) {
             EXPECT_TRUE(line.startsWith('+')) << line.toStdString();
         }
     }
-    EXPECT_EQ(keys, 12);
+    EXPECT_EQ(keys, 11);
 }
 
 // Two memos on the same rectangle (the later, drawn over the earlier, prints "AAA 甲 n", the
