@@ -844,16 +844,27 @@ TEST_F(GridDesignerHostTest, TheCurrentCellStaysInViewAfterAPaste) {
         }));
         ChooseMenu(form, "CellMenu", "TableSize");
         ASSERT_EQ(grid.RowCount(), 60);
-        // A block of 3 x 20 plain cells below the sample's rows, selected with the keys.
-        ClickCell(grid, 1, 8);
+        // A window that shows a dozen rows.
+        form.resize(1000, 560);
+        QApplication::processEvents();
+        // A block of 3 x 20 plain cells below the sample's rows, from A8, selected with the keys.
+        const auto toA8 = [&] {
+            ClickCell(grid, 1, 1);
+            Key(form, Qt::Key_Home, Qt::ControlModifier);
+            for (int i = 0; i < 7; ++i)
+                Key(form, Qt::Key_Down);
+            ASSERT_EQ(grid.GetRow(), 8);
+        };
+        toA8();
         for (int i = 0; i < 19; ++i)
             Key(form, Qt::Key_Down, Qt::ShiftModifier);
         for (int i = 0; i < 2; ++i)
             Key(form, Qt::Key_Right, Qt::ShiftModifier);
         Key(form, Qt::Key_C, Qt::ControlModifier);
-        Key(form, Qt::Key_Home, Qt::ControlModifier);
-        ASSERT_EQ(grid.TopRow(), 1);
-        ClickCell(grid, 2, 8);
+        // Pasted at B8.
+        toA8();
+        Key(form, Qt::Key_Right);
+        ASSERT_EQ(grid.GetCol(), 2);
         Key(form, Qt::Key_V, Qt::ControlModifier);
         ASSERT_EQ(grid.GetSelection(), (TKXGridRect{2, 8, 4, 27}));
         const QRect current = grid.GetCellRect(grid.GetCol(), grid.GetRow());
