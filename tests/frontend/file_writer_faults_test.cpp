@@ -337,7 +337,7 @@ class FileWriterFaultsTest : public BuildTest {
              [this](const QString& file) {
                  TMemoryStream bytes;
                  Report->Dictionary().SaveToStream(bytes);
-                 return Bytes(file) == QByteArray(static_cast<const char*>(bytes.Memory()), int(bytes.Size()));
+                 return Bytes(file) == QByteArray(reinterpret_cast<const char*>(bytes.Memory()), int(bytes.Size()));
              }},
             {"SQL text", "sql",
              [](const AnsiString& file) {
