@@ -66,8 +66,11 @@ class DataFetchErrorsTest : public ::testing::TestWithParam<const char*> {
         FHost = std::make_unique<TestHost>(FServer.get());
         FHost->AddLayout("books", 1, "list", KX_ANSI("标准式"), ItemList());
         Business("DROP TABLE IF EXISTS items");
-        Business("CREATE TABLE items AS WITH RECURSIVE t(id) AS (SELECT 1 UNION ALL SELECT id + 1 FROM t WHERE id < " +
-                 IntToStr(Rows) + ") SELECT id, 'item ' || id AS name FROM t");
+        // Keyed by id, so that the rows come in order as they are read rather than after a sort
+        // that would compute every value first.
+        Business("CREATE TABLE items (id INTEGER PRIMARY KEY, name VARCHAR(20))");
+        Business("INSERT INTO items (id, name) WITH RECURSIVE t(id) AS (SELECT 1 UNION ALL SELECT id + 1 FROM t "
+                 "WHERE id < " + IntToStr(Rows) + ") SELECT id, 'item ' || id FROM t");
         FItems.SetName("items");
         FItems.SetConnection(&FHost->Business);
         // SQLite cannot take the absolute value of the smallest integer; a PostgreSQL server

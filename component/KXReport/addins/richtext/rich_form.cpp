@@ -1,10 +1,10 @@
 #include "addins/richtext/rich_form.h"
-#include "core/base/file_names.h"
 
 #include "addins/richtext/rich_text.h"
 #include "addins/richtext/rich_view.h"
 #include "addins/richtext/rtf_reader.h"
 #include "addins/richtext/rtf_writer.h"
+#include "core/base/file_names.h"
 #include "core/base/font_sizes.h"
 #include "core/base/resource_manager.h"
 #include "core/export/report_designer.h"
@@ -14,6 +14,7 @@
 #include "platform/forms/modal_dialogs.h"
 #include "platform/graphics/colors.h"
 #include "platform/rtl/codepage.h"
+#include "platform/rtl/streams.h"
 #include "platform/rtl/rtl_texts.h"
 
 #include <QActionGroup>

@@ -12,6 +12,7 @@
 #include "platform/db/fields.h"
 #include "platform/forms/modal_dialogs.h"
 #include "platform/rtl/codepage.h"
+#include "platform/rtl/streams.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/file_utils.h"
 #include "platform/rtl/number_format.h"

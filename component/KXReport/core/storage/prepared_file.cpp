@@ -9,6 +9,7 @@
 #include "platform/forms/modal_dialogs.h"
 #include "platform/graphics/picture.h"
 #include "platform/rtl/codepage.h"
+#include "platform/rtl/streams.h"
 #include "platform/rtl/file_utils.h"
 #include "platform/rtl/number_format.h"
 #include "platform/rtl/rtl_texts.h"

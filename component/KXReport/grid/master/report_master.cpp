@@ -1,6 +1,6 @@
 #include "grid/master/report_master.h"
-#include "core/base/file_names.h"
 
+#include "core/base/file_names.h"
 #include "core/base/stream_io.h"
 #include "core/datasource/dataset.h"
 #include "core/report/report.h"
