@@ -5,7 +5,10 @@
 //   as a host runs it);
 // - page 1 on screen in the preview window for B1 in two passes (its "page N of M" needs the
 //   first pass's count) against the same layout in one pass.
-// Each case prints the minimum and median of both sides and the ratio of the medians.
+// Each case prints the minimum and median of both sides and the ratio of the medians; the first
+// checks that the build in the preview takes at most 1.3 times the build alone (medians). The
+// first-page goals are judged on fresh processes by preview_bench.
+#include "expectation.h"
 #include "gui_bench_main.h"
 #include "preview_window_setup.h"
 
@@ -26,8 +29,9 @@ double Median(std::vector<double> v) {
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-// Runs both sides `Repetitions` times, alternating, and reports their figures in seconds.
-void CompareSides(benchmark::State& state, const char* a, const std::function<double()>& runA, const char* b,
+// Runs both sides `Repetitions` times, alternating, reports their figures in seconds and
+// answers the ratio of their medians (a over b).
+double CompareSides(benchmark::State& state, const char* a, const std::function<double()>& runA, const char* b,
                   const std::function<double()>& runB) {
     std::vector<double> timesA, timesB;
     for (auto _ : state) {
@@ -36,12 +40,17 @@ void CompareSides(benchmark::State& state, const char* a, const std::function<do
             timesB.push_back(runB());
         }
     }
-    if (timesA.empty()) return;
+    if (timesA.empty()) return 0;
     state.counters[std::string(a) + "_min_s"] = *std::min_element(timesA.begin(), timesA.end());
     state.counters[std::string(a) + "_median_s"] = Median(timesA);
     state.counters[std::string(b) + "_min_s"] = *std::min_element(timesB.begin(), timesB.end());
     state.counters[std::string(b) + "_median_s"] = Median(timesB);
-    state.counters[std::string(a) + "_over_" + b] = Median(timesA) / Median(timesB);
+    const double ratio = Median(timesA) / Median(timesB);
+    state.counters[std::string(a) + "_over_" + b] = ratio;
+    std::printf("%s min %.3f s, median %.3f s; %s min %.3f s, median %.3f s; %s / %s %.2f (medians; load %.1f)\n", a,
+                *std::min_element(timesA.begin(), timesA.end()), Median(timesA), b,
+                *std::min_element(timesB.begin(), timesB.end()), Median(timesB), a, b, ratio, LoadAverage());
+    return ratio;
 }
 
 // From the ShowReport call until the build has made the last page.
@@ -73,11 +82,13 @@ void BM_B1InPreviewAgainstAlone(benchmark::State& state) {
     TKXReport& report = b1.Report;
     report.OnShowError = [&state](const AnsiString& text) { state.SkipWithError(text.c_str()); };
     int previewPages = 0, alonePages = 0;
-    CompareSides(
+    const double ratio = CompareSides(
         state, "in_preview", [&] { return BuildInPreview(report, state, previewPages); }, "alone",
         [&] { return BuildAlone(report, alonePages); });
     if (previewPages != alonePages) state.SkipWithError("the two builds made different page counts");
     state.counters["pages"] = alonePages;
+    KXCheckExpectation(state, "B1's build in the open preview takes at most 1.3 times the build alone (medians)",
+                       ratio > 0 && ratio <= 1.3);
 }
 BENCHMARK(BM_B1InPreviewAgainstAlone)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 

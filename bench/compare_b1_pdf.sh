@@ -7,10 +7,13 @@
 # The earlier commit is checked out in build/compare/<commit> (a detached worktree) and built
 # there in Release with its own benchmarks, through the same compiler cache; this checkout's
 # benchmarks are build/release's (./kx bench builds them). Each round runs each side's
-# BM_BuildAndPrintGroupedListToPdf/ROWS/0 once (three repetitions inside, median taken). The
-# earlier commit builds with KX_BUILD_JOBS jobs (default: all cores). The
-# script prints every round, the min and median of each side, their ratio, whether this checkout
-# is at least 1.5 times as fast, and whether both PDFs hold the same text (pdftotext).
+# BM_BuildAndPrintGroupedListToPdf/ROWS/0 once as a process of its own (three repetitions
+# inside, median taken) and takes the process's CPU time (user and system, all its threads)
+# from the shell. The earlier commit builds with KX_BUILD_JOBS jobs (default: all cores). The
+# script prints every round with the load, the min and median of each side's wall time and
+# process CPU and their ratios, whether this checkout is at least 1.5 times as fast on both,
+# whether both PDFs hold the same text (pdftotext), and whether this checkout's PDF lists its
+# fonts with every one embedded (pdffonts). It ends with status 1 when any of these fails.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
@@ -38,42 +41,57 @@ fi
 
 OUT="$ROOT/build/compare/pdf"
 mkdir -p "$OUT/ours" "$OUT/theirs"
-export QT_QPA_PLATFORM=offscreen
 
-# One run of a side: prints the median wall time in seconds, then build_s and print_s when the
-# benchmark reports them.
+# One run of a side: prints the median wall time in seconds and the process's CPU seconds (user
+# and system of all its threads, the making of its data file included), then build_s and
+# print_s when the benchmark reports them.
 run_side() {
-  local binary=$1 keep=$2
-  KX_BENCH_KEEP_PDF="$keep" "$binary" --benchmark_filter="BM_BuildAndPrintGroupedListToPdf/$ROWS/0/" \
-    2>/dev/null | awk '/_median/ {
-      for (i = 1; i <= NF; ++i) if ($(i + 1) == "ms") { printf "%.3f", $i / 1000; break }
+  local binary=$1 keep=$2 out cpu TIMEFORMAT='%3U %3S'
+  out=$(mktemp)
+  cpu=$( { time KX_BENCH_KEEP_PDF="$keep" "$binary" \
+             --benchmark_filter="BM_BuildAndPrintGroupedListToPdf/$ROWS/0/" 2>/dev/null >"$out"; } 2>&1 )
+  awk -v cpu="$cpu" '/_median/ {
+      split(cpu, t, " ")
+      for (i = 1; i <= NF; ++i) if ($(i + 1) == "ms") { printf "%.3f %.3f", $i / 1000, t[1] + t[2]; break }
       for (i = 1; i <= NF; ++i) if ($i ~ /^(build_s|print_s)=/) printf " %s", $i
       print ""
-    }'
+    }' "$out"
+  rm -f "$out"
 }
 
-ours=() theirs=()
+ours=() theirs=() ours_cpu=() theirs_cpu=()
 for round in $(seq 1 "$ROUNDS"); do
   a=$(run_side "$OURS" "$OUT/ours")
   b=$(run_side "$THEIRS" "$OUT/theirs")
-  echo "round $round: this checkout $a s; $BASE ${b%% *} s"
-  ours+=("${a%% *}")
-  theirs+=("${b%% *}")
+  read -r a_wall a_cpu a_rest <<<"$a" || true
+  read -r b_wall b_cpu b_rest <<<"$b" || true
+  if [ -z "${a_cpu:-}" ] || [ -z "${b_cpu:-}" ]; then
+    echo "compare: a side reported no median (this checkout: '$a'; $BASE: '$b')" >&2
+    exit 1
+  fi
+  echo "round $round (load $(cut -d' ' -f1 /proc/loadavg)): this checkout $a_wall s, CPU $a_cpu s ${a_rest:-};" \
+       "$BASE $b_wall s, CPU $b_cpu s"
+  ours+=("$a_wall") theirs+=("$b_wall") ours_cpu+=("$a_cpu") theirs_cpu+=("$b_cpu")
 done
 
-python3 - "$BASE" "${ours[*]}" "${theirs[*]}" <<'EOF'
+status=0
+python3 - "$BASE" "${ours[*]}" "${theirs[*]}" "${ours_cpu[*]}" "${theirs_cpu[*]}" <<'PY' || status=1
 import statistics, sys
-base, ours, theirs = sys.argv[1], [float(x) for x in sys.argv[2].split()], [float(x) for x in sys.argv[3].split()]
-ratio = statistics.median(theirs) / statistics.median(ours)
-print(f"this checkout  min {min(ours):.3f} s  median {statistics.median(ours):.3f} s")
-print(f"{base:<14} min {min(theirs):.3f} s  median {statistics.median(theirs):.3f} s")
-print(f"{base} / this checkout: {ratio:.2f} (medians)")
-print("expectation: B1 to PDF at least 1.5 times as fast as " + base + ": " + ("held" if ratio >= 1.5 else "NOT held"))
-EOF
+base = sys.argv[1]
+ours, theirs, ours_cpu, theirs_cpu = ([float(x) for x in arg.split()] for arg in sys.argv[2:6])
+held = True
+for what, a, b in (("wall", ours, theirs), ("process CPU", ours_cpu, theirs_cpu)):
+    ratio = statistics.median(b) / statistics.median(a)
+    print(f"{what:<11}  this checkout min {min(a):.3f} s  median {statistics.median(a):.3f} s;  "
+          f"{base} min {min(b):.3f} s  median {statistics.median(b):.3f} s;  {base} / this checkout {ratio:.2f} (medians)")
+    print(f"expectation: B1 to PDF at least 1.5 times as fast as {base} on {what}: " + ("held" if ratio >= 1.5 else "NOT held"))
+    held = held and ratio >= 1.5
+sys.exit(0 if held else 1)
+PY
 
 pdf="b1_${ROWS}_0.pdf"
-if ! command -v pdftotext >/dev/null; then
-  echo "compare: pdftotext is missing (poppler-utils): the PDFs' text was NOT compared" >&2
+if ! command -v pdftotext >/dev/null || ! command -v pdffonts >/dev/null; then
+  echo "compare: pdftotext or pdffonts is missing (poppler-utils): the PDFs were NOT checked" >&2
   exit 1
 fi
 if cmp -s <(pdftotext "$OUT/ours/$pdf" -) <(pdftotext "$OUT/theirs/$pdf" -); then
@@ -82,9 +100,13 @@ else
   echo "the two PDFs' text DIFFERS ($OUT/ours/$pdf, $OUT/theirs/$pdf)"
   exit 1
 fi
-if pdffonts "$OUT/ours/$pdf" | awk 'NR > 2 && $(NF - 4) != "yes" { missing = 1 } END { exit missing }'; then
+# pdffonts prints two header lines, then a line per font whose "emb" column is the fifth from the
+# end. A PDF that lists no font fails as well as one with a font that is not embedded.
+if pdffonts "$OUT/ours/$pdf" 2>/dev/null |
+  awk 'NR > 2 { ++fonts; if ($(NF - 4) != "yes") missing = 1 } END { exit !(fonts > 0 && !missing) }'; then
   echo "every font of this checkout's PDF is embedded"
 else
-  echo "this checkout's PDF has fonts that are NOT embedded"
+  echo "this checkout's PDF lists no font, or fonts that are NOT embedded ($OUT/ours/$pdf)"
   exit 1
 fi
+exit $status

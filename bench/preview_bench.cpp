@@ -3,8 +3,13 @@
 // the uncovered strip) through pages of 40 memos each. The first two cases use a stand-in build
 // that forms one 40-memo page per timer tick; the last two show reports read from an SQLite file
 // with TKXReport::ShowReport, as a host does: a 100,000-row list in one pass, and B1 (two passes)
-// at 10,000 and 100,000 rows.
+// at 10,000 and 100,000 rows. The goals for page 1 of B1 at 100,000 rows are judged on fresh
+// processes (startup_probe), as a host's first call meets them: within 150 ms of the process's
+// start in one pass and 300 ms in two passes (on an idle machine), and within 50 ms of the
+// ShowReport call in one pass.
 #include "../tests/component/KXReport/output/preview_doubles.h"
+#include "expectation.h"
+#include "first_page_probe.h"
 #include "gui_bench_main.h"
 #include "preview_window_setup.h"
 
@@ -147,6 +152,55 @@ BENCHMARK(BM_ShowReportFirstPageFromSQLite)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Apply([](auto* b) { KXMinAndMedian(b, 5); });
+
+// Page 1 of B1 from fresh processes, each showing it once in a preview window and ending: the
+// milliseconds from the fork and from the ShowReport call. Arguments: the rows, the passes (1
+// or 2), the runs. The goals: from the process's start within 150 ms in one pass and 300 ms in
+// two (medians; an idle machine), and within 50 ms of ShowReport in one pass (median).
+void BM_FreshProcessB1FirstPage(benchmark::State& state) {
+    const int rows = int(state.range(0)), passes = int(state.range(1));
+    ItemsFile items(rows);
+    const std::string file = items.Path().toStdString();
+    std::vector<double> fromFork, fromShowReport;
+    for (auto _ : state) {
+        for (int i = 0; i < state.range(2); ++i) {
+            FirstPageRun run;
+            if (!RunFirstPageProbe(file, passes, run)) {
+                state.SkipWithError("the probe painted no first page");
+                return;
+            }
+            fromFork.push_back(run.FromFork);
+            fromShowReport.push_back(run.FromShowReport);
+        }
+        state.SetIterationTime(KXMedian(fromFork) / 1e3);
+    }
+    std::printf("B1 in %d pass%s, %d rows, fresh processes (load %.1f): page 1 painted %.1f ms (min), %.1f ms "
+                "(median) after the fork; %.1f ms (min), %.1f ms (median) after ShowReport\n",
+                passes, passes == 1 ? "" : "es", rows, LoadAverage(), KXMin(fromFork), KXMedian(fromFork),
+                KXMin(fromShowReport), KXMedian(fromShowReport));
+    state.counters["from_fork_min_ms"] = KXMin(fromFork);
+    state.counters["from_fork_median_ms"] = KXMedian(fromFork);
+    state.counters["from_show_report_min_ms"] = KXMin(fromShowReport);
+    state.counters["from_show_report_median_ms"] = KXMedian(fromShowReport);
+    const double limit = passes == 1 ? 150 : 300;
+    const std::string fork = "page 1 of B1 (" + std::to_string(rows) + " rows, " + std::to_string(passes) +
+                             (passes == 1 ? " pass" : " passes") + ") within " + std::to_string(int(limit)) +
+                             " ms of the process's start (median; the goal is for an idle machine)";
+    KXCheckExpectation(state, fork.c_str(), KXMedian(fromFork) <= limit);
+    if (passes == 1) {
+        const std::string show = "page 1 of B1 (" + std::to_string(rows) +
+                                 " rows, 1 pass) within 50 ms of ShowReport (median)";
+        const bool held = KXMedian(fromShowReport) <= 50;
+        KXCheckExpectation(state, show.c_str(), held);
+        state.counters["expectation_held"] = held && KXMedian(fromFork) <= limit ? 1 : 0;
+    }
+}
+BENCHMARK(BM_FreshProcessB1FirstPage)
+    ->Args({SqlRows, 1, 9})
+    ->Args({SqlRows, 2, 9})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // The whole report built in the preview window, then scrolled through: page by page (300
 // pixels a step) over its first 200 pages, and jumps to 200 pages spread over all of it.

@@ -5,9 +5,9 @@
 // with --write-once; xlwt's is Debian's python. Each process times its own build and save and
 // prints the seconds; the whole process is also timed from here, from the fork to its end, as a
 // host pays it (start-up and exit included). The rounds of the two sides alternate; the case
-// prints the minimum and median of each and the ratios of the medians, and checks that the
-// writer's whole process takes at most a tenth of xlwt's. Without python3-xlwt the case fails
-// and says so.
+// prints the minimum and median of each and their ratios, and checks that the writer's whole
+// process takes at most a tenth of xlwt's at the minimum as well as at the median. Without
+// python3-xlwt the case fails and says so.
 #include "expectation.h"
 #include "fresh_process.h"
 #include "workbook_rows.h"
@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr int Rounds = 7;
+constexpr int Rounds = 9;
 
 // The same workbook written by xlwt; prints the seconds it took.
 const char* const XlwtScript = R"(
@@ -110,19 +110,24 @@ void BM_XlsWriterAgainstXlwt(benchmark::State& state) {
     state.counters["xlwt_process_median_s"] = KXMedian(xlwtProcess);
     const double writes = KXMedian(xlwtWrite) / KXMedian(ownWrite);
     const double processes = KXMedian(xlwtProcess) / KXMedian(ownProcess);
+    const double fastest = KXMin(xlwtProcess) / KXMin(ownProcess);
     state.counters["xlwt_over_own"] = writes;
     state.counters["xlwt_over_own_process"] = processes;
+    state.counters["xlwt_over_own_process_min"] = fastest;
     std::printf("own write   min %.3f s  median %.3f s (process %.3f / %.3f s)\n", KXMin(ownWrite),
                 KXMedian(ownWrite), KXMin(ownProcess), KXMedian(ownProcess));
     std::printf("xlwt write  min %.3f s  median %.3f s (process %.3f / %.3f s)\n", KXMin(xlwtWrite),
                 KXMedian(xlwtWrite), KXMin(xlwtProcess), KXMedian(xlwtProcess));
-    std::printf("xlwt / own  %.1f (medians of the processes), %.1f (of the writes alone); file sizes %lld and "
-                "%lld bytes\n",
-                processes, writes, QFile(ours).size(), QFile(theirs).size());
+    std::printf("xlwt / own  %.1f (minima of the processes), %.1f (medians of the processes), %.1f (medians of "
+                "the writes alone); file sizes %lld and %lld bytes; load %.1f\n",
+                fastest, processes, writes, QFile(ours).size(), QFile(theirs).size(), LoadAverage());
+    const bool median = processes >= 10, minimum = fastest >= 10;
     KXCheckExpectation(state,
                        "the writer's process takes at most a tenth of xlwt's, each writing once in a new process "
                        "(medians of the whole processes)",
-                       processes >= 10);
+                       median);
+    KXCheckExpectation(state, "the same at the minima of the whole processes", minimum);
+    state.counters["expectation_held"] = median && minimum ? 1 : 0;
 }
 BENCHMARK(BM_XlsWriterAgainstXlwt)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 

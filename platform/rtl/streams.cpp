@@ -180,9 +180,34 @@ void TCustomMemoryStream::SaveToFile(const AnsiString& fileName) const {
 
 KX_DEFINE_CLASS(TMemoryStream, TCustomMemoryStream)
 
+namespace {
+
+// The stored values (a byte, a word, an integer) are copied in line: a call into the library's
+// general copy costs more than such a value.
+inline void CopySmall(void* to, const void* from, int64_t count) {
+    switch (count) {
+    case 1:
+        std::memcpy(to, from, 1);
+        return;
+    case 2:
+        std::memcpy(to, from, 2);
+        return;
+    case 4:
+        std::memcpy(to, from, 4);
+        return;
+    case 8:
+        std::memcpy(to, from, 8);
+        return;
+    default:
+        std::memmove(to, from, size_t(count));
+    }
+}
+
+} // namespace
+
 void TMemoryStream::ReadBuffer(void* buffer, int64_t count) {
     if (count > 0 && FPosition >= 0 && FPosition <= FSize - count) {
-        std::memmove(buffer, FMemory.get() + FPosition, size_t(count));
+        CopySmall(buffer, FMemory.get() + FPosition, count);
         FPosition += count;
         return;
     }
@@ -193,7 +218,7 @@ void TMemoryStream::ReadBuffer(void* buffer, int64_t count) {
 // value where there is room for it: those only copy.
 void TMemoryStream::WriteBuffer(const void* buffer, int64_t count) {
     if (count > 0 && FPosition == FSize && count <= FCapacity - FSize) {
-        std::memmove(FMemory.get() + FSize, buffer, size_t(count));
+        CopySmall(FMemory.get() + FSize, buffer, count);
         FSize += count;
         FPosition = FSize;
         return;

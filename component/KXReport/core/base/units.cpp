@@ -2,6 +2,7 @@
 
 #include "core/base/application.h"
 
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -35,13 +36,69 @@ std::atomic<TKXReportStateQuery>& StateQuery() {
     return query;
 }
 
+// Drawing converts the same few lengths between screen pixels and thousandths of a millimetre
+// again and again (the objects of a page share a handful of positions, widths and heights).
+// The two conversions remember answers in slots, each holding an argument and its answer packed
+// into one word, so that threads meeting in a slot never see one's argument with another's
+// answer. A zero word is the argument 0 with its answer 0.
+class PixelSlots {
+  public:
+    bool Find(int32_t key, int32_t& answer) const {
+        const uint64_t word = Slot(key).load(std::memory_order_relaxed);
+        if (int32_t(uint32_t(word >> 32)) != key) return false;
+        answer = int32_t(uint32_t(word));
+        return true;
+    }
+    void Keep(int32_t key, int32_t answer) {
+        Slot(key).store(uint64_t(uint32_t(key)) << 32 | uint32_t(answer), std::memory_order_relaxed);
+    }
+
+  private:
+    static constexpr int Bits = 10;
+    std::atomic<uint64_t>& Slot(int32_t key) const {
+        return FSlots[(uint32_t(key) * 2654435761u) >> (32 - Bits)];
+    }
+    mutable std::array<std::atomic<uint64_t>, size_t(1) << Bits> FSlots{};
+};
+
+// Hundredths of a screen pixel of a length in thousandths of a millimetre.
+PixelSlots& HundredthsOfPixels() {
+    static PixelSlots slots;
+    return slots;
+}
+
+// Thousandths of a millimetre of a whole number of screen pixels.
+PixelSlots& LengthsOfPixels() {
+    static PixelSlots slots;
+    return slots;
+}
+
+double ScreenPixels(int32_t length) {
+    int32_t hundredths = 0;
+    if (HundredthsOfPixels().Find(length, hundredths)) return double(Extended(hundredths) / 100);
+    const Extended rounded = NearestExtended(Extended(length) / 1000 * Factor * ScreenDpi * 100);
+    if (std::fabs(rounded) <= Extended(std::numeric_limits<int32_t>::max()))
+        HundredthsOfPixels().Keep(length, int32_t(rounded));
+    return double(rounded / 100);
+}
+
+int32_t FromScreenPixels(double value) {
+    const bool whole = value >= std::numeric_limits<int32_t>::min() &&
+                       value <= std::numeric_limits<int32_t>::max() && double(int32_t(value)) == value;
+    int32_t length = 0;
+    if (whole && LengthsOfPixels().Find(int32_t(value), length)) return length;
+    length = Nearest(Extended(value) / ScreenDpi / Factor * 1000);
+    if (whole) LengthsOfPixels().Keep(int32_t(value), length);
+    return length;
+}
+
 } // namespace
 
 double KXToUnits(int32_t length, TKXUnitType unit) {
     const Extended v = length;
     switch (unit) {
     case kxutScreenPixels:
-        return double(NearestExtended(v / 1000 * Factor * ScreenDpi * 100) / 100);
+        return ScreenPixels(length);
     case kxutInches:
         return double(NearestExtended(v / 1000 * Factor * 10000) / 10000);
     case kxutMillimeters:
@@ -56,7 +113,7 @@ int32_t KXFromUnits(TKXUnitType unit, double value) {
     const Extended x = value;
     switch (unit) {
     case kxutScreenPixels:
-        return Nearest(x / ScreenDpi / Factor * 1000);
+        return FromScreenPixels(value);
     case kxutInches:
         return Nearest(x / Factor * 1000);
     case kxutMillimeters:

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <iterator>
+#include <vector>
+
 namespace {
 
 TEST(UnitConversion, StoredLengthInEveryUnit) {
@@ -69,6 +73,37 @@ TEST(UnitConversion, UnitsToWholePixelsRoundTiesToEven) {
     EXPECT_DOUBLE_EQ(KXPixelsToUnits(96, kxutInches), 1.0);
     EXPECT_DOUBLE_EQ(KXPixelsToUnits(1, kxutMMThousandths), 265);
     EXPECT_DOUBLE_EQ(KXPixelsToUnits(18, kxutMillimeters), 4.763);
+}
+
+// The screen-pixel conversions remember their answers: an answer given again (also after other
+// lengths took its place) is the one computed first, for negative and extreme values as well.
+TEST(UnitConversion, ScreenPixelConversionsAnswerTheSameWhenAskedAgain) {
+    const int32_t lengths[] = {0, 1, -1, 265, -265, 5293, -25400, 123456789, -123456789, INT32_MAX, INT32_MIN};
+    const double pixels[] = {0, 1, -1, 1.5, -2.5, 42, -42, 2e9, -2e9, 1e12, -1e12, 0.1};
+    std::vector<double> first;
+    std::vector<int32_t> firstLengths;
+    for (int32_t length : lengths)
+        first.push_back(KXToUnits(length, kxutScreenPixels));
+    for (double value : pixels)
+        firstLengths.push_back(KXFromUnits(kxutScreenPixels, value));
+    for (int round = 0; round < 2; ++round) {
+        for (size_t i = 0; i < std::size(lengths); ++i) {
+            SCOPED_TRACE(lengths[i]);
+            EXPECT_EQ(KXToUnits(lengths[i], kxutScreenPixels), first[i]);
+        }
+        for (size_t i = 0; i < std::size(pixels); ++i) {
+            SCOPED_TRACE(pixels[i]);
+            EXPECT_EQ(KXFromUnits(kxutScreenPixels, pixels[i]), firstLengths[i]);
+        }
+        // Other lengths take the places the ones above were kept in.
+        for (int32_t other = -300000; other < 300000; other += 7) {
+            KXToUnits(other, kxutScreenPixels);
+            KXFromUnits(kxutScreenPixels, other / 100);
+        }
+    }
+    EXPECT_LT(KXToUnits(-25400, kxutScreenPixels), 0);
+    EXPECT_EQ(KXToUnits(-25400, kxutScreenPixels), -96.0);
+    EXPECT_EQ(KXFromUnits(kxutScreenPixels, -96), -25400);
 }
 
 } // namespace
