@@ -61,7 +61,9 @@ void Exec(QSqlQuery& query, const QString& sql, const QVariantList& values = {})
 bool HasRows(TADOConnection& connection, const char* table) {
     QSqlQuery query(connection.Database());
     Exec(query, QString("SELECT COUNT(*) FROM ") + table);
-    return query.next() && query.value(0).toInt() > 0;
+    // A count that does not come back is an error, not an empty table to fill again.
+    if (!query.next()) throw EDatabaseError(SqlErrorText(query.lastError()));
+    return query.value(0).toInt() > 0;
 }
 
 // SQLite's own words for a file that is damaged or is no database at all.
