@@ -428,8 +428,10 @@ TFileSetReplacement::~TFileSetReplacement() {
 TFileReplacement& TFileSetReplacement::Add(const AnsiString& target) {
     for (const auto& file : FFiles)
         if (file->Target() == target) return *file;
+    // The set's first file names its place, whose folder must be there as for a single file;
+    // the folders of the others are made.
     std::vector<std::string> missing;
-    for (std::string folder = folderOf(systemName(target)); folder != "." && folder != "/";
+    for (std::string folder = folderOf(systemName(target)); !FFiles.empty() && folder != "." && folder != "/";
          folder = folderOf(folder)) {
         struct stat info {};
         if (::stat(folder.c_str(), &info) == 0) break;

@@ -112,8 +112,8 @@ class TFileSetReplacement {
     TFileSetReplacement(const TFileSetReplacement&) = delete;
     TFileSetReplacement& operator=(const TFileSetReplacement&) = delete;
 
-    // The replacement of `target` (the same one when asked twice); its folder is made when
-    // missing.
+    // The replacement of `target` (the same one when asked twice). The first file's folder must
+    // be there; the folders of the others are made when missing.
     TFileReplacement& Add(const AnsiString& target);
     // A file the set removes when it commits; it stays when the set does not.
     void Remove(const AnsiString& target);

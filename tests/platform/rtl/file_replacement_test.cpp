@@ -154,7 +154,9 @@ TEST_F(FileReplacementTest, TheNextSaveRemovesWhatAnInterruptedOneLeft) {
     Write(file, "new");
     EXPECT_EQ(Read(file), "new");
     const QString held = cp936::ToUnicode(ExtractFileName(inProgress.TemporaryName()));
-    EXPECT_EQ(Entries(), (QStringList{held, ".grid.rls.notes.txt", ".other.rls.Ab12Cd.tmp", "grid.rls"}));
+    QStringList expected{held, ".grid.rls.notes.txt", ".other.rls.Ab12Cd.tmp", "grid.rls"};
+    expected.sort();
+    EXPECT_EQ(Entries(), expected);
 }
 
 // Only a live replacement's temporary file may be opened to write; the door writes a name that
