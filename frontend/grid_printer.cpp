@@ -18,6 +18,18 @@ TKXGridPrinterFactory& InstalledFactory() {
     return factory;
 }
 
+// The grid report's title, set for one call and cleared after it.
+class ScopedTitle {
+  public:
+    ScopedTitle(AnsiString& title, const AnsiString& value) : FTitle(title) { FTitle = value; }
+    ~ScopedTitle() { FTitle.clear(); }
+    ScopedTitle(const ScopedTitle&) = delete;
+    ScopedTitle& operator=(const ScopedTitle&) = delete;
+
+  private:
+    AnsiString& FTitle;
+};
+
 // The dialog's TKXPrintDBGrid with the settings the dialog gives it: word-wrapped, stretched
 // cells with grid lines, the dialog's KxdsMaster as the grid's dataset (so that layouts built
 // here name "FrmKXPrintdlgForGrid.KxdsMaster") and its engine report for the stored layouts.
@@ -54,16 +66,15 @@ class PrintDBGridPrinter : public TKXGridPrinter {
     // The report built from the grid previews and prints under the caption of the grid's form.
     // The title is set for this build only: a grid layout designed afterwards keeps none.
     void ShowReport() override {
-        AnsiString& title = FPrint->ReportSettings().ReportTitle;
-        title = GridFormCaption();
-        struct Forget {
-            AnsiString& Title;
-            ~Forget() { Title.clear(); }
-        } forget{title};
+        const ScopedTitle title(FPrint->ReportSettings().ReportTitle, GridFormCaption());
         FPrint->ShowReport();
     }
+    // A layout begun on a new row is built from the grid and designed under the row's name (the
+    // title row the dialog set), as a stored row's layout is: the window's caption and its
+    // previews name the row from the start.
     void DesignReport(const TKXLayoutStore& store) override {
         const TKXGridSaveToCaller caller([&store](TKXReport&) { store(); });
+        const ScopedTitle title(FPrint->ReportSettings().ReportTitle, FPrint->PrintInfo_TitleRow);
         FPrint->DesignReport();
     }
 

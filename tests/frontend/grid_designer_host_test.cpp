@@ -386,7 +386,7 @@ TEST_F(GridDesignerHostTest, TypedSizesChangeNothingUnlessTheyAreItems) {
 
 // A file opened and saved as "guancang.rls" in one designer window of the dialog; the next
 // window, on another new layout, starts with its own layout's name and no file: its caption
-// names no file and Ctrl+S stores the layout in its row instead of writing "guancang.rls" again.
+// names its row and no file, and Ctrl+S stores the layout in its row instead of writing "guancang.rls" again.
 TEST_F(GridDesignerHostTest, AFileOfOneDesignerWindowStaysWithIt) {
     QTemporaryDir folder(QDir::current().filePath("grid_save_as_XXXXXX"));
     const QString opened = folder.filePath("opened.rls"), file = folder.filePath("guancang.rls");
@@ -432,7 +432,7 @@ TEST_F(GridDesignerHostTest, AFileOfOneDesignerWindowStaysWithIt) {
     TKXGridReportDesignerForm::OnShownHook = nullptr;
     ASSERT_EQ(titles.size(), 2u);
     EXPECT_NE(titles[0].find("guancang.rls"), std::string::npos) << titles[0];
-    EXPECT_EQ(titles[1], "设计器 - 未命名");
+    EXPECT_EQ(titles[1], "设计器 - qikan(未命名)");
     EXPECT_TRUE(stored);
     EXPECT_NE(ReadStored(StoredGridLayout(FHost, "new", "qikan")).Cells.find("x' "), std::string::npos)
         << "Ctrl+S did not store the layout in its row";
