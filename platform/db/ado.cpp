@@ -347,7 +347,7 @@ void TCustomADODataSet::InternalInitFieldDefs() {
     FPending.reset();
     HoldsStatement();
     FieldDefs().Clear();
-    if (!FConnection) throw EDatabaseError(KXRtlText(rtltext::DbNoConnection));
+    if (!FConnection) RaiseNoConnection(*this);
     QSqlDatabase db = FConnection->Database();
     FPending = RunStatement();
     HoldsStatement();
