@@ -14,6 +14,7 @@
 #include "platform/forms/modal_dialogs.h"
 #include "platform/graphics/colors.h"
 #include "platform/rtl/codepage.h"
+#include "platform/rtl/streams.h"
 #include "platform/rtl/rtl_texts.h"
 
 #include <QActionGroup>

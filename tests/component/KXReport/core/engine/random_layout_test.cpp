@@ -57,7 +57,7 @@ namespace {
 
 // Set once the engine builds the layouts of RandomLayoutOptions::WithOpenFaults right: then
 // every run generates them.
-constexpr bool OpenFaultsMended = false;
+constexpr bool OpenFaultsMended = true;
 // Set once the engine builds the layouts of RandomLayoutOptions::WithOtherFaults right.
 constexpr bool OtherFaultsMended = false;
 
@@ -287,7 +287,7 @@ class RandomLayoutTest : public BuildTest {
                 ++count;
             if (count != 1) Violation("keys", key + " is " + std::to_string(count) + " times in the text export");
         }
-        for (const AnsiString& text : ShownTexts(*Report))
+        for (const AnsiString& text : ShownTexts(*Report, true))
             if (written.find(text) == std::string::npos)
                 Violation("exports", "not in the text export: " + Utf8(text));
     }
