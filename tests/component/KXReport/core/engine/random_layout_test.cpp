@@ -211,6 +211,8 @@ class RandomLayoutTest : public BuildTest {
                 std::map<std::pair<int, int32_t>, std::string> headers;
                 for (const PlacedObject& o : placed)
                     if (o.Name == headerName) headers[{o.Page, o.Top}] = o.First;
+                // SuppressRepeated hides a group's value equal to the one the print before showed.
+                const std::string* before = nullptr;
                 for (const PlacedObject& o : placed) {
                     if (o.Name != name) continue;
                     const auto header = headers.find({o.Page, o.Top});
@@ -221,7 +223,9 @@ class RandomLayoutTest : public BuildTest {
                     const auto group = std::find(calc.Groups.begin(), calc.Groups.end(), header->second);
                     if (group == calc.Groups.end()) continue; // the order rule tells
                     const std::string& expected = calc.Values[size_t(group - calc.Groups.begin())];
-                    if (o.First != expected)
+                    const bool hidden = calc.RepeatsMayBeEmpty && o.First.empty() && before && *before == expected;
+                    before = &expected;
+                    if (o.First != expected && !hidden)
                         Violation("calc", name + pass + " of " + header->second + " shows \"" + o.First +
                                               "\", the data gives " + expected);
                 }
