@@ -699,32 +699,22 @@ void TKXPageEngine::PasteKept(bool moveDown) {
     if (FHoldKept || FKeepLevel == 0 || !FKept) return;
     if (FKept->Size() == 0 && FCutExtents.empty()) return;
     TKXPreparedPage holder(R.ViewReport());
-    KXReadPlacedObjects(*FKept, holder);
-    TMemoryStream& target = PageStream();
-    target.SetPosition(target.Size());
-    int32_t bottom = CurY;
-    for (TKXView* view : holder.ViewObjects()) {
+    // The region's objects, and what the objects a pass does not place would have covered.
+    struct Piece {
+        int32_t Top, Height;
+        TKXView* View;
+    };
+    std::vector<Piece> pieces;
+    for (TKXView* view : KXReadPlacedObjects(*FKept, holder)) {
         // The region goes on where the build goes on: in the next page column as well as below
         // the next sheet's headers.
         view->mmLeft -= FKeepOriginX;
         view->mmTop -= FKeepOriginY;
         if (moveDown) view->mmLeft += CurX, view->mmTop += CurY;
-        if (auto* entry = dynamic_cast<TKXOutlineView*>(view)) {
-            // The entry lands with its region: its line names the sheet it lands on.
-            entry->PageNo = R.CurPageNo;
-            TargetPages().Outline.Add(entry->GetEntryText());
-            continue;
-        }
-        bottom = std::max(bottom, view->mmTop + view->mmHeight);
-        RemeasureMemo(*view);
-        KXWriteByte(target, view->TypeCode);
-        if (view->TypeCode == kxtcAddIn) KXWriteString(target, view->ClassName());
-        view->ExpandedLines().Assign(&view->Memo());
-        view->SaveToStream(target);
+        pieces.push_back({view->mmTop, view->mmHeight, view});
     }
-    // A pass that places nothing moves the region by what its objects would have covered.
     for (const KeptExtent& extent : FCutExtents)
-        bottom = std::max(bottom, extent.Top - FKeepOriginY + (moveDown ? CurY : 0) + extent.Height);
+        pieces.push_back({extent.Top - FKeepOriginY + (moveDown ? CurY : 0), extent.Height, nullptr});
     FCutExtents.clear();
     FKeptExtents.clear();
     FKeptHeaders.clear();
@@ -732,6 +722,50 @@ void TKXPageEngine::PasteKept(bool moveDown) {
     FKeepPosition = 0;
     FKept->Clear();
     FKeptOutline.clear();
+    // The region is laid out in rows: pieces whose heights overlap go together. A row that does
+    // not fit under the rows before it on this page goes on in the next column or page, as a run
+    // that is not kept together would; the first row stays where it lands.
+    std::stable_sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.Top < b.Top; });
+    int32_t bottom = CurY, shift = 0, shiftX = 0;
+    bool placedHere = false;
+    for (size_t k = 0; k < pieces.size();) {
+        size_t end = k;
+        int32_t rowBottom = pieces[k].Top + pieces[k].Height;
+        while (end < pieces.size() && (end == k || pieces[end].Top < rowBottom)) {
+            rowBottom = std::max(rowBottom, pieces[end].Top + pieces[end].Height);
+            ++end;
+        }
+        if (moveDown && placedHere && rowBottom + shift > BottomLimit) {
+            CurY = pieces[k].Top + shift;
+            const int32_t x = CurX;
+            NewColumn(nullptr);
+            shift = CurY - pieces[k].Top;
+            shiftX += CurX - x;
+            bottom = CurY;
+        }
+        TMemoryStream& target = PageStream();
+        target.SetPosition(target.Size());
+        for (size_t i = k; i < end; ++i) {
+            bottom = std::max(bottom, pieces[i].Top + shift + pieces[i].Height);
+            placedHere = true;
+            TKXView* view = pieces[i].View;
+            if (!view) continue;
+            view->mmTop += shift;
+            view->mmLeft += shiftX;
+            if (auto* entry = dynamic_cast<TKXOutlineView*>(view)) {
+                // The entry lands with its region: its line names the sheet it lands on.
+                entry->PageNo = R.CurPageNo;
+                TargetPages().Outline.Add(entry->GetEntryText());
+                continue;
+            }
+            RemeasureMemo(*view);
+            KXWriteByte(target, view->TypeCode);
+            if (view->TypeCode == kxtcAddIn) KXWriteString(target, view->ClassName());
+            view->ExpandedLines().Assign(&view->Memo());
+            view->SaveToStream(target);
+        }
+        k = end;
+    }
     if (moveDown) CurY = bottom;
 }
 

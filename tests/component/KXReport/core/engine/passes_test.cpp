@@ -333,6 +333,34 @@ TEST_F(PassesTest, KeptGroupMovesToTheColumnWhereTheBuildGoesOn) {
     }
 }
 
+// A kept group that moves to a page with less room than the page it started on goes on over
+// further pages as a run not kept together would. The page header (40000 high) prints from
+// page 2 on; a page holds bands down to 100000 and a row of 10000 below 90000 does not fit.
+// Page 1: group A at 0, row 1, its end at 20000; group B (kept: not the first group) from
+// 30000 with rows 2-7 down to 90000, where row 8 breaks, so B leaves page 1. Page 2: the
+// header, then group B at 40000 and rows 2-6 at 50000-90000; row 7 (it would end at 110000)
+// goes on to page 3 below its header at 40000, and rows 8-11 and B's end follow it.
+TEST_F(PassesTest, KeptGroupLargerThanTheNextPageGoesOnOverPages) {
+    AddGroupedTable({{"A", 1}, {"B", 10}});
+    AddBandWithMemo<TKXBandPageHeader>("PageHeader1", 0, 4 * H, "Head", "page [_KX_Page]")
+        ->SetBandFlag(kxflPrintOnFirstPage, false);
+    auto* group = AddBandWithMemo<TKXBandGroupHeader>("GroupHeader1", 50000, H, "GroupName", "group [T.G]");
+    group->SetPrintCondition("[T.G]");
+    group->SetFlag3(kxfl3KeepTogether, true);
+    AddBandWithMemo<TKXBandMasterData>("Data", 70000, H, "N", "[T.N]")->SetDataSetName("T");
+    AddBandWithMemo<TKXBandGroupFooter>("GroupFooter1", 90000, H, "GroupEnd", "end [T.G]");
+    std::vector<std::string> expected{"1 0 group A", "1 10000 1", "1 20000 end A", "2 0 page 2", "2 40000 group B"};
+    AddRows(expected, 2, 50000, 2, 6);
+    expected.push_back("3 0 page 3");
+    AddRows(expected, 3, 40000, 7, 11);
+    expected.push_back("3 90000 end B");
+    for (const bool twoPasses : {false, true}) {
+        SCOPED_TRACE(twoPasses ? "two passes" : "one pass");
+        BuildPasses(twoPasses);
+        EXPECT_EQ(Placed(), expected);
+    }
+}
+
 // An overlay band (20000 high, its memo at its own top 0) lies over the page and takes no room
 // on any page: the page header prints at 0 on page 1 as on page 2, and nine rows of 10000 fill
 // each page below it (the ninth ends at 100000).

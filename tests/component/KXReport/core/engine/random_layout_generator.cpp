@@ -339,8 +339,10 @@ class Generator {
             memo->SetStretched(true);
             line += ", Stretched with a word-wrapped memo";
         } else if (O.WithOpenFaults && R.Chance(0.3)) {
-            // Two lines where one fits: the second is cut at the memo's foot.
-            Memo("Data", "RowWords", data->mmTop, 25000, 40000, "[T.W]|[T.X]")->SetWordWrap(true);
+            // Two lines where one fits: the second is cut at the memo's foot. Each is one word, so
+            // that whether the text export's rows of the box hold a line is known without
+            // wrapping the text.
+            Memo("Data", "RowWords", data->mmTop, 25000, 40000, "w[T.I]|x[T.I]")->SetWordWrap(true);
             line += ", a word-wrapped memo cut at its foot";
         } else {
             Memo("Data", "RowWords", data->mmTop, 25000, 40000, "[T.W]");

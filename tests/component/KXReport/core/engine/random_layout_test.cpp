@@ -57,7 +57,7 @@ namespace {
 
 // Set once the engine builds the layouts of RandomLayoutOptions::WithOpenFaults right: then
 // every run generates them.
-constexpr bool OpenFaultsMended = false;
+constexpr bool OpenFaultsMended = true;
 // Set once the engine builds the layouts of RandomLayoutOptions::WithOtherFaults right.
 constexpr bool OtherFaultsMended = false;
 
@@ -211,6 +211,8 @@ class RandomLayoutTest : public BuildTest {
                 std::map<std::pair<int, int32_t>, std::string> headers;
                 for (const PlacedObject& o : placed)
                     if (o.Name == headerName) headers[{o.Page, o.Top}] = o.First;
+                // SuppressRepeated hides a group's value equal to the one the print before showed.
+                const std::string* before = nullptr;
                 for (const PlacedObject& o : placed) {
                     if (o.Name != name) continue;
                     const auto header = headers.find({o.Page, o.Top});
@@ -221,7 +223,9 @@ class RandomLayoutTest : public BuildTest {
                     const auto group = std::find(calc.Groups.begin(), calc.Groups.end(), header->second);
                     if (group == calc.Groups.end()) continue; // the order rule tells
                     const std::string& expected = calc.Values[size_t(group - calc.Groups.begin())];
-                    if (o.First != expected)
+                    const bool hidden = calc.RepeatsMayBeEmpty && o.First.empty() && before && *before == expected;
+                    before = &expected;
+                    if (o.First != expected && !hidden)
                         Violation("calc", name + pass + " of " + header->second + " shows \"" + o.First +
                                               "\", the data gives " + expected);
                 }
@@ -287,7 +291,7 @@ class RandomLayoutTest : public BuildTest {
                 ++count;
             if (count != 1) Violation("keys", key + " is " + std::to_string(count) + " times in the text export");
         }
-        for (const AnsiString& text : ShownTexts(*Report))
+        for (const AnsiString& text : ShownTexts(*Report, true))
             if (written.find(text) == std::string::npos)
                 Violation("exports", "not in the text export: " + Utf8(text));
     }
