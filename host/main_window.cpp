@@ -172,8 +172,10 @@ int MainWindow::PrintSamples(const QString& folder) {
                 return mrCancel;
             });
             PushModalAnswer([&why](QDialog& dialog) {
-                if (auto* question = qobject_cast<QMessageBox*>(&dialog)) {
-                    why = question->text();
+                auto* box = qobject_cast<QMessageBox*>(&dialog);
+                // An error box is only closed: the refusal that follows it names the row.
+                if (box && (box->standardButtons() & QMessageBox::No)) {
+                    why = box->text();
                     return mrNo;
                 }
                 return mrOk;
