@@ -232,3 +232,15 @@ AnsiString AnsiDequotedStr(std::string_view s, char quote) {
     }
     return out;
 }
+
+AnsiString EscapeControlCharacters(std::string_view s) {
+    AnsiString shown;
+    for (const char c : s) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F)
+            shown += "#" + std::to_string(byte); // a trail byte of code page 936 is never below 0x40
+        else
+            shown += c;
+    }
+    return shown;
+}

@@ -51,6 +51,9 @@ bool AnsiSameText(std::string_view a, std::string_view b);
 
 // Bytes up to 32 are removed at the ends.
 AnsiString Trim(std::string_view s);
+// Control characters (below 32, and 127) written as #nn, the way a script writes them, so that
+// a message line shows them instead of breaking on them; every other byte is kept.
+AnsiString EscapeControlCharacters(std::string_view s);
 AnsiString TrimLeft(std::string_view s);
 AnsiString TrimRight(std::string_view s);
 

@@ -23,19 +23,6 @@ AnsiString CompileErrorMessage(std::string_view unitName, int line, std::string_
 
 namespace {
 
-// Control characters of a token as #nn, so that a message stays one clean line.
-AnsiString Shown(std::string_view text) {
-    AnsiString shown;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F)
-            shown += "#" + std::to_string(byte); // a trail byte of code page 936 is never below 0x40
-        else
-            shown += c;
-    }
-    return shown;
-}
-
 // The start of a comment that runs to the end of the text: its first line, at most
 // ExcerptCharacters characters, "…" where it was cut.
 constexpr int ExcerptCharacters = 24;
@@ -49,7 +36,7 @@ AnsiString CommentExcerpt(std::string_view comment) {
     std::string_view kept = comment.substr(0, end);
     while (!kept.empty() && static_cast<unsigned char>(kept.back()) <= ' ')
         kept.remove_suffix(1);
-    AnsiString excerpt = Shown(kept);
+    AnsiString excerpt = EscapeControlCharacters(kept);
     if (end < comment.size()) excerpt += KX_ANSI("…");
     return excerpt;
 }
@@ -64,7 +51,7 @@ AnsiString ExpectedDetail(std::string_view whatUtf8, std::string_view found) {
     if (found.front() == '{' || found.substr(0, 2) == "(*")
         return KXRtlText(scripttext::UnclosedComment,
                          {CommentExcerpt(found), AnsiString(found.front() == '{' ? "}" : "*)")});
-    return KXRtlText(scripttext::Expected, {KX_ANSI(whatUtf8), KXRtlText(scripttext::FoundToken, {Shown(found)})});
+    return KXRtlText(scripttext::Expected, {KX_ANSI(whatUtf8), KXRtlText(scripttext::FoundToken, {EscapeControlCharacters(found)})});
 }
 
 int LineOfOffset(std::string_view source, int offset) {

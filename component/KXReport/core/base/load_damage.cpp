@@ -1,6 +1,7 @@
 #include "core/base/load_damage.h"
 
 #include "core/base/resource_manager.h"
+#include "platform/rtl/ansi_string.h"
 #include "platform/rtl/number_format.h"
 
 #include <algorithm>
@@ -14,20 +15,6 @@ constexpr int SkippedObjectText = 47663;  // "%s: 对象记录无法读出，已
 constexpr int DataPositionText = 47870;   // "文件头中的页面数据位置（%s）已损坏，…"
 
 thread_local TKXLoadNotes* Collector = nullptr;
-
-// A name read from damaged bytes may hold control characters, which would break or hide the
-// notice's lines: a line shows them as #nn, the way a script writes them.
-AnsiString Escaped(const AnsiString& name) {
-    AnsiString shown;
-    for (const char c : name) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F)
-            shown += "#" + std::to_string(byte); // a trail byte of code page 936 is never below 0x40
-        else
-            shown += c;
-    }
-    return shown;
-}
 
 } // namespace
 
@@ -46,7 +33,7 @@ void TKXLoadNotes::Add(const AnsiString& line) {
 }
 
 void KXNoteLoadDamage(const AnsiString& line) {
-    if (Collector) Collector->Add(Escaped(line));
+    if (Collector) Collector->Add(EscapeControlCharacters(line));
 }
 
 int32_t KXBoundStored(int32_t value, int32_t low, int32_t high, const AnsiString& owner) {

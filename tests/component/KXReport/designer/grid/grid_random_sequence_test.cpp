@@ -873,10 +873,7 @@ class SequenceRun {
       public:
         struct Placed {
             int Sheet = 0, Row = -1, Col = -1; // 0-based; -1: no cell of its own
-            size_t Index = 0;                 // among the page's objects, in the order laid
             QStringList Lines;
-            QRect Box;         // where it lies on its page
-            bool Covered = false; // a later object with a text or fill lies over it whole
         };
         std::vector<Placed> Texts;
 
@@ -888,13 +885,11 @@ class SequenceRun {
                 if (auto* view = dynamic_cast<TKXReportView*>(object); view && KXIsExportedObject(view))
                     layout.AddObject(view);
             layout.Prepare();
-            const size_t first = Texts.size();
             for (size_t i = 0; i < layout.Objects.size(); ++i) {
                 const std::unique_ptr<TKXIEMData>& data = layout.Objects[i];
                 if (data->Kind != 0 || !data->HasLines()) continue;
                 Placed placed;
                 placed.Sheet = FSheet;
-                placed.Index = i;
                 bool own = false;
                 for (int r = data->FirstRow - 1; r < data->LastRow && !own && data->FirstRow > 0; ++r)
                     for (int c = data->FirstCol - 1; c < data->LastCol && !own; ++c)
@@ -902,21 +897,8 @@ class SequenceRun {
                 if (own) placed.Row = data->FirstRow - 1, placed.Col = data->FirstCol - 1;
                 for (int line = 0; line < data->GetLines().Count(); ++line)
                     placed.Lines << Utf(data->GetLines().Strings(line)).trimmed();
-                TKXReportView& view = *data->View;
-                placed.Box = QRect(QPoint(view.GetspCoord(kxciLeft), view.GetspCoord(kxciTop)),
-                                   QPoint(view.GetspCoord(kxciRight) - 1, view.GetspCoord(kxciBottom) - 1));
                 Texts.push_back(placed);
             }
-            // A text under a later object that draws over its whole place (a fill, or a text of
-            // its own) is not seen on the page either.
-            for (size_t j = first; j < Texts.size(); ++j)
-                for (size_t k = Texts[j].Index + 1; k < layout.Objects.size(); ++k) {
-                    TKXReportView& view = *layout.Objects[k]->View;
-                    const QRect box(QPoint(view.GetspCoord(kxciLeft), view.GetspCoord(kxciTop)),
-                                    QPoint(view.GetspCoord(kxciRight) - 1, view.GetspCoord(kxciBottom) - 1));
-                    const bool showsOver = view.FillColor != clNone || !Utf(view.Memo().Text()).trimmed().isEmpty();
-                    if (showsOver && box.adjusted(-1, -1, 1, 1).contains(Texts[j].Box)) Texts[j].Covered = true;
-                }
             ++FSheet;
             TKXXLSExport::ExportPageContent(page);
         }
@@ -952,8 +934,8 @@ class SequenceRun {
         report.ExportTo(&toText, cp936::FromUnicode(text));
         // The .xls check reads the cells' values alone. A cell wraps its text at its own width:
         // the words count, not the spaces and line ends between them. Each text object's lines
-        // are looked for in the first cell the export's layout gave that object; a text given
-        // no cell of its own must be under a later object that draws over it whole.
+        // are looked for in the first cell the export's layout gave that object; every text the
+        // page shows has a cell of its own, however objects coincide.
         const auto words = [](const QString& text) { return QString(text).remove(QRegularExpression("\\s")); };
         const QJsonArray sheets = Dump(xls);
         if (sheets.isEmpty()) return Fail("the .xls export does not read"), pages;
@@ -969,7 +951,6 @@ class SequenceRun {
                 if (line.isEmpty() || line.contains('[') ||
                     std::none_of(line.begin(), line.end(), [](QChar c) { return c.isPrint() && !c.isSpace(); }))
                     continue;
-                if (placed.Row < 0 && placed.Covered) continue;
                 if (placed.Row < 0)
                     return Fail("the .xls export gave the text '" + line.toStdString() + "' on sheet " +
                                 std::to_string(placed.Sheet + 1) + " no cell of its own"),
