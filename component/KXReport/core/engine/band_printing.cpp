@@ -300,6 +300,9 @@ void TKXPageEngine::DrawBand(TKXBand& band) {
         WriteBandOutline(band);
         PlaceObjects(band, false);
         if (band.Columns <= 1 && band.HasCrossObjects()) PrintCrossColumns(band);
+        // A kept region moves band by band: the band's whole height goes with it, not only
+        // the part its objects cover.
+        if (band.AdvanceY) KeepExtent(band.mmTop + P.ObjectOffsetY, height);
         if (band.AdvanceY) CurY += height;
         if (!InBreak) FPlaced = true;
     }
@@ -615,7 +618,9 @@ void TKXPageEngine::FillWithoutPlacing(TKXBand& band, TKXView& view) {
 // Parts of the band print page after page: each part holds what lies above the page's bottom;
 // objects cut by the line print their top part, and memos continue with their remaining lines.
 void TKXPageEngine::SplitBand(TKXBand& band, bool breakFirst) {
-    if (breakFirst && !JustStarted) {
+    // A region kept together that moved to the new sheet may leave too little room there: then
+    // the band moves on again, and is split only at the top of a sheet.
+    while (breakFirst && !JustStarted && !R.Terminated) {
         BreakBand(band);
         band.mmTop = CurY;
         const int32_t height = band.GetStretched() ? std::max(band.CalcHeight, band.mmHeight) : band.mmHeight;
@@ -623,6 +628,7 @@ void TKXPageEngine::SplitBand(TKXBand& band, bool breakFirst) {
             // It prints whole on the new sheet, with its outline entry there.
             WriteBandOutline(band);
             PlaceObjects(band, false);
+            if (band.AdvanceY) KeepExtent(band.mmTop + P.ObjectOffsetY, height);
             if (band.AdvanceY) CurY += height;
             return;
         }

@@ -767,6 +767,9 @@ void TKXPageEngine::PasteKept(bool moveDown) {
         k = end;
     }
     if (moveDown) CurY = bottom;
+    // What was pasted fills the top of the sheet: a band that does not fit below it moves on
+    // as it would below any other band.
+    if (placedHere) JustStarted = false;
 }
 
 // --- centring ------------------------------------------------------------------------------------

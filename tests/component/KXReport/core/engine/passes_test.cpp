@@ -361,6 +361,32 @@ TEST_F(PassesTest, KeptGroupLargerThanTheNextPageGoesOnOverPages) {
     }
 }
 
+// A kept region moves band by band, each with its whole height, and what follows it on the new
+// sheet is placed as below any other band. Rows are 20000 high with a memo 10000 high at their
+// top; the page header (40000) prints from page 2. Group B starts at 40000 on page 1, its third
+// row does not fit, so B moves to page 2 below the header: its rows at 50000 and 70000 end at
+// 90000, and the row that broke the page (20000 high) does not fit there either: it moves whole
+// to page 3 rather than be split or laid over the row above.
+TEST_F(PassesTest, KeptRegionMovesWithItsBandsWholeHeights) {
+    AddGroupedTable({{"A", 1}, {"B", 4}});
+    AddBandWithMemo<TKXBandPageHeader>("PageHeader1", 0, 4 * H, "Head", "page [_KX_Page]")
+        ->SetBandFlag(kxflPrintOnFirstPage, false);
+    auto* group = AddBandWithMemo<TKXBandGroupHeader>("GroupHeader1", 50000, H, "GroupName", "group [T.G]");
+    group->SetPrintCondition("[T.G]");
+    group->SetFlag3(kxfl3KeepTogether, true);
+    AddBand<TKXBandMasterData>("Data", 70000, 2 * H)->SetDataSetName("T");
+    AddMemo("N", 0, 70000, 50000, H, "[T.N]");
+    AddBandWithMemo<TKXBandGroupFooter>("GroupFooter1", 100000, H, "GroupEnd", "end [T.G]");
+    const std::vector<std::string> expected{"1 0 group A", "1 10000 1",   "1 30000 end A", "2 0 page 2",
+                                            "2 40000 group B", "2 50000 2", "2 70000 3",   "3 0 page 3",
+                                            "3 40000 4",   "3 60000 5",   "3 80000 end B"};
+    for (const bool twoPasses : {false, true}) {
+        SCOPED_TRACE(twoPasses ? "two passes" : "one pass");
+        BuildPasses(twoPasses);
+        EXPECT_EQ(Placed(), expected);
+    }
+}
+
 // An overlay band (20000 high, its memo at its own top 0) lies over the page and takes no room
 // on any page: the page header prints at 0 on page 1 as on page 2, and nine rows of 10000 fill
 // each page below it (the ninth ends at 100000).
