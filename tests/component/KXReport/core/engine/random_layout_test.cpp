@@ -458,12 +458,14 @@ print(json.dumps(out, ensure_ascii=False))
         };
         for (int index = first; index < first + count; ++index) {
             const std::string tag = Tag(seed, index);
-            if (keep) keepCase(index); // a crash leaves it
+            // A case kept before stays when the same layout is built again by its seed.
+            const bool keptBefore = keep && std::filesystem::exists(folder / (tag + ".case"));
+            if (keep && !keptBefore) keepCase(index); // a crash leaves it
             std::string description;
             std::vector<std::string> violations = Run(seed, index, options, index % 3 == 0, description);
             descriptions[tag] = description;
             if (!violations.empty()) found[tag] = violations;
-            if (keep && violations.empty()) std::filesystem::remove(folder / (tag + ".case"));
+            if (keep && !keptBefore && violations.empty()) std::filesystem::remove(folder / (tag + ".case"));
             if (FExports.size() >= 40) flush();
         }
         flush();
