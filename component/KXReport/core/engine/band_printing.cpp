@@ -283,8 +283,7 @@ void TKXPageEngine::DrawBand(TKXBand& band) {
     band.Splitting = false;
     if (!NestedBand) {
         // What follows a band of columns goes below the tallest print of its last row.
-        if (LastBand && LastBand != &band && LastBand->Columns > 1)
-            CurY = std::max(CurY, LastBand->RowMaxY);
+        if (LastBand && LastBand != &band && LastBand->Columns > 1) CurY = std::max(CurY, LastBand->RowMaxY);
         if (LastBand != &band) band.BandStartY = CurY;
     }
     if (LastBand != &band) {

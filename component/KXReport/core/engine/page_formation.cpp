@@ -728,7 +728,8 @@ void TKXPageEngine::PasteKept(bool moveDown) {
         pieces.push_back({view->mmTop, view->mmHeight, view, pieces.size()});
     }
     for (const KeptExtent& extent : FCutExtents)
-        pieces.push_back({extent.Top - FKeepOriginY + (moveDown ? CurY : 0), extent.Height, nullptr, pieces.size()});
+        pieces.push_back(
+            {extent.Top - FKeepOriginY + (moveDown ? CurY : 0), extent.Height, nullptr, pieces.size()});
     FCutExtents.clear();
     FKeptExtents.clear();
     FKeptHeaders.clear();

@@ -152,12 +152,12 @@ TEST_F(BandColumnsTest, AcrossAKeptGroupGoesOnBelowItselfOnTheNextSheet) {
     AddGroupedTable({{"A", 3}, {"B", 6}, {"C", 3}});
     AddKeptGroups(*this);
     AddColumnsBand(20000, H, true);
-    ExpectPages({At(1, 0, 0, "group A"),   At(1, 0, 10000, "1"),      At(1, Column2, 10000, "2"),
-                 At(1, 0, 20000, "3"),         At(1, 0, 30000, "end A"),  At(1, 0, 40000, "group B"),
-                 At(1, 0, 50000, "4"),         At(1, Column2, 50000, "5"), At(1, 0, 60000, "6"),
-                 At(1, Column2, 60000, "7"),   At(1, 0, 70000, "8"),      At(1, Column2, 70000, "9"),
-                 At(1, 0, 80000, "end B"),     At(2, 0, 0, "group C"),    At(2, 0, 10000, "10"),
-                 At(2, Column2, 10000, "11"), At(2, 0, 20000, "12"),     At(2, 0, 30000, "end C")});
+    ExpectPages({At(1, 0, 0, "group A"), At(1, 0, 10000, "1"), At(1, Column2, 10000, "2"),
+                 At(1, 0, 20000, "3"), At(1, 0, 30000, "end A"), At(1, 0, 40000, "group B"),
+                 At(1, 0, 50000, "4"), At(1, Column2, 50000, "5"), At(1, 0, 60000, "6"),
+                 At(1, Column2, 60000, "7"), At(1, 0, 70000, "8"), At(1, Column2, 70000, "9"),
+                 At(1, 0, 80000, "end B"), At(2, 0, 0, "group C"), At(2, 0, 10000, "10"),
+                 At(2, Column2, 10000, "11"), At(2, 0, 20000, "12"), At(2, 0, 30000, "end C")});
 }
 
 // Down, a kept group moved to the next sheet keeps its columns, in the order they printed, and
