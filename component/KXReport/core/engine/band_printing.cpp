@@ -80,6 +80,10 @@ bool ColumnByColumn(const TKXBand& band) {
     return band.Columns > 1 && !band.GetBandFlag(kxflPrintColumnFirst);
 }
 
+bool RowByRow(const TKXBand& band) {
+    return band.Columns > 1 && band.GetBandFlag(kxflPrintColumnFirst);
+}
+
 // An object marked to reprint on overflow prints again, whole, on each further part of a split
 // band, at its own place in the band.
 void ReprintWhole(TKXView* view, int32_t top, int32_t height) {
@@ -166,8 +170,10 @@ void TKXPageEngine::ShowBand(TKXBand& band) {
     if (prints && band.GetBandFlag(kxflAlignToBottom)) AlignToBottom(band);
     band.KeepStarted = false;
     if (band.BandType == kxbtGroupFooter && band.HeaderBand && band.HeaderBand->KeepStarted) EndKeep();
+    // A header printed again at the top of a column or sheet opens no region: its group began
+    // before, and its footer may have closed the group's region already.
     if (band.BandType == kxbtGroupHeader && band.GetFlag3(kxfl3KeepTogether) &&
-        !band.GetBandFlag(kxflNewPageAfter) && !band.FirstOfKind && !JustStarted) {
+        !band.GetBandFlag(kxflNewPageAfter) && !band.FirstOfKind && !JustStarted && !band.PrintedAgain) {
         BeginKeep();
         band.KeepStarted = true;
     }
@@ -276,15 +282,15 @@ void TKXPageEngine::DrawBand(TKXBand& band) {
     band.AdvanceY = true;
     band.Splitting = false;
     if (!NestedBand) {
-        if (LastBand && LastBand != &band && ColumnByColumn(*LastBand))
-            CurY = std::max(CurY, LastBand->RowMaxY);
+        // What follows a band of columns goes below the tallest print of its last row.
+        if (LastBand && LastBand != &band && LastBand->Columns > 1) CurY = std::max(CurY, LastBand->RowMaxY);
         if (LastBand != &band) band.BandStartY = CurY;
     }
     if (LastBand != &band) {
         band.CurrentColumn = 1;
         band.ColumnOriginX = CurX;
         band.ColumnTopY = CurY;
-    } else if (band.Columns > 1 && band.GetBandFlag(kxflPrintColumnFirst)) {
+    } else if (RowByRow(band)) {
         NextBandColumn(band);
     }
     const int32_t ownTop = band.mmTop;
@@ -306,7 +312,7 @@ void TKXPageEngine::DrawBand(TKXBand& band) {
         if (band.AdvanceY) CurY += height;
         if (!InBreak) FPlaced = true;
     }
-    if (ColumnByColumn(band)) band.RowMaxY = band.CurrentColumn > 1 ? std::max(band.RowMaxY, CurY) : CurY;
+    if (band.Columns > 1) band.RowMaxY = band.CurrentColumn > 1 ? std::max(band.RowMaxY, CurY) : CurY;
     if (!NestedBand) LastBand = &band;
     band.mmTop = ownTop;
     band.LastPrintPage = R.CurPageNo;
@@ -317,12 +323,14 @@ void TKXPageEngine::DrawBand(TKXBand& band) {
     band.Drawing = false;
 }
 
-// Row by row: each record takes the next band column; past the last a new row starts.
+// Row by row: each record takes the next band column; past the last a new row starts below
+// the tallest record of the row before (stretched records differ in height).
 void TKXPageEngine::NextBandColumn(TKXBand& band) {
     ++band.CurrentColumn;
     if (band.CurrentColumn > band.Columns) {
         CurX = band.ColumnOriginX;
         band.CurrentColumn = 1;
+        CurY = std::max(CurY, band.RowMaxY);
         band.ColumnTopY = CurY;
         return;
     }
@@ -346,7 +354,10 @@ bool TKXPageEngine::NeedsNewPage(TKXBand& band, int32_t top, int32_t height, boo
     const int64_t reserve = band.BandType == kxbtReportSummary ? 0 : Reserve();
     if (!linesFull && int64_t(top) + height + reserve <= limit) return false;
     if (!allowColumnSwitch || !ColumnByColumn(band)) return true;
-    if (band.CurrentColumn < band.Columns) {
+    // Column by column: the band goes on at the top of its next column when it fits there;
+    // every column starts at the same Y, so one that does not fit there goes on to the next
+    // page column or sheet.
+    if (band.CurrentColumn < band.Columns && int64_t(band.ColumnTopY) + height + reserve <= limit) {
         MoveToNextBandColumn(band);
         return false;
     }

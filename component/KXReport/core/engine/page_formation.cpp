@@ -152,6 +152,11 @@ void TKXPageEngine::FormPage() {
         R.SetBuildError(e);
     }
     EndPhase = true;
+    // The summary and the last column footer go below the tallest column of a band of columns.
+    if (LastBand && LastBand->Columns > 1) {
+        CurY = std::max(CurY, LastBand->RowMaxY);
+        if (LastBand->CurrentColumn > 1) CurX = LastBand->ColumnOriginX;
+    }
     LastBand = nullptr;
     TKXBand* columnFooter = Band(kxbtColumnFooter);
     if (R.OnManualBuild) {
@@ -544,10 +549,18 @@ void TKXPageEngine::NewColumn(TKXBand* band) {
                 ShowBand(*data->HeaderBand);
             }
     }
-    if (band) band->ColumnTopY = CurY;
     JustStarted = true;
     InBreak = false;
     PasteKept(true);
+    // The band's columns start below what was moved there with it; a band printing row by
+    // row starts a new row, the record that broke being its first.
+    if (band) {
+        band->ColumnTopY = CurY;
+        if (band->Columns > 1 && band->GetBandFlag(kxflPrintColumnFirst)) {
+            band->CurrentColumn = 1;
+            band->RowMaxY = CurY;
+        }
+    }
 }
 
 void TKXPageEngine::NewPage() {
@@ -703,6 +716,7 @@ void TKXPageEngine::PasteKept(bool moveDown) {
     struct Piece {
         int32_t Top, Height;
         TKXView* View;
+        size_t Order; // in the region as it was printed
     };
     std::vector<Piece> pieces;
     for (TKXView* view : KXReadPlacedObjects(*FKept, holder)) {
@@ -711,10 +725,11 @@ void TKXPageEngine::PasteKept(bool moveDown) {
         view->mmLeft -= FKeepOriginX;
         view->mmTop -= FKeepOriginY;
         if (moveDown) view->mmLeft += CurX, view->mmTop += CurY;
-        pieces.push_back({view->mmTop, view->mmHeight, view});
+        pieces.push_back({view->mmTop, view->mmHeight, view, pieces.size()});
     }
     for (const KeptExtent& extent : FCutExtents)
-        pieces.push_back({extent.Top - FKeepOriginY + (moveDown ? CurY : 0), extent.Height, nullptr});
+        pieces.push_back(
+            {extent.Top - FKeepOriginY + (moveDown ? CurY : 0), extent.Height, nullptr, pieces.size()});
     FCutExtents.clear();
     FKeptExtents.clear();
     FKeptHeaders.clear();
@@ -728,30 +743,15 @@ void TKXPageEngine::PasteKept(bool moveDown) {
     std::stable_sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.Top < b.Top; });
     int32_t bottom = CurY, shift = 0, shiftX = 0;
     bool placedHere = false;
-    for (size_t k = 0; k < pieces.size();) {
-        size_t end = k;
-        int32_t rowBottom = pieces[k].Top + pieces[k].Height;
-        while (end < pieces.size() && (end == k || pieces[end].Top < rowBottom)) {
-            rowBottom = std::max(rowBottom, pieces[end].Top + pieces[end].Height);
-            ++end;
-        }
-        if (moveDown && placedHere && rowBottom + shift > BottomLimit) {
-            CurY = pieces[k].Top + shift;
-            const int32_t x = CurX;
-            NewColumn(nullptr);
-            shift = CurY - pieces[k].Top;
-            shiftX += CurX - x;
-            bottom = CurY;
-        }
+    // What lands in one column is written in the order it was printed (band columns printed
+    // down the page lie side by side in rows but were printed column after column).
+    std::vector<const Piece*> landed;
+    const auto writeLanded = [&] {
+        std::ranges::sort(landed, {}, [](const Piece* piece) { return piece->Order; });
         TMemoryStream& target = PageStream();
         target.SetPosition(target.Size());
-        for (size_t i = k; i < end; ++i) {
-            bottom = std::max(bottom, pieces[i].Top + shift + pieces[i].Height);
-            placedHere = true;
-            TKXView* view = pieces[i].View;
-            if (!view) continue;
-            view->mmTop += shift;
-            view->mmLeft += shiftX;
+        for (const Piece* piece : landed) {
+            TKXView* view = piece->View;
             if (auto* entry = dynamic_cast<TKXOutlineView*>(view)) {
                 // The entry lands with its region: its line names the sheet it lands on.
                 entry->PageNo = R.CurPageNo;
@@ -764,8 +764,36 @@ void TKXPageEngine::PasteKept(bool moveDown) {
             view->ExpandedLines().Assign(&view->Memo());
             view->SaveToStream(target);
         }
+        landed.clear();
+    };
+    for (size_t k = 0; k < pieces.size();) {
+        size_t end = k;
+        int32_t rowBottom = pieces[k].Top + pieces[k].Height;
+        while (end < pieces.size() && (end == k || pieces[end].Top < rowBottom)) {
+            rowBottom = std::max(rowBottom, pieces[end].Top + pieces[end].Height);
+            ++end;
+        }
+        if (moveDown && placedHere && rowBottom + shift > BottomLimit) {
+            writeLanded();
+            CurY = pieces[k].Top + shift;
+            const int32_t x = CurX;
+            NewColumn(nullptr);
+            shift = CurY - pieces[k].Top;
+            shiftX += CurX - x;
+            bottom = CurY;
+        }
+        for (size_t i = k; i < end; ++i) {
+            bottom = std::max(bottom, pieces[i].Top + shift + pieces[i].Height);
+            placedHere = true;
+            TKXView* view = pieces[i].View;
+            if (!view) continue;
+            view->mmTop += shift;
+            view->mmLeft += shiftX;
+            landed.push_back(&pieces[i]);
+        }
         k = end;
     }
+    writeLanded();
     if (moveDown) CurY = bottom;
     // What was pasted fills the top of the sheet: a band that does not fit below it moves on
     // as it would below any other band.

@@ -387,6 +387,42 @@ TEST_F(PassesTest, KeptRegionMovesWithItsBandsWholeHeights) {
     }
 }
 
+// A kept group header printed again at the top of a sheet keeps nothing together: its group
+// began on the sheet before. Outer group X and inner groups a (2 rows), b (4), c (6), both
+// headers ReprintOnNewPage, the inner one KeepTogether. Page 1: X, a with rows 1-2 and its end
+// at 40000, b from 50000 with rows 3-6 down to 90000; b's end does not fit, so page 2 starts with
+// X and b again, b's end at 20000, then c from 30000 with rows 7-12; c's end goes to page 3
+// below X and c again. Nothing printed after b's header on page 2 moves to page 3.
+TEST_F(PassesTest, KeptHeaderPrintedAgainKeepsNothingTogether) {
+    std::vector<std::vector<Variant>> rows;
+    for (const auto& [group, count] : std::vector<std::pair<std::string, int>>{{"a", 2}, {"b", 4}, {"c", 6}})
+        for (int i = 0; i < count; ++i)
+            rows.push_back({Variant("X"), Variant(group), Variant(double(rows.size() + 1))});
+    AddTable("T", {"G1", "G2", "N"}, rows);
+    auto* outer = AddBandWithMemo<TKXBandGroupHeader>("GroupHeader1", 0, H, "Outer", "outer [T.G1]");
+    outer->SetPrintCondition("[T.G1]");
+    outer->SetBandFlag(kxflReprintOnNewPage, true);
+    auto* inner = AddBandWithMemo<TKXBandGroupHeader>("GroupHeader2", 10000, H, "Inner", "inner [T.G2]");
+    inner->SetPrintCondition("[T.G2]");
+    inner->SetBandFlag(kxflReprintOnNewPage, true);
+    inner->SetFlag3(kxfl3KeepTogether, true);
+    AddBandWithMemo<TKXBandMasterData>("Data", 20000, H, "N", "[T.N]")->SetDataSetName("T");
+    AddBandWithMemo<TKXBandGroupFooter>("GroupFooter2", 30000, H, "InnerEnd", "end [T.G2]")
+        ->SetGroupHeaderBandName("GroupHeader2");
+    std::vector<std::string> expected{"1 0 outer X", "1 10000 inner a"};
+    AddRows(expected, 1, 20000, 1, 2);
+    expected.insert(expected.end(), {"1 40000 end a", "1 50000 inner b"});
+    AddRows(expected, 1, 60000, 3, 6);
+    expected.insert(expected.end(), {"2 0 outer X", "2 10000 inner b", "2 20000 end b", "2 30000 inner c"});
+    AddRows(expected, 2, 40000, 7, 12);
+    expected.insert(expected.end(), {"3 0 outer X", "3 10000 inner c", "3 20000 end c"});
+    for (const bool twoPasses : {false, true}) {
+        SCOPED_TRACE(twoPasses ? "two passes" : "one pass");
+        BuildPasses(twoPasses);
+        EXPECT_EQ(Placed(), expected);
+    }
+}
+
 // An overlay band (20000 high, its memo at its own top 0) lies over the page and takes no room
 // on any page: the page header prints at 0 on page 1 as on page 2, and nine rows of 10000 fill
 // each page below it (the ninth ends at 100000).

@@ -321,7 +321,7 @@ class Generator {
         Memo("Data", "RowKey", data->mmTop, 0, 22000, "[T.K]");
         L.EventObjects.insert("RowKey");
         std::string line = "data band " + std::to_string(dataHeight);
-        const bool bandColumns = PageColumns == 1 && R.Chance(0.2) && O.WithOtherFaults;
+        const bool bandColumns = PageColumns == 1 && R.Chance(0.2);
         if (bandColumns) {
             data->Columns = 2;
             data->mmColumnWidth = 95000;

@@ -21,7 +21,7 @@ struct RandomLayoutOptions {
     // KeepTogether group header on a page of columns, an overlay band, calc memos with
     // SuppressRepeated and two memos with the same rectangle on one band.
     bool WithOpenFaults = false;
-    // And these, which the randomized layouts found: band columns; calc memos in group headers
+    // And these, which the randomized layouts found: calc memos in group headers
     // on a page of columns; NewPageAfter on a group footer; a child band below a Stretched data
     // band; a Stretched data band or a child band in a group whose header has KeepTogether.
     bool WithOtherFaults = false;

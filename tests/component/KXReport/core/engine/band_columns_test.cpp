@@ -1,0 +1,182 @@
+// Data bands printed in two band columns, across (row by row) and down (column by column): the
+// pages were worked out by hand from the band heights. The page is 101600 high, band column 2
+// starts at x 100000 (columns 95000 wide, 5000 apart), bands are 10000 high unless said.
+#include "build_harness.h"
+
+#include "platform/rtl/codepage.h"
+
+namespace {
+
+constexpr int32_t H = 10000;
+constexpr int32_t Column2 = 100000;
+
+class BandColumnsTest : public BuildTest {
+  protected:
+    void SetUp() override {
+        BuildTest::SetUp();
+        BindScripts();
+        Report->OnShowError = [](const AnsiString& text) { ADD_FAILURE() << cp936::ToUtf8(text); };
+    }
+
+    // Every memo of the prepared pages, in the order the pages hold them, as "page left,top
+    // text" (the page 1-based, the text's lines joined by "|").
+    std::vector<std::string> Placed() {
+        std::vector<std::string> placed;
+        TKXEndPages& pages = Report->EndPages();
+        for (int i = 0; i < pages.Count(); ++i) {
+            pages.Pages(i)->StreamToObjects(false);
+            for (const TKXView* view : pages.Pages(i)->DecodedPage()->ViewObjects()) {
+                std::string text;
+                for (int k = 0; k < view->Memo().Count(); ++k)
+                    if (view->Memo().Strings(k) != "\x01") // the end mark of a memo placed whole
+                        text += (text.empty() ? "" : "|") + cp936::ToUtf8(view->Memo().Strings(k));
+                placed.push_back(std::to_string(i + 1) + " " + std::to_string(view->mmLeft) + "," +
+                                 std::to_string(view->mmTop) + " " + text);
+            }
+            pages.Pages(i)->FreeObjects();
+        }
+        return placed;
+    }
+
+    // The data band "Data" over table T, in two band columns.
+    TKXBandMasterData* AddColumnsBand(int32_t top, int32_t height, bool across) {
+        auto* data = AddBandWithMemo<TKXBandMasterData>("Data", top, height, "N", "[T.N]");
+        data->SetDataSetName("T");
+        data->Columns = 2;
+        data->mmColumnWidth = 95000;
+        data->mmColumnGap = 5000;
+        data->SetBandFlag(kxflPrintColumnFirst, across);
+        return data;
+    }
+
+    // Rows (G, N): `groups` give each group's name and row count; N counts from 1.
+    void AddGroupedTable(const std::vector<std::pair<std::string, int>>& groups) {
+        std::vector<std::vector<Variant>> rows;
+        for (const auto& [name, count] : groups)
+            for (int i = 0; i < count; ++i)
+                rows.push_back({Variant(name), Variant(double(rows.size() + 1))});
+        AddTable("T", {"G", "N"}, rows);
+    }
+
+    // Builds in one and in two passes and expects the same pages from both.
+    void ExpectPages(const std::vector<std::string>& expected) {
+        for (const bool twoPasses : {false, true}) {
+            SCOPED_TRACE(twoPasses ? "two passes" : "one pass");
+            BuildPasses(twoPasses);
+            EXPECT_EQ(Placed(), expected);
+        }
+    }
+};
+
+std::string At(int page, int32_t left, int32_t top, const std::string& text) {
+    return std::to_string(page) + " " + std::to_string(left) + "," + std::to_string(top) + " " + text;
+}
+
+} // namespace
+
+// Across, a row of stretched records is as tall as its tallest record: the next row and the
+// footer start below it, not below the record printed last. A stretched memo of n lines is
+// n x 3969 + 529 high (15 screen pixels a line and 2 more): 5 lines 20373, 3 lines 12435; one
+// line stays within the band's 10000. Row 1: record 1 (5 lines) and record 2 at 0, the row ends
+// at 20373; row 2: records 3 (3 lines) and 4 at 20373, ending at 32808 with record 3; the footer
+// follows at 32808.
+TEST_F(BandColumnsTest, AcrossRowsStartBelowTheirTallestRecord) {
+    AddTable("T", {"N", "W"},
+             {{Variant(1.0), Variant("a\r\nb\r\nc\r\nd\r\ne")},
+              {Variant(2.0), Variant("a")},
+              {Variant(3.0), Variant("a\r\nb\r\nc")},
+              {Variant(4.0), Variant("a")}});
+    auto* data = AddColumnsBand(0, H, true);
+    data->SetStretched(true);
+    AddMemo("Words", 50000, 0, 40000, H, "[T.W]")->SetStretched(true);
+    AddBandWithMemo<TKXBandFooter>("Footer", 20000, H, "End", "end");
+    ExpectPages({At(1, 0, 0, "1"), At(1, 50000, 0, "a|b|c|d|e"), At(1, Column2, 0, "2"),
+                 At(1, Column2 + 50000, 0, "a"), At(1, 0, 20373, "3"), At(1, 50000, 20373, "a|b|c"),
+                 At(1, Column2, 20373, "4"), At(1, Column2 + 50000, 20373, "a"), At(1, 0, 32808, "end")});
+}
+
+// Across, a record of column 2 that does not fit starts a new row on the next sheet: after a
+// title of 85000, record 1 fits at 85000 but record 2 (5 lines, 20373) would end at 105373.
+// Page 2: record 2 at 0 in column 1, record 3 beside it, record 4 in the next row at 20373.
+TEST_F(BandColumnsTest, AcrossARecordThatBreaksStartsARowOnTheNextSheet) {
+    AddTable("T", {"N", "W"},
+             {{Variant(1.0), Variant("a")},
+              {Variant(2.0), Variant("a\r\nb\r\nc\r\nd\r\ne")},
+              {Variant(3.0), Variant("a")},
+              {Variant(4.0), Variant("a")}});
+    AddBandWithMemo<TKXBandReportTitle>("Title", 0, 85000, "TitleText", "title");
+    auto* data = AddColumnsBand(85000, H, true);
+    data->SetStretched(true);
+    AddMemo("Words", 50000, 85000, 40000, H, "[T.W]")->SetStretched(true);
+    ExpectPages({At(1, 0, 0, "title"), At(1, 0, 85000, "1"), At(1, 50000, 85000, "a"), At(2, 0, 0, "2"),
+                 At(2, 50000, 0, "a|b|c|d|e"), At(2, Column2, 0, "3"), At(2, Column2 + 50000, 0, "a"),
+                 At(2, 0, 20373, "4"), At(2, 50000, 20373, "a")});
+}
+
+// Down, a record that does not fit below the column's top goes to the next sheet, not into
+// column 2, where it would not fit either: after a title of 60000, a record of 45000 would end at
+// 105000. Page 2: records 1 and 2 fill column 1 to 90000, record 3 goes to the top of column 2,
+// and the summary prints below the taller column 1, at 90000.
+TEST_F(BandColumnsTest, DownARecordTallerThanTheColumnsRoomGoesToTheNextSheet) {
+    AddTable("T", {"N"}, {{Variant(1.0)}, {Variant(2.0)}, {Variant(3.0)}});
+    AddBandWithMemo<TKXBandReportTitle>("Title", 0, 60000, "TitleText", "title");
+    AddColumnsBand(60000, 45000, false);
+    AddBandWithMemo<TKXBandReportSummary>("Summary", 110000, H, "Sum", "sum");
+    ExpectPages({At(1, 0, 0, "title"), At(2, 0, 0, "1"), At(2, 0, 45000, "2"), At(2, Column2, 0, "3"),
+                 At(2, 0, 90000, "sum")});
+}
+
+namespace {
+
+// A group header with KeepTogether over the data band of table T, and a group footer.
+void AddKeptGroups(BuildTest& test) {
+    auto* group = test.AddBandWithMemo<TKXBandGroupHeader>("GroupHeader1", 0, H, "GroupName", "group [T.G]");
+    group->SetPrintCondition("[T.G]");
+    group->SetFlag3(kxfl3KeepTogether, true);
+    test.AddBandWithMemo<TKXBandGroupFooter>("GroupFooter1", 30000, H, "GroupEnd", "end [T.G]");
+}
+
+// "page left,top n" for the records `first` to `last` down from `top`, one band apart.
+void AddDown(std::vector<std::string>& out, int page, int32_t left, int32_t top, int first, int last) {
+    for (int n = first; n <= last; ++n, top += H)
+        out.push_back(At(page, left, top, std::to_string(n)));
+}
+
+} // namespace
+
+// Across, a kept group moved to the next sheet goes on below itself there. Page 1: group A (3
+// records) in rows at 10000 and 20000, its end at 30000; group B (6 records) from 40000, its end
+// at 80000; group C's header at 90000 opens a kept region and its first record does not fit, so
+// the header moves to page 2 at 0; records 10 and 11 form the row at 10000, 12 the next one.
+TEST_F(BandColumnsTest, AcrossAKeptGroupGoesOnBelowItselfOnTheNextSheet) {
+    AddGroupedTable({{"A", 3}, {"B", 6}, {"C", 3}});
+    AddKeptGroups(*this);
+    AddColumnsBand(20000, H, true);
+    ExpectPages({At(1, 0, 0, "group A"), At(1, 0, 10000, "1"), At(1, Column2, 10000, "2"),
+                 At(1, 0, 20000, "3"), At(1, 0, 30000, "end A"), At(1, 0, 40000, "group B"),
+                 At(1, 0, 50000, "4"), At(1, Column2, 50000, "5"), At(1, 0, 60000, "6"),
+                 At(1, Column2, 60000, "7"), At(1, 0, 70000, "8"), At(1, Column2, 70000, "9"),
+                 At(1, 0, 80000, "end B"), At(2, 0, 0, "group C"), At(2, 0, 10000, "10"),
+                 At(2, Column2, 10000, "11"), At(2, 0, 20000, "12"), At(2, 0, 30000, "end C")});
+}
+
+// Down, a kept group moved to the next sheet keeps its columns, in the order they printed, and
+// its further records fill columns below it. Page 1: group A (3 records) down to 40000, its end
+// at 40000; group B's header at 50000 opens a kept region, records 4-7 fill column 1 from 60000,
+// 8-11 column 2; record 12 fits in neither, so B moves to page 2: its header at 0, records 4-7
+// and 8-11 from 10000. The columns go on below them at 50000: 12-16 in column 1, 17-19 in
+// column 2; B's end would print below column 1 at 100000, past the bottom, so it goes to page 3.
+TEST_F(BandColumnsTest, DownAKeptGroupMovesWithItsColumns) {
+    AddGroupedTable({{"A", 3}, {"B", 16}});
+    AddKeptGroups(*this);
+    AddColumnsBand(20000, H, false);
+    std::vector<std::string> expected{At(1, 0, 0, "group A")};
+    AddDown(expected, 1, 0, 10000, 1, 3);
+    expected.insert(expected.end(), {At(1, 0, 40000, "end A"), At(2, 0, 0, "group B")});
+    AddDown(expected, 2, 0, 10000, 4, 7);
+    AddDown(expected, 2, Column2, 10000, 8, 11);
+    AddDown(expected, 2, 0, 50000, 12, 16);
+    AddDown(expected, 2, Column2, 50000, 17, 19);
+    expected.push_back(At(3, 0, 0, "end B"));
+    ExpectPages(expected);
+}
