@@ -166,8 +166,10 @@ void TKXPageEngine::ShowBand(TKXBand& band) {
     if (prints && band.GetBandFlag(kxflAlignToBottom)) AlignToBottom(band);
     band.KeepStarted = false;
     if (band.BandType == kxbtGroupFooter && band.HeaderBand && band.HeaderBand->KeepStarted) EndKeep();
+    // A header printed again at the top of a new column or sheet continues its group: the
+    // group's region was opened (or not) where the group began.
     if (band.BandType == kxbtGroupHeader && band.GetFlag3(kxfl3KeepTogether) &&
-        !band.GetBandFlag(kxflNewPageAfter) && !band.FirstOfKind && !JustStarted) {
+        !band.GetBandFlag(kxflNewPageAfter) && !band.FirstOfKind && !JustStarted && !band.PrintedAgain) {
         BeginKeep();
         band.KeepStarted = true;
     }
@@ -619,6 +621,12 @@ void TKXPageEngine::SplitBand(TKXBand& band, bool breakFirst) {
         BreakBand(band);
         band.mmTop = CurY;
         const int32_t height = band.GetStretched() ? std::max(band.CalcHeight, band.mmHeight) : band.mmHeight;
+        // A kept region moved ahead of it may leave too little room: the band moves on once more,
+        // to a sheet of its own where it prints whole or splits.
+        if (!JustStarted && NeedsNewPage(band, band.mmTop, height, false)) {
+            BreakBand(band);
+            band.mmTop = CurY;
+        }
         if (!NeedsNewPage(band, band.mmTop, height, false)) {
             // It prints whole on the new sheet, with its outline entry there.
             WriteBandOutline(band);

@@ -157,6 +157,9 @@ class TKXPageEngine {
     int64_t FKeepPosition = 0;
     // Where the kept region started, across and down: it moves to where the build goes on.
     int32_t FKeepOriginX = 0, FKeepOriginY = 0;
+    // Where the build had got to when the region was cut: its bands end there, below their
+    // objects, and what follows the moved region goes on as far below it.
+    int32_t FKeepEndY = 0;
     std::unique_ptr<TMemoryStream> FKept;
     std::vector<AnsiString> FKeptOutline;
     // Group and data headers printed inside the kept region: they move with it.

@@ -327,7 +327,9 @@ void TKXPageEngine::PrintRecords(TKXBand& band, int level) {
             ++RecordNo;
             ++band.LineThroughNo;
             ++band.LineNo;
-            if (!data.Eof() && band.GetBandFlag(kxflNewPageAfter) && band.Visible) {
+            // A sheet that a group footer's break started after the record holds nothing yet:
+            // it is the new page the record asks for.
+            if (!data.Eof() && band.GetBandFlag(kxflNewPageAfter) && band.Visible && !JustStarted) {
                 NewPage();
                 FlushPending();
                 ReprintDataHeaders(band);
@@ -676,6 +678,7 @@ void TKXPageEngine::CutKept() {
         FKeptHeaders.clear();
         return;
     }
+    FKeepEndY = CurY + P.ObjectOffsetY;
     FKept->Clear();
     stream.SetPosition(FKeepPosition);
     FKept->CopyFrom(stream, stream.Size() - FKeepPosition);
@@ -715,6 +718,7 @@ void TKXPageEngine::PasteKept(bool moveDown) {
     }
     for (const KeptExtent& extent : FCutExtents)
         pieces.push_back({extent.Top - FKeepOriginY + (moveDown ? CurY : 0), extent.Height, nullptr});
+    const int32_t regionEnd = FKeepEndY - FKeepOriginY + (moveDown ? CurY : 0);
     FCutExtents.clear();
     FKeptExtents.clear();
     FKeptHeaders.clear();
@@ -766,7 +770,15 @@ void TKXPageEngine::PasteKept(bool moveDown) {
         }
         k = end;
     }
-    if (moveDown) CurY = bottom;
+    // The build goes on below the region's last band as it printed, not just below its last
+    // object, and never below the sheet's bottom.
+    if (moveDown) CurY = std::max(bottom, std::min(regionEnd + shift, BottomLimit));
+    // The sheet holds the region now: a band that does not fit below it moves on whole rather
+    // than being split as the first band of a sheet would.
+    if (placedHere) {
+        JustStarted = false;
+        FPlaced = true;
+    }
 }
 
 // --- centring ------------------------------------------------------------------------------------
