@@ -141,6 +141,7 @@ class Generator {
 
     template <class Band> Band* Band_(const std::string& name, int32_t height) {
         Band* band = T.AddBand<Band>(name.c_str(), Top, height);
+        L.BandHeights[name] = height;
         Top += height;
         return band;
     }

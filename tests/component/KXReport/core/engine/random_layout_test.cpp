@@ -195,6 +195,24 @@ class RandomLayoutTest : public BuildTest {
                         continue;
                     Violation("overlap", on + Rect(a) + " overlaps " + Rect(b));
                 }
+            // A band print takes its band's height at least, below its objects too: the objects
+            // of a later print lie below that (beside it in another column).
+            for (size_t i = 0; i < objects.size(); ++i)
+                for (size_t j = 0; j < objects.size(); ++j) {
+                    const PlacedObject &a = *objects[i], &b = *objects[j];
+                    const auto ia = layout.Objects.find(a.Name), ib = layout.Objects.find(b.Name);
+                    if (i == j || ia == layout.Objects.end() || ib == layout.Objects.end()) continue;
+                    const RandomLayoutObject &oa = ia->second, &ob = ib->second;
+                    if (oa.Overlay || ob.Overlay || oa.AtBottom || ob.AtBottom) continue;
+                    const int32_t top = a.Top - oa.OffsetY, otherTop = b.Top - ob.OffsetY;
+                    if (oa.Band == ob.Band && top == otherTop) continue; // one print
+                    const auto height = layout.BandHeights.find(oa.Band);
+                    if (height == layout.BandHeights.end()) continue;
+                    const bool across = a.Left < b.Left + b.Width && b.Left < a.Left + a.Width;
+                    if (across && top <= b.Top && b.Top < top + height->second)
+                        Violation("overlap", on + Rect(b) + " lies inside the print of " + oa.Band + " at " +
+                                                 std::to_string(top) + ", " + std::to_string(height->second) + " high");
+                }
         }
     }
 
