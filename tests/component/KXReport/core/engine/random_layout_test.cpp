@@ -5,8 +5,9 @@
 //            row; the title first and the summary last
 //   keys     every row's key is once in the text export
 //   overlap  no two objects of different band prints overlap on a page unless the design lets
-//            them (the overlay band, memos of one band laid over each other); every object lies
-//            inside the page
+//            them (the overlay band, memos of one band laid over each other), nor lies within
+//            the height another band print takes (its band's height at least); every object
+//            lies inside the page
 //   top      the first band print of a page starts at the page's top (an overlay takes no room;
 //            page footers and AlignToBottom bands print at the foot); only the last page may be
 //            empty
