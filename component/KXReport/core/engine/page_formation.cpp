@@ -332,7 +332,9 @@ void TKXPageEngine::PrintRecords(TKXBand& band, int level) {
             ++RecordNo;
             ++band.LineThroughNo;
             ++band.LineNo;
-            if (!data.Eof() && band.GetBandFlag(kxflNewPageAfter) && band.Visible) {
+            // A sheet that a group footer's break started after the record holds nothing yet:
+            // it is the new page the record asks for.
+            if (!data.Eof() && band.GetBandFlag(kxflNewPageAfter) && band.Visible && !JustStarted) {
                 NewPage();
                 FlushPending();
                 ReprintDataHeaders(band);
@@ -797,7 +799,10 @@ void TKXPageEngine::PasteKept(bool moveDown) {
     if (moveDown) CurY = bottom;
     // What was pasted fills the top of the sheet: a band that does not fit below it moves on
     // as it would below any other band.
-    if (placedHere) JustStarted = false;
+    if (placedHere) {
+        JustStarted = false;
+        FPlaced = true;
+    }
 }
 
 // --- centring ------------------------------------------------------------------------------------

@@ -141,6 +141,7 @@ class Generator {
 
     template <class Band> Band* Band_(const std::string& name, int32_t height) {
         Band* band = T.AddBand<Band>(name.c_str(), Top, height);
+        L.BandHeights[name] = height;
         Top += height;
         return band;
     }
@@ -281,7 +282,6 @@ class Generator {
             CalcKind HeaderKind, FooterKind;
         };
         std::vector<Level> groups;
-        bool kept = false;
         for (int level = 1; level <= levels; ++level) {
             Level g;
             g.Field = level == 1 ? "G1" : "G2";
@@ -295,7 +295,6 @@ class Generator {
             std::string line = "group " + std::to_string(level) + " on " + g.Field;
             const bool keep = R.Chance(0.35) && (PageColumns == 1 || O.WithOpenFaults);
             header->SetFlag3(kxfl3KeepTogether, keep);
-            kept = kept || keep;
             if (keep) line += ", header KeepTogether";
             g.Reprint = R.Chance(0.35);
             header->SetBandFlag(kxflReprintOnNewPage, g.Reprint);
@@ -329,9 +328,7 @@ class Generator {
             data->SetBandFlag(kxflPrintColumnFirst, R.Chance(0.5));
             line += std::string(", band columns 2") + (data->GetBandFlag(kxflPrintColumnFirst) ? " across" : " down");
         }
-        // A kept group moved to a new page splits the row that follows it when the row is
-        // stretched or has a child band.
-        const bool stretched = R.Chance(0.4) && (!kept || O.WithOtherFaults);
+        const bool stretched = R.Chance(0.4);
         if (stretched) {
             data->SetStretched(true);
             auto* memo = Memo("Data", "RowWords", data->mmTop, 25000, 40000, "[T.W]|[T.X]");
@@ -361,7 +358,7 @@ class Generator {
         const bool newPage = count <= 8 && R.Chance(0.15);
         data->SetBandFlag(kxflNewPageAfter, newPage);
         if (newPage) line += ", NewPageAfter";
-        const bool child = !bandColumns && R.Chance(0.3) && ((!stretched && !kept) || O.WithOtherFaults);
+        const bool child = !bandColumns && R.Chance(0.3);
         if (child) {
             data->SetChildBand("Child1");
             line += ", child band";
@@ -383,7 +380,7 @@ class Generator {
             Memo(g.Footer, text, footer->mmTop, 0, 40000, "F" + std::to_string(level) + " [T." + g.Field + "]");
             L.EventObjects.insert(text);
             std::string footerLine = "group footer " + std::to_string(level);
-            if (level == 1 && R.Chance(0.2) && O.WithOtherFaults) {
+            if (level == 1 && R.Chance(0.2)) {
                 footer->SetBandFlag(kxflNewPageAfter, true);
                 footerLine += " NewPageAfter";
             }

@@ -21,9 +21,8 @@ struct RandomLayoutOptions {
     // KeepTogether group header on a page of columns, an overlay band, calc memos with
     // SuppressRepeated and two memos with the same rectangle on one band.
     bool WithOpenFaults = false;
-    // And these, which the randomized layouts found: calc memos in group headers
-    // on a page of columns; NewPageAfter on a group footer; a child band below a Stretched data
-    // band; a Stretched data band or a child band in a group whose header has KeepTogether.
+    // And these, which the randomized layouts found: calc memos in group headers on a page of
+    // columns.
     bool WithOtherFaults = false;
 };
 
@@ -58,6 +57,7 @@ struct RandomLayout {
     // Every row's key: each appears once in the text export.
     std::vector<std::string> Keys;
     std::map<std::string, RandomLayoutObject> Objects; // by object name
+    std::map<std::string, int32_t> BandHeights;        // as designed, by band name
     std::map<std::string, RandomLayoutCalc> Calcs;     // by calc memo name
 };
 

@@ -5,8 +5,9 @@
 //            row; the title first and the summary last
 //   keys     every row's key is once in the text export
 //   overlap  no two objects of different band prints overlap on a page unless the design lets
-//            them (the overlay band, memos of one band laid over each other); every object lies
-//            inside the page
+//            them (the overlay band, memos of one band laid over each other), nor lies within
+//            the height another band print takes (its band's height at least); every object
+//            lies inside the page
 //   top      the first band print of a page starts at the page's top (an overlay takes no room;
 //            page footers and AlignToBottom bands print at the foot); only the last page may be
 //            empty
@@ -194,6 +195,24 @@ class RandomLayoutTest : public BuildTest {
                         ia->second.OverlapGroup == ib->second.OverlapGroup && a.Top - ia->second.OffsetY == b.Top - ib->second.OffsetY)
                         continue;
                     Violation("overlap", on + Rect(a) + " overlaps " + Rect(b));
+                }
+            // A band print takes its band's height at least, below its objects too: the objects
+            // of a later print lie below that (beside it in another column).
+            for (size_t i = 0; i < objects.size(); ++i)
+                for (size_t j = 0; j < objects.size(); ++j) {
+                    const PlacedObject &a = *objects[i], &b = *objects[j];
+                    const auto ia = layout.Objects.find(a.Name), ib = layout.Objects.find(b.Name);
+                    if (i == j || ia == layout.Objects.end() || ib == layout.Objects.end()) continue;
+                    const RandomLayoutObject &oa = ia->second, &ob = ib->second;
+                    if (oa.Overlay || ob.Overlay || oa.AtBottom || ob.AtBottom) continue;
+                    const int32_t top = a.Top - oa.OffsetY, otherTop = b.Top - ob.OffsetY;
+                    if (oa.Band == ob.Band && top == otherTop) continue; // one print
+                    const auto height = layout.BandHeights.find(oa.Band);
+                    if (height == layout.BandHeights.end()) continue;
+                    const bool across = a.Left < b.Left + b.Width && b.Left < a.Left + a.Width;
+                    if (across && top <= b.Top && b.Top < top + height->second)
+                        Violation("overlap", on + Rect(b) + " lies inside the print of " + oa.Band + " at " +
+                                                 std::to_string(top) + ", " + std::to_string(height->second) + " high");
                 }
         }
     }

@@ -1,0 +1,197 @@
+// Groups kept together that move to the next sheet with rows that have child bands or stretch,
+// headers printed again over kept groups, and group footers that start a new page. The pages
+// were worked out by hand from the band heights: the page is 101600 high without a footer, so
+// a band of 10000 that would end below it (the eleventh from the top) goes on to the next one.
+#include "build_harness.h"
+
+#include "platform/rtl/codepage.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int32_t H = 10000;
+constexpr int32_t W = 50000;
+
+class KeptRowsTest : public BuildTest {
+  protected:
+    void SetUp() override {
+        BuildTest::SetUp();
+        BindScripts();
+        Report->OnShowError = [](const AnsiString& text) { ADD_FAILURE() << cp936::ToUtf8(text); };
+    }
+
+  public:
+    // Every memo of the prepared pages as "page top first-line" (the page 1-based); with
+    // `across`, "page left,top first-line".
+    std::vector<std::string> Placed(bool across = false) {
+        std::vector<std::string> placed;
+        TKXEndPages& pages = Report->EndPages();
+        for (int i = 0; i < pages.Count(); ++i) {
+            pages.Pages(i)->StreamToObjects(false);
+            for (const TKXView* view : pages.Pages(i)->DecodedPage()->ViewObjects())
+                placed.push_back(std::to_string(i + 1) + " " +
+                                 (across ? std::to_string(view->mmLeft) + "," : std::string()) +
+                                 std::to_string(view->mmTop) + " " +
+                                 (view->Memo().Count() > 0 ? cp936::ToUtf8(view->Memo().Strings(0)) : ""));
+            pages.Pages(i)->FreeObjects();
+        }
+        return placed;
+    }
+    // The height of the memo placed with `first` as its first line, or -1.
+    int32_t HeightOf(const std::string& first) {
+        int32_t height = -1;
+        TKXEndPages& pages = Report->EndPages();
+        for (int i = 0; i < pages.Count(); ++i) {
+            pages.Pages(i)->StreamToObjects(false);
+            for (const TKXView* view : pages.Pages(i)->DecodedPage()->ViewObjects())
+                if (view->Memo().Count() > 0 && cp936::ToUtf8(view->Memo().Strings(0)) == first)
+                    height = view->mmHeight;
+            pages.Pages(i)->FreeObjects();
+        }
+        return height;
+    }
+    // Rows (G, N, Text): `groups` give each group's name and row count; N counts from 1.
+    void AddGroupedTable(const std::vector<std::pair<std::string, int>>& groups,
+                         const std::function<std::string(int)>& text = {}) {
+        std::vector<std::vector<Variant>> rows;
+        for (const auto& [name, count] : groups)
+            for (int i = 0; i < count; ++i) {
+                const int n = int(rows.size()) + 1;
+                rows.push_back({Variant(name), Variant(double(n)), Variant(text ? text(n) : std::to_string(n))});
+            }
+        AddTable("T", {"G", "N", "Text"}, rows);
+    }
+    // A group header on [T.G] printing "group <G>" in a memo `memoHeight` high.
+    TKXBandGroupHeader* AddGroup(int32_t top, int32_t memoHeight = H) {
+        auto* group = AddBand<TKXBandGroupHeader>("GroupHeader1", top, H);
+        AddMemo("GroupName", 0, top, W, memoHeight, "group [T.G]");
+        group->SetPrintCondition("[T.G]");
+        return group;
+    }
+    void ExpectInBothPasses(const std::vector<std::string>& expected, bool across = false) {
+        for (const bool twoPasses : {false, true}) {
+            SCOPED_TRACE(twoPasses ? "two passes" : "one pass");
+            BuildPasses(twoPasses);
+            EXPECT_FALSE(Report->ErrorFlag) << cp936::ToUtf8(Report->ErrorText);
+            EXPECT_EQ(Placed(across), expected);
+        }
+    }
+};
+
+// "page top text" for rows `first` to `last` from `top` down, `step` apart, with the row's
+// child ("ch N") `child` below the row when `child` > 0.
+void AddRows(std::vector<std::string>& out, int page, int32_t top, int first, int last, int32_t step = H,
+             int32_t child = 0) {
+    for (int n = first; n <= last; ++n, top += step) {
+        out.push_back(std::to_string(page) + " " + std::to_string(top) + " " + std::to_string(n));
+        if (child > 0) out.push_back(std::to_string(page) + " " + std::to_string(top + child) + " ch " + std::to_string(n));
+    }
+}
+
+} // namespace
+
+// Every band is 10000 high and its memo 5000, at the band's top: a moved region ends at its
+// last band's foot, below its last memo. Group A (1 row) and group B (kept, 4 rows), each row
+// with a child band. B starts at 30000 on page 1 and its rows and children fill the page down
+// to 100000, where row 5 does not fit: B moves whole to page 2, its header at 0, and row 5
+// follows at 70000, 20000 below row 4 as every row is, with its child 10000 below it.
+TEST_F(KeptRowsTest, RowAfterAMovedGroupKeepsItsPlaceAndChild) {
+    AddGroupedTable({{"A", 1}, {"B", 4}});
+    AddGroup(0, 5000)->SetFlag3(kxfl3KeepTogether, true);
+    auto* data = AddBand<TKXBandMasterData>("Data", H, H);
+    data->SetDataSetName("T");
+    data->SetChildBand("Child1");
+    AddMemo("N", 0, H, W, 5000, "[T.N]");
+    AddBand<TKXBandChild>("Child1", 2 * H, H);
+    AddMemo("ChildText", 10000, 2 * H, W, 5000, "ch [T.N]");
+    std::vector<std::string> expected{"1 0 group A", "1 10000 1", "1 20000 ch 1", "2 0 group B"};
+    AddRows(expected, 2, 10000, 2, 5, 2 * H, H);
+    ExpectInBothPasses(expected);
+}
+
+// A stretched row that does not fit below its kept group moves the group; when the next sheet
+// has less room (a page header of 40000 from page 2 on) and the row does not fit below the
+// moved group either, the row goes on whole to the sheet after it (it may not split), rather
+// than splitting under the group. Page 1: group A at 0, row 1, end A at 20000; group B (kept)
+// at 30000 with rows 2-4 down to 70000, where row 5 (a long text, stretched to T) breaks.
+// Page 2: the header, group B at 40000 and rows 2-4 at 50000-70000. Page 3: the header, row 5
+// at 40000, whole, and B's end below it at 40000 + T.
+TEST_F(KeptRowsTest, StretchedRowMovesOnWholeBelowAMovedGroup) {
+    std::string longText;
+    for (int i = 0; i < 16; ++i)
+        longText += (i ? " " : "") + std::string("word");
+    AddGroupedTable({{"A", 1}, {"B", 4}}, [&](int n) { return n == 5 ? "5 " + longText : std::to_string(n); });
+    AddBandWithMemo<TKXBandPageHeader>("PageHeader1", 0, 4 * H, "Head", "page [_KX_Page]")
+        ->SetBandFlag(kxflPrintOnFirstPage, false);
+    AddGroup(4 * H)->SetFlag3(kxfl3KeepTogether, true);
+    auto* data = AddBand<TKXBandMasterData>("Data", 5 * H, H);
+    data->SetDataSetName("T");
+    data->SetStretched(true);
+    auto* text = AddMemo("Text", 0, 5 * H, 20000, H, "[T.Text]");
+    text->SetWordWrap(true);
+    text->SetStretched(true);
+    AddBandWithMemo<TKXBandGroupFooter>("GroupFooter1", 6 * H, H, "GroupEnd", "end [T.G]");
+    for (const bool twoPasses : {false, true}) {
+        SCOPED_TRACE(twoPasses ? "two passes" : "one pass");
+        BuildPasses(twoPasses);
+        const int32_t tall = HeightOf("5 word");
+        // Too tall for page 2 below the moved group, short enough for page 3 below its header.
+        ASSERT_GT(tall, 101600 - 80000);
+        ASSERT_LE(tall, 101600 - 40000 - H);
+        std::vector<std::string> expected{"1 0 group A", "1 10000 1", "1 20000 end A", "2 0 page 2", "2 40000 group B"};
+        AddRows(expected, 2, 50000, 2, 4);
+        expected.insert(expected.end(), {"3 0 page 3", "3 40000 5 word", "3 " + std::to_string(40000 + tall) + " end B"});
+        EXPECT_EQ(Placed(), expected);
+    }
+}
+
+// A kept group's header printed again (ReprintOnNewPage) at the top of a column where the group
+// only ends opens no region of its own: the next group's region starts at its own header. Two
+// page columns of 101600; A (1 row), B (6 rows) and C (8 rows), all bands 10000 high. Column 1:
+// A with its end, group B at 30000 and rows 2-7 down to 100000, where B's end breaks. Column 2
+// (x 101600): group B again, B's end at 10000, group C (kept) at 20000 with rows 8-14 down to
+// 100000, where row 15 breaks: C moves whole to page 2, and B's header and end stay in column 2.
+TEST_F(KeptRowsTest, ReprintedHeaderOpensNoKeptRegion) {
+    AddGroupedTable({{"A", 1}, {"B", 6}, {"C", 8}});
+    Page->SetColumnCount(2);
+    auto* group = AddGroup(0);
+    group->SetFlag3(kxfl3KeepTogether, true);
+    group->SetBandFlag(kxflReprintOnNewPage, true);
+    AddBandWithMemo<TKXBandMasterData>("Data", H, H, "N", "[T.N]")->SetDataSetName("T");
+    AddBandWithMemo<TKXBandGroupFooter>("GroupFooter1", 2 * H, H, "GroupEnd", "end [T.G]");
+    std::vector<std::string> expected{"1 0,0 group A", "1 0,10000 1", "1 0,20000 end A", "1 0,30000 group B"};
+    for (int n = 2; n <= 7; ++n)
+        expected.push_back("1 0," + std::to_string(20000 + n * H) + " " + std::to_string(n));
+    expected.insert(expected.end(), {"1 101600,0 group B", "1 101600,10000 end B", "2 0,0 group C"});
+    for (int n = 8; n <= 15; ++n)
+        expected.push_back("2 0," + std::to_string((n - 7) * H) + " " + std::to_string(n));
+    expected.push_back("2 0,90000 end C");
+    ExpectInBothPasses(expected, true);
+}
+
+// A group footer with NewPageAfter starts a new page after each group (after the last one too:
+// the summary prints on it). When the row before the footer asks for a new page as well
+// (NewPageAfter on the data band), the footer's new page is that page: no empty page between.
+TEST_F(KeptRowsTest, GroupFooterStartsOneNewPage) {
+    AddGroupedTable({{"A", 2}, {"B", 1}});
+    AddGroup(0);
+    auto* data = AddBandWithMemo<TKXBandMasterData>("Data", H, H, "N", "[T.N]");
+    data->SetDataSetName("T");
+    AddBandWithMemo<TKXBandGroupFooter>("GroupFooter1", 2 * H, H, "GroupEnd", "end [T.G]")
+        ->SetBandFlag(kxflNewPageAfter, true);
+    AddBandWithMemo<TKXBandReportSummary>("Summary", 3 * H, H, "SummaryText", "summary");
+    const std::vector<std::string> plain{"1 0 group A", "1 10000 1", "1 20000 2",     "1 30000 end A",
+                                         "2 0 group B", "2 10000 3", "2 20000 end B", "3 0 summary"};
+    const std::vector<std::string> rowBreaks{"1 0 group A", "1 10000 1", "2 0 2",         "2 10000 end A",
+                                             "3 0 group B", "3 10000 3", "3 20000 end B", "4 0 summary"};
+    {
+        SCOPED_TRACE("rows without NewPageAfter");
+        ExpectInBothPasses(plain);
+    }
+    data->SetBandFlag(kxflNewPageAfter, true);
+    {
+        SCOPED_TRACE("rows with NewPageAfter");
+        ExpectInBothPasses(rowBreaks);
+    }
+}
