@@ -164,12 +164,16 @@ void TKXPageEngine::ShowBand(TKXBand& band) {
     band.Reprinting = false;
     const bool prints = band.Visible && !HiddenAsEmpty(band);
     if (prints && band.GetBandFlag(kxflAlignToBottom)) AlignToBottom(band);
-    band.KeepStarted = false;
-    if (band.BandType == kxbtGroupFooter && band.HeaderBand && band.HeaderBand->KeepStarted) EndKeep();
-    if (band.BandType == kxbtGroupHeader && band.GetFlag3(kxfl3KeepTogether) &&
-        !band.GetBandFlag(kxflNewPageAfter) && !band.FirstOfKind && !JustStarted) {
-        BeginKeep();
-        band.KeepStarted = true;
+    // A header printed again at a break repeats a group that started before: it opens no keep
+    // region of its own, and the region its group may have opened stays as it is.
+    if (!band.PrintedAgain) {
+        band.KeepStarted = false;
+        if (band.BandType == kxbtGroupFooter && band.HeaderBand && band.HeaderBand->KeepStarted) EndKeep();
+        if (band.BandType == kxbtGroupHeader && band.GetFlag3(kxfl3KeepTogether) &&
+            !band.GetBandFlag(kxflNewPageAfter) && !band.FirstOfKind && !JustStarted) {
+            BeginKeep();
+            band.KeepStarted = true;
+        }
     }
     band.FirstOfKind = false;
     if (FKeepLevel > 0 && !InBreak && (band.BandType == kxbtGroupHeader || band.BandType == kxbtHeader))
@@ -615,7 +619,11 @@ void TKXPageEngine::FillWithoutPlacing(TKXBand& band, TKXView& view) {
 // Parts of the band print page after page: each part holds what lies above the page's bottom;
 // objects cut by the line print their top part, and memos continue with their remaining lines.
 void TKXPageEngine::SplitBand(TKXBand& band, bool breakFirst) {
-    if (breakFirst && !JustStarted) {
+    // A kept region that the break moved on may take the room of the new column or sheet: the
+    // band then breaks once more, as it would below a run not kept together, and is split only
+    // where it is the first thing printed.
+    for (int breaks = 0; breakFirst && !JustStarted && breaks < 2 && !R.Terminated && !R.ErrorFlag;
+         ++breaks) {
         BreakBand(band);
         band.mmTop = CurY;
         const int32_t height = band.GetStretched() ? std::max(band.CalcHeight, band.mmHeight) : band.mmHeight;

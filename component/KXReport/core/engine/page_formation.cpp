@@ -767,6 +767,8 @@ void TKXPageEngine::PasteKept(bool moveDown) {
         k = end;
     }
     if (moveDown) CurY = bottom;
+    // The region's rows are the sheet's content now: a band that does not fit below them moves on.
+    if (moveDown && placedHere) JustStarted = false;
 }
 
 // --- centring ------------------------------------------------------------------------------------
