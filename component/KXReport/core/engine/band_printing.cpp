@@ -168,14 +168,16 @@ void TKXPageEngine::ShowBand(TKXBand& band) {
     band.Reprinting = false;
     const bool prints = band.Visible && !HiddenAsEmpty(band);
     if (prints && band.GetBandFlag(kxflAlignToBottom)) AlignToBottom(band);
-    band.KeepStarted = false;
-    if (band.BandType == kxbtGroupFooter && band.HeaderBand && band.HeaderBand->KeepStarted) EndKeep();
-    // A header printed again at the top of a column or sheet opens no region: its group began
-    // before, and its footer may have closed the group's region already.
-    if (band.BandType == kxbtGroupHeader && band.GetFlag3(kxfl3KeepTogether) &&
-        !band.GetBandFlag(kxflNewPageAfter) && !band.FirstOfKind && !JustStarted && !band.PrintedAgain) {
-        BeginKeep();
-        band.KeepStarted = true;
+    // A header printed again at a break repeats a group that started before: it opens no keep
+    // region of its own, and the region its group may have opened stays as it is.
+    if (!band.PrintedAgain) {
+        band.KeepStarted = false;
+        if (band.BandType == kxbtGroupFooter && band.HeaderBand && band.HeaderBand->KeepStarted) EndKeep();
+        if (band.BandType == kxbtGroupHeader && band.GetFlag3(kxfl3KeepTogether) &&
+            !band.GetBandFlag(kxflNewPageAfter) && !band.FirstOfKind && !JustStarted) {
+            BeginKeep();
+            band.KeepStarted = true;
+        }
     }
     band.FirstOfKind = false;
     if (FKeepLevel > 0 && !InBreak && (band.BandType == kxbtGroupHeader || band.BandType == kxbtHeader))
@@ -629,9 +631,11 @@ void TKXPageEngine::FillWithoutPlacing(TKXBand& band, TKXView& view) {
 // Parts of the band print page after page: each part holds what lies above the page's bottom;
 // objects cut by the line print their top part, and memos continue with their remaining lines.
 void TKXPageEngine::SplitBand(TKXBand& band, bool breakFirst) {
-    // A region kept together that moved to the new sheet may leave too little room there: then
-    // the band moves on again, and is split only at the top of a sheet.
-    while (breakFirst && !JustStarted && !R.Terminated) {
+    // A kept region that the break moved on may take the room of the new column or sheet: the
+    // band then breaks once more, as it would below a run not kept together, and is split only
+    // where it is the first thing printed.
+    for (int breaks = 0; breakFirst && !JustStarted && breaks < 2 && !R.Terminated && !R.ErrorFlag;
+         ++breaks) {
         BreakBand(band);
         band.mmTop = CurY;
         const int32_t height = band.GetStretched() ? std::max(band.CalcHeight, band.mmHeight) : band.mmHeight;

@@ -797,9 +797,8 @@ void TKXPageEngine::PasteKept(bool moveDown) {
     }
     writeLanded();
     if (moveDown) CurY = bottom;
-    // What was pasted fills the top of the sheet: a band that does not fit below it moves on
-    // as it would below any other band.
-    if (placedHere) {
+    // The region's rows are the sheet's content now: a band that does not fit below them moves on.
+    if (moveDown && placedHere) {
         JustStarted = false;
         FPlaced = true;
     }

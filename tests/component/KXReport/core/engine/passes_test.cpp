@@ -423,6 +423,88 @@ TEST_F(PassesTest, KeptHeaderPrintedAgainKeepsNothingTogether) {
     }
 }
 
+// A kept group header printed again at the top of a page column repeats its group and keeps
+// nothing of its own. Two columns of ten bands; the header keeps together and prints again on
+// every new column. A (9 rows) fills column 1 and its end breaks to column 2, below A's header
+// printed again; B (3 rows) follows there; C's header and rows 13-14 fill column 2, row 15 does
+// not fit, and only C (its header and two rows) moves to page 2, where it goes on below itself.
+TEST_F(PassesTest, HeaderPrintedAgainInAColumnKeepsNothingOfItsOwn) {
+    AddGroupedTable({{"A", 9}, {"B", 3}, {"C", 5}});
+    Page->SetColumnCount(2);
+    auto* group = AddBandWithMemo<TKXBandGroupHeader>("GroupHeader1", 0, H, "GroupName", "group [T.G]");
+    group->SetPrintCondition("[T.G]");
+    group->SetFlag3(kxfl3KeepTogether, true);
+    group->SetBandFlag(kxflReprintOnNewPage, true);
+    AddBandWithMemo<TKXBandMasterData>("Data", 10000, H, "N", "[T.N]")->SetDataSetName("T");
+    AddBandWithMemo<TKXBandGroupFooter>("GroupFooter1", 20000, H, "GroupEnd", "end [T.G]");
+    const auto rows = [](std::vector<std::string>& out, int page, int32_t left, int32_t top, int first,
+                         int last) {
+        for (int n = first; n <= last; ++n, top += H)
+            out.push_back(std::to_string(page) + " " + std::to_string(left) + "," + std::to_string(top) +
+                          " " + std::to_string(n));
+    };
+    constexpr int32_t Column2 = 101600;
+    std::vector<std::string> expected{"1 0,0 group A"};
+    rows(expected, 1, 0, 10000, 1, 9);
+    expected.insert(expected.end(), {"1 101600,0 group A", "1 101600,10000 end A", "1 101600,20000 group B"});
+    rows(expected, 1, Column2, 30000, 10, 12);
+    expected.insert(expected.end(), {"1 101600,60000 end B", "2 0,0 group C"});
+    rows(expected, 2, 0, 10000, 13, 17);
+    expected.push_back("2 0,60000 end C");
+    for (const bool twoPasses : {false, true}) {
+        SCOPED_TRACE(twoPasses ? "two passes" : "one pass");
+        BuildPasses(twoPasses);
+        EXPECT_EQ(Placed(true), expected);
+    }
+}
+
+// A kept group that moves to the next page may leave no room there for the band that broke:
+// that band moves on once more, whole, as it would below a run not kept together. The page
+// header (40000 high) prints from page 2 on. Page 1: X's header, its inner header and row 1,
+// X's end; Y (kept) from 40000 with y1's header and rows 2-5 down to 100000, where y2's header
+// breaks. Y moves to page 2 below the header and fills it to 100000; y2's header goes on to
+// page 3, whole, with rows 6-7 and Y's end below it. In two passes each inner header's calc
+// memo shows its own group's total (x1 1, y1 2+3+4+5, y2 6+7); in one pass what was summed
+// since the header before it printed.
+TEST_F(PassesTest, BandAfterAKeptGroupThatFillsTheNextPageMovesOnWhole) {
+    std::vector<std::vector<Variant>> table;
+    for (int n = 1; n <= 7; ++n)
+        table.push_back({Variant(n == 1 ? "X" : "Y"),
+                         Variant(n == 1   ? "x1"
+                                 : n <= 5 ? "y1"
+                                          : "y2"),
+                         Variant(double(n))});
+    AddTable("T", {"G", "S", "N"}, table);
+    AddBandWithMemo<TKXBandPageHeader>("PageHeader1", 0, 4 * H, "Head", "page [_KX_Page]")
+        ->SetBandFlag(kxflPrintOnFirstPage, false);
+    auto* outer = AddBandWithMemo<TKXBandGroupHeader>("Outer", 40000, H, "OuterName", "outer [T.G]");
+    outer->SetPrintCondition("[T.G]");
+    outer->SetFlag3(kxfl3KeepTogether, true);
+    AddBandWithMemo<TKXBandGroupHeader>("Inner", 50000, H, "InnerName", "inner [T.S]")
+        ->SetPrintCondition("[T.S]");
+    auto* total = static_cast<TKXCalcMemoView*>(
+        Adopt(std::make_unique<TKXCalcMemoView>(), "InnerTotal", 60000, 50000, W, H));
+    total->Memo().Add("[T.N]");
+    total->CalcOptions().AggrBandName = "Data";
+    AddBandWithMemo<TKXBandMasterData>("Data", 60000, H, "N", "[T.N]")->SetDataSetName("T");
+    AddBandWithMemo<TKXBandGroupFooter>("OuterFooter", 70000, H, "OuterEnd", "end [T.G]")
+        ->SetGroupHeaderBandName("Outer");
+    const auto expected = [](const std::vector<std::string>& totals) {
+        std::vector<std::string> pages{"1 0 outer X",     "1 10000 inner x1", "1 10000 " + totals[0],
+                                       "1 20000 1",       "1 30000 end X",    "2 0 page 2",
+                                       "2 40000 outer Y", "2 50000 inner y1", "2 50000 " + totals[1]};
+        AddRows(pages, 2, 60000, 2, 5);
+        pages.insert(pages.end(), {"3 0 page 3", "3 40000 inner y2", "3 40000 " + totals[2]});
+        AddRows(pages, 3, 50000, 6, 7);
+        pages.push_back("3 70000 end Y");
+        return pages;
+    };
+    BuildPasses(false);
+    EXPECT_EQ(Placed(), expected({"", "1", "14"}));
+    BuildPasses(true);
+    EXPECT_EQ(Placed(), expected({"1", "14", "13"}));
+}
+
 // An overlay band (20000 high, its memo at its own top 0) lies over the page and takes no room
 // on any page: the page header prints at 0 on page 1 as on page 2, and nine rows of 10000 fill
 // each page below it (the ninth ends at 100000).

@@ -302,7 +302,7 @@ class Generator {
                 line += ", header ReprintOnNewPage";
                 L.ReprintedHeaders.insert(text);
             }
-            g.HeaderCalc = R.Chance(0.25) && (PageColumns == 1 || O.WithOtherFaults);
+            g.HeaderCalc = R.Chance(0.25);
             if (g.HeaderCalc) {
                 g.HeaderKind = RandomCalc();
                 const std::string name = "H" + std::to_string(level) + "C";

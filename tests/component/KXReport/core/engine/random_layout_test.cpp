@@ -2,7 +2,9 @@
 // against rules that need no expected pages:
 //   order    every row prints once, in data order; a group's header before its rows, its
 //            footer after them (a ReprintOnNewPage header may print again); a child after its
-//            row; the title first and the summary last
+//            row; the title first and the summary last; a header prints again only in another
+//            column or on another page: never twice in one page column without a row or footer
+//            between the two
 //   keys     every row's key is once in the text export
 //   overlap  no two objects of different band prints overlap on a page unless the design lets
 //            them (the overlay band, memos of one band laid over each other), nor lies within
@@ -53,6 +55,7 @@
 #include <map>
 #include <random>
 #include <sstream>
+#include <tuple>
 
 namespace {
 
@@ -160,6 +163,30 @@ class RandomLayoutTest : public BuildTest {
                                (i < layout.Events.size() ? layout.Events[i] : "(end)") + "\", printed:" + context);
     }
 
+    // A header printed twice in one page column (headers lie at their band's left edge, so the
+    // same left is the same column) has a row or a footer between the two printings.
+    void CheckRepeatedHeaders(const RandomLayout& layout, const std::vector<PlacedObject>& placed) {
+        std::map<std::tuple<int, int32_t, std::string>, std::string> open; // page, left, header -> text
+        for (const PlacedObject& o : placed) {
+            if (!layout.EventObjects.count(o.Name)) continue;
+            const std::tuple<int, int32_t, std::string> key{o.Page, o.Left, o.Name};
+            const std::string& band = layout.Objects.at(o.Name).Band;
+            if (band.rfind("GroupHeader", 0) != 0 && band != "DetailHeader") {
+                // A row or footer: the headers above it in its column are followed.
+                std::erase_if(open, [&](const auto& entry) {
+                    return std::get<0>(entry.first) == o.Page && std::get<1>(entry.first) <= o.Left;
+                });
+                continue;
+            }
+            const auto it = open.find(key);
+            if (it != open.end() && it->second == o.First)
+                Violation("order",
+                          "page " + std::to_string(o.Page) + ": \"" + o.First +
+                              "\" prints twice in one column with no row or footer between: " + Rect(o));
+            open[key] = o.First;
+        }
+    }
+
     void CheckPlacement(const RandomLayout& layout, const std::vector<PlacedObject>& placed, int pages) {
         std::map<int, std::vector<const PlacedObject*>> byPage;
         for (const PlacedObject& o : placed)
@@ -222,19 +249,21 @@ class RandomLayoutTest : public BuildTest {
             if (calc.TwoPassesOnly && !twoPasses) continue;
             const std::string pass = twoPasses ? " (two passes)" : " (one pass)";
             if (!calc.Groups.empty()) {
-                // A header's calc memo: the group of its header print, by page and print top.
+                // A header's calc memo: the group of its header print, by page, page column and
+                // print top (the calc memos lie in the left half of their column).
                 const std::string band = layout.Objects.at(name).Band;
                 std::string headerName;
                 for (const auto& [object, where] : layout.Objects)
                     if (where.Band == band && layout.EventObjects.count(object)) headerName = object;
-                std::map<std::pair<int, int32_t>, std::string> headers;
+                const auto column = [](const PlacedObject& o) { return o.Left >= PageWidthMM / 2; };
+                std::map<std::tuple<int, bool, int32_t>, std::string> headers;
                 for (const PlacedObject& o : placed)
-                    if (o.Name == headerName) headers[{o.Page, o.Top}] = o.First;
+                    if (o.Name == headerName) headers[{o.Page, column(o), o.Top}] = o.First;
                 // SuppressRepeated hides a group's value equal to the one the print before showed.
                 const std::string* before = nullptr;
                 for (const PlacedObject& o : placed) {
                     if (o.Name != name) continue;
-                    const auto header = headers.find({o.Page, o.Top});
+                    const auto header = headers.find({o.Page, column(o), o.Top});
                     if (header == headers.end()) {
                         Violation("calc", name + pass + " printed without its header: " + Rect(o));
                         continue;
@@ -424,6 +453,7 @@ print(json.dumps(out, ensure_ascii=False))
         const std::string dump = Dump();
         const int pages = Report->EndPages().Count();
         CheckOrder(layout, one);
+        CheckRepeatedHeaders(layout, one);
         CheckPlacement(layout, one, pages);
         CheckCalcs(layout, one, false);
         BuildPasses(true);
