@@ -82,6 +82,23 @@ AnsiString ReplaceFrameCodes(const AnsiString& line, bool pseudographic) {
     return result;
 }
 
+// The part of a line that the character columns of its box show, as the page clips the line
+// at the box's edges: a left-aligned (or justified) line keeps its start, a right-aligned one
+// its end, a centred one its middle. A column holds a byte; a double-byte character takes two
+// columns and is kept or cut whole, never split.
+AnsiString ShownInColumns(const AnsiString& text, int columns, TKXHAlign align) {
+    if (int(text.size()) <= columns) return text;
+    const size_t room = size_t(std::max(columns, 0));
+    size_t from = 0;
+    if (align == kxhRight || align == kxhCenter) {
+        // The columns cut off on the left: all that does not fit, or half of it.
+        const size_t cut = align == kxhRight ? text.size() - room : (text.size() - room) / 2;
+        while (from < cut)
+            from += size_t(CharLengthAt(text, from));
+    }
+    return TruncateBytes(std::string_view(text).substr(from), room);
+}
+
 } // namespace
 
 void KXCharToOem(AnsiString&) {
@@ -126,12 +143,15 @@ void TKXTextExport::ExportPageContent(TKXExportPage& page) {
     WritePage(page, FRows);
 }
 
-// The object's lines stay in the character rows its box covers. Its first line goes to the row
-// of its top edge. Later lines keep their distance from the first line in rows, but never share
-// a row with the line before them, so that every drawn line stays one line of output. The
-// box's rows end before the row its bottom edge rounds to, where an object below it starts: a
-// line that would land there (one cut off at the box's foot with no row of the box left for
-// it) is cut, as the page cuts it, and never written into the next record's row.
+// The object's lines stay in the character rows and columns its box covers. Its first line
+// goes to the row of its top edge. Later lines keep their distance from the first line in rows,
+// but never share a row with the line before them, so that every drawn line stays one line of
+// output. The box's rows end before the row its bottom edge rounds to, where an object below it
+// starts: a line that would land there (one cut off at the box's foot with no row of the box
+// left for it) is cut, as the page cuts it, and never written into the next record's row. In
+// the same way the box's columns end before the column its right edge rounds to, where an
+// object to its right starts: a line longer than the box's columns is cut to what the page
+// shows of it, and never runs into the columns of the objects beside it.
 void TKXTextExport::ExportTextLine(const TRect&, int, int y, const AnsiString& text, TKXView*) {
     if (!FCurrentView) return;
     const int top = FCurrentView->GetspCoord(kxciTop);
@@ -152,10 +172,16 @@ void TKXTextExport::ExportTextLine(const TRect&, int, int y, const AnsiString& t
     if (int(FRows.Rows.size()) <= row) FRows.Rows.resize(size_t(row) + 1);
     std::vector<TKXExportViewInfo>& runs = FRows.Rows[size_t(row)].Runs;
     const int left = FCurrentView->GetspCoord(kxciLeft);
+    // A box of no width shows nothing; any other covers one column at least.
+    const double columnWidth = 6.5 / ScaleX;
+    const int right = FCurrentView->GetspCoord(kxciRight);
+    const int columns = right <= left ? 0
+                                      : std::max(KXRoundEven(right / columnWidth) - KXRoundEven(left / columnWidth), 1);
+    auto* memo = dynamic_cast<TKXCustomMemoView*>(FCurrentView);
     auto at = runs.end();
     while (at != runs.begin() && (at - 1)->View->GetspCoord(kxciLeft) >= left)
         --at;
-    runs.insert(at, TKXExportViewInfo{text, FCurrentView});
+    runs.insert(at, TKXExportViewInfo{ShownInColumns(text, columns, memo ? memo->HAlign() : kxhLeft), FCurrentView});
 }
 
 void TKXTextExport::WritePage(TKXExportPage&, TKXExportLines& rows) {

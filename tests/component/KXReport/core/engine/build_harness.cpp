@@ -12,6 +12,7 @@
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/string_list.h"
 #include "platform/script/library_units.h"
+#include "support/text_export_columns.h"
 
 #include <QDir>
 #include <QFile>
@@ -372,6 +373,10 @@ std::vector<AnsiString> ShownTexts(TKXReport& report, bool inCharacterRows) {
                 if (k > 0) row = std::max(KXRoundEven((top + k * pitch) / RowHeight), row + 1);
                 if (inCharacterRows && row > lastRow) break;
                 if (shown++ * pitch >= height) break;
+                // The text export shows what the box's columns hold of the line; of a line not
+                // wrapped yet, the words of that part show in the pieces it wraps into, each
+                // starting no further right than in the whole line.
+                if (inCharacterRows) line = InCharacterColumns(*memo, line);
                 line = Trim(line);
                 if (line.empty()) continue;
                 // A line not wrapped yet is drawn, and exported, in the pieces it wraps into.

@@ -106,7 +106,8 @@ class BuildTest : public ::testing::Test {
 
 // Every text line the prepared pages show: the lines of their memos that start inside the memo;
 // with `inCharacterRows` only those that the text export's character rows of the memo's box
-// hold (a line with no row of its box left is cut there).
+// hold (a line with no row of its box left is cut there), each as far as the box's character
+// columns show it (a line wider than the box is cut at its edges as the page clips it).
 std::vector<AnsiString> ShownTexts(TKXReport& report, bool inCharacterRows = false);
 // Exports the report's prepared pages as text, HTML and Excel into `folder` and expects every
 // shown text in each, the workbook read back cell by cell by xlrd and the HTML by Python's own

@@ -55,6 +55,7 @@
 #include "platform/rtl/streams.h"
 #include "support/random_sequence.h"
 #include "support/report_bytes.h"
+#include "support/text_export_columns.h"
 
 #include <QApplication>
 #include <QDir>
@@ -276,6 +277,8 @@ std::string PageNames(TKXReport& report) {
 struct PreparedLine {
     std::string Text;
     bool Whole = true;
+    // What the text export's character columns of the memo's box show of the line.
+    std::string InColumns;
 };
 
 // The memo lines of the report's prepared pages, trimmed, without empty ones. Memos that
@@ -310,7 +313,8 @@ std::vector<PreparedLine> PreparedTexts(TKXReport& report) {
                 const QString text = cp936::ToUnicode(bytes).trimmed();
                 // Control characters are no text a page shows.
                 if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.isPrint(); }))
-                    texts.push_back({text.toStdString(), high && bytes.size() * em * 0.6 <= view->GetspCoord(kxciWidth) - 4});
+                    texts.push_back({text.toStdString(), high && bytes.size() * em * 0.6 <= view->GetspCoord(kxciWidth) - 4,
+                                     cp936::ToUnicode(InCharacterColumns(*memo, bytes)).trimmed().toStdString()});
             }
         }
         page.FreeObjects();
@@ -726,10 +730,11 @@ class Sequence {
             return QString::fromStdString(text).remove(QRegularExpression("\\s")).toStdString();
         };
         const std::string cellWords = words(cells);
-        // The text export writes the lines as the page shows them; a cell holds its whole text.
-        for (const auto& [line, whole] : texts) {
-            EXPECT_TRUE(!whole || exported.contains(QString::fromStdString(line)))
-                << "the text export lacks '" << line << "' in\n" << exported.toStdString() << Trail();
+        // The text export writes the lines as the page shows them, each cut at its box's edges;
+        // a cell holds its whole text.
+        for (const auto& [line, whole, inColumns] : texts) {
+            EXPECT_TRUE(!whole || exported.contains(QString::fromStdString(inColumns)))
+                << "the text export lacks '" << inColumns << "' of '" << line << "' in\n" << exported.toStdString() << Trail();
             EXPECT_NE(cellWords.find(words(line)), std::string::npos)
                 << "the .xls export lacks '" << line << "' (" << QString::fromStdString(line).toUtf8().toHex(' ').toStdString()
                 << ") in\n" << cells << Trail();

@@ -46,6 +46,7 @@
 #include "support/random_sequence.h"
 #include "support/report_bytes.h"
 #include "support/stream_bytes.h"
+#include "support/text_export_columns.h"
 
 #include "platform/rtl/file_utils.h"
 
@@ -907,9 +908,32 @@ class SequenceRun {
         int FSheet = 0;
     };
 
+    // The lines of each built page's objects, whole and as the text export's character columns
+    // of their boxes show them (a line wider than its box is cut at the box's edges).
+    static std::vector<std::vector<std::pair<QString, QString>>> TextExportLines(TKXReport& report) {
+        std::vector<std::vector<std::pair<QString, QString>>> pages;
+        for (int i = 0; i < report.EndPages().Count(); ++i) {
+            TKXEndPage& page = *report.EndPages().Pages(i);
+            page.StreamToObjects(false);
+            std::vector<std::pair<QString, QString>> lines;
+            for (int j = 0; j < page.DecodedPage()->Count(); ++j) {
+                TKXView* view = page.DecodedPage()->Objects(j);
+                const auto* memo = dynamic_cast<const TKXCustomMemoView*>(view);
+                for (int k = 0; k < view->Memo().Count(); ++k) {
+                    AnsiString line = view->Memo().Strings(k);
+                    if (!line.empty() && line[0] == '\x01') line.erase(0, 1);
+                    lines.emplace_back(Utf(line), Utf(memo ? InCharacterColumns(*memo, line) : line));
+                }
+            }
+            page.FreeObjects();
+            pages.push_back(std::move(lines));
+        }
+        return pages;
+    }
+
     // The layout built as a grid report from its bytes; every text of its pages must be in its
-    // text export, and every text a page shows in a place of its own in its .xls export (read by
-    // xlrd).
+    // text export as far as its box's character columns show it, and every text a page shows in
+    // a place of its own in its .xls export (read by xlrd).
     std::vector<std::string> Build(const QByteArray& bytes) {
         Log("build");
         const TKXScratchReport scratch(*Report, KXNewReportOfKind<TKXGridReport>);
@@ -971,13 +995,16 @@ class SequenceRun {
             return Fail("the text export has " + std::to_string(writtenPages.size() - 1) + " pages, the build " +
                         std::to_string(pages.size())),
                    pages;
-        for (size_t p = 0; p < pages.size(); ++p)
-            for (const QString& line : Utf(pages[p]).split('|', Qt::SkipEmptyParts)) {
-                const QString trimmed = line.trimmed();
+        const std::vector<std::vector<std::pair<QString, QString>>> shown = TextExportLines(report);
+        for (size_t p = 0; p < shown.size(); ++p)
+            for (const auto& [whole, inColumns] : shown[p]) {
+                const QString trimmed = inColumns.trimmed();
                 // An expression the build left as it was (no data set) is no text of the page.
-                if (trimmed.isEmpty() || trimmed.contains('[')) continue;
+                if (trimmed.isEmpty() || whole.contains('[')) continue;
                 if (!writtenPages[int(p)].contains(trimmed))
-                    return Fail("the text export lacks the built text '" + trimmed.toStdString() + "'"), pages;
+                    return Fail("the text export lacks the built text '" + trimmed.toStdString() + "' of '" +
+                                whole.trimmed().toStdString() + "'"),
+                           pages;
             }
         return pages;
     }

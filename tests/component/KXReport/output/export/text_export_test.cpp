@@ -78,10 +78,54 @@ TEST(TextExport, RightAlignedRunEndsAtItsColumn) {
     ExportPageDouble& page = report.AddPage();
     page.Memo("R", 65, 0, 60, 14, "123").SetHAlign(kxhRight);
     page.Memo("L", 0, 14, 60, 14, "x");
-    page.Memo("Long", 13, 14, 20, 14, "abcdef").SetHAlign(kxhRight); // wider than its column
+    page.Memo("Long", 13, 14, 60, 14, "abcdef").SetHAlign(kxhRight); // longer than its column
     TKXTextExport filter;
     filter.PageBreaks = false;
     EXPECT_EQ(ExportText(report, filter), "       123\r\nxabcdef\r\n");
+}
+
+// A box 65 pixels wide covers ten character columns (twenty at ScaleX 2), up to the column of
+// its right edge, where the neighbour to its right starts. A longer line is cut there as the
+// page clips it: a left-aligned line keeps its start, a centred one its middle, a right-aligned
+// one its end (set left of its column, as right-aligned text is). A Chinese character that the
+// edge would split is cut whole.
+TEST(TextExport, ALineWiderThanItsBoxIsCutAtItsRightEdge) {
+    struct Case {
+        const char* Name;
+        int Left;
+        TKXHAlign Align;
+        TKXRotationType Rotation;
+        double ScaleX;
+        const char* Text;
+        const char* Expected;
+    };
+    const Case cases[] = {
+        {"left keeps the start", 0, kxhLeft, kxrtNone, 1, "ABCDEFGHIJKLMNOP", "ABCDEFGHIJnext"},
+        {"a line that fits is whole", 0, kxhLeft, kxrtNone, 1, "甲乙丙丁戊", "甲乙丙丁戊next"},
+        {"a character across the edge is cut whole", 0, kxhLeft, kxrtNone, 1, "A甲乙丙丁戊己", "A甲乙丙丁 next"},
+        {"every line of a memo", 0, kxhLeft, kxrtNone, 1, "ABCDEFGHIJKL\r\n甲乙丙丁戊己",
+         "ABCDEFGHIJnext\r\n甲乙丙丁戊"},
+        {"twenty columns at ScaleX 2", 0, kxhLeft, kxrtNone, 2, "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
+         "ABCDEFGHIJKLMNOPQRSTnext"},
+        {"centred keeps the middle", 0, kxhCenter, kxrtNone, 1, "abcdefghijklmn", "cdefghijklnext"},
+        {"centred Chinese", 0, kxhCenter, kxrtNone, 1, "甲乙丙丁戊己", "乙丙丁戊己next"},
+        {"right keeps the end", 65, kxhRight, kxrtNone, 1, "0123456789ABCD", "456789ABCD          next"},
+        {"right-aligned Chinese", 65, kxhRight, kxrtNone, 1, "甲乙丙丁戊己A", " 丙丁戊己A          next"},
+        {"a turned line", 0, kxhLeft, kxrt90, 1, "ABCDEFGHIJKLMNOP", "ABCDEFGHIJnext"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ExportReportDouble report;
+        ExportPageDouble& page = report.AddPage();
+        TKXMemoView& wide = page.Memo("Wide", c.Left, 0, 65, 28, cp936::FromUtf8(c.Text));
+        wide.SetHAlign(c.Align);
+        wide.RotationType = c.Rotation;
+        page.Memo("Next", c.Left + 65, 0, 60, 14, "next");
+        TKXTextExport filter;
+        filter.ScaleX = c.ScaleX;
+        filter.PageBreaks = false;
+        EXPECT_EQ(ExportText(report, filter), cp936::FromUtf8(c.Expected) + "\r\n");
+    }
 }
 
 TEST(TextExport, LinesOfOneObjectTakeConsecutiveRows) {
