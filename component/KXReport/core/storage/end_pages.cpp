@@ -598,7 +598,7 @@ TKXEndPage* TKXEndPages::AddFromPage(const TKXDesignPagePaper& page, bool storeL
 }
 
 // A stream of up to an eighth of a block goes into the last block, or a new one; the end of
-// a block too short for it stays unused. The stream the page was formed in is freed, and the
+// a block too short for it stays unused. The copy keeps the stream's position. The stream the page was formed in is freed, and the
 // next page's, about as long, takes its place in the heap.
 std::unique_ptr<TMemoryStream> TKXEndPages::KeepRaw(TMemoryStream& stream) {
     constexpr size_t BlockSize = BulkPageSize;
@@ -613,6 +613,8 @@ std::unique_ptr<TMemoryStream> TKXEndPages::KeepRaw(TMemoryStream& stream) {
     std::memcpy(kept, stream.Memory(), size);
     auto result = std::make_unique<TMemoryStream>();
     result->UseMemory(kept, int64_t(size));
+    // The build may go on writing where it stopped (a cross-tab's later columns).
+    result->SetPosition(stream.Position());
     return result;
 }
 
