@@ -1,10 +1,10 @@
 #pragma once
 // Prepared pages: what a build produces and what the preview, printing and the exports read.
 // Every sheet of output is one TKXEndPage holding its paper, margins and its objects as a
-// compact object stream (zlib-compressed when the report asks for it), decoded into objects
-// only while the page is drawn, exported or edited. TKXEndPages keeps the pages in order with
-// the background pictures of the design pages and the outline lines, and reads and writes the
-// prepared-report file.
+// compact object stream (zlib-compressed in the file, and in memory past a budget, when the
+// report asks for it), decoded into objects only while the page is drawn, exported or edited.
+// TKXEndPages keeps the pages in order with the background pictures of the design pages and
+// the outline lines, and reads and writes the prepared-report file.
 #include "core/base/persistent.h"
 #include "core/base/report_info.h"
 #include "core/objects/view.h"
