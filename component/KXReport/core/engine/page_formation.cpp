@@ -78,13 +78,10 @@ void TKXPageEngine::TCurrentPageStream::SetSize(int64_t size) {
 }
 
 // The pages of a first pass that places no objects are only counted and then cleared: the
-// previous one is not compressed when the next is added.
+// previous one is not stored when the next is added.
 void TKXPageEngine::AddPreparedPage() {
     TKXEndPages& pages = TargetPages();
-    const bool compressed = pages.Compressed;
-    if (!R.FinalPass() && !R.PlaceEveryPass) pages.Compressed = false;
-    pages.AddFromPage(PaperOf(P, P.PageIndex));
-    pages.Compressed = compressed;
+    pages.AddFromPage(PaperOf(P, P.PageIndex), R.FinalPass() || R.PlaceEveryPass);
     R.CurPageNo = pages.Count() - 1;
 }
 

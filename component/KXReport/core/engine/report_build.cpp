@@ -311,7 +311,7 @@ void CutLastPageToContent(TKXReport& report) {
 void PageLoop::FinishLastPage() {
     TKXEndPages& pages = R.EndPages();
     if (pages.Count() == 0) return;
-    pages.Pages(pages.Count() - 1)->Compress();
+    pages.Pages(pages.Count() - 1)->Store();
     if (R.AutoPageLength()) CutLastPageToContent(R);
     TKXReportPage* last = FPages.empty() ? nullptr : FPages.back();
     if (last && (last->AutoHCenter || last->AutoVCenter))

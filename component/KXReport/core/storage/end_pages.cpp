@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -122,8 +123,7 @@ TMemoryStream& TKXEndPage::Stream() {
 
 void TKXEndPage::InitFromPage(const TKXDesignPagePaper& page, uint8_t backgroundIndex) {
     WaitForCompression();
-    FStream = std::make_unique<TMemoryStream>();
-    FStreamCompressed = false;
+    SetRawStream(std::make_unique<TMemoryStream>());
     PageSize = page.PageSize;
     KXCopySheet(*this, page);
     DesignPagePosition = page.Position;
@@ -147,8 +147,15 @@ void TKXEndPage::InitFromEndPage(const TKXEndPage& page) {
 void TKXEndPage::SetStoredStream(std::unique_ptr<TMemoryStream> stream, bool compressed) {
     WaitForCompression();
     FDecoded.reset();
-    FStream = std::move(stream);
+    SetRawStream(std::move(stream));
     FStreamCompressed = compressed;
+}
+
+void TKXEndPage::SetRawStream(std::unique_ptr<TMemoryStream> stream) {
+    FStream = std::move(stream);
+    FStreamCompressed = false;
+    FStoredRaw = false;
+    FKept = false;
 }
 
 int TKXEndPage::GetspMargin(int index) const {
@@ -207,27 +214,50 @@ void TKXEndPage::TakeCompressedOutput() {
     try {
         FStream = CompactCopy(*output);
         FStreamCompressed = true;
+        FKept = false;
     } catch (const Exception&) {
+    }
+}
+
+void TKXEndPage::Store() {
+    WaitForCompression();
+    if (FStreamCompressed || FKept) return;
+    const int64_t size = FStream->Size();
+    if (FOwner.Compressed && !FStoredRaw) {
+        if (FOwner.FRawBytes + size > KXRawPagesBudget) {
+            Compress();
+            return;
+        }
+        FOwner.FRawBytes += size;
+        FStoredRaw = true;
+        FStoredLevel = Report().CompressLevel();
+    }
+    if (std::unique_ptr<TMemoryStream> kept = FOwner.KeepRaw(*FStream)) {
+        FStream = std::move(kept);
+        FKept = true;
     }
 }
 
 void TKXEndPage::Compress() {
     if (!FOwner.Compressed || FStreamCompressed) return;
     WaitForCompression();
+    const TKXCompressLevel level = FStoredRaw ? FStoredLevel : Report().CompressLevel();
+    FStoredRaw = false;
     if (Report().CompressThread()) {
-        StartCompressThread();
+        StartCompressThread(level);
         return;
     }
     TMemoryStream output;
-    KXCompressStream(*FStream, output, Report().CompressLevel());
+    KXCompressStream(*FStream, output, level);
     FStream = CompactCopy(output);
     FStreamCompressed = true;
+    FKept = false;
 }
 
 // The stream counts as compressed from the start, so that nobody compresses it twice.
-void TKXEndPage::StartCompressThread() {
+void TKXEndPage::StartCompressThread(TKXCompressLevel level) {
     auto output = std::make_unique<TMemoryStream>();
-    auto thread = std::make_unique<TKXCompressThread>(*FStream, Report().CompressLevel(), *output);
+    auto thread = std::make_unique<TKXCompressThread>(*FStream, level, *output);
     thread->SetFreeOnTerminate(true);
     thread->SetPriority(tpHigher);
     thread->SetOnTerminate([this](TObject*) { TakeCompressedOutput(); });
@@ -316,8 +346,7 @@ void TKXEndPage::ReadObjects(TStream& stream) {
 void TKXEndPage::ObjectsToStream() {
     if (!FDecoded) return;
     WaitForCompression();
-    FStreamCompressed = false;
-    FStream = std::make_unique<TMemoryStream>();
+    SetRawStream(std::make_unique<TMemoryStream>());
     for (TKXView* view : FDecoded->ViewObjects()) {
         view->PreparedForm = true;
         KXWriteByte(*FStream, view->TypeCode);
@@ -326,7 +355,7 @@ void TKXEndPage::ObjectsToStream() {
         if (auto* memo = dynamic_cast<TKXCustomMemoView*>(view)) memo->TrimLines();
         view->SaveToStream(*FStream);
     }
-    Compress();
+    Store();
 }
 
 void TKXEndPage::FreeObjects() {
@@ -495,6 +524,9 @@ void TKXEndPages::Clear() {
     FPages.clear();
     FBkPictures.clear();
     FRecordViews.Clear();
+    FRawBytes = 0;
+    FKeptBlocks.clear();
+    FKeptFree = 0;
     Outline.Clear();
     FReport.ForgetPreview();
 }
@@ -549,11 +581,11 @@ TKXEndPage* TKXEndPages::InsertFromEndPage(int index, const TKXEndPage& page) {
 // once (the size set and cleared again) rather than only reserved: memory that the objects' many
 // small writes touch first costs a large build about a quarter more time than memory written
 // at once.
-TKXEndPage* TKXEndPages::AddFromPage(const TKXDesignPagePaper& page) {
+TKXEndPage* TKXEndPages::AddFromPage(const TKXDesignPagePaper& page, bool storeLast) {
     int64_t room = 0;
     if (Count() > 0) {
         room = FPages.back()->Stream().Size();
-        FPages.back()->Compress();
+        if (storeLast) FPages.back()->Store();
     }
     FReport.BeginPage();
     TKXEndPage* added = InsertFromPage(Count(), page);
@@ -563,6 +595,27 @@ TKXEndPage* TKXEndPages::AddFromPage(const TKXDesignPagePaper& page) {
         stream.SetSize(0);
     }
     return added;
+}
+
+// A stream of up to an eighth of a block goes into the last block, or a new one; the end of
+// a block too short for it stays unused. The copy keeps the stream's position. The stream the page was formed in is freed, and the
+// next page's, about as long, takes its place in the heap.
+std::unique_ptr<TMemoryStream> TKXEndPages::KeepRaw(TMemoryStream& stream) {
+    constexpr size_t BlockSize = BulkPageSize;
+    const size_t size = size_t(stream.Size());
+    if (size == 0 || size > BlockSize / 8) return nullptr;
+    if (size > FKeptFree) {
+        FKeptBlocks.emplace_back(BlockSize);
+        FKeptFree = BlockSize;
+    }
+    uint8_t* kept = FKeptBlocks.back().Data() + (BlockSize - FKeptFree);
+    FKeptFree -= size;
+    std::memcpy(kept, stream.Memory(), size);
+    auto result = std::make_unique<TMemoryStream>();
+    result->UseMemory(kept, int64_t(size));
+    // The build may go on writing where it stopped (a cross-tab's later columns).
+    result->SetPosition(stream.Position());
+    return result;
 }
 
 void TKXEndPages::AddBackPicture(int32_t left, int32_t top, int32_t width, int32_t height,

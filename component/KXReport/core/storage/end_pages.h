@@ -1,16 +1,17 @@
 #pragma once
 // Prepared pages: what a build produces and what the preview, printing and the exports read.
 // Every sheet of output is one TKXEndPage holding its paper, margins and its objects as a
-// compact object stream (zlib-compressed when the report asks for it), decoded into objects
-// only while the page is drawn, exported or edited. TKXEndPages keeps the pages in order with
-// the background pictures of the design pages and the outline lines, and reads and writes the
-// prepared-report file.
+// compact object stream (zlib-compressed in the file, and in memory past a budget, when the
+// report asks for it), decoded into objects only while the page is drawn, exported or edited.
+// TKXEndPages keeps the pages in order with the background pictures of the design pages and
+// the outline lines, and reads and writes the prepared-report file.
 #include "core/base/persistent.h"
 #include "core/base/report_info.h"
 #include "core/objects/view.h"
 #include "core/printer/printer.h"
 #include "core/storage/page_compression.h"
 #include "core/storage/record_views.h"
+#include "platform/rtl/bulk_memory.h"
 #include "platform/rtl/streams.h"
 
 #include <functional>
@@ -143,6 +144,9 @@ class TKXBkPicture {
     std::unique_ptr<TPicture> FPicture;
 };
 
+// The most bytes of object streams a list of prepared pages keeps raw (see TKXEndPage::Store).
+constexpr int64_t KXRawPagesBudget = int64_t(256) << 20;
+
 class TKXEndPage {
   public:
     explicit TKXEndPage(TKXEndPages& owner);
@@ -178,8 +182,14 @@ class TKXEndPage {
     // Decodes the object stream into a new decoded page; events are bound to the report's
     // script when asked.
     void StreamToObjects(bool bindEvents);
-    // Encodes the decoded page back into the object stream, then compresses it.
+    // Encodes the decoded page back into the object stream, then stores it.
     void ObjectsToStream();
+    // A finished page. Printing, the preview and the exports read its stream raw: in a
+    // compressed list it stays raw and is compressed, at the level of this moment, only when a
+    // file is written, unless the list's budget of raw bytes is spent. A raw stream moves into
+    // the list's own memory (see TKXEndPages::KeepRaw).
+    void Store();
+    // Compresses the stream now: at the level it was stored at, or else the report's.
     void Compress();
     void FreeObjects();
     void Draw(TCanvas& canvas, const TRect& rect);
@@ -201,6 +211,11 @@ class TKXEndPage {
     std::unique_ptr<TKXPreparedPage> FDecoded;
     bool FCompressionDone = true;
     bool FStreamCompressed = false;
+    // Stored raw by Store(), to be compressed at FStoredLevel.
+    bool FStoredRaw = false;
+    // The stream lies in the list's memory for kept pages.
+    bool FKept = false;
+    TKXCompressLevel FStoredLevel = kxzcNone;
     // Expires when the page is freed, also in the middle of waiting for its compression.
     std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 
@@ -214,7 +229,9 @@ class TKXEndPage {
 
     TKXPreparedReport& Report() const;
     void FinishCompression();
-    void StartCompressThread();
+    void StartCompressThread(TKXCompressLevel level);
+    // Replaces the object stream; the new one is not compressed.
+    void SetRawStream(std::unique_ptr<TMemoryStream> stream);
     void TakeCompressedOutput();
     std::unique_ptr<TKXPreparedPage> NewDecodedPage() const;
     // The object stream's raw bytes: the stream itself, or `raw` holding them decompressed.
@@ -258,8 +275,9 @@ class TKXEndPages {
     // not below Count), with the last background picture's index.
     TKXEndPage* InsertFromPage(int index, const TKXDesignPagePaper& page);
     TKXEndPage* InsertFromEndPage(int index, const TKXEndPage& page);
-    // Compresses the last page, fires the begin-page events, appends a page of that paper.
-    TKXEndPage* AddFromPage(const TKXDesignPagePaper& page);
+    // Stores the last page (unless the pages are only counted), fires the begin-page events,
+    // appends a page of that paper.
+    TKXEndPage* AddFromPage(const TKXDesignPagePaper& page, bool storeLast = true);
     void AddBackPicture(int32_t left, int32_t top, int32_t width, int32_t height, const TPicture* picture);
     int BkPictureCount() const { return int(FBkPictures.size()); }
     // Null outside the list.
@@ -273,6 +291,13 @@ class TKXEndPages {
 
   private:
     TKXPreparedReport& FReport;
+    // The bytes of the pages Store() has kept raw since the list was last cleared.
+    int64_t FRawBytes = 0;
+    // The memory of finished pages' raw streams: whole huge pages, filled one stream after
+    // the other, made present at once instead of page by page on first touch as fresh heap
+    // memory is. Declared before the pages, so that it outlives them.
+    std::vector<TBulkBlock> FKeptBlocks;
+    size_t FKeptFree = 0; // bytes left at the end of the last block
     std::vector<std::unique_ptr<TKXEndPage>> FPages;
     std::vector<std::unique_ptr<TKXBkPicture>> FBkPictures;
     mutable int FLastFound = 0; // where IndexOf starts looking
@@ -282,6 +307,9 @@ class TKXEndPages {
 
     friend class TKXEndPage;
     TKXEndPage* Insert(int index, std::unique_ptr<TKXEndPage> page);
+    // A copy of the stream's bytes in the kept pages' memory; null for a stream too large for
+    // it, which stays where it is.
+    std::unique_ptr<TMemoryStream> KeepRaw(TMemoryStream& stream);
     void WritePage(TStream& stream, TKXEndPage& page);
 };
 

@@ -73,6 +73,13 @@ class CompressionTest : public BuildTest {
         return bytes;
     }
 
+    // The level bytes once the pages are written to a file: a build leaves them raw until then.
+    std::vector<int> WrittenLevelBytes() {
+        QTemporaryDir dir;
+        KXSavePreparedReport(Report->EndPages(), dir.filePath("pages.kxp").toStdString());
+        return LevelBytes();
+    }
+
     static int CountOf(const std::string& text, const std::string& part) {
         int count = 0;
         for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
@@ -98,8 +105,8 @@ TEST_F(CompressionTest, NewReportCompressesAtTheFastestLevelOnTheBuildThread) {
     EXPECT_TRUE(Report->CompressThread);
 }
 
-// Every level gives the same pages as the engine's golden list; the streams carry the level's
-// zlib header, and kxzcNone keeps them raw.
+// Every level gives the same pages as the engine's golden list. The build keeps them raw; written
+// to a file, the streams carry the level's zlib header, and kxzcNone keeps them raw.
 TEST_F(CompressionTest, EveryLevelGivesTheSamePages) {
     struct Case {
         TKXCompressLevel Level;
@@ -116,7 +123,9 @@ TEST_F(CompressionTest, EveryLevelGivesTheSamePages) {
         ASSERT_EQ(Report->EndPages().Count(), 3);
         EXPECT_EQ(Report->EndPages().Compressed, c.Level != kxzcNone);
         EXPECT_EQ(Report->EndPages().ReservedByte, 1);
-        EXPECT_EQ(LevelBytes(), std::vector<int>(3, c.Header));
+        EXPECT_EQ(LevelBytes(), std::vector<int>(3, -1));
+        ExpectGolden("plain_list");
+        EXPECT_EQ(WrittenLevelBytes(), std::vector<int>(3, c.Header));
         ExpectGolden("plain_list");
         EXPECT_EQ(Report->CompressLevel, c.Level);
     }
@@ -152,7 +161,7 @@ TEST_F(CompressionTest, LayoutsThatReworkPagesBuildUncompressed) {
         ASSERT_TRUE(Report->PrepareReport()) << Report->ErrorText;
         ASSERT_GT(Report->EndPages().Count(), 0);
         EXPECT_EQ(Report->EndPages().Compressed, c.Compressed);
-        EXPECT_EQ(LevelBytes(), std::vector<int>(size_t(Report->EndPages().Count()), c.Compressed ? 0xDA : -1));
+        EXPECT_EQ(WrittenLevelBytes(), std::vector<int>(size_t(Report->EndPages().Count()), c.Compressed ? 0xDA : -1));
         EXPECT_EQ(Report->CompressLevel, kxzcMax);
         // The pages read as built.
         TKXEndPage& last = *Report->EndPages().Pages(Report->EndPages().Count() - 1);

@@ -56,6 +56,7 @@ TEST_F(EndPages, CompressionThreadKeepsEveryPageInOrder) {
     constexpr int PageCount = 300;
     for (int i = 0; i < PageCount; ++i) {
         TKXEndPage& page = *pages.AddFromPage(A4());
+        if (i > 0) pages.Pages(i - 1)->Compress();
         for (int j = 0; j < 5; ++j)
             PlaceBox(page, "P" + std::to_string(i) + "_" + std::to_string(j), j * 1000, i);
     }

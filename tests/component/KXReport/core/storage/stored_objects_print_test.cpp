@@ -10,6 +10,7 @@
 #include "core/objects/shape_view.h"
 #include "core/printer/printer.h"
 #include "core/storage/end_pages.h"
+#include "core/storage/page_compression.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/picture.h"
@@ -17,6 +18,7 @@
 #include "platform/printing/qt_print_system.h"
 #include "platform/rtl/codepage.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 namespace {
@@ -182,6 +184,22 @@ void AppendVersion9Memo(TStream& stream, const AnsiString& name, int32_t left, i
     stream.WriteBuffer(bytes + shadow + 9, record.Size() - shadow - 9);
 }
 
+// The pages as a build that compressed each page as soon as it was finished left them.
+void CompressEveryPage(TKXEndPages& pages, TKXCompressLevel level) {
+    for (int i = 0; i < pages.Count(); ++i) {
+        TKXEndPage& page = *pages.Pages(i);
+        auto compressed = std::make_unique<TMemoryStream>();
+        KXCompressStream(page.Stream(), *compressed, level);
+        page.SetStoredStream(std::move(compressed), true);
+    }
+}
+
+QByteArray FileBytes(const QString& name) {
+    QFile file(name);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+    return file.readAll();
+}
+
 } // namespace
 
 // Each kind of stored object, compressed or not, with a record of an older version among them:
@@ -203,5 +221,41 @@ TEST_F(StoredObjectsPrint, ReusedObjectsPrintWhatDecodedPagesPrint) {
         const QString decoded = Print(level == kxzcNone ? "decoded.pdf" : "decoded_z.pdf", true);
         ExpectSamePrint(reused, decoded);
         if (level == kxzcNone) EXPECT_TRUE(RunPdfTool("pdftotext", {reused, "-"}).contains("old record"));
+    }
+}
+
+// A build keeps its pages raw for the print that follows it: that print is the print of the
+// same pages read back from their prepared-report file. The file holds, at every level, the
+// bytes of the same pages compressed as each was finished, at the build's level even when the
+// report's level has changed since.
+TEST_F(StoredObjectsPrint, PagesPrintedAtOncePrintWhatTheirFileGives) {
+    TKXEndPages& pages = Report->EndPages();
+    for (TKXCompressLevel level : {kxzcNone, kxzcFastest, kxzcDefault, kxzcMax}) {
+        SCOPED_TRACE(int(level));
+        const QString suffix = QString::number(int(level));
+        Report->CompressLevel = level;
+        ASSERT_TRUE(Report->PrepareReport());
+        ASSERT_GE(pages.Count(), 3);
+        EXPECT_EQ(pages.Compressed, level != kxzcNone);
+        for (int i = 0; i < pages.Count(); ++i)
+            EXPECT_FALSE(pages.Pages(i)->StreamCompressed()) << "page " << i;
+        const QString atOnce = Print(qPrintable("at_once_" + suffix + ".pdf"), false);
+
+        const QString written = Dir.filePath("written_" + suffix + ".kxp");
+        Report->CompressLevel = level == kxzcMax ? kxzcFastest : kxzcMax;
+        KXSavePreparedReport(pages, cp936::FromUnicode(written));
+        Report->CompressLevel = level;
+
+        ASSERT_TRUE(Report->PrepareReport());
+        if (pages.Compressed) CompressEveryPage(pages, level);
+        const QString before = Dir.filePath("compressed_at_once_" + suffix + ".kxp");
+        KXSavePreparedReport(pages, cp936::FromUnicode(before));
+        const QByteArray bytes = FileBytes(written);
+        EXPECT_GT(bytes.size(), 1000);
+        EXPECT_TRUE(bytes == FileBytes(before)) << "the files differ: " << Dir.path().toStdString();
+        if (bytes != FileBytes(before)) Dir.setAutoRemove(false);
+
+        KXLoadPreparedReport(pages, cp936::FromUnicode(written));
+        ExpectSamePrint(atOnce, Print(qPrintable("from_file_" + suffix + ".pdf"), false));
     }
 }
