@@ -234,7 +234,7 @@ int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
     if (count > std::numeric_limits<int64_t>::max() - FPosition)
         throw EStreamError(KXRtlText(rtltext::StreamOutOfMemory));
     const int64_t end = FPosition + count;
-    Block previous;
+    std::unique_ptr<uint8_t[]> previous;
     if (end > FCapacity) previous = Reallocate(std::max(end, 2 * FCapacity));
     if (FPosition > FSize) std::memset(FMemory.get() + FSize, 0, size_t(FPosition - FSize));
     std::memmove(FMemory.get() + FPosition, buffer, size_t(count));
@@ -252,14 +252,8 @@ void TMemoryStream::SetSize(int64_t size) {
     FPosition = std::min(FPosition, size);
 }
 
-void TMemoryStream::UseMemory(uint8_t* memory, int64_t size) {
-    FMemory = Block(memory, TMemoryStreamFree{false});
-    FSize = FCapacity = size;
-    FPosition = 0;
-}
-
-TMemoryStream::Block TMemoryStream::Reallocate(int64_t capacity) {
-    Block memory;
+std::unique_ptr<uint8_t[]> TMemoryStream::Reallocate(int64_t capacity) {
+    std::unique_ptr<uint8_t[]> memory;
     try {
         memory.reset(new uint8_t[size_t(capacity)]);
     } catch (const std::bad_alloc&) {

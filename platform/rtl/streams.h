@@ -52,22 +52,10 @@ class TCustomMemoryStream : public TStream {
     int64_t FPosition = 0;
 };
 
-// Frees a memory stream's own memory and leaves borrowed memory alone.
-struct TMemoryStreamFree {
-    bool Own = true;
-    void operator()(uint8_t* memory) const {
-        if (Own) delete[] memory;
-    }
-};
-
 class TMemoryStream : public TCustomMemoryStream {
     KX_CLASS(TMemoryStream)
   public:
     TMemoryStream() = default;
-    // Reads and writes `size` bytes of memory that someone else owns and keeps alive while the
-    // stream uses it, its content being those bytes. The stream moves to memory of its own when
-    // it needs more room.
-    void UseMemory(uint8_t* memory, int64_t size);
     // Readers and writers of small values call these for every value: they copy at once.
     void ReadBuffer(void* buffer, int64_t count) override;
     void WriteBuffer(const void* buffer, int64_t count) override;
@@ -86,10 +74,8 @@ class TMemoryStream : public TCustomMemoryStream {
   private:
     // Moves the content to a block of `capacity` bytes and answers the previous block, which
     // bytes still to be copied may lie in.
-    // The stream's own memory, or borrowed memory (UseMemory) left to its owner.
-    using Block = std::unique_ptr<uint8_t[], TMemoryStreamFree>;
-    Block Reallocate(int64_t capacity);
-    Block FMemory;
+    std::unique_ptr<uint8_t[]> Reallocate(int64_t capacity);
+    std::unique_ptr<uint8_t[]> FMemory;
     int64_t FSize = 0;
     int64_t FCapacity = 0;
 };

@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace {
 
@@ -155,7 +154,6 @@ void TKXEndPage::SetRawStream(std::unique_ptr<TMemoryStream> stream) {
     FStream = std::move(stream);
     FStreamCompressed = false;
     FStoredRaw = false;
-    FKept = false;
 }
 
 int TKXEndPage::GetspMargin(int index) const {
@@ -214,16 +212,15 @@ void TKXEndPage::TakeCompressedOutput() {
     try {
         FStream = CompactCopy(*output);
         FStreamCompressed = true;
-        FKept = false;
     } catch (const Exception&) {
     }
 }
 
 void TKXEndPage::Store() {
     WaitForCompression();
-    if (FStreamCompressed || FKept) return;
+    if (FStreamCompressed || FStoredRaw) return;
     const int64_t size = FStream->Size();
-    if (FOwner.Compressed && !FStoredRaw) {
+    if (FOwner.Compressed) {
         if (FOwner.FRawBytes + size > KXRawPagesBudget) {
             Compress();
             return;
@@ -231,10 +228,6 @@ void TKXEndPage::Store() {
         FOwner.FRawBytes += size;
         FStoredRaw = true;
         FStoredLevel = Report().CompressLevel();
-    }
-    if (std::unique_ptr<TMemoryStream> kept = FOwner.KeepRaw(*FStream)) {
-        FStream = std::move(kept);
-        FKept = true;
     }
 }
 
@@ -251,7 +244,6 @@ void TKXEndPage::Compress() {
     KXCompressStream(*FStream, output, level);
     FStream = CompactCopy(output);
     FStreamCompressed = true;
-    FKept = false;
 }
 
 // The stream counts as compressed from the start, so that nobody compresses it twice.
@@ -525,8 +517,6 @@ void TKXEndPages::Clear() {
     FBkPictures.clear();
     FRecordViews.Clear();
     FRawBytes = 0;
-    FKeptBlocks.clear();
-    FKeptFree = 0;
     Outline.Clear();
     FReport.ForgetPreview();
 }
@@ -595,27 +585,6 @@ TKXEndPage* TKXEndPages::AddFromPage(const TKXDesignPagePaper& page, bool storeL
         stream.SetSize(0);
     }
     return added;
-}
-
-// A stream of up to an eighth of a block goes into the last block, or a new one; the end of
-// a block too short for it stays unused. The copy keeps the stream's position. The stream the page was formed in is freed, and the
-// next page's, about as long, takes its place in the heap.
-std::unique_ptr<TMemoryStream> TKXEndPages::KeepRaw(TMemoryStream& stream) {
-    constexpr size_t BlockSize = BulkPageSize;
-    const size_t size = size_t(stream.Size());
-    if (size == 0 || size > BlockSize / 8) return nullptr;
-    if (size > FKeptFree) {
-        FKeptBlocks.emplace_back(BlockSize);
-        FKeptFree = BlockSize;
-    }
-    uint8_t* kept = FKeptBlocks.back().Data() + (BlockSize - FKeptFree);
-    FKeptFree -= size;
-    std::memcpy(kept, stream.Memory(), size);
-    auto result = std::make_unique<TMemoryStream>();
-    result->UseMemory(kept, int64_t(size));
-    // The build may go on writing where it stopped (a cross-tab's later columns).
-    result->SetPosition(stream.Position());
-    return result;
 }
 
 void TKXEndPages::AddBackPicture(int32_t left, int32_t top, int32_t width, int32_t height,

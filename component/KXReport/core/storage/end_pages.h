@@ -11,7 +11,6 @@
 #include "core/printer/printer.h"
 #include "core/storage/page_compression.h"
 #include "core/storage/record_views.h"
-#include "platform/rtl/bulk_memory.h"
 #include "platform/rtl/streams.h"
 
 #include <functional>
@@ -186,8 +185,7 @@ class TKXEndPage {
     void ObjectsToStream();
     // A finished page. Printing, the preview and the exports read its stream raw: in a
     // compressed list it stays raw and is compressed, at the level of this moment, only when a
-    // file is written, unless the list's budget of raw bytes is spent. A raw stream moves into
-    // the list's own memory (see TKXEndPages::KeepRaw).
+    // file is written, unless the list's budget of raw bytes is spent.
     void Store();
     // Compresses the stream now: at the level it was stored at, or else the report's.
     void Compress();
@@ -213,8 +211,6 @@ class TKXEndPage {
     bool FStreamCompressed = false;
     // Stored raw by Store(), to be compressed at FStoredLevel.
     bool FStoredRaw = false;
-    // The stream lies in the list's memory for kept pages.
-    bool FKept = false;
     TKXCompressLevel FStoredLevel = kxzcNone;
     // Expires when the page is freed, also in the middle of waiting for its compression.
     std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
@@ -293,11 +289,6 @@ class TKXEndPages {
     TKXPreparedReport& FReport;
     // The bytes of the pages Store() has kept raw since the list was last cleared.
     int64_t FRawBytes = 0;
-    // The memory of finished pages' raw streams: whole huge pages, filled one stream after
-    // the other, made present at once instead of page by page on first touch as fresh heap
-    // memory is. Declared before the pages, so that it outlives them.
-    std::vector<TBulkBlock> FKeptBlocks;
-    size_t FKeptFree = 0; // bytes left at the end of the last block
     std::vector<std::unique_ptr<TKXEndPage>> FPages;
     std::vector<std::unique_ptr<TKXBkPicture>> FBkPictures;
     mutable int FLastFound = 0; // where IndexOf starts looking
@@ -307,9 +298,6 @@ class TKXEndPages {
 
     friend class TKXEndPage;
     TKXEndPage* Insert(int index, std::unique_ptr<TKXEndPage> page);
-    // A copy of the stream's bytes in the kept pages' memory; null for a stream too large for
-    // it, which stays where it is.
-    std::unique_ptr<TMemoryStream> KeepRaw(TMemoryStream& stream);
     void WritePage(TStream& stream, TKXEndPage& page);
 };
 
