@@ -194,6 +194,9 @@ void TKXPageEngine::ShowBand(TKXBand& band) {
         }
         DrawBand(band);
         PrintChild(band);
+        // A record's child belongs to its band column: the row reaches down to the child's foot.
+        if (band.Columns > 1 && band.ChildBandRef)
+            band.RowMaxY = band.CurrentColumn > 1 ? std::max(band.RowMaxY, CurY) : CurY;
         if (band.RestoreObjects) {
             // Objects read back from stretcheable sub-reports lived for this printing only.
             while (int32_t(band.Objects.size()) > band.ObjectCountBefore) {
@@ -361,8 +364,8 @@ bool TKXPageEngine::NeedsNewPage(TKXBand& band, int32_t top, int32_t height, boo
         MoveToNextBandColumn(band);
         return false;
     }
-    CurX = band.ColumnOriginX;
-    band.CurrentColumn = 1;
+    // The break (NewColumn) takes the band back to its first column; a band that splits prints
+    // its first part in the column it reached.
     return true;
 }
 
