@@ -174,6 +174,10 @@ void TKXPageEngine::ShowBand(TKXBand& band) {
     // before, and its footer may have closed the group's region already.
     if (band.BandType == kxbtGroupHeader && band.GetFlag3(kxfl3KeepTogether) &&
         !band.GetBandFlag(kxflNewPageAfter) && !band.FirstOfKind && !JustStarted && !band.PrintedAgain) {
+        // The region starts where the header prints: below the tallest column of a band of
+        // columns printed before it.
+        if (!NestedBand && LastBand && LastBand != &band && LastBand->Columns > 1)
+            CurY = std::max(CurY, LastBand->RowMaxY);
         BeginKeep();
         band.KeepStarted = true;
     }

@@ -260,3 +260,19 @@ TEST_F(BandColumnsTest, DownASplitRecordStartsInTheColumnItReached) {
     ExpectPages({At(1, 0, 0, "title"), At(1, 0, 50000, "1"), At(1, 0, 70000, "2"), At(1, Column2, 50000, "3"),
                  At(1, Column2, 70000, "4"), At(1, Column2, 90000, "5"), At(2, 0, 0, "6")});
 }
+
+// Down, a kept group header after a band of columns opens its region where it prints, below the
+// taller column, so the region moves to the next sheet's top. Records of 20000 under group
+// headers of 10000: group A's header at 0, records 1-4 down column 1 to 90000, record 5 at the
+// top of column 2; B's header prints below column 1 at 90000 and its record 6 does not fit
+// below it, so B moves to sheet 2: its header at 0, records 6 and 7 from 10000.
+TEST_F(BandColumnsTest, DownAKeptGroupAfterTheColumnsMovesFromBelowTheTallerColumn) {
+    AddGroupedTable({{"A", 5}, {"B", 2}});
+    auto* group = AddBandWithMemo<TKXBandGroupHeader>("GroupHeader1", 0, H, "GroupName", "group [T.G]");
+    group->SetPrintCondition("[T.G]");
+    group->SetFlag3(kxfl3KeepTogether, true);
+    AddColumnsBand(10000, 20000, false);
+    ExpectPages({At(1, 0, 0, "group A"), At(1, 0, 10000, "1"), At(1, 0, 30000, "2"), At(1, 0, 50000, "3"),
+                 At(1, 0, 70000, "4"), At(1, Column2, 10000, "5"), At(2, 0, 0, "group B"), At(2, 0, 10000, "6"),
+                 At(2, 0, 30000, "7")});
+}
