@@ -333,8 +333,7 @@ class Generator {
             data->SetBandFlag(kxflPrintColumnFirst, R.Chance(0.5));
             line += std::string(", band columns 2") + (data->GetBandFlag(kxflPrintColumnFirst) ? " across" : " down");
             if (narrow) line += " in each page column";
-            // A record split under a kept group header moves with the region to a wrong top.
-            allowSplit = R.Chance(0.3) && (!kept || O.WithOtherFaults);
+            allowSplit = R.Chance(0.3);
             data->SetBandFlag(kxflAllowSplit, allowSplit);
             if (allowSplit) line += ", AllowSplit";
         }
