@@ -321,8 +321,7 @@ class Generator {
         Memo("Data", "RowKey", data->mmTop, 0, 22000, "[T.K]");
         L.EventObjects.insert("RowKey");
         std::string line = "data band " + std::to_string(dataHeight);
-        // A kept group in page columns loses rows when the data band has band columns.
-        const bool bandColumns = R.Chance(0.2) && (PageColumns == 1 || !kept || O.WithOtherFaults);
+        const bool bandColumns = R.Chance(0.2);
         // In page columns two band columns share one page column: the row's memos are narrower.
         const bool narrow = bandColumns && PageColumns > 1;
         bool allowSplit = false;
