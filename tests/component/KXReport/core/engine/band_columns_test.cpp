@@ -254,7 +254,8 @@ TEST_F(BandColumnsTest, DownBandColumnsGoOnInTheNextPageColumn) {
 // line within the 11600 left in column 2; its second part on sheet 2 holds nothing to print and
 // takes no room, so record 6 follows at 0 in column 1.
 TEST_F(BandColumnsTest, DownASplitRecordStartsInTheColumnItReached) {
-    AddTable("T", {"N"}, {{Variant(1.0)}, {Variant(2.0)}, {Variant(3.0)}, {Variant(4.0)}, {Variant(5.0)}, {Variant(6.0)}});
+    AddTable("T", {"N"},
+             {{Variant(1.0)}, {Variant(2.0)}, {Variant(3.0)}, {Variant(4.0)}, {Variant(5.0)}, {Variant(6.0)}});
     AddBandWithMemo<TKXBandReportTitle>("Title", 0, 50000, "TitleText", "title");
     AddColumnsBand(50000, 20000, false)->SetBandFlag(kxflAllowSplit, true);
     ExpectPages({At(1, 0, 0, "title"), At(1, 0, 50000, "1"), At(1, 0, 70000, "2"), At(1, Column2, 50000, "3"),
