@@ -175,6 +175,10 @@ void TKXPageEngine::ShowBand(TKXBand& band) {
         if (band.BandType == kxbtGroupFooter && band.HeaderBand && band.HeaderBand->KeepStarted) EndKeep();
         if (band.BandType == kxbtGroupHeader && band.GetFlag3(kxfl3KeepTogether) &&
             !band.GetBandFlag(kxflNewPageAfter) && !band.FirstOfKind && !JustStarted) {
+            // The region starts where the header prints: below the tallest column of a band of
+            // columns printed before it.
+            if (!NestedBand && LastBand && LastBand != &band && LastBand->Columns > 1)
+                CurY = std::max(CurY, LastBand->RowMaxY);
             BeginKeep();
             band.KeepStarted = true;
         }
@@ -196,6 +200,9 @@ void TKXPageEngine::ShowBand(TKXBand& band) {
         }
         DrawBand(band);
         PrintChild(band);
+        // A record's child belongs to its band column: the row reaches down to the child's foot.
+        if (band.Columns > 1 && band.ChildBandRef)
+            band.RowMaxY = band.CurrentColumn > 1 ? std::max(band.RowMaxY, CurY) : CurY;
         if (band.RestoreObjects) {
             // Objects read back from stretcheable sub-reports lived for this printing only.
             while (int32_t(band.Objects.size()) > band.ObjectCountBefore) {
@@ -302,7 +309,9 @@ void TKXPageEngine::DrawBand(TKXBand& band) {
     const bool moved = ApplyKeepRules(band);
     if (moved && !IsFixedTopBand(band)) band.mmTop = CurY;
     if (NeedsNewPage(band, band.mmTop, height, true)) {
-        SplitBand(band, !band.GetBandFlag(kxflAllowSplit) || EndPhase || moved);
+        // A band of a region kept together moves on with the region before it splits: its
+        // first part would otherwise move to the new sheet with the region, above the rest.
+        SplitBand(band, !band.GetBandFlag(kxflAllowSplit) || EndPhase || moved || FKeepLevel > 0);
     } else {
         if (!IsFixedTopBand(band)) band.mmTop = CurY;
         WriteBandOutline(band);
@@ -363,8 +372,8 @@ bool TKXPageEngine::NeedsNewPage(TKXBand& band, int32_t top, int32_t height, boo
         MoveToNextBandColumn(band);
         return false;
     }
-    CurX = band.ColumnOriginX;
-    band.CurrentColumn = 1;
+    // The break (NewColumn) takes the band back to its first column; a band that splits prints
+    // its first part in the column it reached.
     return true;
 }
 

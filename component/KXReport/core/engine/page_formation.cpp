@@ -505,10 +505,17 @@ void TKXPageEngine::PrintBlankCopies(TKXBand& band, const std::function<bool()>&
 // region moves with it and is not printed again: its group or record was moved whole.
 void TKXPageEngine::NewColumn(TKXBand* band) {
     InBreak = true;
+    // The band of columns whose run goes on after the break: the band itself, or the one whose
+    // child band broke.
+    TKXBand* columns = band && band->Columns > 1 ? band : (LastBand && LastBand->Columns > 1 ? LastBand : nullptr);
     if (PageColumn < P.ColumnCount() - 1) {
         CutKept();
         PrintColumnFooter(false);
         ++PageColumn;
+        // The next page column starts right of this one, not right of the band column reached,
+        // and what prints at its top (the column header) starts no row of that band's columns.
+        if (columns && columns->CurrentColumn > 1) CurX = columns->ColumnOriginX;
+        if (columns) LastBand = nullptr;
         CurX += PageColumnWidth + P.ColumnGap;
         CurY = ColumnTop;
         ShowBandIfAllowed(Band(kxbtColumnHeader));
@@ -551,14 +558,16 @@ void TKXPageEngine::NewColumn(TKXBand* band) {
     JustStarted = true;
     InBreak = false;
     PasteKept(true);
-    // The band's columns start below what was moved there with it; a band printing row by
-    // row starts a new row, the record that broke being its first.
-    if (band) {
-        band->ColumnTopY = CurY;
-        if (band->Columns > 1 && band->GetBandFlag(kxflPrintColumnFirst)) {
-            band->CurrentColumn = 1;
-            band->RowMaxY = CurY;
-        }
+    // The band's columns start below what was moved there with it, at the new column's or
+    // sheet's left; a band printing row by row starts a new row, the record that broke being its
+    // first. When a record's child band broke, the record's row is over: the next record starts
+    // a new row below the child.
+    if (band) band->ColumnTopY = CurY;
+    if (columns) {
+        columns->ColumnTopY = CurY;
+        columns->ColumnOriginX = CurX;
+        columns->RowMaxY = CurY;
+        columns->CurrentColumn = columns != band && columns->GetBandFlag(kxflPrintColumnFirst) ? columns->Columns : 1;
     }
 }
 
@@ -575,6 +584,8 @@ void TKXPageEngine::NewPage() {
     InBreak = true;
     CutKept();
     if (!EndPhase) PrintColumnFooter(false);
+    // The page footer prints at the sheet's left, not at the origin of a band's columns.
+    LastBand = nullptr;
     EndPage(false);
     MergeFixedSubReports(R.CurPageNo);
     if (P.AutoHCenter || P.AutoVCenter) Centre(R.CurPageNo);
@@ -582,7 +593,8 @@ void TKXPageEngine::NewPage() {
     R.ReportProgress(R.CurPageNo + 1, false);
     ++R.CurPageNo;
     if (!TargetPages().Pages(R.CurPageNo)) AddPreparedPage();
-    if (LastBand && LastBand->CurrentColumn > 1) CurX = LastBand->ColumnOriginX;
+    // The sheet starts at its left (EndPage), also when a band of columns printed in a band
+    // column above 1 or in a page column right of the first.
     LastBand = nullptr;
     BottomLimit = PageBottomLimit();
     R.ContinueOnPrevPage = false;

@@ -180,3 +180,100 @@ TEST_F(BandColumnsTest, DownAKeptGroupMovesWithItsColumns) {
     expected.push_back(At(3, 0, 0, "end B"));
     ExpectPages(expected);
 }
+
+// Down, a record's child band prints below it in its band column, and the row reaches down to
+// the child's foot. After a title of 50000, records of 10000 with children of 5000: records 1-3
+// fill column 1 (children at 60000, 75000, 90000, the last ending at 95000); record 4 would end
+// at 105000 and goes to column 2. The summary goes below the child of record 3, at 95000, not
+// below record 3 itself.
+TEST_F(BandColumnsTest, DownARowReachesDownToTheChildOfItsRecords) {
+    AddTable("T", {"N"}, {{Variant(1.0)}, {Variant(2.0)}, {Variant(3.0)}, {Variant(4.0)}});
+    AddBandWithMemo<TKXBandReportTitle>("Title", 0, 50000, "TitleText", "title");
+    AddColumnsBand(50000, H, false)->SetChildBand("Child1");
+    AddBandWithMemo<TKXBandChild>("Child1", 60000, 5000, "ChildText", "ch[T.N]", 5000, 30000);
+    AddBandWithMemo<TKXBandReportSummary>("Summary", 65000, 5000, "Sum", "sum");
+    ExpectPages({At(1, 0, 0, "title"), At(1, 0, 50000, "1"), At(1, 5000, 60000, "ch1"), At(1, 0, 65000, "2"),
+                 At(1, 5000, 75000, "ch2"), At(1, 0, 80000, "3"), At(1, 5000, 90000, "ch3"),
+                 At(1, Column2, 50000, "4"), At(1, Column2 + 5000, 60000, "ch4"), At(1, 0, 95000, "sum")});
+}
+
+// Two band columns in each of two page columns (101600 wide, no gap): band column 2 lies 50000
+// right of its page column's left, in page column 2 at 151600. Records of 10000, ten to a column
+// (a page footer of 1600 leaves 100000). Across, records 1-20 fill page column 1 in rows, 21-24
+// go on in rows from the top of page column 2, and the summary follows below them there. Down,
+// records 1-10 and 11-20 fill the band columns of page column 1, 21-30 and 31-40 those of page
+// column 2; 41 starts sheet 2 at its left. The page footer prints at the sheet's left.
+static void AddInPageColumns(BuildTest& test, bool across) {
+    const int count = across ? 24 : 42;
+    std::vector<std::vector<Variant>> rows;
+    for (int n = 1; n <= count; ++n)
+        rows.push_back({Variant(double(n))});
+    test.AddTable("T", {"N"}, rows);
+    test.Page->SetColumnCount(2);
+    test.Page->ColumnGap = 0;
+    auto* data = test.AddBandWithMemo<TKXBandMasterData>("Data", 0, H, "N", "[T.N]", 0, 20000);
+    data->SetDataSetName("T");
+    data->Columns = 2;
+    data->mmColumnWidth = 48000;
+    data->mmColumnGap = 2000;
+    data->SetBandFlag(kxflPrintColumnFirst, across);
+    test.AddBandWithMemo<TKXBandReportSummary>("Summary", 10000, H, "Sum", "sum", 0, 20000);
+    test.AddBandWithMemo<TKXBandPageFooter>("Footer", 20000, 1600, "Foot", "foot", 0, 20000);
+}
+
+TEST_F(BandColumnsTest, AcrossBandColumnsGoOnInTheNextPageColumn) {
+    constexpr int32_t PageColumn2 = 101600, Band2 = 50000;
+    AddInPageColumns(*this, true);
+    std::vector<std::string> expected;
+    for (int n = 1; n <= 24; ++n) {
+        const int column = n <= 20 ? 0 : 1, index = n <= 20 ? n - 1 : n - 21;
+        expected.push_back(At(1, column * PageColumn2 + index % 2 * Band2, index / 2 * H, std::to_string(n)));
+    }
+    expected.insert(expected.end(), {At(1, PageColumn2, 2 * H, "sum"), At(1, 0, 100000, "foot")});
+    ExpectPages(expected);
+}
+
+TEST_F(BandColumnsTest, DownBandColumnsGoOnInTheNextPageColumn) {
+    constexpr int32_t PageColumn2 = 101600, Band2 = 50000;
+    AddInPageColumns(*this, false);
+    std::vector<std::string> expected;
+    AddDown(expected, 1, 0, 0, 1, 10);
+    AddDown(expected, 1, Band2, 0, 11, 20);
+    AddDown(expected, 1, PageColumn2, 0, 21, 30);
+    AddDown(expected, 1, PageColumn2 + Band2, 0, 31, 40);
+    expected.push_back(At(1, 0, 100000, "foot"));
+    AddDown(expected, 2, 0, 0, 41, 42);
+    expected.insert(expected.end(), {At(2, 0, 2 * H, "sum"), At(2, 0, 100000, "foot")});
+    ExpectPages(expected);
+}
+
+// Down with AllowSplit, a record that does not fit in the last band column splits there: its
+// first part prints in column 2 down to the bottom, the rest goes on at the top of the next
+// sheet in column 1. After a title of 50000, records of 20000 (memos 20000 high): 1 and 2 fill
+// column 1 to 90000; 3 and 4 go to column 2 from 50000; record 5 at 90000 splits there, its
+// line within the 11600 left in column 2; its second part on sheet 2 holds nothing to print and
+// takes no room, so record 6 follows at 0 in column 1.
+TEST_F(BandColumnsTest, DownASplitRecordStartsInTheColumnItReached) {
+    AddTable("T", {"N"},
+             {{Variant(1.0)}, {Variant(2.0)}, {Variant(3.0)}, {Variant(4.0)}, {Variant(5.0)}, {Variant(6.0)}});
+    AddBandWithMemo<TKXBandReportTitle>("Title", 0, 50000, "TitleText", "title");
+    AddColumnsBand(50000, 20000, false)->SetBandFlag(kxflAllowSplit, true);
+    ExpectPages({At(1, 0, 0, "title"), At(1, 0, 50000, "1"), At(1, 0, 70000, "2"), At(1, Column2, 50000, "3"),
+                 At(1, Column2, 70000, "4"), At(1, Column2, 90000, "5"), At(2, 0, 0, "6")});
+}
+
+// Down, a kept group header after a band of columns opens its region where it prints, below the
+// taller column, so the region moves to the next sheet's top. Records of 20000 under group
+// headers of 10000: group A's header at 0, records 1-4 down column 1 to 90000, record 5 at the
+// top of column 2; B's header prints below column 1 at 90000 and its record 6 does not fit
+// below it, so B moves to sheet 2: its header at 0, records 6 and 7 from 10000.
+TEST_F(BandColumnsTest, DownAKeptGroupAfterTheColumnsMovesFromBelowTheTallerColumn) {
+    AddGroupedTable({{"A", 5}, {"B", 2}});
+    auto* group = AddBandWithMemo<TKXBandGroupHeader>("GroupHeader1", 0, H, "GroupName", "group [T.G]");
+    group->SetPrintCondition("[T.G]");
+    group->SetFlag3(kxfl3KeepTogether, true);
+    AddColumnsBand(10000, 20000, false);
+    ExpectPages({At(1, 0, 0, "group A"), At(1, 0, 10000, "1"), At(1, 0, 30000, "2"), At(1, 0, 50000, "3"),
+                 At(1, 0, 70000, "4"), At(1, Column2, 10000, "5"), At(2, 0, 0, "group B"), At(2, 0, 10000, "6"),
+                 At(2, 0, 30000, "7")});
+}

@@ -387,6 +387,30 @@ TEST_F(PassesTest, KeptRegionMovesWithItsBandsWholeHeights) {
     }
 }
 
+// A band that may split but belongs to a region kept together moves on with the region rather
+// than leave its first part to move with it. Rows are 20000 high with AllowSplit and a memo
+// 10000 high at their top. Group B starts at 40000; its third row (at 90000) does not fit on
+// page 1, so B moves to page 2 with that row whole below its first two.
+TEST_F(PassesTest, BandThatMaySplitMovesOnWithItsKeptRegion) {
+    AddGroupedTable({{"A", 1}, {"B", 4}});
+    auto* group = AddBandWithMemo<TKXBandGroupHeader>("GroupHeader1", 0, H, "GroupName", "group [T.G]");
+    group->SetPrintCondition("[T.G]");
+    group->SetFlag3(kxfl3KeepTogether, true);
+    auto* data = AddBand<TKXBandMasterData>("Data", 10000, 2 * H);
+    data->SetDataSetName("T");
+    data->SetBandFlag(kxflAllowSplit, true);
+    AddMemo("N", 0, 10000, 50000, H, "[T.N]");
+    AddBandWithMemo<TKXBandGroupFooter>("GroupFooter1", 30000, H, "GroupEnd", "end [T.G]");
+    const std::vector<std::string> expected{"1 0 group A", "1 10000 1",  "1 30000 end A", "2 0 group B",
+                                            "2 10000 2",   "2 30000 3",  "2 50000 4",     "2 70000 5",
+                                            "2 90000 end B"};
+    for (const bool twoPasses : {false, true}) {
+        SCOPED_TRACE(twoPasses ? "two passes" : "one pass");
+        BuildPasses(twoPasses);
+        EXPECT_EQ(Placed(), expected);
+    }
+}
+
 // A kept group header printed again at the top of a sheet keeps nothing together: its group
 // began on the sheet before. Outer group X and inner groups a (2 rows), b (4), c (6), both
 // headers ReprintOnNewPage, the inner one KeepTogether. Page 1: X, a with rows 1-2 and its end

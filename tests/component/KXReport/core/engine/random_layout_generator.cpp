@@ -320,18 +320,26 @@ class Generator {
         Memo("Data", "RowKey", data->mmTop, 0, 22000, "[T.K]");
         L.EventObjects.insert("RowKey");
         std::string line = "data band " + std::to_string(dataHeight);
-        const bool bandColumns = PageColumns == 1 && R.Chance(0.2);
+        const bool bandColumns = R.Chance(0.2);
+        // In page columns two band columns share one page column: the row's memos are narrower.
+        const bool narrow = bandColumns && PageColumns > 1;
+        bool allowSplit = false;
         if (bandColumns) {
             data->Columns = 2;
-            data->mmColumnWidth = 95000;
-            data->mmColumnGap = 5000;
+            data->mmColumnWidth = narrow ? 48000 : 95000;
+            data->mmColumnGap = narrow ? 2000 : 5000;
             data->SetBandFlag(kxflPrintColumnFirst, R.Chance(0.5));
             line += std::string(", band columns 2") + (data->GetBandFlag(kxflPrintColumnFirst) ? " across" : " down");
+            if (narrow) line += " in each page column";
+            allowSplit = R.Chance(0.3);
+            data->SetBandFlag(kxflAllowSplit, allowSplit);
+            if (allowSplit) line += ", AllowSplit";
         }
+        const int32_t wordsLeft = narrow ? 23000 : 25000, wordsWidth = narrow ? 18000 : 40000;
         const bool stretched = R.Chance(0.4);
         if (stretched) {
             data->SetStretched(true);
-            auto* memo = Memo("Data", "RowWords", data->mmTop, 25000, 40000, "[T.W]|[T.X]");
+            auto* memo = Memo("Data", "RowWords", data->mmTop, wordsLeft, wordsWidth, "[T.W]|[T.X]");
             memo->SetWordWrap(true);
             memo->SetStretched(true);
             line += ", Stretched with a word-wrapped memo";
@@ -339,26 +347,30 @@ class Generator {
             // Two lines where one fits: the second is cut at the memo's foot. Each is one word, so
             // that whether the text export's rows of the box hold a line is known without
             // wrapping the text.
-            Memo("Data", "RowWords", data->mmTop, 25000, 40000, "w[T.I]|x[T.I]")->SetWordWrap(true);
+            Memo("Data", "RowWords", data->mmTop, wordsLeft, wordsWidth, "w[T.I]|x[T.I]")->SetWordWrap(true);
             line += ", a word-wrapped memo cut at its foot";
         } else {
-            Memo("Data", "RowWords", data->mmTop, 25000, 40000, "[T.W]");
+            Memo("Data", "RowWords", data->mmTop, wordsLeft, wordsWidth, "[T.W]");
         }
+        const int32_t overlapLeft = narrow ? 41000 : 70000, overlapWidth = narrow ? 7000 : 20000;
         if (R.Chance(0.2) && O.WithOpenFaults) {
-            Memo("Data", "Under", data->mmTop, 70000, 20000, "under [T.I] lower");
-            Memo("Data", "Over", data->mmTop, 70000, 20000, "AAA [T.I]");
+            Memo("Data", "Under", data->mmTop, overlapLeft, overlapWidth, "under [T.I] lower");
+            Memo("Data", "Over", data->mmTop, overlapLeft, overlapWidth, "AAA [T.I]");
             L.Objects["Under"].OverlapGroup = L.Objects["Over"].OverlapGroup = 1;
             line += ", two memos on one rectangle";
-        } else if (R.Chance(0.2)) {
-            Memo("Data", "Under", data->mmTop, 70000, 20000, "under [T.I]");
-            Memo("Data", "Over", data->mmTop, 75000, 15000, "over [T.I]", dataHeight > 6000 ? 1000 : 0);
+        } else if (R.Chance(0.2) && (!allowSplit || O.WithOtherFaults)) {
+            // A band split through two memos laid over each other at different tops continues
+            // them at one top, or above the band.
+            Memo("Data", "Under", data->mmTop, overlapLeft, overlapWidth, "under [T.I]");
+            Memo("Data", "Over", data->mmTop, overlapLeft + overlapWidth / 4, overlapWidth * 3 / 4, "over [T.I]",
+                 dataHeight > 6000 ? 1000 : 0);
             L.Objects["Under"].OverlapGroup = L.Objects["Over"].OverlapGroup = 1;
             line += ", two overlapping memos";
         }
         const bool newPage = count <= 8 && R.Chance(0.15);
         data->SetBandFlag(kxflNewPageAfter, newPage);
         if (newPage) line += ", NewPageAfter";
-        const bool child = !bandColumns && R.Chance(0.3);
+        const bool child = R.Chance(0.3);
         if (child) {
             data->SetChildBand("Child1");
             line += ", child band";

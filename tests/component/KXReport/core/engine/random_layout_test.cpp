@@ -147,6 +147,8 @@ class RandomLayoutTest : public BuildTest {
         std::set<std::string> seen;
         for (const PlacedObject& o : placed) {
             if (!layout.EventObjects.count(o.Name)) continue;
+            // The part of a split memo above the break that holds none of its lines prints no text.
+            if (o.First.empty()) continue;
             if (layout.ReprintedHeaders.count(o.Name) && seen.count(o.First)) continue;
             seen.insert(o.First);
             events.push_back(o.First);
