@@ -333,6 +333,8 @@ class Generator {
             if (narrow) line += " in each page column";
             allowSplit = R.Chance(0.3);
             data->SetBandFlag(kxflAllowSplit, allowSplit);
+            // The part of a split row on the next sheet takes only what is left of it.
+            if (allowSplit) L.BandHeights.erase("Data");
             if (allowSplit) line += ", AllowSplit";
         }
         const int32_t wordsLeft = narrow ? 23000 : 25000, wordsWidth = narrow ? 18000 : 40000;

@@ -57,7 +57,7 @@ struct RandomLayout {
     // Every row's key: each appears once in the text export.
     std::vector<std::string> Keys;
     std::map<std::string, RandomLayoutObject> Objects; // by object name
-    std::map<std::string, int32_t> BandHeights;        // as designed, by band name
+    std::map<std::string, int32_t> BandHeights;        // as designed, by band name (not of bands that split)
     std::map<std::string, RandomLayoutCalc> Calcs;     // by calc memo name
 };
 
