@@ -360,7 +360,7 @@ class Generator {
             Memo("Data", "Over", data->mmTop, overlapLeft, overlapWidth, "AAA [T.I]");
             L.Objects["Under"].OverlapGroup = L.Objects["Over"].OverlapGroup = 1;
             line += ", two memos on one rectangle";
-        } else if (R.Chance(0.2) && (!allowSplit || O.WithOtherFaults)) {
+        } else if (R.Chance(0.2)) {
             // A band split through two memos laid over each other at different tops continues
             // them at one top, or above the band.
             Memo("Data", "Under", data->mmTop, overlapLeft, overlapWidth, "under [T.I]");

@@ -21,8 +21,7 @@ struct RandomLayoutOptions {
     // KeepTogether group header on a page of columns, an overlay band, calc memos with
     // SuppressRepeated and two memos with the same rectangle on one band.
     bool WithOpenFaults = false;
-    // And options the randomized layouts found built wrong, while they are: two memos one
-    // below the other's top on a data band with AllowSplit.
+    // And options the randomized layouts found built wrong, while they are (none at present).
     bool WithOtherFaults = false;
 };
 

@@ -207,7 +207,10 @@ class RandomLayoutTest : public BuildTest {
                 }
                 if (o->Left < 0 || o->Top < 0 || o->Left + o->Width > PageWidthMM || o->Top + o->Height > PageHeightMM)
                     Violation("overlap", on + "outside the page: " + Rect(*o));
-                if (!it->second.Overlay && !it->second.AtBottom) firstTop = std::min(firstTop, o->Top - it->second.OffsetY);
+                // The part of a split print on the next sheet goes on from its top, whatever its
+                // objects' design offsets.
+                if (!it->second.Overlay && !it->second.AtBottom)
+                    firstTop = std::min(firstTop, std::max(o->Top - it->second.OffsetY, std::min(o->Top, 0)));
             }
             if (firstTop != INT32_MAX && firstTop != 0)
                 Violation("top", on + "the first band prints at " + std::to_string(firstTop));
@@ -220,20 +223,28 @@ class RandomLayoutTest : public BuildTest {
                     const auto ia = layout.Objects.find(a.Name), ib = layout.Objects.find(b.Name);
                     if (ia == layout.Objects.end() || ib == layout.Objects.end()) continue;
                     if (ia->second.Overlay || ib->second.Overlay) continue;
+                    // Memos laid over each other in the design overlap in every print of their
+                    // band, also in the parts of a split one, which go on from one top: their
+                    // texts end with the same record number.
+                    const auto record = [](const std::string& text) { return text.substr(text.rfind(' ') + 1); };
                     if (ia->second.Band == ib->second.Band && ia->second.OverlapGroup != 0 &&
-                        ia->second.OverlapGroup == ib->second.OverlapGroup && a.Top - ia->second.OffsetY == b.Top - ib->second.OffsetY)
+                        ia->second.OverlapGroup == ib->second.OverlapGroup &&
+                        (a.Top - ia->second.OffsetY == b.Top - ib->second.OffsetY ||
+                         (!record(a.First).empty() && record(a.First) == record(b.First))))
                         continue;
                     Violation("overlap", on + Rect(a) + " overlaps " + Rect(b));
                 }
             // A band print takes its band's height at least, below its objects too: the objects
-            // of a later print lie below that (beside it in another column).
+            // of a later print lie below that (beside it in another column). A print is known by
+            // its band's key text, which a split print's part on the next sheet does not repeat.
             for (size_t i = 0; i < objects.size(); ++i)
                 for (size_t j = 0; j < objects.size(); ++j) {
                     const PlacedObject &a = *objects[i], &b = *objects[j];
                     const auto ia = layout.Objects.find(a.Name), ib = layout.Objects.find(b.Name);
                     if (i == j || ia == layout.Objects.end() || ib == layout.Objects.end()) continue;
                     const RandomLayoutObject &oa = ia->second, &ob = ib->second;
-                    if (oa.Overlay || ob.Overlay || oa.AtBottom || ob.AtBottom) continue;
+                    if (oa.Overlay || ob.Overlay || oa.AtBottom || ob.AtBottom || !layout.EventObjects.count(a.Name))
+                        continue;
                     const int32_t top = a.Top - oa.OffsetY, otherTop = b.Top - ob.OffsetY;
                     if (oa.Band == ob.Band && top == otherTop) continue; // one print
                     const auto height = layout.BandHeights.find(oa.Band);
