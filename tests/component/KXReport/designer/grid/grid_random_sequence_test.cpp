@@ -882,6 +882,10 @@ class SequenceRun {
             TKXIEMList layout(this);
             layout.Precision = ExportPrecision;
             layout.ExportImages = ExportImages;
+            // The export cuts a picture at the page's edges: a picture reaching over the right
+            // edge adds a column edge there, which moves every cell right of it by one column.
+            layout.PageWidth = page.ScreenWidth();
+            layout.PageHeight = page.ScreenHeight();
             for (TKXView* object : page.ExportObjects())
                 if (auto* view = dynamic_cast<TKXReportView*>(object); view && KXIsExportedObject(view))
                     layout.AddObject(view);
