@@ -2,6 +2,7 @@
 
 #include "platform/db/sql_text.h"
 #include "platform/db/sql_values.h"
+#include "platform/db/sqlite_rows.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/number_format.h"
@@ -273,6 +274,7 @@ TCustomADODataSet::TCustomADODataSet(TComponent* AOwner) : TDataSet(AOwner) {}
 struct TCustomADODataSet::Reading {
     std::unique_ptr<QSqlQuery> Query;
     std::vector<ColumnReader> Readers;
+    std::unique_ptr<TSqliteRows> Sqlite; // reads the query's rows when SQLite runs it
     int Rows = 0;
 };
 
@@ -367,6 +369,7 @@ void TCustomADODataSet::InternalOpen() {
     ClearCachedRows();
     for (int i = 0; i < FieldDefs().Count(); ++i)
         reading->Readers.push_back(ReaderFor(FieldDefs().Items(i).DataType));
+    reading->Sqlite = TSqliteRows::For(*reading->Query, reading->Readers);
     FReading = std::move(reading);
     HoldsStatement();
 }
@@ -376,19 +379,21 @@ bool TCustomADODataSet::InternalFetch(int count) {
     QSqlQuery& query = *FReading->Query;
     const std::vector<ColumnReader>& readers = FReading->Readers;
     for (int n = 0; n < count; ++n) {
-        if (!query.next()) {
+        std::vector<Variant> row;
+        if (FReading->Sqlite ? !FReading->Sqlite->Next(row) : !query.next()) {
             // The rows ran out: at their end, or because the driver failed.
-            const QSqlError error = query.lastError();
+            const QSqlError error = FReading->Sqlite ? FReading->Sqlite->Error() : query.lastError();
             const int rows = FReading->Rows;
             EndReading();
             if (error.type() != QSqlError::NoError)
                 throw EDataFetchError(this, Name(), rows, KXCleanDetail(cp936::FromUnicode(error.text())));
             return false;
         }
-        std::vector<Variant> row;
-        row.reserve(readers.size());
-        for (size_t i = 0; i < readers.size(); ++i)
-            row.push_back(readers[i](query.value(int(i))));
+        if (!FReading->Sqlite) {
+            row.reserve(readers.size());
+            for (size_t i = 0; i < readers.size(); ++i)
+                row.push_back(readers[i](query.value(int(i))));
+        }
         AddCachedRow(std::move(row));
         ++FReading->Rows;
     }

@@ -108,10 +108,7 @@ Variant ReadFloat(const QVariant& value) {
 // the same count; everything else takes the exact decimal route.
 Variant ReadBCD(const QVariant& value) {
     if (value.isNull()) return Variant::Null();
-    double scaled = DoubleOf(value) * 10000.0;
-    if (std::fabs(scaled) < 0x1p40 && scaled == std::trunc(scaled))
-        return Variant(Currency::FromRaw(int64_t(scaled)));
-    return Variant(Currency::FromDouble(DoubleOf(value)));
+    return BCDFromDouble(DoubleOf(value));
 }
 
 Variant ReadBoolean(const QVariant& value) {
@@ -175,6 +172,22 @@ std::optional<TDateTime> ParseTime(QStringView text, qsizetype pos) {
 }
 
 } // namespace
+
+Variant BCDFromDouble(double value) {
+    double scaled = value * 10000.0;
+    if (std::fabs(scaled) < 0x1p40 && scaled == std::trunc(scaled))
+        return Variant(Currency::FromRaw(int64_t(scaled)));
+    return Variant(Currency::FromDouble(value));
+}
+
+ColumnKind KindOf(ColumnReader reader) {
+    if (reader == ReadText) return ColumnKind::Text;
+    if (reader == ReadInteger) return ColumnKind::Integer;
+    if (reader == ReadLargeint) return ColumnKind::Largeint;
+    if (reader == ReadFloat) return ColumnKind::Float;
+    if (reader == ReadBCD) return ColumnKind::BCD;
+    return ColumnKind::Other;
+}
 
 // --- column types ----------------------------------------------------------------------------
 

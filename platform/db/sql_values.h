@@ -26,6 +26,15 @@ ColumnType TypeOfMeta(const QSqlField& field);
 using ColumnReader = Variant (*)(const QVariant& value);
 ColumnReader ReaderFor(TFieldType type);
 
+// What a reader makes of a value, for a driver that reads values itself and takes the short
+// way where it gives the same: Text keeps text as code page 936 (Null stays Null), Integer
+// and Largeint take 32 and 64 bits of a whole number, Float a double, BCD an amount
+// (BCDFromDouble); Other is everything else.
+enum class ColumnKind { Text, Integer, Largeint, Float, BCD, Other };
+ColumnKind KindOf(ColumnReader reader);
+// An amount read from a double, as ReadBCD makes it.
+Variant BCDFromDouble(double value);
+
 // "YYYY-MM-DD", "YYYY-MM-DD HH:MM[:SS[.fff]]" (also with "T"; a zone suffix is ignored, the
 // clock time is kept) or "HH:MM[:SS[.fff]]"; empty for anything else.
 std::optional<TDateTime> ParseSqlDateTime(QStringView text);

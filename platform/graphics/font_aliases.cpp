@@ -12,11 +12,19 @@
 
 #include <fontconfig/fontconfig.h>
 
+// The table's resource registers itself when the library's static objects are made. A host that
+// made its application object before it loaded the library runs the loader below in that same
+// phase, possibly first: it registers the resource itself (registering twice is harmless).
+static void RegisterAliasTable() {
+    Q_INIT_RESOURCE(kxplatform_fonts);
+}
+
 namespace {
 
 constexpr char AliasTable[] = ":/kxplatform/fontconfig/60-kxreport-aliases.conf";
 
 void LoadFontAliases() {
+    RegisterAliasTable();
     QFile file(AliasTable);
     if (!file.open(QIODevice::ReadOnly)) {
         qWarning("kxplatform: the font alias table is missing from the library");
@@ -34,6 +42,7 @@ void LoadFontAliases() {
 Q_COREAPP_STARTUP_FUNCTION(LoadFontAliases)
 
 QStringList FontAliasFamilies() {
+    RegisterAliasTable();
     QStringList names;
     QFile file(AliasTable);
     if (!file.open(QIODevice::ReadOnly)) return names;
