@@ -138,7 +138,12 @@ AnsiString TrimRight(std::string_view s) {
 }
 
 AnsiString Trim(std::string_view s) {
-    return TrimLeft(TrimRight(s));
+    size_t first = 0, end = s.size();
+    while (end > 0 && static_cast<unsigned char>(s[end - 1]) <= 32)
+        --end;
+    while (first < end && static_cast<unsigned char>(s[first]) <= 32)
+        ++first;
+    return AnsiString(s.substr(first, end - first));
 }
 
 int Pos(std::string_view sub, std::string_view s) {

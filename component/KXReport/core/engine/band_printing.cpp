@@ -13,6 +13,8 @@
 #include "core/base/resource_manager.h"
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <string_view>
 #include <type_traits>
 #include <typeinfo>
@@ -68,8 +70,15 @@ class SlotFields {
     size_t FFirst = 0, FCount = 0;
 };
 
+// The number the field starts with, as atoi reads it.
 int FlagsOf(std::string_view field) {
-    return std::atoi(AnsiString(field).c_str());
+    size_t at = 0;
+    while (at < field.size() && std::isspace(static_cast<unsigned char>(field[at])))
+        ++at;
+    if (at < field.size() && field[at] == '+') ++at;
+    int flags = 0;
+    std::from_chars(field.data() + at, field.data() + field.size(), flags);
+    return flags;
 }
 
 bool IsFixedTopBand(const TKXBand& band) {

@@ -93,7 +93,7 @@ void SetDialogModalResult(TKXCustomPage* page, int result) {
 void TKXReport::GetNameValue(const AnsiString& rawName, Variant& value) {
     AnsiString name = Trim(rawName);
     if (name.size() > 1 && name.front() == '[' && name.back() == ']')
-        name = Trim(name.substr(1, name.size() - 2));
+        name = Trim(std::string_view(name).substr(1, name.size() - 2));
     if (name.empty()) return;
     value = Variant();
     if (OnGetValue) {
