@@ -378,6 +378,9 @@ bool TCustomADODataSet::InternalFetch(int count) {
     if (!FReading) return false;
     QSqlQuery& query = *FReading->Query;
     const std::vector<ColumnReader>& readers = FReading->Readers;
+    // Between two calls the database may have been closed under the query: the driver then
+    // says so itself.
+    if (FReading->Sqlite && !FReading->Sqlite->HeldBy(query)) FReading->Sqlite.reset();
     for (int n = 0; n < count; ++n) {
         std::vector<Variant> row;
         if (FReading->Sqlite ? !FReading->Sqlite->Next(row) : !query.next()) {

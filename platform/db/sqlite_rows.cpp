@@ -43,14 +43,22 @@ bool Ascii(const unsigned char* text, int size) {
 
 } // namespace
 
+namespace {
+
+sqlite3_stmt* StatementOf(const QSqlQuery& query) {
+    const QVariant handle = query.result() ? query.result()->handle() : QVariant();
+    if (qstrcmp(handle.typeName(), "sqlite3_stmt*") != 0) return nullptr;
+    return *static_cast<sqlite3_stmt* const*>(handle.constData());
+}
+
+} // namespace
+
 std::unique_ptr<TSqliteRows> TSqliteRows::For(QSqlQuery& query, const std::vector<ColumnReader>& readers) {
     const QSqlDriver* driver = query.driver();
     if (!driver || driver->dbmsType() != QSqlDriver::SQLite || !query.isActive() || !query.isSelect() ||
         query.at() != QSql::BeforeFirstRow || query.numericalPrecisionPolicy() != QSql::LowPrecisionDouble)
         return nullptr;
-    const QVariant handle = query.result() ? query.result()->handle() : QVariant();
-    if (qstrcmp(handle.typeName(), "sqlite3_stmt*") != 0) return nullptr;
-    auto* statement = *static_cast<sqlite3_stmt* const*>(handle.constData());
+    sqlite3_stmt* statement = StatementOf(query);
     if (!statement || !SharesSqlite(driver) || sqlite3_column_count(statement) != int(readers.size()))
         return nullptr;
     // Running the statement, the driver stepped onto its first row; a statement that is no
@@ -62,6 +70,10 @@ TSqliteRows::TSqliteRows(sqlite3_stmt* statement, const std::vector<ColumnReader
     : FStatement(statement), FReaders(readers), FOnFirstRow(onFirstRow), FEnded(!onFirstRow) {
     for (ColumnReader reader : readers)
         FKinds.push_back(KindOf(reader));
+}
+
+bool TSqliteRows::HeldBy(const QSqlQuery& query) const {
+    return query.driver() && query.driver()->isOpen() && StatementOf(query) == FStatement;
 }
 
 bool TSqliteRows::Next(std::vector<Variant>& row) {

@@ -19,6 +19,10 @@ class TSqliteRows {
     // one column for each reader, in a driver that uses the same SQLite library as this one.
     static std::unique_ptr<TSqliteRows> For(QSqlQuery& query, const std::vector<ColumnReader>& readers);
 
+    // Whether `query` still holds the statement these rows come from: closing the database
+    // finalizes it under the query.
+    bool HeldBy(const QSqlQuery& query) const;
+
     // The next row into `row`; false at the end, or when SQLite failed: Error() then says why
     // as the driver would have said it.
     bool Next(std::vector<Variant>& row);

@@ -130,4 +130,27 @@ TEST_F(SqliteRowsTest, ReadingAgainStartsAtTheFirstRow) {
     }
 }
 
+// A database closed under a data set that is still reading (its statement is finalized under
+// the query) stops the reading with the driver's own error.
+TEST_F(SqliteRowsTest, ADatabaseClosedUnderTheRowsStopsTheReading) {
+    TADOQuery query;
+    query.SetName("Many");
+    query.SetConnection(&FConnection);
+    query.SQL().SetText("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+                        "SELECT i FROM n");
+    query.Open();
+    query.First();
+    for (const QString& name : QSqlDatabase::connectionNames())
+        if (name.startsWith("kx_ado_")) QSqlDatabase::database(name, false).close();
+    int rows = 1;
+    try {
+        for (query.Next(); !query.Eof(); query.Next())
+            ++rows;
+        ADD_FAILURE() << "read " << rows << " rows to the end";
+    } catch (const EDataFetchError& error) {
+        EXPECT_EQ(error.DataSetName(), "Many");
+        EXPECT_LT(rows, 20000);
+    }
+}
+
 } // namespace
