@@ -519,6 +519,17 @@ Variant TKXParser::OperandValue(std::string_view text, int& position) {
 }
 
 Variant TKXParser::EvalPostfix(std::string_view postfix) {
+    // The commonest postfix, one bracketed name and nothing after it but blanks, is that name's
+    // value, as the loop below would find it.
+    if (!postfix.empty() && postfix[0] == '[') {
+        int start = 1, end = 0;
+        AnsiString inner;
+        KXGetBracketText(postfix, start, end, inner);
+        size_t rest = size_t(end);
+        while (rest < postfix.size() && postfix[rest] == ' ')
+            ++rest;
+        if (end >= 1 && rest == postfix.size()) return NameValue(*this, inner);
+    }
     // A private copy: an event may change the text the caller handed in.
     const AnsiString text(postfix);
     const int length = int(text.size());
