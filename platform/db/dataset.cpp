@@ -8,6 +8,7 @@
 #include "platform/rtl/rtl_texts.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <utility>
 
@@ -71,7 +72,21 @@ EDataFetchError::EDataFetchError(const TDataSet* dataSet, AnsiString dataSetName
 
 // --- TDataSet: opening -----------------------------------------------------------------------
 
-TDataSet::TDataSet(TComponent* AOwner) : TComponent(AOwner), FFieldDefs(this) {}
+namespace {
+uint64_t NextFieldsRevision() {
+    static std::atomic<uint64_t> next{0};
+    return ++next;
+}
+} // namespace
+
+TDataSet::TDataSet(TComponent* AOwner) : TComponent(AOwner), FFieldDefs(this) {
+    FFieldsRevision = NextFieldsRevision();
+}
+
+void TDataSet::DropFields() {
+    FFields.clear();
+    FFieldsRevision = NextFieldsRevision();
+}
 
 TDataSet::~TDataSet() {
     for (TDataSource* source : FDataSources)
@@ -94,7 +109,7 @@ void TDataSet::SetActive(bool value) {
             // Rows read before a failure are no data set: a dataset that read them drops them.
             InternalClose();
             FSupply = TRowSupply::Complete;
-            FFields.clear();
+            DropFields();
             throw;
         }
         FState = dsBrowse;
@@ -108,7 +123,7 @@ void TDataSet::SetActive(bool value) {
             FSupply = TRowSupply::Complete;
             FFetchError.reset();
             FView.clear();
-            FFields.clear();
+            DropFields();
             throw;
         }
         if (AfterOpen) AfterOpen(this);
@@ -122,7 +137,7 @@ void TDataSet::SetActive(bool value) {
         FView.clear();
         FCursor = -1;
         FBof = FEof = true;
-        FFields.clear();
+        DropFields();
         if (AfterClose) AfterClose(this);
     }
     for (TDataSource* source : FDataSources)
@@ -131,6 +146,7 @@ void TDataSet::SetActive(bool value) {
 }
 
 void TDataSet::CreateFields() {
+    FFieldsRevision = NextFieldsRevision();
     if (FPersistent.empty()) {
         for (int i = 0; i < FFieldDefs.Count(); ++i)
             FFields.push_back(CreateField(this, FFieldDefs.Items(i), i));

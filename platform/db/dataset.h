@@ -102,6 +102,9 @@ class TDataSet : public TComponent {
     int FieldCount() const { return static_cast<int>(FFields.size()); }
     TField* Fields(int index) const;
     TField* FindField(std::string_view fieldName) const; // ignoring case; null when absent
+    // A stamp that changes whenever the fields are made or dropped, and that no other dataset
+    // has had: a field found under it stays alive while the stamp does.
+    uint64_t FieldsRevision() const { return FFieldsRevision; }
     // Raises EDatabaseError "Field '<name>' not found".
     TField* FieldByName(std::string_view fieldName) const;
     TFieldDefs& FieldDefs() { return FFieldDefs; }
@@ -238,6 +241,8 @@ class TDataSet : public TComponent {
     TDataSetState FState = dsInactive;
     TFieldDefs FFieldDefs;
     std::vector<std::unique_ptr<TField>> FFields;
+    uint64_t FFieldsRevision = 0;
+    void DropFields();
     std::vector<TPersistentField> FPersistent;
     std::vector<CachedRow> FRows;
     std::vector<size_t> FView; // indices into FRows, in order

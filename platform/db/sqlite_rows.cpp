@@ -8,6 +8,8 @@
 #include <QSqlResult>
 #include <QString>
 
+#include <cstdint>
+#include <cstring>
 #include <dlfcn.h>
 #include <map>
 #include <sqlite3.h>
@@ -36,7 +38,13 @@ bool SharesSqlite(const QSqlDriver* driver) {
 }
 
 bool Ascii(const unsigned char* text, int size) {
-    for (int i = 0; i < size; ++i)
+    int i = 0;
+    for (; i + 8 <= size; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, text + i, sizeof word);
+        if (word & 0x8080808080808080ull) return false;
+    }
+    for (; i < size; ++i)
         if (text[i] >= 0x80) return false;
     return true;
 }
@@ -97,40 +105,67 @@ bool TSqliteRows::Next(std::vector<Variant>& row) {
     row.clear();
     row.reserve(FReaders.size());
     for (int i = 0; i < int(FReaders.size()); ++i)
-        row.push_back(Value(i));
+        AppendValue(row, i);
     return true;
 }
 
 // The short ways give what the column's reader gives for the driver's QVariant; the rest go
 // through that QVariant, made as the driver makes it.
-Variant TSqliteRows::Value(int column) const {
-    const int type = sqlite3_column_type(FStatement, column);
-    if (type == SQLITE_NULL) return Variant::Null(); // every reader keeps Null
+void TSqliteRows::AppendValue(std::vector<Variant>& row, int column) const {
+    // The column's value is looked up once and read through the value functions, which are
+    // what the column functions call after that look-up. The value is read at once, on the
+    // thread that steps the statement (a connection is used from one thread only).
+    sqlite3_value* value = sqlite3_column_value(FStatement, column);
+    const int type = sqlite3_value_type(value);
+    if (type == SQLITE_NULL) {
+        row.push_back(Variant::Null()); // every reader keeps Null
+        return;
+    }
     switch (FKinds[column]) {
     case ColumnKind::Text:
         if (type == SQLITE_TEXT) {
-            const unsigned char* text = sqlite3_column_text(FStatement, column);
-            const int size = sqlite3_column_bytes(FStatement, column);
-            if (text && Ascii(text, size)) return Variant(AnsiString(reinterpret_cast<const char*>(text), size_t(size)));
+            const unsigned char* text = sqlite3_value_text(value);
+            const int size = sqlite3_value_bytes(value);
+            if (text && Ascii(text, size)) {
+                row.emplace_back(std::string_view(reinterpret_cast<const char*>(text), size_t(size)));
+                return;
+            }
         }
         break;
     case ColumnKind::Integer:
-        if (type == SQLITE_INTEGER) return Variant(int32_t(sqlite3_column_int64(FStatement, column)));
+        if (type == SQLITE_INTEGER) {
+            row.emplace_back(int32_t(sqlite3_value_int64(value)));
+            return;
+        }
         break;
     case ColumnKind::Largeint:
-        if (type == SQLITE_INTEGER) return Variant(int64_t(sqlite3_column_int64(FStatement, column)));
+        if (type == SQLITE_INTEGER) {
+            row.emplace_back(int64_t(sqlite3_value_int64(value)));
+            return;
+        }
         break;
     case ColumnKind::Float:
-        if (type == SQLITE_FLOAT) return Variant(sqlite3_column_double(FStatement, column));
-        if (type == SQLITE_INTEGER) return Variant(double(sqlite3_column_int64(FStatement, column)));
+        if (type == SQLITE_FLOAT || type == SQLITE_INTEGER) {
+            row.emplace_back(type == SQLITE_FLOAT ? sqlite3_value_double(value)
+                                                  : double(sqlite3_value_int64(value)));
+            return;
+        }
         break;
     case ColumnKind::BCD:
-        if (type == SQLITE_FLOAT) return BCDFromDouble(sqlite3_column_double(FStatement, column));
-        if (type == SQLITE_INTEGER) return BCDFromDouble(double(sqlite3_column_int64(FStatement, column)));
+        if (type == SQLITE_FLOAT || type == SQLITE_INTEGER) {
+            row.push_back(BCDFromDouble(type == SQLITE_FLOAT ? sqlite3_value_double(value)
+                                                             : double(sqlite3_value_int64(value))));
+            return;
+        }
         break;
     case ColumnKind::Other:
         break;
     }
+    row.push_back(DriverValue(column, type));
+}
+
+// The value as the driver makes it, through the column's reader.
+Variant TSqliteRows::DriverValue(int column, int type) const {
     QVariant value;
     switch (type) {
     case SQLITE_BLOB:

@@ -30,7 +30,8 @@ class TSqliteRows {
 
   private:
     TSqliteRows(sqlite3_stmt* statement, const std::vector<ColumnReader>& readers, bool onFirstRow);
-    Variant Value(int column) const;
+    void AppendValue(std::vector<Variant>& row, int column) const;
+    Variant DriverValue(int column, int type) const;
 
     sqlite3_stmt* FStatement; // the driver's; it finalizes it with its query
     std::vector<ColumnKind> FKinds;

@@ -120,7 +120,13 @@ bool AnsiSameStr(std::string_view a, std::string_view b) {
     return a == b;
 }
 bool AnsiSameText(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && (a == b || AnsiCompareText(a, b) == 0);
+    if (a.size() != b.size()) return false;
+    if (a == b) return true;
+    // Texts that differ in their first character, an ASCII one (never a lead byte), are told
+    // apart without walking them: names looked up in a list mostly are.
+    const auto a0 = static_cast<unsigned char>(a[0]), b0 = static_cast<unsigned char>(b[0]);
+    if (a0 < 0x80 && b0 < 0x80 && upperAscii(char(a0)) != upperAscii(char(b0))) return false;
+    return AnsiCompareText(a, b) == 0;
 }
 
 AnsiString TrimLeft(std::string_view s) {

@@ -49,8 +49,10 @@ void ProcessMessages() {
 }
 
 void ProcessMessagesEvery(int milliseconds) {
-    static QElapsedTimer sincePump;
-    if (!canPump() || (sincePump.isValid() && sincePump.elapsed() < milliseconds)) return;
+    // Asked at every record of a build: the clock first, which is cheaper than asking for the
+    // thread. Only the main thread ever starts its timer.
+    thread_local QElapsedTimer sincePump;
+    if ((sincePump.isValid() && sincePump.elapsed() < milliseconds) || !canPump()) return;
     ProcessMessages();
     sincePump.start();
 }

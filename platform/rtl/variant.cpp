@@ -364,6 +364,21 @@ Variant& Variant::AssignCopy(const Variant& other) {
 
 Variant& Variant::AssignMove(Variant&& other) noexcept {
     if (this == &other) return *this;
+    // Only an array can hold `other`: for any other value, one move of the alternative.
+    if (FValue.index() != 6) {
+        const TVarType type = other.FType;
+        if (AnsiString* text = std::get_if<3>(&other.FValue)) { // the commonest: a text
+            if (AnsiString* held = std::get_if<3>(&FValue))
+                *held = std::move(*text);
+            else
+                FValue.emplace<3>(std::move(*text));
+        } else {
+            FValue = std::move(other.FValue);
+        }
+        FType = type;
+        other.Clear();
+        return *this;
+    }
     // `other` may live inside this Variant's array: take it out before the array goes.
     Storage value = std::move(other.FValue);
     const TVarType type = other.FType;
@@ -380,10 +395,11 @@ Variant::Variant(int value) : FType(varInteger), FValue(int64_t(value)) {}
 Variant::Variant(int64_t value) : FType(varInt64), FValue(value) {}
 Variant::Variant(double value) : FType(varDouble), FValue(value) {}
 Variant::Variant(Currency value) : FType(varCurrency), FValue(value.Value) {}
-Variant::Variant(const char* value) : FType(varString), FValue(AnsiString(value ? value : "")) {}
-Variant::Variant(std::string_view value) : FType(varString), FValue(AnsiString(value)) {}
-Variant::Variant(const AnsiString& value) : FType(varString), FValue(value) {}
-Variant::Variant(AnsiString&& value) : FType(varString), FValue(std::move(value)) {}
+Variant::Variant(const char* value)
+    : FType(varString), FValue(std::in_place_index<3>, value ? std::string_view(value) : std::string_view()) {}
+Variant::Variant(std::string_view value) : FType(varString), FValue(std::in_place_index<3>, value) {}
+Variant::Variant(const AnsiString& value) : FType(varString), FValue(std::in_place_index<3>, value) {}
+Variant::Variant(AnsiString&& value) : FType(varString), FValue(std::in_place_index<3>, std::move(value)) {}
 
 Variant Variant::Null() {
     return Variant(varNull, std::monostate{});

@@ -33,6 +33,10 @@ TEST(DoubleByte, CaseMappingLeavesDoubleByteCharactersAlone) {
     EXPECT_EQ(UpperCase("\xA9\x6F"), "\xA9\x4F"); // the plain byte-wise form does change it
     EXPECT_TRUE(AnsiSameText("abc" + kZhong, "ABC" + kZhong));
     EXPECT_FALSE(AnsiSameText(kTrailO, "\xA9\x6F"));
+    EXPECT_TRUE(AnsiSameText("Part", "pART"));
+    EXPECT_FALSE(AnsiSameText("part", "NAME"));
+    EXPECT_FALSE(AnsiSameText("Oa", kTrailO)); // an ASCII letter against a lead byte
+    EXPECT_FALSE(AnsiSameText(kTrailO + "a", "o" + kTrailO));
     EXPECT_LT(AnsiCompareText("apple", "BANANA"), 0);
     EXPECT_GT(AnsiCompareText(kZhong, "z"), 0); // bytes compare unsigned
 }

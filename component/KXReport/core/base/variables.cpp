@@ -7,6 +7,7 @@
 #include "platform/rtl/rtl_texts.h"
 
 #include <algorithm>
+#include <atomic>
 
 KX_DEFINE_CLASS(TKXVariable, TObject)
 KX_DEFINE_CLASS(TKXVariables, TObject)
@@ -15,10 +16,16 @@ TKXVariables::~TKXVariables() {
     Clear();
 }
 
+void TKXVariables::NamesChanged() {
+    static std::atomic<uint64_t> next{0};
+    FNamesRevision = ++next;
+}
+
 void TKXVariables::Clear() {
     FEntries.clear();
     FIndex.clear();
     FIndexValid = true;
+    NamesChanged();
 }
 
 void TKXVariables::Assign(const TKXVariables& source) {
@@ -38,6 +45,7 @@ void TKXVariables::SetValue(const AnsiString& name, const Variant& value) {
         FEntries.push_back({name, std::make_unique<TKXVariable>()});
         index = Count() - 1;
         if (FIndexValid) FIndex.emplace(AnsiUpperCase(name), index);
+        NamesChanged();
     }
     TKXVariable& variable = *FEntries[index].Variable;
     variable.Value = value;
@@ -82,6 +90,7 @@ void TKXVariables::SetNameAt(int index, const AnsiString& name) {
     if (!InRange(index)) return;
     FEntries[index].Name = name;
     FIndexValid = false;
+    NamesChanged();
 }
 
 TKXVariable* TKXVariables::VariableAt(int index) const {
@@ -98,12 +107,14 @@ void TKXVariables::Insert(int index, const AnsiString& name) {
     FEntries.erase(FEntries.begin() + current);
     FEntries.insert(FEntries.begin() + target, std::move(entry));
     FIndexValid = false;
+    NamesChanged();
 }
 
 void TKXVariables::Delete(int index) {
     if (!InRange(index)) return;
     FEntries.erase(FEntries.begin() + index);
     FIndexValid = false;
+    NamesChanged();
 }
 
 const TKXSystemVariable KXSystemVariables[10] = {

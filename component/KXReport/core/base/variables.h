@@ -6,6 +6,7 @@
 #include "platform/rtl/object.h"
 #include "platform/rtl/variant.h"
 
+#include <cstdint>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -23,7 +24,7 @@ class TKXVariable : public TObject {
 class TKXVariables : public TObject {
     KX_CLASS(TKXVariables)
   public:
-    TKXVariables() = default;
+    TKXVariables() { NamesChanged(); }
     ~TKXVariables() override;
     TKXVariables(const TKXVariables&) = delete;
     TKXVariables& operator=(const TKXVariables&) = delete;
@@ -56,6 +57,9 @@ class TKXVariables : public TObject {
     int Count() const { return int(FEntries.size()); }
     // Nothing out of range.
     void Delete(int index);
+    // A stamp that changes whenever the names or their order change, and that no other list
+    // has had: what is worked out from the names stays good while the stamp does.
+    uint64_t NamesRevision() const { return FNamesRevision; }
 
   private:
     struct Entry {
@@ -64,6 +68,7 @@ class TKXVariables : public TObject {
     };
     bool InRange(int index) const { return index >= 0 && index < Count(); }
     void Reindex() const;
+    void NamesChanged();
 
     std::vector<Entry> FEntries;
     // Upper-cased name -> index of the first entry of that name, so that loading thousands of
@@ -71,6 +76,7 @@ class TKXVariables : public TObject {
     // entries drop it and the next lookup builds it again.
     mutable std::unordered_map<AnsiString, int> FIndex;
     mutable bool FIndexValid = true;
+    uint64_t FNamesRevision = 0;
 };
 
 // One system variable of the report: the UI text of the caption the field lists show for it

@@ -368,7 +368,13 @@ bool TKXDBDataSet::Active() {
 }
 
 TField* TKXDBDataSet::FindField(const AnsiString& FieldName) const {
-    return GetDataSet()->FindField(FieldName);
+    TDataSet* data = GetDataSet();
+    const uint64_t revision = data->FieldsRevision();
+    for (const FoundField& found : FFound)
+        if (found.Field && found.Revision == revision && found.Name == FieldName) return found.Field;
+    TField* field = data->FindField(FieldName);
+    if (field) FFound[FFoundNext++ % FFound.size()] = {FieldName, field, revision};
+    return field;
 }
 
 void TKXDBDataSet::GetFieldValue(const AnsiString& FieldName, bool ConvertNulls, Variant& FieldValue) {

@@ -6,6 +6,8 @@
 #include "platform/db/dataset.h"
 #include "platform/rtl/string_list.h"
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -138,6 +140,16 @@ class TKXDBDataSet : public TKXDataset {
 
   private:
     TField* FindField(const AnsiString& FieldName) const;
+
+    // The fields found last, by the name asked for: a build asks for the same few fields at
+    // every record. An entry holds while its dataset's fields stay those it was found among.
+    struct FoundField {
+        AnsiString Name;
+        TField* Field = nullptr;
+        uint64_t Revision = 0;
+    };
+    mutable std::array<FoundField, 4> FFound;
+    mutable size_t FFoundNext = 0;
 
     TDataSet* FDataSet = nullptr;
     bool FOpenDataSet = true;

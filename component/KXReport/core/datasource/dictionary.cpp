@@ -19,6 +19,7 @@
 #include "platform/rtl/typinfo.h"
 
 #include <QMessageBox>
+#include <atomic>
 
 namespace {
 
@@ -176,7 +177,9 @@ AnsiString KXDictionaryMagic() {
 
 TKXDictionary::TKXDictionary(TKXDictionaryReport* report)
     : FReport(report), FVariables(std::make_unique<TKXVariables>()),
-      FFieldAliases(std::make_unique<TKXVariables>()), FDisabledDataSets(std::make_unique<TStringList>()) {}
+      FFieldAliases(std::make_unique<TKXVariables>()), FDisabledDataSets(std::make_unique<TStringList>()) {
+    FieldCacheChanged();
+}
 
 TKXDictionary::~TKXDictionary() = default;
 
@@ -186,8 +189,14 @@ void TKXDictionary::Clear() {
     ClearCaches();
 }
 
+void TKXDictionary::FieldCacheChanged() {
+    static std::atomic<uint64_t> next{0};
+    FFieldCacheRevision = ++next;
+}
+
 void TKXDictionary::ClearCaches() {
     FFieldCache.clear();
+    FieldCacheChanged();
     FExpressionCache.clear();
 }
 
@@ -204,6 +213,7 @@ size_t TKXDictionary::CacheHash::operator()(const AnsiString& name) const {
 
 void TKXDictionary::AddFieldCache(const AnsiString& name, TKXDataset* dataSet, const AnsiString& fieldName) {
     FFieldCache[name] = {dataSet, fieldName};
+    FieldCacheChanged();
 }
 
 void TKXDictionary::AddExpressionCache(const AnsiString& expression, const AnsiString& postfix) {

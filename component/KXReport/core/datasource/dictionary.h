@@ -9,6 +9,7 @@
 #include "core/datasource/dataset.h"
 #include "platform/rtl/string_list.h"
 
+#include <cstdint>
 #include <set>
 #include <unordered_map>
 
@@ -95,6 +96,9 @@ class TKXDictionary : public TObject {
     void AddExpressionCache(const AnsiString& expression, const AnsiString& postfix);
     // The cached item of a name or expression; null when there is none.
     const TKXCacheItem* FindFieldCache(const AnsiString& name) const;
+    // A stamp that changes whenever field cache items may go, and that no other dictionary has
+    // had: an item found under it stays in place while the stamp does.
+    uint64_t FieldCacheRevision() const { return FFieldCacheRevision; }
     const TKXCacheItem* FindExpressionCache(const AnsiString& expression) const;
 
     void SaveToStream(TStream& stream) const;
@@ -155,6 +159,8 @@ class TKXDictionary : public TObject {
         bool operator()(const AnsiString& a, const AnsiString& b) const { return AnsiSameText(a, b); }
     };
     std::unordered_map<AnsiString, TKXCacheItem, CacheHash, CacheEqual> FFieldCache;
+    uint64_t FFieldCacheRevision = 0;
+    void FieldCacheChanged();
     std::unordered_map<AnsiString, TKXCacheItem, CacheHash, CacheEqual> FExpressionCache;
     // The variables whose expressions are being evaluated, to stop one that refers to itself.
     struct CacheOrder {

@@ -13,6 +13,7 @@
 #include "core/base/resource_manager.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <charconv>
 #include <string_view>
@@ -25,10 +26,22 @@ constexpr char Separator = '\x01';
 constexpr char KindCount = 11, KindMax = 12, KindMin = 13;
 constexpr double MinStart = 1E300;
 
+// Whether the view is a plain memo. Type information is compared by name across libraries;
+// the type information met for a plain memo is remembered, so that the test is one comparison
+// of addresses.
+bool IsPlainMemo(const TKXView& view) {
+    static std::atomic<const std::type_info*> known{nullptr};
+    const std::type_info& type = typeid(view);
+    if (&type == known.load(std::memory_order_relaxed)) return true;
+    if (type != typeid(TKXMemoView)) return false;
+    known.store(&type, std::memory_order_relaxed);
+    return true;
+}
+
 // dynamic_cast for the objects placed for every record: a plain memo, by far the most common,
 // is told by its exact type, which spares walking the class tree name by name.
 template <class T> T* ViewAs(TKXView& view) {
-    if (typeid(view) == typeid(TKXMemoView)) {
+    if (IsPlainMemo(view)) {
         if constexpr (std::is_base_of_v<T, TKXMemoView>)
             return static_cast<T*>(&view);
         else
@@ -569,6 +582,7 @@ bool TKXPageEngine::PlacesObjects(const TKXBand& band) const {
 
 void TKXPageEngine::PlaceObjects(TKXBand& band, bool onlyThisPart) {
     band.MaxObjectBottom = 0;
+    const bool places = PlacesObjects(band);
     for (TKXView* view : band.Objects) {
         if (R.Terminated) break;
         if (ViewAs<TKXSubReportView>(*view)) continue;
@@ -576,12 +590,12 @@ void TKXPageEngine::PlaceObjects(TKXBand& band, bool onlyThisPart) {
         if (band.CurrentColumn > 1 && band.mmColumnOffset > 0 &&
             view->mmLeft + view->mmWidth <= band.mmColumnOffset)
             continue;
-        PlaceObject(band, *view);
+        PlaceObject(band, *view, places);
     }
     if (!band.SubReports.empty() && !onlyThisPart) PrintChildSubReports(band);
 }
 
-void TKXPageEngine::PlaceObject(TKXBand& band, TKXView& view) {
+void TKXPageEngine::PlaceObject(TKXBand& band, TKXView& view, bool places) {
     if (view.ParentBand != &band) return;
     const int32_t left = view.mmLeft, top = view.mmTop, height = view.mmHeight;
     // A split band moved its followers before cutting it into parts.
@@ -593,7 +607,7 @@ void TKXPageEngine::PlaceObject(TKXBand& band, TKXView& view) {
     }
     const TKXOwnPrintScope ownPrint(view);
     try {
-        if (PlacesObjects(band)) {
+        if (places) {
             view.mmLeft = CurX + P.ObjectOffsetX + left;
             view.mmTop += band.mmTop + P.ObjectOffsetY;
             auto* memo = ViewAs<TKXCustomMemoView>(view);
@@ -780,43 +794,68 @@ void TKXPageEngine::AccumulateSlots(TKXBand& band) {
                                     Variant(!fields[2].empty() && fields[2][0] == KindMin ? MinStart : 0.0));
         }
     }
-    AnsiString lastExpression;
+    // The plan is held here: an expression's evaluation may work out another band's.
+    const std::shared_ptr<const SlotPlan> plan = PlanOfSlots(aggregates);
+    const AnsiString* lastExpression = nullptr;
     Variant lastValue;
-    bool haveLast = false;
+    for (const AggregateSlot& slot : plan->Slots) {
+        if (cross && (!slot.HasColumn || slot.Column != column)) continue;
+        if ((slot.Flags & 1) && !band.Visible) continue;
+        if (!slot.Condition.empty()) {
+            const Variant test = R.Parser().EvalPostfix(slot.Condition);
+            if (!test.IsNull() && !test.AsBoolean()) continue;
+        }
+        double amount = 0; // an empty value counts as 0
+        if (slot.Kind != KindCount) {
+            if (!lastExpression || slot.Expression != *lastExpression) {
+                lastValue = R.Calc(slot.Expression);
+                lastExpression = &slot.Expression;
+            }
+            if (!lastValue.IsNull() && !lastValue.IsEmpty()) amount = lastValue.AsDouble();
+        }
+        // Names added under an evaluation move no slot of the plan: new names go at the end.
+        TKXVariable* held = aggregates.VariableAt(slot.Index);
+        if (!held) continue;
+        const double current = held->Value.AsDouble();
+        if (slot.Kind == KindCount)
+            held->Value = Variant(current + 1);
+        else if (slot.Kind == KindMax)
+            held->Value = Variant(std::max(current, amount));
+        else if (slot.Kind == KindMin)
+            held->Value = Variant(std::min(current, amount));
+        else
+            held->Value = Variant(current + amount);
+    }
+}
+
+std::shared_ptr<const TKXPageEngine::SlotPlan> TKXPageEngine::PlanOfSlots(const TKXVariables& aggregates) {
+    // Records of one band follow each other: its plan is asked for again and again.
+    if (FLastPlan && FLastPlanOwner == &aggregates && FLastPlan->Revision == aggregates.NamesRevision())
+        return FLastPlan;
+    std::shared_ptr<const SlotPlan>& held = FSlotPlans[&aggregates];
+    FLastPlanOwner = &aggregates;
+    if (held && held->Revision == aggregates.NamesRevision()) return FLastPlan = held;
+    auto plan = std::make_shared<SlotPlan>();
+    plan->Revision = aggregates.NamesRevision();
     for (int i = 0; i < aggregates.Count(); ++i) {
         const AnsiString key = aggregates.NameAt(i);
         SlotFields fields(key);
-        if (cross && (fields.size() != 6 || fields[0] != column)) continue;
-        if (fields.size() == 6) fields.DropColumn();
+        AggregateSlot slot;
+        slot.Index = i;
+        if (fields.size() == 6) {
+            slot.HasColumn = true;
+            slot.Column = AnsiString(fields[0]);
+            fields.DropColumn();
+        }
         if (fields.size() != 5) continue;
-        const char kind = fields[1].empty() ? 0 : fields[1][0];
-        const std::string_view expression = fields[2];
-        const int flags = FlagsOf(fields[3]);
-        const std::string_view condition = fields[4];
-        if ((flags & 1) && !band.Visible) continue;
-        if (!condition.empty()) {
-            const Variant test = R.Parser().EvalPostfix(condition);
-            if (!test.IsNull() && !test.AsBoolean()) continue;
-        }
-        Variant value(0);
-        if (kind != KindCount) {
-            if (!haveLast || expression != lastExpression) {
-                lastValue = R.Calc(AnsiString(expression));
-                lastExpression = expression;
-                haveLast = true;
-            }
-            value = lastValue.IsNull() || lastValue.IsEmpty() ? Variant(0) : lastValue;
-        }
-        const double current = aggregates.ValueAt(i).AsDouble();
-        if (kind == KindCount)
-            aggregates.SetValueAt(i, Variant(current + 1));
-        else if (kind == KindMax)
-            aggregates.SetValueAt(i, Variant(std::max(current, value.AsDouble())));
-        else if (kind == KindMin)
-            aggregates.SetValueAt(i, Variant(std::min(current, value.AsDouble())));
-        else
-            aggregates.SetValueAt(i, Variant(current + value.AsDouble()));
+        slot.Kind = fields[1].empty() ? 0 : fields[1][0];
+        slot.Expression = AnsiString(fields[2]);
+        slot.Flags = FlagsOf(fields[3]);
+        slot.Condition = AnsiString(fields[4]);
+        plan->Slots.push_back(std::move(slot));
     }
+    held = plan;
+    return FLastPlan = plan;
 }
 
 void TKXPageEngine::ResetAggregates(TKXBand& band) {

@@ -76,6 +76,14 @@ std::vector<AnsiString> SplitAtPoints(const AnsiString& text) {
     return parts;
 }
 
+// A name with no blanks around it and no brackets, which names are nearly always: it is looked
+// up as it is.
+bool NameAsItIs(const AnsiString& name) {
+    const auto isBlank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
+    return !name.empty() && !isBlank(name.front()) && !isBlank(name.back()) &&
+           !(name.size() > 1 && name.front() == '[' && name.back() == ']');
+}
+
 // A dialog page's live form, closed with the result as its modal loop would be.
 void SetDialogModalResult(TKXCustomPage* page, int result) {
     auto* dialog = dynamic_cast<TKXDialogPage*>(page);
@@ -91,10 +99,16 @@ void SetDialogModalResult(TKXCustomPage* page, int result) {
 // The host first, then the dictionary and data fields, the system names, the process-wide and
 // the report's variables, a dotted object path, and last the name read as an expression.
 void TKXReport::GetNameValue(const AnsiString& rawName, Variant& value) {
-    AnsiString name = Trim(rawName);
-    if (name.size() > 1 && name.front() == '[' && name.back() == ']')
-        name = Trim(std::string_view(name).substr(1, name.size() - 2));
-    if (name.empty()) return;
+    // Names nearly always come trimmed and without brackets: those are used as they are.
+    const bool asItIs = NameAsItIs(rawName);
+    AnsiString trimmed;
+    if (!asItIs) {
+        trimmed = Trim(rawName);
+        if (trimmed.size() > 1 && trimmed.front() == '[' && trimmed.back() == ']')
+            trimmed = Trim(std::string_view(trimmed).substr(1, trimmed.size() - 2));
+        if (trimmed.empty()) return;
+    }
+    const AnsiString& name = asItIs ? rawName : trimmed;
     value = Variant();
     if (OnGetValue) {
         OnGetValue(name, value);
@@ -105,6 +119,25 @@ void TKXReport::GetNameValue(const AnsiString& rawName, Variant& value) {
     value = Variant();
     if (ObjectPathValue(name, value)) return;
     EvaluateName(name, value);
+}
+
+// The binding holds the field cache item the name was found under, while the dictionary keeps
+// it: GetNameValue would find that item first whenever the host has no value handler.
+void TKXReport::GetBoundNameValue(const AnsiString& name, TKXNameBinding& binding, Variant& value) {
+    TKXDictionary& dictionary = Dictionary();
+    if (!OnGetValue && binding.Target && binding.Revision == dictionary.FieldCacheRevision()) {
+        // The dictionary's cached field value, read straight into `value`.
+        const auto& item = *static_cast<const TKXCacheItem*>(binding.Target);
+        value = Variant::Null();
+        if (!item.DataSet->Active()) item.DataSet->Open();
+        item.DataSet->GetFieldValue(item.Text, ConvertNulls, value);
+        return;
+    }
+    GetNameValue(name, value);
+    binding = {};
+    if (OnGetValue || !NameAsItIs(name)) return;
+    if (const TKXCacheItem* item = dictionary.FindFieldCache(name))
+        binding = {item, dictionary.FieldCacheRevision()};
 }
 
 // A dictionary variable or field, or "Dataset.Field" of a data source the report knows: the

@@ -121,6 +121,25 @@ class TKXPageEngine {
     // pages holding it as a sub-report, which count the sub-report's records too.
     std::vector<TKXCalcMemoView*> FCalcMemos;
     size_t FOwnCalcMemos = 0;
+    // A band's aggregate slots as their keys read (cross-tab column, kind, expression, flags,
+    // condition), worked out once for each list of names rather than at every record.
+    struct AggregateSlot {
+        int Index = 0;
+        bool HasColumn = false;
+        AnsiString Column;
+        char Kind = 0;
+        AnsiString Expression;
+        int Flags = 0;
+        AnsiString Condition;
+    };
+    struct SlotPlan {
+        uint64_t Revision = 0;
+        std::vector<AggregateSlot> Slots;
+    };
+    std::unordered_map<const TKXVariables*, std::shared_ptr<const SlotPlan>> FSlotPlans;
+    const TKXVariables* FLastPlanOwner = nullptr;
+    std::shared_ptr<const SlotPlan> FLastPlan;
+    std::shared_ptr<const SlotPlan> PlanOfSlots(const TKXVariables& aggregates);
     // The engine of the page holding this one as a sub-report of any kind.
     TKXPageEngine* FParent = nullptr;
     // Objects of stretched bands that move down with (ShiftWith) or take the geometry of
@@ -202,7 +221,8 @@ class TKXPageEngine {
     void FollowTarget(TKXView& view);
     void SeeBand(TKXBand& band);
     void PlaceObjects(TKXBand& band, bool onlyThisPart);
-    void PlaceObject(TKXBand& band, TKXView& view);
+    // `places`: PlacesObjects(band), the same for every object of the band.
+    void PlaceObject(TKXBand& band, TKXView& view, bool places);
     void FillWithoutPlacing(TKXBand& band, TKXView& view);
     void SplitBand(TKXBand& band, bool breakFirst);
     void NextBandColumn(TKXBand& band);

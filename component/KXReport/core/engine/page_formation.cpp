@@ -409,6 +409,11 @@ void TKXPageEngine::FlushPending() {
     bands.swap(FPending);
     for (TKXBand* band : bands)
         ShowBandIfAllowed(band);
+    // The list's room goes back for the next record's bands, unless printing pushed again.
+    if (FPending.empty()) {
+        bands.clear();
+        FPending.swap(bands);
+    }
 }
 
 // --- blank rows ----------------------------------------------------------------------------------

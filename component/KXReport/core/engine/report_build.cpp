@@ -592,7 +592,11 @@ void TKXReport::ReportProgress(int pageNo, bool forced) {
         const bool total = forced || (DoublePass && FinalPassFlag);
         FProgressForm->ShowPage(pageNo, total ? TotalPagesCount : 0);
     }
-    ProcessMessages();
+    // Pages can come thousands a second: events are handled at the pace the records keep.
+    if (forced)
+        ProcessMessages();
+    else
+        ProcessMessagesEvery(10);
 }
 
 TKXBand* TKXReport::BuildBandOfType(int type) const {

@@ -447,22 +447,6 @@ AnsiString TKXParser::ToPostfix(std::string_view infix) const {
     return output + stack;
 }
 
-const AnsiString& TKXParser::CachedPostfix(const AnsiString& infix) {
-    constexpr size_t CacheBound = 4096;
-    auto found = FPostfixCache.find(infix);
-    if (found != FPostfixCache.end()) return found->second;
-    AnsiString postfix = ToPostfix(infix);
-    if (FPostfixCache.size() >= CacheBound) FPostfixCache.clear();
-    return FPostfixCache.emplace(infix, std::move(postfix)).first->second;
-}
-
-Variant TKXParser::Calc(const Variant& value) {
-    if (ParsingOff) return value;
-    // A copy: evaluation may call Calc again and so change the cache.
-    const AnsiString postfix = CachedPostfix(VarToStr(value));
-    return EvalPostfix(postfix);
-}
-
 namespace {
 
 Variant NameValue(const TKXParser& parser, const AnsiString& name) {
@@ -470,6 +454,67 @@ Variant NameValue(const TKXParser& parser, const AnsiString& name) {
     if (parser.OnGetValue) parser.OnGetValue(name, value);
     return value;
 }
+
+// Whether the postfix is one bracketed name and nothing after it but blanks, the commonest
+// postfix of all; `inner` is then the text between the brackets.
+bool OneBracketedName(std::string_view postfix, AnsiString& inner) {
+    if (postfix.empty() || postfix[0] != '[') return false;
+    int start = 1, end = 0;
+    KXGetBracketText(postfix, start, end, inner);
+    size_t rest = size_t(end);
+    while (rest < postfix.size() && postfix[rest] == ' ')
+        ++rest;
+    return end >= 1 && rest == postfix.size();
+}
+
+} // namespace
+
+const TKXParser::Conversion& TKXParser::CachedPostfix(const AnsiString& infix) {
+    constexpr size_t CacheBound = 4096;
+    for (auto* recent : FRecent.Entries)
+        if (recent && recent->first == infix) return recent->second;
+    auto found = FPostfixCache.find(infix);
+    if (found == FPostfixCache.end()) {
+        Conversion conversion;
+        conversion.Postfix = ToPostfix(infix);
+        conversion.OneName = OneBracketedName(conversion.Postfix, conversion.Name);
+        if (FPostfixCache.size() >= CacheBound) {
+            FPostfixCache.clear();
+            FRecent.Entries.fill(nullptr);
+        }
+        found = FPostfixCache.emplace(infix, std::move(conversion)).first;
+    }
+    FRecent.Entries[FRecent.Next++ % FRecent.Entries.size()] = &*found;
+    return found->second;
+}
+
+Variant TKXParser::Calc(const Variant& value) {
+    if (ParsingOff) return value;
+    return CalcText(VarToStr(value));
+}
+
+Variant TKXParser::CalcText(const AnsiString& text) {
+    if (ParsingOff) return Variant(text);
+    // Copies: evaluation may call Calc again and so change the cache.
+    const Conversion& conversion = CachedPostfix(text);
+    if (conversion.OneName) {
+        const AnsiString name = conversion.Name;
+        if (!OnGetBoundValue) return NameValue(*this, name);
+        const TKXNameBinding before = conversion.Binding;
+        TKXNameBinding binding = before;
+        Variant value;
+        OnGetBoundValue(name, binding, value);
+        if (binding.Target != before.Target || binding.Revision != before.Revision) {
+            auto kept = FPostfixCache.find(text);
+            if (kept != FPostfixCache.end()) kept->second.Binding = binding;
+        }
+        return value;
+    }
+    const AnsiString postfix = conversion.Postfix;
+    return EvalPostfix(postfix);
+}
+
+namespace {
 
 void ApplyOperator(char op, OperandStack& stack, bool nullRule) {
     if (IsUnary(op)) {
@@ -521,15 +566,7 @@ Variant TKXParser::OperandValue(std::string_view text, int& position) {
 Variant TKXParser::EvalPostfix(std::string_view postfix) {
     // The commonest postfix, one bracketed name and nothing after it but blanks, is that name's
     // value, as the loop below would find it.
-    if (!postfix.empty() && postfix[0] == '[') {
-        int start = 1, end = 0;
-        AnsiString inner;
-        KXGetBracketText(postfix, start, end, inner);
-        size_t rest = size_t(end);
-        while (rest < postfix.size() && postfix[rest] == ' ')
-            ++rest;
-        if (end >= 1 && rest == postfix.size()) return NameValue(*this, inner);
-    }
+    if (AnsiString inner; OneBracketedName(postfix, inner)) return NameValue(*this, inner);
     // A private copy: an event may change the text the caller handed in.
     const AnsiString text(postfix);
     const int length = int(text.size());

@@ -7,6 +7,8 @@
 #include "platform/rtl/object.h"
 #include "platform/rtl/variant.h"
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <span>
 #include <unordered_map>
@@ -21,6 +23,16 @@ using TKXGetValueEvent = std::function<void(const AnsiString& ParName, Variant& 
 using TKXFunctionEvent = std::function<void(const AnsiString& aFunctionName, std::span<const Variant> aParams,
                                             Variant& val, bool& aFound)>;
 
+// What the owner worked out when it last looked up the name an expression consists of, kept
+// with the expression's conversion for the next look-up; only the owner reads it.
+struct TKXNameBinding {
+    const void* Target = nullptr;
+    uint64_t Revision = 0;
+};
+// Supplies the value of a name as TKXGetValueEvent does, given the binding kept for it.
+using TKXGetBoundValueEvent =
+    std::function<void(const AnsiString& ParName, TKXNameBinding& Binding, Variant& ParValue)>;
+
 // The arguments of a call are handed on as at least this many entries.
 constexpr int KXParserParamCount = 11;
 
@@ -30,12 +42,16 @@ class TKXParser : public TObject {
     bool ParsingOff = false;           // Calc hands its argument back unchanged
     TKXCustomReport* Report = nullptr; // with ConvertNulls off, Null operands take the other side's type
     TKXGetValueEvent OnGetValue;
+    // Used instead of OnGetValue, where set, for a calculated text that is one bracketed name.
+    TKXGetBoundValueEvent OnGetBoundValue;
     TKXFunctionEvent OnFunction;
 
     AnsiString ToPostfix(std::string_view infix) const;
     Variant EvalPostfix(std::string_view postfix);
     // The value's text, converted and evaluated; Null and Unassigned read as an empty text.
     Variant Calc(const Variant& value);
+    // Calc of a text.
+    Variant CalcText(const AnsiString& text);
 
     // Readers shared with the function splitter; positions are 1-based byte positions.
     // The argument texts of the call whose "(" stands at `position`, which is left just after
@@ -51,9 +67,31 @@ class TKXParser : public TObject {
   private:
     // Conversions of the texts Calc was given: a build evaluates the same few expressions for
     // every record. Dropped whole when it grows past a bound.
-    std::unordered_map<AnsiString, AnsiString> FPostfixCache;
+    struct Conversion {
+        AnsiString Postfix;
+        // The postfix is one bracketed name: its value is the name's.
+        bool OneName = false;
+        AnsiString Name;
+        TKXNameBinding Binding;
+    };
+    std::unordered_map<AnsiString, Conversion> FPostfixCache;
+    // The cache's entries used last, looked at before the cache: a build calculates the same
+    // few texts for every record. Entries stay in place until the cache is dropped.
+    // A copied parser starts with none: they point into the cache they were taken from.
+    struct RecentConversions {
+        std::array<std::pair<const AnsiString, Conversion>*, 4> Entries{};
+        size_t Next = 0;
+        RecentConversions() = default;
+        RecentConversions(const RecentConversions&) {}
+        RecentConversions& operator=(const RecentConversions&) {
+            Entries.fill(nullptr);
+            Next = 0;
+            return *this;
+        }
+    };
+    RecentConversions FRecent;
 
-    const AnsiString& CachedPostfix(const AnsiString& infix);
+    const Conversion& CachedPostfix(const AnsiString& infix);
     bool NullRuleApplies() const;
     Variant OperandValue(std::string_view text, int& position);
 };

@@ -280,6 +280,9 @@ TKXReport::TKXReport(TComponent* AOwner)
       FEndPages(std::make_unique<TKXEndPages>(*FPreparedSide)), FParser(std::make_unique<TKXParser>()) {
     FParser->Report = this;
     FParser->OnGetValue = [this](const AnsiString& name, Variant& value) { GetNameValue(name, value); };
+    FParser->OnGetBoundValue = [this](const AnsiString& name, TKXNameBinding& binding, Variant& value) {
+        GetBoundNameValue(name, binding, value);
+    };
     FParser->OnFunction = [this](const AnsiString& name, std::span<const Variant> args, Variant& value,
                                  bool& found) { CallFunction(name, args, value, found); };
     FProgram = std::make_unique<script::Program>();
@@ -430,7 +433,7 @@ TKXDataset* TKXReport::FindDataset(const AnsiString& name) const {
 }
 
 Variant TKXReport::Calc(const AnsiString& expression) {
-    return FParser->Calc(Variant(expression));
+    return FParser->CalcText(expression);
 }
 
 Variant TKXReport::ComponentPropValue(const AnsiString& path, const AnsiString& propName) {

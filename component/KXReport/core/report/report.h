@@ -313,6 +313,8 @@ class TKXReport : public TKXCustomReport,
     // The parser's name handler: the host, the dictionary and data fields, system names, the
     // process-wide and the report's variables, dotted object paths, the name as an expression.
     void GetNameValue(const AnsiString& name, Variant& value);
+    // GetNameValue for an expression that is one name, given what was found for it before.
+    void GetBoundNameValue(const AnsiString& name, TKXNameBinding& binding, Variant& value);
     // The parser's function handler: the function libraries, then OnUserFunction.
     void CallFunction(const AnsiString& name, std::span<const Variant> args, Variant& value, bool& found);
     // One bracketed expression of an object's text, formatted by the object's display format

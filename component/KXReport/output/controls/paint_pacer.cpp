@@ -7,18 +7,22 @@ TKXPaintPacer::TKXPaintPacer(QWidget& widget, int interval) : FWidget(widget), F
     QObject::connect(&FTimer, &QTimer::timeout, &widget, [this] { PaintHeldBack(); });
 }
 
-void TKXPaintPacer::BeforeChange() {
+bool TKXPaintPacer::BeforeChange() {
     if (!FLetThrough.isValid() || FLetThrough.elapsed() >= FInterval) {
         LetThrough();
-    } else if (FWidget.updatesEnabled()) {
+        return true;
+    }
+    if (FWidget.updatesEnabled()) {
         FWidget.setUpdatesEnabled(false);
         FTimer.start(int(FInterval - FLetThrough.elapsed()));
     }
+    return false;
 }
 
 void TKXPaintPacer::LetThrough() {
     FTimer.stop();
     FLetThrough.start();
+    if (OnLetThrough) OnLetThrough();
     if (!FWidget.updatesEnabled()) FWidget.setUpdatesEnabled(true);
 }
 

@@ -7,6 +7,8 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <functional>
+
 class QWidget;
 
 class TKXPaintPacer {
@@ -16,9 +18,13 @@ class TKXPaintPacer {
     explicit TKXPaintPacer(QWidget& widget, int interval = Interval);
     // Call before changing the widget: the change paints when events are next handled if
     // painting was last let through an interval ago, else when the interval is over.
-    void BeforeChange();
+    // Answers whether the change paints at once (false: it is held back).
+    bool BeforeChange();
     // The next change paints when events are next handled (the window or its bar appears).
     void LetThrough();
+    // Called whenever painting is let through, before the widget paints: a change that was
+    // held back and not yet made goes in here.
+    std::function<void()> OnLetThrough;
 
   private:
     void PaintHeldBack();

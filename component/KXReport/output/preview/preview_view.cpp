@@ -365,6 +365,9 @@ TKXVirtualPreview::TKXVirtualPreview(QWidget* parent) : TKXCustomPreview(parent)
         FStatusBar->addWidget(FStatusPanels[i]);
     }
     FStatusPacer = std::make_unique<TKXPaintPacer>(*FStatusBar);
+    FStatusPacer->OnLetThrough = [this] {
+        if (FStatusHeld) SetStatusText(0, BuildStatus(FHeldPage, FHeldFirstPass));
+    };
     FVertBarPacer = std::make_unique<TKXPaintPacer>(*FScrollBox->verticalScrollBar(), BuildBarInterval);
     outer->addWidget(FStatusBar);
 }
@@ -383,10 +386,12 @@ bool TKXVirtualPreview::CanModifyPages() const {
 }
 
 QString TKXVirtualPreview::StatusText(int panel) const {
+    if (panel == 0 && FStatusHeld) return BuildStatus(FHeldPage, FHeldFirstPass);
     return FStatusPanels[panel]->text();
 }
 
 void TKXVirtualPreview::SetStatusText(int panel, const QString& text) {
+    if (panel == 0) FStatusHeld = false;
     FStatusPanels[panel]->setText(text);
 }
 
@@ -497,11 +502,20 @@ void TKXVirtualPreview::BuildProgress(TKXCustomReport*, int) {
     if (!firstPass) FVertBarPacer->BeforeChange();
     Layout(true);
     if (PageCount == 1) FDrawPanel->repaint();
-    FStatusPacer->BeforeChange();
-    if (firstPass)
-        SetStatusText(0, cp936::ToUnicode(Format("%s %d", {KXLoadText(47204), prepared})));
-    else
-        SetStatusText(0, cp936::ToUnicode(Format("%s %d/%d", {KXLoadText(47004), CurrentPage, PageCount})));
+    // A status the panel would not paint yet is made when it paints: a fast build reports
+    // thousands of pages a second.
+    if (FStatusPacer->BeforeChange()) {
+        SetStatusText(0, BuildStatus(prepared, firstPass));
+    } else {
+        FStatusHeld = true;
+        FHeldPage = prepared;
+        FHeldFirstPass = firstPass;
+    }
+}
+
+QString TKXVirtualPreview::BuildStatus(int prepared, bool firstPass) const {
+    if (firstPass) return cp936::ToUnicode(Format("%s %d", {KXLoadText(47204), prepared}));
+    return cp936::ToUnicode(Format("%s %d/%d", {KXLoadText(47004), CurrentPage, PageCount}));
 }
 
 void TKXVirtualPreview::BuildFinished(TKXCustomReport*) {

@@ -196,6 +196,12 @@ class TKXVirtualPreview : public TKXCustomPreview {
     QStatusBar* FStatusBar = nullptr;
     QLabel* FStatusPanels[3] = {};
     std::unique_ptr<TKXPaintPacer> FStatusPacer;  // a build reports every page there
+    // The build's last report while the status panel's painting is held back: the panel takes
+    // it when painting is let through.
+    bool FStatusHeld = false;
+    int FHeldPage = 0;
+    bool FHeldFirstPass = false;
+    QString BuildStatus(int prepared, bool firstPass) const;
     std::unique_ptr<TKXPaintPacer> FVertBarPacer; // and grows its range
     QWidget* FTopRuler = nullptr;
     QWidget* FLeftRuler = nullptr;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 TEST(KXVariablesTest, NamesCompareWithoutCaseAndKeepTheirOrder) {
@@ -137,3 +139,36 @@ TEST(KXVariablesTest, TrailBytesOfDoubleByteNamesKeepTheirCase) {
 }
 
 } // namespace
+
+// What is worked out from the names (a build's aggregate slots) is kept while the names'
+// revision stays: every edit of names or their order must change it, and no other list may
+// ever show the same revision.
+TEST(KXVariablesTest, NamesRevisionChangesWithEveryEditOfTheNames) {
+    TKXVariables variables;
+    variables.SetValue("a", Variant(1));
+    variables.SetValue("b", Variant(2));
+    struct Edit {
+        const char* What;
+        std::function<void(TKXVariables&)> Run;
+        bool ChangesNames;
+    };
+    const Edit edits[] = {
+        {"a new name", [](TKXVariables& v) { v.SetValue("c", Variant(3)); }, true},
+        {"an existing name's value", [](TKXVariables& v) { v.SetValue("A", Variant(9)); }, false},
+        {"a value by index", [](TKXVariables& v) { v.SetValueAt(0, Variant(4)); }, false},
+        {"a rename", [](TKXVariables& v) { v.SetNameAt(1, "bb"); }, true},
+        {"an insert", [](TKXVariables& v) { v.Insert(0, "first"); }, true},
+        {"a move by insert", [](TKXVariables& v) { v.Insert(2, "first"); }, true},
+        {"a delete", [](TKXVariables& v) { v.Delete(0); }, true},
+        {"a category", [](TKXVariables& v) { v.AddCategory("Group"); }, true},
+        {"an assign", [](TKXVariables& v) { TKXVariables other; other.SetValue("x", Variant(1)); v.Assign(other); }, true},
+        {"a clear", [](TKXVariables& v) { v.Clear(); }, true},
+    };
+    for (const Edit& edit : edits) {
+        const uint64_t before = variables.NamesRevision();
+        edit.Run(variables);
+        EXPECT_EQ(variables.NamesRevision() != before, edit.ChangesNames) << edit.What;
+    }
+    TKXVariables other;
+    EXPECT_NE(other.NamesRevision(), variables.NamesRevision());
+}

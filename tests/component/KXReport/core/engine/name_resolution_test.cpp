@@ -172,6 +172,43 @@ TEST_F(NameResolution, GetFieldResolvesAsFieldReferences) {
     }
 }
 
+// A name found as a data field is read from that field from then on, for as long as the host
+// answers no names itself, the dictionary keeps what it found and the field itself lives.
+TEST_F(NameResolution, AFieldNameFollowsTheHostTheDictionaryAndTheData) {
+    TKXDataset* items =
+        AddTable("Items", {"Name", "Qty"}, {{Variant("Tea"), Variant(3.0)}, {Variant("Milk"), Variant(5.0)}});
+    items->Init();
+    items->First();
+    EXPECT_EQ(Text("[Items.Qty]"), "3");
+    EXPECT_EQ(Text("[Items.Name]"), "Tea");
+    EXPECT_EQ(Text("[Items.Name]"), "Tea");
+    items->Next();
+    EXPECT_EQ(Text("[Items.Name]"), "Milk");
+    Report->OnGetValue = [](const AnsiString& name, Variant& value) {
+        if (AnsiSameText(name, "Items.Name")) value = Variant("from host");
+    };
+    EXPECT_EQ(Text("[Items.Name]"), "from host");
+    Report->OnGetValue = nullptr;
+    EXPECT_EQ(Text("[Items.Name]"), "Milk");
+
+    // The same name made to mean another data source's field.
+    TKXDataset* other = AddTable("Other", {"Name"}, {{Variant("Coffee")}});
+    other->Init();
+    other->First();
+    Report->Dictionary().ClearCaches();
+    Report->Dictionary().AddFieldCache("Items.Name", other, "Name");
+    EXPECT_EQ(Text("[Items.Name]"), "Coffee");
+
+    // A data set closed and opened again makes its fields anew.
+    Report->Dictionary().ClearCaches();
+    EXPECT_EQ(Text("[Items.Name]"), "Milk");
+    Tables[0]->Close();
+    Tables[0]->Open();
+    items->First();
+    EXPECT_EQ(Text("[Items.Name]"), "Tea");
+    EXPECT_EQ(Text("[Items.Qty]"), "3");
+}
+
 // An object's expression: its display format, and HideZeros that hides a zero and counts a
 // zero number as no value shown.
 TEST_F(NameResolution, EvaluateForObject) {

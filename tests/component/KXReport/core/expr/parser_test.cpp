@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -316,6 +317,42 @@ TEST_F(KXParserTest, Readers) {
     const std::vector<Variant> all = parser.GetParams(many, position);
     ASSERT_EQ(all.size(), 13u);
     EXPECT_EQ(VarToStr(all[12]), "12");
+}
+
+// Conversions are kept for the texts calculated most; dropping the cache when it grows, or
+// copying the parser, must leave every text calculating from its own conversion.
+TEST_F(KXParserTest, CalculationsStayRightAcrossACacheDropAndInACopy) {
+    EXPECT_EQ(parser.Calc(Variant("[A] + [B]")).AsInteger(), 3);
+    EXPECT_EQ(parser.Calc(Variant("[S]")).AsString(), "abc");
+    for (int i = 0; i < 5000; ++i) // past the cache's bound: it is dropped on the way
+        parser.Calc(Variant("[A] + " + std::to_string(i)));
+    EXPECT_EQ(parser.Calc(Variant("[S]")).AsString(), "abc");
+    EXPECT_EQ(parser.Calc(Variant("[A] + [B]")).AsInteger(), 3);
+
+    auto original = std::make_unique<TKXParser>();
+    original->OnGetValue = parser.OnGetValue;
+    EXPECT_EQ(original->Calc(Variant("[B]")).AsInteger(), 2);
+    TKXParser copy(*original);
+    original.reset();
+    EXPECT_EQ(copy.Calc(Variant("[B]")).AsInteger(), 2);
+    EXPECT_EQ(copy.Calc(Variant("[A] * 5")).AsInteger(), 5);
+}
+
+// A text that is one bracketed name asks the bound-value handler where one is set, with what
+// it kept from the last time; the binding it hands back is kept with that text alone.
+TEST_F(KXParserTest, OneNameTextsKeepTheirBinding) {
+    std::vector<std::pair<AnsiString, uint64_t>> seen;
+    parser.OnGetBoundValue = [&](const AnsiString& name, TKXNameBinding& binding, Variant& value) {
+        seen.emplace_back(name, binding.Revision);
+        binding.Revision = name == "A" ? 7 : 9;
+        value = Variant(name + "!");
+    };
+    EXPECT_EQ(parser.CalcText("[A]").AsString(), "A!");
+    EXPECT_EQ(parser.CalcText("[A] + [B]").AsInteger(), 3); // not one name: the plain handler
+    EXPECT_EQ(parser.CalcText("[S]").AsString(), "S!");
+    EXPECT_EQ(parser.CalcText("[A]").AsString(), "A!");
+    const std::vector<std::pair<AnsiString, uint64_t>> expected = {{"A", 0}, {"S", 0}, {"A", 7}};
+    EXPECT_EQ(seen, expected);
 }
 
 } // namespace

@@ -162,13 +162,22 @@ TEST(PreviewOutline, LevelsMakeTheTreeAndAClickGoesToThePage) {
 
 // --- background build ---
 
+namespace {
+
+// The preview on screen, showing the report.
+void ShowConnected(TKXVirtualPreview& view, PreviewReport& report) {
+    view.resize(900, 700);
+    view.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&view));
+    view.Connect(&report);
+}
+
+} // namespace
+
 TEST(PreviewBuild, FirstPageIsShownWhileTheBuildGoesOnAndTheEndLaysOutAll) {
     PreviewReport report;
     TKXVirtualPreview view;
-    view.resize(900, 700);
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-    view.Connect(&report);
+    ShowConnected(view, report);
     FakeBuild build(report, view, 6);
     bool sawFirst = false;
     build.OnPage = [&] {
@@ -244,10 +253,7 @@ struct Paints : QObject {
 TEST(PreviewBuild, StatusAndBarPaintAtTheirPaceAndShowTheEnd) {
     PreviewReport report;
     TKXVirtualPreview view;
-    view.resize(900, 700);
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-    view.Connect(&report);
+    ShowConnected(view, report);
     QCoreApplication::processEvents();
     QLabel* panel = view.StatusBar()->findChildren<QLabel*>().front();
     QScrollBar* bar = view.ScrollBox()->verticalScrollBar();
@@ -285,6 +291,38 @@ TEST(PreviewBuild, FirstPassOfTwoShowsTheCountAndLaysOutNothing) {
     report.FirstPass = false;
     view.BuildProgress(&report, 2);
     EXPECT_EQ(view.PageCount, 2);
+}
+
+// A page reported while the status panel may not paint yet is shown when it may, unless the
+// panel was given another text in between: that one stays.
+TEST(PreviewBuild, AHeldBackStatusGivesWayToALaterOne) {
+    PreviewReport report;
+    TKXVirtualPreview view;
+    ShowConnected(view, report);
+    QLabel* panel = view.StatusBar()->findChildren<QLabel*>().front();
+    report.FirstPass = true;
+    view.BuildStarted(&report);
+    report.AddPage();
+    view.BuildProgress(&report, 1);
+    EXPECT_EQ(panel->text(), QString::fromUtf8("第一次处理: 1"));
+    report.AddPage();
+    view.BuildProgress(&report, 2); // within the interval: held back
+    EXPECT_EQ(view.StatusText(0), QString::fromUtf8("第一次处理: 2"));
+    QTRY_COMPARE_WITH_TIMEOUT(panel->text(), QString::fromUtf8("第一次处理: 2"), 5000);
+
+    report.AddPage();
+    view.BuildProgress(&report, 3);
+    report.AddPage();
+    view.BuildProgress(&report, 4); // right after the one before: held back
+    EXPECT_EQ(view.StatusText(0), QString::fromUtf8("第一次处理: 4"));
+    report.FirstPass = false;
+    view.PageCount = 4;
+    view.UpdateStatus();
+    const QString later = view.StatusText(0);
+    EXPECT_TRUE(later.startsWith(QString::fromUtf8("页 "))) << later.toStdString();
+    QTest::qWait(3 * TKXPaintPacer::Interval);
+    EXPECT_EQ(panel->text(), later);
+    EXPECT_EQ(view.StatusText(0), later);
 }
 
 // --- object clicks ---
