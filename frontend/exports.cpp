@@ -17,6 +17,7 @@
 #include "core/base/resource_manager.h"
 #include "platform/forms/login_dialog.h"
 #include "platform/forms/modal_dialogs.h"
+#include "platform/graphics/font_warmup.h"
 #include "platform/hostlib/host_services.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/message_loop.h"
@@ -64,6 +65,7 @@ void StartLibrary() {
     KXRegisterBandDesigner();
     KXRegisterGridDesigner();
     KXLibraryGridDesigner();
+    StartFontWarmUp();
     Started() = true;
 }
 

@@ -5,6 +5,8 @@
 // change.
 #include "platform/graphics/font_aliases.h"
 
+#include "platform/graphics/font_warmup.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QXmlStreamReader>
@@ -35,6 +37,7 @@ void LoadFontAliases() {
     if (!config ||
         !FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(table.constData()), FcTrue))
         qWarning("kxplatform: the font alias table could not be loaded");
+    StartFontWarmUp();
 }
 
 } // namespace

@@ -121,7 +121,6 @@ namespace {
 
 // The class library's default font on the reference desktop: 8 points at 96 per inch.
 constexpr int DefaultFontHeight = -11;
-const char* const DefaultFontNameUtf8 = "宋体";
 
 uint8_t PitchByte(TFontPitch pitch) {
     switch (pitch) {

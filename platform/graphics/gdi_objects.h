@@ -48,6 +48,9 @@ constexpr TFontCharset OEM_CHARSET = 255;
 
 enum TFontStyle { fsBold, fsItalic, fsUnderline, fsStrikeOut };
 
+// The name of a new font (the class library's default), in UTF-8.
+inline constexpr char DefaultFontNameUtf8[] = "宋体";
+
 // A set of font styles; element n is bit n, as the class library stores the set.
 class TFontStyles {
   public:
