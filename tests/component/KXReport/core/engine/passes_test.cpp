@@ -660,3 +660,31 @@ TEST_F(PassesTest, ExportsHoldTheTextsOfMemosOnOneRectangle) {
     QTemporaryDir folder;
     ExpectTextsInExports(*Report, folder.path().toStdString());
 }
+
+// A free object (a memo on no band, here above the page's top) prints once, on the first sheet,
+// and its own OnBeforePrint adds to its text for that printing only: the title shows the suffix
+// once however many sheets the build makes, in one pass and in two, and again on the same report.
+// Rows of 10000 over 25 records fill three sheets (10, 10 and 5 rows).
+TEST_F(PassesTest, FreeObjectsOwnEventChangesItsTextOnce) {
+    std::vector<std::vector<Variant>> rows;
+    for (int n = 1; n <= 25; ++n)
+        rows.push_back({Variant(double(n))});
+    AddTable("T", {"N"}, rows);
+    AddMemo("Memo1", 0, -5000, W, 4000, "title");
+    AddBandWithMemo<TKXBandMasterData>("Data", 0, H, "N", "[T.N]")->SetDataSetName("T");
+    Report->FindObject("Memo1")->GetScriptEvents().SetValue("OnBeforePrint", Variant("TitleShown"));
+    SetScript({"procedure TitleShown(Sender: TObject);", "begin",
+               cp936::FromUtf8("  Memo1.Memo[0] := Memo1.Memo[0] + '(脚本)';"), "end;", "begin", "end."});
+    std::vector<std::string> expected{"1 -5000 title(脚本)"};
+    AddRows(expected, 1, 0, 1, 10);
+    AddRows(expected, 2, 0, 11, 20);
+    AddRows(expected, 3, 0, 21, 25);
+    for (const bool twoPasses : {false, true})
+        for (int build = 1; build <= 2; ++build) {
+            SCOPED_TRACE(std::string(twoPasses ? "two passes, build " : "one pass, build ") + std::to_string(build));
+            Report->DoublePass = twoPasses;
+            ASSERT_TRUE(Report->PrepareReport()) << Report->ErrorText;
+            EXPECT_EQ(Placed(), expected);
+            EXPECT_EQ(Report->FindObject("Memo1")->Memo().Text(), "title\r\n");
+        }
+}
