@@ -46,7 +46,8 @@ static int one_call(const char* path, int which) {
  * error (its refusal, or a sanitizer's report). */
 static int judge(int run, int status, const char* log) {
     if (WIFSIGNALED(status))
-        fprintf(stdout, "FAILED: run %d ended by signal %d (%s)\n", run + 1, WTERMSIG(status), strsignal(WTERMSIG(status)));
+        fprintf(stdout, "FAILED: run %d ended by signal %d (%s)\n", run + 1, WTERMSIG(status),
+                strsignal(WTERMSIG(status)));
     else if (WEXITSTATUS(status) != 0)
         fprintf(stdout, "FAILED: run %d ended with exit code %d\n", run + 1, WEXITSTATUS(status));
     else

@@ -153,11 +153,15 @@ TEST_F(HostContractTest, FailuresBeforeTheBuildReachAQtHostAsExceptions) {
          [](HostContractTest& t) { return t.PrintByName("books", "list"); }, "Exception",
          "报表“list”这一行是空的"},
         {"bytes that hold no layout, printed",
-         [](TestHost& host) { host.AddLayout("books", 1, "list", Band, "\x07random bytes, no layout\x01\x02"); },
+         [](TestHost& host) {
+             host.AddLayout("books", 1, "list", Band, "\x07random bytes, no layout\x01\x02");
+         },
          [](HostContractTest& t) { return t.PrintByName("books", "list"); }, "Exception",
          "报表“list”保存的内容不是报表"},
         {"bytes that hold no layout, previewed with no one to ask whether to go on",
-         [](TestHost& host) { host.AddLayout("books", 1, "list", Band, "\x07random bytes, no layout\x01\x02"); },
+         [](TestHost& host) {
+             host.AddLayout("books", 1, "list", Band, "\x07random bytes, no layout\x01\x02");
+         },
          [](HostContractTest& t) { return t.PrintByName("books", "list", true); }, "Exception",
          "报表“list”载入时已损坏"},
         {"a layout cut short",
@@ -168,7 +172,8 @@ TEST_F(HostContractTest, FailuresBeforeTheBuildReachAQtHostAsExceptions) {
          [](HostContractTest& t) { return t.Print("books"); }, "EReadError", "读取数据时出错"},
         {"a window no one can answer",
          [](TestHost& host) { host.AddLayout("books", 1, "list", Band, TitleLayout()); },
-         [](HostContractTest& t) { return t.Print("books"); }, "Exception", "这里没有人能回答“打印格式选择”窗口"},
+         [](HostContractTest& t) { return t.Print("books"); }, "Exception",
+         "这里没有人能回答“打印格式选择”窗口"},
         {"a file that is there, with no one to ask whether to replace it",
          [&](TestHost& host) {
              host.AddLayout("books", 1, "list", Band, TitleLayout());
@@ -197,7 +202,8 @@ TEST_F(HostContractTest, ACallFromAnotherThreadIsRefusedWithAnException) {
     std::thread([&] { caught = Call([&] { return PrintByName("books", "list"); }); }).join();
     EXPECT_TRUE(caught.Raised);
     EXPECT_EQ(caught.Class, "Exception");
-    EXPECT_TRUE(caught.Text.contains(QString::fromUtf8("从另一个线程调用 AutoPrintByName 被拒绝了"))) << caught.Text.toStdString();
+    EXPECT_TRUE(caught.Text.contains(QString::fromUtf8("从另一个线程调用 AutoPrintByName 被拒绝了")))
+        << caught.Text.toStdString();
     EXPECT_FALSE(QFile::exists(FDir.filePath("out.pdf")));
 }
 
@@ -211,7 +217,8 @@ TEST_F(HostContractTest, FailuresFromTheBuildOnAreShownAndAnswerFalse) {
         const char* Shown; // in the error box or the host's message
     };
     const Case cases[] = {
-        {"a build that fails", [](TestHost& host) { host.AddLayout("books", 1, "list", Band, MasterLayout()); },
+        {"a build that fails",
+         [](TestHost& host) { host.AddLayout("books", 1, "list", Band, MasterLayout()); },
          [](HostContractTest& t) { return t.PrintByName("books", "list"); }, "KxdsMaster"},
         {"no layout of that name", [](TestHost&) {},
          [](HostContractTest& t) { return t.PrintByName("books", "missing"); }, "missing 报表模板不存在!"},

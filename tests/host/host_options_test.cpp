@@ -42,8 +42,8 @@ HostRun RunHost(const QStringList& arguments, const std::map<QString, QString>& 
 }
 
 // Words of Qt's own English messages about the command line and the platform.
-const char* const QtEnglish[] = {"Usage", "Options:", "Unknown option", "Missing value", "failed to start",
-                                 "platform plugin", "could not connect", "Aborted"};
+const char* const QtEnglish[] = {"Usage",           "Options:",        "Unknown option",    "Missing value",
+                                 "failed to start", "platform plugin", "could not connect", "Aborted"};
 
 void ExpectNoQtEnglish(const HostRun& run) {
     for (const char* words : QtEnglish) {
@@ -88,9 +88,11 @@ TEST(HostOptions, AreReadWithoutADisplay) {
 TEST(HostOptions, HelpListsEveryOption) {
     const HostRun run = RunHost({"--help"});
     ASSERT_TRUE(run.Ended);
-    for (const char* option : {"-h, --help", "--data <文件夹>", "--library <文件>", "--screenshot <文件>",
-                               "--screenshots <文件夹>", "--print-samples <文件夹>", "数据库文件和 kxhost.ini 所在的文件夹"})
-        EXPECT_TRUE(run.Out.contains(QString::fromUtf8(option))) << option << " not in: " << run.Out.toStdString();
+    for (const char* option :
+         {"-h, --help", "--data <文件夹>", "--library <文件>", "--screenshot <文件>",
+          "--screenshots <文件夹>", "--print-samples <文件夹>", "数据库文件和 kxhost.ini 所在的文件夹"})
+        EXPECT_TRUE(run.Out.contains(QString::fromUtf8(option)))
+            << option << " not in: " << run.Out.toStdString();
 }
 
 // A display named that cannot be reached: the host says so in its words and ends with an exit
@@ -100,7 +102,8 @@ TEST(HostOptions, ADisplayThatCannotBeReachedIsTold) {
     const HostRun run = RunHost({}, unreachable);
     ASSERT_TRUE(run.Ended) << "ended by a signal or not at all: " << run.Err.toStdString();
     EXPECT_EQ(run.ExitCode, 1);
-    EXPECT_TRUE(run.Err.contains(QString::fromUtf8("无法在显示器“:4711”上打开窗口"))) << run.Err.toStdString();
+    EXPECT_TRUE(run.Err.contains(QString::fromUtf8("无法在显示器“:4711”上打开窗口")))
+        << run.Err.toStdString();
     ExpectNoQtEnglish(run);
 
     const HostRun help = RunHost({"--help"}, unreachable);

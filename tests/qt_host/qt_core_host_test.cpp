@@ -55,8 +55,8 @@ int OneCall(int argc, char** argv, bool loadFirst) {
         return 1;
     } catch (const std::exception& refusal) {
         const std::string text = FromCodePage936(refusal.what());
-        if (text.find("QCoreApplication") == std::string::npos || text.find("QApplication") == std::string::npos ||
-            text.find("不带窗口") == std::string::npos) {
+        if (text.find("QCoreApplication") == std::string::npos ||
+            text.find("QApplication") == std::string::npos || text.find("不带窗口") == std::string::npos) {
             std::printf("FAILED: the refusal does not say why: %s\n", text.c_str());
             return 1;
         }
