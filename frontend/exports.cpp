@@ -51,8 +51,10 @@ bool& HostWithoutQt() {
     return withoutQt;
 }
 
+// The engine's start makes widgets (the hidden dialog form, among others), which only a GUI
+// application may hold: a program with a QCoreApplication is refused at its first call instead.
 void StartLibrary() {
-    if (Started() || KXClassStarted() || !QApplication::instance()) return;
+    if (Started() || KXClassStarted() || !qobject_cast<QApplication*>(QCoreApplication::instance())) return;
     KXClassStartup();
     // The grid units come after the class unit, whose script adapters they extend.
     KXRegisterGridReportScript();
@@ -105,12 +107,24 @@ bool RefusedOnThisThread(const char* exportName) {
     return true;
 }
 
+// No thread of the library's outlives a call: a host may end its process as soon as the call
+// returns, and a thread still running then would meet Qt's statics being destroyed under it
+// (a host without Qt never destroys the application object whose end would wait for it).
+class TCallEnd {
+  public:
+    TCallEnd() = default;
+    ~TCallEnd() { WaitForFontWarmUp(); }
+    TCallEnd(const TCallEnd&) = delete;
+    TCallEnd& operator=(const TCallEnd&) = delete;
+};
+
 // Runs an export's work. A Qt host gets the exceptions, as it always has; a host without Qt
 // cannot catch them, so they are reported here and the export answers false. A window that
 // no one could answer is refused rather than waited on for ever.
 template <class Work> bool RunForHost(const char* exportName, Work work) {
     if (RefusedOnThisThread(exportName)) return false;
     const auto run = [&] {
+        const TCallEnd end;
         MakeApplication();
         StartLibrary();
         const TRefuseUnansweredWindows unanswered(KXLoadText(NoOneToAnswerText));

@@ -29,10 +29,11 @@
 //   opens a closed data set and moves the current record of those it prints; it never frees one.
 //
 // What the answer means: true only when a layout was printed whole while the call ran (built,
-// and its output written completely to the printer or file). Every other end answers false:
+// and its output written completely to the printer or file). Every other end answers false,
+// unless it is one of the failures that reach a Qt host as exceptions (see "Failures" below):
 // the dialog closed without printing, a preview (closed with 确认 or not, printed or exported
 // from its own window or not), designing, a print cancelled in the print dialog or in its
-// progress window, a build that failed, a row that holds no layout of its kind. In detail:
+// progress window, a build that failed. In detail:
 // - PrintForReturn shows the print-format dialog modally and answers true when 打印F8 printed at
 //   least one layout before it closed; with the key on the auto-print list it prints the first
 //   stored layout at once, without the dialog, and answers whether that printed.
@@ -48,20 +49,56 @@
 // Threads: every call must come from the thread that made the process's QApplication (in a
 // host without Qt, the thread of the first call, which makes it). A call from another thread is
 // refused before anything is made: a Qt host gets the exception, a host without Qt a message on
-// standard error and false. The calls are modal and return when their windows have closed.
+// standard error and false. The calls are modal and return when their windows have closed, and
+// no thread of the library's runs on after a call: the host may end its process at any time
+// between calls.
 //
-// Errors: exceptions are not caught for a Qt host: they reach it after the dialog has been
-// destroyed.
+// Failures: each is told once, in the product's words, and leaves nothing behind (no dialog,
+// no partial file, the stored layouts as they were). How it is told depends on the host.
+// - A host without Qt (a C program: frontend/exports_c.h declares the calls for it) can catch
+//   no C++ exception. Every failure answers false, after the library has shown its message in
+//   its error box, or written it on standard error where no one can answer a box (the
+//   offscreen and minimal platforms).
+// - A Qt host gets the failures found before a layout is built or a window of the library
+//   shows as C++ exceptions; they leave the call after the dialog has been destroyed:
+//     Exception       the process's application object is a QCoreApplication, which can hold
+//                     no window (loading the library makes none either);
+//     Exception       a call from another thread than the application object's;
+//     EDatabaseError  no system connection (GConnect_SYS null, or with no connection string),
+//                     a system database that cannot be opened (a missing SQLite file is
+//                     named), a statement on it that fails (a table the dialogs read is
+//                     missing, say);
+//     Exception       printing or previewing a row without the print-format dialog (a key on
+//                     the auto-print list, AutoPrintByName) when the row is empty, holds the
+//                     other kind of layout or bytes that are no layout, or holds a layout read
+//                     with damage where no one can be asked whether to go on;
+//     EReadError      the same paths, when the row's layout ends before its stream says it
+//                     does (a row cut short);
+//     Exception       a window the library would open first where no one can answer it (the
+//                     offscreen and minimal platforms): the print-format dialogs, the preview,
+//                     the print dialog;
+//     EFCreateError   printing to a file that is there where no one can be asked whether to
+//                     replace it.
+//   The classes are those of platform/rtl/exceptions.h: EDatabaseError, EReadError and
+//   EFCreateError derive from Exception (the last two through EStreamError), Exception from
+//   std::exception; ClassName() names the class. Catch
+//   const Exception& (or const std::exception&). what() and Message() hold the text in code
+//   page 936: cp936::ToUnicode (platform/rtl/codepage.h) or iconv from "GBK" makes Unicode of
+//   it. Every other failure answers false after the library has shown it, as for a host
+//   without Qt: a build that fails (a data set a layout names that is not bound, a script
+//   error, rows that stop coming part way), a print that fails or is cancelled, a file not
+//   written whole; AutoPrintByName's layout name that is not stored and PrintForGrid's direct
+//   print without a grid are told through the host's message routine (ZNMsginfo). A failure
+//   inside one of the library's windows (the print-format dialogs, the preview, the designers)
+//   is shown in its error box and the window stays open.
 //
 // The library starts the engine when it is loaded into a program whose application object
 // exists, else on the first call, and stops it when it is unloaded. A host that is no Qt
 // program (a C program, say) has no application object: on the first call the library makes a
 // QApplication on the calling thread, on the display DISPLAY or WAYLAND_DISPLAY names or the
 // platform QT_QPA_PLATFORM names ("offscreen" for none), keeps it and stays loaded for the rest
-// of the process. Such a host can catch no C++ exception, so the library reports errors itself
-// (in an error box, or on standard error where no one can answer one) and the export answers
-// false; so does a window no one could answer there. The host's connections, user and main
-// window come from the host maker's packages, which are C++.
+// of the process. The host's connections, user and main window come from the host maker's
+// packages, which are C++.
 #include <QObject>
 
 class TDBGrid;

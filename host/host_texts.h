@@ -32,6 +32,13 @@ inline constexpr char HelpLibrary[] = "要载入的打印程序库。";
 inline constexpr char HelpScreenshot[] = "把主窗口保存为 PNG 图片后退出。";
 inline constexpr char HelpScreenshots[] = "把主窗口、“图书”页的打印格式对话框、网格打印对话框和各个预览保存为文件夹中的 PNG 图片后退出。";
 inline constexpr char HelpPrintSamples[] = "把每一页的示例报表格式用内置的 PDF 打印机打印为 <文件夹>/<页名>.pdf 后退出。";
+inline constexpr char UnknownOptions[] = "kxhost：不认识的选项“%1”。用 kxhost --help 查看可用的选项。\n";
+inline constexpr char MissingValue[] = "kxhost：选项 %1 后面缺少它的值（%2）。用 kxhost --help 查看可用的选项。\n";
+inline constexpr char BadOptions[] = "kxhost：无法使用这些选项（%1）。用 kxhost --help 查看可用的选项。\n";
+inline constexpr char NoWindowSystem[] = "kxhost：需要一个显示器来显示窗口，但没有设置 DISPLAY 或 WAYLAND_DISPLAY。请在桌面上启动 kxhost；没有显示器时，可以在 Xvfb 中运行它（xvfb-run），或者设置 QT_QPA_PLATFORM=offscreen 运行 --print-samples。\n";
+inline constexpr char NoWindowsThere[] = "kxhost：需要一个显示器来显示窗口，但无法在%1上打开窗口。请检查 DISPLAY、WAYLAND_DISPLAY 和 QT_QPA_PLATFORM 的设置；没有显示器时，可以在 Xvfb 中运行它（xvfb-run），或者设置 QT_QPA_PLATFORM=offscreen 运行 --print-samples。\n";
+inline constexpr char NamedDisplay[] = "显示器“%1”";
+inline constexpr char NamedPlatform[] = "平台“%1”";
 inline constexpr char ValueFolder[] = "文件夹";
 inline constexpr char ValueFile[] = "文件";
 

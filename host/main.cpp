@@ -31,6 +31,11 @@
 #include <QTimer>
 #include <QToolButton>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 // Qt and fontconfig keep process-wide caches until exit; a sanitizer build reports no leaks.
 extern "C" const char* __asan_default_options() {
@@ -130,13 +135,18 @@ int TakeScreenshots(QWidget& window, const QString& folder) {
     return saved ? 0 : 1;
 }
 
-} // namespace
+// Whether the application object is told where to show windows: a display, or a platform named
+// in the environment or with Qt's own -platform option.
+bool WindowSystemNamed(int argc, char** argv) {
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        if (!qEnvironmentVariableIsEmpty(name)) return true;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0) return true;
+    return false;
+}
 
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    app.setApplicationName("kxhost");
-    KXLoadQtTranslations("zh_CN"); // Qt's own words ("用法：", "选项：") in the help and dialogs
-    QCommandLineParser parser;
+// The options in the parser; gives the one that asks for help.
+QCommandLineOption DeclareOptions(QCommandLineParser& parser) {
     parser.setApplicationDescription(QString::fromUtf8(hosttext::HelpDescription));
     const QCommandLineOption help({"h", "help"}, QString::fromUtf8(hosttext::HelpHelp));
     parser.addOption(help);
@@ -152,7 +162,122 @@ int main(int argc, char** argv) {
         {"print-samples",
          QString::fromUtf8(hosttext::HelpPrintSamples),
          QString::fromUtf8(hosttext::ValueFolder)});
-    parser.process(app);
+    return help;
+}
+
+// Why the command line cannot be used, in the host's words: the options it does not know, or an
+// option that ends the line without the value it takes.
+QString OptionsError(const QCommandLineParser& parser, const QStringList& arguments) {
+    const QStringList unknown = parser.unknownOptionNames();
+    if (!unknown.isEmpty())
+        return QString::fromUtf8(hosttext::UnknownOptions).arg(unknown.join(QString::fromUtf8("”、“")));
+    // The options that take a value, and what the value is.
+    const std::pair<const char*, const char*> valued[] = {{"data", hosttext::ValueFolder},
+                                                          {"library", hosttext::ValueFile},
+                                                          {"screenshot", hosttext::ValueFile},
+                                                          {"screenshots", hosttext::ValueFolder},
+                                                          {"print-samples", hosttext::ValueFolder}};
+    const QString last = arguments.size() > 1 ? arguments.last() : QString();
+    for (const auto& [name, value] : valued)
+        if (last == QString("--") + name || last == QString("-") + name)
+            return QString::fromUtf8(hosttext::MissingValue).arg(last, QString::fromUtf8(value));
+    return QString::fromUtf8(hosttext::BadOptions).arg(parser.errorText());
+}
+
+// Qt ends the process (an abort, with its own English text) when the application object finds
+// no window system where the environment names one. While the host's application object is
+// made, Qt's messages are held back: such an end is told in the host's words and the process
+// ends with an exit code; otherwise they are passed on once the object stands.
+class TWindowSystemCheck {
+  public:
+    TWindowSystemCheck() { FPrevious = qInstallMessageHandler(Hold); }
+    ~TWindowSystemCheck() { Passed(); }
+    TWindowSystemCheck(const TWindowSystemCheck&) = delete;
+    TWindowSystemCheck& operator=(const TWindowSystemCheck&) = delete;
+
+    void Passed() {
+        if (!FPrevious) return;
+        qInstallMessageHandler(FPrevious);
+        for (const Held& message : HeldMessages()) {
+            const QMessageLogContext context(message.File.c_str(), message.Line, message.Function.c_str(),
+                                             message.Category.c_str());
+            FPrevious(message.Type, context, message.Text);
+        }
+        HeldMessages().clear();
+        FPrevious = nullptr;
+    }
+
+  private:
+    struct Held {
+        QtMsgType Type;
+        std::string File, Function, Category;
+        int Line;
+        QString Text;
+    };
+    static std::vector<Held>& HeldMessages() {
+        static std::vector<Held> held;
+        return held;
+    }
+    static void Hold(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (type != QtFatalMsg) {
+            HeldMessages().push_back({type, context.file ? context.file : "", context.function ? context.function : "",
+                                      context.category ? context.category : "", context.line, text});
+            return;
+        }
+        QString named;
+        if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            named = QString::fromUtf8(hosttext::NamedPlatform).arg(qEnvironmentVariable("QT_QPA_PLATFORM"));
+        else if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+            named = QString::fromUtf8(hosttext::NamedDisplay).arg(qEnvironmentVariable("WAYLAND_DISPLAY"));
+        else
+            named = QString::fromUtf8(hosttext::NamedDisplay).arg(qEnvironmentVariable("DISPLAY"));
+        std::fputs(qPrintable(QString::fromUtf8(hosttext::NoWindowsThere).arg(named)), stderr);
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+
+    QtMessageHandler FPrevious = nullptr;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const bool windowSystem = WindowSystemNamed(argc, argv);
+    {
+        // The options are read before anything needs a window system, so that help and wrong
+        // options are answered on any terminal.
+        QCoreApplication reader(argc, argv);
+        reader.setApplicationName("kxhost");
+        QCommandLineParser parser;
+        const QCommandLineOption help = DeclareOptions(parser);
+        parser.parse(reader.arguments());
+        if (parser.isSet(help) || !windowSystem) {
+            KXLoadQtTranslations("zh_CN"); // Qt's own words ("用法：", "选项：") in the help
+            // Qt's own options (-platform, -style, ...) are known only once the GUI application
+            // has taken them: with a window system, an option unknown here is judged then.
+            if (!parser.parse(reader.arguments()) && !windowSystem) {
+                std::fputs(qPrintable(OptionsError(parser, reader.arguments())), stderr);
+                return 2;
+            }
+            if (parser.isSet(help)) {
+                std::fputs(qPrintable(parser.helpText()), stdout);
+                return 0;
+            }
+            std::fputs(qPrintable(QString::fromUtf8(hosttext::NoWindowSystem)), stderr);
+            return 1;
+        }
+    }
+    TWindowSystemCheck check;
+    QApplication app(argc, argv);
+    check.Passed();
+    app.setApplicationName("kxhost");
+    KXLoadQtTranslations("zh_CN"); // Qt's own words in its dialogs
+    QCommandLineParser parser;
+    const QCommandLineOption help = DeclareOptions(parser);
+    if (!parser.parse(app.arguments())) {
+        std::fputs(qPrintable(OptionsError(parser, app.arguments())), stderr);
+        return 2;
+    }
     if (parser.isSet(help)) {
         std::fputs(qPrintable(parser.helpText()), stdout);
         return 0;

@@ -12,5 +12,7 @@
 void StartFontWarmUp();
 
 // Returns once no warm-up is running. It is also waited for before the application object
-// goes, before the process forks, and when the library is unloaded.
+// goes, before the process forks, and when the library is unloaded. A process may end without
+// any of these (a host without Qt never destroys the application object the library made for
+// it, and may end right after a call): the library's exports wait before they return.
 void WaitForFontWarmUp();

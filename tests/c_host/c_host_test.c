@@ -8,23 +8,22 @@
  * printer choice come from the host maker's package (kx_host_*), as a real host's do.
  *
  * Usage: c_host_test <libKXDLL.so> <host package .so> <data folder> <output folder> */
+#include "frontend/exports_c.h"
+
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <pthread.h>
-#include <stdbool.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-typedef bool (*PrintForReturnFn)(void*, const char*, void*, void*, void*, void*, void*);
-typedef bool (*AutoPrintByNameFn)(void*, const char*, const char*, void*, void*, void*, void*, void*, bool);
-typedef bool (*PrintForGridFn)(void*, const char*, const char*, void*, void*, bool);
-
-static PrintForReturnFn PrintForReturn;
-static AutoPrintByNameFn AutoPrintByName;
-static PrintForGridFn PrintForGrid;
+/* The exports as looked up in the library (the header's own declarations are for a host that
+ * links it). */
+static TPrintForReturn print_for_return;
+static TAutoPrintByName auto_print_by_name;
+static TPrintForGrid print_for_grid;
 static void (*host_connect)(const char*);
 static void (*host_print_to)(const char*);
 static void (*host_answer_print)(void);
@@ -112,7 +111,7 @@ struct ThreadCall {
 
 static void* print_from_another_thread(void* argument) {
     struct ThreadCall* call = (struct ThreadCall*)argument;
-    call->answer = AutoPrintByName(NULL, call->key, call->name, NULL, NULL, NULL, NULL, NULL, false);
+    call->answer = auto_print_by_name(NULL, call->key, call->name, NULL, NULL, NULL, NULL, NULL, false);
     return NULL;
 }
 
@@ -131,9 +130,9 @@ int main(int argc, char** argv) {
         fprintf(stdout, "FAILED: %s\n", dlerror());
         return 1;
     }
-    PrintForReturn = (PrintForReturnFn)need(library, "PrintForReturn");
-    AutoPrintByName = (AutoPrintByNameFn)need(library, "AutoPrintByName");
-    PrintForGrid = (PrintForGridFn)need(library, "PrintForGrid");
+    print_for_return = (TPrintForReturn)need(library, "PrintForReturn");
+    auto_print_by_name = (TAutoPrintByName)need(library, "AutoPrintByName");
+    print_for_grid = (TPrintForGrid)need(library, "PrintForGrid");
     void* package = dlopen(argv[2], RTLD_NOW);
     if (!package) {
         fprintf(stdout, "FAILED: %s\n", dlerror());
@@ -156,9 +155,9 @@ int main(int argc, char** argv) {
 
     /* Null arguments and no connection: the first call makes the application; each says why. */
     catch_errors();
-    CHECK(!PrintForReturn(NULL, NULL, NULL, NULL, NULL, NULL, NULL), "PrintForReturn with nulls answered true");
-    CHECK(!AutoPrintByName(NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, true), "AutoPrintByName with nulls answered true");
-    CHECK(!PrintForGrid(NULL, NULL, NULL, NULL, NULL, true), "PrintForGrid with nulls answered true");
+    CHECK(!print_for_return(NULL, NULL, NULL, NULL, NULL, NULL, NULL), "PrintForReturn with nulls answered true");
+    CHECK(!auto_print_by_name(NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, true), "AutoPrintByName with nulls answered true");
+    CHECK(!print_for_grid(NULL, NULL, NULL, NULL, NULL, true), "PrintForGrid with nulls answered true");
     errors = caught_errors();
     CHECK(strstr(errors, "没有给出系统数据库的连接") != NULL, "no connection is not told: %s", errors);
     CHECK(strstr(errors, "Missing Connection") == NULL, "the driver's English reached the host: %s", errors);
@@ -166,7 +165,7 @@ int main(int argc, char** argv) {
     /* A data folder that does not exist: the missing file is named. */
     host_connect("/nonexistent/kx-data");
     catch_errors();
-    CHECK(!AutoPrintByName(NULL, key, plain, NULL, NULL, NULL, NULL, NULL, false), "a missing data folder printed");
+    CHECK(!auto_print_by_name(NULL, key, plain, NULL, NULL, NULL, NULL, NULL, false), "a missing data folder printed");
     errors = caught_errors();
     CHECK(strstr(errors, "找不到数据库文件") != NULL && strstr(errors, "/nonexistent/kx-data/system.db") != NULL,
           "the missing database file is not named: %s", errors);
@@ -178,10 +177,10 @@ int main(int argc, char** argv) {
     snprintf(file, sizeof file, "%s/auto.pdf", out);
     unlink(file);
     host_print_to(file);
-    CHECK(AutoPrintByName(NULL, key, plain, NULL, NULL, NULL, NULL, NULL, false), "AutoPrintByName did not print");
+    CHECK(auto_print_by_name(NULL, key, plain, NULL, NULL, NULL, NULL, NULL, false), "AutoPrintByName did not print");
     CHECK(pdf_pages(file) >= 1, "%s is no PDF with pages", file);
     catch_errors();
-    CHECK(!AutoPrintByName(NULL, key, "no such layout", NULL, NULL, NULL, NULL, NULL, false), "an unknown layout printed");
+    CHECK(!auto_print_by_name(NULL, key, "no such layout", NULL, NULL, NULL, NULL, NULL, false), "an unknown layout printed");
     errors = caught_errors();
     CHECK(strstr(errors, "no such layout 报表模板不存在!") != NULL, "the unknown layout is not told: %s", errors);
 
@@ -192,7 +191,7 @@ int main(int argc, char** argv) {
     fclose(kept);
     host_print_to(file);
     catch_errors();
-    AutoPrintByName(NULL, key, plain, NULL, NULL, NULL, NULL, NULL, false);
+    auto_print_by_name(NULL, key, plain, NULL, NULL, NULL, NULL, NULL, false);
     errors = caught_errors();
     CHECK(strstr(errors, "已存在") != NULL && strstr(errors, file) != NULL, "the existing file is not named: %s", errors);
     kept = fopen(file, "r");
@@ -208,14 +207,14 @@ int main(int argc, char** argv) {
     unlink(file);
     host_print_to(file);
     host_answer_print();
-    CHECK(PrintForReturn(NULL, key, NULL, NULL, NULL, NULL, NULL), "PrintForReturn did not print");
+    CHECK(print_for_return(NULL, key, NULL, NULL, NULL, NULL, NULL), "PrintForReturn did not print");
     CHECK(host_unused_answers() == 0, "the print-format or print dialog did not show");
     CHECK(pdf_pages(file) >= 1, "%s is no PDF with pages", file);
 
     /* PrintForGrid without a grid, printing directly: it says why nothing is printed. A grid is
      * a C++ object of the host's screen, which a C host cannot pass. */
     catch_errors();
-    CHECK(!PrintForGrid(NULL, "no-grid-layouts", "", NULL, NULL, true), "PrintForGrid without a grid answered true");
+    CHECK(!print_for_grid(NULL, "no-grid-layouts", "", NULL, NULL, true), "PrintForGrid without a grid answered true");
     errors = caught_errors();
     CHECK(strstr(errors, "没有传入要打印的网格") != NULL && strstr(errors, "no-grid-layouts") != NULL,
           "the missing grid is not told: %s", errors);
@@ -228,7 +227,7 @@ int main(int argc, char** argv) {
     unlink(file);
     host_print_to(file);
     catch_errors();
-    CHECK(!AutoPrintByName(NULL, masterKey, plain, NULL, NULL, NULL, NULL, NULL, false),
+    CHECK(!auto_print_by_name(NULL, masterKey, plain, NULL, NULL, NULL, NULL, NULL, false),
           "a build that failed answered true");
     errors = caught_errors();
     CHECK(strstr(errors, "KxdsMaster") != NULL, "the failed build is not told: %s", errors);
@@ -241,13 +240,13 @@ int main(int argc, char** argv) {
     unlink(file);
     host_print_to(file);
     catch_errors();
-    CHECK(!PrintForReturn(NULL, key, NULL, NULL, NULL, NULL, NULL), "the unanswered print-format dialog answered true");
-    CHECK(!AutoPrintByName(NULL, key, plain, NULL, NULL, NULL, NULL, NULL, true), "the unanswered preview answered true");
+    CHECK(!print_for_return(NULL, key, NULL, NULL, NULL, NULL, NULL), "the unanswered print-format dialog answered true");
+    CHECK(!auto_print_by_name(NULL, key, plain, NULL, NULL, NULL, NULL, NULL, true), "the unanswered preview answered true");
     host_print_without_dialog(0);
-    CHECK(!AutoPrintByName(NULL, key, plain, NULL, NULL, NULL, NULL, NULL, false),
+    CHECK(!auto_print_by_name(NULL, key, plain, NULL, NULL, NULL, NULL, NULL, false),
           "the unanswered print dialog answered true");
     host_print_without_dialog(1);
-    CHECK(!PrintForGrid(NULL, "no-grid-layouts", "", NULL, NULL, false),
+    CHECK(!print_for_grid(NULL, "no-grid-layouts", "", NULL, NULL, false),
           "the unanswered grid print-format dialog answered true");
     errors = caught_errors();
     CHECK(occurrences(errors, "这里没有人能回答") == 4, "not every unanswered window was refused: %s", errors);
