@@ -4,10 +4,12 @@
 // memory. The second benchmark also prints the pages to the built-in PDF printer and reports
 // rows per second and pages per second for build and print together, and the print alone.
 // KX_BENCH_KEEP_PDF and KX_BENCH_KEEP_PREPARED keep the printed file and the built pages. The
-// third prints built pages alone, straight from their streams or decoded first.
+// third prints built pages alone, straight from their streams or decoded first. The fourth
+// judges the peak memory of build and print at 100,000 and 1,000,000 rows.
 #include "core/base/registries.h"
 #include "core/objects/picture_view.h"
 #include "core/printer/printer.h"
+#include "expectation.h"
 #include "gui_bench_main.h"
 #include "layout_builders.h"
 #include "output/preview/report_windows.h"
@@ -17,6 +19,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <benchmark/benchmark.h>
+#include <ctime>
+#include <string>
 
 namespace {
 
@@ -161,6 +165,57 @@ BENCHMARK(BM_BuildAndPrintGroupedListToPdf)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Apply([](auto* b) { KXMinAndMedian(b, 3); });
+
+// The peak resident memory of B1 built and printed to the PDF printer, judged against what a
+// build of that size may take: 80 MB at 100,000 rows, 350 MB at 1,000,000, at both levels
+// (uncompressed pages and the fastest compression). Beside it, the wall time and the process's
+// CPU time (all its threads) of that build and print. The rows' file is made before the peak is
+// reset, so it stays out of the figure.
+double ProcessCpuSeconds() {
+    timespec time{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &time);
+    return double(time.tv_sec) + double(time.tv_nsec) / 1e9;
+}
+
+void BM_PeakMemoryOfGroupedListToPdf(benchmark::State& state) {
+    const int rows = int(state.range(0));
+    const double limit = rows <= 100000 ? 80 : 350;
+    PdfPrinting printing;
+    {
+        ItemsFile file(rows);
+        const QString pdf = file.FilePath("b1_memory.pdf");
+        ResetPeakResident();
+        double cpu = 0, wall = 0;
+        for (auto _ : state) {
+            const double cpuStart = ProcessCpuSeconds();
+            QElapsedTimer timer;
+            timer.start();
+            GroupedList list(file, state);
+            list.Report.CompressLevel = TKXCompressLevel(state.range(1));
+            list.Report.SelectPrinter(PdfPrinterName());
+            KXPrinter().FileName = cp936::FromUnicode(pdf);
+            list.Report.PrepareReport();
+            list.Report.PrintPreparedReport({}, 1, false, 0);
+            wall += timer.nsecsElapsed() / 1e9;
+            cpu += ProcessCpuSeconds() - cpuStart;
+        }
+        const double peak = PeakResidentMB();
+        state.counters["peak_MB"] = peak;
+        state.counters["wall_s"] = wall / double(state.iterations());
+        state.counters["process_cpu_s"] = cpu / double(state.iterations());
+        state.counters["load"] = LoadAverage();
+        const std::string claim = "B1 of " + std::to_string(rows) + " rows to PDF at level " +
+                                  std::to_string(state.range(1)) + " peaks at no more than " +
+                                  std::to_string(int(limit)) + " MB (" + std::to_string(int(peak + 0.5)) +
+                                  " MB)";
+        KXCheckExpectation(state, claim.c_str(), peak <= limit);
+        KXPrinter().FileName.clear();
+    }
+}
+BENCHMARK(BM_PeakMemoryOfGroupedListToPdf)
+    ->ArgsProduct({{100000, 1000000}, {kxzcNone, kxzcFastest}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // B1 built once, then printed to the PDF printer, timed alone. With the second argument 1 every
 // page is first decoded into objects of its own, as the preview decodes a page, so that printing

@@ -381,8 +381,8 @@ bool TCustomADODataSet::InternalFetch(int count) {
     // Between two calls the database may have been closed under the query: the driver then
     // says so itself.
     if (FReading->Sqlite && !FReading->Sqlite->HeldBy(query)) FReading->Sqlite.reset();
+    std::vector<Variant> row;
     for (int n = 0; n < count; ++n) {
-        std::vector<Variant> row;
         if (FReading->Sqlite ? !FReading->Sqlite->Next(row) : !query.next()) {
             // The rows ran out: at their end, or because the driver failed.
             const QSqlError error = FReading->Sqlite ? FReading->Sqlite->Error() : query.lastError();
@@ -393,11 +393,12 @@ bool TCustomADODataSet::InternalFetch(int count) {
             return false;
         }
         if (!FReading->Sqlite) {
+            row.clear();
             row.reserve(readers.size());
             for (size_t i = 0; i < readers.size(); ++i)
                 row.push_back(readers[i](query.value(int(i))));
         }
-        AddCachedRow(std::move(row));
+        KeepRow(row);
         ++FReading->Rows;
     }
     return true;

@@ -169,13 +169,14 @@ void TDataSet::CheckActive() const {
     if (!Active()) throw EDatabaseError(KXRtlText(rtltext::DbClosed));
 }
 
-void TDataSet::AddCachedRow(std::vector<Variant> values) {
+void TDataSet::KeepRow(std::vector<Variant>& values) {
     values.resize(FFieldDefs.Count());
-    FRows.push_back({FNextRowId++, std::move(values)});
+    FRows.Add(FNextRowId++, values);
 }
 
 void TDataSet::ClearCachedRows() {
-    FRows.clear();
+    FRows.Clear();
+    FCurrentRow = SIZE_MAX;
 }
 
 void TDataSet::InternalPost(const std::vector<Variant>&, bool) {
@@ -199,7 +200,8 @@ std::vector<Variant> TDataSet::MasterKey() const {
 }
 
 bool TDataSet::RowAccepted(size_t rowIndex) {
-    const std::vector<Variant>& row = FRows[rowIndex].Values;
+    if (!(FMasterSource && !FMasterFields.empty()) && !FFiltered) return true;
+    const std::vector<Variant> row = FRows.Row(rowIndex);
     if (FMasterSource && !FMasterFields.empty()) {
         std::vector<AnsiString> detailNames =
             SplitFieldNames(FIndexFieldNames.empty() ? FMasterFields : FIndexFieldNames);
@@ -230,7 +232,7 @@ bool TDataSet::RowAccepted(size_t rowIndex) {
 void TDataSet::RebuildView() {
     FView.clear();
     if (!Active()) return;
-    for (size_t i = 0; i < FRows.size(); ++i)
+    for (size_t i = 0; i < FRows.Count(); ++i)
         if (RowAccepted(i)) FView.push_back(i);
     ReadView(1);
     FCursor = FView.empty() ? -1 : 0;
@@ -252,7 +254,7 @@ void TDataSet::FetchRows(size_t wanted) {
     // A few rows beyond those wanted, so that stepping through reads in batches.
     constexpr size_t smallest = 64, largest = 4096;
     const int count = int(std::clamp(wanted, smallest, largest));
-    const size_t before = FRows.size();
+    const size_t before = FRows.Count();
     FFetching = true;
     try {
         FSupply = InternalFetch(count) ? TRowSupply::More : TRowSupply::Complete;
@@ -264,7 +266,7 @@ void TDataSet::FetchRows(size_t wanted) {
         throw;
     }
     try {
-        for (size_t i = before; i < FRows.size(); ++i)
+        for (size_t i = before; i < FRows.Count(); ++i)
             if (RowAccepted(i)) FView.push_back(i);
     } catch (...) {
         FFetching = false;
@@ -487,7 +489,14 @@ const std::vector<Variant>* TDataSet::CurrentRow() const {
     if (FFilterRow) return FFilterRow;
     if (FState == dsEdit || FState == dsInsert) return &FEditBuffer;
     if (FCursor < 0 || FCursor >= static_cast<int>(FView.size())) return nullptr;
-    return &FRows[FView[size_t(FCursor)]].Values;
+    const size_t row = FView[size_t(FCursor)];
+    if (row != FCurrentRow || FRows.Version() != FCurrentVersion) {
+        FCurrentRow = SIZE_MAX; // until the values are read whole
+        FRows.Read(row, FCurrentValues);
+        FCurrentRow = row;
+        FCurrentVersion = FRows.Version();
+    }
+    return &FCurrentValues;
 }
 
 Variant TDataSet::FieldValue(int index) const {
@@ -498,11 +507,11 @@ Variant TDataSet::FieldValue(int index) const {
 
 Variant TDataSet::RowFieldValue(int recNo, const TField& field) const {
     if (recNo < 1 || !ReadView(size_t(recNo))) return Variant::Null();
-    const std::vector<Variant>& row = FRows[FView[size_t(recNo - 1)]].Values;
-    if (field.LookupDef()) return LookupInRow(*field.LookupDef(), row);
+    const size_t row = FView[size_t(recNo - 1)];
+    if (field.LookupDef()) return LookupInRow(*field.LookupDef(), FRows.Row(row));
     const int index = field.Index();
-    if (index < 0 || index >= static_cast<int>(row.size())) return Variant::Null();
-    return row[size_t(index)];
+    if (index < 0) return Variant::Null();
+    return FRows.Value(row, size_t(index));
 }
 
 void TDataSet::SetFieldValue(int index, const Variant& value) {
@@ -562,11 +571,11 @@ Variant TDataSet::LookupInRow(const TPersistentField& field, const std::vector<V
     if (keys.empty() || keys.size() != columns.size()) return Variant::Null();
     const int result = lookup->DataColumn(field.LookupResultField);
     for (size_t i = 0; lookup->ReadView(i + 1); ++i) {
-        const std::vector<Variant>& candidate = lookup->FRows[lookup->FView[i]].Values;
+        const size_t candidate = lookup->FView[i];
         bool match = true;
         for (size_t k = 0; k < keys.size() && match; ++k)
-            match = SameKey(candidate[size_t(columns[k])], keys[k]);
-        if (match) return candidate[size_t(result)];
+            match = SameKey(lookup->FRows.Value(candidate, size_t(columns[k])), keys[k]);
+        if (match) return lookup->FRows.Value(candidate, size_t(result));
     }
     return Variant::Null();
 }
@@ -588,18 +597,18 @@ int TDataSet::DataColumn(std::string_view fieldName) const {
 
 TBookmark TDataSet::GetBookmark() const {
     if (FCursor < 0 || FCursor >= static_cast<int>(FView.size())) return {};
-    return {FRows[FView[size_t(FCursor)]].Id};
+    return {FRows.Id(FView[size_t(FCursor)])};
 }
 
 bool TDataSet::BookmarkValid(const TBookmark& bookmark) const {
     return std::any_of(FView.begin(), FView.end(),
-                       [&](size_t row) { return FRows[row].Id == bookmark.RowId; });
+                       [&](size_t row) { return FRows.Id(row) == bookmark.RowId; });
 }
 
 void TDataSet::GotoBookmark(const TBookmark& bookmark) {
     CheckBrowseMode();
     for (size_t i = 0; i < FView.size(); ++i) {
-        if (FRows[FView[i]].Id == bookmark.RowId) {
+        if (FRows.Id(FView[i]) == bookmark.RowId) {
             MoveTo(static_cast<int>(i));
             FBof = FEof = false;
             return;
@@ -616,12 +625,12 @@ bool TDataSet::Locate(std::string_view keyFields, const Variant& keyValues, TLoc
     for (const AnsiString& name : SplitFieldNames(keyFields))
         columns.push_back(DataColumn(name));
     for (size_t i = 0; ReadView(i + 1); ++i) {
-        const std::vector<Variant>& row = FRows[FView[i]].Values;
+        const size_t row = FView[i];
         bool match = true;
         for (size_t k = 0; k < columns.size() && match; ++k) {
             const Variant& key =
                 keyValues.IsArray() ? keyValues.Element(keyValues.ArrayLowBound() + int(k)) : keyValues;
-            match = KeyMatches(row[size_t(columns[k])], key, options);
+            match = KeyMatches(FRows.Value(row, size_t(columns[k])), key, options);
         }
         if (match) {
             MoveTo(static_cast<int>(i));
@@ -673,17 +682,17 @@ void TDataSet::Post() {
     int64_t id;
     if (inserting) {
         id = FNextRowId;
-        AddCachedRow(std::move(FEditBuffer));
+        KeepRow(FEditBuffer);
     } else {
-        CachedRow& row = FRows[FView[size_t(FCursor)]];
-        row.Values = std::move(FEditBuffer);
-        id = row.Id;
+        const size_t row = FView[size_t(FCursor)];
+        FRows.Replace(row, FEditBuffer);
+        id = FRows.Id(row);
     }
     FEditBuffer.clear();
     FState = dsBrowse;
     RebuildView();
     for (size_t i = 0; i < FView.size(); ++i)
-        if (FRows[FView[i]].Id == id) FCursor = static_cast<int>(i), FBof = FEof = false;
+        if (FRows.Id(FView[i]) == id) FCursor = static_cast<int>(i), FBof = FEof = false;
     if (AfterPost) AfterPost(this);
     for (TDataSource* source : FDataSources)
         source->StateChanged();
@@ -705,9 +714,9 @@ void TDataSet::Delete() {
     if (FView.empty()) throw EDatabaseError(KXRtlText(rtltext::DbEmpty));
     Cancel();
     size_t row = FView[size_t(FCursor)];
-    InternalDelete(FRows[row].Values);
+    InternalDelete(FRows.Row(row));
     int cursor = FCursor;
-    FRows.erase(FRows.begin() + std::ptrdiff_t(row));
+    FRows.Erase(row);
     RebuildView();
     FCursor = std::min(cursor, static_cast<int>(FView.size()) - 1);
     FBof = FCursor <= 0;

@@ -10,6 +10,7 @@
 // rest. Rows that stop coming (EDataFetchError) stop every reader that needs a row past them,
 // until the dataset closes.
 #include "platform/db/fields.h"
+#include "platform/db/row_store.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/streams.h"
 
@@ -187,11 +188,6 @@ class TDataSet : public TComponent {
     void SetFieldValue(int index, const Variant& value);
 
   protected:
-    struct CachedRow {
-        int64_t Id = 0;
-        std::vector<Variant> Values;
-    };
-
     // Describes the columns in FieldDefs; may run while closed.
     virtual void InternalInitFieldDefs() {}
     // Fills the row cache (AddCachedRow) after the field definitions are known, or makes ready
@@ -211,7 +207,9 @@ class TDataSet : public TComponent {
     // The master moved: by default the cached rows are filtered again.
     virtual void MasterChanged();
 
-    void AddCachedRow(std::vector<Variant> values);
+    void AddCachedRow(std::vector<Variant> values) { KeepRow(values); }
+    // Keeps a row read; `values` stays the caller's, to be filled again for the next row.
+    void KeepRow(std::vector<Variant>& values);
     void ClearCachedRows();
     void CheckActive() const;
     void Notification(TComponent* AComponent, TOperation Operation) override;
@@ -244,8 +242,12 @@ class TDataSet : public TComponent {
     uint64_t FFieldsRevision = 0;
     void DropFields();
     std::vector<TPersistentField> FPersistent;
-    std::vector<CachedRow> FRows;
+    TRowStore FRows;
     std::vector<size_t> FView; // indices into FRows, in order
+    // The current row's values as last read from FRows, for the fields that read them.
+    mutable std::vector<Variant> FCurrentValues;
+    mutable size_t FCurrentRow = SIZE_MAX;
+    mutable uint64_t FCurrentVersion = 0;
     enum class TRowSupply { Complete, More, Failed };
     TRowSupply FSupply = TRowSupply::Complete;
     std::unique_ptr<EDataFetchError> FFetchError; // why the rows stopped coming

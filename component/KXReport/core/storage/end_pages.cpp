@@ -109,6 +109,7 @@ TKXEndPage::TKXEndPage(TKXEndPages& owner) : FOwner(owner), FStream(std::make_un
 
 TKXEndPage::~TKXEndPage() {
     FinishCompression();
+    if (FStoredRaw) FOwner.LeaveWindow(*this);
 }
 
 TKXPreparedReport& TKXEndPage::Report() const {
@@ -116,7 +117,13 @@ TKXPreparedReport& TKXEndPage::Report() const {
 }
 
 TMemoryStream& TKXEndPage::Stream() {
+    if (FCompressionDone && !FPacked) return *FStream;
     WaitForCompression();
+    if (FPacked) {
+        Unpack();
+        // It was finished before: it goes back into the window, as the page stored last.
+        FOwner.EnterWindow(*this);
+    }
     return *FStream;
 }
 
@@ -151,9 +158,10 @@ void TKXEndPage::SetStoredStream(std::unique_ptr<TMemoryStream> stream, bool com
 }
 
 void TKXEndPage::SetRawStream(std::unique_ptr<TMemoryStream> stream) {
+    if (FStoredRaw) FOwner.LeaveWindow(*this);
     FStream = std::move(stream);
     FStreamCompressed = false;
-    FStoredRaw = false;
+    FPacked = false;
 }
 
 int TKXEndPage::GetspMargin(int index) const {
@@ -208,42 +216,76 @@ void TKXEndPage::TakeCompressedOutput() {
     const std::unique_ptr<TMemoryStream> output = std::move(FPendingOutput);
     // A compression that failed, or whose bytes find no room, leaves the page uncompressed.
     FStreamCompressed = false;
-    if (failed) return;
     try {
-        FStream = CompactCopy(*output);
-        FStreamCompressed = true;
+        if (!failed) {
+            FOwner.FSpare = std::exchange(FStream, CompactCopy(*output));
+            FStreamCompressed = true;
+            return;
+        }
     } catch (const Exception&) {
     }
+    FPacked = false;
 }
 
 void TKXEndPage::Store() {
     WaitForCompression();
     if (FStreamCompressed || FStoredRaw) return;
-    const int64_t size = FStream->Size();
-    if (FOwner.Compressed) {
-        if (FOwner.FRawBytes + size > KXRawPagesBudget) {
-            Compress();
-            return;
-        }
-        FOwner.FRawBytes += size;
-        FStoredRaw = true;
-        FStoredLevel = Report().CompressLevel();
-    }
+    FOwner.EnterWindow(*this);
 }
 
 void TKXEndPage::Compress() {
-    if (!FOwner.Compressed || FStreamCompressed) return;
+    if (!FOwner.Compressed || StreamCompressed()) return;
     WaitForCompression();
+    // Bytes packed at the fastest level while the list was uncompressed are not the file's.
+    if (FPacked) Unpack();
     const TKXCompressLevel level = FStoredRaw ? FStoredLevel : Report().CompressLevel();
-    FStoredRaw = false;
+    if (FStoredRaw) FOwner.LeaveWindow(*this);
     if (Report().CompressThread()) {
         StartCompressThread(level);
         return;
     }
     TMemoryStream output;
     KXCompressStream(*FStream, output, level);
-    FStream = CompactCopy(output);
+    FOwner.FSpare = std::exchange(FStream, CompactCopy(output));
     FStreamCompressed = true;
+}
+
+void TKXEndPage::LeaveWindow() {
+    if (FOwner.Compressed) {
+        Compress(); // at the level of the moment the page was stored
+        FOwner.LeaveWindow(*this);
+        return;
+    }
+    FOwner.LeaveWindow(*this);
+    FPackedPosition = FStream->Position();
+    if (Report().CompressThread()) {
+        FPacked = true; // taken back if the thread fails
+        StartCompressThread(kxzcFastest);
+        return;
+    }
+    TMemoryStream output;
+    KXCompressStream(*FStream, output, kxzcFastest);
+    FOwner.FSpare = std::exchange(FStream, CompactCopy(output));
+    FStreamCompressed = true;
+    FPacked = true;
+}
+
+void TKXEndPage::Unpack() {
+    auto raw = FOwner.FSpare ? std::move(FOwner.FSpare) : std::make_unique<TMemoryStream>();
+    raw->Clear();
+    KXDecompressStream(*FStream, *raw);
+    raw->SetPosition(FPackedPosition);
+    FStream = std::move(raw);
+    FStreamCompressed = false;
+    FPacked = false;
+}
+
+const TMemoryStream& TKXEndPage::FileBytes(TMemoryStream& scratch) {
+    WaitForCompression();
+    if (!FPacked) return *FStream;
+    scratch.Clear();
+    KXDecompressStream(*FStream, scratch);
+    return scratch;
 }
 
 // The stream counts as compressed from the start, so that nobody compresses it twice.
@@ -279,8 +321,12 @@ std::unique_ptr<TKXPreparedPage> TKXEndPage::NewDecodedPage() const {
     return page;
 }
 
+bool TKXEndPage::Inflated() const {
+    return FStreamCompressed && (FOwner.Compressed || FPacked);
+}
+
 TStream& TKXEndPage::RawObjects(TMemoryStream& raw) {
-    if (FOwner.Compressed && FStreamCompressed) {
+    if (Inflated()) {
         KXDecompressStream(*FStream, raw);
         raw.SetPosition(0);
         return raw;
@@ -293,13 +339,15 @@ void TKXEndPage::StreamToObjects(bool bindEvents) {
     WaitForCompression();
     FDecoded.reset();
     FDecoded = NewDecodedPage();
+    std::unique_ptr<TMemoryStream> raw = FOwner.TakeScratch();
     try {
-        TMemoryStream raw;
-        ReadObjects(RawObjects(raw));
+        ReadObjects(RawObjects(*raw));
     } catch (...) {
         FDecoded.reset();
+        FOwner.GiveBackScratch(std::move(raw));
         throw;
     }
+    FOwner.GiveBackScratch(std::move(raw));
     TKXScriptEventSource* program = Report().ScriptProgram();
     if (!bindEvents || !program) return;
     for (TKXView* view : FDecoded->ViewObjects())
@@ -464,8 +512,13 @@ void TKXEndPage::PrintStoredObjects(TCanvas& canvas, const Placement& p) {
     CurrentPageScope current(Report(), page.get());
     TKXRecordViews& reused = FOwner.FRecordViews;
     TKXViewReport* viewReport = Report().ViewReport();
-    TMemoryStream raw;
-    TStream& stream = RawObjects(raw);
+    std::unique_ptr<TMemoryStream> raw = FOwner.TakeScratch();
+    struct GiveBack {
+        TKXEndPages& Owner;
+        std::unique_ptr<TMemoryStream>& Raw;
+        ~GiveBack() { Owner.GiveBackScratch(std::move(Raw)); }
+    } giveBack{FOwner, raw};
+    TStream& stream = RawObjects(*raw);
     AnsiString className;
     while (stream.Position() < stream.Size()) {
         const uint8_t typeCode = KXReadByte(stream);
@@ -516,7 +569,11 @@ void TKXEndPages::Clear() {
     FPages.clear();
     FBkPictures.clear();
     FRecordViews.Clear();
+    FRawPages.clear();
     FRawBytes = 0;
+    FLargestRaw = 0;
+    FSpare.reset();
+    FScratch.reset();
     Outline.Clear();
     FReport.ForgetPreview();
 }
@@ -566,11 +623,12 @@ TKXEndPage* TKXEndPages::InsertFromEndPage(int index, const TKXEndPage& page) {
     return Insert(index, std::move(endPage));
 }
 
-// A page of a build is about as long as the one before it: its stream starts with room for that
-// and an eighth more, instead of growing (and copying itself) step by step. The room is filled
-// once (the size set and cleared again) rather than only reserved: memory that the objects' many
-// small writes touch first costs a large build about a quarter more time than memory written
-// at once.
+// A page of a build is about as long as the one before it. It is formed in the memory of the
+// page compressed last when there is one: memory that the objects' many small writes touch
+// first costs a large build about a quarter more time than memory in use. Otherwise its stream
+// starts with room for the page before and an eighth more, instead of growing (and copying
+// itself) step by step; the room is filled once (the size set and cleared again) rather than
+// only reserved, for the same reason.
 TKXEndPage* TKXEndPages::AddFromPage(const TKXDesignPagePaper& page, bool storeLast) {
     int64_t room = 0;
     if (Count() > 0) {
@@ -579,12 +637,53 @@ TKXEndPage* TKXEndPages::AddFromPage(const TKXDesignPagePaper& page, bool storeL
     }
     FReport.BeginPage();
     TKXEndPage* added = InsertFromPage(Count(), page);
-    if (room > 0) {
+    if (FSpare) {
+        FSpare->Clear();
+        added->FStream = std::move(FSpare);
+    } else if (room > 0) {
         TMemoryStream& stream = added->Stream();
         stream.SetSize(room + room / 8);
         stream.SetSize(0);
     }
     return added;
+}
+
+// The window holds at least the page stored last. Pages leaving it are compressed.
+void TKXEndPages::EnterWindow(TKXEndPage& page) {
+    const int64_t size = page.FStream->Size();
+    if (Compressed) page.FStoredLevel = FReport.CompressLevel();
+    page.FStoredRaw = true;
+    page.FWindowBytes = size;
+    FRawPages.push_back(&page);
+    FRawBytes += size;
+    FLargestRaw = std::max(FLargestRaw, size);
+    while (FRawPages.size() > 1 && FRawBytes > RawBudget())
+        FRawPages.front()->LeaveWindow();
+}
+
+void TKXEndPages::LeaveWindow(TKXEndPage& page) {
+    if (!page.FStoredRaw) return;
+    // Pages mostly leave from the oldest end.
+    if (const auto found = std::find(FRawPages.begin(), FRawPages.end(), &page); found != FRawPages.end())
+        FRawPages.erase(found);
+    FRawBytes -= page.FWindowBytes;
+    page.FWindowBytes = 0;
+    page.FStoredRaw = false;
+}
+
+int64_t TKXEndPages::RawBudget() const {
+    return std::max(KXRawPagesFloor, KXRawPagesWindow * FLargestRaw);
+}
+
+std::unique_ptr<TMemoryStream> TKXEndPages::TakeScratch() {
+    std::unique_ptr<TMemoryStream> scratch =
+        FScratch ? std::move(FScratch) : std::make_unique<TMemoryStream>();
+    scratch->Clear();
+    return scratch;
+}
+
+void TKXEndPages::GiveBackScratch(std::unique_ptr<TMemoryStream> scratch) {
+    if (scratch) FScratch = std::move(scratch);
 }
 
 void TKXEndPages::AddBackPicture(int32_t left, int32_t top, int32_t width, int32_t height,

@@ -13,6 +13,7 @@
 #include "core/storage/record_views.h"
 #include "platform/rtl/streams.h"
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -143,8 +144,12 @@ class TKXBkPicture {
     std::unique_ptr<TPicture> FPicture;
 };
 
-// The most bytes of object streams a list of prepared pages keeps raw (see TKXEndPage::Store).
-constexpr int64_t KXRawPagesBudget = int64_t(256) << 20;
+// Finished pages keep their object streams raw in a window of the pages finished last (see
+// TKXEndPage::Store): as many bytes as this many pages of the largest stream finished so far, and
+// at least KXRawPagesFloor. A page leaving the window is compressed, so that memory follows the
+// size of the pages being made and printed, not their number.
+constexpr int64_t KXRawPagesWindow = 16;
+constexpr int64_t KXRawPagesFloor = int64_t(2) << 20;
 
 class TKXEndPage {
   public:
@@ -169,9 +174,14 @@ class TKXEndPage {
 
     TKXEndPages& Owner() const { return FOwner; }
     // The object stream; page formation writes placed objects straight into it. Waits for a
-    // running compression first.
+    // running compression first; a stream packed only to save memory is unpacked again, at the
+    // position it had.
     TMemoryStream& Stream();
-    bool StreamCompressed() const { return FStreamCompressed; }
+    // The stream holds the zlib bytes the prepared-report file keeps (a stream packed only to
+    // save memory does not count).
+    bool StreamCompressed() const { return FStreamCompressed && !FPacked; }
+    // The stream is held packed in memory while the list keeps its pages uncompressed.
+    bool StreamPacked() const { return FStreamCompressed && FPacked; }
     bool CompressionDone() const { return FCompressionDone; }
     TKXPreparedPage* DecodedPage() const { return FDecoded.get(); }
 
@@ -183,9 +193,10 @@ class TKXEndPage {
     void StreamToObjects(bool bindEvents);
     // Encodes the decoded page back into the object stream, then stores it.
     void ObjectsToStream();
-    // A finished page. Printing, the preview and the exports read its stream raw: in a
-    // compressed list it stays raw and is compressed, at the level of this moment, only when a
-    // file is written, unless the list's budget of raw bytes is spent.
+    // A finished page. It joins the list's window of raw pages, which printing, the preview and
+    // the exports read as they are; the page that leaves the window first is compressed: in a
+    // compressed list at the level of the moment it was stored (the bytes the file keeps), in
+    // an uncompressed one packed at the fastest level only while it is held in memory.
     void Store();
     // Compresses the stream now: at the level it was stored at, or else the report's.
     void Compress();
@@ -200,8 +211,12 @@ class TKXEndPage {
 
     // For the file reader: the stream as read and whether it holds zlib bytes.
     void SetStoredStream(std::unique_ptr<TMemoryStream> stream, bool compressed);
+    // For the file writer: the stream's bytes as the list keeps them in a file (a packed stream
+    // unpacked into `scratch`).
+    const TMemoryStream& FileBytes(TMemoryStream& scratch);
 
   private:
+    friend class TKXEndPages;
     TKXEndPages& FOwner;
     std::unique_ptr<TMemoryStream> FStream;
     TKXCompressThread* FThread = nullptr; // frees itself when it ends
@@ -209,8 +224,13 @@ class TKXEndPage {
     std::unique_ptr<TKXPreparedPage> FDecoded;
     bool FCompressionDone = true;
     bool FStreamCompressed = false;
-    // Stored raw by Store(), to be compressed at FStoredLevel.
+    // The zlib bytes only save memory: the list keeps its pages uncompressed.
+    bool FPacked = false;
+    // The raw stream's position when it was packed, given back when it is unpacked.
+    int64_t FPackedPosition = 0;
+    // Stored raw by Store() and in the list's window, to be compressed at FStoredLevel.
     bool FStoredRaw = false;
+    int64_t FWindowBytes = 0; // what the page counts for in the window
     TKXCompressLevel FStoredLevel = kxzcNone;
     // Expires when the page is freed, also in the middle of waiting for its compression.
     std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
@@ -226,10 +246,16 @@ class TKXEndPage {
     TKXPreparedReport& Report() const;
     void FinishCompression();
     void StartCompressThread(TKXCompressLevel level);
+    // Compresses a page that leaves the window: see Store().
+    void LeaveWindow();
+    // A packed stream made raw again.
+    void Unpack();
     // Replaces the object stream; the new one is not compressed.
     void SetRawStream(std::unique_ptr<TMemoryStream> stream);
     void TakeCompressedOutput();
     std::unique_ptr<TKXPreparedPage> NewDecodedPage() const;
+    // Whether the stream holds zlib bytes that readers decompress.
+    bool Inflated() const;
     // The object stream's raw bytes: the stream itself, or `raw` holding them decompressed.
     TStream& RawObjects(TMemoryStream& raw);
     void ReadObjects(TStream& stream);
@@ -287,8 +313,15 @@ class TKXEndPages {
 
   private:
     TKXPreparedReport& FReport;
-    // The bytes of the pages Store() has kept raw since the list was last cleared.
+    // The window of raw pages (see TKXEndPage::Store), oldest first, and the bytes they count for.
+    std::deque<TKXEndPage*> FRawPages;
     int64_t FRawBytes = 0;
+    int64_t FLargestRaw = 0; // the largest stream the window has taken since the list was cleared
+    // The raw stream of the page compressed last: the next page is formed in its memory, which
+    // is already in use, instead of in fresh memory.
+    std::unique_ptr<TMemoryStream> FSpare;
+    // Where packed and compressed streams are decompressed for reading.
+    std::unique_ptr<TMemoryStream> FScratch;
     std::vector<std::unique_ptr<TKXEndPage>> FPages;
     std::vector<std::unique_ptr<TKXBkPicture>> FBkPictures;
     mutable int FLastFound = 0; // where IndexOf starts looking
@@ -298,6 +331,12 @@ class TKXEndPages {
 
     friend class TKXEndPage;
     TKXEndPage* Insert(int index, std::unique_ptr<TKXEndPage> page);
+    void EnterWindow(TKXEndPage& page);
+    void LeaveWindow(TKXEndPage& page);
+    int64_t RawBudget() const;
+    // The scratch stream, emptied, for one reader at a time (a fresh one while it is lent).
+    std::unique_ptr<TMemoryStream> TakeScratch();
+    void GiveBackScratch(std::unique_ptr<TMemoryStream> scratch);
     void WritePage(TStream& stream, TKXEndPage& page);
 };
 

@@ -188,6 +188,8 @@ void TKXEndPages::ReadFromStream(TStream& stream) {
     for (auto& page : pages) {
         FillPageInfo(*page, FReport.Printer());
         FPages.push_back(std::move(page));
+        // Raw pages read from a file take their place in the window as built ones do.
+        if (!Compressed) FPages.back()->Store();
     }
 }
 
@@ -253,8 +255,10 @@ void TKXEndPages::WritePage(TStream& stream, TKXEndPage& page) {
     // The file's flag speaks for every page: one left raw (inserted in the preview, or whose
     // compression failed) is compressed now.
     if (Compressed) page.Compress();
-    TMemoryStream& objects = page.Stream();
+    std::unique_ptr<TMemoryStream> scratch = TakeScratch();
+    const TMemoryStream& objects = page.FileBytes(*scratch);
     if (objects.Size() > 0) stream.WriteBuffer(objects.Memory(), objects.Size());
+    GiveBackScratch(std::move(scratch));
     const int64_t end = stream.Position();
     stream.SetPosition(start);
     KXWriteLongWord(stream, uint32_t(end));

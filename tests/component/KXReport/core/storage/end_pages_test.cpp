@@ -14,6 +14,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 namespace {
 
 TKXDesignPagePaper A4() {
@@ -25,7 +29,8 @@ TKXDesignPagePaper A4() {
 }
 
 // Places a box the way page formation does: straight into the page's object stream.
-void PlaceBox(TKXEndPage& page, const AnsiString& name, int32_t left, int32_t top, TColor fill = 0x1FFFFFFF) {
+void PlaceBox(TKXEndPage& page, const AnsiString& name, int32_t left, int32_t top, TColor fill = 0x1FFFFFFF,
+              const AnsiString& line = {}) {
     TKXTestBoxView box;
     box.AutoName = false;
     box.SetName(name);
@@ -36,6 +41,7 @@ void PlaceBox(TKXEndPage& page, const AnsiString& name, int32_t left, int32_t to
     box.FillColor = fill;
     box.SetFrameVisible(true);
     box.Memo().Add(name);
+    if (!line.empty()) box.Memo().Add(line);
     box.PreparedForm = true;
     box.PlaceOnEndPage(page.Stream());
 }
@@ -96,7 +102,8 @@ TEST_F(EndPages, PagesFreedWhileWaitingForCompressionAbortTheReader) {
     for (int j = 0; j < 3000; ++j)
         PlaceBox(page, "Box" + std::to_string(j), j, j);
     // Queued before the thread can end, so it runs in the first batch of events at the latest.
-    QMetaObject::invokeMethod(qApp, [this] { pages.Clear(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp, [this] { pages.Clear(); }, Qt::QueuedConnection);
     page.Compress();
     EXPECT_FALSE(page.CompressionDone());
     EXPECT_THROW(page.StreamToObjects(false), EAbort);
@@ -130,6 +137,76 @@ TEST_F(EndPages, UncompressedReportsKeepRawStreams) {
     EXPECT_FALSE(page.StreamCompressed());
     EXPECT_EQ(page.Stream().Size(), size);
     EXPECT_EQ(page.Stream().Memory()[0], kxtcAddIn);
+}
+
+// A long list keeps its finished pages raw only in a window of the pages finished last; the
+// others are compressed (the file's bytes) or, in an uncompressed list, packed in memory. Either
+// way every page reads back whole, a packed page's stream comes back raw where it was left,
+// and the file holds the bytes of pages that were never packed.
+TEST_F(EndPages, OnlyAWindowOfFinishedPagesStaysRaw) {
+    report.IsBuilt = true;
+    const std::string text(5000, 'x');
+    constexpr int PageCount = 60, Boxes = 10;
+    const auto name = [](int page, int box) {
+        return "P" + std::to_string(page) + "_" + std::to_string(box);
+    };
+    for (TKXCompressLevel level : {kxzcNone, kxzcFastest}) {
+        SCOPED_TRACE(int(level));
+        report.Level = level;
+        pages.Clear();
+        pages.Compressed = level != kxzcNone;
+        PreparedReport plainReport;
+        plainReport.IsBuilt = true;
+        plainReport.Level = level;
+        TKXEndPages plain{plainReport};
+        plain.Compressed = pages.Compressed;
+        std::vector<QByteArray> raw;
+        for (int i = 0; i < PageCount; ++i) {
+            TKXEndPage& page = *pages.AddFromPage(A4());
+            TKXEndPage& never = *plain.InsertFromPage(i, A4());
+            for (int j = 0; j < Boxes; ++j) {
+                PlaceBox(page, name(i, j), j * 1000, i, 0x1FFFFFFF, text);
+                PlaceBox(never, name(i, j), j * 1000, i, 0x1FFFFFFF, text);
+            }
+            raw.emplace_back(reinterpret_cast<const char*>(page.Stream().Memory()),
+                             int(page.Stream().Size()));
+        }
+        pages.Pages(PageCount - 1)->Store();
+
+        int64_t rawBytes = 0, largest = 0;
+        for (int i = 0; i < PageCount; ++i) {
+            TKXEndPage& page = *pages.Pages(i);
+            largest = std::max(largest, int64_t(raw[size_t(i)].size()));
+            if (!page.StreamCompressed() && !page.StreamPacked()) rawBytes += raw[size_t(i)].size();
+        }
+        EXPECT_LE(rawBytes, std::max(KXRawPagesFloor, KXRawPagesWindow * largest));
+        EXPECT_EQ(pages.Pages(0)->StreamCompressed(), level != kxzcNone);
+        EXPECT_EQ(pages.Pages(0)->StreamPacked(), level == kxzcNone);
+        EXPECT_FALSE(pages.Pages(PageCount - 1)->StreamCompressed() ||
+                     pages.Pages(PageCount - 1)->StreamPacked());
+
+        TMemoryStream file, expected;
+        pages.SaveToStream(file);
+        plain.SaveToStream(expected);
+        ASSERT_EQ(file.Size(), expected.Size());
+        EXPECT_EQ(std::memcmp(file.Memory(), expected.Memory(), size_t(file.Size())), 0);
+
+        for (int i = 0; i < PageCount; i += 7) {
+            SCOPED_TRACE(i);
+            TKXEndPage& page = *pages.Pages(i);
+            page.StreamToObjects(false);
+            ASSERT_EQ(page.DecodedPage()->Count(), Boxes);
+            EXPECT_EQ(page.DecodedPage()->Objects(Boxes - 1)->Name(), name(i, Boxes - 1));
+            EXPECT_EQ(page.DecodedPage()->Objects(Boxes - 1)->Memo().Strings(1), text);
+            page.FreeObjects();
+        }
+        if (level == kxzcNone) {
+            TMemoryStream& first = pages.Pages(0)->Stream();
+            EXPECT_FALSE(pages.Pages(0)->StreamPacked());
+            EXPECT_EQ(first.Position(), raw[0].size());
+            EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(first.Memory()), int(first.Size())), raw[0]);
+        }
+    }
 }
 
 TEST_F(EndPages, NewPagesTakeTheDesignPageAndTheLastBackground) {
