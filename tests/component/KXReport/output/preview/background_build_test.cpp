@@ -335,14 +335,16 @@ TEST_F(BackgroundBuildTest, AFailedBuildClosesItsPreviewWindow) {
         SCOPED_TRACE(twoPasses ? "two passes" : "one pass");
         report.DoublePass = twoPasses;
         errors.clear();
-        OnEndPage([](int pageNo) {
+        QPointer<TKXPreviewForm> form;
+        bool shown = false;
+        OnEndPage([&](int pageNo) {
+            if (pageNo == 1 && !shown) shown = form = OpenPreviewForm();
             if (pageNo == 3) throw Exception("the rows stopped coming");
         });
         report.SetModalPreview(false);
         report.ShowReport();
-        QPointer<TKXPreviewForm> form = OpenPreviewForm();
-        ASSERT_TRUE(form);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !errors.empty(); }, 60000));
+        EXPECT_TRUE(shown);
         EXPECT_TRUE(QTest::qWaitFor([&] { return !form; })) << "the window still shows the pages";
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_EQ(errors[0].rfind("the rows stopped coming", 0), 0u) << errors[0];
