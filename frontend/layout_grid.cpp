@@ -263,6 +263,7 @@ void TKXLayoutGrid::CommitEdit() {
 }
 
 void TKXLayoutGrid::Refresh() {
+    if (!Editing(FModel->DataSet())) FTyped = false;
     if (FSyncing) return;
     FSyncing = true;
     const int current = FModel->Reload();
@@ -274,7 +275,9 @@ void TKXLayoutGrid::Refresh() {
 // cell is still open. The row's values stay as they are until the cell's text is written.
 void TKXLayoutGrid::BeginRowEdit(int row) {
     TDataSet& dataSet = FModel->DataSet();
-    if (FModel->ReadOnly || !dataSet.Active() || Editing(dataSet)) return;
+    if (FModel->ReadOnly || !dataSet.Active()) return;
+    FTyped = true;
+    if (Editing(dataSet)) return;
     // Reading the rows again would move the open cell's editor.
     const bool syncing = std::exchange(FSyncing, true);
     CallGuarded([&] {
@@ -293,7 +296,7 @@ void TKXLayoutGrid::AskBeforeClosing(QWidget& dialog, std::function<void()> post
 
 bool TKXLayoutGrid::CloseQuery() {
     TDataSet& dataSet = FModel->DataSet();
-    if (!Editing(dataSet)) return true;
+    if (!FTyped || !Editing(dataSet)) return true;
     const TModalResult answer =
         KXMessageBox(window(), KXText(SaveChangesText) + "?", KXText(ConfirmCaptionText), QMessageBox::Question,
                      QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);

@@ -44,8 +44,8 @@ class TKXLayoutGrid : public QTableView {
     // Closing `dialog` (its close box) asks first, as CloseQuery does; `post` saves the row as
     // the dialog's save button does.
     void AskBeforeClosing(QWidget& dialog, std::function<void()> post);
-    // Whether the dialog may close. A row in its edit (a name being typed, or typed and not
-    // saved) asks, as closing a designer does, whether to save the change: Yes saves it (the
+    // Whether the dialog may close. A row typed into and not saved (a name being typed, or typed
+    // and not saved) asks, as closing a designer does, whether to save the change: Yes saves it (the
     // dialog stays open when the save raises), No drops it, Cancel keeps the dialog open with
     // the edit as it was.
     bool CloseQuery();
@@ -58,5 +58,6 @@ class TKXLayoutGrid : public QTableView {
     std::unique_ptr<Model> FModel;
     bool FSyncing = false;
     QWidget* FDialog = nullptr;
+    bool FTyped = false; // the row in its edit was typed into in the list
     std::function<void()> FPost;
 };
