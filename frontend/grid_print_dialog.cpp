@@ -104,7 +104,11 @@ void TFrmKXPrintdlgForGrid::CreateControls() {
     KXOnClick(FPreview, [this] { DesignOrPreview(false); });
     KXOnClick(FPrint, [this] { BtnPrintClick(); });
     KXOnClick(FDefaultPrint, [this] { BtnDefaultPrintClick(); });
-    KXOnClick(FClose, [this] { FForm->reject(); });
+    // Leaving with a row that was not saved asks first, by the button, Esc or the close box.
+    KXOnClick(FClose, [this] {
+        if (FGrid->CloseQuery()) FForm->reject();
+    });
+    FGrid->AskBeforeClosing(form, [this] { KXPostLayoutRow(*FTable); });
     // F10 saves: "原网格打印F10" has no key of its own.
     FKeys = std::make_unique<TKXKeyPreview>(
         form, KXPrintFormatKeys({FClose, FNew, FDelete, FDesign, FCancel, FPreview, FPrint, FUnlock, FSave}));

@@ -1,5 +1,7 @@
 #include "frontend/layout_grid.h"
 
+#include "output/controls/dialog_support.h"
+
 #include "platform/db/dataset.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/exceptions.h"
@@ -8,11 +10,17 @@
 #include "platform/rtl/rtl_texts.h"
 
 #include <QAbstractTableModel>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QStyledItemDelegate>
+#include <utility>
 
 namespace {
+
+constexpr int SaveChangesText = 47306; // "保存变动"
+constexpr int ConfirmCaptionText = 47006;
 
 // A number column takes only a number (or nothing): anything else is refused as it is typed,
 // naming the column, rather than left in the row for a later command to stumble on.
@@ -55,6 +63,7 @@ class TKXLayoutGrid::Model : public QAbstractTableModel {
         : FDataSet(dataSet), FColumns(std::move(columns)) {}
 
     const std::vector<TKXGridColumn>& Columns() const { return FColumns; }
+    TDataSet& DataSet() const { return FDataSet; }
     bool ReadOnly = true;
 
     int rowCount(const QModelIndex& parent) const override {
@@ -152,16 +161,43 @@ class TKXLayoutGrid::Model : public QAbstractTableModel {
 
 namespace {
 
-// A column with a pick list edits through a combo box of its entries.
-class PickListDelegate : public QStyledItemDelegate {
+bool Editing(const TDataSet& dataSet) {
+    return dataSet.State() == dsEdit || dataSet.State() == dsInsert;
+}
+
+// A cell's editor tells the grid when the user first changes its text.
+class RowEditDelegate : public QStyledItemDelegate {
   public:
-    PickListDelegate(std::vector<AnsiString> items, QObject* parent)
-        : QStyledItemDelegate(parent), FItems(std::move(items)) {}
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override {
+    explicit RowEditDelegate(TKXLayoutGrid& grid) : QStyledItemDelegate(&grid), FGrid(grid) {}
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto* line = qobject_cast<QLineEdit*>(editor)) WatchTyping(*line, index.row());
+        return editor;
+    }
+
+  protected:
+    void WatchTyping(QLineEdit& line, int row) const {
+        TKXLayoutGrid* grid = &FGrid;
+        QObject::connect(&line, &QLineEdit::textEdited, &line, [grid, row] { grid->BeginRowEdit(row); });
+    }
+    TKXLayoutGrid& FGrid;
+};
+
+// A column with a pick list edits through a combo box of its entries.
+class PickListDelegate : public RowEditDelegate {
+  public:
+    PickListDelegate(std::vector<AnsiString> items, TKXLayoutGrid& grid)
+        : RowEditDelegate(grid), FItems(std::move(items)) {}
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override {
         auto* box = new QComboBox(parent);
         box->setEditable(true);
         for (const AnsiString& item : FItems)
             box->addItem(cp936::ToUnicode(item));
+        WatchTyping(*box->lineEdit(), index.row());
+        TKXLayoutGrid* grid = &FGrid;
+        const int row = index.row();
+        QObject::connect(box, &QComboBox::activated, box, [grid, row] { grid->BeginRowEdit(row); });
         return box;
     }
     void setEditorData(QWidget* editor, const QModelIndex& index) const override {
@@ -185,11 +221,12 @@ TKXLayoutGrid::TKXLayoutGrid(TDataSource& source, std::vector<TKXGridColumn> col
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                     QAbstractItemView::AnyKeyPressed);
     verticalHeader()->hide();
+    setItemDelegate(new RowEditDelegate(*this));
     const auto& shown = FModel->Columns();
     for (size_t i = 0; i < shown.size(); ++i) {
         setColumnWidth(int(i), shown[i].Width);
         if (!shown[i].PickList.empty())
-            setItemDelegateForColumn(int(i), new PickListDelegate(shown[i].PickList, this));
+            setItemDelegateForColumn(int(i), new PickListDelegate(shown[i].PickList, *this));
     }
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this, &source](const QModelIndex& index) {
@@ -226,9 +263,60 @@ void TKXLayoutGrid::CommitEdit() {
 }
 
 void TKXLayoutGrid::Refresh() {
+    if (!Editing(FModel->DataSet())) FTyped = false;
     if (FSyncing) return;
     FSyncing = true;
     const int current = FModel->Reload();
     if (current >= 0) setCurrentIndex(FModel->index(current, 0));
     FSyncing = false;
+}
+
+// The row goes into its edit as a key is typed, so that 保存F10 is there to save it while the
+// cell is still open. The row's values stay as they are until the cell's text is written.
+void TKXLayoutGrid::BeginRowEdit(int row) {
+    TDataSet& dataSet = FModel->DataSet();
+    if (FModel->ReadOnly || !dataSet.Active()) return;
+    FTyped = true;
+    if (Editing(dataSet)) return;
+    // Reading the rows again would move the open cell's editor.
+    const bool syncing = std::exchange(FSyncing, true);
+    CallGuarded([&] {
+        if (row < dataSet.RecordCount() && row + 1 != dataSet.RecNo()) dataSet.SetRecNo(row + 1);
+        dataSet.Edit();
+    });
+    FSyncing = syncing;
+}
+
+void TKXLayoutGrid::AskBeforeClosing(QWidget& dialog, std::function<void()> post) {
+    if (FDialog) FDialog->removeEventFilter(this);
+    FDialog = &dialog;
+    FPost = std::move(post);
+    dialog.installEventFilter(this);
+}
+
+bool TKXLayoutGrid::CloseQuery() {
+    TDataSet& dataSet = FModel->DataSet();
+    if (!FTyped || !Editing(dataSet)) return true;
+    const TModalResult answer =
+        KXMessageBox(window(), KXText(SaveChangesText) + "?", KXText(ConfirmCaptionText), QMessageBox::Question,
+                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    if (answer == mrYes) {
+        // The save writes what the open cell holds first.
+        if (FPost) FPost();
+        return !Editing(dataSet);
+    }
+    if (answer != mrNo) return false;
+    if (state() == QAbstractItemView::EditingState)
+        if (QWidget* editor = indexWidget(currentIndex())) closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+    dataSet.Cancel();
+    return true;
+}
+
+bool TKXLayoutGrid::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != FDialog || event->type() != QEvent::Close) return QTableView::eventFilter(watched, event);
+    bool close = false;
+    CallGuarded([&] { close = CloseQuery(); });
+    if (close) return false;
+    event->ignore();
+    return true;
 }

@@ -1,10 +1,12 @@
 #pragma once
 // The list of stored layouts in the print-format dialogs: a table view over the rows of a
 // dataset, showing the given columns, read-only until the dialog unlocks it. Choosing a row
-// moves the dataset to it; typing into an unlocked cell edits the row.
+// moves the dataset to it; the first key typed into an unlocked cell puts the row into its
+// edit, so that the dialog's save takes it (and what is still being typed) at once.
 #include "platform/rtl/ansi_string.h"
 
 #include <QTableView>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -37,9 +39,25 @@ class TKXLayoutGrid : public QTableView {
     // Reads the rows again and selects the dataset's current one; the dialog calls it whenever
     // the data source reports a change.
     void Refresh();
+    // Typing began in a cell of `row`: the row goes into its edit.
+    void BeginRowEdit(int row);
+    // Closing `dialog` (its close box) asks first, as CloseQuery does; `post` saves the row as
+    // the dialog's save button does.
+    void AskBeforeClosing(QWidget& dialog, std::function<void()> post);
+    // Whether the dialog may close. A row typed into and not saved (a name being typed, or typed
+    // and not saved) asks, as closing a designer does, whether to save the change: Yes saves it (the
+    // dialog stays open when the save raises), No drops it, Cancel keeps the dialog open with
+    // the edit as it was.
+    bool CloseQuery();
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     class Model;
     std::unique_ptr<Model> FModel;
     bool FSyncing = false;
+    QWidget* FDialog = nullptr;
+    bool FTyped = false; // the row in its edit was typed into in the list
+    std::function<void()> FPost;
 };

@@ -152,7 +152,11 @@ void TFrmKXPrintdlg::CreateControls() {
     KXOnClick(FPrint, [this] { BtnPrintClick(); });
     KXOnClick(FAutoPrint, [this] { AddToAutoPrint(); });
     KXOnClick(FAutoPrintList, [this] { ShowAutoPrintList(); });
-    KXOnClick(FClose, [this] { FForm->reject(); });
+    // Leaving with a row that was not saved asks first, by the button, Esc or the close box.
+    KXOnClick(FClose, [this] {
+        if (FGrid->CloseQuery()) FForm->reject();
+    });
+    FGrid->AskBeforeClosing(form, [this] { KXPostLayoutRow(*FTable); });
     FKeys = std::make_unique<TKXKeyPreview>(
         form, KXPrintFormatKeys({FClose, FNew, FDelete, FDesign, FCancel, FPreview, FPrint, FUnlock, FSave}));
     FDataSource->OnStateChange = [this](TObject*) { DataSourceStateChange(); };

@@ -1,24 +1,29 @@
-// A host's data set whose rows stop coming part way, printed through the exports: a value
-// SQLite cannot compute at row 500, and a PostgreSQL connection that drops while the rows
-// arrive. The build stops, the error box names the data set and the layout, the export answers
-// false and no PDF file is written.
+// A host's data set whose rows stop coming part way, printed and previewed through the
+// exports: a value SQLite cannot compute at row 500, and a PostgreSQL connection that drops
+// while the rows arrive. The build stops, the error box names the data set and the layout, the
+// export answers false and no PDF file is written; a preview shows nothing of what was built.
 #include "host_fixture.h"
 
 #include "core/engine/startup.h"
 #include "core/pages/band_view.h"
 #include "core/printer/printer.h"
 #include "core/report/report.h"
+#include "output/preview/preview_form.h"
 #include "output/preview/report_windows.h"
 #include "support/band_layouts.h"
 
+#include "platform/db/db_grid.h"
 #include "platform/forms/modal_dialogs.h"
 #include "platform/printing/qt_print_system.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/streams.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -32,8 +37,9 @@ constexpr int Rows = 600;
 constexpr int FailingRow = 500;
 
 // A list of the master's item names, one a line.
-std::string ItemList() {
+std::string ItemList(bool twoPasses = false) {
     TKXReport report;
+    report.DoublePass = twoPasses;
     TKXReportPage& page = *report.Pages().AddReportPage();
     page.SetName("Page1");
     AddBand<TKXBandMasterData>(page, "MasterData1", 20000)->SetDataSetName("KxdsMaster");
@@ -65,6 +71,7 @@ class DataFetchErrorsTest : public ::testing::TestWithParam<const char*> {
         }
         FHost = std::make_unique<TestHost>(FServer.get());
         FHost->AddLayout("books", 1, "list", KX_ANSI("标准式"), ItemList());
+        FHost->AddLayout("twopass", 1, "list", KX_ANSI("标准式"), ItemList(true));
         Business("DROP TABLE IF EXISTS items");
         // Keyed by id, so that the rows come in order as they are read rather than after a sort
         // that would compute every value first.
@@ -149,6 +156,121 @@ TEST_P(DataFetchErrorsTest, PrintingFromThePrintFormatDialogStopsAndWritesNoFile
     EXPECT_FALSE(QFile::exists(pdf));
     EXPECT_TRUE(shown.contains(QString::fromUtf8("数据集“items”的数据没有读完"))) << shown.toStdString();
     EXPECT_TRUE(shown.contains(QString::fromUtf8("报表: list"))) << shown.toStdString();
+}
+
+// What the preview window was left with once its build failed: the error box's text, and
+// whether the window was still open after it.
+struct FailedPreview {
+    QString Shown;
+    bool StayedOpen = false;
+};
+
+// Preview windows shown while it lives are kept until their report goes instead of freeing
+// themselves when they close, so that a window answered through the test hook (which shows it
+// and lets its build run before the answer looks at it) can be looked at after it closed.
+class KeepPreviewWindows : public QObject {
+  public:
+    KeepPreviewWindows() { qApp->installEventFilter(this); }
+    ~KeepPreviewWindows() override { qApp->removeEventFilter(this); }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show)
+            if (auto* form = dynamic_cast<TKXPreviewForm*>(watched)) form->setAttribute(Qt::WA_DeleteOnClose, false);
+        return false;
+    }
+};
+
+// Answers the preview window and then the error box of its build: waits for the box, and when
+// the window is still open after it, prints what it shows with its button, as a user could.
+void QueueFailedPreview(FailedPreview& seen) {
+    PushModalAnswer([&seen](QDialog& window) {
+        TKXPreview& preview = *dynamic_cast<TKXPreviewForm&>(window).Preview();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !seen.Shown.isEmpty(); }, 60000));
+        QApplication::processEvents();
+        seen.StayedOpen = window.isVisible();
+        if (seen.StayedOpen && !preview.Building) {
+            window.resize(1600, 800); // the whole toolbar, no overflow menu
+            QApplication::processEvents();
+            PushModalAnswer(AcceptWith()); // the print dialog
+            QTest::mouseClick(preview.Button(ptPrint), Qt::LeftButton);
+        }
+        return mrCancel;
+    });
+    PushModalAnswer(ErrorBox(seen.Shown));
+}
+
+// The preview of a build that failed part way, from every way a host opens one: 预览F7 in the
+// print-format dialog, AutoPrintByName with previewOnly, and the grid dialog's preview of its
+// grid; a one-pass and a two-pass layout. After the error box the window is gone, so nothing of
+// the pages built before the failure is printed, saved or exported as the report.
+TEST_P(DataFetchErrorsTest, APreviewOfAFailedBuildClosesAfterTheErrorBox) {
+    const QString pdf = FDir.filePath("list.pdf");
+    KXPrinter().FileName = cp936::FromUnicode(pdf);
+    TDataSource source;
+    TDBGrid grid;
+    grid.SetDataSource(&source);
+    for (const char* field : {"id", "name"})
+        grid.Columns().Add()->SetFieldName(field);
+    const KeepPreviewWindows keep;
+    const struct {
+        const char* Entry;
+        std::function<bool(const std::function<void()>& preview)> Open;
+    } cases[] = {
+        {"F7, one pass",
+         [&](const std::function<void()>& preview) {
+             PushModalAnswer(Drive([](QDialog& dialog) { Press(dialog, Qt::Key_F7); }));
+             preview();
+             return FHost->PrintForReturn(nullptr, "books", &FItems, nullptr, nullptr, nullptr, nullptr);
+         }},
+        {"F7, two passes",
+         [&](const std::function<void()>& preview) {
+             PushModalAnswer(Drive([](QDialog& dialog) { Press(dialog, Qt::Key_F7); }));
+             preview();
+             return FHost->PrintForReturn(nullptr, "twopass", &FItems, nullptr, nullptr, nullptr, nullptr);
+         }},
+        {"AutoPrintByName, one pass",
+         [&](const std::function<void()>& preview) {
+             preview();
+             return FHost->AutoPrintByName(nullptr, "books", "list", &FItems, nullptr, nullptr, nullptr,
+                                           nullptr, true);
+         }},
+        {"AutoPrintByName, two passes",
+         [&](const std::function<void()>& preview) {
+             preview();
+             return FHost->AutoPrintByName(nullptr, "twopass", "list", &FItems, nullptr, nullptr, nullptr,
+                                           nullptr, true);
+         }},
+        {"the grid dialog",
+         [&](const std::function<void()>& preview) {
+             source.SetDataSet(&FItems);
+             FItems.Open(); // the grid shows its rows
+             PushModalAnswer(Drive([](QDialog& dialog) {
+                 QTest::mouseClick(dialog.findChild<QToolButton*>("BtnDefaultPrint"), Qt::LeftButton);
+             }));
+             preview();
+             const bool printed = FHost->PrintForGrid(nullptr, "books", "", &grid, nullptr, false);
+             source.SetDataSet(nullptr);
+             // The host's grid, which reads every row to count them, hears of the failure too.
+             FErrors.clear();
+             return printed;
+         }},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.Entry);
+        FailedPreview seen;
+        EXPECT_FALSE(entry.Open([&] { QueueFailedPreview(seen); }));
+        EXPECT_TRUE(seen.Shown.contains(QString::fromUtf8("数据集“items”的数据没有读完"))) << seen.Shown.toStdString();
+        EXPECT_FALSE(seen.StayedOpen);
+        EXPECT_FALSE(QFile::exists(pdf)) << "the pages before the failure were printed";
+        EXPECT_TRUE(FErrors.empty()) << FErrors.front();
+        EXPECT_EQ(PendingModalAnswers(), 0);
+        ClearModalAnswers();
+        QFile::remove(pdf);
+        FItems.Close();
+        FHost->Business.Close(); // a server ends the connection of the backend it terminated
+    }
+    grid.SetDataSource(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, DataFetchErrorsTest, ::testing::Values("sqlite", "postgres"),

@@ -165,4 +165,82 @@ TEST_F(GridPrintDialogTest, TextTypedIntoTheNumberColumnIsRefusedNamingTheColumn
     EXPECT_EQ(FHost.Rows("SELECT xh, report_name FROM report_print_kx"), Rows{"3|list"});
 }
 
+// F10 while a layout's new name is still being typed saves the row with that name: typing put
+// the row into its edit, so that 保存F10 is there to take it.
+TEST_F(GridPrintDialogTest, F10WhileANameIsTypedSavesIt) {
+    FHost.AddGridLayout("loans", 1, "list", "L");
+    bool saveOffBefore = false, saveOffAfter = false;
+    PushModalAnswer(Drive([&](QDialog& dialog) {
+        Press(dialog, Qt::Key_F9);
+        auto* save = dialog.findChild<QToolButton*>("btnSave");
+        saveOffBefore = !save->isEnabled();
+        TypeIntoGrid(dialog, 0, 1, "overdue", Qt::Key_F10);
+        saveOffAfter = !save->isEnabled();
+    }));
+    EXPECT_FALSE(PrintForGrid("loans", "", false));
+    EXPECT_TRUE(saveOffBefore);
+    EXPECT_TRUE(saveOffAfter);
+    EXPECT_EQ(FHost.Rows("SELECT xh, report_name, report_data FROM report_print_kx"), Rows{"1|overdue|L"});
+    EXPECT_TRUE(FErrors.empty());
+}
+
+// Leaving the dialog (Esc, or its close box) while a name is being typed asks whether to save
+// it, as closing a designer does: Yes saves the name and closes, No closes and keeps the row as
+// it was, Cancel stays with the name kept in the row, for 保存F10 to save.
+TEST_F(GridPrintDialogTest, LeavingWithANameBeingTypedAsksWhetherToSaveIt) {
+    const struct {
+        const char* Case;
+        Qt::Key Key; // Esc, or none for the close box
+        TModalResult Answer;
+        std::string Stored;
+    } cases[] = {
+        {"Esc, Yes", Qt::Key_Escape, mrYes, "overdue"},
+        {"Esc, No", Qt::Key_Escape, mrNo, "list"},
+        {"Esc, Cancel", Qt::Key_Escape, mrCancel, "overdue"},
+        {"close box, Cancel", Qt::Key_unknown, mrCancel, "overdue"},
+        {"close box, No", Qt::Key_unknown, mrNo, "list"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        FHost.Exec("DELETE FROM report_print_kx");
+        FHost.AddGridLayout("loans", 1, "list", "L");
+        QString question, caption;
+        bool stayed = false;
+        PushModalAnswer([&](QDialog& dialog) {
+            Press(dialog, Qt::Key_F9);
+            if (c.Key == Qt::Key_Escape) {
+                TypeIntoGrid(dialog, 0, 1, "overdue", Qt::Key_Escape);
+            } else {
+                TypeIntoGrid(dialog, 0, 1, "overdue", Qt::Key_End);
+                dialog.close();
+            }
+            stayed = dialog.isVisible();
+            if (stayed) {
+                // The question took the focus from the cell, which wrote its text to the row.
+                auto* grid = dialog.findChild<QTableView*>("DBGrid1");
+                EXPECT_EQ(grid->model()->index(0, 1).data().toString(), "overdue");
+                EXPECT_TRUE(dialog.findChild<QToolButton*>("btnSave")->isEnabled());
+                Press(dialog, Qt::Key_F10);
+                Press(dialog, Qt::Key_Escape); // saved: no question
+            }
+            return dialog.result();
+        });
+        PushModalAnswer([&](QDialog& box) {
+            if (auto* message = qobject_cast<QMessageBox*>(&box)) {
+                question = message->text();
+                caption = message->windowTitle();
+            }
+            return c.Answer;
+        });
+        EXPECT_FALSE(PrintForGrid("loans", "", false));
+        EXPECT_EQ(question, QString::fromUtf8("保存变动?"));
+        EXPECT_EQ(caption, QString::fromUtf8("确认"));
+        EXPECT_EQ(stayed, c.Answer == mrCancel);
+        EXPECT_EQ(FHost.Rows("SELECT report_name, report_data FROM report_print_kx"), Rows{c.Stored + "|L"});
+        EXPECT_EQ(PendingModalAnswers(), 0);
+        ClearModalAnswers();
+    }
+    EXPECT_TRUE(FErrors.empty());
+}
+
 } // namespace

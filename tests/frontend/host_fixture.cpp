@@ -365,7 +365,10 @@ void TypeIntoGrid(QDialog& dialog, int row, int column, const QString& text, Qt:
     QRect cell = grid->visualRect(grid->model()->index(row, column));
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
-    auto* editor = grid->viewport()->findChild<QLineEdit*>();
+    // The cell's editor, not one an earlier cell left closed and not yet freed.
+    QLineEdit* editor = nullptr;
+    for (QLineEdit* line : grid->viewport()->findChildren<QLineEdit*>())
+        if (line->isVisible()) editor = line;
     ASSERT_NE(editor, nullptr);
     editor->selectAll();
     QTest::keyClicks(editor, text);

@@ -291,6 +291,33 @@ TEST_P(PrintDialogTest, NewRowsAreNumberedAndSavedWithTheKey) {
     EXPECT_TRUE(FHost->Rows("SELECT * FROM tautoprintlist").empty());
 }
 
+// Renaming stored layouts in the list: F10 while a name is typed saves it, and Esc while
+// another is typed asks whether to save it; Yes does, and the dialog closes.
+TEST_P(PrintDialogTest, ARenameBeingTypedIsSavedByF10OrAfterTheQuestion) {
+    RecordingRunners runners(FLog);
+    FHost->AddLayout("books", 1, "list", Band, "L");
+    FHost->AddLayout("books", 2, "cards", Band, "C");
+    QString question;
+    bool closed = false;
+    PushModalAnswer([&](QDialog& dialog) {
+        Press(dialog, Qt::Key_F9);
+        TypeIntoGrid(dialog, 0, 1, "stock", Qt::Key_F10);
+        TypeIntoGrid(dialog, 1, 1, "loans", Qt::Key_Escape);
+        closed = !dialog.isVisible();
+        return dialog.result();
+    });
+    PushModalAnswer(Password("20240601"));
+    PushModalAnswer([&](QDialog& box) {
+        if (auto* message = qobject_cast<QMessageBox*>(&box)) question = message->text();
+        return mrYes;
+    });
+    EXPECT_FALSE(PrintForReturn("books"));
+    EXPECT_EQ(question, QString::fromUtf8("保存变动?"));
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(FHost->Rows("SELECT xh, report_name, report_data FROM report_module_kx ORDER BY xh"),
+              (Rows{"1|stock|L", "2|loans|C"}));
+}
+
 // A key pressed while a cell is being typed in acts on what was typed: F10 saves it, F6 drops
 // it, F5 designs the kind typed.
 TEST_P(PrintDialogTest, KeysTakeTheCellBeingTyped) {

@@ -20,6 +20,7 @@
 
 #include <QMessageBox>
 
+#include <exception>
 #include <new>
 #include <optional>
 #include <utility>
@@ -412,12 +413,18 @@ bool TKXReport::PrepareReport() {
         std::unique_ptr<TMemoryStream>& Layout;
         const PageInfos& Infos;
         TKXCompressLevel Level;
+        int Unwinding = std::uncaught_exceptions();
         ~CleanUp() {
             R.EndBuildNotifications();
             // The layout is still held only when a step failed: the caller hears of that
             // failure, not of a second one while the stack unwinds.
             try {
                 if (Layout) RestoreKeepingError(R, *Layout, Infos);
+            } catch (const std::exception&) {
+            }
+            // A build that raised leaves no window showing the pages it made before.
+            try {
+                if (std::uncaught_exceptions() > Unwinding && R.BackgroundBuild()) R.CloseCancelledPreview();
             } catch (const std::exception&) {
             }
             R.CurBand = nullptr;
@@ -447,7 +454,9 @@ bool TKXReport::PrepareReport() {
         ShowErrorBox(ErrorText);
     else if (PageMode == kxPagePerPage && EndPages().Count() > 0 && PageCount() > 1)
         OrderPagePerPage(*this);
-    if (!ErrorFlag && DialogStopFlag && BackgroundBuild()) CloseCancelledPreview();
+    // The pages of a build that failed are not the report: the window that showed them as they
+    // came goes once the error box has said why, as it goes when a dialog page was cancelled.
+    if ((ErrorFlag || DialogStopFlag) && BackgroundBuild()) CloseCancelledPreview();
     return !ErrorFlag;
 }
 
@@ -457,7 +466,8 @@ void TKXReport::EndBuildNotifications() {
     FreeProgressForm();
 }
 
-// A dialog page closed without OK stopped a background build: its preview window goes too.
+// A dialog page closed without OK, or an error, stopped a background build: its preview window
+// goes too.
 void TKXReport::CloseCancelledPreview() {
     QPointer<TKXCustomPreview> preview = WorkingPreview;
     QWidget* window = preview->window();

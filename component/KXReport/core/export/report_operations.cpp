@@ -314,7 +314,12 @@ void TKXReport::ShowReport() {
             bool Thread;
             ~Restore() { R.ThreadPrepareReport = Thread; }
         } restore{*this, std::exchange(ThreadPrepareReport, false)};
-        PrepareReport();
+        // The pages a failed build left would pass for the report (the build has shown why it
+        // failed): nothing is shown, and a host's own preview lets go of the pages it showed.
+        if (!PrepareReport()) {
+            if (Preview) Preview->Connect(nullptr);
+            return;
+        }
         ShowPreparedReport();
         return;
     }

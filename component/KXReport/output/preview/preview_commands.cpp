@@ -7,6 +7,7 @@
 #include "core/base/resource_manager.h"
 #include "core/export/export_filter.h"
 #include "core/printer/paper.h"
+#include "core/report/report.h"
 #include "core/storage/unreadable_file.h"
 #include "output/export/xls_export.h"
 #include "output/preview/preview_view.h"
@@ -96,6 +97,14 @@ void ExportNamingTheFile(TKXPreviewReport& report, TKXCustomExportFilter* filter
     }
 }
 
+// After a command that built the pages again and failed: the view lets go of what the build
+// left, which would pass for the report, and the preview's own window closes, as it does after
+// a failed first build. A preview placed in a window of the host's stays there, empty.
+void DropFailedBuild(TKXVirtualPreview& view) {
+    view.Connect(nullptr);
+    if (view.OwnerForm) view.OwnerForm->close();
+}
+
 } // namespace
 
 void TKXVirtualPreview::Print() {
@@ -180,7 +189,7 @@ void TKXVirtualPreview::PageSetup() {
     if (!pages->Report().Built()) return;
     // The pages are made anew: a hit on the old ones marks nothing any more.
     ClearSearch();
-    FPreviewReport->PrepareReport();
+    if (!FPreviewReport->PrepareReport()) DropFailedBuild(*this);
 }
 
 void TKXVirtualPreview::LoadFromFiles(const std::vector<AnsiString>& fileNames) {
@@ -305,5 +314,7 @@ void TKXVirtualPreview::OpenDesigner() {
     if (!KXDesignerClass || !FPreviewReport || !FPreviewReport->PagesBuilt()) return;
     ReattachView reattach(*this, false, true);
     ClearSearch();
-    FPreviewReport->DesignFromPreview();
+    const bool rebuilt = FPreviewReport->DesignFromPreview();
+    if (const auto* report = dynamic_cast<const TKXReport*>(FReport); rebuilt && report && report->ErrorFlag)
+        DropFailedBuild(*this);
 }

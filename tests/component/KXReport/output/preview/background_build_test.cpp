@@ -327,6 +327,88 @@ TEST_F(BackgroundBuildTest, CancelledDialogPageClosesThePreviewWindow) {
     EXPECT_TRUE(errors.empty());
 }
 
+// A build that fails part way (the page's end raises here, as a data set whose rows stop
+// coming does) says why once, and its window, which showed the pages as they came, closes
+// then: the pages would pass for the report. In one pass and in two.
+TEST_F(BackgroundBuildTest, AFailedBuildClosesItsPreviewWindow) {
+    for (bool twoPasses : {false, true}) {
+        SCOPED_TRACE(twoPasses ? "two passes" : "one pass");
+        report.DoublePass = twoPasses;
+        errors.clear();
+        QPointer<TKXPreviewForm> form;
+        bool shown = false;
+        OnEndPage([&](int pageNo) {
+            if (pageNo == 1 && !shown) shown = form = OpenPreviewForm();
+            if (pageNo == 3) throw Exception("the rows stopped coming");
+        });
+        report.SetModalPreview(false);
+        report.ShowReport();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !errors.empty(); }, 60000));
+        EXPECT_TRUE(shown);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !form; })) << "the window still shows the pages";
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].rfind("the rows stopped coming", 0), 0u) << errors[0];
+        EXPECT_TRUE(report.ErrorFlag);
+        if (form) form->close();
+    }
+    // The same report built whole previews as before.
+    OnEndPage({});
+    report.DoublePass = false;
+    QPointer<TKXPreviewForm> form = ShowModeless();
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->Preview()->PageCount, full);
+    form->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form; }));
+}
+
+// Without a background build the report is built before any window opens: after a failure
+// none opens, and a host's own preview lets go of the pages it showed before.
+TEST_F(BackgroundBuildTest, AFailedBuildIsNotShownAfterwards) {
+    report.SetModalPreview(false);
+    report.ThreadPrepareReport = false;
+    OnEndPage([](int pageNo) {
+        if (pageNo == 3) throw Exception("the rows stopped coming");
+    });
+    report.ShowReport();
+    EXPECT_EQ(errors.size(), 1u);
+    QPointer<TKXPreviewForm> form = OpenPreviewForm();
+    EXPECT_FALSE(form) << "a window shows the pages of the failed build";
+    if (form) form->close();
+
+    TKXPreview hostPreview;
+    hostPreview.resize(900, 700);
+    hostPreview.show();
+    report.Preview = &hostPreview;
+    OnEndPage({});
+    report.ShowReport();
+    EXPECT_EQ(hostPreview.PageCount, full);
+    OnEndPage([](int pageNo) {
+        if (pageNo == 3) throw Exception("the rows stopped coming");
+    });
+    report.ShowReport();
+    EXPECT_EQ(errors.size(), 2u);
+    EXPECT_EQ(hostPreview.Report(), nullptr);
+    EXPECT_EQ(hostPreview.PageCount, 0);
+    report.Preview = nullptr;
+}
+
+// The window's page setup builds the report again; when that build fails the window closes.
+TEST_F(BackgroundBuildTest, AFailedBuildAfterPageSetupClosesThePreviewWindow) {
+    QPointer<TKXPreviewForm> form = ShowModeless();
+    ASSERT_TRUE(form);
+    form->resize(1600, 800); // the whole toolbar, no overflow menu
+    QApplication::processEvents();
+    OnEndPage([](int pageNo) {
+        if (pageNo == 3) throw Exception("the rows stopped coming");
+    });
+    PushModalAnswer(AcceptWith()); // the page setup as it is
+    QTest::mouseClick(form->Preview()->Button(ptPageSetup), Qt::LeftButton);
+    EXPECT_EQ(PendingModalAnswers(), 0);
+    EXPECT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form; })) << "the window still shows the pages";
+    if (form) form->close();
+}
+
 // Without a preview the progress window shows the page reached; its Cancel stops the build
 // and the window goes with the build.
 TEST_F(BackgroundBuildTest, ProgressWindowCancelStopsABuildWithoutPreview) {
