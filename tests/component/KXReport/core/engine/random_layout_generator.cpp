@@ -142,7 +142,6 @@ class Generator {
             MakeMasterData();
         else
             MakeList();
-        FinishScript();
         return L;
     }
 
@@ -157,26 +156,16 @@ class Generator {
     int PageColumns = 1;
     int32_t Top = 0;
     bool Chinese = false;
-    std::vector<std::string> ScriptLines;
 
-    // A memo's script: before each print its first line gets the suffix.
-    void AddSuffixScript(TKXView* view, const std::string& memo) {
+    // A memo's OnBeforePrint (where the script binding runs a script's procedure) adds a
+    // suffix to its first line, as `Memo1.Memo[0] := Memo1.Memo[0] + '(脚本)'` does.
+    void AddSuffixScript(TKXMemoView* memo, const std::string& name) {
         const std::string suffix = cp936::FromUtf8("(脚本)");
-        const std::string procedure = memo + "BeforePrint";
-        ScriptLines.insert(ScriptLines.end(), {"procedure " + procedure + "(Sender: TObject);", "begin",
-                                               "  " + memo + ".Memo[0] := " + memo + ".Memo[0] + '" + suffix + "';",
-                                               "end;"});
-        view->GetScriptEvents().SetValue("OnBeforePrint", Variant(procedure.c_str()));
-        L.Suffixed[memo] = suffix;
-    }
-
-    void FinishScript() {
-        if (ScriptLines.empty()) return;
-        BuildTest::BindScripts();
-        std::vector<AnsiString> lines(ScriptLines.begin(), ScriptLines.end());
-        lines.push_back("begin");
-        lines.push_back("end.");
-        T.SetScript(lines);
+        memo->OnBeforePrint = [suffix](TObject* sender) {
+            auto* view = dynamic_cast<TKXMemoView*>(sender);
+            if (view && view->Memo().Count() > 0) view->Memo().SetStrings(0, view->Memo().Strings(0) + suffix);
+        };
+        L.Suffixed[name] = suffix;
     }
 
     // One of the alignments, mostly left.
@@ -249,6 +238,7 @@ class Generator {
             }
             if (N.Chance(0.3)) {
                 AddSuffixScript(titleText, "TitleText");
+                L.Events.back() += "(脚本)";
                 line += ", a script changes its memo";
             }
             Describe(line);
@@ -448,7 +438,9 @@ class Generator {
         if (stretched || tall) {
             data->SetStretched(true);
             std::string text = "[T.W]|[T.X]";
-            const int lines = tall ? N.Int(3, 40) : 0;
+            // Rows taller than the page are left out unless asked for: the engine stops the build
+            // at the first of them.
+            const int lines = tall ? N.Int(3, O.WithOtherFaults ? 40 : 16) : 0;
             for (int i = 0; i < lines; ++i)
                 text += "|l" + std::to_string(i + 3) + "-[T.I]";
             words = Memo("Data", "RowWords", data->mmTop, wordsLeft, wordsWidth, text);

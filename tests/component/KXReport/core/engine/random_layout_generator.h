@@ -23,7 +23,9 @@ struct RandomLayoutOptions {
     // KeepTogether group header on a page of columns, an overlay band, calc memos with
     // SuppressRepeated and two memos with the same rectangle on one band.
     bool WithOpenFaults = false;
-    // And options the randomized layouts found built wrong, while they are (none at present).
+    // And options the randomized layouts found built wrong, while they are: rows that may split
+    // and are taller than the page (the build stops at the first of them), and a free memo
+    // whose OnBeforePrint changes it (it runs once per page and its change accumulates).
     bool WithOtherFaults = false;
 };
 

@@ -397,7 +397,10 @@ class RandomLayoutTest : public BuildTest {
                 if (!prints[k].AtBottom && !Repeated(layout, prints[k], seen)) next = &prints[k];
             i = end;
             if (!last || !next || prints[end].Page != page + 1) continue;
-            if (layout.BreakAfter.count(last->Band) || layout.Kept.count(next->Band)) continue;
+            // A header with NewPageAfter starts its group on a page of its own; a kept region moves
+            // on whole, and leaves its master behind when it is taller than a page.
+            if (layout.BreakAfter.count(last->Band) || layout.BreakAfter.count(next->Band)) continue;
+            if (layout.Kept.count(last->Band) || layout.Kept.count(next->Band)) continue;
             if (layout.BreakAfter.count("Data") && last->Band == "Child1") continue;
             if (layout.BreakKeys.count(lastKey) || layout.BreakKeys.count(next->Key)) continue;
             // The rest of a print split at the page's foot.
