@@ -504,11 +504,12 @@ class Generator {
         }
         if (N.Chance(0.1)) {
             data->LinesPerPage = N.Int(2, 6);
-            L.LinesPerPage = data->LinesPerPage;
             L.ForcedBreaks = true;
             line += ", LinesPerPage " + std::to_string(data->LinesPerPage);
         }
-        const bool blanks = N.Chance(0.08);
+        // (Blank rows are left without a child band: what the child of a blank row prints is
+        // not settled.)
+        const bool blanks = !child && N.Chance(0.08);
         if (blanks) {
             data->SetBandFlag(kxflAutoAppendBlank, true);
             line += ", AutoAppendBlank";

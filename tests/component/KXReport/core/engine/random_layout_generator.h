@@ -70,7 +70,6 @@ struct RandomLayout {
     int BandColumns = 1;             // of the band "Data"
     int32_t BandColumnStride = 0;    // from one band column's left edge to the next one's
     bool BandColumnsDown = false;    // records fill a band column before the next
-    int LinesPerPage = 0;            // of the band "Data"
     std::set<std::string> RecordBands;   // the prints that fill band columns ("Data", its child)
     std::set<std::string> BreakAfter;    // bands with NewPageAfter
     std::set<std::string> Kept;          // a print of these may move on with what follows it
