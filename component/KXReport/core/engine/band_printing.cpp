@@ -321,6 +321,7 @@ void TKXPageEngine::DrawBand(TKXBand& band) {
         band.CurrentColumn = 1;
         band.ColumnOriginX = CurX;
         band.ColumnTopY = CurY;
+        band.RowMaxY = CurY;
     } else if (RowByRow(band)) {
         NextBandColumn(band);
     }
@@ -386,12 +387,14 @@ bool TKXPageEngine::NeedsNewPage(TKXBand& band, int32_t top, int32_t height, boo
         limit += pageFooter->mmHeight;
     const int64_t reserve = band.BandType == kxbtReportSummary ? 0 : Reserve();
     if (!linesFull && int64_t(top) + height + reserve <= limit) return false;
-    if (!allowColumnSwitch || !ColumnByColumn(band)) return true;
-    // Column by column: the band goes on at the top of its next column when it fits there;
-    // every column starts at the same Y, so one that does not fit there goes on to the next
-    // page column or sheet.
-    if (band.CurrentColumn < band.Columns && int64_t(band.ColumnTopY) + height + reserve <= limit) {
-        MoveToNextBandColumn(band);
+    TKXBand* columns = allowColumnSwitch ? DownColumnsOf(band) : nullptr;
+    if (!columns) return true;
+    // Column by column: the band (a record, or a record's child band) goes on at the top of the
+    // next column when it fits there; every column starts at the same Y, so one that does not
+    // fit there goes on to the next page column or sheet.
+    if (columns->CurrentColumn < columns->Columns && int64_t(columns->ColumnTopY) + height + reserve <= limit) {
+        MoveToNextBandColumn(*columns);
+        if (columns != &band) SeeBand(band);
         return false;
     }
     // The break (NewColumn) takes the band back to its first column; a band that splits prints
@@ -407,6 +410,27 @@ void TKXPageEngine::MoveToNextBandColumn(TKXBand& band) {
     CurY = band.ColumnTopY;
     band.RowNo = 0;
     ClearRepeatedValues();
+}
+
+TKXBand* TKXPageEngine::DownColumnsOf(TKXBand& band) const {
+    if (ColumnByColumn(band)) return &band;
+    // While a record's child chain prints, the record is the band printed last.
+    if (band.BandType != kxbtChild || !NestedBand || !LastBand || !ColumnByColumn(*LastBand)) return nullptr;
+    int links = 0;
+    for (const TKXBand* link = LastBand->ChildBandRef; link && links < 256; link = link->ChildBandRef, ++links)
+        if (link == &band) return LastBand;
+    return nullptr;
+}
+
+bool TKXPageEngine::GoOnInNextBandColumn(TKXBand& band) {
+    TKXBand* columns = DownColumnsOf(band);
+    if (!columns || columns->CurrentColumn >= columns->Columns) return false;
+    // The column left behind reaches down to what printed at its foot.
+    columns->RowMaxY = std::max(columns->RowMaxY, CurY);
+    MoveToNextBandColumn(*columns);
+    band.RowNo = 0;
+    SeeBand(band);
+    return true;
 }
 
 void TKXPageEngine::BreakBand(TKXBand& band) {
@@ -663,10 +687,12 @@ void TKXPageEngine::FillWithoutPlacing(TKXBand& band, TKXView& view) {
 // Parts of the band print page after page: each part holds what lies above the page's bottom;
 // objects cut by the line print their top part, and memos continue with their remaining lines.
 void TKXPageEngine::SplitBand(TKXBand& band, bool breakFirst) {
-    // A kept region that the break moved on may take the room of the new column or sheet: the
-    // band then breaks once more, as it would below a run not kept together, and is split only
-    // where it is the first thing printed.
-    for (int breaks = 0; breakFirst && !JustStarted && breaks < 2 && !R.Terminated && !R.ErrorFlag;
+    // A kept region that the break moved on may take the room of the new column or sheet: a band
+    // that may not split then breaks once more, as it would below a run not kept together, and
+    // is split only where it is the first thing printed. One that may split splits where the
+    // first break left it, below the region.
+    const int mostBreaks = band.GetBandFlag(kxflAllowSplit) ? 1 : 2;
+    for (int breaks = 0; breakFirst && !JustStarted && breaks < mostBreaks && !R.Terminated && !R.ErrorFlag;
          ++breaks) {
         BreakBand(band);
         band.mmTop = CurY;
@@ -752,7 +778,8 @@ void TKXPageEngine::SplitBand(TKXBand& band, bool breakFirst) {
             R.SetBuildError(Format(KXLoadText(48302), {band.Name()}), &band);
             break;
         }
-        BreakBand(band);
+        // Down band columns the rest goes on at the top of the next column.
+        if (!GoOnInNextBandColumn(band)) BreakBand(band);
         band.mmTop = CurY;
     }
     band.mmHeight = bandHeight;

@@ -227,6 +227,12 @@ class TKXPageEngine {
     void SplitBand(TKXBand& band, bool breakFirst);
     void NextBandColumn(TKXBand& band);
     void MoveToNextBandColumn(TKXBand& band);
+    // The band printing its band columns down (column by column) in whose column `band`
+    // prints: the band itself, or the record band whose child chain holds it; null otherwise.
+    TKXBand* DownColumnsOf(TKXBand& band) const;
+    // What of `band` is left at the foot of a band column goes on at the top of the next one;
+    // false in the last column (or outside band columns), where a break takes it on.
+    bool GoOnInNextBandColumn(TKXBand& band);
     void ReprintColumnHeaders(TKXBand& band);
     void Accumulate(TKXBand& band);
     void AccumulateSlots(TKXBand& band);

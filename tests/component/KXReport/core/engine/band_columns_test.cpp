@@ -277,3 +277,49 @@ TEST_F(BandColumnsTest, DownAKeptGroupAfterTheColumnsMovesFromBelowTheTallerColu
                  At(1, 0, 70000, "4"), At(1, Column2, 10000, "5"), At(2, 0, 0, "group B"), At(2, 0, 10000, "6"),
                  At(2, 0, 30000, "7")});
 }
+
+// Down, a record's child band that does not fit at the foot of band column 1 goes to the top of
+// band column 2, and the records after it follow it there; only from the last column does the
+// run go on on the next sheet. After a title of 50000, records of 10000 with children of 8000:
+// records 1-3 with their children fill column 1 from 50000 (record 3 at 86000, ending at 96000);
+// child 3 would end at 104000, so it starts column 2 at 50000, record 4 follows at 58000, record
+// 5 at 76000 and its child at 86000; record 6 would end at 104000 in the last column and starts
+// sheet 2, its child below it and the summary below the child.
+TEST_F(BandColumnsTest, DownAChildThatDoesNotFitGoesToTheNextColumn) {
+    AddTable("T", {"N"}, {{Variant(1.0)}, {Variant(2.0)}, {Variant(3.0)}, {Variant(4.0)}, {Variant(5.0)},
+                          {Variant(6.0)}});
+    AddBandWithMemo<TKXBandReportTitle>("Title", 0, 50000, "TitleText", "title");
+    AddColumnsBand(50000, H, false)->SetChildBand("Child1");
+    AddBandWithMemo<TKXBandChild>("Child1", 60000, 8000, "ChildText", "ch[T.N]", 5000, 30000);
+    AddBandWithMemo<TKXBandReportSummary>("Summary", 68000, 5000, "Sum", "sum");
+    ExpectPages({At(1, 0, 0, "title"), At(1, 0, 50000, "1"), At(1, 5000, 60000, "ch1"), At(1, 0, 68000, "2"),
+                 At(1, 5000, 78000, "ch2"), At(1, 0, 86000, "3"), At(1, Column2 + 5000, 50000, "ch3"),
+                 At(1, Column2, 58000, "4"), At(1, Column2 + 5000, 68000, "ch4"), At(1, Column2, 76000, "5"),
+                 At(1, Column2 + 5000, 86000, "ch5"), At(2, 0, 0, "6"), At(2, 5000, 10000, "ch6"),
+                 At(2, 0, 18000, "sum")});
+}
+
+// Down with AllowSplit, a record split at the foot of band column 1 goes on at the top of band
+// column 2, and the records after it follow its rest there. The record band stretches with a
+// memo of one line per text line (n lines: n x 3969 + 529). After a title of 50000, record 1
+// (one line) at 50000; record 2 (16 lines, 64033) fits neither below it nor at the top of
+// column 2, so it splits at 60000: the 10 lines that fit in the 41600 left (10 x 3969 + 529 =
+// 40219) there, the other 6 at 50000 in column 2, where the rest is 94 screen pixels high (6
+// lines of 15 and 4 more: 24871), and records 3 and 4 below it at 74871 and 84871.
+TEST_F(BandColumnsTest, DownARecordSplitInColumnOneGoesOnInColumnTwo) {
+    std::string lines;
+    for (int i = 1; i <= 16; ++i)
+        lines += (i > 1 ? "\r\n" : "") + std::string("L") + std::to_string(i);
+    AddTable("T", {"N", "W"},
+             {{Variant(1.0), Variant("a")}, {Variant(2.0), Variant(lines)}, {Variant(3.0), Variant("a")},
+              {Variant(4.0), Variant("a")}});
+    AddBandWithMemo<TKXBandReportTitle>("Title", 0, 50000, "TitleText", "title");
+    auto* data = AddColumnsBand(50000, H, false);
+    data->SetStretched(true);
+    data->SetBandFlag(kxflAllowSplit, true);
+    AddMemo("Words", 50000, 50000, 40000, H, "[T.W]")->SetStretched(true);
+    ExpectPages({At(1, 0, 0, "title"), At(1, 0, 50000, "1"), At(1, 50000, 50000, "a"), At(1, 0, 60000, "2"),
+                 At(1, 50000, 60000, "L1|L2|L3|L4|L5|L6|L7|L8|L9|L10"),
+                 At(1, Column2 + 50000, 50000, "L11|L12|L13|L14|L15|L16"), At(1, Column2, 74871, "3"),
+                 At(1, Column2 + 50000, 74871, "a"), At(1, Column2, 84871, "4"), At(1, Column2 + 50000, 84871, "a")});
+}

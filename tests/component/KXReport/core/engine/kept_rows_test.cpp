@@ -195,3 +195,31 @@ TEST_F(KeptRowsTest, GroupFooterStartsOneNewPage) {
         ExpectInBothPasses(rowBreaks);
     }
 }
+
+// A row that may split, below a kept group that moved to a new sheet, splits there below the
+// group rather than move on to the sheet after it. Bands are 10000 high; the row band stretches
+// with a memo of one line per text line, a memo of n lines being n x 3969 + 529 high (15 screen
+// pixels a line and 2 more). Page 1: group A at 0, row 1 at 10000, A's end at 20000; group B
+// (kept) at 30000 with rows 2-6 down to 90000, where row 7 (30 lines, 119599: taller than a
+// page) does not fit. B moves to page 2: its header at 0, rows 2-6 at 10000-50000; row 7
+// splits below row 6, at 60000: the 10 lines that fit in the 41600 left (10 x 3969 + 529 =
+// 40219) there, the other 20 at the top of page 3 (304 screen pixels, 20 lines of 15 and 4
+// more: 80433), and B's end below them at 80433. Moved on whole, the row would leave page 2
+// 41600 short and take pages 3 and 4.
+TEST_F(KeptRowsTest, RowThatMaySplitSplitsBelowAMovedGroup) {
+    std::string lines;
+    for (int i = 1; i <= 30; ++i)
+        lines += (i > 1 ? "\r\n" : "") + std::string("L") + std::to_string(i);
+    AddGroupedTable({{"A", 1}, {"B", 6}}, [&](int n) { return n == 7 ? lines : std::to_string(n); });
+    AddGroup(0)->SetFlag3(kxfl3KeepTogether, true);
+    auto* data = AddBand<TKXBandMasterData>("Data", H, H);
+    data->SetDataSetName("T");
+    data->SetStretched(true);
+    data->SetBandFlag(kxflAllowSplit, true);
+    AddMemo("Text", 0, H, W, H, "[T.Text]")->SetStretched(true);
+    AddBandWithMemo<TKXBandGroupFooter>("GroupFooter1", 2 * H, H, "GroupEnd", "end [T.G]");
+    std::vector<std::string> expected{"1 0 group A", "1 10000 1", "1 20000 end A", "2 0 group B"};
+    AddRows(expected, 2, 10000, 2, 6);
+    expected.insert(expected.end(), {"2 60000 L1", "3 0 L11", "3 80433 end B"});
+    ExpectInBothPasses(expected);
+}
