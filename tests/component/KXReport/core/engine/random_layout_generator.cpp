@@ -427,7 +427,7 @@ class Generator {
         // The part of a split row on the next sheet takes only what is left of it.
         if (allowSplit) {
             L.BandHeights.erase("Data");
-            L.Split.insert("Data");
+            L.Split["Data"] = dataHeight;
             line += ", AllowSplit";
         }
         const int32_t wordsLeft = narrow ? 23000 : 25000, wordsWidth = narrow ? 18000 : 40000;
@@ -489,7 +489,9 @@ class Generator {
             data->SetChildBand("Child1");
             line += ", child band";
             L.RecordBands.insert("Child1");
-            if (N.Chance(0.4)) {
+            // (KeepChild in band columns moves a record and its child to the next page rather
+            // than to the next band column.)
+            if (N.Chance(0.4) && (!bandColumns || O.WithOtherFaults)) {
                 data->SetFlag3(kxfl3KeepChild, true);
                 L.Kept.insert("Data");
                 line += " KeepChild";
@@ -514,7 +516,8 @@ class Generator {
             data->SetBandFlag(kxflAutoAppendBlank, true);
             line += ", AutoAppendBlank";
         }
-        if (!blanks && words && N.Chance(0.2)) {
+        // (A stretched memo prints without what its OnBeforePrint changed.)
+        if (!blanks && words && N.Chance(0.2) && (!(stretched || tall) || O.WithOtherFaults)) {
             AddSuffixScript(words, "RowWords");
             line += ", a script changes the words";
         }

@@ -73,7 +73,7 @@ struct RandomLayout {
     std::set<std::string> RecordBands;   // the prints that fill band columns ("Data", its child)
     std::set<std::string> BreakAfter;    // bands with NewPageAfter
     std::set<std::string> Kept;          // a print of these may move on with what follows it
-    std::set<std::string> Split;         // bands that may split (AllowSplit)
+    std::map<std::string, int32_t> Split; // bands that may split (AllowSplit), with their designed heights
     std::set<std::string> PageStart;     // bands that print again at the top of a page
     std::set<std::string> BreakKeys;     // rows whose NewPageCondition may start a page
     bool ForcedBreaks = false;           // pages may end before they are full (LinesPerPage)

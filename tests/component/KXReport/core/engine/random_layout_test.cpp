@@ -276,6 +276,9 @@ class RandomLayoutTest : public BuildTest {
         std::string Band;
         int Column = 0;      // page column, then band column: 0 to 3
         int32_t Top = 0, Bottom = 0;
+        // Where the print ends at the least: a band that may split takes its designed height
+        // unless the page ends before that.
+        int32_t Extent = 0;
         std::string Key;     // the text of its band's event object, if it has one
         bool Event = false;  // holds its band's event object
         bool AtBottom = false;
@@ -305,12 +308,16 @@ class RandomLayoutTest : public BuildTest {
             const bool same = last && last->Page == o.Page && last->Band == where.Band && last->Column == column &&
                               !(event && last->Event) && (last->Top == top || layout.Split.count(where.Band));
             if (!same) {
-                prints.push_back({o.Page, where.Band, column, top, top, "", false, where.AtBottom});
+                prints.push_back({o.Page, where.Band, column, top, top, top, "", false, where.AtBottom});
                 last = &prints.back();
                 const auto height = layout.BandHeights.find(where.Band);
                 if (height != layout.BandHeights.end()) last->Bottom = top + height->second;
             }
             last->Bottom = std::max(last->Bottom, o.Top + o.Height);
+            const auto split = layout.Split.find(where.Band);
+            last->Extent = std::max(last->Bottom, split == layout.Split.end()
+                                                      ? last->Bottom
+                                                      : std::min(last->Top + split->second, PageHeightMM));
             if (event) {
                 last->Event = true;
                 last->Key = o.First;
@@ -393,11 +400,22 @@ class RandomLayoutTest : public BuildTest {
                 last = &prints[k];
                 if (prints[k].Band == "Data" && prints[k].Event) lastKey = prints[k].Key;
             }
+            // A data header printed again above the next page's first print would have printed
+            // above it on this page too.
             const Print* next = nullptr;
-            for (size_t k = end; k < prints.size() && prints[k].Page == prints[end].Page && !next; ++k)
-                if (!prints[k].AtBottom && !Repeated(layout, prints[k], seen)) next = &prints[k];
+            int32_t above = 0;
+            for (size_t k = end; k < prints.size() && prints[k].Page == prints[end].Page && !next; ++k) {
+                if (prints[k].AtBottom) continue;
+                if (!Repeated(layout, prints[k], seen))
+                    next = &prints[k];
+                else if (prints[k].Band == "DataHeader" || prints[k].Band == "DetailHeader")
+                    above += prints[k].Bottom - prints[k].Top;
+            }
+            bool breakAfter = false;
+            for (size_t k = i; k < end; ++k)
+                breakAfter = breakAfter || layout.BreakAfter.count(prints[k].Band);
             i = end;
-            if (!last || !next || prints[end].Page != page + 1) continue;
+            if (!last || !next || prints[end].Page != page + 1 || breakAfter) continue;
             // A header with NewPageAfter starts its group on a page of its own; a kept region moves
             // on whole, and leaves its master behind when it is taller than a page.
             if (layout.BreakAfter.count(last->Band) || layout.BreakAfter.count(next->Band)) continue;
@@ -416,9 +434,10 @@ class RandomLayoutTest : public BuildTest {
                 if (print.Page == page && !print.AtBottom &&
                     (print.Column / 2 == pageColumn || print.Band == "PageHeader1" || print.Band == "Title" ||
                      print.Band == "ColumnHeader1"))
-                    used = std::max(used, print.Bottom);
+                    used = std::max(used, print.Extent);
             const int32_t room = BottomLimit(layout, page, placed) - used;
-            const int32_t needed = split ? std::min(next->Bottom - next->Top, SplitPart) : next->Bottom - next->Top;
+            const int32_t needed =
+                above + (split ? std::min(next->Bottom - next->Top, SplitPart) : next->Bottom - next->Top);
             if (room >= needed)
                 Violation("full", "page " + std::to_string(page) + " ends " + std::to_string(room) +
                                       " above its bottom limit after " + last->Band + " \"" + last->Key +
@@ -436,7 +455,9 @@ class RandomLayoutTest : public BuildTest {
         for (const auto& [page, column] : used)
             if (column % 2 == 1 && !used.count({page, column - 1}))
                 Violation("columns", "page " + std::to_string(page) + ": the first band column is empty beside records");
-        if (!layout.BandColumnsDown || layout.ForcedBreaks || layout.BreakAfter.count("Data")) return;
+        if (!layout.BandColumnsDown || layout.ForcedBreaks) return;
+        for (const std::string& band : layout.BreakAfter)
+            if (band != "Title") return;
         // Records going down the band columns, with nothing else between them but what a new
         // page repeats: a record goes on in the next band column, and to the next page only
         // from the last one.
@@ -601,9 +622,11 @@ class RandomLayoutTest : public BuildTest {
                     const std::string text = cp936::FromUtf8(o.First);
                     const size_t at = written.find(text);
                     if (at == std::string::npos) continue; // the keys rule tells
-                    // A run whose columns another run's text already took follows it directly.
-                    if (at > 0 && written[at - 1] != ' ' && written[at - 1] != '\n') continue;
+                    // Only the first run of a line: one whose columns another run's text already
+                    // took follows that text directly.
                     const size_t lineStart = written.rfind('\n', at);
+                    const size_t from = lineStart == std::string::npos ? 0 : lineStart + 1;
+                    if (written.find_first_not_of(' ', from) != at) continue;
                     const int start = int(at - (lineStart == std::string::npos ? 0 : lineStart + 1));
                     const int first = column(o.Left), end = std::max(column(o.Left + o.Width), first + 1);
                     const int expected = align == kxhRight ? end - int(text.size())
