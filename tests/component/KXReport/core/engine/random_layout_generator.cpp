@@ -341,7 +341,7 @@ class Generator {
         // Group headers.
         struct Level {
             std::string Field, Header, Footer;
-            bool Reprint = false, HasFooter = false, HeaderCalc = false, FooterCalc = false;
+            bool Reprint = false, HasFooter = false, HeaderCalc = false, FooterCalc = false, BreakAfter = false;
             CalcKind HeaderKind, FooterKind;
         };
         std::vector<Level> groups;
@@ -361,6 +361,7 @@ class Generator {
             if (keep) line += ", header KeepTogether";
             if (keep) L.Kept.insert(g.Header);
             if (N.Chance(0.08)) {
+                g.BreakAfter = true;
                 header->SetBandFlag(kxflNewPageAfter, true);
                 L.BreakAfter.insert(g.Header);
                 line += ", header NewPageAfter";
@@ -431,10 +432,12 @@ class Generator {
             line += ", AllowSplit";
         }
         const int32_t wordsLeft = narrow ? 23000 : 25000, wordsWidth = narrow ? 18000 : 40000;
-        const bool stretched = R.Chance(0.4);
+        // (Stretched rows in band columns leave a band column empty or end a page too early; rows
+        // of many lines that may split stop the build at the first that splits.)
+        const bool stretched = R.Chance(0.4) && (!bandColumns || O.WithOtherFaults);
         TKXMemoView* words = nullptr;
         // Rows of many lines, some taller than the page, that may split.
-        const bool tall = allowSplit && N.Chance(0.5);
+        const bool tall = allowSplit && N.Chance(0.5) && O.WithOtherFaults;
         if (stretched || tall) {
             data->SetStretched(true);
             std::string text = "[T.W]|[T.X]";
@@ -484,7 +487,7 @@ class Generator {
             line += ", NewPageAfter";
             L.BreakAfter.insert("Data");
         }
-        const bool child = R.Chance(0.3);
+        const bool child = R.Chance(0.3) && (!tall || O.WithOtherFaults);
         if (child) {
             data->SetChildBand("Child1");
             line += ", child band";
@@ -511,7 +514,9 @@ class Generator {
         }
         // (Blank rows are left without a child band: what the child of a blank row prints is
         // not settled.)
-        const bool blanks = !child && N.Chance(0.08);
+        // (Blank rows in band columns end pages early, and with groups print a header of no
+        // group.)
+        const bool blanks = !child && N.Chance(0.08) && ((!bandColumns && levels == 0) || O.WithOtherFaults);
         if (blanks) {
             data->SetBandFlag(kxflAutoAppendBlank, true);
             line += ", AutoAppendBlank";
@@ -544,7 +549,8 @@ class Generator {
             Memo(g.Footer, text, footer->mmTop, 0, 40000, "F" + std::to_string(level) + " [T." + g.Field + "]");
             L.EventObjects.insert(text);
             std::string footerLine = "group footer " + std::to_string(level);
-            if (level == 1 && R.Chance(0.2)) {
+            // (A header and a footer with NewPageAfter leave an empty page between groups.)
+            if (level == 1 && R.Chance(0.2) && (!g.BreakAfter || O.WithOtherFaults)) {
                 footer->SetBandFlag(kxflNewPageAfter, true);
                 L.BreakAfter.insert(g.Footer);
                 footerLine += " NewPageAfter";

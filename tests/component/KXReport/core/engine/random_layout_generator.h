@@ -23,9 +23,13 @@ struct RandomLayoutOptions {
     // KeepTogether group header on a page of columns, an overlay band, calc memos with
     // SuppressRepeated and two memos with the same rectangle on one band.
     bool WithOpenFaults = false;
-    // And options the randomized layouts found built wrong, while they are: rows that may split
-    // and are taller than the page (the build stops at the first of them), and a free memo
-    // whose OnBeforePrint changes it (it runs once per page and its change accumulates).
+    // And options the randomized layouts found built wrong, while they are: rows of many lines
+    // that may split (the build stops at the first that splits; with a child band it prints
+    // below the page footer's top), stretched rows and KeepChild in band columns, blank rows
+    // (AutoAppendBlank) in band columns or with groups, a group header and footer both with
+    // NewPageAfter, OnBeforePrint changing a stretched memo, and a free memo whose
+    // OnBeforePrint changes it (it runs once per page and its change accumulates). The test's
+    // FoundFaults builds one layout of most of them.
     bool WithOtherFaults = false;
 };
 

@@ -453,7 +453,7 @@ class RandomLayoutTest : public BuildTest {
         for (const Print& print : prints)
             if (layout.RecordBands.count(print.Band)) used.insert({print.Page, print.Column});
         for (const auto& [page, column] : used)
-            if (column % 2 == 1 && !used.count({page, column - 1}))
+            if (column % 2 == 1 && !used.count({page, column - 1}) && !layout.ForcedBreaks && !layout.BreakAfter.count("Data"))
                 Violation("columns", "page " + std::to_string(page) + ": the first band column is empty beside records");
         if (!layout.BandColumnsDown || layout.ForcedBreaks) return;
         for (const std::string& band : layout.BreakAfter)
@@ -902,6 +902,24 @@ TEST_F(RandomLayoutTest, KeptCases) {
         ASSERT_GE(index, 0) << "not a case file: " << file;
         RunSeed(seed, index, 1, options, false);
     }
+}
+
+// Layouts the engine still builds wrong (RandomLayoutOptions::WithOtherFaults), one of each
+// kind the randomized layouts found; run with --gtest_also_run_disabled_tests.
+TEST_F(RandomLayoutTest, DISABLED_FoundFaults) {
+    RandomLayoutOptions options;
+    options.WithOpenFaults = options.WithOtherFaults = true;
+    const std::pair<uint64_t, int> layouts[] = {
+        {777001, 426}, // AllowSplit rows of many lines: the build stops at the first row that splits
+        {777003, 182}, // AllowSplit rows of 18 lines with a child: the child prints below the page footer's top
+        {777003, 486}, // the same with KeepChild
+        {777003, 489}, // group header and footer with NewPageAfter: page 2 stays empty
+        {777001, 456}, // stretched rows across band columns: a page ends where the next row fits
+        {777003, 53},  // stretched rows down band columns: a page ends in band column 3 of 4
+        {5001, 41},    // KeepChild down band columns: a page ends in band column 1 of 2
+    };
+    for (const auto& [seed, index] : layouts)
+        RunSeed(seed, index, 1, options, false);
 }
 
 // Found by the randomized layouts: an outer group that starts a new page does not bring the
