@@ -922,6 +922,19 @@ TEST_F(RandomLayoutTest, DISABLED_FoundFaults) {
         RunSeed(seed, index, 1, options, false);
 }
 
+// Layouts of the options every run makes that the engine still builds wrong: band columns
+// down with rows that may split. Run with --gtest_also_run_disabled_tests.
+TEST_F(RandomLayoutTest, DISABLED_FoundFaultsOfSplitRowsInBandColumns) {
+    const std::pair<uint64_t, int> layouts[] = {
+        {991003, 247}, // a child band goes to the next page from band column 1 of 2
+        {991002, 486}, // a child band prints after the next record
+        {991002, 497}, // the parts of two memos laid over each other at different tops overlap
+        {991003, 183}, // (page columns, stretched rows with a child) the first pass counts a page more
+    };
+    for (const auto& [seed, index] : layouts)
+        RunSeed(seed, index, 1, Options(), false);
+}
+
 // Found by the randomized layouts: an outer group that starts a new page does not bring the
 // inner group's header (ReprintOnNewPage) to the page's top before its own header. Group A/a
 // fills page 1 (two headers and eight rows of 10000); B's header does not fit, so page 2 starts
