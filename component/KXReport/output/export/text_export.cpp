@@ -99,6 +99,22 @@ AnsiString ShownInColumns(const AnsiString& text, int columns, TKXHAlign align) 
     return TruncateBytes(std::string_view(text).substr(from), room);
 }
 
+// The character columns an object's box covers: from the column of its left edge up to the
+// column of its right edge, where an object to its right starts. A box of no width covers
+// none; any other one column at least.
+struct BoxColumns {
+    int First = 0, End = 0;
+};
+
+BoxColumns ColumnsOf(const TKXView& view, double scaleX) {
+    const double columnWidth = 6.5 / scaleX;
+    const int left = view.GetspCoord(kxciLeft), right = view.GetspCoord(kxciRight);
+    BoxColumns columns;
+    columns.First = KXRoundEven(left / columnWidth);
+    columns.End = right <= left ? columns.First : std::max(KXRoundEven(right / columnWidth), columns.First + 1);
+    return columns;
+}
+
 } // namespace
 
 void KXCharToOem(AnsiString&) {
@@ -172,11 +188,8 @@ void TKXTextExport::ExportTextLine(const TRect&, int, int y, const AnsiString& t
     if (int(FRows.Rows.size()) <= row) FRows.Rows.resize(size_t(row) + 1);
     std::vector<TKXExportViewInfo>& runs = FRows.Rows[size_t(row)].Runs;
     const int left = FCurrentView->GetspCoord(kxciLeft);
-    // A box of no width shows nothing; any other covers one column at least.
-    const double columnWidth = 6.5 / ScaleX;
-    const int right = FCurrentView->GetspCoord(kxciRight);
-    const int columns = right <= left ? 0
-                                      : std::max(KXRoundEven(right / columnWidth) - KXRoundEven(left / columnWidth), 1);
+    const BoxColumns box = ColumnsOf(*FCurrentView, ScaleX);
+    const int columns = box.End - box.First;
     auto* memo = dynamic_cast<TKXCustomMemoView*>(FCurrentView);
     auto at = runs.end();
     while (at != runs.begin() && (at - 1)->View->GetspCoord(kxciLeft) >= left)
@@ -189,9 +202,15 @@ void TKXTextExport::WritePage(TKXExportPage&, TKXExportLines& rows) {
         if (KillEmptyLines && row.Runs.empty()) continue;
         AnsiString line;
         for (const TKXExportViewInfo& run : row.Runs) {
-            int col = KXRoundEven(run.View->GetspCoord(kxciLeft) / (6.5 / ScaleX));
+            // A run sits in its box's columns as the page shows it: a right-aligned one ends at
+            // the box's right edge, a centred one has the box's spare columns on either side
+            // (the odd one on the right). A run is never wider than its box (see ExportTextLine).
+            const BoxColumns box = ColumnsOf(*run.View, ScaleX);
+            int col = box.First;
             auto* memo = dynamic_cast<TKXCustomMemoView*>(run.View);
-            if (memo && memo->HAlign() == kxhRight) col -= int(run.Text.size());
+            const int spare = std::max(box.End - box.First - int(run.Text.size()), 0);
+            if (memo && memo->HAlign() == kxhRight) col += spare;
+            if (memo && memo->HAlign() == kxhCenter) col += spare / 2;
             if (int(line.size()) < col) line.append(size_t(col) - line.size(), ' ');
             line += run.Text;
         }

@@ -2,6 +2,7 @@
 
 #include "core/objects/calc_memo_view.h"
 #include "core/pages/band_view.h"
+#include "platform/rtl/codepage.h"
 
 #include <cmath>
 #include <cstdio>
@@ -43,13 +44,26 @@ std::string Format2(const char* pattern, int a, int b) {
     return text;
 }
 
-// Words of 1 to 9 letters, as many as fit 40 characters at most.
-std::string Words(Random& random, int count) {
+// Words of 1 to 9 letters, as many as fit 40 characters at most; with `chinese` some words are
+// of Chinese characters (two bytes each in code page 936).
+std::string Words(Random& random, int count, bool chinese = false) {
+    static const std::vector<std::string> characters = [] {
+        std::vector<std::string> list;
+        for (const char* c : {"书", "目", "借", "阅", "馆", "藏", "编", "号", "文", "献", "期", "刊", "图", "表"})
+            list.push_back(cp936::FromUtf8(c));
+        return list;
+    }();
     std::string text;
     for (int i = 0; i < count; ++i) {
-        std::string word(size_t(random.Int(1, 9)), 'a');
-        for (char& c : word)
-            c = char('a' + random.Int(0, 25));
+        std::string word;
+        if (chinese && random.Chance(0.4)) {
+            for (int k = random.Int(1, 4); k > 0; --k)
+                word += random.Pick(characters);
+        } else {
+            word.assign(size_t(random.Int(1, 9)), 'a');
+            for (char& c : word)
+                c = char('a' + random.Int(0, 25));
+        }
         if (text.size() + word.size() + 1 > 40) break;
         text += (text.empty() ? "" : " ") + word;
     }
@@ -107,7 +121,7 @@ struct CalcKind {
 class Generator {
   public:
     Generator(BuildTest& test, uint64_t seed, int index, const RandomLayoutOptions& options)
-        : T(test), R(seed, index), O(options) {
+        : T(test), R(seed, index), N(seed ^ 0x5DEECE66Dull, index), O(options) {
         L.Seed = seed;
         L.Index = index;
     }
@@ -119,6 +133,10 @@ class Generator {
             T.Page->ColumnGap = R.Chance(0.5) ? 0 : 1600;
             Describe("page columns 2, gap " + std::to_string(T.Page->ColumnGap));
         }
+        L.PageColumns = PageColumns;
+        L.PageColumnGap = PageColumns > 1 ? T.Page->ColumnGap : 0;
+        Chinese = N.Chance(0.3);
+        if (Chinese) Describe("Chinese words");
         const bool master = R.Chance(0.35);
         if (master)
             MakeMasterData();
@@ -130,10 +148,31 @@ class Generator {
   private:
     BuildTest& T;
     Random R;
+    // The choices added later draw from a stream of their own, so that the layouts kept as
+    // cases are still made with the options they were found with.
+    Random N;
     RandomLayoutOptions O;
     RandomLayout L;
     int PageColumns = 1;
     int32_t Top = 0;
+    bool Chinese = false;
+
+    // A memo's OnBeforePrint (where the script binding runs a script's procedure) adds a
+    // suffix to its first line, as `Memo1.Memo[0] := Memo1.Memo[0] + '(脚本)'` does.
+    void AddSuffixScript(TKXMemoView* memo, const std::string& name) {
+        const std::string suffix = cp936::FromUtf8("(脚本)");
+        memo->OnBeforePrint = [suffix](TObject* sender) {
+            auto* view = dynamic_cast<TKXMemoView*>(sender);
+            if (view && view->Memo().Count() > 0) view->Memo().SetStrings(0, view->Memo().Strings(0) + suffix);
+        };
+        L.Suffixed[name] = suffix;
+    }
+
+    // One of the alignments, mostly left.
+    TKXHAlign Align(Random& random) {
+        const int pick = random.Int(0, 5);
+        return pick == 0 ? kxhRight : pick == 1 ? kxhCenter : kxhLeft;
+    }
 
     void Describe(const std::string& line) { L.Description += line + "\n"; }
 
@@ -184,17 +223,32 @@ class Generator {
         if (R.Chance(0.5)) {
             const int32_t h = Height();
             auto* title = Band_<TKXBandReportTitle>("Title", h);
-            Memo("Title", "TitleText", title->mmTop, 0, 40000, "TITLE");
+            TKXMemoView* titleText = Memo("Title", "TitleText", title->mmTop, 0, 40000, "TITLE");
             L.EventObjects.insert("TitleText");
             L.Events.push_back("TITLE");
             const bool after = R.Chance(0.2);
             title->SetBandFlag(kxflNewPageAfter, after);
-            Describe(std::string("title") + (after ? " NewPageAfter" : ""));
+            if (after) L.BreakAfter.insert("Title");
+            std::string line = std::string("title") + (after ? " NewPageAfter" : "");
+            if (N.Chance(0.3)) {
+                auto* turned = Memo("Title", "Turned", title->mmTop, 45000, 4000, "rot");
+                turned->mmHeight = h - 1000;
+                turned->RotationType = N.Chance(0.5) ? kxrt90 : kxrt270;
+                line += ", a turned memo";
+            }
+            if (N.Chance(0.3)) {
+                AddSuffixScript(titleText, "TitleText");
+                L.Events.back() += "(脚本)";
+                line += ", a script changes its memo";
+            }
+            Describe(line);
         }
         if (R.Chance(0.6)) {
             auto* header = Band_<TKXBandPageHeader>("PageHeader1", Height());
             const bool first = R.Chance(0.6), total = R.Chance(0.4);
             header->SetBandFlag(kxflPrintOnFirstPage, first);
+            L.PageHeaderOnFirst = first;
+            L.PageStart.insert("PageHeader1");
             Memo("PageHeader1", "PageText", header->mmTop, 0, 60000,
                  total ? "page [_KX_Page] of [_KX_TotalPages]" : "page [_KX_Page]");
             Describe(std::string("page header") + (first ? " PrintOnFirstPage" : "") + (total ? " with page count" : ""));
@@ -202,6 +256,7 @@ class Generator {
         if (R.Chance(PageColumns > 1 ? 0.6 : 0.2)) {
             auto* header = Band_<TKXBandColumnHeader>("ColumnHeader1", Height());
             Memo("ColumnHeader1", "ColumnText", header->mmTop, 0, 40000, "columns");
+            L.PageStart.insert("ColumnHeader1");
             Describe("column header");
         }
         if (O.WithOpenFaults && R.Chance(0.2)) {
@@ -239,6 +294,14 @@ class Generator {
             L.Objects["FooterText"].AtBottom = true;
             Describe("page footer");
         }
+        // A memo on no band (above the page's top): it prints once, and its script's change
+        // with it.
+        if (O.WithOtherFaults && N.Chance(0.15)) {
+            TKXMemoView* free = Memo("", "Free", -8000, 100000, 40000, "FREE");
+            L.Objects["Free"].Free = true;
+            AddSuffixScript(free, "Free");
+            Describe("a free memo whose script changes it");
+        }
     }
 
     struct Row {
@@ -263,8 +326,8 @@ class Generator {
             row.G2 = Format("B%03d", g2);
             row.N = NextValue(R, last, i == 0);
             last = row.N;
-            row.W = Words(R, R.Int(1, 8));
-            row.X = R.Chance(0.5) ? Words(R, R.Int(1, 8)) : "";
+            row.W = Words(R, R.Int(1, 8), Chinese);
+            row.X = R.Chance(0.5) ? Words(R, R.Int(1, 8), Chinese) : "";
             rows.push_back(row);
         }
         std::vector<std::vector<Variant>> table;
@@ -278,7 +341,7 @@ class Generator {
         // Group headers.
         struct Level {
             std::string Field, Header, Footer;
-            bool Reprint = false, HasFooter = false, HeaderCalc = false, FooterCalc = false;
+            bool Reprint = false, HasFooter = false, HeaderCalc = false, FooterCalc = false, BreakAfter = false;
             CalcKind HeaderKind, FooterKind;
         };
         std::vector<Level> groups;
@@ -296,6 +359,13 @@ class Generator {
             const bool keep = R.Chance(0.35) && (PageColumns == 1 || O.WithOpenFaults);
             header->SetFlag3(kxfl3KeepTogether, keep);
             if (keep) line += ", header KeepTogether";
+            if (keep) L.Kept.insert(g.Header);
+            if (N.Chance(0.08)) {
+                g.BreakAfter = true;
+                header->SetBandFlag(kxflNewPageAfter, true);
+                L.BreakAfter.insert(g.Header);
+                line += ", header NewPageAfter";
+            }
             g.Reprint = R.Chance(0.35);
             header->SetBandFlag(kxflReprintOnNewPage, g.Reprint);
             if (g.Reprint) {
@@ -313,13 +383,28 @@ class Generator {
             Describe(line);
             groups.push_back(g);
         }
-        // The data band, its child and its objects.
+        // The data band's header, its child and its objects.
+        const bool dataHeader = N.Chance(0.2), dataFooter = N.Chance(0.2);
+        if (dataHeader) {
+            auto* band = Band_<TKXBandHeader>("DataHeader", Height());
+            Memo("DataHeader", "DataTitle", band->mmTop, 0, 40000, "data header");
+            const bool reprint = N.Chance(0.5);
+            band->SetBandFlag(kxflReprintOnNewPage, reprint);
+            if (reprint) L.PageStart.insert("DataHeader");
+            Describe(std::string("data header") + (reprint ? " ReprintOnNewPage" : ""));
+        }
         const int32_t dataHeight = Height();
         auto* data = Band_<TKXBandMasterData>("Data", dataHeight);
         data->SetDataSetName("T");
-        Memo("Data", "RowKey", data->mmTop, 0, 22000, "[T.K]");
+        TKXMemoView* rowKey = Memo("Data", "RowKey", data->mmTop, 0, 22000, "[T.K]");
         L.EventObjects.insert("RowKey");
+        L.RecordBands.insert("Data");
         std::string line = "data band " + std::to_string(dataHeight);
+        if (const TKXHAlign align = Align(N); align != kxhLeft) {
+            rowKey->SetHAlign(align);
+            L.Aligned["RowKey"] = align;
+            line += align == kxhRight ? ", key right-aligned" : ", key centred";
+        }
         const bool bandColumns = R.Chance(0.2);
         // In page columns two band columns share one page column: the row's memos are narrower.
         const bool narrow = bandColumns && PageColumns > 1;
@@ -333,18 +418,39 @@ class Generator {
             if (narrow) line += " in each page column";
             allowSplit = R.Chance(0.3);
             data->SetBandFlag(kxflAllowSplit, allowSplit);
-            // The part of a split row on the next sheet takes only what is left of it.
-            if (allowSplit) L.BandHeights.erase("Data");
-            if (allowSplit) line += ", AllowSplit";
+            L.BandColumns = 2;
+            L.BandColumnStride = data->mmColumnWidth + data->mmColumnGap;
+            L.BandColumnsDown = !data->GetBandFlag(kxflPrintColumnFirst);
+        } else {
+            allowSplit = N.Chance(0.2);
+            data->SetBandFlag(kxflAllowSplit, allowSplit);
+        }
+        // The part of a split row on the next sheet takes only what is left of it.
+        if (allowSplit) {
+            L.BandHeights.erase("Data");
+            L.Split["Data"] = dataHeight;
+            line += ", AllowSplit";
         }
         const int32_t wordsLeft = narrow ? 23000 : 25000, wordsWidth = narrow ? 18000 : 40000;
-        const bool stretched = R.Chance(0.4);
-        if (stretched) {
+        // (Stretched rows in band columns leave a band column empty or end a page too early; rows
+        // of many lines that may split stop the build at the first that splits.)
+        const bool stretched = R.Chance(0.4) && (!bandColumns || O.WithOtherFaults);
+        TKXMemoView* words = nullptr;
+        // Rows of many lines, some taller than the page, that may split.
+        const bool tall = allowSplit && N.Chance(0.5) && O.WithOtherFaults;
+        if (stretched || tall) {
             data->SetStretched(true);
-            auto* memo = Memo("Data", "RowWords", data->mmTop, wordsLeft, wordsWidth, "[T.W]|[T.X]");
-            memo->SetWordWrap(true);
-            memo->SetStretched(true);
+            std::string text = "[T.W]|[T.X]";
+            // Rows taller than the page are left out unless asked for: the engine stops the build
+            // at the first of them.
+            const int lines = tall ? N.Int(3, O.WithOtherFaults ? 40 : 16) : 0;
+            for (int i = 0; i < lines; ++i)
+                text += "|l" + std::to_string(i + 3) + "-[T.I]";
+            words = Memo("Data", "RowWords", data->mmTop, wordsLeft, wordsWidth, text);
+            words->SetWordWrap(true);
+            words->SetStretched(true);
             line += ", Stretched with a word-wrapped memo";
+            if (tall) line += " of " + std::to_string(lines + 2) + " lines";
         } else if (O.WithOpenFaults && R.Chance(0.3)) {
             // Two lines where one fits: the second is cut at the memo's foot. Each is one word, so
             // that whether the text export's rows of the box hold a line is known without
@@ -352,7 +458,13 @@ class Generator {
             Memo("Data", "RowWords", data->mmTop, wordsLeft, wordsWidth, "w[T.I]|x[T.I]")->SetWordWrap(true);
             line += ", a word-wrapped memo cut at its foot";
         } else {
-            Memo("Data", "RowWords", data->mmTop, wordsLeft, wordsWidth, "[T.W]");
+            words = Memo("Data", "RowWords", data->mmTop, wordsLeft, wordsWidth, "[T.W]");
+        }
+        if (words && !stretched && !tall) {
+            if (const TKXHAlign align = Align(N); align != kxhLeft) {
+                words->SetHAlign(align);
+                line += align == kxhRight ? ", words right-aligned" : ", words centred";
+            }
         }
         const int32_t overlapLeft = narrow ? 41000 : 70000, overlapWidth = narrow ? 7000 : 20000;
         if (R.Chance(0.2) && O.WithOpenFaults) {
@@ -371,17 +483,60 @@ class Generator {
         }
         const bool newPage = count <= 8 && R.Chance(0.15);
         data->SetBandFlag(kxflNewPageAfter, newPage);
-        if (newPage) line += ", NewPageAfter";
-        const bool child = R.Chance(0.3);
+        if (newPage) {
+            line += ", NewPageAfter";
+            L.BreakAfter.insert("Data");
+        }
+        const bool child = R.Chance(0.3) && (!tall || O.WithOtherFaults);
         if (child) {
             data->SetChildBand("Child1");
             line += ", child band";
+            L.RecordBands.insert("Child1");
+            // (KeepChild in band columns moves a record and its child to the next page rather
+            // than to the next band column.)
+            if (N.Chance(0.4) && (!bandColumns || O.WithOtherFaults)) {
+                data->SetFlag3(kxfl3KeepChild, true);
+                L.Kept.insert("Data");
+                line += " KeepChild";
+            }
+        }
+        if (N.Chance(0.1)) {
+            // Rows of a value of 90 and more may start a page.
+            data->SetNewPageCondition("[T.N] >= 90");
+            for (const Row& row : rows)
+                if (row.N >= 90) L.BreakKeys.insert(row.Key);
+            line += ", NewPageCondition [T.N] >= 90";
+        }
+        if (N.Chance(0.1)) {
+            data->LinesPerPage = N.Int(2, 6);
+            L.ForcedBreaks = true;
+            line += ", LinesPerPage " + std::to_string(data->LinesPerPage);
+        }
+        // (Blank rows are left without a child band: what the child of a blank row prints is
+        // not settled.)
+        // (Blank rows in band columns end pages early, and with groups print a header of no
+        // group.)
+        const bool blanks = !child && N.Chance(0.08) && ((!bandColumns && levels == 0) || O.WithOtherFaults);
+        if (blanks) {
+            data->SetBandFlag(kxflAutoAppendBlank, true);
+            line += ", AutoAppendBlank";
+        }
+        // (A stretched memo prints without what its OnBeforePrint changed.)
+        if (!blanks && words && N.Chance(0.2) && (!(stretched || tall) || O.WithOtherFaults)) {
+            AddSuffixScript(words, "RowWords");
+            line += ", a script changes the words";
         }
         Describe(line);
         if (child) {
             auto* band = Band_<TKXBandChild>("Child1", Height());
-            Memo("Child1", "ChildText", band->mmTop, 5000, 30000, "ch[T.I]");
+            TKXMemoView* text = Memo("Child1", "ChildText", band->mmTop, 5000, 30000, "ch[T.I]");
             L.EventObjects.insert("ChildText");
+            if (const TKXHAlign align = Align(N); align != kxhLeft) text->SetHAlign(align);
+        }
+        if (dataFooter) {
+            auto* band = Band_<TKXBandFooter>("DataFooter", Height());
+            Memo("DataFooter", "DataEnd", band->mmTop, 0, 40000, "data footer");
+            Describe("data footer");
         }
         // Group footers, inner first.
         for (int level = levels; level >= 1; --level) {
@@ -394,8 +549,10 @@ class Generator {
             Memo(g.Footer, text, footer->mmTop, 0, 40000, "F" + std::to_string(level) + " [T." + g.Field + "]");
             L.EventObjects.insert(text);
             std::string footerLine = "group footer " + std::to_string(level);
-            if (level == 1 && R.Chance(0.2)) {
+            // (A header and a footer with NewPageAfter leave an empty page between groups.)
+            if (level == 1 && R.Chance(0.2) && (!g.BreakAfter || O.WithOtherFaults)) {
                 footer->SetBandFlag(kxflNewPageAfter, true);
+                L.BreakAfter.insert(g.Footer);
                 footerLine += " NewPageAfter";
             }
             g.FooterCalc = R.Chance(0.6);
@@ -495,13 +652,16 @@ class Generator {
         master->SetBandFlag(kxflPrintIfSubsetEmpty, ifEmpty);
         master->SetBandFlag(kxflNewPageAfter, newPage);
         if (keep) line += " KeepTogether";
+        if (keep) L.Kept.insert("Master");
         if (ifEmpty) line += " PrintIfSubsetEmpty";
         if (newPage) line += " NewPageAfter";
+        if (newPage) L.BreakAfter.insert("Master");
         Describe(line);
         const bool header = R.Chance(0.6), reprint = header && R.Chance(0.5);
         if (header) {
             auto* band = Band_<TKXBandHeader>("DetailHeader", Height());
             band->SetBandFlag(kxflReprintOnNewPage, reprint);
+            if (reprint) L.PageStart.insert("DetailHeader");
             Memo("DetailHeader", "DetailTitle", band->mmTop, 10000, 40000, "DH [M.I]");
             L.EventObjects.insert("DetailTitle");
             if (reprint) L.ReprintedHeaders.insert("DetailTitle");
@@ -521,6 +681,7 @@ class Generator {
             std::string footerLine = "detail footer";
             if (R.Chance(0.25)) {
                 band->SetFlag3(kxfl3KeepFooter, true);
+                L.Kept.insert("Detail");
                 footerLine += " KeepFooter";
             }
             footerCalc = R.Chance(0.6);

@@ -2,10 +2,12 @@
 // Layouts generated from a seed for the randomized layout test: a page of one or two columns
 // with a title, page header and footer, column header, overlay and summary, each there or not,
 // over either a list of rows in groups of up to two levels or a master with its details; the
-// bands take their options (KeepTogether, ReprintOnNewPage, NewPageAfter, AlignToBottom,
-// Stretched, PrintIfSubsetEmpty, band columns, child bands) and calc memos theirs (COUNT or
-// SUM, a filter, reset after printing or by a group, SuppressRepeated) at random, and the data
-// is generated with them. What the generator knows of what it made is what the rules check the
+// bands take their options (KeepTogether, KeepChild, ReprintOnNewPage, NewPageAfter,
+// NewPageCondition, LinesPerPage, AutoAppendBlank, AlignToBottom, AllowSplit, Stretched,
+// PrintIfSubsetEmpty, band columns, child bands, data headers and footers) and calc memos
+// theirs (COUNT or SUM, a filter, reset after printing or by a group, SuppressRepeated) at
+// random; memos are aligned left, right or centred, some turned, some hold Chinese text, and
+// scripts change memos (a free one too). The data is generated with them. What the generator knows of what it made is what the rules check the
 // built pages against: the order in which the rows, headers and footers must print, every row's
 // key, every calc memo's values and which objects the design lets overlap.
 #include "build_harness.h"
@@ -21,7 +23,13 @@ struct RandomLayoutOptions {
     // KeepTogether group header on a page of columns, an overlay band, calc memos with
     // SuppressRepeated and two memos with the same rectangle on one band.
     bool WithOpenFaults = false;
-    // And options the randomized layouts found built wrong, while they are (none at present).
+    // And options the randomized layouts found built wrong, while they are: rows of many lines
+    // that may split (the build stops at the first that splits; with a child band it prints
+    // below the page footer's top), stretched rows and KeepChild in band columns, blank rows
+    // (AutoAppendBlank) in band columns or with groups, a group header and footer both with
+    // NewPageAfter, OnBeforePrint changing a stretched memo, and a free memo whose
+    // OnBeforePrint changes it (it runs once per page and its change accumulates). The test's
+    // FoundFaults builds one layout of most of them.
     bool WithOtherFaults = false;
 };
 
@@ -32,6 +40,7 @@ struct RandomLayoutObject {
     bool Overlay = false;   // lies on the overlay band: may overlap anything
     bool AtBottom = false;  // its band prints at the page's foot (page footer, AlignToBottom)
     int OverlapGroup = 0;   // objects of one band with the same non-zero group may overlap
+    bool Free = false;      // lies on no band: prints once, at its design place, over anything
 };
 
 // The values a calc memo must show, in the order its printings are placed.
@@ -58,6 +67,26 @@ struct RandomLayout {
     std::map<std::string, RandomLayoutObject> Objects; // by object name
     std::map<std::string, int32_t> BandHeights;        // as designed, by band name (not of bands that split)
     std::map<std::string, RandomLayoutCalc> Calcs;     // by calc memo name
+
+    // How the page is laid out, for the rules on page breaks and band columns.
+    int PageColumns = 1;
+    int32_t PageColumnGap = 0;
+    int BandColumns = 1;             // of the band "Data"
+    int32_t BandColumnStride = 0;    // from one band column's left edge to the next one's
+    bool BandColumnsDown = false;    // records fill a band column before the next
+    std::set<std::string> RecordBands;   // the prints that fill band columns ("Data", its child)
+    std::set<std::string> BreakAfter;    // bands with NewPageAfter
+    std::set<std::string> Kept;          // a print of these may move on with what follows it
+    std::map<std::string, int32_t> Split; // bands that may split (AllowSplit), with their designed heights
+    std::set<std::string> PageStart;     // bands that print again at the top of a page
+    std::set<std::string> BreakKeys;     // rows whose NewPageCondition may start a page
+    bool ForcedBreaks = false;           // pages may end before they are full (LinesPerPage)
+    bool PageHeaderOnFirst = true;
+    // Objects whose script adds a suffix to their first line before each print: the suffix
+    // is in every print once (the script's change is undone after the print).
+    std::map<std::string, std::string> Suffixed;
+    // One-line memos whose text export run must sit in their box's columns as aligned.
+    std::map<std::string, TKXHAlign> Aligned;
 };
 
 // Generates the layout `index` of `seed` into the test's report (its page as BuildTest sets it

@@ -13,12 +13,22 @@
 //   top      the first band print of a page starts at the page's top (an overlay takes no room;
 //            page footers and AlignToBottom bands print at the foot); only the last page may be
 //            empty
+//   full     no page but the last ends where the next page's first print would still fit
+//            (what NewPageAfter, KeepTogether, KeepChild, KeepFooter, AlignToBottom,
+//            NewPageCondition and LinesPerPage move on purpose left out); a band that may split
+//            needs room for a part of it only
+//   columns  no band column is empty while a later one on the page, or the next page going on
+//            with the same records, holds records
+//   margins  the page header and footer on every page they belong to, once; nothing below the
+//            bottom limit (the page footer's top) or lower than the page
 //   calc     every calc memo shows the COUNT or SUM the generator computed from its data
+//   scripts  a script's change to a memo is in each of its prints once
 //   passes   one and two passes give the same pages apart from the calc memos and the page
 //            count, and the first pass counts the pages; a second build on the same report
 //            object gives the same pages
-//   exports  every shown text is in the text export; in the HTML and Excel exports (read back
-//            by Python's HTML parser and xlrd, all in one run) for every third layout
+//   exports  every shown text is in the text export, a right-aligned key's run ending in its
+//            box's last column and a centred one centred there; in the HTML and Excel exports
+//            (read back by Python's HTML parser and xlrd, all in one run) for every third layout
 //
 // `./kx test` runs the layouts of a fixed seed. `./kx fuzz` runs fresh ones with
 //   KX_LAYOUT_SEED    a seed (decimal, 64 bits) or "random"
@@ -48,6 +58,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -205,6 +216,7 @@ class RandomLayoutTest : public BuildTest {
                     Violation("overlap", on + "an object the layout does not have: " + Rect(*o));
                     continue;
                 }
+                if (it->second.Free) continue;
                 if (o->Left < 0 || o->Top < 0 || o->Left + o->Width > PageWidthMM || o->Top + o->Height > PageHeightMM)
                     Violation("overlap", on + "outside the page: " + Rect(*o));
                 // The part of a split print on the next sheet goes on from its top, whatever its
@@ -222,7 +234,7 @@ class RandomLayoutTest : public BuildTest {
                     if (!meet) continue;
                     const auto ia = layout.Objects.find(a.Name), ib = layout.Objects.find(b.Name);
                     if (ia == layout.Objects.end() || ib == layout.Objects.end()) continue;
-                    if (ia->second.Overlay || ib->second.Overlay) continue;
+                    if (ia->second.Overlay || ib->second.Overlay || ia->second.Free || ib->second.Free) continue;
                     // Memos laid over each other in the design overlap in every print of their
                     // band, also in the parts of a split one, which go on from one top: their
                     // texts end with the same record number.
@@ -243,7 +255,8 @@ class RandomLayoutTest : public BuildTest {
                     const auto ia = layout.Objects.find(a.Name), ib = layout.Objects.find(b.Name);
                     if (i == j || ia == layout.Objects.end() || ib == layout.Objects.end()) continue;
                     const RandomLayoutObject &oa = ia->second, &ob = ib->second;
-                    if (oa.Overlay || ob.Overlay || oa.AtBottom || ob.AtBottom || !layout.EventObjects.count(a.Name))
+                    if (oa.Overlay || ob.Overlay || oa.AtBottom || ob.AtBottom || oa.Free || ob.Free ||
+                        !layout.EventObjects.count(a.Name))
                         continue;
                     const int32_t top = a.Top - oa.OffsetY, otherTop = b.Top - ob.OffsetY;
                     if (oa.Band == ob.Band && top == otherTop) continue; // one print
@@ -254,6 +267,249 @@ class RandomLayoutTest : public BuildTest {
                         Violation("overlap", on + Rect(b) + " lies inside the print of " + oa.Band + " at " +
                                                  std::to_string(top) + ", " + std::to_string(height->second) + " high");
                 }
+        }
+    }
+
+    // One band print: the objects of one band printed together, in print order.
+    struct Print {
+        int Page = 0;
+        std::string Band;
+        int Column = 0;      // page column, then band column: 0 to 3
+        int32_t Top = 0, Bottom = 0;
+        // Where the print ends at the least: a band that may split takes its designed height
+        // unless the page ends before that.
+        int32_t Extent = 0;
+        std::string Key;     // the text of its band's event object, if it has one
+        bool Event = false;  // holds its band's event object
+        bool AtBottom = false;
+    };
+
+    static int ColumnOf(const RandomLayout& layout, const std::string& band, int32_t left) {
+        const int page = layout.PageColumns > 1 && left >= PageWidthMM / 2 ? 1 : 0;
+        const int32_t start = page ? PageWidthMM / 2 : 0;
+        // Objects of the first band column end well before the second one starts.
+        const int bandColumn =
+            layout.BandColumns > 1 && layout.RecordBands.count(band) && left - start >= layout.BandColumnStride - 3000;
+        return page * 2 + bandColumn;
+    }
+
+    static std::vector<Print> Prints(const RandomLayout& layout, const std::vector<PlacedObject>& placed) {
+        std::vector<Print> prints;
+        for (const PlacedObject& o : placed) {
+            const auto it = layout.Objects.find(o.Name);
+            if (it == layout.Objects.end() || it->second.Overlay || it->second.Free) continue;
+            const RandomLayoutObject& where = it->second;
+            const int32_t top = std::max(o.Top - where.OffsetY, std::min(o.Top, 0));
+            const bool event = layout.EventObjects.count(o.Name) > 0;
+            const int column = ColumnOf(layout, where.Band, o.Left);
+            Print* last = prints.empty() ? nullptr : &prints.back();
+            // The parts of a split print on the next sheet go on from its top, whatever their
+            // design offsets.
+            const bool same = last && last->Page == o.Page && last->Band == where.Band && last->Column == column &&
+                              !(event && last->Event) && (last->Top == top || layout.Split.count(where.Band));
+            if (!same) {
+                prints.push_back({o.Page, where.Band, column, top, top, top, "", false, where.AtBottom});
+                last = &prints.back();
+                const auto height = layout.BandHeights.find(where.Band);
+                if (height != layout.BandHeights.end()) last->Bottom = top + height->second;
+            }
+            last->Bottom = std::max(last->Bottom, o.Top + o.Height);
+            const auto split = layout.Split.find(where.Band);
+            last->Extent = std::max(last->Bottom, split == layout.Split.end()
+                                                      ? last->Bottom
+                                                      : std::min(last->Top + split->second, PageHeightMM));
+            if (event) {
+                last->Event = true;
+                last->Key = o.First;
+            }
+        }
+        return prints;
+    }
+
+    // The page header and footer on every page they belong to; nothing below the page footer's
+    // top or the page's foot.
+    void CheckMargins(const RandomLayout& layout, const std::vector<PlacedObject>& placed,
+                      const std::vector<Print>& prints, int pages) {
+        std::map<int, int> headers, footers, objects;
+        for (const PlacedObject& o : placed) {
+            ++objects[o.Page];
+            if (o.Name == "PageText") ++headers[o.Page];
+            if (o.Name == "FooterText") ++footers[o.Page];
+        }
+        const bool header = layout.Objects.count("PageText"), footer = layout.Objects.count("FooterText");
+        for (int page = 1; page <= pages; ++page) {
+            // (A NewPageAfter on the last band printed may leave the last page empty.)
+            if (page == pages && !objects.count(page)) continue;
+            const std::string on = "page " + std::to_string(page) + ": ";
+            // A title with NewPageAfter has the first page to itself.
+            const bool first = layout.PageHeaderOnFirst && !layout.BreakAfter.count("Title");
+            const int expectHeader = header && (page > 1 || first) ? 1 : 0;
+            if (headers[page] != expectHeader)
+                Violation("margins", on + "the page header prints " + std::to_string(headers[page]) + " times, expected " +
+                                         std::to_string(expectHeader));
+            if (footers[page] != (footer ? 1 : 0))
+                Violation("margins", on + "the page footer prints " + std::to_string(footers[page]) + " times");
+        }
+        for (const Print& print : prints) {
+            const int32_t limit = print.Band == "PageFooter1" ? PageHeightMM : BottomLimit(layout, print.Page, placed);
+            if (print.Bottom > limit)
+                Violation("margins", "page " + std::to_string(print.Page) + ": the print of " + print.Band + " at " +
+                                         std::to_string(print.Top) + " ends at " + std::to_string(print.Bottom) +
+                                         ", below the bottom limit " + std::to_string(limit));
+        }
+    }
+
+    static int32_t BottomLimit(const RandomLayout& layout, int page, const std::vector<PlacedObject>& placed) {
+        const auto footer = layout.BandHeights.find("PageFooter1");
+        if (footer == layout.BandHeights.end()) return PageHeightMM;
+        for (const PlacedObject& o : placed)
+            if (o.Page == page && o.Name == "FooterText") return PageHeightMM - footer->second;
+        return PageHeightMM;
+    }
+
+    // Prints that do not start what follows on a page: the page's own headers and headers printed
+    // again there.
+    static bool Repeated(const RandomLayout& layout, const Print& print, const std::set<std::string>& seen) {
+        if (layout.PageStart.count(print.Band)) return true;
+        if (print.Event && seen.count(print.Key)) {
+            for (const std::string& name : layout.ReprintedHeaders)
+                if (layout.Objects.at(name).Band == print.Band) return true;
+        }
+        return false;
+    }
+
+    // No page but the last ends where the next page's first print would still fit.
+    void CheckFull(const RandomLayout& layout, const std::vector<PlacedObject>& placed,
+                   const std::vector<Print>& prints) {
+        if (layout.ForcedBreaks) return;
+        // A band that may split needs room for a line or two of it.
+        constexpr int32_t SplitPart = 15000;
+        std::set<std::string> seen;
+        for (size_t i = 0; i < prints.size();) {
+            const int page = prints[i].Page;
+            size_t end = i;
+            while (end < prints.size() && prints[end].Page == page)
+                ++end;
+            for (size_t k = i; k < end; ++k)
+                if (prints[k].Event) seen.insert(prints[k].Key);
+            if (end == prints.size()) break;
+            const Print* last = nullptr;
+            std::string lastKey;
+            for (size_t k = i; k < end; ++k) {
+                if (prints[k].AtBottom) continue;
+                last = &prints[k];
+                if (prints[k].Band == "Data" && prints[k].Event) lastKey = prints[k].Key;
+            }
+            // A data header printed again above the next page's first print would have printed
+            // above it on this page too.
+            const Print* next = nullptr;
+            int32_t above = 0;
+            for (size_t k = end; k < prints.size() && prints[k].Page == prints[end].Page && !next; ++k) {
+                if (prints[k].AtBottom) continue;
+                if (!Repeated(layout, prints[k], seen))
+                    next = &prints[k];
+                else if (prints[k].Band == "DataHeader" || prints[k].Band == "DetailHeader")
+                    above += prints[k].Bottom - prints[k].Top;
+            }
+            bool breakAfter = false;
+            for (size_t k = i; k < end; ++k)
+                breakAfter = breakAfter || layout.BreakAfter.count(prints[k].Band);
+            i = end;
+            if (!last || !next || prints[end].Page != page + 1 || breakAfter) continue;
+            // A header with NewPageAfter starts its group on a page of its own; a kept region moves
+            // on whole, and leaves its master behind when it is taller than a page.
+            if (layout.BreakAfter.count(last->Band) || layout.BreakAfter.count(next->Band)) continue;
+            if (layout.Kept.count(last->Band) || layout.Kept.count(next->Band)) continue;
+            if (layout.BreakAfter.count("Data") && last->Band == "Child1") continue;
+            if (layout.BreakKeys.count(lastKey) || layout.BreakKeys.count(next->Key)) continue;
+            // The rest of a print split at the page's foot.
+            const bool split = layout.Split.count(next->Band) > 0;
+            if (split && (!next->Event || next->Key.empty() || seen.count(next->Key))) continue;
+            // The room in the page column where the page's last print lies, or in the second page
+            // column when that stays empty: the page's header, its title and the column header
+            // lie at the top of every column.
+            const int pageColumn = layout.PageColumns > 1 && last->Column / 2 == 0 ? 1 : last->Column / 2;
+            int32_t used = 0;
+            for (const Print& print : prints)
+                if (print.Page == page && !print.AtBottom &&
+                    (print.Column / 2 == pageColumn || print.Band == "PageHeader1" || print.Band == "Title" ||
+                     print.Band == "ColumnHeader1"))
+                    used = std::max(used, print.Extent);
+            const int32_t room = BottomLimit(layout, page, placed) - used;
+            const int32_t needed =
+                above + (split ? std::min(next->Bottom - next->Top, SplitPart) : next->Bottom - next->Top);
+            if (room >= needed)
+                Violation("full", "page " + std::to_string(page) + " ends " + std::to_string(room) +
+                                      " above its bottom limit after " + last->Band + " \"" + last->Key +
+                                      "\", where the next page's first print (" + next->Band + " \"" + next->Key +
+                                      "\", " + std::to_string(next->Bottom - next->Top) + " high) would fit");
+        }
+    }
+
+    // No band column is empty while a later one holds records.
+    void CheckColumns(const RandomLayout& layout, const std::vector<Print>& prints) {
+        if (layout.BandColumns < 2) return;
+        std::set<std::pair<int, int>> used; // page and column
+        for (const Print& print : prints)
+            if (layout.RecordBands.count(print.Band)) used.insert({print.Page, print.Column});
+        for (const auto& [page, column] : used)
+            if (column % 2 == 1 && !used.count({page, column - 1}) && !layout.ForcedBreaks && !layout.BreakAfter.count("Data"))
+                Violation("columns", "page " + std::to_string(page) + ": the first band column is empty beside records");
+        if (!layout.BandColumnsDown || layout.ForcedBreaks) return;
+        for (const std::string& band : layout.BreakAfter)
+            if (band != "Title") return;
+        // Records going down the band columns, with nothing else between them but what a new
+        // page repeats: a record goes on in the next band column, and to the next page only
+        // from the last one.
+        const int lastColumn = layout.PageColumns * 2 - 1;
+        std::set<std::string> seen;
+        const Print* before = nullptr;
+        std::string beforeKey;
+        for (const Print& print : prints) {
+            if (print.AtBottom) continue;
+            if (print.Event) {
+                if (Repeated(layout, print, seen)) continue;
+                seen.insert(print.Key);
+            } else if (layout.PageStart.count(print.Band)) {
+                continue;
+            }
+            if (!layout.RecordBands.count(print.Band)) {
+                before = nullptr;
+                continue;
+            }
+            if (print.Band == "Data" && print.Event) beforeKey = print.Key;
+            if (before && print.Page == before->Page + 1 && before->Column != lastColumn &&
+                !layout.BreakKeys.count(beforeKey))
+                Violation("columns", "page " + std::to_string(before->Page) + " ends in band column " +
+                                         std::to_string(before->Column + 1) + " of " + std::to_string(lastColumn + 1) +
+                                         " and the records go on on the next page with " + print.Band + " \"" +
+                                         print.Key + "\"");
+            if (before && print.Page == before->Page && print.Column > before->Column + 1)
+                Violation("columns", "page " + std::to_string(print.Page) + ": the records skip a band column");
+            before = &print;
+        }
+    }
+
+    // A script's change to a memo is in each print once.
+    void CheckScripts(const RandomLayout& layout, const std::vector<PlacedObject>& placed, bool twoPasses) {
+        for (const auto& [name, suffix] : layout.Suffixed) {
+            const std::string pass = twoPasses ? " (two passes)" : " (one pass)";
+            const std::string utf8 = Utf8(suffix);
+            size_t total = 0, prints = 0;
+            for (const PlacedObject& o : placed) {
+                if (o.Name != name) continue;
+                ++prints;
+                size_t count = 0;
+                for (size_t at = o.Text.find(utf8); at != std::string::npos; at = o.Text.find(utf8, at + 1))
+                    ++count;
+                total += count;
+                if (count > 1) Violation("scripts", name + pass + " carries its script's suffix " + std::to_string(count) + " times: " + Rect(o));
+            }
+            // A print of a record split over pages carries it in its first part.
+            const size_t expected = name == "RowWords" ? layout.Keys.size() : prints;
+            if (total != expected)
+                Violation("scripts", name + pass + " carries its script's suffix " + std::to_string(total) +
+                                         " times in all, expected " + std::to_string(expected));
         }
     }
 
@@ -330,7 +586,7 @@ class RandomLayoutTest : public BuildTest {
         }
     }
 
-    void CheckTextExport(const RandomLayout& layout, const std::string& tag) {
+    void CheckTextExport(const RandomLayout& layout, const std::vector<PlacedObject>& placed, const std::string& tag) {
         const QDir dir(FFolder->path());
         const QString path = dir.filePath(QString::fromStdString(tag + ".txt"));
         {
@@ -355,6 +611,32 @@ class RandomLayoutTest : public BuildTest {
         for (const AnsiString& text : ShownTexts(*Report, true))
             if (written.find(text) == std::string::npos)
                 Violation("exports", "not in the text export: " + Utf8(text));
+        // An aligned one-line memo's run sits in its box's character columns as on the page.
+        const auto column = [](int32_t micrometres) {
+            const double pixels = std::nearbyint(micrometres * 96.0 / 25400);
+            return int(std::nearbyint(pixels / 6.5));
+        };
+        for (const auto& [name, align] : layout.Aligned)
+            for (const PlacedObject& o : placed)
+                if (o.Name == name && !o.First.empty()) {
+                    const std::string text = cp936::FromUtf8(o.First);
+                    const size_t at = written.find(text);
+                    if (at == std::string::npos) continue; // the keys rule tells
+                    // Only the first run of a line: one whose columns another run's text already
+                    // took follows that text directly.
+                    const size_t lineStart = written.rfind('\n', at);
+                    const size_t from = lineStart == std::string::npos ? 0 : lineStart + 1;
+                    if (written.find_first_not_of(' ', from) != at) continue;
+                    const int start = int(at - (lineStart == std::string::npos ? 0 : lineStart + 1));
+                    const int first = column(o.Left), end = std::max(column(o.Left + o.Width), first + 1);
+                    const int expected = align == kxhRight ? end - int(text.size())
+                                                           : first + std::max(end - first - int(text.size()), 0) / 2;
+                    if (start != expected)
+                        Violation("exports", std::string(align == kxhRight ? "right-aligned " : "centred ") + o.First +
+                                                 " starts in the text export's column " + std::to_string(start) +
+                                                 ", its box covers the columns " + std::to_string(first) + " to " +
+                                                 std::to_string(end - 1));
+                }
     }
 
     void ExportForReaders(const std::string& tag) {
@@ -468,6 +750,11 @@ print(json.dumps(out, ensure_ascii=False))
         CheckOrder(layout, one);
         CheckRepeatedHeaders(layout, one);
         CheckPlacement(layout, one, pages);
+        const std::vector<Print> prints = Prints(layout, one);
+        CheckMargins(layout, one, prints, pages);
+        CheckFull(layout, one, prints);
+        CheckColumns(layout, prints);
+        CheckScripts(layout, one, false);
         CheckCalcs(layout, one, false);
         BuildPasses(true);
         const std::vector<PlacedObject> two = PlacedObjects(*Report);
@@ -475,10 +762,11 @@ print(json.dumps(out, ensure_ascii=False))
             Violation("passes", "the first pass counts " + std::to_string(FirstPassPages) + " pages, the final pass makes " +
                                     std::to_string(Report->EndPages().Count()));
         ComparePasses(layout, one, two);
+        CheckScripts(layout, two, true);
         CheckCalcs(layout, two, true);
         BuildPasses(false);
         if (Dump() != dump) Violation("passes", "a second build on the same report object gives other pages");
-        CheckTextExport(layout, Tag(seed, index));
+        CheckTextExport(layout, one, Tag(seed, index));
         if (readers) ExportForReaders(Tag(seed, index));
         if (const char* dump = std::getenv("KX_LAYOUT_DUMP"); dump && std::string(dump) == "1" && !FViolations.empty())
             std::cerr << Tag(seed, index) << " in one pass:\n" << Dump();
@@ -614,6 +902,37 @@ TEST_F(RandomLayoutTest, KeptCases) {
         ASSERT_GE(index, 0) << "not a case file: " << file;
         RunSeed(seed, index, 1, options, false);
     }
+}
+
+// Layouts the engine still builds wrong (RandomLayoutOptions::WithOtherFaults), one of each
+// kind the randomized layouts found; run with --gtest_also_run_disabled_tests.
+TEST_F(RandomLayoutTest, DISABLED_FoundFaults) {
+    RandomLayoutOptions options;
+    options.WithOpenFaults = options.WithOtherFaults = true;
+    const std::pair<uint64_t, int> layouts[] = {
+        {777001, 426}, // AllowSplit rows of many lines: the build stops at the first row that splits
+        {777003, 182}, // AllowSplit rows of 18 lines with a child: the child prints below the page footer's top
+        {777003, 486}, // the same with KeepChild
+        {777003, 489}, // group header and footer with NewPageAfter: page 2 stays empty
+        {777001, 456}, // stretched rows across band columns: a page ends where the next row fits
+        {777003, 53},  // stretched rows down band columns: a page ends in band column 3 of 4
+        {5001, 41},    // KeepChild down band columns: a page ends in band column 1 of 2
+    };
+    for (const auto& [seed, index] : layouts)
+        RunSeed(seed, index, 1, options, false);
+}
+
+// Layouts of the options every run makes that the engine still builds wrong: band columns
+// down with rows that may split. Run with --gtest_also_run_disabled_tests.
+TEST_F(RandomLayoutTest, DISABLED_FoundFaultsOfSplitRowsInBandColumns) {
+    const std::pair<uint64_t, int> layouts[] = {
+        {991003, 247}, // a child band goes to the next page from band column 1 of 2
+        {991002, 486}, // a child band prints after the next record
+        {991002, 497}, // the parts of two memos laid over each other at different tops overlap
+        {991003, 183}, // (page columns, stretched rows with a child) the first pass counts a page more
+    };
+    for (const auto& [seed, index] : layouts)
+        RunSeed(seed, index, 1, Options(), false);
 }
 
 // Found by the randomized layouts: an outer group that starts a new page does not bring the

@@ -1,5 +1,6 @@
 #include "output/export/text_export.h"
 
+#include "component/KXReport/core/engine/build_harness.h"
 #include "component/KXReport/core/export/export_doubles.h"
 #include "core/base/registries.h"
 #include "platform/forms/modal_dialogs.h"
@@ -73,21 +74,44 @@ TEST(TextExport, PlacesRunsOnTheCharacterGrid) {
     }
 }
 
-TEST(TextExport, RightAlignedRunEndsAtItsColumn) {
-    ExportReportDouble report;
-    ExportPageDouble& page = report.AddPage();
-    page.Memo("R", 65, 0, 60, 14, "123").SetHAlign(kxhRight);
-    page.Memo("L", 0, 14, 60, 14, "x");
-    page.Memo("Long", 13, 14, 60, 14, "abcdef").SetHAlign(kxhRight); // longer than its column
-    TKXTextExport filter;
-    filter.PageBreaks = false;
-    EXPECT_EQ(ExportText(report, filter), "       123\r\nxabcdef\r\n");
+// A box from 65 to 130 pixels covers the columns 10 to 19. A right-aligned run ends in the
+// box's last column, a centred one has the spare columns on either side (the odd one on the
+// right), as the page shows them; a neighbour on the left that fills its own columns keeps
+// them.
+TEST(TextExport, AlignedRunsSitInTheirBoxColumns) {
+    struct Case {
+        const char* Name;
+        TKXHAlign Align;
+        const char* Text;
+        const char* Left; // the text of a memo on the columns 0 to 9, if any
+        std::string Expected;
+    };
+    const Case cases[] = {
+        {"a lone right-aligned run", kxhRight, "888", nullptr, std::string(17, ' ') + "888"},
+        {"right-aligned beside a full box", kxhRight, "12.5", "ABCDEFGHIJKL", "ABCDEFGHIJ" + std::string(6, ' ') + "12.5"},
+        {"right-aligned Chinese", kxhRight, "甲乙", nullptr, std::string(16, ' ') + "甲乙"},
+        {"right-aligned filling the box", kxhRight, "0123456789", "abc", "abc" + std::string(7, ' ') + "0123456789"},
+        {"centred", kxhCenter, "abc", nullptr, std::string(13, ' ') + "abc"},
+        {"centred, even spare", kxhCenter, "abcd", "left", "left" + std::string(9, ' ') + "abcd"},
+        {"centred Chinese", kxhCenter, "甲乙丙", nullptr, std::string(12, ' ') + "甲乙丙"},
+        {"left", kxhLeft, "abc", nullptr, std::string(10, ' ') + "abc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ExportReportDouble report;
+        ExportPageDouble& page = report.AddPage();
+        page.Memo("Aligned", 65, 0, 65, 14, cp936::FromUtf8(c.Text)).SetHAlign(c.Align);
+        if (c.Left) page.Memo("Left", 0, 0, 65, 14, c.Left);
+        TKXTextExport filter;
+        filter.PageBreaks = false;
+        EXPECT_EQ(ExportText(report, filter), cp936::FromUtf8(c.Expected) + "\r\n");
+    }
 }
 
 // A box 65 pixels wide covers ten character columns (twenty at ScaleX 2), up to the column of
 // its right edge, where the neighbour to its right starts. A longer line is cut there as the
 // page clips it: a left-aligned line keeps its start, a centred one its middle, a right-aligned
-// one its end (set left of its column, as right-aligned text is). A Chinese character that the
+// one its end. A Chinese character that the
 // edge would split is cut whole.
 TEST(TextExport, ALineWiderThanItsBoxIsCutAtItsRightEdge) {
     struct Case {
@@ -109,8 +133,8 @@ TEST(TextExport, ALineWiderThanItsBoxIsCutAtItsRightEdge) {
          "ABCDEFGHIJKLMNOPQRSTnext"},
         {"centred keeps the middle", 0, kxhCenter, kxrtNone, 1, "abcdefghijklmn", "cdefghijklnext"},
         {"centred Chinese", 0, kxhCenter, kxrtNone, 1, "甲乙丙丁戊己", "乙丙丁戊己next"},
-        {"right keeps the end", 65, kxhRight, kxrtNone, 1, "0123456789ABCD", "456789ABCD          next"},
-        {"right-aligned Chinese", 65, kxhRight, kxrtNone, 1, "甲乙丙丁戊己A", " 丙丁戊己A          next"},
+        {"right keeps the end", 65, kxhRight, kxrtNone, 1, "0123456789ABCD", "          456789ABCDnext"},
+        {"right-aligned Chinese", 65, kxhRight, kxrtNone, 1, "甲乙丙丁戊己A", "           丙丁戊己Anext"},
         {"a turned line", 0, kxhLeft, kxrt90, 1, "ABCDEFGHIJKLMNOP", "ABCDEFGHIJnext"},
     };
     for (const Case& c : cases) {
@@ -125,6 +149,35 @@ TEST(TextExport, ALineWiderThanItsBoxIsCutAtItsRightEdge) {
         filter.ScaleX = c.ScaleX;
         filter.PageBreaks = false;
         EXPECT_EQ(ExportText(report, filter), cp936::FromUtf8(c.Expected) + "\r\n");
+    }
+}
+
+// A built list of items and amounts: the item memo (0 to 60 mm, the columns 0 to 34) is filled
+// by a long title, the amount (60 to 90 mm, the columns 35 to 51) is right-aligned and a note
+// (90 to 150 mm, the columns 52 to 86) is centred. The amounts end in column 51, as on the page,
+// clear of the title; the notes are centred in their columns.
+TEST_F(BuildTest, TextExportSetsAlignedMemosInTheirBoxColumns) {
+    AddTable("T", {"Item", "Amount", "Note"},
+             {{Variant("Design Patterns for Everyday Programming"), Variant("12345.67"), Variant(cp936::FromUtf8("中文"))},
+              {Variant("Go"), Variant("888"), Variant("abc")}});
+    AddBand<TKXBandMasterData>("Data", 0, 6000)->SetDataSetName("T");
+    AddMemo("Item", 0, 0, 60000, 5000, "[T.Item]");
+    AddMemo("Amount", 60000, 0, 30000, 5000, "[T.Amount]")->SetHAlign(kxhRight);
+    AddMemo("Note", 90000, 0, 60000, 5000, "[T.Note]")->SetHAlign(kxhCenter);
+    const std::string expected = "Design Patterns for Everyday Progra" + std::string(9, ' ') + "12345.67" +
+                                 std::string(15, ' ') + cp936::FromUtf8("中文") + "\r\n" + "Go" +
+                                 std::string(47, ' ') + "888" + std::string(16, ' ') + "abc\r\n\f";
+    QTemporaryDir dir;
+    for (const bool twoPasses : {false, true}) {
+        SCOPED_TRACE(twoPasses ? "two passes" : "one pass");
+        BuildPasses(twoPasses);
+        const QString path = dir.filePath(twoPasses ? "two.txt" : "one.txt");
+        TKXTextExport filter;
+        filter.ShowDialog = false;
+        Report->ExportTo(&filter, cp936::FromUnicode(path));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll().toStdString(), expected);
     }
 }
 
