@@ -9,6 +9,7 @@
 #include "core/objects/memo_view.h"
 #include "core/objects/subreport_view.h"
 #include "core/pages/dialog_page.h"
+#include "core/report/page_limit.h"
 #include "core/printer/paper.h"
 #include "platform/rtl/date_time.h"
 #include "platform/rtl/message_loop.h"
@@ -387,6 +388,13 @@ void ChooseCompression(TKXReport& report) {
 
 bool TKXReport::PrepareReport() {
     if (FBuilding) return false;
+    // The build works on a stored copy of the layout: one that cannot be stored is not built.
+    if (KXHoldsTooManyPages(Pages())) {
+        ErrorFlag = true;
+        ErrorText = KXTooManyPagesText(Pages());
+        ShowErrorBox(ErrorText);
+        return false;
+    }
     FBuilding = true;
     const TKXCompressLevel compressLevel = CompressLevel;
     // A host's own preview is shown the pages once they are built.
