@@ -243,5 +243,5 @@ TEST_F(FileReplacementTest, TheNextSetRemovesWhatAKilledSetLeft) {
     }
     EXPECT_EQ(Read(main), "one page");
     EXPECT_EQ(Read(Path("out0003.htm")), "old page 3");
-    EXPECT_EQ(Entries(), (QStringList{".out0004.htm.Zz99Yy.tmp", "out.htm", "out0003.htm"}));
+    EXPECT_EQ(Entries().join(' ').toStdString(), ".out0004.htm.Zz99Yy.tmp out.htm out0003.htm");
 }

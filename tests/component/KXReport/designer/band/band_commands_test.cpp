@@ -547,7 +547,9 @@ TEST_F(BandCommandsTest, NoPageIsAddedBeyondTheMostALayoutHolds) {
     TKXDesignerForm& form = Open();
     const QByteArray before = LayoutBytes(Report);
     const auto addSubReport = [&form] {
-        QTest::mouseClick(form.ToolbarComponent->findChild<QToolButton*>("KX_ComponentSubReport"), Qt::LeftButton);
+        auto* tool = form.ToolbarComponent->findChild<QToolButton*>("KX_ComponentSubReport");
+        ASSERT_TRUE(tool && tool->isVisible()) << "the first page is not shown";
+        QTest::mouseClick(tool, Qt::LeftButton);
         MouseDrag(form.Area(), {300, 20}, {460, 36});
     };
     const std::vector<std::pair<const char*, std::function<void()>>> steps = {
