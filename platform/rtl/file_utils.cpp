@@ -285,10 +285,12 @@ void removeJournalLeftovers(const std::string& folder, const std::string& name) 
     if (!dir) return;
     while (const dirent* entry = ::readdir(dir)) {
         if (!isJournalOf(entry->d_name, name)) continue;
-        const int handle = ::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        const int handle =
+            ::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
         if (handle < 0) continue;
         struct stat info {};
-        if (::fstat(handle, &info) != 0 || !S_ISREG(info.st_mode) || ::flock(handle, LOCK_EX | LOCK_NB) != 0) {
+        if (::fstat(handle, &info) != 0 || !S_ISREG(info.st_mode) ||
+            ::flock(handle, LOCK_EX | LOCK_NB) != 0) {
             ::close(handle);
             continue;
         }
@@ -378,7 +380,8 @@ bool rewrite(int handle, const std::string& content) {
 
 TFileReplacement::TFileReplacement(const AnsiString& target) : TFileReplacement(target, -1) {}
 
-TFileReplacement::TFileReplacement(const AnsiString& target, int journal) : FTarget(target), FJournal(journal) {
+TFileReplacement::TFileReplacement(const AnsiString& target, int journal)
+    : FTarget(target), FJournal(journal) {
     if (DirectoryExists(target)) cannotCreate(target, EISDIR);
     FPlace = followLinks(systemName(target), target);
     struct stat info {};

@@ -9,15 +9,15 @@
 #include "core/objects/memo_view.h"
 #include "core/objects/subreport_view.h"
 #include "core/pages/dialog_page.h"
-#include "core/report/page_limit.h"
 #include "core/printer/paper.h"
+#include "core/report/page_limit.h"
 #include "platform/rtl/date_time.h"
 #include "platform/rtl/message_loop.h"
+#include "platform/rtl/rtl_texts.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/string_list.h"
 #include "platform/script/program.h"
 #include "platform/script/script_error.h"
-#include "platform/rtl/rtl_texts.h"
 
 #include <QMessageBox>
 

@@ -205,9 +205,11 @@ TEST(RichTextRtf, ParagraphLengthsAreBounded) {
         SCOPED_TRACE(c.Word);
         for (const auto& [parameter, pixels] :
              {std::pair{QByteArray("300"), 20.0}, std::pair{huge, 2112.0}, std::pair{"-" + huge, -2112.0}}) {
-            if (parameter.startsWith('-') && QByteArray(c.Word) == "sl") continue; // a negative line height is none
+            if (parameter.startsWith('-') && QByteArray(c.Word) == "sl")
+                continue; // a negative line height is none
             QTextDocument document;
-            KXReadRtf("{\\rtf1\\ansi\\pard\\" + QByteArray(c.Word) + parameter + " one\\par two\\par}", document);
+            KXReadRtf("{\\rtf1\\ansi\\pard\\" + QByteArray(c.Word) + parameter + " one\\par two\\par}",
+                      document);
             EXPECT_DOUBLE_EQ(c.Length(BlockNo(document, 0).blockFormat()), pixels) << parameter.size();
         }
     }

@@ -300,7 +300,8 @@ TEST_F(DamagedStreamTest, ObjectsBeyondThe256thPageAreRefusedSayingSo) {
             return "a write error: " + std::string(error.what());
         } catch (const EKXTooManyPages& error) {
             const QString text = cp936::ToUnicode(error.Message());
-            return std::string(text.contains(QString::fromUtf8("257 页")) && text.contains(QString::fromUtf8("256 页"))
+            return std::string(text.contains(QString::fromUtf8("257 页")) &&
+                                       text.contains(QString::fromUtf8("256 页"))
                                    ? "too many pages"
                                    : error.what());
         }
