@@ -211,18 +211,110 @@ bool isTemporaryOf(std::string_view entry, std::string_view name) {
     return true;
 }
 
+// Whether a file name has the temporary kind's shape, whatever file it is for:
+// "." + a name + "." + six letters or digits + ".tmp".
+bool hasTemporaryShape(std::string_view entry) {
+    constexpr size_t unique = 6;
+    if (entry.size() < 2 + 1 + unique + 4 || entry[0] != '.' || !entry.ends_with(".tmp") ||
+        entry[entry.size() - unique - 5] != '.')
+        return false;
+    for (const char c : entry.substr(entry.size() - unique - 4, unique))
+        if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
+// Whether `entry` is the journal of a set whose first file is `name`: "." + name + "." + six
+// letters or digits + ".set".
+bool isJournalOf(std::string_view entry, std::string_view name) {
+    constexpr size_t unique = 6;
+    if (entry.size() != name.size() + unique + 6 || entry[0] != '.' || !entry.ends_with(".set") ||
+        entry.substr(1, name.size()) != name || entry[name.size() + 1] != '.')
+        return false;
+    for (const char c : entry.substr(name.size() + 2, unique))
+        if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
+// Removes the file `entry` (in the folder open as `folder`, or a path with AT_FDCWD) when it is
+// a plain file that no live replacement holds: a live one is locked by its replacement.
+void removeUnheld(int folder, const char* entry) {
+    const int handle = ::openat(folder, entry, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (handle < 0) return;
+    struct stat info {};
+    if (::fstat(handle, &info) == 0 && S_ISREG(info.st_mode) && ::flock(handle, LOCK_EX | LOCK_NB) == 0)
+        ::unlinkat(folder, entry, 0);
+    ::close(handle);
+}
+
 // Removes the temporary files of `name` that no live replacement holds: what a save that was
-// killed, or a machine that stopped, left behind. A live one is locked by its replacement.
+// killed, or a machine that stopped, left behind.
 void removeLeftovers(const std::string& folder, const std::string& name) {
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return;
+    while (const dirent* entry = ::readdir(dir))
+        if (isTemporaryOf(entry->d_name, name)) removeUnheld(::dirfd(dir), entry->d_name);
+    ::closedir(dir);
+}
+
+std::string absolutePath(const std::string& path) {
+    if (path.starts_with('/')) return path;
+    std::string folder(PATH_MAX, '\0');
+    if (!::getcwd(folder.data(), folder.size())) return path;
+    folder.resize(std::strlen(folder.c_str()));
+    return folder + "/" + path;
+}
+
+// A journal entry: its kind ('T' a temporary file, 'D' a folder the set made) and the absolute
+// path, ended by a zero byte (no file name holds one).
+void writeJournal(int journal, char kind, const std::string& path) {
+    if (journal < 0) return;
+    const std::string entry = kind + absolutePath(path) + '\0';
+    for (size_t done = 0; done < entry.size();) {
+        const ssize_t n = ::write(journal, entry.data() + done, entry.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        done += size_t(n);
+    }
+}
+
+// Removes what the journals of sets of `name` that were killed list, then the journals. A
+// journal of a live set is locked by it. Only files of the temporary kind that nobody holds are
+// removed, and folders only when empty, so a journal can never take a user's file.
+void removeJournalLeftovers(const std::string& folder, const std::string& name) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
     while (const dirent* entry = ::readdir(dir)) {
-        if (!isTemporaryOf(entry->d_name, name)) continue;
-        const int handle = ::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (!isJournalOf(entry->d_name, name)) continue;
+        const int handle =
+            ::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
         if (handle < 0) continue;
         struct stat info {};
-        if (::fstat(handle, &info) == 0 && S_ISREG(info.st_mode) && ::flock(handle, LOCK_EX | LOCK_NB) == 0)
-            ::unlinkat(::dirfd(dir), entry->d_name, 0);
+        if (::fstat(handle, &info) != 0 || !S_ISREG(info.st_mode) ||
+            ::flock(handle, LOCK_EX | LOCK_NB) != 0) {
+            ::close(handle);
+            continue;
+        }
+        std::string content;
+        char buffer[1 << 16];
+        ssize_t n = 0;
+        while ((n = ::read(handle, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
+            if (n > 0) content.append(buffer, size_t(n));
+        std::vector<std::string> folders;
+        for (size_t at = 0; at < content.size();) {
+            const size_t end = content.find('\0', at);
+            if (end == std::string::npos) break; // cut short by the kill: not a whole entry
+            const std::string_view item(content.data() + at, end - at);
+            at = end + 1;
+            if (item.size() < 3 || item[1] != '/') continue;
+            const std::string path(item.substr(1));
+            if (item[0] == 'T' && hasTemporaryShape(nameOf(path)))
+                removeUnheld(AT_FDCWD, path.c_str());
+            else if (item[0] == 'D')
+                folders.push_back(path);
+        }
+        for (auto made = folders.rbegin(); made != folders.rend(); ++made)
+            ::rmdir(made->c_str());
+        ::unlinkat(::dirfd(dir), entry->d_name, 0);
         ::close(handle);
     }
     ::closedir(dir);
@@ -286,7 +378,10 @@ bool rewrite(int handle, const std::string& content) {
 
 } // namespace
 
-TFileReplacement::TFileReplacement(const AnsiString& target) : FTarget(target) {
+TFileReplacement::TFileReplacement(const AnsiString& target) : TFileReplacement(target, -1) {}
+
+TFileReplacement::TFileReplacement(const AnsiString& target, int journal)
+    : FTarget(target), FJournal(journal) {
     if (DirectoryExists(target)) cannotCreate(target, EISDIR);
     FPlace = followLinks(systemName(target), target);
     struct stat info {};
@@ -299,8 +394,18 @@ TFileReplacement::TFileReplacement(const AnsiString& target) : FTarget(target) {
         FInPlace = S_ISREG(info.st_mode) && info.st_nlink > 1;
     }
     removeLeftovers(folderOf(FPlace), nameOf(FPlace));
-    std::string pattern = folderOf(FPlace) + "/." + nameOf(FPlace) + ".XXXXXX.tmp";
-    FLock = ::mkostemps(pattern.data(), 4, O_CLOEXEC);
+    std::string pattern;
+    if (FJournal < 0) {
+        pattern = folderOf(FPlace) + "/." + nameOf(FPlace) + ".XXXXXX.tmp";
+        FLock = ::mkostemps(pattern.data(), 4, O_CLOEXEC);
+    } else {
+        // The name is in the set's journal before the file exists.
+        do {
+            pattern = unusedTemporaryName(FPlace);
+            Journal('T', pattern);
+            FLock = ::open(pattern.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        } while (FLock < 0 && errno == EEXIST);
+    }
     if (FLock < 0) cannotCreate(target, errno);
     ::flock(FLock, LOCK_EX);
     FTemporary = cp936::FromUtf8(pattern);
@@ -320,6 +425,10 @@ TFileReplacement::~TFileReplacement() {
 
 std::unique_ptr<TStream> TFileReplacement::OpenStream() const {
     return std::make_unique<TFileStream>(FTemporary, fmCreate);
+}
+
+void TFileReplacement::Journal(char kind, const std::string& path) const {
+    writeJournal(FJournal, kind, path);
 }
 
 // The new content reaches the disk before it takes the old one's place.
@@ -342,6 +451,7 @@ void TFileReplacement::Place(bool keepUndo) {
         // links, its content is kept instead.
         if (keepUndo && FExisted) {
             FBackup = unusedTemporaryName(FPlace);
+            Journal('T', FBackup);
             if (::link(FPlace.c_str(), FBackup.c_str()) != 0) {
                 FBackup.clear();
                 readWhole(FPlace, FOldContent);
@@ -419,10 +529,26 @@ void TFileReplacement::Commit() {
 TFileSetReplacement::TFileSetReplacement() = default;
 
 TFileSetReplacement::~TFileSetReplacement() {
-    if (FCommitted) return;
     FFiles.clear();
-    for (auto folder = FMadeFolders.rbegin(); folder != FMadeFolders.rend(); ++folder)
-        ::rmdir(folder->c_str());
+    if (!FCommitted)
+        for (auto folder = FMadeFolders.rbegin(); folder != FMadeFolders.rend(); ++folder)
+            ::rmdir(folder->c_str());
+    if (FJournal >= 0) {
+        ::unlink(FJournalName.c_str());
+        ::close(FJournal);
+    }
+}
+
+// Without a journal (a folder that takes no new file) the set is written all the same: its
+// first file raises the folder's error when it is made.
+void TFileSetReplacement::OpenJournal(const AnsiString& first) {
+    const std::string place = systemName(first);
+    removeJournalLeftovers(folderOf(place), nameOf(place));
+    std::string pattern = folderOf(place) + "/." + nameOf(place) + ".XXXXXX.set";
+    FJournal = ::mkostemps(pattern.data(), 4, O_CLOEXEC);
+    if (FJournal < 0) return;
+    ::flock(FJournal, LOCK_EX);
+    FJournalName = pattern;
 }
 
 TFileReplacement& TFileSetReplacement::Add(const AnsiString& target) {
@@ -437,11 +563,13 @@ TFileReplacement& TFileSetReplacement::Add(const AnsiString& target) {
         if (::stat(folder.c_str(), &info) == 0) break;
         missing.push_back(folder);
     }
+    if (FFiles.empty()) OpenJournal(target);
     for (auto folder = missing.rbegin(); folder != missing.rend(); ++folder) {
+        writeJournal(FJournal, 'D', *folder);
         if (::mkdir(folder->c_str(), 0777) != 0) cannotCreate(target, errno);
         FMadeFolders.push_back(*folder);
     }
-    FFiles.push_back(std::make_unique<TFileReplacement>(target));
+    FFiles.push_back(std::unique_ptr<TFileReplacement>(new TFileReplacement(target, FJournal)));
     return *FFiles.back();
 }
 
@@ -470,6 +598,7 @@ void TFileSetReplacement::Commit() {
             struct stat info {};
             if (::lstat(place.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) continue;
             const std::string aside = unusedTemporaryName(place);
+            writeJournal(FJournal, 'T', aside);
             if (::rename(place.c_str(), aside.c_str()) != 0) cannotCreate(target, errno);
             removed.emplace_back(place, aside);
         }

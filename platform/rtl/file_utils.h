@@ -87,6 +87,10 @@ class TFileReplacement {
 
   private:
     friend class TFileSetReplacement;
+    // Every name the replacement makes is first written to `journal` (a set's list of what it
+    // leaves behind if the process dies).
+    TFileReplacement(const AnsiString& target, int journal);
+    void Journal(char kind, const std::string& path) const;
     void Prepare();
     void Place(bool keepUndo);
     void Undo() noexcept;
@@ -97,6 +101,7 @@ class TFileReplacement {
     std::string FBackup;  // a second link to the old file while a set commits
     std::string FOldContent; // the old content of a file replaced in place, while a set commits
     int FLock = -1;
+    int FJournal = -1; // the set's journal, or -1
     unsigned FMode = 0644;
     bool FExisted = false, FInPlace = false, FPlaced = false, FCommitted = false;
 };
@@ -105,6 +110,11 @@ class TFileReplacement {
 // its folder of sheets) written as a whole or not at all. Each file is written to the temporary
 // file of its own TFileReplacement; Commit puts them all in place, and when one fails puts the
 // old ones back. Folders the set made for its files are removed when it does not commit.
+// A set named by its first file keeps a journal beside it, ".<name>.XXXXXX.set", locked while
+// the set lives, of every temporary file and folder it makes, each written there before it is
+// made. A set killed part way leaves its journal; the next set of the same first file removes
+// what that journal lists (only files of the temporary kind that no live replacement holds, and
+// folders that are empty), then the journal. The journal goes when the set ends.
 class TFileSetReplacement {
   public:
     TFileSetReplacement();
@@ -123,7 +133,11 @@ class TFileSetReplacement {
     std::vector<std::unique_ptr<TFileReplacement>> FFiles;
     std::vector<AnsiString> FRemoved;
     std::vector<std::string> FMadeFolders;
+    std::string FJournalName;
+    int FJournal = -1;
     bool FCommitted = false;
+
+    void OpenJournal(const AnsiString& first);
 };
 
 // Writes `fileName` by calling `write` with the temporary name of a TFileReplacement, then puts

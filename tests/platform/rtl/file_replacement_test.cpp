@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -210,4 +211,37 @@ TEST_F(FileReplacementTest, ASetOfFilesIsWrittenWholeOrNotAtAll) {
         EXPECT_EQ(Read(name), "new");
     EXPECT_EQ(Entries(), (QStringList{"out.htm", "out_files"}));
     EXPECT_EQ(Entries("out_files"), (QStringList{"Sheet0.htm", "header.htm"}));
+}
+
+// A set killed part way (a child process that writes pages and a picture in a folder of its
+// own, then dies by SIGKILL) leaves its temporary files; the next write of a set with the same
+// first file removes them all and the folder the killed set made, even when it writes fewer
+// files. A file of the temporary kind that the killed set did not make, and the user's files,
+// stay.
+TEST_F(FileReplacementTest, TheNextSetRemovesWhatAKilledSetLeft) {
+    const AnsiString main = Path("out.htm");
+    Put(main, "old main");
+    Put(Path("out0003.htm"), "old page 3");
+    Put(Path(".out0004.htm.Zz99Yy.tmp"), "not the killed set's");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto* files = new TFileSetReplacement; // never freed: the process is killed
+        for (const char* name : {"out.htm", "out0002.htm", "out0003.htm", "out_files/pic0001.bmp"})
+            files->Add(Path(name)).OpenStream()->WriteBuffer("new", 3);
+        ::kill(::getpid(), SIGKILL);
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    ASSERT_GT(Entries().size(), 5) << Entries().join(' ').toStdString(); // what the killed set left
+    {
+        TFileSetReplacement files;
+        files.Add(main).OpenStream()->WriteBuffer("one page", 8);
+        files.Commit();
+    }
+    EXPECT_EQ(Read(main), "one page");
+    EXPECT_EQ(Read(Path("out0003.htm")), "old page 3");
+    EXPECT_EQ(Entries().join(' ').toStdString(), ".out0004.htm.Zz99Yy.tmp out.htm out0003.htm");
 }

@@ -9,6 +9,7 @@
 #include <QTextList>
 #include <QUrl>
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -47,6 +48,15 @@ struct Picture {
 
 double TwipsToPixels(int twips) {
     return twips / 15.0;
+}
+
+// Indents, spacing and line heights are bounded by 22 inches (31680 twips), the most a paragraph
+// can be given by hand: a hostile value of millions of pixels makes the text layout crawl (and
+// past about 4 million pixels it takes minutes), while no page shows more.
+constexpr int LongestParagraphLength = 31680;
+
+double ParagraphLength(int twips) {
+    return TwipsToPixels(std::clamp(twips, -LongestParagraphLength, LongestParagraphLength));
 }
 
 class Reader {
@@ -392,17 +402,17 @@ bool Reader::ParaWord(const QByteArray& word, bool, int param) {
         p.setAlignment(align[QByteArray("lrcj").indexOf(word[1])]);
     } else if (word == "li") {
         // Qt's first line starts at left margin + text indent; RTF's at left indent + first indent.
-        p.setLeftMargin(TwipsToPixels(param));
+        p.setLeftMargin(ParagraphLength(param));
     } else if (word == "ri") {
-        p.setRightMargin(TwipsToPixels(param));
+        p.setRightMargin(ParagraphLength(param));
     } else if (word == "fi") {
-        p.setTextIndent(TwipsToPixels(param));
+        p.setTextIndent(ParagraphLength(param));
     } else if (word == "sb") {
-        p.setTopMargin(TwipsToPixels(param));
+        p.setTopMargin(ParagraphLength(param));
     } else if (word == "sa") {
-        p.setBottomMargin(TwipsToPixels(param));
+        p.setBottomMargin(ParagraphLength(param));
     } else if (word == "sl") {
-        if (param > 0) p.setLineHeight(TwipsToPixels(param), QTextBlockFormat::MinimumHeight);
+        if (param > 0) p.setLineHeight(ParagraphLength(param), QTextBlockFormat::MinimumHeight);
         if (param == 0) p.setLineHeight(100, QTextBlockFormat::SingleHeight);
     } else if (word == "ls" || word == "pnlvlblt") {
         FState.Para.Bullet = true;

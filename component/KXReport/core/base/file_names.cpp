@@ -8,10 +8,6 @@
 #include "platform/rtl/number_format.h"
 #include "platform/rtl/streams.h"
 
-#include <map>
-#include <mutex>
-
-
 namespace {
 
 constexpr int CannotCreateFileText = 47510;
@@ -61,24 +57,20 @@ void KXWriteWholeStream(const AnsiString& fileName, const std::function<void(TSt
     KXWriteWholeFile(fileName, [&write](const AnsiString& temporary) { write(*OpenTemporaryFile(temporary)); });
 }
 
-namespace {
-
-std::mutex notedMutex;
-std::map<AnsiString, TFileState> notedStates; // by the expanded file name
-
-} // namespace
-
-void KXNoteFileState(const AnsiString& fileName) {
-    const TFileState state = FileStateOf(fileName);
-    const std::lock_guard lock(notedMutex);
-    notedStates[ExpandFileName(fileName)] = state;
+void TKXFileStamp::Note(const AnsiString& fileName) {
+    FName = ExpandFileName(fileName);
+    FState = FileStateOf(fileName);
 }
 
-bool KXFileChangedSinceNoted(const AnsiString& fileName) {
+bool TKXFileStamp::ChangedSinceNoted(const AnsiString& fileName) const {
+    if (FName.empty() || ExpandFileName(fileName) != FName) return false;
     const TFileState now = FileStateOf(fileName);
-    const std::lock_guard lock(notedMutex);
-    const auto noted = notedStates.find(ExpandFileName(fileName));
-    return now.Exists && noted != notedStates.end() && noted->second != now;
+    return now.Exists && now != FState;
+}
+
+void TKXFileStamp::Clear() {
+    FName.clear();
+    FState = {};
 }
 
 void KXRethrowNamingFile(const AnsiString& fileName) {

@@ -1,6 +1,7 @@
 #pragma once
 // File names of exported pages and the engine's temporary files.
 #include "platform/rtl/ansi_string.h"
+#include "platform/rtl/file_utils.h"
 
 #include <functional>
 
@@ -25,12 +26,22 @@ AnsiString KXGetTempFileName();
 void KXWriteWholeFile(const AnsiString& fileName, const std::function<void(const AnsiString& temporary)>& write);
 // The same through a stream on the temporary file.
 void KXWriteWholeStream(const AnsiString& fileName, const std::function<void(TStream&)>& write);
-// What the engine last read or wrote of a file, to tell whether another program changed it
-// since. KXNoteFileState keeps the file's state as it is now (after it was read, or written);
-// KXFileChangedSinceNoted answers whether the file exists and is no longer in that state (false
-// for a file never noted).
-void KXNoteFileState(const AnsiString& fileName);
-bool KXFileChangedSinceNoted(const AnsiString& fileName);
+// What one reader of a file (a report, a designer window) last read or wrote of it, to tell
+// whether another program changed the file since. Each keeps its own: another window or a
+// preview reading the same file again says nothing about what this one holds. Note keeps the
+// file's state as it is now (after it was read, or written); ChangedSinceNoted answers whether
+// `fileName` is the file noted, still exists and is no longer in that state (false for a file
+// never noted).
+class TKXFileStamp {
+  public:
+    void Note(const AnsiString& fileName);
+    bool ChangedSinceNoted(const AnsiString& fileName) const;
+    void Clear();
+
+  private:
+    AnsiString FName; // expanded; empty when nothing is noted
+    TFileState FState;
+};
 // Called while an error of writing `fileName` is being handled: rethrows it in the product's
 // words, naming the file. A folder that takes no new file gives EFCreateError "无法创建文件…",
 // a write that could not complete (a full disk, a file size limit) EWriteError "文件…没有写完整…";

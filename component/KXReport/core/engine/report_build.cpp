@@ -10,13 +10,14 @@
 #include "core/objects/subreport_view.h"
 #include "core/pages/dialog_page.h"
 #include "core/printer/paper.h"
+#include "core/report/page_limit.h"
 #include "platform/rtl/date_time.h"
 #include "platform/rtl/message_loop.h"
+#include "platform/rtl/rtl_texts.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/string_list.h"
 #include "platform/script/program.h"
 #include "platform/script/script_error.h"
-#include "platform/rtl/rtl_texts.h"
 
 #include <QMessageBox>
 
@@ -388,6 +389,13 @@ void ChooseCompression(TKXReport& report) {
 
 bool TKXReport::PrepareReport() {
     if (FBuilding) return false;
+    // The build works on a stored copy of the layout: one that cannot be stored is not built.
+    if (KXHoldsTooManyPages(Pages())) {
+        ErrorFlag = true;
+        ErrorText = KXTooManyPagesText(Pages());
+        ShowErrorBox(ErrorText);
+        return false;
+    }
     FBuilding = true;
     const TKXCompressLevel compressLevel = CompressLevel;
     // A host's own preview is shown the pages once they are built.

@@ -1,4 +1,5 @@
 #include "core/report/page_list.h"
+#include "core/report/page_limit.h"
 
 #include "core/base/load_damage.h"
 #include "core/base/object_factory.h"
@@ -23,7 +24,8 @@
 namespace {
 
 constexpr int LastPageKindVersion = 50; // page records named their kind by a byte up to here
-constexpr int MaxPageIndex = 255;       // object records name their page in one byte
+constexpr int MaxPageIndex = KXMaxLayoutPages - 1; // object records name their page in one byte
+constexpr int TooManyPagesMessage = 47913; // "报表有 %d 页，多于一个报表最多能容纳的 %d 页，..."
 constexpr size_t LongestClassName = 255;
 constexpr int RecordsFoundAgainText = 47760; // "%s: 记录长度与实际内容不符，后面的记录已重新找到并读出"
 constexpr int RestLostText = 47761;          // "%s 之后的内容无法读出，后面的对象已丢失"
@@ -424,9 +426,18 @@ void TKXPages::AfterLoad() {
 // An object record names its page in one byte: a layout with objects beyond the 256th page
 // cannot be stored without putting them on the wrong pages, so it is refused before anything is
 // written.
+bool KXHoldsTooManyPages(const TKXPages& pages) {
+    for (int i = MaxPageIndex + 1; i < pages.Count(); ++i)
+        if (pages.Pages(i)->Count() > 0) return true;
+    return false;
+}
+
+AnsiString KXTooManyPagesText(const TKXPages& pages) {
+    return Format(KXLoadText(TooManyPagesMessage), {pages.Count(), KXMaxLayoutPages, KXMaxLayoutPages});
+}
+
 void TKXPages::SaveToStream(TStream& stream) {
-    for (int i = MaxPageIndex + 1; i < Count(); ++i)
-        if (Pages(i)->Count() > 0) throw EWriteError(KXRtlText(rtltext::StreamWrite));
+    if (KXHoldsTooManyPages(*this)) throw EKXTooManyPages(KXTooManyPagesText(*this));
     for (const auto& page : FPages) {
         KXWriteByte(stream, kxrcPage);
         KXWriteString(stream, page->ClassName());

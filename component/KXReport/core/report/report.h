@@ -8,6 +8,7 @@
 // state and operations to it. Pages reach it as TKXPageReport, the page factory as
 // TKXReportHooks, and report objects through the view side that ViewReport() hands out.
 #include "core/base/designer_contract.h"
+#include "core/base/file_names.h"
 #include "core/base/persistent.h"
 #include "core/base/report_hooks.h"
 #include "core/base/report_info.h"
@@ -76,6 +77,10 @@ class TKXReport : public TKXCustomReport,
 
     // --- not stored ---
     AnsiString FileName; // the file last read; "Untitled" for a new report
+    // The state of the file this report was last read from, or its designer window last wrote:
+    // saving over a file that another program changed since asks first. Another report reading
+    // the same file (another window, a preview) has its own.
+    TKXFileStamp FileStamp;
     // The layout or the prepared pages changed since the last save; the designers set and
     // clear it. A change made in the designer also marks the design as changed.
     bool Modified = false;

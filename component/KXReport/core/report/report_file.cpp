@@ -49,7 +49,7 @@ bool TKXReport::LoadFromFile(const AnsiString& fileName) {
     BeginStreamRead();
     const AnsiString name = WithExtension(fileName, DefaultExtension);
     if (!FileExists(name)) return false;
-    KXNoteFileState(name);
+    FileStamp.Note(name);
     TFileStream file(name, fmOpenRead);
     LoadFromFileBytes(file, name);
     FileName = name;

@@ -12,6 +12,7 @@
 #include "designer/band/designer_component.h"
 #include "designer/band/designer_files.h"
 #include "designer/band/designer_window.h"
+#include "designer/contract/page_limit.h"
 #include "designer/controls/font_combo.h"
 #include "designer/controls/frame_style_button.h"
 #include "designer/controls/scroll_box.h"
@@ -477,6 +478,7 @@ void TKXDesignerForm::ZoomCommand() {
 // The new page's options are asked for at once; cancelling them takes the page away again.
 void TKXDesignerForm::AddPage() {
     if (!Report || EditPreparedMode || Has(GetDesignerRestrictions(), kxdrDontCreatePage)) return;
+    if (!KXRoomForPages(this, Report->Pages())) return;
     const bool modified = GetModified();
     const int previous = CurPage;
     ResetSelection();
@@ -496,6 +498,7 @@ void TKXDesignerForm::AddPage() {
 
 void TKXDesignerForm::AddDialog() {
     if (!Report || EditPreparedMode || Has(GetDesignerRestrictions(), kxdrDontCreatePage)) return;
+    if (!KXRoomForPages(this, Report->Pages())) return;
     ResetSelection();
     Report->Pages().AddDialogPage()->CreateUniqueName(false);
     SetModified(true);

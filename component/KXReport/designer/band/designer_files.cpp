@@ -382,9 +382,9 @@ bool TKXDesignerFiles::Save() {
         if (SameText(F.CurrentFileName, Untitled())) return SaveAs();
         AnsiString name = F.CurrentFileName;
         if (ExtractFileExt(name).empty()) name += ".kxf";
-        if (!KXConfirmReplaceChangedFile(&F, name)) return false;
+        if (!KXConfirmReplaceChangedFile(&F, R.FileStamp, name)) return false;
         KXWriteFileSafely(name, [this](const AnsiString& temporary) { R.SaveToFile(temporary); });
-        KXNoteFileState(name);
+        R.FileStamp.Note(name);
         F.SetModified(false);
         Remember(F.CurrentFileName);
         saved = true;
@@ -430,10 +430,10 @@ bool TKXDesignerFiles::SaveAs() {
         if (SameText(ExpandFileName(name), ExpandFileName(ChangeFileExt(F.CurrentFileName, ".kxf"))) &&
             !ReplaceDamagedOriginal())
             return false;
-        if (!KXConfirmReplaceChangedFile(&F, name)) return false;
+        if (!KXConfirmReplaceChangedFile(&F, R.FileStamp, name)) return false;
         F.LoadedDamaged = false; // the damaged original stays as it was
         KXWriteFileSafely(name, [this](const AnsiString& temporary) { R.SaveToFile(temporary); });
-        KXNoteFileState(name);
+        R.FileStamp.Note(name);
         F.CurrentFileName = name;
         F.FileNamed = true;
         F.SetCaption();

@@ -15,8 +15,8 @@ constexpr int ConfirmCaptionText = 47006;
 
 } // namespace
 
-bool KXConfirmReplaceChangedFile(QWidget* parent, const AnsiString& fileName) {
-    if (!KXFileChangedSinceNoted(fileName)) return true;
+bool KXConfirmReplaceChangedFile(QWidget* parent, const TKXFileStamp& stamp, const AnsiString& fileName) {
+    if (!stamp.ChangedSinceNoted(fileName)) return true;
     const AnsiString question =
         Format(KX_ANSI("文件“%s”在设计器读入或上次保存以后被其他程序改过了。\n"
                        "要用设计器中的报表替换它吗？选“否”保留其他程序写的文件，不保存。"),

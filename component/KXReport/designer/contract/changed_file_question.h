@@ -4,8 +4,9 @@
 #include "platform/rtl/ansi_string.h"
 
 class QWidget;
+class TKXFileStamp;
 
-// When `fileName` changed on the disk since it was last noted (KXNoteFileState), asks whether
-// the designer's layout may replace it: true for 是 and when the file did not change; false for
-// 否, which keeps the other program's file.
-bool KXConfirmReplaceChangedFile(QWidget* parent, const AnsiString& fileName);
+// When `fileName` changed on the disk since the window noted it in `stamp` (what it read or last
+// saved), asks whether the designer's layout may replace it: true for 是 and when the file did
+// not change; false for 否, which keeps the other program's file.
+bool KXConfirmReplaceChangedFile(QWidget* parent, const TKXFileStamp& stamp, const AnsiString& fileName);

@@ -3,6 +3,7 @@
 #include "core/base/object_factory.h"
 #include "core/objects/subreport_view.h"
 #include "core/pages/band_view.h"
+#include "designer/contract/page_limit.h"
 #include "designer/dialogs/band_editor.h"
 #include "designer/dialogs/frame_editor.h"
 #include "designer/dialogs/group_editor.h"
@@ -43,6 +44,14 @@ void TKXGridReportDesignerForm::CellTypeClick(QObject* sender) {
         className = AddInClassNames[size_t(index)];
     }
     SelectGridCells();
+    if (kind == kxtcSubReport) {
+        // Every cell that becomes a sub-report brings a page of its own.
+        int added = 0;
+        KXForEachOwnerCell(*FGrid, FGrid->GetSelection(), [&](int, int, TKXCellInfo& cell) {
+            if (!dynamic_cast<const TKXSubReportView*>(cell.View())) ++added;
+        });
+        if (!KXRoomForPages(this, static_cast<TKXReport*>(Report)->Pages(), added)) return;
+    }
     AddUndoAction(kxguSelection);
     {
         Busy = true;

@@ -86,7 +86,7 @@ std::unique_ptr<TMemoryStream> ReadWholeFile(const AnsiString& name) {
 // the error names the file in the product's words.
 void WriteReportFile(TKXReport& report, const AnsiString& name) {
     KXWriteWholeFile(name, [&report](const AnsiString& temporary) { report.SaveToFile(temporary); });
-    KXNoteFileState(name);
+    report.FileStamp.Note(name);
 }
 
 } // namespace
@@ -206,7 +206,8 @@ void TKXGridReportDesignerForm::NewReportFromDialog() {
 // shows its error and leaves the open report as it was.
 bool TKXGridReportDesignerForm::ReadReportFile(const AnsiString& name) {
     auto* report = static_cast<TKXReport*>(Report);
-    KXNoteFileState(name);
+    TKXFileStamp stamp;
+    stamp.Note(name);
     std::unique_ptr<TMemoryStream> bytes =
         KXReadingFile(TKXFileKind::GridReport, name, [&] { return ReadWholeFile(name); });
     if (bytes->Size() < ShortestReport) {
@@ -224,6 +225,7 @@ bool TKXGridReportDesignerForm::ReadReportFile(const AnsiString& name) {
     bytes->SetPosition(0);
     report->LoadFromStream(*bytes);
     report->FileName = name;
+    report->FileStamp = stamp;
     return true;
 }
 
@@ -308,7 +310,7 @@ bool TKXGridReportDesignerForm::SaveReport() {
             SetFileName(name);
         }
     } else if (!untitled) {
-        if (!KXConfirmReplaceChangedFile(this, FileName)) return false;
+        if (!KXConfirmReplaceChangedFile(this, report->FileStamp, FileName)) return false;
         WriteReportFile(*report, FileName);
         SetModified(false);
         UpdateRecentFiles(FileName);
@@ -346,7 +348,7 @@ bool TKXGridReportDesignerForm::SaveReportAs() {
     if (chosen.empty()) return false;
     const AnsiString name = WithExtension(chosen, ".rls");
     if (SameText(ExpandFileName(name), ExpandFileName(FileName)) && !ReplaceDamagedOriginal()) return false;
-    if (!KXConfirmReplaceChangedFile(this, name)) return false;
+    if (!KXConfirmReplaceChangedFile(this, report->FileStamp, name)) return false;
     LoadedDamaged = false; // the damaged original stays as it was
     WriteReportFile(*report, name);
     SetFileName(name);

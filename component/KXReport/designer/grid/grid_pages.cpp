@@ -8,6 +8,7 @@
 #include "core/pages/band_view.h"
 #include "core/printer/printer.h"
 #include "core/storage/unreadable_file.h"
+#include "designer/contract/page_limit.h"
 #include "designer/dialogs/dictionary_editor.h"
 #include "designer/dialogs/report_property.h"
 #include "designer/grid/grid_designer.h"
@@ -80,6 +81,7 @@ void TKXGridReportDesignerForm::InstallPageHandlers() {
 void TKXGridReportDesignerForm::AddGridPage() {
     auto* report = static_cast<TKXReport*>(Report);
     if (!report || (GetDesignerRestrictions() & (1 << kxdrDontCreatePage))) return;
+    if (!KXRoomForPages(this, report->Pages())) return;
     ResetSelection();
     std::unique_ptr<TKXPersistent> created = report->CreatePageByClassName("TKXGridReportPage");
     if (!dynamic_cast<TKXCustomPage*>(created.get())) return;
@@ -136,6 +138,7 @@ void TKXGridReportDesignerForm::NameCellsApart(TKXGridReportPage* fresh) {
 void TKXGridReportDesignerForm::AddDialogPage() {
     auto* report = static_cast<TKXReport*>(Report);
     if (!report || (GetDesignerRestrictions() & (1 << kxdrDontCreatePage))) return;
+    if (!KXRoomForPages(this, report->Pages())) return;
     report->Pages().AddDialogPage();
     report->Pages().Pages(report->Pages().Count() - 1)->CreateUniqueName(false);
     SetModified(true);

@@ -12,6 +12,7 @@
 #include "core/pages/page.h"
 #include "core/report/report.h"
 #include "designer/contract/designer_form.h"
+#include "designer/contract/page_limit.h"
 #include "designer/editors/band_types_dialog.h"
 #include "designer/workarea/work_space.h"
 #include "platform/forms/modal_dialogs.h"
@@ -103,6 +104,8 @@ void TKXWorkSpace::InsertObject() {
 TKXView* TKXWorkSpace::CreateForKind() {
     auto* page = dynamic_cast<TKXCustomPage*>(Designer->Page);
     if (!page) return nullptr;
+    // A sub-report brings a page of its own.
+    if (ToolKind == kxtcSubReport && !KXRoomForPages(this, Designer->Report->Pages())) return nullptr;
     std::unique_ptr<TKXCustomView> created;
     if (ToolKind == kxkBand) {
         TKXBandTypesForm dialog([this](int type) { return Designer->HasBandOfType(type); }, this);

@@ -181,3 +181,38 @@ TEST(RichTextRtf, DamagedInputGivesWhatCanBeRead) {
     KXReadRtf(QByteArray("no rtf at all"), plain);
     EXPECT_EQ(plain.toPlainText(), "no rtf at all");
 }
+
+namespace {
+
+// Indents, spacing and line heights of any size are bounded by 22 inches (31680 twips, 2112
+// pixels) either way: a paragraph spaced by millions of pixels makes the text layout take
+// minutes, and no page shows more. Values within the bound are read as they are.
+TEST(RichTextRtf, ParagraphLengthsAreBounded) {
+    const QByteArray huge = QByteArray(120, '9');
+    struct Case {
+        const char* Word;
+        std::function<double(const QTextBlockFormat&)> Length;
+    };
+    const std::vector<Case> cases = {
+        {"sb", [](const QTextBlockFormat& f) { return f.topMargin(); }},
+        {"sa", [](const QTextBlockFormat& f) { return f.bottomMargin(); }},
+        {"li", [](const QTextBlockFormat& f) { return f.leftMargin(); }},
+        {"ri", [](const QTextBlockFormat& f) { return f.rightMargin(); }},
+        {"fi", [](const QTextBlockFormat& f) { return f.textIndent(); }},
+        {"sl", [](const QTextBlockFormat& f) { return f.lineHeight(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Word);
+        for (const auto& [parameter, pixels] :
+             {std::pair{QByteArray("300"), 20.0}, std::pair{huge, 2112.0}, std::pair{"-" + huge, -2112.0}}) {
+            if (parameter.startsWith('-') && QByteArray(c.Word) == "sl")
+                continue; // a negative line height is none
+            QTextDocument document;
+            KXReadRtf("{\\rtf1\\ansi\\pard\\" + QByteArray(c.Word) + parameter + " one\\par two\\par}",
+                      document);
+            EXPECT_DOUBLE_EQ(c.Length(BlockNo(document, 0).blockFormat()), pixels) << parameter.size();
+        }
+    }
+}
+
+} // namespace

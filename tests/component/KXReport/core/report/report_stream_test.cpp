@@ -15,10 +15,14 @@
 #include "core/objects/shape_view.h"
 #include "core/objects/subreport_view.h"
 #include "core/pages/dialog_page.h"
+#include "core/report/page_limit.h"
 #include "platform/graphics/picture.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/string_list.h"
 
+#include <QDir>
+#include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -276,15 +280,49 @@ TEST_F(DamagedStreamTest, PageOfAClassNobodyCreatesEndsTheReadWithTheMissingClas
     EXPECT_EQ(ObjectNames(report), "Memo1 Shape1 ");
 }
 
-TEST_F(DamagedStreamTest, ObjectsBeyondThe256thPageAreRefusedBeforeWriting) {
+// An object record names its page in one byte: a layout with objects beyond the 256th page
+// (257 pages, or a chain of 256 sub-reports on pages of their own) is refused before its file is
+// touched, with the reason and not as a failed write (a full disk); PrepareReport answers false
+// with that reason instead of raising. 256 pages, and empty pages beyond them, are stored.
+TEST_F(DamagedStreamTest, ObjectsBeyondThe256thPageAreRefusedSayingSo) {
     TKXReport report;
     for (int i = 0; i < 257; ++i)
-        report.Pages().AddDialogPage();
+        report.Pages().AddReportPage();
+    for (int i = 0; i < 256; ++i)
+        Place(*report.Pages().Pages(i), kxtcMemo, ("Memo" + std::to_string(i + 1)).c_str(), 0);
     TMemoryStream stream;
-    report.SaveToStream(stream); // empty pages beyond the limit are fine
-    Place(*report.Pages().Pages(256), kxtcMemo, "Memo1", 0);
+    report.SaveToStream(stream);
+    Place(*report.Pages().Pages(256), kxtcSubReport, "SubReport1", 0);
+    const auto saying = [](const std::function<void()>& step) {
+        try {
+            step();
+        } catch (const EWriteError& error) {
+            return "a write error: " + std::string(error.what());
+        } catch (const EKXTooManyPages& error) {
+            const QString text = cp936::ToUnicode(error.Message());
+            return std::string(text.contains(QString::fromUtf8("257 页")) &&
+                                       text.contains(QString::fromUtf8("256 页"))
+                                   ? "too many pages"
+                                   : error.what());
+        }
+        return std::string("nothing");
+    };
     TMemoryStream refused;
-    EXPECT_THROW(report.SaveToStream(refused), EWriteError);
+    EXPECT_EQ(saying([&] { report.SaveToStream(refused); }), "too many pages");
+    const QTemporaryDir folder;
+    const AnsiString file = cp936::FromUnicode(folder.filePath("pages.kxf"));
+    EXPECT_EQ(saying([&] { report.SaveToFile(file); }), "too many pages");
+    EXPECT_TRUE(QDir(folder.path()).isEmpty());
+    std::vector<QString> shown;
+    report.OnShowError = [&shown](const AnsiString& text) { shown.push_back(cp936::ToUnicode(text)); };
+    bool prepared = true;
+    EXPECT_EQ(saying([&] { prepared = report.PrepareReport(); }), "nothing");
+    EXPECT_FALSE(prepared);
+    EXPECT_TRUE(report.ErrorFlag);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0].contains(QString::fromUtf8("257 页"))) << shown[0].toStdString();
+    EXPECT_EQ(report.Pages().Count(), 257);
+    EXPECT_NE(report.FindObject("SubReport1"), nullptr);
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include "support/report_bytes.h"
 #include <QDialog>
 #include <QMenu>
+#include <QMessageBox>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -535,6 +536,40 @@ TEST_F(BandCommandsTest, AddingAPageAndCancellingItsOptionsChangesNothing) {
     EXPECT_EQ(Report.Pages().Count(), 3);
     EXPECT_EQ(form.CurPage, 2);
     EXPECT_TRUE(form.GetModified());
+}
+
+// A layout holds at most 256 pages (objects on a page beyond could not be saved): with 256 the
+// designer refuses a new page, a new dialog page and a new sub-report (which brings a page of
+// its own), saying why, and the layout stays as it was.
+TEST_F(BandCommandsTest, NoPageIsAddedBeyondTheMostALayoutHolds) {
+    while (Report.Pages().Count() < 256)
+        Report.Pages().AddReportPage()->CreateUniqueName(false);
+    TKXDesignerForm& form = Open();
+    const QByteArray before = LayoutBytes(Report);
+    const auto addSubReport = [&form] {
+        auto* tool = form.ToolbarComponent->findChild<QToolButton*>("KX_ComponentSubReport");
+        ASSERT_TRUE(tool && tool->isVisible()) << "the first page is not shown";
+        QTest::mouseClick(tool, Qt::LeftButton);
+        MouseDrag(form.Area(), {300, 20}, {460, 36});
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+        {"new page", [this] { ClickButton("btnAddPage"); }},
+        {"new dialog page", [this] { ClickButton("btnAddForm"); }},
+        {"new sub-report", addSubReport}};
+    for (const auto& [what, step] : steps) {
+        SCOPED_TRACE(what);
+        QString said;
+        PushModalAnswer([&said](QDialog& dialog) {
+            if (auto* box = qobject_cast<QMessageBox*>(&dialog)) said = box->text();
+            return mrOk;
+        });
+        step();
+        EXPECT_EQ(PendingModalAnswers(), 0);
+        EXPECT_TRUE(said.contains("256")) << said.toStdString();
+        EXPECT_EQ(Report.Pages().Count(), 256);
+        EXPECT_EQ(LayoutBytes(Report), before);
+        ClearModalAnswers();
+    }
 }
 
 // A sub-report showing the deleted page goes with it; one showing a later page follows it.

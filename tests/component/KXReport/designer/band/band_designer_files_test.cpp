@@ -288,13 +288,16 @@ TEST_F(BandDesignerFilesTest, SavingALayoutReadWithDamageAsksFirst) {
 }
 
 // A layout another program wrote over the file since the window read it is not replaced
-// without a question naming the file: 否 keeps the other program's file and the window's
-// changes, 是 replaces it. A file the window saved itself asks nothing.
+// without a question naming the file, even when this program read the file again meanwhile
+// (another window, a preview): 否 keeps the other program's file and the window's changes, 是
+// replaces it. A file the window saved itself asks nothing.
 TEST_F(BandDesignerFilesTest, SavingOverAFileChangedOnDiskAsksFirst) {
     auto form = Open();
     Change(*form);
     WriteReport(ReportFile, "Other", "written by another program");
     const QByteArray theirs = FileBytes(ReportFile);
+    TKXReport elsewhere;
+    ASSERT_TRUE(elsewhere.LoadFromFile(Ansi(ReportFile)));
     QString question, again;
     const auto answer = [](TModalResult result, QString& text) -> TModalAnswer {
         return [result, &text](QDialog& dialog) {

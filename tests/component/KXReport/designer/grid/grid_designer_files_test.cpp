@@ -143,8 +143,9 @@ TEST_F(GridFilesTest, OpenedLayoutsAreSavedByteForByte) {
 }
 
 // A layout another program wrote over the opened file since it was read is not replaced without
-// a question naming the file: 否 keeps the other program's file and the window's changes, 是
-// replaces it. A file the window saved itself asks nothing.
+// a question naming the file, even when this program read the file again meanwhile (another
+// window, a preview): 否 keeps the other program's file and the window's changes, 是 replaces
+// it. A file the window saved itself asks nothing.
 TEST_F(GridFilesTest, SavingOverAFileChangedOnDiskAsksFirst) {
     const QString file = WriteLayout("stock.rls", "Ours");
     PushModalAnswer(ChooseFile(file));
@@ -152,6 +153,8 @@ TEST_F(GridFilesTest, SavingOverAFileChangedOnDiskAsksFirst) {
     TypeInCell(2, 2, "Changed");
     WriteLayout("stock.rls", "Theirs"); // another program
     const std::string theirs = Bytes(file);
+    TKXGridReport elsewhere;
+    ASSERT_TRUE(elsewhere.LoadFromFile(cp936::FromUnicode(file)));
     QString question;
     PressInNextMessageBox(QMessageBox::No, &question);
     Key(Qt::Key_S, Qt::ControlModifier);

@@ -13,7 +13,10 @@
 
 #include "support/report_bytes.h"
 
+#include <QMessageBox>
 #include <QTimer>
+
+#include <functional>
 
 namespace {
 
@@ -61,6 +64,41 @@ TEST_F(GridPagesTest, SubReportCellsGetPagesThatFollowDeletions) {
     ASSERT_EQ(Pages(), 2);
     EXPECT_EQ(Form->CurPage, 0);
     EXPECT_EQ(SubReport(5, 4)->SubPage, 1);
+}
+
+// A layout holds at most 256 pages (objects on a page beyond could not be saved): with 255, two
+// cells turned into sub-reports (a page each) are refused saying why and one is taken; with
+// 256 a new grid page and a new dialog page are refused.
+TEST_F(GridPagesTest, NoPageIsAddedBeyondTheMostALayoutHolds) {
+    Close();
+    while (Pages() < 255)
+        Report->AddGridPage();
+    Open();
+    const auto refused = [this](const char* what, const std::function<void()>& step) {
+        SCOPED_TRACE(what);
+        const int before = Pages();
+        QString said;
+        PushModalAnswer([&said](QDialog& dialog) {
+            if (auto* box = qobject_cast<QMessageBox*>(&dialog)) said = box->text();
+            return mrOk;
+        });
+        step();
+        EXPECT_EQ(PendingModalAnswers(), 0);
+        EXPECT_TRUE(said.contains("256")) << said.toStdString();
+        EXPECT_EQ(Pages(), before);
+        ClearModalAnswers();
+    };
+    refused("two sub-reports", [this] {
+        Select(4, 4, 5, 4);
+        Action("SubReportView")->trigger();
+    });
+    EXPECT_EQ(SubReport(4, 4), nullptr);
+    Click(4, 4);
+    Action("SubReportView")->trigger();
+    ASSERT_EQ(Pages(), 256);
+    EXPECT_NE(SubReport(4, 4), nullptr);
+    refused("grid page", [this] { Action("AddPage")->trigger(); });
+    refused("dialog page", [this] { Action("AddDialog")->trigger(); });
 }
 
 // Copy page and Paste page give a second page the first one's grid, bands and row ties; it keeps
