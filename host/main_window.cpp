@@ -12,6 +12,7 @@
 #include "platform/hostlib/host_services.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/file_utils.h"
 #include "platform/rtl/message_loop.h"
 
 #include <QCheckBox>
@@ -118,7 +119,7 @@ int MainWindow::PrintSamples(const QString& folder) {
                      const std::function<bool(QString& why)>& call) {
         const QString file = QDir(folder).filePath(name + ".pdf");
         // A file left by an earlier run must not pass for this one's.
-        QFile::remove(file);
+        DeleteFile(cp936::FromUnicode(file));
         printer.SetPrinterIndex(KXPrinterList().Printers.IndexOf(PdfPrinterName()));
         printer.FileName = cp936::FromUnicode(file);
         QString why;
