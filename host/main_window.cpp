@@ -12,6 +12,7 @@
 #include "platform/hostlib/host_services.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/file_utils.h"
 #include "platform/rtl/message_loop.h"
 
 #include <QCheckBox>
@@ -118,7 +119,7 @@ int MainWindow::PrintSamples(const QString& folder) {
                      const std::function<bool(QString& why)>& call) {
         const QString file = QDir(folder).filePath(name + ".pdf");
         // A file left by an earlier run must not pass for this one's.
-        QFile::remove(file);
+        DeleteFile(cp936::FromUnicode(file));
         printer.SetPrinterIndex(KXPrinterList().Printers.IndexOf(PdfPrinterName()));
         printer.FileName = cp936::FromUnicode(file);
         QString why;
@@ -160,25 +161,31 @@ int MainWindow::PrintSamples(const QString& folder) {
                                             screen->Rows, nullptr, nullptr, nullptr, FPrintInfo.get(), false);
         });
     }
-    // The grid print-format dialog: "打印F8" on its first layout, then OK in the print dialog. A
-    // question asked instead (a layout read with damage: go on?) is answered no, and is why.
+    // The grid print-format dialog: "打印F8" on its first layout, then OK in the print dialog.
+    // Every window the click opens is answered, one after another, so that none waits for a
+    // person who is not there: a question (a layout read with damage: go on?) is answered no
+    // and is why; an error box is closed, as the refusal that follows it names the row; any
+    // other window (the print dialog) is confirmed. Each answer leaves one for the window after
+    // it; what is left once the click has returned is taken away.
     const Screen& books = *FScreens.front();
     const AnsiString gridRow = FirstLayoutName(books, true);
     if (!gridRow.empty()) {
         books.Rows->First();
         print(books, gridRow, cp936::ToUnicode(books.Key) + "-grid", [&](QString& why) {
-            PushModalAnswer([](QDialog& dialog) {
-                dialog.findChild<QToolButton*>("BtnPrint")->click();
-                return mrCancel;
-            });
-            PushModalAnswer([&why](QDialog& dialog) {
+            std::function<TModalResult(QDialog&)> answer = [&why, &answer](QDialog& dialog) {
+                PushModalAnswer(answer);
                 auto* box = qobject_cast<QMessageBox*>(&dialog);
-                // An error box is only closed: the refusal that follows it names the row.
                 if (box && (box->standardButtons() & QMessageBox::No)) {
                     why = box->text();
                     return mrNo;
                 }
                 return mrOk;
+            };
+            PushModalAnswer([&answer](QDialog& dialog) {
+                PushModalAnswer(answer);
+                dialog.findChild<QToolButton*>("BtnPrint")->click();
+                ClearModalAnswers();
+                return mrCancel;
             });
             return PrintGrid(books, false);
         });

@@ -3,15 +3,22 @@
 // sample is printed to a PDF file that poppler reads, and the program ends with exit code 1.
 #include "host/host_data.h"
 
+#include "core/base/report_hooks.h"
 #include "core/engine/startup.h"
 
 #include "platform/rtl/codepage.h"
 
+#include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -41,7 +48,8 @@ struct HostRun {
     QString Errors;
 };
 
-HostRun PrintSamples(const QString& data, const QString& folder, const QString& config) {
+// A run that has not ended after `bound` milliseconds is killed and answers exit code -1.
+HostRun PrintSamples(const QString& data, const QString& folder, const QString& config, int bound = 240000) {
     QProcess host;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "offscreen");
@@ -49,12 +57,12 @@ HostRun PrintSamples(const QString& data, const QString& folder, const QString& 
     host.setProcessEnvironment(environment);
     host.start(KX_HOST_PROGRAM, {"--data", data, "--print-samples", folder});
     HostRun run;
-    if (!host.waitForFinished(240000)) {
+    const bool ended = host.waitForFinished(bound);
+    if (!ended) {
         host.kill();
         host.waitForFinished();
-        return run;
     }
-    run.ExitCode = host.exitStatus() == QProcess::NormalExit ? host.exitCode() : -1;
+    run.ExitCode = ended && host.exitStatus() == QProcess::NormalExit ? host.exitCode() : -1;
     run.Errors = QString::fromUtf8(host.readAllStandardError());
     return run;
 }
@@ -114,6 +122,57 @@ TEST(HostPrintSamples, AGridRowThatCannotBePrintedIsNamedWithTheReason) {
     EXPECT_FALSE(run.Errors.contains('\r')) << run.Errors.toStdString();
     EXPECT_FALSE(QFile::exists(QDir(out).filePath("books-grid.pdf")));
     EXPECT_GE(PdfPages(QDir(out).filePath("books.pdf")), 1);
+}
+
+// The books' grid layout damaged: cut short, as a row cut short keeps it (its cells no longer
+// read, and the layout is refused), or with its header putting the page data at the row's end
+// (read with damage: the question the grid print-format dialog asks before 打印F8 is answered
+// no). Either way the sample is named with why and not printed, the band samples are printed,
+// and the run ends: a window left waiting for an answer would keep it running for ever.
+TEST(HostPrintSamples, ADamagedGridLayoutIsNamedAndTheRunEnds) {
+    KXClassStartup();
+    struct Damage {
+        const char* What;
+        std::function<void(std::string&)> Make;
+        const char* Told; // in the sample's line
+    };
+    const std::vector<Damage> damages = {
+        {"cut short", [](std::string& bytes) { bytes.resize(bytes.size() * 3 / 5); }, "网格单元记录无效"},
+        {"page data at the end",
+         [](std::string& bytes) {
+             // After the version, the magic text and its end, and the record's own length.
+             const size_t field = 2 + std::string(KXGridReportMagicText).size() + 1 + 4;
+             ASSERT_GT(bytes.size(), field + 4);
+             for (size_t i = 0; i < 4; ++i)
+                 bytes[field + i] = char(bytes.size() >> (8 * i) & 0xFF);
+         },
+         "载入时已损坏，只读出了一部分"},
+    };
+    for (const Damage& damage : damages) {
+        SCOPED_TRACE(damage.What);
+        QTemporaryDir dir;
+        const QString data = dir.filePath("data"), out = dir.filePath("out"), config = dir.filePath("config");
+        {
+            HostData host(data);
+            QSqlQuery stored(host.System.Database());
+            ASSERT_TRUE(stored.exec("SELECT report_data FROM report_print_kx WHERE group_code = 'books'") &&
+                        stored.next());
+            const QByteArray sample = stored.value(0).toByteArray();
+            std::string bytes(sample.constData(), size_t(sample.size()));
+            damage.Make(bytes);
+            Exec(host.System, "UPDATE report_print_kx SET report_data = :data WHERE group_code = 'books'",
+                 {Variant(AnsiString(bytes))});
+        }
+        const HostRun run = PrintSamples(data, out, config, 180000);
+        ASSERT_EQ(run.ExitCode, 1) << "the run did not end by itself\n" << run.Errors.toStdString();
+        const qsizetype line = run.Errors.indexOf(QString::fromUtf8("kxhost: “图书”的报表“"));
+        ASSERT_GE(line, 0) << run.Errors.toStdString();
+        const QString told = run.Errors.mid(line);
+        EXPECT_TRUE(told.contains(QString::fromUtf8(damage.Told))) << told.toStdString();
+        EXPECT_FALSE(QFile::exists(QDir(out).filePath("books-grid.pdf")));
+        for (const char* printed : {"books.pdf", "readers.pdf", "loans.pdf"})
+            EXPECT_GE(PdfPages(QDir(out).filePath(printed)), 1) << printed;
+    }
 }
 
 } // namespace

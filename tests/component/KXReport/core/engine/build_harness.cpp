@@ -28,12 +28,12 @@
 
 namespace {
 
-void RegisterOnce() {
+// Every build starts with the classes and the standard functions registered, whatever a test
+// before it stopped or unregistered (registering what is registered changes nothing).
+void RegisterForBuilds() {
     RegisterStreamClasses();
     KXRegisterCalcMemoView();
-    static bool functions = false;
-    if (!functions) KXRegisterFunctionLibrary(TKXStdFunctionLibrary::StaticClassInfo());
-    functions = true;
+    KXRegisterFunctionLibrary(TKXStdFunctionLibrary::StaticClassInfo());
 }
 
 // Control characters (the memo's wrap mark) are written as \xNN.
@@ -70,7 +70,7 @@ void BuildTest::SetScript(const std::vector<AnsiString>& lines) {
 }
 
 void BuildTest::SetUp() {
-    RegisterOnce();
+    RegisterForBuilds();
     FBuild = nullptr;
     FTwoPasses = false;
     FirstPassTexts.clear();

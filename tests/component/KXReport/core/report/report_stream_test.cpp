@@ -9,6 +9,7 @@
 #include "core/base/stream_io.h"
 #include "core/base/styles.h"
 #include "core/datasource/dictionary.h"
+#include "core/objects/calc_memo_view.h"
 #include "core/objects/memo_view.h"
 #include "core/objects/outline_view.h"
 #include "core/objects/picture_view.h"
@@ -153,6 +154,23 @@ TEST_F(ReportStreamTest, PageListKeepsItsOrderAndIgnoresIndexesOutsideIt) {
     EXPECT_FALSE(report.GetOption(0));
 }
 
+// The calc memo's class unregistered while it lives, whatever an earlier test registered;
+// registered again afterwards when it was before.
+class WithoutCalcMemoClass {
+  public:
+    WithoutCalcMemoClass() : FWasRegistered(KXCreateObject(kxtcCalcMemo, "") != nullptr) {
+        KXSetObjectCreator(kxtcCalcMemo, nullptr);
+    }
+    ~WithoutCalcMemoClass() {
+        if (FWasRegistered) KXRegisterCalcMemoView();
+    }
+    WithoutCalcMemoClass(const WithoutCalcMemoClass&) = delete;
+    WithoutCalcMemoClass& operator=(const WithoutCalcMemoClass&) = delete;
+
+  private:
+    bool FWasRegistered;
+};
+
 // Streams made from a saved layout by changing or adding bytes in its page data.
 class DamagedStreamTest : public ReportStreamTest {
   protected:
@@ -187,6 +205,8 @@ TEST_F(DamagedStreamTest, ObjectRecordsThatCannotBeUsedAreSkippedByTheirEndPosit
         const char* objects;
         const char* noted; // the repair the report's error text lists; null for none
     };
+    // A stored calc memo's code is one this load cannot create, whichever tests ran before.
+    const WithoutCalcMemoClass noCalcMemo;
     const size_t memoPage = FMemo + 14 + 4;
     const size_t memoNameLength = memoPage + 3; // after the page index and the record version
     const Case cases[] = {
