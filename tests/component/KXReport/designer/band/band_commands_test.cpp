@@ -19,6 +19,7 @@
 #include "platform/rtl/streams.h"
 
 #include "support/report_bytes.h"
+#include "support/message_answers.h"
 #include <QDialog>
 #include <QMenu>
 #include <QMessageBox>
@@ -559,10 +560,7 @@ TEST_F(BandCommandsTest, NoPageIsAddedBeyondTheMostALayoutHolds) {
     for (const auto& [what, step] : steps) {
         SCOPED_TRACE(what);
         QString said;
-        PushModalAnswer([&said](QDialog& dialog) {
-            if (auto* box = qobject_cast<QMessageBox*>(&dialog)) said = box->text();
-            return mrOk;
-        });
+        PushModalAnswer(KeepMessageText(said));
         step();
         EXPECT_EQ(PendingModalAnswers(), 0);
         EXPECT_TRUE(said.contains("256")) << said.toStdString();

@@ -10,8 +10,7 @@
 #include "designer/controls/tab_control.h"
 #include "designer/workarea/work_space.h"
 #include "support/report_bytes.h"
-
-#include "support/report_bytes.h"
+#include "support/message_answers.h"
 
 #include <QMessageBox>
 #include <QTimer>
@@ -78,10 +77,7 @@ TEST_F(GridPagesTest, NoPageIsAddedBeyondTheMostALayoutHolds) {
         SCOPED_TRACE(what);
         const int before = Pages();
         QString said;
-        PushModalAnswer([&said](QDialog& dialog) {
-            if (auto* box = qobject_cast<QMessageBox*>(&dialog)) said = box->text();
-            return mrOk;
-        });
+        PushModalAnswer(KeepMessageText(said));
         step();
         EXPECT_EQ(PendingModalAnswers(), 0);
         EXPECT_TRUE(said.contains("256")) << said.toStdString();
