@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <malloc.h>
 #include <map>
 #include <string>
 #include <string_view>
@@ -36,6 +37,9 @@ inline double PeakResidentMB() {
 // Lowers the peak resident memory to what the process holds now, so that the set-up of a case
 // (writing its SQLite file, say) stays out of the case's peak.
 inline void ResetPeakResident() {
+    // Memory that earlier cases freed but the allocator still holds would count in the next
+    // case's peak: it goes back to the system first, as a fresh process would start without it.
+    malloc_trim(0);
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
