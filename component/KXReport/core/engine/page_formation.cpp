@@ -397,7 +397,9 @@ bool TKXPageEngine::CheckGroupChange(TKXBand& band) {
         return true;
     }
     data.Next();
-    if (changed->GetBandFlag(kxflNewPageAfter)) NewPage();
+    // A sheet that the footer's own break started holds nothing yet: it is the new page the
+    // group header asks for.
+    if (changed->GetBandFlag(kxflNewPageAfter) && !JustStarted) NewPage();
     StartGroups(band, changed);
     band.LineNo = band.RowNo = 0;
     return true;

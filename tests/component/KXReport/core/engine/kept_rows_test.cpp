@@ -172,10 +172,11 @@ TEST_F(KeptRowsTest, ReprintedHeaderOpensNoKeptRegion) {
 
 // A group footer with NewPageAfter starts a new page after each group (after the last one too:
 // the summary prints on it). When the row before the footer asks for a new page as well
-// (NewPageAfter on the data band), the footer's new page is that page: no empty page between.
+// (NewPageAfter on the data band), or the group header does (its next group on a new page), the
+// footer's new page is that page: no empty page between.
 TEST_F(KeptRowsTest, GroupFooterStartsOneNewPage) {
     AddGroupedTable({{"A", 2}, {"B", 1}});
-    AddGroup(0);
+    auto* group = AddGroup(0);
     auto* data = AddBandWithMemo<TKXBandMasterData>("Data", H, H, "N", "[T.N]");
     data->SetDataSetName("T");
     AddBandWithMemo<TKXBandGroupFooter>("GroupFooter1", 2 * H, H, "GroupEnd", "end [T.G]")
@@ -185,14 +186,19 @@ TEST_F(KeptRowsTest, GroupFooterStartsOneNewPage) {
                                          "2 0 group B", "2 10000 3", "2 20000 end B", "3 0 summary"};
     const std::vector<std::string> rowBreaks{"1 0 group A", "1 10000 1", "2 0 2",         "2 10000 end A",
                                              "3 0 group B", "3 10000 3", "3 20000 end B", "4 0 summary"};
-    {
-        SCOPED_TRACE("rows without NewPageAfter");
-        ExpectInBothPasses(plain);
-    }
-    data->SetBandFlag(kxflNewPageAfter, true);
-    {
-        SCOPED_TRACE("rows with NewPageAfter");
-        ExpectInBothPasses(rowBreaks);
+    for (const bool headerBreaks : {false, true}) {
+        SCOPED_TRACE(headerBreaks ? "group header with NewPageAfter" : "group header without NewPageAfter");
+        group->SetBandFlag(kxflNewPageAfter, headerBreaks);
+        data->SetBandFlag(kxflNewPageAfter, false);
+        {
+            SCOPED_TRACE("rows without NewPageAfter");
+            ExpectInBothPasses(plain);
+        }
+        data->SetBandFlag(kxflNewPageAfter, true);
+        {
+            SCOPED_TRACE("rows with NewPageAfter");
+            ExpectInBothPasses(rowBreaks);
+        }
     }
 }
 

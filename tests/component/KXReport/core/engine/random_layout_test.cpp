@@ -913,10 +913,21 @@ TEST_F(RandomLayoutTest, DISABLED_FoundFaults) {
         {777001, 426}, // AllowSplit rows of many lines: the build stops at the first row that splits
         {777003, 182}, // AllowSplit rows of 18 lines with a child: the child prints below the page footer's top
         {777003, 486}, // the same with KeepChild
-        {777003, 489}, // group header and footer with NewPageAfter: page 2 stays empty
         {777001, 456}, // stretched rows across band columns: a page ends where the next row fits
         {777003, 53},  // stretched rows down band columns: a page ends in band column 3 of 4
         {5001, 41},    // KeepChild down band columns: a page ends in band column 1 of 2
+    };
+    for (const auto& [seed, index] : layouts)
+        RunSeed(seed, index, 1, options, false);
+}
+
+// Layouts the randomized layouts found built wrong in groups: a group header and footer both
+// with NewPageAfter.
+TEST_F(RandomLayoutTest, GroupsThatFoundFaults) {
+    RandomLayoutOptions options;
+    options.WithOpenFaults = options.WithOtherFaults = true;
+    const std::pair<uint64_t, int> layouts[] = {
+        {777003, 489}, // group header and footer with NewPageAfter: page 2 stays empty
     };
     for (const auto& [seed, index] : layouts)
         RunSeed(seed, index, 1, options, false);
