@@ -922,14 +922,25 @@ TEST_F(RandomLayoutTest, DISABLED_FoundFaults) {
 }
 
 // Layouts the randomized layouts found built wrong in groups: a group header and footer both
-// with NewPageAfter.
+// with NewPageAfter, and blank rows (AutoAppendBlank) at group changes.
 TEST_F(RandomLayoutTest, GroupsThatFoundFaults) {
     RandomLayoutOptions options;
     options.WithOpenFaults = options.WithOtherFaults = true;
-    const std::pair<uint64_t, int> layouts[] = {
-        {777003, 489}, // group header and footer with NewPageAfter: page 2 stays empty
+    RunSeed(777003, 489, 1, options, false); // header and footer with NewPageAfter: page 2 stays empty
+    options.WithOtherFaults = false;
+    const std::pair<uint64_t, int> blankRows[] = {
+        // page columns: the blank rows left column 2 empty and went on on a new page
+        {9211880423847924703ull, 353},
+        {4349315113806768708ull, 584},
+        {11824853438965962917ull, 999},
+        // (page columns, kept groups, rows that may split) the first pass counted a page more
+        {10754626649788158408ull, 208},
+        // LinesPerPage: a blank row that did not fit broke the page, printing the page header
+        // and the group's header without data ("H1 ", "page ")
+        {4349315113806768708ull, 742},
+        {9211880423847924703ull, 799},
     };
-    for (const auto& [seed, index] : layouts)
+    for (const auto& [seed, index] : blankRows)
         RunSeed(seed, index, 1, options, false);
 }
 
