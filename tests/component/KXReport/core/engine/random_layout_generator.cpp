@@ -519,8 +519,7 @@ class Generator {
             data->SetBandFlag(kxflAutoAppendBlank, true);
             line += ", AutoAppendBlank";
         }
-        // (A stretched memo prints without what its OnBeforePrint changed.)
-        if (!blanks && words && N.Chance(0.2) && (!(stretched || tall) || O.WithOtherFaults)) {
+        if (!blanks && words && N.Chance(0.2) && (!tall || O.WithOtherFaults)) {
             AddSuffixScript(words, "RowWords");
             line += ", a script changes the words";
         }

@@ -499,8 +499,12 @@ class RandomLayoutTest : public BuildTest {
             for (const PlacedObject& o : placed) {
                 if (o.Name != name) continue;
                 ++prints;
+                // A word-wrapped memo may break the suffix over two lines: it is counted in the
+                // lines read on.
+                std::string text = o.Text;
+                std::erase(text, '|');
                 size_t count = 0;
-                for (size_t at = o.Text.find(utf8); at != std::string::npos; at = o.Text.find(utf8, at + 1))
+                for (size_t at = text.find(utf8); at != std::string::npos; at = text.find(utf8, at + 1))
                     ++count;
                 total += count;
                 if (count > 1) Violation("scripts", name + pass + " carries its script's suffix " + std::to_string(count) + " times: " + Rect(o));
@@ -922,11 +926,14 @@ TEST_F(RandomLayoutTest, DISABLED_FoundFaults) {
 }
 
 // Layouts the randomized layouts found built wrong in groups: a group header and footer both
-// with NewPageAfter, and blank rows (AutoAppendBlank) at group changes.
-TEST_F(RandomLayoutTest, GroupsThatFoundFaults) {
+// with NewPageAfter, and blank rows (AutoAppendBlank) at group changes; and one whose check of
+// a script's change was wrong.
+TEST_F(RandomLayoutTest, FoundFaultsOfGroupsAndBlankRows) {
     RandomLayoutOptions options;
     options.WithOpenFaults = options.WithOtherFaults = true;
     RunSeed(777003, 489, 1, options, false); // header and footer with NewPageAfter: page 2 stays empty
+    // A stretched memo in a narrow band column breaks its text and script suffix over two lines.
+    RunSeed(16173145393841255457ull, 264, 1, options, false);
     options.WithOtherFaults = false;
     const std::pair<uint64_t, int> blankRows[] = {
         // page columns: the blank rows left column 2 empty and went on on a new page
