@@ -296,7 +296,7 @@ class Generator {
         }
         // A memo on no band (above the page's top): it prints once, and its script's change
         // with it.
-        if (O.WithOtherFaults && N.Chance(0.15)) {
+        if (N.Chance(0.15)) {
             TKXMemoView* free = Memo("", "Free", -8000, 100000, 40000, "FREE");
             L.Objects["Free"].Free = true;
             AddSuffixScript(free, "Free");
