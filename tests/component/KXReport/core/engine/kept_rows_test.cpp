@@ -255,7 +255,8 @@ TEST_F(KeptRowsTest, BlankRowsOfAGroupGoOnWhereItsRowsWould) {
         }
         // Page (or column) 1: the headers and A's rows down to 100000.
         const auto at = [&](int sheet, int column, int32_t y, const std::string& text) {
-            return std::to_string(sheet) + " " + std::to_string(column * 101600) + "," + std::to_string(y) + " " + text;
+            return std::to_string(sheet) + " " + std::to_string(column * 101600) + "," + std::to_string(y) +
+                   " " + text;
         };
         std::vector<std::string> expected{at(1, 0, 0, "group A")};
         if (c.Levels == 2) expected.push_back(at(1, 0, H, "inner A"));

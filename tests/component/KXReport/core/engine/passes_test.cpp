@@ -709,7 +709,8 @@ TEST_F(PassesTest, StretchedMemosOwnEventChangesEachPrint) {
                cp936::FromUtf8("  Memo1.Memo[0] := Memo1.Memo[0] + '(脚本)';"), "end;", "begin", "end."});
     std::vector<std::string> expected;
     for (int n = 1; n <= 25; ++n) {
-        const std::string at = std::to_string((n - 1) / 22 + 1) + " " + std::to_string((n - 1) % 22 * 4498) + " ";
+        const std::string at =
+            std::to_string((n - 1) / 22 + 1) + " " + std::to_string((n - 1) % 22 * 4498) + " ";
         expected.push_back(at + std::to_string(n) + "|\x01");
         expected.push_back(at + "record(脚本)|\x01");
     }
