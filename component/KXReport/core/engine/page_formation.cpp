@@ -397,7 +397,9 @@ bool TKXPageEngine::CheckGroupChange(TKXBand& band) {
         return true;
     }
     data.Next();
-    if (changed->GetBandFlag(kxflNewPageAfter)) NewPage();
+    // A sheet that the footer's own break started holds nothing yet: it is the new page the
+    // group header asks for.
+    if (changed->GetBandFlag(kxflNewPageAfter) && !JustStarted) NewPage();
     StartGroups(band, changed);
     band.LineNo = band.RowNo = 0;
     return true;
@@ -428,7 +430,8 @@ bool TKXPageEngine::BlankCopyFits(TKXBand& band, int32_t reserve, int startPage)
     if (band.LinesPerPage > 0) {
         if (rowByRow) return band.RowNo < band.LinesPerPage * band.Columns;
         if (columnByColumn && !lastColumn) return band.RowNo <= band.LinesPerPage;
-        return band.RowNo < band.LinesPerPage;
+        // A copy that would not fit would break the page with the headers printed blank.
+        return band.RowNo < band.LinesPerPage && (band.Columns > 1 || BottomLimit - CurY >= reserve);
     }
     if (rowByRow && lastColumn && band.GetFlag3(kxfl3AdjustColumns)) return false;
     if (columnByColumn && !lastColumn && BottomLimit - CurY < reserve) MoveToNextBandColumn(band);
@@ -462,18 +465,20 @@ void TKXPageEngine::AppendBlankRows(TKXBand& band, int32_t reserve, KXBlankCall 
     R.AppendingBlankFlag = true;
     reserve += Reserve() + band.mmHeight;
     if (fillTest && BottomLimit - CurY < reserve - band.mmHeight) {
-        // The finished group's footers no longer fit below: the rows fill this sheet to its
-        // bottom and go on at the top of the next one, where the footers then print.
+        // The finished group's footers no longer fit below: the rows fill this column to its
+        // bottom and go on at the top of the next column or sheet, down to the footers, which
+        // then print there.
+        const int32_t withFooters = reserve;
         reserve = band.mmHeight + Reserve();
         PrintBlankCopies(
             band, [&] { return BlankCopyFits(band, reserve, R.CurPageNo); }, fillTest);
         R.AppendingBlankFlag = appending;
         MoveBlankRowsToNewSheet(band);
         R.AppendingBlankFlag = true;
-        const int32_t footer = FooterHeight(Band(kxbtGroupFooter));
+        const int startPage = R.CurPageNo;
         if (Band(kxbtGroupFooter))
             PrintBlankCopies(
-                band, [&] { return BottomLimit - CurY - footer >= reserve; }, fillTest);
+                band, [&] { return BlankCopyFits(band, withFooters, startPage); }, fillTest);
     } else {
         const int startPage = R.CurPageNo;
         PrintBlankCopies(
@@ -482,12 +487,14 @@ void TKXPageEngine::AppendBlankRows(TKXBand& band, int32_t reserve, KXBlankCall 
     R.AppendingBlankFlag = appending;
 }
 
-// The new sheet starts on the record that ended the group, as a break at a record would.
+// The rows break as the band would: to the next page column, or to a new sheet. The break
+// happens on the record that ended the group, so that the group's headers printed again after it
+// show that group, with their data.
 void TKXPageEngine::MoveBlankRowsToNewSheet(TKXBand& band) {
     TKXDataset& data = *band.Dataset;
     const bool atEnd = data.Eof();
     if (!atEnd) data.Prior();
-    NewPage();
+    BreakBand(band);
     if (!atEnd) data.Next();
 }
 

@@ -172,10 +172,11 @@ TEST_F(KeptRowsTest, ReprintedHeaderOpensNoKeptRegion) {
 
 // A group footer with NewPageAfter starts a new page after each group (after the last one too:
 // the summary prints on it). When the row before the footer asks for a new page as well
-// (NewPageAfter on the data band), the footer's new page is that page: no empty page between.
+// (NewPageAfter on the data band), or the group header does (its next group on a new page), the
+// footer's new page is that page: no empty page between.
 TEST_F(KeptRowsTest, GroupFooterStartsOneNewPage) {
     AddGroupedTable({{"A", 2}, {"B", 1}});
-    AddGroup(0);
+    auto* group = AddGroup(0);
     auto* data = AddBandWithMemo<TKXBandMasterData>("Data", H, H, "N", "[T.N]");
     data->SetDataSetName("T");
     AddBandWithMemo<TKXBandGroupFooter>("GroupFooter1", 2 * H, H, "GroupEnd", "end [T.G]")
@@ -185,14 +186,102 @@ TEST_F(KeptRowsTest, GroupFooterStartsOneNewPage) {
                                          "2 0 group B", "2 10000 3", "2 20000 end B", "3 0 summary"};
     const std::vector<std::string> rowBreaks{"1 0 group A", "1 10000 1", "2 0 2",         "2 10000 end A",
                                              "3 0 group B", "3 10000 3", "3 20000 end B", "4 0 summary"};
-    {
-        SCOPED_TRACE("rows without NewPageAfter");
-        ExpectInBothPasses(plain);
+    for (const bool headerBreaks : {false, true}) {
+        SCOPED_TRACE(headerBreaks ? "group header with NewPageAfter" : "group header without NewPageAfter");
+        group->SetBandFlag(kxflNewPageAfter, headerBreaks);
+        data->SetBandFlag(kxflNewPageAfter, false);
+        {
+            SCOPED_TRACE("rows without NewPageAfter");
+            ExpectInBothPasses(plain);
+        }
+        data->SetBandFlag(kxflNewPageAfter, true);
+        {
+            SCOPED_TRACE("rows with NewPageAfter");
+            ExpectInBothPasses(rowBreaks);
+        }
     }
-    data->SetBandFlag(kxflNewPageAfter, true);
-    {
-        SCOPED_TRACE("rows with NewPageAfter");
-        ExpectInBothPasses(rowBreaks);
+}
+
+// Blank rows (AutoAppendBlank) at a group change whose footers no longer fit below the last
+// row go on in the next column or on the next sheet, like the rows themselves, below the group's
+// header printed again (ReprintOnNewPage) with its own data, down to the room of the footers
+// about to print. Bands are 10000 high. Group A's 9 rows end at 100000 (one pass page column or
+// sheet): no blank row fits there. They go on below "group A" from 10000 down to the room of
+// the footers, the footers below them; group B then starts the next column or sheet, and its
+// blank rows fill it down to its footers (at the end of the data, no break is needed).
+// - page columns: A's blank rows take column 2 of page 1 rather than a new page;
+// - LinesPerPage 10 (A's 9 rows leave one line): the line left does not draw a blank row that
+//   breaks the page with "group " and no data printed above it;
+// - two group levels: both footers end the group, and the blank rows leave room for both.
+TEST_F(KeptRowsTest, BlankRowsOfAGroupGoOnWhereItsRowsWould) {
+    struct Case {
+        const char* Name;
+        int Columns, LinesPerPage, Levels;
+    };
+    bool first = true;
+    for (const Case& c : {Case{"one column", 1, 0, 1}, Case{"page columns", 2, 0, 1},
+                          Case{"LinesPerPage 10", 1, 10, 1}, Case{"two group levels", 1, 0, 2}}) {
+        SCOPED_TRACE(c.Name);
+        if (!first) {
+            TearDown();
+            Sources.clear();
+            Tables.clear();
+            SetUp();
+        }
+        first = false;
+        std::vector<std::vector<Variant>> rows;
+        for (int n = 1; n <= 10 - c.Levels + 1; ++n)
+            rows.push_back({Variant(n <= 10 - c.Levels ? "A" : "B"), Variant(double(n))});
+        AddTable("T", {"G", "N"}, rows);
+        Page->SetColumnCount(c.Columns);
+        int32_t top = 0;
+        for (int level = 1; level <= c.Levels; ++level, top += H) {
+            const std::string name = "GroupHeader" + std::to_string(level);
+            auto* group = AddBandWithMemo<TKXBandGroupHeader>(name.c_str(), top, H, ("Name" + name).c_str(),
+                                                              (level == 1 ? "group [T.G]" : "inner [T.G]"));
+            group->SetPrintCondition(level == 1 ? "[T.G]" : "[T.G] + 'i'");
+            group->SetBandFlag(kxflReprintOnNewPage, level == 1);
+        }
+        auto* data = AddBandWithMemo<TKXBandMasterData>("Data", top, H, "N", "[T.N]");
+        data->SetDataSetName("T");
+        data->SetBandFlag(kxflAutoAppendBlank, true);
+        data->LinesPerPage = c.LinesPerPage;
+        top += H;
+        for (int level = c.Levels; level >= 1; --level, top += H) {
+            const std::string name = "GroupFooter" + std::to_string(level);
+            AddBandWithMemo<TKXBandGroupFooter>(name.c_str(), top, H, ("End" + name).c_str(),
+                                                (level == 1 ? "end [T.G]" : "inner end [T.G]"))
+                ->SetGroupHeaderBandName(("GroupHeader" + std::to_string(level)).c_str());
+        }
+        // Page (or column) 1: the headers and A's rows down to 100000.
+        const auto at = [&](int sheet, int column, int32_t y, const std::string& text) {
+            return std::to_string(sheet) + " " + std::to_string(column * 101600) + "," + std::to_string(y) +
+                   " " + text;
+        };
+        std::vector<std::string> expected{at(1, 0, 0, "group A")};
+        if (c.Levels == 2) expected.push_back(at(1, 0, H, "inner A"));
+        const int lastOfA = 10 - c.Levels;
+        for (int n = 1; n <= lastOfA; ++n)
+            expected.push_back(at(1, 0, (c.Levels + n - 1) * H, std::to_string(n)));
+        // Then A's blank rows below its header again, and its footers.
+        const int sheet = c.Columns == 2 ? 1 : 2, column = c.Columns == 2 ? 1 : 0;
+        expected.push_back(at(sheet, column, 0, "group A"));
+        int32_t y = H;
+        for (; y + H + c.Levels * H <= 101600; y += H)
+            expected.push_back(at(sheet, column, y, ""));
+        if (c.Levels == 2) expected.push_back(at(sheet, column, y, "inner end A")), y += H;
+        expected.push_back(at(sheet, column, y, "end A"));
+        // B on the next sheet, its row and blank rows down to its footers.
+        const int next = sheet + 1;
+        expected.push_back(at(next, 0, 0, "group B"));
+        if (c.Levels == 2) expected.push_back(at(next, 0, H, "inner B"));
+        y = c.Levels * H;
+        expected.push_back(at(next, 0, y, std::to_string(lastOfA + 1)));
+        for (y += H; y + H + c.Levels * H <= 101600; y += H)
+            expected.push_back(at(next, 0, y, ""));
+        if (c.Levels == 2) expected.push_back(at(next, 0, y, "inner end B")), y += H;
+        expected.push_back(at(next, 0, y, "end B"));
+        ExpectInBothPasses(expected, true);
     }
 }
 

@@ -688,3 +688,37 @@ TEST_F(PassesTest, FreeObjectsOwnEventChangesItsTextOnce) {
             EXPECT_EQ(Report->FindObject("Memo1")->Memo().Text(), "title\r\n");
         }
 }
+
+// A stretched memo's own OnBeforePrint (the script compiled with the report) changes the text
+// that its print measures and shows, for that print only: each row shows the suffix once, in one
+// pass and in two. The rows are 4000 high and their memo of one line stretches them to 4498
+// (3969 + 529), so 22 rows fill a sheet (the 23rd would end at 103454): 25 records take sheets
+// of 22 and 3.
+TEST_F(PassesTest, StretchedMemosOwnEventChangesEachPrint) {
+    std::vector<std::vector<Variant>> rows;
+    for (int n = 1; n <= 25; ++n)
+        rows.push_back({Variant(double(n))});
+    AddTable("T", {"N"}, rows);
+    auto* data = AddBand<TKXBandMasterData>("Data", 0, 4000);
+    data->SetDataSetName("T");
+    data->SetStretched(true);
+    AddMemo("N", 0, 0, 20000, 3000, "[T.N]");
+    AddMemo("Memo1", 30000, 0, W, 3000, "record")->SetStretched(true);
+    Report->FindObject("Memo1")->GetScriptEvents().SetValue("OnBeforePrint", Variant("RowShown"));
+    SetScript({"procedure RowShown(Sender: TObject);", "begin",
+               cp936::FromUtf8("  Memo1.Memo[0] := Memo1.Memo[0] + '(脚本)';"), "end;", "begin", "end."});
+    std::vector<std::string> expected;
+    for (int n = 1; n <= 25; ++n) {
+        const std::string at =
+            std::to_string((n - 1) / 22 + 1) + " " + std::to_string((n - 1) % 22 * 4498) + " ";
+        expected.push_back(at + std::to_string(n) + "|\x01");
+        expected.push_back(at + "record(脚本)|\x01");
+    }
+    for (const bool twoPasses : {false, true}) {
+        SCOPED_TRACE(twoPasses ? "two passes" : "one pass");
+        Report->DoublePass = twoPasses;
+        ASSERT_TRUE(Report->PrepareReport()) << Report->ErrorText;
+        EXPECT_EQ(Placed(), expected);
+        EXPECT_EQ(Report->FindObject("Memo1")->Memo().Text(), "record\r\n");
+    }
+}

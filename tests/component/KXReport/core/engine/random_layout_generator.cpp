@@ -296,7 +296,7 @@ class Generator {
         }
         // A memo on no band (above the page's top): it prints once, and its script's change
         // with it.
-        if (O.WithOtherFaults && N.Chance(0.15)) {
+        if (N.Chance(0.15)) {
             TKXMemoView* free = Memo("", "Free", -8000, 100000, 40000, "FREE");
             L.Objects["Free"].Free = true;
             AddSuffixScript(free, "Free");
@@ -341,7 +341,7 @@ class Generator {
         // Group headers.
         struct Level {
             std::string Field, Header, Footer;
-            bool Reprint = false, HasFooter = false, HeaderCalc = false, FooterCalc = false, BreakAfter = false;
+            bool Reprint = false, HasFooter = false, HeaderCalc = false, FooterCalc = false;
             CalcKind HeaderKind, FooterKind;
         };
         std::vector<Level> groups;
@@ -361,7 +361,6 @@ class Generator {
             if (keep) line += ", header KeepTogether";
             if (keep) L.Kept.insert(g.Header);
             if (N.Chance(0.08)) {
-                g.BreakAfter = true;
                 header->SetBandFlag(kxflNewPageAfter, true);
                 L.BreakAfter.insert(g.Header);
                 line += ", header NewPageAfter";
@@ -514,15 +513,13 @@ class Generator {
         }
         // (Blank rows are left without a child band: what the child of a blank row prints is
         // not settled.)
-        // (Blank rows in band columns end pages early, and with groups print a header of no
-        // group.)
-        const bool blanks = !child && N.Chance(0.08) && ((!bandColumns && levels == 0) || O.WithOtherFaults);
+        // (Blank rows in band columns end pages early.)
+        const bool blanks = !child && N.Chance(0.08) && (!bandColumns || O.WithOtherFaults);
         if (blanks) {
             data->SetBandFlag(kxflAutoAppendBlank, true);
             line += ", AutoAppendBlank";
         }
-        // (A stretched memo prints without what its OnBeforePrint changed.)
-        if (!blanks && words && N.Chance(0.2) && (!(stretched || tall) || O.WithOtherFaults)) {
+        if (!blanks && words && N.Chance(0.2) && (!tall || O.WithOtherFaults)) {
             AddSuffixScript(words, "RowWords");
             line += ", a script changes the words";
         }
@@ -549,8 +546,7 @@ class Generator {
             Memo(g.Footer, text, footer->mmTop, 0, 40000, "F" + std::to_string(level) + " [T." + g.Field + "]");
             L.EventObjects.insert(text);
             std::string footerLine = "group footer " + std::to_string(level);
-            // (A header and a footer with NewPageAfter leave an empty page between groups.)
-            if (level == 1 && R.Chance(0.2) && (!g.BreakAfter || O.WithOtherFaults)) {
+            if (level == 1 && R.Chance(0.2)) {
                 footer->SetBandFlag(kxflNewPageAfter, true);
                 L.BreakAfter.insert(g.Footer);
                 footerLine += " NewPageAfter";

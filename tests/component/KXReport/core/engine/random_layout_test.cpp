@@ -499,8 +499,12 @@ class RandomLayoutTest : public BuildTest {
             for (const PlacedObject& o : placed) {
                 if (o.Name != name) continue;
                 ++prints;
+                // A word-wrapped memo may break the suffix over two lines: it is counted in the
+                // lines read on.
+                std::string text = o.Text;
+                std::erase(text, '|');
                 size_t count = 0;
-                for (size_t at = o.Text.find(utf8); at != std::string::npos; at = o.Text.find(utf8, at + 1))
+                for (size_t at = text.find(utf8); at != std::string::npos; at = text.find(utf8, at + 1))
                     ++count;
                 total += count;
                 if (count > 1) Violation("scripts", name + pass + " carries its script's suffix " + std::to_string(count) + " times: " + Rect(o));
@@ -913,12 +917,37 @@ TEST_F(RandomLayoutTest, DISABLED_FoundFaults) {
         {777001, 426}, // AllowSplit rows of many lines: the build stops at the first row that splits
         {777003, 182}, // AllowSplit rows of 18 lines with a child: the child prints below the page footer's top
         {777003, 486}, // the same with KeepChild
-        {777003, 489}, // group header and footer with NewPageAfter: page 2 stays empty
         {777001, 456}, // stretched rows across band columns: a page ends where the next row fits
         {777003, 53},  // stretched rows down band columns: a page ends in band column 3 of 4
         {5001, 41},    // KeepChild down band columns: a page ends in band column 1 of 2
     };
     for (const auto& [seed, index] : layouts)
+        RunSeed(seed, index, 1, options, false);
+}
+
+// Layouts the randomized layouts found built wrong in groups: a group header and footer both
+// with NewPageAfter, and blank rows (AutoAppendBlank) at group changes; and one whose check of
+// a script's change was wrong.
+TEST_F(RandomLayoutTest, FoundFaultsOfGroupsAndBlankRows) {
+    RandomLayoutOptions options;
+    options.WithOpenFaults = options.WithOtherFaults = true;
+    RunSeed(777003, 489, 1, options, false); // header and footer with NewPageAfter: page 2 stays empty
+    // A stretched memo in a narrow band column breaks its text and script suffix over two lines.
+    RunSeed(16173145393841255457ull, 264, 1, options, false);
+    options.WithOtherFaults = false;
+    const std::pair<uint64_t, int> blankRows[] = {
+        // page columns: the blank rows left column 2 empty and went on on a new page
+        {9211880423847924703ull, 353},
+        {4349315113806768708ull, 584},
+        {11824853438965962917ull, 999},
+        // (page columns, kept groups, rows that may split) the first pass counted a page more
+        {10754626649788158408ull, 208},
+        // LinesPerPage: a blank row that did not fit broke the page, printing the page header
+        // and the group's header without data ("H1 ", "page ")
+        {4349315113806768708ull, 742},
+        {9211880423847924703ull, 799},
+    };
+    for (const auto& [seed, index] : blankRows)
         RunSeed(seed, index, 1, options, false);
 }
 
