@@ -703,6 +703,7 @@ void TKXPageEngine::SplitBand(TKXBand& band, bool breakFirst) {
             PlaceObjects(band, false);
             if (band.AdvanceY) KeepExtent(band.mmTop + P.ObjectOffsetY, height);
             if (band.AdvanceY) CurY += height;
+            if (!InBreak) FPlaced = true;
             return;
         }
     }
@@ -762,6 +763,13 @@ void TKXPageEngine::SplitBand(TKXBand& band, bool breakFirst) {
             }
         }
         PlaceObjects(band, true);
+        // A part that printed something fills its sheet as a whole band does: a row taller than
+        // a sheet, or parts of rows one after another, are no run of empty pages, and what
+        // follows the part (the band's child) no longer starts the sheet.
+        if (band.MaxObjectBottom > 0) {
+            if (!InBreak) FPlaced = true;
+            JustStarted = false;
+        }
         // A memo whose lines all printed is finished, whatever height it had left.
         remaining = false;
         for (Part& part : parts) {

@@ -23,6 +23,7 @@
 //            bottom limit (the page footer's top) or lower than the page
 //   calc     every calc memo shows the COUNT or SUM the generator computed from its data
 //   scripts  a script's change to a memo is in each of its prints once
+//   error    no build ends with an error, which leaves the pages printed up to it
 //   passes   one and two passes give the same pages apart from the calc memos and the page
 //            count, and the first pass counts the pages; a second build on the same report
 //            object gives the same pages
@@ -151,6 +152,12 @@ class RandomLayoutTest : public BuildTest {
         Tables.clear();
         BuildTest::SetUp();
         Report->OnShowError = [this](const AnsiString& text) { Violation("error", Utf8(text)); };
+    }
+
+    // The build driver shows a build's error in a box; built here without it, the error would
+    // pass for pages that simply end early.
+    void CheckBuildError(const std::string& passes) {
+        if (Report->ErrorFlag) Violation("error", "the build in " + passes + " ends with: " + Utf8(Report->ErrorText));
     }
 
     void CheckOrder(const RandomLayout& layout, const std::vector<PlacedObject>& placed) {
@@ -744,6 +751,7 @@ print(json.dumps(out, ensure_ascii=False))
         const RandomLayout layout = GenerateRandomLayout(*this, seed, index, options);
         description = layout.Description;
         BuildPasses(false);
+        CheckBuildError("one pass");
         const std::vector<PlacedObject> one = PlacedObjects(*Report);
         const std::string dump = Dump();
         const int pages = Report->EndPages().Count();
@@ -757,6 +765,7 @@ print(json.dumps(out, ensure_ascii=False))
         CheckScripts(layout, one, false);
         CheckCalcs(layout, one, false);
         BuildPasses(true);
+        CheckBuildError("two passes");
         const std::vector<PlacedObject> two = PlacedObjects(*Report);
         if (FirstPassPages != Report->EndPages().Count())
             Violation("passes", "the first pass counts " + std::to_string(FirstPassPages) + " pages, the final pass makes " +
@@ -910,13 +919,26 @@ TEST_F(RandomLayoutTest, DISABLED_FoundFaults) {
     RandomLayoutOptions options;
     options.WithOpenFaults = options.WithOtherFaults = true;
     const std::pair<uint64_t, int> layouts[] = {
-        {777001, 426}, // AllowSplit rows of many lines: the build stops at the first row that splits
-        {777003, 182}, // AllowSplit rows of 18 lines with a child: the child prints below the page footer's top
-        {777003, 486}, // the same with KeepChild
         {777003, 489}, // group header and footer with NewPageAfter: page 2 stays empty
         {777001, 456}, // stretched rows across band columns: a page ends where the next row fits
         {777003, 53},  // stretched rows down band columns: a page ends in band column 3 of 4
         {5001, 41},    // KeepChild down band columns: a page ends in band column 1 of 2
+    };
+    for (const auto& [seed, index] : layouts)
+        RunSeed(seed, index, 1, options, false);
+}
+
+// Rows of many lines that may split, some taller than a page, found by the randomized layouts
+// (with the options RandomLayoutOptions::WithOtherFaults adds).
+TEST_F(RandomLayoutTest, RowsOfManyLinesThatMaySplit) {
+    RandomLayoutOptions options;
+    options.WithOpenFaults = options.WithOtherFaults = true;
+    const std::pair<uint64_t, int> layouts[] = {
+        {777001, 426}, // rows split over pages of their parts only: the build stopped at three such pages
+        {4242, 130},   // the same
+        {4242, 143},   // the same
+        {777003, 182}, // rows of 44 lines with a child: the child printed below the page footer's top
+        {777003, 486}, // the same with KeepChild
     };
     for (const auto& [seed, index] : layouts)
         RunSeed(seed, index, 1, options, false);

@@ -1,0 +1,100 @@
+// Rows that may split (AllowSplit) with a stretched memo of many lines, some taller than a page:
+// the pages were worked out by hand. The page is 101600 high without a footer; the row band
+// is 10000 high and stretches with its memo, whose n lines take 15 screen pixels each and 2
+// more on the first part of a row (n x 3969 + 529: 25 lines fit a whole page) and 4 more on a
+// part that goes on (5 lines 79 pixels, 20902; 10 lines 40746; 15 lines 60590; 20 lines 80433).
+#include "build_harness.h"
+
+#include "platform/rtl/codepage.h"
+
+namespace {
+
+constexpr int32_t H = 10000;
+constexpr int32_t W = 50000;
+
+class SplitRowsTest : public BuildTest {
+  protected:
+    void SetUp() override {
+        BuildTest::SetUp();
+        BindScripts();
+        Report->OnShowError = [](const AnsiString& text) { ADD_FAILURE() << cp936::ToUtf8(text); };
+    }
+
+    // Every memo of the prepared pages as "page top first-line" (the page 1-based).
+    std::vector<std::string> Placed() {
+        std::vector<std::string> placed;
+        TKXEndPages& pages = Report->EndPages();
+        for (int i = 0; i < pages.Count(); ++i) {
+            pages.Pages(i)->StreamToObjects(false);
+            for (const TKXView* view : pages.Pages(i)->DecodedPage()->ViewObjects())
+                placed.push_back(std::to_string(i + 1) + " " + std::to_string(view->mmTop) + " " +
+                                 (view->Memo().Count() > 0 ? cp936::ToUtf8(view->Memo().Strings(0)) : ""));
+            pages.Pages(i)->FreeObjects();
+        }
+        return placed;
+    }
+
+    // Table T (N, Text): row n's text is `lines[n - 1]` lines "rn L1", "rn L2"... or "n" for 0.
+    void AddRowsOfLines(const std::vector<int>& lines) {
+        std::vector<std::vector<Variant>> rows;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const std::string row = std::to_string(i + 1);
+            std::string text = lines[i] == 0 ? row : "";
+            for (int k = 1; k <= lines[i]; ++k)
+                text += (k > 1 ? "\r\n" : "") + ("r" + row + " L" + std::to_string(k));
+            rows.push_back({Variant(double(i + 1)), Variant(text)});
+        }
+        AddTable("T", {"N", "Text"}, rows);
+    }
+
+    // The stretched row band "Data" over T that may split, its memo as high as the band.
+    TKXBandMasterData* AddSplitRows() {
+        auto* data = AddBand<TKXBandMasterData>("Data", 0, H);
+        data->SetDataSetName("T");
+        data->SetStretched(true);
+        data->SetBandFlag(kxflAllowSplit, true);
+        AddMemo("Text", 0, 0, W, H, "[T.Text]")->SetStretched(true);
+        return data;
+    }
+
+    void ExpectInBothPasses(const std::vector<std::string>& expected) {
+        for (const bool twoPasses : {false, true}) {
+            SCOPED_TRACE(twoPasses ? "two passes" : "one pass");
+            BuildPasses(twoPasses);
+            EXPECT_FALSE(Report->ErrorFlag) << cp936::ToUtf8(Report->ErrorText);
+            if (twoPasses) EXPECT_EQ(FirstPassPages, Report->EndPages().Count());
+            EXPECT_EQ(Placed(), expected);
+        }
+    }
+};
+
+} // namespace
+
+// Rows of 30 lines, each taller than a page, follow each other over pages that hold nothing
+// but their parts. Row 1: 25 lines on page 1, 5 on page 2 (to 20902); row 2 at 20902: 20
+// lines in the 80698 left, 10 on page 3 (to 40746); row 3 at 40746: 15 lines, 15 on page 4
+// (to 60590), and the summary below it. No page counts as an empty one.
+TEST_F(SplitRowsTest, RowsTallerThanAPageGoOnOverPagesOfTheirPartsOnly) {
+    AddRowsOfLines({30, 30, 30});
+    AddSplitRows();
+    AddBandWithMemo<TKXBandReportSummary>("Summary", 2 * H, H, "End", "end");
+    ExpectInBothPasses({"1 0 r1 L1", "2 0 r1 L26", "2 20902 r2 L1", "3 0 r2 L21", "3 40746 r3 L1",
+                        "4 0 r3 L16", "4 60590 end"});
+}
+
+// A row's child band that does not fit below the row's last part goes to the next page, as it
+// does below a row printed whole: the part printed there, the page has begun. Row 1 (45
+// lines): 25 on page 1, 20 on page 2 down to 80433, where its child (30000 high, its memo at
+// the top) does not fit; the child starts page 3, row 2 (one line) and its child follow. The
+// same with KeepChild: the row and its child never fit one page together.
+TEST_F(SplitRowsTest, ChildBelowTheLastPartOfARowGoesToTheNextPage) {
+    AddRowsOfLines({45, 0});
+    auto* data = AddSplitRows();
+    data->SetChildBand("Child1");
+    AddBandWithMemo<TKXBandChild>("Child1", H, 3 * H, "ChildText", "ch[T.N]", 5000, 30000);
+    for (const bool keepChild : {false, true}) {
+        SCOPED_TRACE(keepChild ? "KeepChild" : "without KeepChild");
+        data->SetFlag3(kxfl3KeepChild, keepChild);
+        ExpectInBothPasses({"1 0 r1 L1", "2 0 r1 L26", "3 0 ch1", "3 30000 2", "3 40000 ch2"});
+    }
+}
