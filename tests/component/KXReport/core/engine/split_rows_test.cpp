@@ -1,8 +1,8 @@
 // Rows that may split (AllowSplit) with a stretched memo of many lines, some taller than a page:
 // the pages were worked out by hand. The page is 101600 high without a footer; the row band
-// is 10000 high and stretches with its memo, whose n lines take 15 screen pixels each and 2
-// more on the first part of a row (n x 3969 + 529: 25 lines fit a whole page) and 4 more on a
-// part that goes on (5 lines 79 pixels, 20902; 10 lines 40746; 15 lines 60590; 20 lines 80433).
+// is 10000 high and stretches with its memo, whose n lines take 15 screen pixels each (3969:
+// 25 lines fit a whole page), and 4 more on a part that goes on (5 lines 79 pixels, 20902; 10
+// lines 40746; 15 lines 60590; 20 lines 80433; one line 19, 5027).
 #include "build_harness.h"
 
 #include "platform/rtl/codepage.h"
@@ -34,26 +34,28 @@ class SplitRowsTest : public BuildTest {
         return placed;
     }
 
-    // Table T (N, Text): row n's text is `lines[n - 1]` lines "rn L1", "rn L2"... or "n" for 0.
-    void AddRowsOfLines(const std::vector<int>& lines) {
+    // Table T (N, Text, G): row n's text is `lines[n - 1]` lines "rn L1", "rn L2"... or "n"
+    // for 0; its group the n-th letter of `groups`, or "A".
+    void AddRowsOfLines(const std::vector<int>& lines, const std::string& groups = "") {
         std::vector<std::vector<Variant>> rows;
         for (size_t i = 0; i < lines.size(); ++i) {
             const std::string row = std::to_string(i + 1);
             std::string text = lines[i] == 0 ? row : "";
             for (int k = 1; k <= lines[i]; ++k)
                 text += (k > 1 ? "\r\n" : "") + ("r" + row + " L" + std::to_string(k));
-            rows.push_back({Variant(double(i + 1)), Variant(text)});
+            const std::string group = i < groups.size() ? groups.substr(i, 1) : "A";
+            rows.push_back({Variant(double(i + 1)), Variant(text), Variant(group)});
         }
-        AddTable("T", {"N", "Text"}, rows);
+        AddTable("T", {"N", "Text", "G"}, rows);
     }
 
     // The stretched row band "Data" over T that may split, its memo as high as the band.
-    TKXBandMasterData* AddSplitRows() {
-        auto* data = AddBand<TKXBandMasterData>("Data", 0, H);
+    TKXBandMasterData* AddSplitRows(int32_t top = 0) {
+        auto* data = AddBand<TKXBandMasterData>("Data", top, H);
         data->SetDataSetName("T");
         data->SetStretched(true);
         data->SetBandFlag(kxflAllowSplit, true);
-        AddMemo("Text", 0, 0, W, H, "[T.Text]")->SetStretched(true);
+        AddMemo("Text", 0, top, W, H, "[T.Text]")->SetStretched(true);
         return data;
     }
 
@@ -97,4 +99,22 @@ TEST_F(SplitRowsTest, ChildBelowTheLastPartOfARowGoesToTheNextPage) {
         data->SetFlag3(kxfl3KeepChild, keepChild);
         ExpectInBothPasses({"1 0 r1 L1", "2 0 r1 L26", "3 0 ch1", "3 30000 2", "3 40000 ch2"});
     }
+}
+
+// A kept group that starts below the part of a split row moves to the next sheet with only its
+// own bands, in the first pass of two as in the final one (which places the parts already).
+// Two page columns: group A at 0, row 1 (24 lines) at 10000 prints 23 lines in the 91600 left
+// and 1 at the top of column 2 (to 5027); group B (kept) starts there, and its row 2 (30 lines)
+// does not fit: B moves to sheet 2, its header at 0, and row 2 splits below it: 23 lines, and 7
+// at the top of column 2. Moved with B, the first part of row 1 would push row 2 down to the
+// foot of column 1 in the first pass, which would then count 3 sheets.
+TEST_F(SplitRowsTest, KeptGroupBelowAPartMovesWithoutIt) {
+    AddRowsOfLines({24, 30}, "AB");
+    Page->SetColumnCount(2);
+    Page->ColumnGap = 0;
+    auto* group = AddBandWithMemo<TKXBandGroupHeader>("GroupHeader1", 0, H, "GroupName", "group [T.G]");
+    group->SetPrintCondition("[T.G]");
+    group->SetFlag3(kxfl3KeepTogether, true);
+    AddSplitRows(H);
+    ExpectInBothPasses({"1 0 group A", "1 10000 r1 L1", "1 0 r1 L24", "2 0 group B", "2 10000 r2 L1", "2 0 r2 L24"});
 }
