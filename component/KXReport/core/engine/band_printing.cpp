@@ -221,6 +221,9 @@ void TKXPageEngine::ShowBand(TKXBand& band) {
             SetStretchedHeights(band);
         }
         DrawBand(band);
+        // The child prints below its band: the page has begun, and a child that does not fit
+        // there moves on rather than split where it is.
+        if (!IsFixedTopBand(band)) JustStarted = false;
         PrintChild(band);
         // A record's child belongs to its band column: the row reaches down to the child's foot.
         if (band.Columns > 1 && band.ChildBandRef)
@@ -713,6 +716,7 @@ void TKXPageEngine::SplitBand(TKXBand& band, bool breakFirst) {
         TKXView* View;
         int32_t Top, Height, NextTop;
         bool Done;
+        int32_t Left = 0; // what a stretchable object had left to print before this part
     };
     std::vector<Part> parts;
     for (TKXView* view : band.Objects) {
@@ -733,6 +737,9 @@ void TKXPageEngine::SplitBand(TKXBand& band, bool breakFirst) {
         const int32_t space = BottomLimit - Reserve() - band.mmTop;
         band.mmHeight = std::min(bandHeight, std::max(space, 0));
         bool remaining = false;
+        // Whether this part brings the band any further: an object finishes, one below the line
+        // comes up, or a stretchable one prints some of what it had left.
+        bool progress = false;
         for (Part& part : parts) {
             TKXView& view = *part.View;
             view.Selected = false;
@@ -742,8 +749,10 @@ void TKXPageEngine::SplitBand(TKXBand& band, bool breakFirst) {
                 continue;
             }
             view.mmTop = part.NextTop;
+            part.Left = view.mmHeight;
             if (part.NextTop >= space) {
                 part.NextTop -= space;
+                progress = progress || space > 0;
                 remaining = true;
                 continue;
             }
@@ -764,25 +773,25 @@ void TKXPageEngine::SplitBand(TKXBand& band, bool breakFirst) {
         }
         PlaceObjects(band, true);
         // A part that printed something fills its sheet as a whole band does: a row taller than
-        // a sheet, or parts of rows one after another, are no run of empty pages, and what
-        // follows the part (the band's child) no longer starts the sheet.
-        if (band.MaxObjectBottom > 0) {
-            if (!InBreak) FPlaced = true;
-            JustStarted = false;
-        }
+        // a sheet, or parts of rows one after another, are no run of empty pages.
+        if (band.MaxObjectBottom > 0 && !InBreak) FPlaced = true;
         // A memo whose lines all printed is finished, whatever height it had left.
         remaining = false;
         for (Part& part : parts) {
             auto* stretchable = dynamic_cast<TKXStretcheableView*>(part.View);
+            if (part.View->Selected && (part.Done || !stretchable)) progress = true;
             if (!part.Done && part.View->Selected && stretchable) {
                 part.View->mmHeight = stretchable->RemainHeight();
                 part.Done = part.View->mmHeight <= 0;
+                progress = progress || part.Done || part.View->mmHeight < part.Left;
             }
             remaining = remaining || !part.Done;
         }
         if (!remaining) break;
         if (band.AdvanceY) CurY += band.MaxObjectBottom;
-        if (guard > 0 && band.MaxObjectBottom == 0 && JustStarted) {
+        // A part on a sheet of its own that prints nothing, or nothing of what the band has
+        // left (a memo none of whose lines fits a sheet), would do so on every sheet after it.
+        if (guard > 0 && (band.MaxObjectBottom == 0 || !progress) && JustStarted) {
             R.SetBuildError(Format(KXLoadText(48302), {band.Name()}), &band);
             break;
         }

@@ -59,6 +59,14 @@ class SplitRowsTest : public BuildTest {
         return data;
     }
 
+    // A fresh report for the next case of a table.
+    void Restart() {
+        TearDown();
+        Sources.clear();
+        Tables.clear();
+        SetUp();
+    }
+
     void ExpectInBothPasses(const std::vector<std::string>& expected) {
         for (const bool twoPasses : {false, true}) {
             SCOPED_TRACE(twoPasses ? "two passes" : "one pass");
@@ -84,21 +92,32 @@ TEST_F(SplitRowsTest, RowsTallerThanAPageGoOnOverPagesOfTheirPartsOnly) {
                         "4 0 r3 L16", "4 60590 end"});
 }
 
-// A row's child band that does not fit below the row's last part goes to the next page, as it
-// does below a row printed whole: the part printed there, the page has begun. Row 1 (45
-// lines): 25 on page 1, 20 on page 2 down to 80433, where its child (30000 high, its memo at
-// the top) does not fit; the child starts page 3, row 2 (one line) and its child follow. The
-// same with KeepChild: the row and its child never fit one page together.
-TEST_F(SplitRowsTest, ChildBelowTheLastPartOfARowGoesToTheNextPage) {
-    AddRowsOfLines({45, 0});
-    auto* data = AddSplitRows();
-    data->SetChildBand("Child1");
-    AddBandWithMemo<TKXBandChild>("Child1", H, 3 * H, "ChildText", "ch[T.N]", 5000, 30000);
-    for (const bool keepChild : {false, true}) {
-        SCOPED_TRACE(keepChild ? "KeepChild" : "without KeepChild");
-        data->SetFlag3(kxfl3KeepChild, keepChild);
-        ExpectInBothPasses({"1 0 r1 L1", "2 0 r1 L26", "3 0 ch1", "3 30000 2", "3 40000 ch2"});
-    }
+// A row's child band that does not fit below the row goes to the next page, also when the row
+// is the first thing on its page: the row printed there, the page has begun. A row of 45 lines
+// prints 25 on page 1 and 20 on page 2, down to 80433; one of 20 lines prints whole at the top
+// of page 1, down to 79904 (302 screen pixels). Its child (30000 high, its memo at the top) does
+// not fit below it and starts the next page, row 2 (one line) and its child follow. The same
+// with KeepChild: the row and its child never fit one page together.
+TEST_F(SplitRowsTest, ChildThatDoesNotFitBelowItsRowGoesToTheNextPage) {
+    struct Case {
+        int Lines;
+        std::vector<std::string> Expected;
+    };
+    const Case cases[] = {
+        {45, {"1 0 r1 L1", "2 0 r1 L26", "3 0 ch1", "3 30000 2", "3 40000 ch2"}},
+        {20, {"1 0 r1 L1", "2 0 ch1", "2 30000 2", "2 40000 ch2"}},
+    };
+    for (const Case& c : cases)
+        for (const bool keepChild : {false, true}) {
+            SCOPED_TRACE(std::to_string(c.Lines) + " lines" + (keepChild ? ", KeepChild" : ""));
+            Restart();
+            AddRowsOfLines({c.Lines, 0});
+            auto* data = AddSplitRows();
+            data->SetChildBand("Child1");
+            data->SetFlag3(kxfl3KeepChild, keepChild);
+            AddBandWithMemo<TKXBandChild>("Child1", H, 3 * H, "ChildText", "ch[T.N]", 5000, 30000);
+            ExpectInBothPasses(c.Expected);
+        }
 }
 
 // A kept group that starts below the part of a split row moves to the next sheet with only its
@@ -117,4 +136,28 @@ TEST_F(SplitRowsTest, KeptGroupBelowAPartMovesWithoutIt) {
     group->SetFlag3(kxfl3KeepTogether, true);
     AddSplitRows(H);
     ExpectInBothPasses({"1 0 group A", "1 10000 r1 L1", "1 0 r1 L24", "2 0 group B", "2 10000 r2 L1", "2 0 r2 L24"});
+}
+
+// A row whose memo has a line taller than a page can never go on: its first part prints none
+// of the memo's lines, nor would any later part on a page of its own. The build stops with the
+// error that names the band, on the second page, rather than print empty parts without end.
+TEST_F(SplitRowsTest, LineTallerThanAPageStopsTheBuild) {
+    AddRowsOfLines({3});
+    AddSplitRows();
+    auto* text = dynamic_cast<TKXMemoView*>(Report->FindObject("Text"));
+    ASSERT_NE(text, nullptr);
+    text->Font().SetHeight(-500); // screen pixels; the page is 384 high
+    int pages = 0;
+    Report->OnProgress = [&](int page) {
+        pages = page;
+        if (page > 10) Report->Terminated = true; // what a build without end would reach
+    };
+    for (const bool twoPasses : {false, true}) {
+        SCOPED_TRACE(twoPasses ? "two passes" : "one pass");
+        BuildPasses(twoPasses);
+        EXPECT_TRUE(Report->ErrorFlag);
+        EXPECT_NE(Report->ErrorText.find("Data"), AnsiString::npos) << cp936::ToUtf8(Report->ErrorText);
+        EXPECT_LE(pages, 2);
+        EXPECT_LE(Report->EndPages().Count(), 2);
+    }
 }
