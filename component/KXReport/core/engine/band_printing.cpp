@@ -716,7 +716,7 @@ void TKXPageEngine::SplitBand(TKXBand& band, bool breakFirst) {
         TKXView* View;
         int32_t Top, Height, NextTop;
         bool Done;
-        int32_t Left = 0; // what a stretchable object had left to print before this part
+        int32_t Left = 0; // the height an object had left before this part
     };
     std::vector<Part> parts;
     for (TKXView* view : band.Objects) {
@@ -738,7 +738,7 @@ void TKXPageEngine::SplitBand(TKXBand& band, bool breakFirst) {
         band.mmHeight = std::min(bandHeight, std::max(space, 0));
         bool remaining = false;
         // Whether this part brings the band any further: an object finishes, one below the line
-        // comes up, or a stretchable one prints some of what it had left.
+        // comes up, or a stretchable one prints some of what it had left (a memo, some lines).
         bool progress = false;
         for (Part& part : parts) {
             TKXView& view = *part.View;
@@ -764,11 +764,11 @@ void TKXPageEngine::SplitBand(TKXBand& band, bool breakFirst) {
                     stretchable->SplitMode = 2;
                     remaining = true;
                 } else {
-                    part.Done = true;
+                    part.Done = progress = true;
                 }
             } else {
                 if (stretchable) stretchable->SplitMode = 2;
-                part.Done = true;
+                part.Done = progress = true;
             }
         }
         PlaceObjects(band, true);
@@ -779,11 +779,13 @@ void TKXPageEngine::SplitBand(TKXBand& band, bool breakFirst) {
         remaining = false;
         for (Part& part : parts) {
             auto* stretchable = dynamic_cast<TKXStretcheableView*>(part.View);
-            if (part.View->Selected && (part.Done || !stretchable)) progress = true;
             if (!part.Done && part.View->Selected && stretchable) {
+                // A memo counts the lines this part printed; another object what it has left.
+                auto* memo = ViewAs<TKXCustomMemoView>(*part.View);
+                const bool printed = memo && memo->Visible && memo->PrintedLineCount > 0;
                 part.View->mmHeight = stretchable->RemainHeight();
                 part.Done = part.View->mmHeight <= 0;
-                progress = progress || part.Done || part.View->mmHeight < part.Left;
+                progress = progress || part.Done || printed || (!memo && part.View->mmHeight < part.Left);
             }
             remaining = remaining || !part.Done;
         }
@@ -795,8 +797,12 @@ void TKXPageEngine::SplitBand(TKXBand& band, bool breakFirst) {
             R.SetBuildError(Format(KXLoadText(48302), {band.Name()}), &band);
             break;
         }
-        // Down band columns the rest goes on at the top of the next column.
-        if (!GoOnInNextBandColumn(band)) BreakBand(band);
+        // Down band columns the rest goes on at the top of the next column; but a part that
+        // started as high as that column does and brought the band no further would fare no
+        // better there.
+        const TKXBand* columns = DownColumnsOf(band);
+        const bool noBetter = columns && columns->ColumnTopY >= band.mmTop && !progress;
+        if (noBetter || !GoOnInNextBandColumn(band)) BreakBand(band);
         band.mmTop = CurY;
     }
     band.mmHeight = bandHeight;

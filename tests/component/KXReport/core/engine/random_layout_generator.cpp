@@ -448,6 +448,9 @@ class Generator {
             words->SetStretched(true);
             line += ", Stretched with a word-wrapped memo";
             if (tall) line += " of " + std::to_string(lines + 2) + " lines";
+            // Layouts made before rows of many lines were made in every run drew the choice below
+            // here: the main stream stays as it was for them.
+            if (!stretched && !O.WithOtherFaults && O.WithOpenFaults) R.Chance(0.3);
         } else if (O.WithOpenFaults && R.Chance(0.3)) {
             // Two lines where one fits: the second is cut at the memo's foot. Each is one word, so
             // that whether the text export's rows of the box hold a line is known without

@@ -20,14 +20,17 @@ class SplitRowsTest : public BuildTest {
         Report->OnShowError = [](const AnsiString& text) { ADD_FAILURE() << cp936::ToUtf8(text); };
     }
 
-    // Every memo of the prepared pages as "page top first-line" (the page 1-based).
-    std::vector<std::string> Placed() {
+    // Every memo of the prepared pages as "page top first-line" (the page 1-based); with
+    // `across`, "page left,top first-line".
+    std::vector<std::string> Placed(bool across = false) {
         std::vector<std::string> placed;
         TKXEndPages& pages = Report->EndPages();
         for (int i = 0; i < pages.Count(); ++i) {
             pages.Pages(i)->StreamToObjects(false);
             for (const TKXView* view : pages.Pages(i)->DecodedPage()->ViewObjects())
-                placed.push_back(std::to_string(i + 1) + " " + std::to_string(view->mmTop) + " " +
+                placed.push_back(std::to_string(i + 1) + " " +
+                                 (across ? std::to_string(view->mmLeft) + "," : std::string()) +
+                                 std::to_string(view->mmTop) + " " +
                                  (view->Memo().Count() > 0 ? cp936::ToUtf8(view->Memo().Strings(0)) : ""));
             pages.Pages(i)->FreeObjects();
         }
@@ -67,13 +70,13 @@ class SplitRowsTest : public BuildTest {
         SetUp();
     }
 
-    void ExpectInBothPasses(const std::vector<std::string>& expected) {
+    void ExpectInBothPasses(const std::vector<std::string>& expected, bool across = false) {
         for (const bool twoPasses : {false, true}) {
             SCOPED_TRACE(twoPasses ? "two passes" : "one pass");
             BuildPasses(twoPasses);
             EXPECT_FALSE(Report->ErrorFlag) << cp936::ToUtf8(Report->ErrorText);
             if (twoPasses) EXPECT_EQ(FirstPassPages, Report->EndPages().Count());
-            EXPECT_EQ(Placed(), expected);
+            EXPECT_EQ(Placed(across), expected);
         }
     }
 };
@@ -160,4 +163,23 @@ TEST_F(SplitRowsTest, LineTallerThanAPageStopsTheBuild) {
         EXPECT_LE(pages, 2);
         EXPECT_LE(Report->EndPages().Count(), 2);
     }
+}
+
+// Down band columns, a record that splits at the foot of band column 1 where its run of columns
+// began, and prints none of its lines there, goes on on the next page: band column 2 starts as
+// high and has no more room. After a title of 100000, record 1 (20000 high, its memo 10000 at
+// the top) gets 1600 in column 1, too little for a line: its empty first part, then page 2 with
+// the rest of record 1 (one line) at 0, records 2 and 3 below it.
+TEST_F(SplitRowsTest, DownARecordWithNoRoomInColumnOneSkipsColumnTwoAtTheSameHeight) {
+    AddRowsOfLines({0, 0, 0});
+    AddBandWithMemo<TKXBandReportTitle>("Title", 0, 100000, "TitleText", "title");
+    auto* data = AddBand<TKXBandMasterData>("Data", 100000, 2 * H);
+    data->SetDataSetName("T");
+    data->Columns = 2;
+    data->mmColumnWidth = 95000;
+    data->mmColumnGap = 5000;
+    data->SetBandFlag(kxflPrintColumnFirst, false);
+    data->SetBandFlag(kxflAllowSplit, true);
+    AddMemo("N", 0, 100000, 40000, H, "[T.N]");
+    ExpectInBothPasses({"1 0,0 title", "1 0,100000 ", "2 0,0 1", "2 0,20000 2", "2 0,40000 3"}, true);
 }
