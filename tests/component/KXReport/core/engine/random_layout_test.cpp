@@ -501,7 +501,7 @@ class RandomLayoutTest : public BuildTest {
                                          std::to_string(before->Column + 1) + " of " + std::to_string(lastColumn + 1) +
                                          " and the records go on on the next page with " + print.Band + " \"" +
                                          print.Key + "\"");
-            if (before && print.Page == before->Page && print.Column > before->Column + 1)
+            if (before && print.Page == before->Page && print.Column > before->Column + 1 && roomInNext)
                 Violation("columns", "page " + std::to_string(print.Page) + ": the records skip a band column");
             // (A kept group moved with its columns has the columns go on below it, from band
             // column 1.)
@@ -954,6 +954,7 @@ TEST_F(RandomLayoutTest, RowsOfManyLinesThatMaySplit) {
         {4242, 143},   // the same
         {777003, 182}, // rows of 44 lines with a child: the child printed below the page footer's top
         {777003, 486}, // the same with KeepChild
+        {6225405031354405036u, 30}, // (band columns in page columns) a record with no room skips band column 2
     };
     for (const auto& [seed, index] : layouts)
         RunSeed(seed, index, 1, options, false);
