@@ -757,6 +757,8 @@ void TKXPageEngine::SplitBand(TKXBand& band, bool breakFirst) {
                 continue;
             }
             view.Selected = true;
+            // A memo left unplaced (not shown in a later column) printed no line of this part.
+            if (auto* memo = ViewAs<TKXCustomMemoView>(view)) memo->PrintedLineCount = 0;
             if (part.NextTop + view.mmHeight > space) {
                 view.mmHeight = space - part.NextTop;
                 part.NextTop = 0;
@@ -782,7 +784,7 @@ void TKXPageEngine::SplitBand(TKXBand& band, bool breakFirst) {
             if (!part.Done && part.View->Selected && stretchable) {
                 // A memo counts the lines this part printed; another object what it has left.
                 auto* memo = ViewAs<TKXCustomMemoView>(*part.View);
-                const bool printed = memo && memo->Visible && memo->PrintedLineCount > 0;
+                const bool printed = memo && memo->PrintedLineCount > 0;
                 part.View->mmHeight = stretchable->RemainHeight();
                 part.Done = part.View->mmHeight <= 0;
                 progress = progress || part.Done || printed || (!memo && part.View->mmHeight < part.Left);

@@ -158,7 +158,8 @@ class RandomLayoutTest : public BuildTest {
     // The build driver shows a build's error in a box; built here without it, the error would
     // pass for pages that simply end early.
     void CheckBuildError(const std::string& passes) {
-        if (Report->ErrorFlag) Violation("error", "the build in " + passes + " ends with: " + Utf8(Report->ErrorText));
+        if (Report->ErrorFlag)
+            Violation("error", "the build in " + passes + " ends with: " + Utf8(Report->ErrorText));
     }
 
     void CheckOrder(const RandomLayout& layout, const std::vector<PlacedObject>& placed) {
@@ -491,10 +492,10 @@ class RandomLayoutTest : public BuildTest {
             }
             if (print.Band == "Data" && print.Event) beforeKey = print.Key;
             const auto designed = layout.BandHeights.find(print.Band);
-            const int32_t height =
-                std::max(print.Bottom - print.Top, designed == layout.BandHeights.end() ? 0 : designed->second);
-            const bool roomInNext =
-                before && (before->Column % 2 == 1 || runTop + height <= BottomLimit(layout, before->Page, placed));
+            const int32_t height = std::max(print.Bottom - print.Top,
+                                            designed == layout.BandHeights.end() ? 0 : designed->second);
+            const bool roomInNext = before && (before->Column % 2 == 1 ||
+                                               runTop + height <= BottomLimit(layout, before->Page, placed));
             if (before && print.Page == before->Page + 1 && before->Column != lastColumn &&
                 !layout.BreakKeys.count(beforeKey) && roomInNext)
                 Violation("columns", "page " + std::to_string(before->Page) + " ends in band column " +
@@ -954,7 +955,7 @@ TEST_F(RandomLayoutTest, RowsOfManyLinesThatMaySplit) {
         {4242, 143},   // the same
         {777003, 182}, // rows of 44 lines with a child: the child printed below the page footer's top
         {777003, 486}, // the same with KeepChild
-        {6225405031354405036u, 30}, // (band columns in page columns) a record with no room skips band column 2
+        {6225405031354405036u, 30}, // a record with no room skips band column 2 (page columns)
     };
     for (const auto& [seed, index] : layouts)
         RunSeed(seed, index, 1, options, false);
@@ -964,10 +965,10 @@ TEST_F(RandomLayoutTest, RowsOfManyLinesThatMaySplit) {
 // layouts (before rows of many lines were made in every run: the layouts are other now).
 TEST_F(RandomLayoutTest, SplitRowsInColumns) {
     const std::pair<uint64_t, int> layouts[] = {
-        {991003, 247}, // a child that fits at no band column's top went on on the next page from column 1
-        {991002, 497}, // the rest of a record split in column 1 with nothing printed went to column 2 at that height
+        {991003, 247}, // a child that fits at no band column's top went on from column 1
+        {991002, 497}, // a record split with no line printed went on in column 2 at that height
         {991003, 183}, // (page columns) the first pass moved parts of split rows with a kept group
-        {12730426027555280043u, 235}, // a child below a row at a page's top printed below the page footer's top
+        {12730426027555280043u, 235}, // a child below a row at a page's top went below the footer
     };
     for (const auto& [seed, index] : layouts)
         RunSeed(seed, index, 1, Options(), false);

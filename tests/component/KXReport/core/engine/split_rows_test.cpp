@@ -138,7 +138,8 @@ TEST_F(SplitRowsTest, KeptGroupBelowAPartMovesWithoutIt) {
     group->SetPrintCondition("[T.G]");
     group->SetFlag3(kxfl3KeepTogether, true);
     AddSplitRows(H);
-    ExpectInBothPasses({"1 0 group A", "1 10000 r1 L1", "1 0 r1 L24", "2 0 group B", "2 10000 r2 L1", "2 0 r2 L24"});
+    ExpectInBothPasses(
+        {"1 0 group A", "1 10000 r1 L1", "1 0 r1 L24", "2 0 group B", "2 10000 r2 L1", "2 0 r2 L24"});
 }
 
 // A row whose memo has a line taller than a page can never go on: its first part prints none
