@@ -716,7 +716,8 @@ void TKXPageEngine::SplitBand(TKXBand& band, bool breakFirst) {
         TKXView* View;
         int32_t Top, Height, NextTop;
         bool Done;
-        int32_t Left = 0; // the height an object had left before this part
+        int32_t Left = 0;    // the height an object had left before this part
+        bool InPart = false; // placed as a part of it in this part (not reprinted whole)
     };
     std::vector<Part> parts;
     for (TKXView* view : band.Objects) {
@@ -743,6 +744,7 @@ void TKXPageEngine::SplitBand(TKXBand& band, bool breakFirst) {
         for (Part& part : parts) {
             TKXView& view = *part.View;
             view.Selected = false;
+            part.InPart = false;
             auto* stretchable = dynamic_cast<TKXStretcheableView*>(&view);
             if (part.Done) {
                 if (guard > 0) ReprintWhole(part.View, part.Top, part.Height);
@@ -756,7 +758,7 @@ void TKXPageEngine::SplitBand(TKXBand& band, bool breakFirst) {
                 remaining = true;
                 continue;
             }
-            view.Selected = true;
+            view.Selected = part.InPart = true;
             // A memo left unplaced (not shown in a later column) printed no line of this part.
             if (auto* memo = ViewAs<TKXCustomMemoView>(view)) memo->PrintedLineCount = 0;
             if (part.NextTop + view.mmHeight > space) {
@@ -779,8 +781,14 @@ void TKXPageEngine::SplitBand(TKXBand& band, bool breakFirst) {
         if (band.MaxObjectBottom > 0 && !InBreak) FPlaced = true;
         // A memo whose lines all printed is finished, whatever height it had left.
         remaining = false;
+        // Whether this part shows anything of the band: a line of a memo, or another object.
+        bool shown = false;
         for (Part& part : parts) {
             auto* stretchable = dynamic_cast<TKXStretcheableView*>(part.View);
+            if (part.InPart) {
+                auto* memo = ViewAs<TKXCustomMemoView>(*part.View);
+                shown = shown || !memo || memo->PrintedLineCount > 0;
+            }
             if (!part.Done && part.View->Selected && stretchable) {
                 // A memo counts the lines this part printed; another object what it has left.
                 auto* memo = ViewAs<TKXCustomMemoView>(*part.View);
@@ -800,10 +808,10 @@ void TKXPageEngine::SplitBand(TKXBand& band, bool breakFirst) {
             break;
         }
         // Down band columns the rest goes on at the top of the next column; but a part that
-        // started as high as that column does and brought the band no further would fare no
+        // started as high as that column does and showed nothing of the band would fare no
         // better there.
         const TKXBand* columns = DownColumnsOf(band);
-        const bool noBetter = columns && columns->ColumnTopY >= band.mmTop && !progress;
+        const bool noBetter = columns && columns->ColumnTopY >= band.mmTop && !shown;
         if (noBetter || !GoOnInNextBandColumn(band)) BreakBand(band);
         band.mmTop = CurY;
     }

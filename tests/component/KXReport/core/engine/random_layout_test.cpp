@@ -967,6 +967,7 @@ TEST_F(RandomLayoutTest, SplitRowsInColumns) {
     const std::pair<uint64_t, int> layouts[] = {
         {991003, 247}, // a child that fits at no band column's top went on from column 1
         {991002, 497}, // a record split with no line printed went on in column 2 at that height
+        {5343558886057539266u, 305}, // the same, a memo of it lying below the line
         {991003, 183}, // (page columns) the first pass moved parts of split rows with a kept group
         {12730426027555280043u, 235}, // a child below a row at a page's top went below the footer
     };
