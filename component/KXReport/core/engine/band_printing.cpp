@@ -221,6 +221,9 @@ void TKXPageEngine::ShowBand(TKXBand& band) {
             SetStretchedHeights(band);
         }
         DrawBand(band);
+        // The child prints below its band: the page has begun, and a child that does not fit
+        // there moves on rather than split where it is.
+        if (!IsFixedTopBand(band)) JustStarted = false;
         PrintChild(band);
         // A record's child belongs to its band column: the row reaches down to the child's foot.
         if (band.Columns > 1 && band.ChildBandRef)
@@ -703,6 +706,7 @@ void TKXPageEngine::SplitBand(TKXBand& band, bool breakFirst) {
             PlaceObjects(band, false);
             if (band.AdvanceY) KeepExtent(band.mmTop + P.ObjectOffsetY, height);
             if (band.AdvanceY) CurY += height;
+            if (!InBreak) FPlaced = true;
             return;
         }
     }
@@ -712,6 +716,8 @@ void TKXPageEngine::SplitBand(TKXBand& band, bool breakFirst) {
         TKXView* View;
         int32_t Top, Height, NextTop;
         bool Done;
+        int32_t Left = 0;    // the height an object had left before this part
+        bool InPart = false; // placed as a part of it in this part (not reprinted whole)
     };
     std::vector<Part> parts;
     for (TKXView* view : band.Objects) {
@@ -732,21 +738,29 @@ void TKXPageEngine::SplitBand(TKXBand& band, bool breakFirst) {
         const int32_t space = BottomLimit - Reserve() - band.mmTop;
         band.mmHeight = std::min(bandHeight, std::max(space, 0));
         bool remaining = false;
+        // Whether this part brings the band any further: an object finishes, one below the line
+        // comes up, or a stretchable one prints some of what it had left (a memo, some lines).
+        bool progress = false;
         for (Part& part : parts) {
             TKXView& view = *part.View;
             view.Selected = false;
+            part.InPart = false;
             auto* stretchable = dynamic_cast<TKXStretcheableView*>(&view);
             if (part.Done) {
                 if (guard > 0) ReprintWhole(part.View, part.Top, part.Height);
                 continue;
             }
             view.mmTop = part.NextTop;
+            part.Left = view.mmHeight;
             if (part.NextTop >= space) {
                 part.NextTop -= space;
+                progress = progress || space > 0;
                 remaining = true;
                 continue;
             }
-            view.Selected = true;
+            view.Selected = part.InPart = true;
+            // A memo left unplaced (not shown in a later column) printed no line of this part.
+            if (auto* memo = ViewAs<TKXCustomMemoView>(view)) memo->PrintedLineCount = 0;
             if (part.NextTop + view.mmHeight > space) {
                 view.mmHeight = space - part.NextTop;
                 part.NextTop = 0;
@@ -754,32 +768,51 @@ void TKXPageEngine::SplitBand(TKXBand& band, bool breakFirst) {
                     stretchable->SplitMode = 2;
                     remaining = true;
                 } else {
-                    part.Done = true;
+                    part.Done = progress = true;
                 }
             } else {
                 if (stretchable) stretchable->SplitMode = 2;
-                part.Done = true;
+                part.Done = progress = true;
             }
         }
         PlaceObjects(band, true);
+        // A part that printed something fills its sheet as a whole band does: a row taller than
+        // a sheet, or parts of rows one after another, are no run of empty pages.
+        if (band.MaxObjectBottom > 0 && !InBreak) FPlaced = true;
         // A memo whose lines all printed is finished, whatever height it had left.
         remaining = false;
+        // Whether this part shows anything of the band: a line of a memo, or another object.
+        bool shown = false;
         for (Part& part : parts) {
             auto* stretchable = dynamic_cast<TKXStretcheableView*>(part.View);
+            if (part.InPart) {
+                auto* memo = ViewAs<TKXCustomMemoView>(*part.View);
+                shown = shown || !memo || memo->PrintedLineCount > 0;
+            }
             if (!part.Done && part.View->Selected && stretchable) {
+                // A memo counts the lines this part printed; another object what it has left.
+                auto* memo = ViewAs<TKXCustomMemoView>(*part.View);
+                const bool printed = memo && memo->PrintedLineCount > 0;
                 part.View->mmHeight = stretchable->RemainHeight();
                 part.Done = part.View->mmHeight <= 0;
+                progress = progress || part.Done || printed || (!memo && part.View->mmHeight < part.Left);
             }
             remaining = remaining || !part.Done;
         }
         if (!remaining) break;
         if (band.AdvanceY) CurY += band.MaxObjectBottom;
-        if (guard > 0 && band.MaxObjectBottom == 0 && JustStarted) {
+        // A part on a sheet of its own that prints nothing, or nothing of what the band has
+        // left (a memo none of whose lines fits a sheet), would do so on every sheet after it.
+        if (guard > 0 && (band.MaxObjectBottom == 0 || !progress) && JustStarted) {
             R.SetBuildError(Format(KXLoadText(48302), {band.Name()}), &band);
             break;
         }
-        // Down band columns the rest goes on at the top of the next column.
-        if (!GoOnInNextBandColumn(band)) BreakBand(band);
+        // Down band columns the rest goes on at the top of the next column; but a part that
+        // started as high as that column does and showed nothing of the band would fare no
+        // better there.
+        const TKXBand* columns = DownColumnsOf(band);
+        const bool noBetter = columns && columns->ColumnTopY >= band.mmTop && !shown;
+        if (noBetter || !GoOnInNextBandColumn(band)) BreakBand(band);
         band.mmTop = CurY;
     }
     band.mmHeight = bandHeight;

@@ -714,7 +714,9 @@ void TKXPageEngine::CutKept() {
     }
     FKept->Clear();
     stream.SetPosition(FKeepPosition);
-    FKept->CopyFrom(stream, stream.Size() - FKeepPosition);
+    // A region of bands a first pass did not place holds only their extents: a count of 0
+    // would copy the whole page.
+    if (stream.Size() > FKeepPosition) FKept->CopyFrom(stream, stream.Size() - FKeepPosition);
     stream.SetSize(FKeepPosition);
     stream.SetPosition(FKeepPosition);
 }

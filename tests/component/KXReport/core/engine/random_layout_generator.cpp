@@ -431,18 +431,15 @@ class Generator {
             line += ", AllowSplit";
         }
         const int32_t wordsLeft = narrow ? 23000 : 25000, wordsWidth = narrow ? 18000 : 40000;
-        // (Stretched rows in band columns leave a band column empty or end a page too early; rows
-        // of many lines that may split stop the build at the first that splits.)
+        // (Stretched rows in band columns leave a band column empty or end a page too early.)
         const bool stretched = R.Chance(0.4) && (!bandColumns || O.WithOtherFaults);
         TKXMemoView* words = nullptr;
         // Rows of many lines, some taller than the page, that may split.
-        const bool tall = allowSplit && N.Chance(0.5) && O.WithOtherFaults;
+        const bool tall = allowSplit && N.Chance(0.5);
         if (stretched || tall) {
             data->SetStretched(true);
             std::string text = "[T.W]|[T.X]";
-            // Rows taller than the page are left out unless asked for: the engine stops the build
-            // at the first of them.
-            const int lines = tall ? N.Int(3, O.WithOtherFaults ? 40 : 16) : 0;
+            const int lines = tall ? N.Int(3, 40) : 0;
             for (int i = 0; i < lines; ++i)
                 text += "|l" + std::to_string(i + 3) + "-[T.I]";
             words = Memo("Data", "RowWords", data->mmTop, wordsLeft, wordsWidth, text);
@@ -450,6 +447,9 @@ class Generator {
             words->SetStretched(true);
             line += ", Stretched with a word-wrapped memo";
             if (tall) line += " of " + std::to_string(lines + 2) + " lines";
+            // Layouts made before rows of many lines were made in every run drew the choice below
+            // here: the main stream stays as it was for them.
+            if (!stretched && !O.WithOtherFaults && O.WithOpenFaults) R.Chance(0.3);
         } else if (O.WithOpenFaults && R.Chance(0.3)) {
             // Two lines where one fits: the second is cut at the memo's foot. Each is one word, so
             // that whether the text export's rows of the box hold a line is known without
@@ -486,7 +486,7 @@ class Generator {
             line += ", NewPageAfter";
             L.BreakAfter.insert("Data");
         }
-        const bool child = R.Chance(0.3) && (!tall || O.WithOtherFaults);
+        const bool child = R.Chance(0.3);
         if (child) {
             data->SetChildBand("Child1");
             line += ", child band";

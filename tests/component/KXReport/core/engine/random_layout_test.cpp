@@ -18,11 +18,13 @@
 //            NewPageCondition and LinesPerPage move on purpose left out); a band that may split
 //            needs room for a part of it only
 //   columns  no band column is empty while a later one on the page, or the next page going on
-//            with the same records, holds records
+//            with the same records, holds records (unless what goes on would not fit at that
+//            band column's top either)
 //   margins  the page header and footer on every page they belong to, once; nothing below the
 //            bottom limit (the page footer's top) or lower than the page
 //   calc     every calc memo shows the COUNT or SUM the generator computed from its data
 //   scripts  a script's change to a memo is in each of its prints once
+//   error    no build ends with an error, which leaves the pages printed up to it
 //   passes   one and two passes give the same pages apart from the calc memos and the page
 //            count, and the first pass counts the pages; a second build on the same report
 //            object gives the same pages
@@ -151,6 +153,13 @@ class RandomLayoutTest : public BuildTest {
         Tables.clear();
         BuildTest::SetUp();
         Report->OnShowError = [this](const AnsiString& text) { Violation("error", Utf8(text)); };
+    }
+
+    // The build driver shows a build's error in a box; built here without it, the error would
+    // pass for pages that simply end early.
+    void CheckBuildError(const std::string& passes) {
+        if (Report->ErrorFlag)
+            Violation("error", "the build in " + passes + " ends with: " + Utf8(Report->ErrorText));
     }
 
     void CheckOrder(const RandomLayout& layout, const std::vector<PlacedObject>& placed) {
@@ -447,7 +456,8 @@ class RandomLayoutTest : public BuildTest {
     }
 
     // No band column is empty while a later one holds records.
-    void CheckColumns(const RandomLayout& layout, const std::vector<Print>& prints) {
+    void CheckColumns(const RandomLayout& layout, const std::vector<Print>& prints,
+                      const std::vector<PlacedObject>& placed) {
         if (layout.BandColumns < 2) return;
         std::set<std::pair<int, int>> used; // page and column
         for (const Print& print : prints)
@@ -460,11 +470,14 @@ class RandomLayoutTest : public BuildTest {
             if (band != "Title") return;
         // Records going down the band columns, with nothing else between them but what a new
         // page repeats: a record goes on in the next band column, and to the next page only
-        // from the last one.
+        // from the last one. A run of records starts its band columns at its first record's top
+        // on the page (or in band column 1 again): what does not fit at that height in band
+        // column 2 either goes on on the next page from band column 1.
         const int lastColumn = layout.PageColumns * 2 - 1;
         std::set<std::string> seen;
         const Print* before = nullptr;
         std::string beforeKey;
+        int32_t runTop = 0;
         for (const Print& print : prints) {
             if (print.AtBottom) continue;
             if (print.Event) {
@@ -478,14 +491,24 @@ class RandomLayoutTest : public BuildTest {
                 continue;
             }
             if (print.Band == "Data" && print.Event) beforeKey = print.Key;
+            const auto designed = layout.BandHeights.find(print.Band);
+            const int32_t height = std::max(print.Bottom - print.Top,
+                                            designed == layout.BandHeights.end() ? 0 : designed->second);
+            const bool roomInNext = before && (before->Column % 2 == 1 ||
+                                               runTop + height <= BottomLimit(layout, before->Page, placed));
             if (before && print.Page == before->Page + 1 && before->Column != lastColumn &&
-                !layout.BreakKeys.count(beforeKey))
+                !layout.BreakKeys.count(beforeKey) && roomInNext)
                 Violation("columns", "page " + std::to_string(before->Page) + " ends in band column " +
                                          std::to_string(before->Column + 1) + " of " + std::to_string(lastColumn + 1) +
                                          " and the records go on on the next page with " + print.Band + " \"" +
                                          print.Key + "\"");
-            if (before && print.Page == before->Page && print.Column > before->Column + 1)
+            if (before && print.Page == before->Page && print.Column > before->Column + 1 && roomInNext)
                 Violation("columns", "page " + std::to_string(print.Page) + ": the records skip a band column");
+            // (A kept group moved with its columns has the columns go on below it, from band
+            // column 1.)
+            if (!before || print.Page != before->Page || print.Column / 2 != before->Column / 2 ||
+                print.Column < before->Column)
+                runTop = print.Top;
             before = &print;
         }
     }
@@ -748,6 +771,7 @@ print(json.dumps(out, ensure_ascii=False))
         const RandomLayout layout = GenerateRandomLayout(*this, seed, index, options);
         description = layout.Description;
         BuildPasses(false);
+        CheckBuildError("one pass");
         const std::vector<PlacedObject> one = PlacedObjects(*Report);
         const std::string dump = Dump();
         const int pages = Report->EndPages().Count();
@@ -757,10 +781,11 @@ print(json.dumps(out, ensure_ascii=False))
         const std::vector<Print> prints = Prints(layout, one);
         CheckMargins(layout, one, prints, pages);
         CheckFull(layout, one, prints);
-        CheckColumns(layout, prints);
+        CheckColumns(layout, prints, one);
         CheckScripts(layout, one, false);
         CheckCalcs(layout, one, false);
         BuildPasses(true);
+        CheckBuildError("two passes");
         const std::vector<PlacedObject> two = PlacedObjects(*Report);
         if (FirstPassPages != Report->EndPages().Count())
             Violation("passes", "the first pass counts " + std::to_string(FirstPassPages) + " pages, the final pass makes " +
@@ -914,9 +939,6 @@ TEST_F(RandomLayoutTest, DISABLED_FoundFaults) {
     RandomLayoutOptions options;
     options.WithOpenFaults = options.WithOtherFaults = true;
     const std::pair<uint64_t, int> layouts[] = {
-        {777001, 426}, // AllowSplit rows of many lines: the build stops at the first row that splits
-        {777003, 182}, // AllowSplit rows of 18 lines with a child: the child prints below the page footer's top
-        {777003, 486}, // the same with KeepChild
         {777001, 456}, // stretched rows across band columns: a page ends where the next row fits
         {777003, 53},  // stretched rows down band columns: a page ends in band column 3 of 4
         {5001, 41},    // KeepChild down band columns: a page ends in band column 1 of 2
@@ -951,14 +973,32 @@ TEST_F(RandomLayoutTest, FoundFaultsOfGroupsAndBlankRows) {
         RunSeed(seed, index, 1, options, false);
 }
 
-// Layouts of the options every run makes that the engine still builds wrong: band columns
-// down with rows that may split. Run with --gtest_also_run_disabled_tests.
-TEST_F(RandomLayoutTest, DISABLED_FoundFaultsOfSplitRowsInBandColumns) {
+// Rows of many lines that may split, some taller than a page, found by the randomized layouts
+// (with the options RandomLayoutOptions::WithOtherFaults adds).
+TEST_F(RandomLayoutTest, RowsOfManyLinesThatMaySplit) {
+    RandomLayoutOptions options;
+    options.WithOpenFaults = options.WithOtherFaults = true;
     const std::pair<uint64_t, int> layouts[] = {
-        {991003, 247}, // a child band goes to the next page from band column 1 of 2
-        {991002, 486}, // a child band prints after the next record
-        {991002, 497}, // the parts of two memos laid over each other at different tops overlap
-        {991003, 183}, // (page columns, stretched rows with a child) the first pass counts a page more
+        {777001, 426}, // rows split over pages of their parts only: the build stopped at three such pages
+        {4242, 130},   // the same
+        {4242, 143},   // the same
+        {777003, 182}, // rows of 44 lines with a child: the child printed below the page footer's top
+        {777003, 486}, // the same with KeepChild
+        {6225405031354405036u, 30}, // a record with no room skips band column 2 (page columns)
+    };
+    for (const auto& [seed, index] : layouts)
+        RunSeed(seed, index, 1, options, false);
+}
+
+// Rows that may split in band columns down, and in page columns, found by the randomized
+// layouts (before rows of many lines were made in every run: the layouts are other now).
+TEST_F(RandomLayoutTest, SplitRowsInColumns) {
+    const std::pair<uint64_t, int> layouts[] = {
+        {991003, 247}, // a child that fits at no band column's top went on from column 1
+        {991002, 497}, // a record split with no line printed went on in column 2 at that height
+        {5343558886057539266u, 305}, // the same, a memo of it lying below the line
+        {991003, 183}, // (page columns) the first pass moved parts of split rows with a kept group
+        {12730426027555280043u, 235}, // a child below a row at a page's top went below the footer
     };
     for (const auto& [seed, index] : layouts)
         RunSeed(seed, index, 1, Options(), false);

@@ -1,0 +1,186 @@
+// Rows that may split (AllowSplit) with a stretched memo of many lines, some taller than a page:
+// the pages were worked out by hand. The page is 101600 high without a footer; the row band
+// is 10000 high and stretches with its memo, whose n lines take 15 screen pixels each (3969:
+// 25 lines fit a whole page), and 4 more on a part that goes on (5 lines 79 pixels, 20902; 10
+// lines 40746; 15 lines 60590; 20 lines 80433; one line 19, 5027).
+#include "build_harness.h"
+
+#include "platform/rtl/codepage.h"
+
+namespace {
+
+constexpr int32_t H = 10000;
+constexpr int32_t W = 50000;
+
+class SplitRowsTest : public BuildTest {
+  protected:
+    void SetUp() override {
+        BuildTest::SetUp();
+        BindScripts();
+        Report->OnShowError = [](const AnsiString& text) { ADD_FAILURE() << cp936::ToUtf8(text); };
+    }
+
+    // Every memo of the prepared pages as "page top first-line" (the page 1-based); with
+    // `across`, "page left,top first-line".
+    std::vector<std::string> Placed(bool across = false) {
+        std::vector<std::string> placed;
+        TKXEndPages& pages = Report->EndPages();
+        for (int i = 0; i < pages.Count(); ++i) {
+            pages.Pages(i)->StreamToObjects(false);
+            for (const TKXView* view : pages.Pages(i)->DecodedPage()->ViewObjects())
+                placed.push_back(std::to_string(i + 1) + " " +
+                                 (across ? std::to_string(view->mmLeft) + "," : std::string()) +
+                                 std::to_string(view->mmTop) + " " +
+                                 (view->Memo().Count() > 0 ? cp936::ToUtf8(view->Memo().Strings(0)) : ""));
+            pages.Pages(i)->FreeObjects();
+        }
+        return placed;
+    }
+
+    // Table T (N, Text, G): row n's text is `lines[n - 1]` lines "rn L1", "rn L2"... or "n"
+    // for 0; its group the n-th letter of `groups`, or "A".
+    void AddRowsOfLines(const std::vector<int>& lines, const std::string& groups = "") {
+        std::vector<std::vector<Variant>> rows;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const std::string row = std::to_string(i + 1);
+            std::string text = lines[i] == 0 ? row : "";
+            for (int k = 1; k <= lines[i]; ++k)
+                text += (k > 1 ? "\r\n" : "") + ("r" + row + " L" + std::to_string(k));
+            const std::string group = i < groups.size() ? groups.substr(i, 1) : "A";
+            rows.push_back({Variant(double(i + 1)), Variant(text), Variant(group)});
+        }
+        AddTable("T", {"N", "Text", "G"}, rows);
+    }
+
+    // The stretched row band "Data" over T that may split, its memo as high as the band.
+    TKXBandMasterData* AddSplitRows(int32_t top = 0) {
+        auto* data = AddBand<TKXBandMasterData>("Data", top, H);
+        data->SetDataSetName("T");
+        data->SetStretched(true);
+        data->SetBandFlag(kxflAllowSplit, true);
+        AddMemo("Text", 0, top, W, H, "[T.Text]")->SetStretched(true);
+        return data;
+    }
+
+    // A fresh report for the next case of a table.
+    void Restart() {
+        TearDown();
+        Sources.clear();
+        Tables.clear();
+        SetUp();
+    }
+
+    void ExpectInBothPasses(const std::vector<std::string>& expected, bool across = false) {
+        for (const bool twoPasses : {false, true}) {
+            SCOPED_TRACE(twoPasses ? "two passes" : "one pass");
+            BuildPasses(twoPasses);
+            EXPECT_FALSE(Report->ErrorFlag) << cp936::ToUtf8(Report->ErrorText);
+            if (twoPasses) EXPECT_EQ(FirstPassPages, Report->EndPages().Count());
+            EXPECT_EQ(Placed(across), expected);
+        }
+    }
+};
+
+} // namespace
+
+// Rows of 30 lines, each taller than a page, follow each other over pages that hold nothing
+// but their parts. Row 1: 25 lines on page 1, 5 on page 2 (to 20902); row 2 at 20902: 20
+// lines in the 80698 left, 10 on page 3 (to 40746); row 3 at 40746: 15 lines, 15 on page 4
+// (to 60590), and the summary below it. No page counts as an empty one.
+TEST_F(SplitRowsTest, RowsTallerThanAPageGoOnOverPagesOfTheirPartsOnly) {
+    AddRowsOfLines({30, 30, 30});
+    AddSplitRows();
+    AddBandWithMemo<TKXBandReportSummary>("Summary", 2 * H, H, "End", "end");
+    ExpectInBothPasses({"1 0 r1 L1", "2 0 r1 L26", "2 20902 r2 L1", "3 0 r2 L21", "3 40746 r3 L1",
+                        "4 0 r3 L16", "4 60590 end"});
+}
+
+// A row's child band that does not fit below the row goes to the next page, also when the row
+// is the first thing on its page: the row printed there, the page has begun. A row of 45 lines
+// prints 25 on page 1 and 20 on page 2, down to 80433; one of 20 lines prints whole at the top
+// of page 1, down to 79904 (302 screen pixels). Its child (30000 high, its memo at the top) does
+// not fit below it and starts the next page, row 2 (one line) and its child follow. The same
+// with KeepChild: the row and its child never fit one page together.
+TEST_F(SplitRowsTest, ChildThatDoesNotFitBelowItsRowGoesToTheNextPage) {
+    struct Case {
+        int Lines;
+        std::vector<std::string> Expected;
+    };
+    const Case cases[] = {
+        {45, {"1 0 r1 L1", "2 0 r1 L26", "3 0 ch1", "3 30000 2", "3 40000 ch2"}},
+        {20, {"1 0 r1 L1", "2 0 ch1", "2 30000 2", "2 40000 ch2"}},
+    };
+    for (const Case& c : cases)
+        for (const bool keepChild : {false, true}) {
+            SCOPED_TRACE(std::to_string(c.Lines) + " lines" + (keepChild ? ", KeepChild" : ""));
+            Restart();
+            AddRowsOfLines({c.Lines, 0});
+            auto* data = AddSplitRows();
+            data->SetChildBand("Child1");
+            data->SetFlag3(kxfl3KeepChild, keepChild);
+            AddBandWithMemo<TKXBandChild>("Child1", H, 3 * H, "ChildText", "ch[T.N]", 5000, 30000);
+            ExpectInBothPasses(c.Expected);
+        }
+}
+
+// A kept group that starts below the part of a split row moves to the next sheet with only its
+// own bands, in the first pass of two as in the final one (which places the parts already).
+// Two page columns: group A at 0, row 1 (24 lines) at 10000 prints 23 lines in the 91600 left
+// and 1 at the top of column 2 (to 5027); group B (kept) starts there, and its row 2 (30 lines)
+// does not fit: B moves to sheet 2, its header at 0, and row 2 splits below it: 23 lines, and 7
+// at the top of column 2. Moved with B, the first part of row 1 would push row 2 down to the
+// foot of column 1 in the first pass, which would then count 3 sheets.
+TEST_F(SplitRowsTest, KeptGroupBelowAPartMovesWithoutIt) {
+    AddRowsOfLines({24, 30}, "AB");
+    Page->SetColumnCount(2);
+    Page->ColumnGap = 0;
+    auto* group = AddBandWithMemo<TKXBandGroupHeader>("GroupHeader1", 0, H, "GroupName", "group [T.G]");
+    group->SetPrintCondition("[T.G]");
+    group->SetFlag3(kxfl3KeepTogether, true);
+    AddSplitRows(H);
+    ExpectInBothPasses(
+        {"1 0 group A", "1 10000 r1 L1", "1 0 r1 L24", "2 0 group B", "2 10000 r2 L1", "2 0 r2 L24"});
+}
+
+// A row whose memo has a line taller than a page can never go on: its first part prints none
+// of the memo's lines, nor would any later part on a page of its own. The build stops with the
+// error that names the band, on the second page, rather than print empty parts without end.
+TEST_F(SplitRowsTest, LineTallerThanAPageStopsTheBuild) {
+    AddRowsOfLines({3});
+    AddSplitRows();
+    auto* text = dynamic_cast<TKXMemoView*>(Report->FindObject("Text"));
+    ASSERT_NE(text, nullptr);
+    text->Font().SetHeight(-500); // screen pixels; the page is 384 high
+    int pages = 0;
+    Report->OnProgress = [&](int page) {
+        pages = page;
+        if (page > 10) Report->Terminated = true; // what a build without end would reach
+    };
+    for (const bool twoPasses : {false, true}) {
+        SCOPED_TRACE(twoPasses ? "two passes" : "one pass");
+        BuildPasses(twoPasses);
+        EXPECT_TRUE(Report->ErrorFlag);
+        EXPECT_NE(Report->ErrorText.find("Data"), AnsiString::npos) << cp936::ToUtf8(Report->ErrorText);
+        EXPECT_LE(pages, 2);
+        EXPECT_LE(Report->EndPages().Count(), 2);
+    }
+}
+
+// Down band columns, a record that splits at the foot of band column 1 where its run of columns
+// began, and prints none of its lines there, goes on on the next page: band column 2 starts as
+// high and has no more room. After a title of 100000, record 1 (20000 high, its memo 10000 at
+// the top) gets 1600 in column 1, too little for a line: its empty first part, then page 2 with
+// the rest of record 1 (one line) at 0, records 2 and 3 below it.
+TEST_F(SplitRowsTest, DownARecordWithNoRoomInColumnOneSkipsColumnTwoAtTheSameHeight) {
+    AddRowsOfLines({0, 0, 0});
+    AddBandWithMemo<TKXBandReportTitle>("Title", 0, 100000, "TitleText", "title");
+    auto* data = AddBand<TKXBandMasterData>("Data", 100000, 2 * H);
+    data->SetDataSetName("T");
+    data->Columns = 2;
+    data->mmColumnWidth = 95000;
+    data->mmColumnGap = 5000;
+    data->SetBandFlag(kxflPrintColumnFirst, false);
+    data->SetBandFlag(kxflAllowSplit, true);
+    AddMemo("N", 0, 100000, 40000, H, "[T.N]");
+    ExpectInBothPasses({"1 0,0 title", "1 0,100000 ", "2 0,0 1", "2 0,20000 2", "2 0,40000 3"}, true);
+}
