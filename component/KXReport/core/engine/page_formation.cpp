@@ -513,6 +513,9 @@ void TKXPageEngine::NewColumn(TKXBand* band) {
     // The band of columns whose run goes on after the break: the band itself, or the one whose
     // child band broke.
     TKXBand* columns = band && band->Columns > 1 ? band : (LastBand && LastBand->Columns > 1 ? LastBand : nullptr);
+    const bool keptRun = columns && FKeepLevel > 0 && !columns->GetBandFlag(kxflPrintColumnFirst) &&
+                         columns->CurrentColumn == 1 && columns->ColumnTopY + P.ObjectOffsetY >= FKeepOriginY;
+    const int32_t runInRegion = columns ? columns->ColumnTopY + P.ObjectOffsetY - FKeepOriginY : 0;
     if (PageColumn < P.ColumnCount() - 1) {
         CutKept();
         PrintColumnFooter(false);
@@ -562,7 +565,8 @@ void TKXPageEngine::NewColumn(TKXBand* band) {
     }
     JustStarted = true;
     InBreak = false;
-    PasteKept(true);
+    const int32_t pastedAt = CurY;
+    const bool landed = PasteKept(true);
     // The band's columns start below what was moved there with it, at the new column's or
     // sheet's left; a band printing row by row starts a new row, the record that broke being its
     // first. When a record's child band broke, the record's row is over: the next record starts
@@ -570,6 +574,9 @@ void TKXPageEngine::NewColumn(TKXBand* band) {
     if (band) band->ColumnTopY = CurY;
     if (columns) {
         columns->ColumnTopY = CurY;
+        // Down, a run that the region moved within its first band column keeps its top there:
+        // the next band column beside it is still free.
+        if (landed && keptRun) columns->ColumnTopY = pastedAt + runInRegion;
         columns->ColumnOriginX = CurX;
         columns->RowMaxY = CurY;
         columns->CurrentColumn = columns != band && columns->GetBandFlag(kxflPrintColumnFirst) ? columns->Columns : 1;
@@ -724,9 +731,9 @@ void RemeasureMemo(TKXView& view) {
 
 } // namespace
 
-void TKXPageEngine::PasteKept(bool moveDown) {
-    if (FHoldKept || FKeepLevel == 0 || !FKept) return;
-    if (FKept->Size() == 0 && FCutExtents.empty()) return;
+bool TKXPageEngine::PasteKept(bool moveDown) {
+    if (FHoldKept || FKeepLevel == 0 || !FKept) return false;
+    if (FKept->Size() == 0 && FCutExtents.empty()) return false;
     TKXPreparedPage holder(R.ViewReport());
     // The region's objects, and what the objects a pass does not place would have covered.
     struct Piece {
@@ -758,7 +765,7 @@ void TKXPageEngine::PasteKept(bool moveDown) {
     // that is not kept together would; the first row stays where it lands.
     std::stable_sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.Top < b.Top; });
     int32_t bottom = CurY, shift = 0, shiftX = 0;
-    bool placedHere = false;
+    bool placedHere = false, whole = true;
     // What lands in one column is written in the order it was printed (band columns printed
     // down the page lie side by side in rows but were printed column after column).
     std::vector<const Piece*> landed;
@@ -794,6 +801,7 @@ void TKXPageEngine::PasteKept(bool moveDown) {
             CurY = pieces[k].Top + shift;
             const int32_t x = CurX;
             NewColumn(nullptr);
+            whole = false;
             shift = CurY - pieces[k].Top;
             shiftX += CurX - x;
             bottom = CurY;
@@ -816,6 +824,7 @@ void TKXPageEngine::PasteKept(bool moveDown) {
         JustStarted = false;
         FPlaced = true;
     }
+    return moveDown && placedHere && whole;
 }
 
 // --- centring ------------------------------------------------------------------------------------
