@@ -432,7 +432,11 @@ bool TKXPageEngine::BlankCopyFits(TKXBand& band, int32_t reserve, int startPage)
     }
     if (rowByRow && lastColumn && band.GetFlag3(kxfl3AdjustColumns)) return false;
     if (columnByColumn && !lastColumn && BottomLimit - CurY < reserve) MoveToNextBandColumn(band);
-    return BottomLimit - CurY >= reserve;
+    // Across, the next copy goes beside the last one, at its row's top, or starts a new row
+    // below the row's tallest print.
+    int32_t top = CurY;
+    if (rowByRow && LastBand == &band) top = lastColumn ? std::max(CurY, band.RowMaxY) : band.ColumnTopY;
+    return BottomLimit - top >= reserve;
 }
 
 // The height a footer will print with: its stretched objects measured on the current record.

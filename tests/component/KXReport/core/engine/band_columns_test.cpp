@@ -398,3 +398,18 @@ TEST_F(BandColumnsTest, DownAMovedKeptGroupLeavesTheNextColumnFreeBesideIt) {
                  At(2, 0, 50746, "4"), At(2, 50000, 50746, "a|b|c|d|e"), At(2, Column2, 10000, "5"),
                  At(2, Column2 + 50000, 10000, lines), At(2, 0, 89904, "end B")});
 }
+
+// Across, blank rows (AutoAppendBlank) after the last record fill the rows down to the footer's
+// reserve: a copy beside the last one goes at its row's top, and only a new row needs the room
+// below the row. After a title of 50000, records 1 and 2 form the row at 50000, record 3 and a
+// blank the row at 60000, blanks fill the rows at 70000 and 80000 (the last ending at 90000
+// leaves the 10000 the footer needs), and the footer prints at 90000.
+TEST_F(BandColumnsTest, AcrossBlankRowsFillTheRowsDownToTheFooter) {
+    AddTable("T", {"N"}, {{Variant(1.0)}, {Variant(2.0)}, {Variant(3.0)}});
+    AddBandWithMemo<TKXBandReportTitle>("Title", 0, 50000, "TitleText", "title");
+    AddColumnsBand(50000, H, true)->SetBandFlag(kxflAutoAppendBlank, true);
+    AddBandWithMemo<TKXBandFooter>("Footer", 60000, H, "End", "end");
+    ExpectPages({At(1, 0, 0, "title"), At(1, 0, 50000, "1"), At(1, Column2, 50000, "2"), At(1, 0, 60000, "3"),
+                 At(1, Column2, 60000, ""), At(1, 0, 70000, ""), At(1, Column2, 70000, ""),
+                 At(1, 0, 80000, ""), At(1, Column2, 80000, ""), At(1, 0, 90000, "end")});
+}
