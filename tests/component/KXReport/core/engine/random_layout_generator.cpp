@@ -432,13 +432,22 @@ class Generator {
             line += ", AllowSplit";
         }
         const int32_t wordsLeft = narrow ? 23000 : 25000, wordsWidth = narrow ? 18000 : 40000;
-        // (Stretched rows in band columns leave a band column empty or end a page too early; rows
-        // of many lines that may split stop the build at the first that splits.)
-        const bool stretched = R.Chance(0.4) && (!bandColumns || O.WithOtherFaults);
+        // (Rows of many lines that may split stop the build at the first that splits. A kept
+        // group's rows across band columns, moved to a new page and going on past its foot, go
+        // on row by row, a row whose first record would still fit moving whole: with stretched
+        // rows, which differ in height, that page ends early.)
+        bool keptGroup = false;
+        for (const Level& g : groups)
+            keptGroup = keptGroup || L.Kept.count(g.Header) > 0;
+        const bool across = bandColumns && data->GetBandFlag(kxflPrintColumnFirst);
+        const bool stretched = R.Chance(0.4) && (!(across && keptGroup) || O.WithOtherFaults);
         TKXMemoView* words = nullptr;
         // Rows of many lines, some taller than the page, that may split.
         const bool tall = allowSplit && N.Chance(0.5) && O.WithOtherFaults;
         if (stretched || tall) {
+            // Band columns had no stretched rows before: the draw of the memo below stays, so
+            // that the layouts kept as cases are made as they were found.
+            if (stretched && bandColumns && !O.WithOtherFaults && O.WithOpenFaults) R.Chance(0.3);
             data->SetStretched(true);
             std::string text = "[T.W]|[T.X]";
             // Rows taller than the page are left out unless asked for: the engine stops the build
@@ -492,9 +501,7 @@ class Generator {
             data->SetChildBand("Child1");
             line += ", child band";
             L.RecordBands.insert("Child1");
-            // (KeepChild in band columns moves a record and its child to the next page rather
-            // than to the next band column.)
-            if (N.Chance(0.4) && (!bandColumns || O.WithOtherFaults)) {
+            if (N.Chance(0.4)) {
                 data->SetFlag3(kxfl3KeepChild, true);
                 L.Kept.insert("Data");
                 line += " KeepChild";
@@ -514,9 +521,8 @@ class Generator {
         }
         // (Blank rows are left without a child band: what the child of a blank row prints is
         // not settled.)
-        // (Blank rows in band columns end pages early, and with groups print a header of no
-        // group.)
-        const bool blanks = !child && N.Chance(0.08) && ((!bandColumns && levels == 0) || O.WithOtherFaults);
+        // (Blank rows with groups print a header of no group.)
+        const bool blanks = !child && N.Chance(0.08) && (levels == 0 || O.WithOtherFaults);
         if (blanks) {
             data->SetBandFlag(kxflAutoAppendBlank, true);
             line += ", AutoAppendBlank";

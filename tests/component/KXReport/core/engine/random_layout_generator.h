@@ -25,8 +25,8 @@ struct RandomLayoutOptions {
     bool WithOpenFaults = false;
     // And options the randomized layouts found built wrong, while they are: rows of many lines
     // that may split (the build stops at the first that splits; with a child band it prints
-    // below the page footer's top), stretched rows and KeepChild in band columns, blank rows
-    // (AutoAppendBlank) in band columns or with groups, a group header and footer both with
+    // below the page footer's top), stretched rows across band columns in a kept group, blank
+    // rows (AutoAppendBlank) with groups, a group header and footer both with
     // NewPageAfter, OnBeforePrint changing a stretched memo, and a free memo whose
     // OnBeforePrint changes it (it runs once per page and its change accumulates). The test's
     // FoundFaults builds one layout of most of them.
