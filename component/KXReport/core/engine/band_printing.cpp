@@ -332,8 +332,9 @@ void TKXPageEngine::DrawBand(TKXBand& band) {
     if (!IsFixedTopBand(band)) band.mmTop = CurY;
     const int32_t height = band.GetStretched() ? std::max(band.CalcHeight, band.mmHeight) : band.mmHeight;
     if (band.IsDataBand() && band.GetFlag3(kxfl3CalcPriority)) Accumulate(band);
-    const bool moved = ApplyKeepRules(band);
-    if (moved && !IsFixedTopBand(band)) band.mmTop = CurY;
+    const bool moved = ApplyKeepRules(band, height);
+    // The rules may also have taken the band to the top of its next band column.
+    if (!IsFixedTopBand(band)) band.mmTop = CurY;
     if (NeedsNewPage(band, band.mmTop, height, true)) {
         // A band of a region kept together moves on with the region before it splits: its
         // first part would otherwise move to the new sheet with the region, above the rest.
@@ -497,17 +498,20 @@ int32_t TKXPageEngine::GroupKeepHeight(TKXBand* group) const {
     return height;
 }
 
-bool TKXPageEngine::ApplyKeepRules(TKXBand& band) {
+// `own` is the band's height as it prints, stretched.
+bool TKXPageEngine::ApplyKeepRules(TKXBand& band, int32_t own) {
+    // The band and its child chain.
+    const int32_t chain = own + ChainHeight(band.ChildBandRef);
     int32_t height = 0;
     if (band.GetFlag3(kxfl3KeepChild) && band.ChildBandRef && band.ChildBandRef->Visible) {
-        height = ChainHeight(&band);
+        height = chain;
     } else if (band.IsDataBand() && band.FooterBand && band.FooterBand->Visible &&
                band.FooterBand->GetFlag3(kxfl3KeepFooter)) {
-        height = ChainHeight(&band) + ChainHeight(band.FooterBand);
+        height = chain + ChainHeight(band.FooterBand);
     } else if (band.IsDataBand() && band.RestartedGroup && band.RestartedGroup->FooterBand &&
                band.RestartedGroup->FooterBand->Visible &&
                band.RestartedGroup->FooterBand->GetFlag3(kxfl3KeepFooter)) {
-        height = ChainHeight(&band) + GroupKeepHeight(band.RestartedGroup);
+        height = chain + GroupKeepHeight(band.RestartedGroup);
     } else if (band.BandType == kxbtGroupHeader && band.GetFlag3(kxfl3KeepFooter) && band.OwnerBand) {
         height = ChainHeight(band.OwnerBand) + GroupKeepHeight(&band);
     } else {
@@ -700,7 +704,9 @@ void TKXPageEngine::SplitBand(TKXBand& band, bool breakFirst) {
         BreakBand(band);
         band.mmTop = CurY;
         const int32_t height = band.GetStretched() ? std::max(band.CalcHeight, band.mmHeight) : band.mmHeight;
-        if (!NeedsNewPage(band, band.mmTop, height, false)) {
+        // Below a kept region that moved, the next band column may still have room.
+        if (!NeedsNewPage(band, band.mmTop, height, true)) {
+            band.mmTop = CurY;
             // It prints whole on the new sheet, with its outline entry there.
             WriteBandOutline(band);
             PlaceObjects(band, false);

@@ -209,7 +209,7 @@ class TKXPageEngine {
     void DrawBand(TKXBand& band);
     void PrintChild(TKXBand& band);
     bool HiddenAsEmpty(TKXBand& band);
-    bool ApplyKeepRules(TKXBand& band);
+    bool ApplyKeepRules(TKXBand& band, int32_t own);
     int32_t ChainHeight(TKXBand* band) const;
     int32_t GroupKeepHeight(TKXBand* group) const;
     void AlignToBottom(TKXBand& band);
@@ -293,7 +293,8 @@ class TKXPageEngine {
     void BeginKeep();
     void EndKeep();
     void CutKept();
-    void PasteKept(bool moveDown);
+    // True when the region landed, all of it below where the build stood.
+    bool PasteKept(bool moveDown);
     // An object that a first pass does not place, inside a kept region.
     void KeepExtent(int32_t top, int32_t height) {
         if (FKeepLevel > 0) FKeptExtents.push_back({top, height});

@@ -435,7 +435,11 @@ bool TKXPageEngine::BlankCopyFits(TKXBand& band, int32_t reserve, int startPage)
     }
     if (rowByRow && lastColumn && band.GetFlag3(kxfl3AdjustColumns)) return false;
     if (columnByColumn && !lastColumn && BottomLimit - CurY < reserve) MoveToNextBandColumn(band);
-    return BottomLimit - CurY >= reserve;
+    // Across, the next copy goes beside the last one, at its row's top, or starts a new row
+    // below the row's tallest print.
+    int32_t top = CurY;
+    if (rowByRow && LastBand == &band) top = lastColumn ? std::max(CurY, band.RowMaxY) : band.ColumnTopY;
+    return BottomLimit - top >= reserve;
 }
 
 // The height a footer will print with: its stretched objects measured on the current record.
@@ -520,6 +524,9 @@ void TKXPageEngine::NewColumn(TKXBand* band) {
     // The band of columns whose run goes on after the break: the band itself, or the one whose
     // child band broke.
     TKXBand* columns = band && band->Columns > 1 ? band : (LastBand && LastBand->Columns > 1 ? LastBand : nullptr);
+    const bool keptRun = columns && FKeepLevel > 0 && !columns->GetBandFlag(kxflPrintColumnFirst) &&
+                         columns->CurrentColumn == 1 && columns->ColumnTopY + P.ObjectOffsetY >= FKeepOriginY;
+    const int32_t runInRegion = columns ? columns->ColumnTopY + P.ObjectOffsetY - FKeepOriginY : 0;
     if (PageColumn < P.ColumnCount() - 1) {
         CutKept();
         PrintColumnFooter(false);
@@ -569,7 +576,8 @@ void TKXPageEngine::NewColumn(TKXBand* band) {
     }
     JustStarted = true;
     InBreak = false;
-    PasteKept(true);
+    const int32_t pastedAt = CurY;
+    const bool landed = PasteKept(true);
     // The band's columns start below what was moved there with it, at the new column's or
     // sheet's left; a band printing row by row starts a new row, the record that broke being its
     // first. When a record's child band broke, the record's row is over: the next record starts
@@ -577,6 +585,9 @@ void TKXPageEngine::NewColumn(TKXBand* band) {
     if (band) band->ColumnTopY = CurY;
     if (columns) {
         columns->ColumnTopY = CurY;
+        // Down, a run that the region moved within its first band column keeps its top there:
+        // the next band column beside it is still free.
+        if (landed && keptRun) columns->ColumnTopY = pastedAt + runInRegion;
         columns->ColumnOriginX = CurX;
         columns->RowMaxY = CurY;
         columns->CurrentColumn = columns != band && columns->GetBandFlag(kxflPrintColumnFirst) ? columns->Columns : 1;
@@ -733,9 +744,9 @@ void RemeasureMemo(TKXView& view) {
 
 } // namespace
 
-void TKXPageEngine::PasteKept(bool moveDown) {
-    if (FHoldKept || FKeepLevel == 0 || !FKept) return;
-    if (FKept->Size() == 0 && FCutExtents.empty()) return;
+bool TKXPageEngine::PasteKept(bool moveDown) {
+    if (FHoldKept || FKeepLevel == 0 || !FKept) return false;
+    if (FKept->Size() == 0 && FCutExtents.empty()) return false;
     TKXPreparedPage holder(R.ViewReport());
     // The region's objects, and what the objects a pass does not place would have covered.
     struct Piece {
@@ -767,7 +778,7 @@ void TKXPageEngine::PasteKept(bool moveDown) {
     // that is not kept together would; the first row stays where it lands.
     std::stable_sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.Top < b.Top; });
     int32_t bottom = CurY, shift = 0, shiftX = 0;
-    bool placedHere = false;
+    bool placedHere = false, whole = true;
     // What lands in one column is written in the order it was printed (band columns printed
     // down the page lie side by side in rows but were printed column after column).
     std::vector<const Piece*> landed;
@@ -803,6 +814,7 @@ void TKXPageEngine::PasteKept(bool moveDown) {
             CurY = pieces[k].Top + shift;
             const int32_t x = CurX;
             NewColumn(nullptr);
+            whole = false;
             shift = CurY - pieces[k].Top;
             shiftX += CurX - x;
             bottom = CurY;
@@ -825,6 +837,7 @@ void TKXPageEngine::PasteKept(bool moveDown) {
         JustStarted = false;
         FPlaced = true;
     }
+    return moveDown && placedHere && whole;
 }
 
 // --- centring ------------------------------------------------------------------------------------

@@ -323,3 +323,93 @@ TEST_F(BandColumnsTest, DownARecordSplitInColumnOneGoesOnInColumnTwo) {
                  At(1, Column2 + 50000, 50000, "L11|L12|L13|L14|L15|L16"), At(1, Column2, 74871, "3"),
                  At(1, Column2 + 50000, 74871, "a"), At(1, Column2, 84871, "4"), At(1, Column2 + 50000, 84871, "a")});
 }
+
+// Down with KeepChild, a record and its child that do not fit together at the foot of band
+// column 1 go on at the top of band column 2, also when the record alone would not fit where it
+// stood either; only from the last column do they go to the next sheet. After a title of 57600,
+// records of 10000 with children of 8000: records 1 and 2 with their children fill column 1 to
+// 93600; record 3 and its child go to column 2 at 57600, record 4 follows at 75600; record 5 and
+// its child would end at 111600 in the last column and start sheet 2, record 6 below them.
+TEST_F(BandColumnsTest, DownAKeptChildGoesWithItsRecordToTheNextColumn) {
+    AddTable(
+        "T", {"N"},
+        {{Variant(1.0)}, {Variant(2.0)}, {Variant(3.0)}, {Variant(4.0)}, {Variant(5.0)}, {Variant(6.0)}});
+    AddBandWithMemo<TKXBandReportTitle>("Title", 0, 57600, "TitleText", "title");
+    auto* data = AddColumnsBand(57600, H, false);
+    data->SetChildBand("Child1");
+    data->SetFlag3(kxfl3KeepChild, true);
+    AddBandWithMemo<TKXBandChild>("Child1", 67600, 8000, "ChildText", "ch[T.N]", 5000, 30000);
+    ExpectPages({At(1, 0, 0, "title"), At(1, 0, 57600, "1"), At(1, 5000, 67600, "ch1"), At(1, 0, 75600, "2"),
+                 At(1, 5000, 85600, "ch2"), At(1, Column2, 57600, "3"), At(1, Column2 + 5000, 67600, "ch3"),
+                 At(1, Column2, 75600, "4"), At(1, Column2 + 5000, 85600, "ch4"), At(2, 0, 0, "5"),
+                 At(2, 5000, 10000, "ch5"), At(2, 0, 18000, "6"), At(2, 5000, 28000, "ch6")});
+}
+
+// Down with KeepChild, a stretched record keeps its child by its stretched height. After a
+// title of 50000, record 1 (one line) and its child of 8000 end at 68000; record 2 (7 lines,
+// 28310) would end at 96310, within the page, but its child at 104310, so both go to the top of
+// column 2; record 3 below them would end at 104310 in the last column and goes to sheet 2 with
+// its child.
+TEST_F(BandColumnsTest, DownAStretchedRecordKeepsItsChildByItsStretchedHeight) {
+    AddTable("T", {"N", "W"},
+             {{Variant(1.0), Variant("a")},
+              {Variant(2.0), Variant("a\r\nb\r\nc\r\nd\r\ne\r\nf\r\ng")},
+              {Variant(3.0), Variant("a")}});
+    AddBandWithMemo<TKXBandReportTitle>("Title", 0, 50000, "TitleText", "title");
+    auto* data = AddColumnsBand(50000, H, false);
+    data->SetStretched(true);
+    data->SetChildBand("Child1");
+    data->SetFlag3(kxfl3KeepChild, true);
+    AddMemo("Words", 50000, 50000, 40000, H, "[T.W]")->SetStretched(true);
+    AddBandWithMemo<TKXBandChild>("Child1", 60000, 8000, "ChildText", "ch[T.N]", 5000, 30000);
+    ExpectPages({At(1, 0, 0, "title"), At(1, 0, 50000, "1"), At(1, 50000, 50000, "a"),
+                 At(1, 5000, 60000, "ch1"), At(1, Column2, 50000, "2"),
+                 At(1, Column2 + 50000, 50000, "a|b|c|d|e|f|g"), At(1, Column2 + 5000, 78310, "ch2"),
+                 At(2, 0, 0, "3"), At(2, 50000, 0, "a"), At(2, 5000, 10000, "ch3")});
+}
+
+// Down, a kept group moved to the next sheet with its records in band column 1 leaves band
+// column 2 free beside them: a stretched record that fits in neither column below the region
+// goes to the top of column 2 there. Group A's header at 0 and record 1 at 10000; B's header at
+// 20000 opens a kept region, records 2-4 (5 lines, 20373 each) fill column 1 from 30000 to
+// 91119; record 5 (20 lines, 79904) fits neither below them nor at the top of column 2 (30000),
+// so B moves to sheet 2: its header at 0, records 2-4 from 10000 to 71119, record 5 at the top
+// of column 2 at 10000, and B's end below the taller column 2, at 89904.
+TEST_F(BandColumnsTest, DownAMovedKeptGroupLeavesTheNextColumnFreeBesideIt) {
+    std::string five = "a\r\nb\r\nc\r\nd\r\ne", twenty;
+    for (int i = 1; i <= 20; ++i)
+        twenty += (i > 1 ? "\r\n" : "") + std::string("L") + std::to_string(i);
+    AddTable("T", {"G", "N", "W"},
+             {{Variant("A"), Variant(1.0), Variant("a")},
+              {Variant("B"), Variant(2.0), Variant(five)},
+              {Variant("B"), Variant(3.0), Variant(five)},
+              {Variant("B"), Variant(4.0), Variant(five)},
+              {Variant("B"), Variant(5.0), Variant(twenty)}});
+    AddKeptGroups(*this);
+    auto* data = AddColumnsBand(20000, H, false);
+    data->SetStretched(true);
+    AddMemo("Words", 50000, 20000, 40000, H, "[T.W]")->SetStretched(true);
+    std::string lines = "L1";
+    for (int i = 2; i <= 20; ++i)
+        lines += "|L" + std::to_string(i);
+    ExpectPages({At(1, 0, 0, "group A"), At(1, 0, 10000, "1"), At(1, 50000, 10000, "a"),
+                 At(1, 0, 20000, "end A"), At(2, 0, 0, "group B"), At(2, 0, 10000, "2"),
+                 At(2, 50000, 10000, "a|b|c|d|e"), At(2, 0, 30373, "3"), At(2, 50000, 30373, "a|b|c|d|e"),
+                 At(2, 0, 50746, "4"), At(2, 50000, 50746, "a|b|c|d|e"), At(2, Column2, 10000, "5"),
+                 At(2, Column2 + 50000, 10000, lines), At(2, 0, 89904, "end B")});
+}
+
+// Across, blank rows (AutoAppendBlank) after the last record fill the rows down to the footer's
+// reserve: a copy beside the last one goes at its row's top, and only a new row needs the room
+// below the row. After a title of 50000, records 1 and 2 form the row at 50000, record 3 and a
+// blank the row at 60000, blanks fill the rows at 70000 and 80000 (the last ending at 90000
+// leaves the 10000 the footer needs), and the footer prints at 90000.
+TEST_F(BandColumnsTest, AcrossBlankRowsFillTheRowsDownToTheFooter) {
+    AddTable("T", {"N"}, {{Variant(1.0)}, {Variant(2.0)}, {Variant(3.0)}});
+    AddBandWithMemo<TKXBandReportTitle>("Title", 0, 50000, "TitleText", "title");
+    AddColumnsBand(50000, H, true)->SetBandFlag(kxflAutoAppendBlank, true);
+    AddBandWithMemo<TKXBandFooter>("Footer", 60000, H, "End", "end");
+    ExpectPages({At(1, 0, 0, "title"), At(1, 0, 50000, "1"), At(1, Column2, 50000, "2"), At(1, 0, 60000, "3"),
+                 At(1, Column2, 60000, ""), At(1, 0, 70000, ""), At(1, Column2, 70000, ""),
+                 At(1, 0, 80000, ""), At(1, Column2, 80000, ""), At(1, 0, 90000, "end")});
+}

@@ -431,12 +431,21 @@ class Generator {
             line += ", AllowSplit";
         }
         const int32_t wordsLeft = narrow ? 23000 : 25000, wordsWidth = narrow ? 18000 : 40000;
-        // (Stretched rows in band columns leave a band column empty or end a page too early.)
-        const bool stretched = R.Chance(0.4) && (!bandColumns || O.WithOtherFaults);
+        // (A kept group's rows across band columns, moved to a new page and going on past its
+        // foot, go on row by row, a row whose first record would still fit moving whole: with
+        // stretched rows, which differ in height, that page ends early.)
+        bool keptGroup = false;
+        for (const Level& g : groups)
+            keptGroup = keptGroup || L.Kept.count(g.Header) > 0;
+        const bool across = bandColumns && data->GetBandFlag(kxflPrintColumnFirst);
+        const bool stretched = R.Chance(0.4) && (!(across && keptGroup) || O.WithOtherFaults);
         TKXMemoView* words = nullptr;
         // Rows of many lines, some taller than the page, that may split.
         const bool tall = allowSplit && N.Chance(0.5);
         if (stretched || tall) {
+            // Band columns had no stretched rows before: the draw of the memo below stays, so
+            // that the layouts kept as cases are made as they were found.
+            if (stretched && bandColumns && !O.WithOtherFaults && O.WithOpenFaults) R.Chance(0.3);
             data->SetStretched(true);
             std::string text = "[T.W]|[T.X]";
             const int lines = tall ? N.Int(3, 40) : 0;
@@ -491,9 +500,7 @@ class Generator {
             data->SetChildBand("Child1");
             line += ", child band";
             L.RecordBands.insert("Child1");
-            // (KeepChild in band columns moves a record and its child to the next page rather
-            // than to the next band column.)
-            if (N.Chance(0.4) && (!bandColumns || O.WithOtherFaults)) {
+            if (N.Chance(0.4)) {
                 data->SetFlag3(kxfl3KeepChild, true);
                 L.Kept.insert("Data");
                 line += " KeepChild";
@@ -513,8 +520,7 @@ class Generator {
         }
         // (Blank rows are left without a child band: what the child of a blank row prints is
         // not settled.)
-        // (Blank rows in band columns end pages early.)
-        const bool blanks = !child && N.Chance(0.08) && (!bandColumns || O.WithOtherFaults);
+        const bool blanks = !child && N.Chance(0.08);
         if (blanks) {
             data->SetBandFlag(kxflAutoAppendBlank, true);
             line += ", AutoAppendBlank";

@@ -23,11 +23,9 @@ struct RandomLayoutOptions {
     // KeepTogether group header on a page of columns, an overlay band, calc memos with
     // SuppressRepeated and two memos with the same rectangle on one band.
     bool WithOpenFaults = false;
-    // And options the randomized layouts found built wrong, while they are: rows of many lines
-    // that may split (the build stops at the first that splits; with a child band it prints
-    // below the page footer's top), stretched rows and KeepChild in band columns, blank rows
-    // (AutoAppendBlank) in band columns and OnBeforePrint changing the memo of a row that may
-    // split. The test's FoundFaults builds one layout of most of them.
+    // And options the randomized layouts found built wrong, while they are: stretched rows
+    // across band columns in a kept group that moves to a new page. The test's FoundFaults
+    // builds one layout of them.
     bool WithOtherFaults = false;
 };
 

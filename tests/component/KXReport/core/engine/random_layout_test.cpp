@@ -18,8 +18,8 @@
 //            NewPageCondition and LinesPerPage move on purpose left out); a band that may split
 //            needs room for a part of it only
 //   columns  no band column is empty while a later one on the page, or the next page going on
-//            with the same records, holds records (unless what goes on would not fit at that
-//            band column's top either)
+//            with the same records, holds records; records down the band columns pass over a
+//            band column only where the next record has no room in it
 //   margins  the page header and footer on every page they belong to, once; nothing below the
 //            bottom limit (the page footer's top) or lower than the page
 //   calc     every calc memo shows the COUNT or SUM the generator computed from its data
@@ -456,8 +456,8 @@ class RandomLayoutTest : public BuildTest {
     }
 
     // No band column is empty while a later one holds records.
-    void CheckColumns(const RandomLayout& layout, const std::vector<Print>& prints,
-                      const std::vector<PlacedObject>& placed) {
+    void CheckColumns(const RandomLayout& layout, const std::vector<PlacedObject>& placed,
+                      const std::vector<Print>& prints) {
         if (layout.BandColumns < 2) return;
         std::set<std::pair<int, int>> used; // page and column
         for (const Print& print : prints)
@@ -474,11 +474,42 @@ class RandomLayoutTest : public BuildTest {
         // on the page (or in band column 1 again): what does not fit at that height in band
         // column 2 either goes on on the next page from band column 1.
         const int lastColumn = layout.PageColumns * 2 - 1;
+        // Whether the record at prints[at] (with its child, when kept with it) has room in one of
+        // the band columns `from` to `to` of `page`, below what the column holds there. A kept
+        // region moved to a page lies above the records that follow it in both band columns; a
+        // band column without room for the next record below it is passed over.
+        const auto room = [&](int page, int from, int to, size_t at) {
+            // A record takes its designed height at the least.
+            const auto designed = layout.BandHeights.find(prints[at].Band);
+            int32_t needed = std::max(prints[at].Bottom - prints[at].Top,
+                                      designed == layout.BandHeights.end() ? 0 : designed->second);
+            if (layout.Kept.count("Data") && at + 1 < prints.size() && prints[at + 1].Band == "Child1" &&
+                prints[at + 1].Page == prints[at].Page && prints[at + 1].Column == prints[at].Column)
+                needed += prints[at + 1].Bottom - prints[at + 1].Top;
+            for (int column = from; column <= to; ++column) {
+                // An empty second band column starts where the last run of records in the first
+                // one starts (below a header or footer printed between two runs).
+                int32_t used = 0, runTop = -1;
+                bool any = false, inRun = false;
+                for (const Print& print : prints) {
+                    if (print.Page != page || print.AtBottom) continue;
+                    if (print.Column == column) any = true, used = std::max(used, print.Extent);
+                    if (column % 2 == 1 && print.Column == column - 1) {
+                        const bool record = layout.RecordBands.count(print.Band) > 0;
+                        if (record && !inRun) runTop = print.Top;
+                        inRun = record;
+                    }
+                }
+                if (!any && runTop >= 0) used = runTop;
+                if (used + needed <= BottomLimit(layout, page, placed)) return true;
+            }
+            return false;
+        };
         std::set<std::string> seen;
         const Print* before = nullptr;
         std::string beforeKey;
-        int32_t runTop = 0;
-        for (const Print& print : prints) {
+        for (size_t at = 0; at < prints.size(); ++at) {
+            const Print& print = prints[at];
             if (print.AtBottom) continue;
             if (print.Event) {
                 if (Repeated(layout, print, seen)) continue;
@@ -491,24 +522,15 @@ class RandomLayoutTest : public BuildTest {
                 continue;
             }
             if (print.Band == "Data" && print.Event) beforeKey = print.Key;
-            const auto designed = layout.BandHeights.find(print.Band);
-            const int32_t height = std::max(print.Bottom - print.Top,
-                                            designed == layout.BandHeights.end() ? 0 : designed->second);
-            const bool roomInNext = before && (before->Column % 2 == 1 ||
-                                               runTop + height <= BottomLimit(layout, before->Page, placed));
             if (before && print.Page == before->Page + 1 && before->Column != lastColumn &&
-                !layout.BreakKeys.count(beforeKey) && roomInNext)
+                !layout.BreakKeys.count(beforeKey) && room(before->Page, before->Column + 1, lastColumn, at))
                 Violation("columns", "page " + std::to_string(before->Page) + " ends in band column " +
                                          std::to_string(before->Column + 1) + " of " + std::to_string(lastColumn + 1) +
                                          " and the records go on on the next page with " + print.Band + " \"" +
                                          print.Key + "\"");
-            if (before && print.Page == before->Page && print.Column > before->Column + 1 && roomInNext)
+            if (before && print.Page == before->Page && print.Column > before->Column + 1 &&
+                room(print.Page, before->Column + 1, print.Column - 1, at))
                 Violation("columns", "page " + std::to_string(print.Page) + ": the records skip a band column");
-            // (A kept group moved with its columns has the columns go on below it, from band
-            // column 1.)
-            if (!before || print.Page != before->Page || print.Column / 2 != before->Column / 2 ||
-                print.Column < before->Column)
-                runTop = print.Top;
             before = &print;
         }
     }
@@ -781,7 +803,7 @@ print(json.dumps(out, ensure_ascii=False))
         const std::vector<Print> prints = Prints(layout, one);
         CheckMargins(layout, one, prints, pages);
         CheckFull(layout, one, prints);
-        CheckColumns(layout, prints, one);
+        CheckColumns(layout, one, prints);
         CheckScripts(layout, one, false);
         CheckCalcs(layout, one, false);
         BuildPasses(true);
@@ -939,9 +961,8 @@ TEST_F(RandomLayoutTest, DISABLED_FoundFaults) {
     RandomLayoutOptions options;
     options.WithOpenFaults = options.WithOtherFaults = true;
     const std::pair<uint64_t, int> layouts[] = {
-        {777001, 456}, // stretched rows across band columns: a page ends where the next row fits
-        {777003, 53},  // stretched rows down band columns: a page ends in band column 3 of 4
-        {5001, 41},    // KeepChild down band columns: a page ends in band column 1 of 2
+        {777001, 456}, // stretched rows across band columns in a kept group moved to a new page: a
+                       // row whose first record would still fit at the page's foot moves on whole
     };
     for (const auto& [seed, index] : layouts)
         RunSeed(seed, index, 1, options, false);
@@ -970,6 +991,23 @@ TEST_F(RandomLayoutTest, FoundFaultsOfGroupsAndBlankRows) {
         {9211880423847924703ull, 799},
     };
     for (const auto& [seed, index] : blankRows)
+        RunSeed(seed, index, 1, options, false);
+}
+
+// Band columns down: a record and its kept child that do not fit at a column's foot go on
+// together in the next band column; a kept group moved to a new page with its records in band
+// column 1 leaves band column 2 free beside them; a band column with no room for the next record
+// is passed over.
+TEST_F(RandomLayoutTest, BandColumnsDown) {
+    RandomLayoutOptions every, found;
+    every.WithOpenFaults = found.WithOpenFaults = found.WithOtherFaults = true;
+    const std::tuple<uint64_t, int, RandomLayoutOptions> layouts[] = {
+        {5001, 41, every},   // KeepChild: a page ended in band column 1 of 2
+        {4243, 91, every},   // KeepChild with stretched rows
+        {777003, 53, found}, // stretched rows of a kept group: a page ended in band column 3 of 4
+        {4248, 329, every},  // a kept group moved within page columns, stretched rows with a child
+    };
+    for (const auto& [seed, index, options] : layouts)
         RunSeed(seed, index, 1, options, false);
 }
 
