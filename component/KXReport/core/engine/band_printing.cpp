@@ -517,6 +517,9 @@ bool TKXPageEngine::ApplyKeepRules(TKXBand& band, int32_t own) {
     } else {
         return false;
     }
+    // On a page that holds nothing yet but what every page repeats, moving on gains nothing:
+    // what does not fit here fits on no page.
+    if (JustStarted) return false;
     if (!NeedsNewPage(band, CurY, height, true)) return false;
     BreakBand(band);
     return true;

@@ -487,20 +487,22 @@ class RandomLayoutTest : public BuildTest {
                 prints[at + 1].Page == prints[at].Page && prints[at + 1].Column == prints[at].Column)
                 needed += prints[at + 1].Bottom - prints[at + 1].Top;
             for (int column = from; column <= to; ++column) {
-                // An empty second band column starts where the last run of records in the first
-                // one starts (below a header or footer printed between two runs).
+                // A second band column starts where the last run of records in the first one
+                // starts (below a header or footer printed between two runs), whatever an
+                // earlier run left in it above.
                 int32_t used = 0, runTop = -1;
-                bool any = false, inRun = false;
-                for (const Print& print : prints) {
+                bool inRun = false;
+                for (size_t i = 0; i < at; ++i) {
+                    const Print& print = prints[i];
                     if (print.Page != page || print.AtBottom) continue;
-                    if (print.Column == column) any = true, used = std::max(used, print.Extent);
+                    if (print.Column == column) used = std::max(used, print.Extent);
                     if (column % 2 == 1 && print.Column == column - 1) {
                         const bool record = layout.RecordBands.count(print.Band) > 0;
                         if (record && !inRun) runTop = print.Top;
                         inRun = record;
                     }
                 }
-                if (!any && runTop >= 0) used = runTop;
+                if (runTop >= 0) used = std::max(used, runTop);
                 if (used + needed <= BottomLimit(layout, page, placed)) return true;
             }
             return false;
@@ -1035,8 +1037,8 @@ TEST_F(RandomLayoutTest, SplitRowsInColumns) {
         {991003, 247}, // a child that fits at no band column's top went on from column 1
         {991002, 497}, // a record split with no line printed went on in column 2 at that height
         {5343558886057539266u, 305}, // the same, a memo of it lying below the line
-        {991003, 183}, // (page columns) the first pass moved parts of split rows with a kept group
-        {12730426027555280043u, 235}, // a child below a row at a page's top went below the footer
+        {32, 178},     // (page columns) the first pass moved parts of split rows with a kept group
+        {33, 71},      // a child below a row at a page's top went below the footer
     };
     for (const auto& [seed, index] : layouts)
         RunSeed(seed, index, 1, Options(), false);
