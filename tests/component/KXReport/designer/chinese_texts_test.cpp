@@ -13,6 +13,7 @@
 #include "designer/editors/expression_builder.h"
 #include "output/preview/preview_form.h"
 #include "platform/rtl/codepage.h"
+#include "platform/rtl/settings.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -22,6 +23,7 @@
 #include <QRegularExpression>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <set>
@@ -123,7 +125,17 @@ bool LatinOnPurpose(const QString& text) {
     return latin.contains(text);
 }
 
+// The designers list the files saved last, from the settings, where the saves of other tests
+// leave their file names: the windows here start from settings of their own.
+struct OwnSettings {
+    OwnSettings() { SetSettingsFolder(Folder.path()); }
+    ~OwnSettings() { SetSettingsFolder(Kept); }
+    QTemporaryDir Folder;
+    QString Kept = SettingsFolder();
+};
+
 TEST(ChineseTexts, TheDesignersPreviewAndEditorsShowNoEnglish) {
+    OwnSettings settings;
     KXClassStartup();
     KXRegisterBandDesigner();
     std::vector<std::pair<QString, QString>> texts;

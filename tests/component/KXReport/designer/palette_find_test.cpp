@@ -14,6 +14,7 @@
 #include "platform/forms/modal_dialogs.h"
 #include "platform/rtl/codepage.h"
 #include "support/band_layouts.h"
+#include "support/registries_scope.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,28 +27,36 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
-// Registers the test add-ins once: a report object, a dialog control and a group of two.
+int FindAddIn(const char* hint) {
+    for (int i = 0; i < KXAddInObjectCount(); ++i)
+        if (KXGetAddInObjectInfo(i).ButtonHint == hint && KXGetAddInObjectInfo(i).OwnButton) return i;
+    return -1;
+}
+
+// The test add-ins, registered unless they are: a report object, a dialog control and a group
+// of two. Each test's registries scope takes them away again.
 int AddInIndex(const char* hint) {
-    static const bool registered = [] {
+    if (FindAddIn("Test add-in") < 0) {
         KXRegisterAddInObject(TKXPictureView::StaticClassInfo(), "KX_TESTADDIN", "Test add-in", nullptr);
         KXRegisterDialogControl(TKXCalcMemoView::StaticClassInfo(), "KX_TESTCONTROL", "Test control");
         KXRegisterAddInObjectGroup("TestGroup", "KX_TESTGROUP", kxAddInReportObject,
                                    {&TKXPictureView::StaticClassInfo(), &TKXCalcMemoView::StaticClassInfo()},
                                    {"KX_A", "KX_B"}, {"First member", ""});
-        return true;
-    }();
-    (void)registered;
-    for (int i = 0; i < KXAddInObjectCount(); ++i)
-        if (KXGetAddInObjectInfo(i).ButtonHint == hint && KXGetAddInObjectInfo(i).OwnButton) return i;
-    return -1;
+    }
+    return FindAddIn(hint);
 }
 
 class PaletteTest : public ::testing::Test {
   protected:
     void SetUp() override {
         KXClassStartup();
+        // The picture and calc memo classes as add-ins would reach every later designer and
+        // every layout read afterwards: they are this fixture's only.
+        Registries.emplace();
         AddInIndex("");
         First = Report.Pages().AddReportPage();
         Designer.Report = &Report;
@@ -60,6 +69,7 @@ class PaletteTest : public ::testing::Test {
     }
     QToolButton* Button(const QString& name) const { return Palette->findChild<QToolButton*>(name); }
 
+    std::optional<RegistriesScope> Registries; // first made, last gone: after the designer
     TKXReport Report;
     TKXReportPage* First = nullptr;
     TTestDesigner Designer;

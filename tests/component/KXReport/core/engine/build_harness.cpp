@@ -28,6 +28,8 @@
 
 namespace {
 
+constexpr int A4Paper = 9;
+
 // Every build starts with the classes and the standard functions registered, whatever a test
 // before it stopped or unregistered (registering what is registered changes nothing).
 void RegisterForBuilds() {
@@ -77,6 +79,9 @@ void BuildTest::SetUp() {
     FirstPassPages = -1;
     Report = std::make_unique<TKXReport>();
     Page = Report->Pages().AddReportPage();
+    // A new page takes the paper the printer was last set to, by whichever layout a test before
+    // loaded or built: A4 portrait here, and so on the printer for the pages a test adds.
+    Page->ChangePaper(A4Paper, 0, 0, 0xFFFF, 0);
     Page->SetName("Page1");
     Page->PageIndex = 1;
     Page->PageInfo.ScreenWidth = 768;

@@ -14,6 +14,8 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace {
 
 // What a started engine offers: the process values, the function library with its texts, the
@@ -57,12 +59,19 @@ void ExpectStopped() {
     EXPECT_TRUE(KXExtendFormPath.empty());
 }
 
-// Run alone (as the test runner does), this sees the process as the library left it after
-// loading: static construction made none of the engine's values.
+// The process as the library left it after loading: static construction made none of the
+// engine's values. Tests run before this one in the same process may have started the engine,
+// so the check runs in a fresh process of this program that runs nothing else.
 TEST(EngineStartup, NothingExistsBeforeTheStart) {
-    ExpectStopped();
-    KXClassShutdown(); // a stop without a start does nothing
-    ExpectStopped();
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ExpectStopped();
+            KXClassShutdown(); // a stop without a start does nothing
+            ExpectStopped();
+            std::exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(EngineStartup, StartsAndStopsTwiceInOneProcess) {

@@ -16,8 +16,9 @@ bool TTestEditControl::GetPropValue(TObject* object, const AnsiString& name, con
     return true;
 }
 
+// Looked up each time: the engine's stop, and tests of the registries, empty the registries.
 void RegisterTestEditControl() {
-    static bool registered = false;
-    if (!registered) KXRegisterDialogControl(TTestEditControl::StaticClassInfo(), "", "Test edit");
-    registered = true;
+    for (int i = 0; i < KXAddInObjectCount(); ++i)
+        if (KXGetAddInObjectInfo(i).ClassRef == &TTestEditControl::StaticClassInfo()) return;
+    KXRegisterDialogControl(TTestEditControl::StaticClassInfo(), "", "Test edit");
 }

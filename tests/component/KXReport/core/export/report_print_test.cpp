@@ -2,6 +2,7 @@
 // and page sets that reach the file, and one file per document even when the paper changes.
 #include "component/KXReport/core/engine/build_harness.h"
 #include "support/idle_windows.h"
+#include "support/report_windows_scope.h"
 
 #include "../bench/layout_builders.h"
 
@@ -12,7 +13,6 @@
 #include "output/preview/preview_form.h"
 #include "output/print/print_dialog.h"
 #include "output/print/progress_window.h"
-#include "output/preview/report_windows.h"
 #include "platform/forms/modal_dialogs.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/picture.h"
@@ -72,14 +72,18 @@ class PrintTest : public BuildTest {
         AddMemo("Name", 0, 0, W, H, "[Items.Name]");
     }
     void TearDown() override {
-        KXPrinter().FileName.clear();
         BuildTest::TearDown();
         KXStopPrinterUnit();
         SetPrintSystem(std::move(FPrevious));
     }
+    // The file the next job on the report's printer writes. Once a thread of the engine has
+    // run in this process the report prints on a printer of its own, not on the process's.
+    void PrintTo(const char* name) {
+        Report->ReportPrinter().FileName = cp936::FromUnicode(Dir.filePath(name));
+    }
     std::vector<std::pair<int, int>> Print(const char* name, const AnsiString& pages, int copies,
                                            bool collate, int pageSet) {
-        KXPrinter().FileName = cp936::FromUnicode(Dir.filePath(name));
+        PrintTo(name);
         Report->PrintPreparedReport(pages, copies, collate, pageSet);
         return PdfPageSizes(Dir.filePath(name));
     }
@@ -181,8 +185,8 @@ TEST_F(PrintTest, ScaledAndFitToPaper) {
 // The report's print routine through its print dialog, driven as a person would: the scale
 // paper list chooses A5, OK prints every page on A5.
 TEST_F(PrintTest, PrintDialogPaperReachesThePrint) {
-    KXInstallReportWindows();
-    KXPrinter().FileName = cp936::FromUnicode(Dir.filePath("dialog.pdf"));
+    ReportWindowsScope windows;
+    PrintTo("dialog.pdf");
     PushModalAnswer([](QDialog& dialog) {
         auto& form = dynamic_cast<TKXPrintDialogForm&>(dialog);
         const int a5 = form.cmbScalePapers->findText("A5");
@@ -245,7 +249,7 @@ TEST_F(PrintTest, PrintedPagesMatchTheScreenDrawing) {
 
 // The progress window shows each printed page; its Cancel stops the print after that page.
 TEST_F(PrintTest, ProgressWindowCancelStopsThePrint) {
-    KXInstallReportWindows();
+    ReportWindowsScope windows;
     Report->ReportInfo.Title = "Loans";
     ASSERT_TRUE(Report->PrepareReport());
     ASSERT_EQ(Report->EndPages().Count(), 3);
@@ -260,7 +264,7 @@ TEST_F(PrintTest, ProgressWindowCancelStopsThePrint) {
                 QTest::mouseClick(form->btnCancel, Qt::LeftButton);
             }
     };
-    KXPrinter().FileName = cp936::FromUnicode(Dir.filePath("cancelled.pdf"));
+    PrintTo("cancelled.pdf");
     Report->PrintPreparedReport("", 1, false, 0);
     EXPECT_FALSE(QFile::exists(Dir.filePath("cancelled.pdf"))) << "a cancelled print leaves no file";
     EXPECT_EQ(printed, std::vector<int>{0});
@@ -410,7 +414,7 @@ TEST_F(PrintJobsTest, EndOfPageHandlerMovesTheLoop) {
 // The printer chosen in the print dialog takes the job; afterwards the report is back on the
 // printer it named. Cancel prints nothing, changes no printer and answers false.
 TEST_F(PrintJobsTest, PrinterChosenInTheDialog) {
-    KXInstallReportWindows();
+    ReportWindowsScope windows;
     Report->SelectPrinter("Office");
     const auto choose = [](const char* name, bool ok) {
         PushModalAnswer([name, ok](QDialog& dialog) {
@@ -442,7 +446,7 @@ TEST_F(PrintJobsTest, PrinterChosenInTheDialog) {
 // The host's preview is released from the report while the pages are built for the print, and
 // kept afterwards; a print that does not happen leaves it released too.
 TEST_F(PrintJobsTest, HostPreviewIsReleasedForThePrint) {
-    KXInstallReportWindows();
+    ReportWindowsScope windows;
     RecordingPreview preview;
     Report->Preview = &preview;
     for (bool ok : {false, true}) {
@@ -465,7 +469,7 @@ TEST_F(PrintJobsTest, HostPreviewIsReleasedForThePrint) {
 // A print without a preview whose script's main block never ends: the progress window is up
 // while the main block runs, and its Cancel ends the build; nothing is printed.
 TEST_F(PrintJobsTest, ProgressWindowCancelsAMainBlockThatNeverEnds) {
-    KXInstallReportWindows();
+    ReportWindowsScope windows;
     BindScripts();
     SetScript({"begin", "  while True do", "  begin", "  end;", "end."});
     Report->ShowPrintDialog = false;
@@ -502,7 +506,7 @@ TEST_F(PrintJobsTest, ShowingPreparedPagesDrawsEveryObject) {
 // hands it; a page setup confirmed there reaches the report's pages, so the pages built again
 // keep the new paper and margins.
 TEST_F(PrintJobsTest, PreviewWindowTakesTheReportsSettingsAndItsPageSetup) {
-    KXInstallReportWindows();
+    ReportWindowsScope windows;
     Report->SetModalPreview(false);
     Report->ThreadPrepareReport = false;
     Report->PreviewSettings.PreviewInitialDir = "/srv/loans";
@@ -558,6 +562,7 @@ TEST_F(PrintJobsTest, PreviewWindowTakesTheReportsSettingsAndItsPageSetup) {
 // the PDF printer: its pages, and their text as poppler reads it laid out, stay as they were
 // printed when the file was written.
 TEST(GroupedListPrintTest, PagesAndTextStayAsPrinted) {
+    ReportWindowsScope windows;
     RegisterBuildClasses();
     KXStopPrinterUnit();
     std::unique_ptr<PrintSystem> previous = SetPrintSystem(std::make_unique<QtPrintSystem>());
@@ -570,14 +575,13 @@ TEST(GroupedListPrintTest, PagesAndTextStayAsPrinted) {
         report.OnShowError = [](const AnsiString& text) { ADD_FAILURE() << text; };
         report.SelectPrinter(PdfPrinterName());
         const QString pdf = items.File.FilePath("grouped_list.pdf");
-        KXPrinter().FileName = cp936::FromUnicode(pdf);
+        report.ReportPrinter().FileName = cp936::FromUnicode(pdf);
         EXPECT_TRUE(report.PrepareReport());
         report.PrintPreparedReport({}, 1, false, 0);
         EXPECT_EQ(PdfPageSizes(pdf), (std::vector<std::pair<int, int>>(4, A4)));
         ExpectGoldenFile(std::string(KX_TEST_FIXTURES) + "/print/grouped_list.txt",
                          RunPdfTool("pdftotext", {"-layout", pdf, "-"}).toStdString());
         report.EndPages().Clear();
-        KXPrinter().FileName.clear();
     }
     KXStopPrinterUnit();
     SetPrintSystem(std::move(previous));

@@ -2,7 +2,6 @@
 #include "output/export/xls_export.h"
 #include "output/controls/popup_window.h"
 #include "output/preview/preview_form.h"
-#include "output/preview/report_windows.h"
 #include "component/KXReport/output/preview_doubles.h"
 
 #include "core/base/designer_contract.h"
@@ -10,9 +9,11 @@
 #include "core/base/ui_helpers.h"
 #include "platform/forms/modal_dialogs.h"
 #include "platform/graphics/canvas.h"
+#include "platform/rtl/codepage.h"
 #include "platform/rtl/file_utils.h"
 #include "platform/rtl/message_loop.h"
 #include "platform/rtl/settings.h"
+#include "support/report_windows_scope.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -51,14 +52,16 @@ void FillReport(PreviewReport& report, int pages) {
     }
 }
 
-// A modeless preview window on a report of five pages.
+// A modeless preview window on a report of five pages; with a start folder of its own, else in
+// the folders a window before it used.
 struct PreviewWindow {
     PreviewReport report;
     TKXPreviewForm* form = new TKXPreviewForm;
     QPointer<TKXPreviewForm> alive{form};
-    explicit PreviewWindow(int pages = 5) {
+    explicit PreviewWindow(int pages = 5, const AnsiString& initialDir = {}) {
         FillReport(report, pages);
         form->resize(1000, 760);
+        form->Preview()->InitialDir = initialDir;
         form->ShowReport(&report);
         EXPECT_TRUE(QTest::qWaitForWindowExposed(form));
         QCoreApplication::processEvents();
@@ -564,10 +567,12 @@ void OnFileDialog(const std::function<void()>& open, const std::function<void(QF
 // The save dialog names each export once with its mask ("ASCII Text 文件 (*.txt)"), opens in
 // the folder last saved to, and speaks the program's language like Qt's other dialogs.
 TEST(PreviewWindow, TheSaveDialogListsEachExportOnceAndOpensInTheLastFolder) {
-    KXInstallReportWindows(); // the library's start, which loads Qt's translations
+    ReportWindowsScope windows; // the library's start, which loads Qt's translations
     TKXTextExport text;
-    PreviewWindow window(1);
-    QTemporaryDir dir;
+    // The window starts in a folder of this test: the folders last used are the program's,
+    // and a window before may have left one that is gone.
+    QTemporaryDir start, dir;
+    PreviewWindow window(1, cp936::FromUnicode(start.path()));
     const QString folder = QDir(dir.path()).canonicalPath();
     auto ctrlS = [&] { window.Key(Qt::Key_S, Qt::ControlModifier); };
     QStringList filters;
