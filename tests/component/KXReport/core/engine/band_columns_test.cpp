@@ -413,3 +413,31 @@ TEST_F(BandColumnsTest, AcrossBlankRowsFillTheRowsDownToTheFooter) {
                  At(1, Column2, 60000, ""), At(1, 0, 70000, ""), At(1, Column2, 70000, ""),
                  At(1, 0, 80000, ""), At(1, Column2, 80000, ""), At(1, 0, 90000, "end")});
 }
+
+// Across, with LinesPerPage, the blank rows at a group change stop where a new row no longer
+// leaves the footer its room, as without it: a row that did not fit broke the page with the
+// blank rows' state still on, printing the group's header again without data ("group ").
+// LinesPerPage 5 allows 10 copies. After a title of 60000: group A at 60000, record 1 and a
+// blank form the row at 70000, blanks the row at 80000; a row at 90000 would leave the footer
+// 1600, so A's end prints at 90000. Group B starts page 2: record 2 at 10000 and 9 blanks fill
+// the rows down to 50000, and B's end follows at 60000.
+TEST_F(BandColumnsTest, AcrossBlankRowsWithLinesPerPageStopAboveTheFooter) {
+    AddGroupedTable({{"A", 1}, {"B", 1}});
+    AddBandWithMemo<TKXBandReportTitle>("Title", 0, 60000, "TitleText", "title");
+    auto* group = AddBandWithMemo<TKXBandGroupHeader>("GroupHeader1", 60000, H, "GroupName", "group [T.G]");
+    group->SetPrintCondition("[T.G]");
+    group->SetBandFlag(kxflReprintOnNewPage, true);
+    auto* data = AddColumnsBand(70000, H, true);
+    data->SetBandFlag(kxflAutoAppendBlank, true);
+    data->LinesPerPage = 5;
+    AddBandWithMemo<TKXBandGroupFooter>("GroupFooter1", 80000, H, "GroupEnd", "end [T.G]");
+    std::vector<std::string> expected{At(1, 0, 0, "title"),     At(1, 0, 60000, "group A"),
+                                      At(1, 0, 70000, "1"),     At(1, Column2, 70000, ""),
+                                      At(1, 0, 80000, ""),      At(1, Column2, 80000, ""),
+                                      At(1, 0, 90000, "end A"), At(2, 0, 0, "group B"),
+                                      At(2, 0, H, "2"),         At(2, Column2, H, "")};
+    for (int32_t y = 2 * H; y <= 5 * H; y += H)
+        expected.insert(expected.end(), {At(2, 0, y, ""), At(2, Column2, y, "")});
+    expected.push_back(At(2, 0, 6 * H, "end B"));
+    ExpectPages(expected);
+}

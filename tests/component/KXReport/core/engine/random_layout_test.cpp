@@ -1044,6 +1044,18 @@ TEST_F(RandomLayoutTest, SplitRowsInColumns) {
         RunSeed(seed, index, 1, Options(), false);
 }
 
+// Blank rows of band columns across with LinesPerPage, at a group change: a row that did not
+// fit broke the page with the blank rows' state on, printing the page header and the groups'
+// headers again without data ("H1 ", "page  of ").
+TEST_F(RandomLayoutTest, BlankRowsAcrossWithLinesPerPage) {
+    const std::pair<uint64_t, int> layouts[] = {
+        {6958437414519881874u, 5},
+        {5267806805605158250u, 132},
+    };
+    for (const auto& [seed, index] : layouts)
+        RunSeed(seed, index, 1, Options(), false);
+}
+
 // Found by the randomized layouts: an outer group that starts a new page does not bring the
 // inner group's header (ReprintOnNewPage) to the page's top before its own header. Group A/a
 // fills page 1 (two headers and eight rows of 10000); B's header does not fit, so page 2 starts
