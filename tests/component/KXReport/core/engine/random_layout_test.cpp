@@ -1044,13 +1044,14 @@ TEST_F(RandomLayoutTest, SplitRowsInColumns) {
         RunSeed(seed, index, 1, Options(), false);
 }
 
-// Blank rows of band columns across with LinesPerPage, at a group change: a row that did not
-// fit broke the page with the blank rows' state on, printing the page header and the groups'
+// Blank rows of band columns with LinesPerPage, at a group change: a copy that did not fit
+// broke the page with the blank rows' state on, printing the page header and the groups'
 // headers again without data ("H1 ", "page  of ").
-TEST_F(RandomLayoutTest, BlankRowsAcrossWithLinesPerPage) {
+TEST_F(RandomLayoutTest, BlankRowsInBandColumnsWithLinesPerPage) {
     const std::pair<uint64_t, int> layouts[] = {
-        {6958437414519881874u, 5},
-        {5267806805605158250u, 132},
+        {6958437414519881874u, 5},   // across
+        {5267806805605158250u, 132}, // across
+        {12183723805221414384u, 57}, // down, in the last band column
     };
     for (const auto& [seed, index] : layouts)
         RunSeed(seed, index, 1, Options(), false);
