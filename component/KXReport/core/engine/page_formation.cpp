@@ -428,10 +428,17 @@ bool TKXPageEngine::BlankCopyFits(TKXBand& band, int32_t reserve, int startPage)
     const bool columnByColumn = band.Columns > 1 && !rowByRow;
     const bool lastColumn = band.CurrentColumn >= band.Columns;
     if (band.LinesPerPage > 0) {
-        if (rowByRow) return band.RowNo < band.LinesPerPage * band.Columns;
+        if (rowByRow) {
+            if (band.RowNo >= band.LinesPerPage * band.Columns) return false;
+            // Beside the last copy the row has room; a new row needs it below, or it would
+            // break the page with the headers printed blank.
+            if (!lastColumn && LastBand == &band) return true;
+            return BottomLimit - (LastBand == &band ? std::max(CurY, band.RowMaxY) : CurY) >= reserve;
+        }
         if (columnByColumn && !lastColumn) return band.RowNo <= band.LinesPerPage;
-        // A copy that would not fit would break the page with the headers printed blank.
-        return band.RowNo < band.LinesPerPage && (band.Columns > 1 || BottomLimit - CurY >= reserve);
+        // A copy that would not fit would break the page with the headers printed blank; down,
+        // the last band column's copies are measured from its own foot.
+        return band.RowNo < band.LinesPerPage && BottomLimit - CurY >= reserve;
     }
     if (rowByRow && lastColumn && band.GetFlag3(kxfl3AdjustColumns)) return false;
     if (columnByColumn && !lastColumn && BottomLimit - CurY < reserve) MoveToNextBandColumn(band);

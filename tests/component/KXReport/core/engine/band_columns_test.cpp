@@ -413,3 +413,56 @@ TEST_F(BandColumnsTest, AcrossBlankRowsFillTheRowsDownToTheFooter) {
                  At(1, Column2, 60000, ""), At(1, 0, 70000, ""), At(1, Column2, 70000, ""),
                  At(1, 0, 80000, ""), At(1, Column2, 80000, ""), At(1, 0, 90000, "end")});
 }
+
+// With LinesPerPage, the blank rows at a group change stop where a copy no longer leaves the
+// footer its room, as without it: a copy that did not fit broke the page with the blank rows'
+// state still on, printing the group's header again without data ("group "). After a title of
+// 60000, group A's header at 60000; LinesPerPage 5.
+// - across (10 copies a page): record 1 and a blank form the row at 70000, blanks the row at
+//   80000; a row at 90000 would leave the footer 1600, so A's end prints at 90000. Group B
+//   starts page 2: record 2 at 10000 and 9 blanks fill the rows down to 50000, B's end at 60000.
+// - down (5 a band column): records 1-3 fill column 1 down to 100000, record 4 and a blank
+//   take column 2 at 70000 and 80000; a blank at 90000 would leave the footer 1600. A's end
+//   does not fit below column 1 and goes to page 2, below A's header printed again. Group B
+//   follows at 20000: record 5 and 4 blanks down to 70000 in column 1, 5 blanks in column 2,
+//   B's end at 80000.
+TEST_F(BandColumnsTest, BlankRowsWithLinesPerPageStopAboveTheFooter) {
+    for (const bool across : {true, false}) {
+        SCOPED_TRACE(across ? "across" : "down");
+        if (!across) {
+            TearDown();
+            Sources.clear();
+            Tables.clear();
+            SetUp();
+        }
+        AddGroupedTable({{"A", across ? 1 : 4}, {"B", 1}});
+        AddBandWithMemo<TKXBandReportTitle>("Title", 0, 60000, "TitleText", "title");
+        auto* group = AddBandWithMemo<TKXBandGroupHeader>("GroupHeader1", 60000, H, "GroupName", "group [T.G]");
+        group->SetPrintCondition("[T.G]");
+        group->SetBandFlag(kxflReprintOnNewPage, true);
+        auto* data = AddColumnsBand(70000, H, across);
+        data->SetBandFlag(kxflAutoAppendBlank, true);
+        data->LinesPerPage = 5;
+        AddBandWithMemo<TKXBandGroupFooter>("GroupFooter1", 80000, H, "GroupEnd", "end [T.G]");
+        std::vector<std::string> expected{At(1, 0, 0, "title"), At(1, 0, 60000, "group A")};
+        if (across) {
+            expected.insert(expected.end(), {At(1, 0, 70000, "1"), At(1, Column2, 70000, ""), At(1, 0, 80000, ""),
+                                             At(1, Column2, 80000, ""), At(1, 0, 90000, "end A"),
+                                             At(2, 0, 0, "group B"), At(2, 0, H, "2"), At(2, Column2, H, "")});
+            for (int32_t y = 2 * H; y <= 5 * H; y += H)
+                expected.insert(expected.end(), {At(2, 0, y, ""), At(2, Column2, y, "")});
+            expected.push_back(At(2, 0, 6 * H, "end B"));
+        } else {
+            expected.insert(expected.end(),
+                            {At(1, 0, 70000, "1"), At(1, 0, 80000, "2"), At(1, 0, 90000, "3"),
+                             At(1, Column2, 70000, "4"), At(1, Column2, 80000, ""), At(2, 0, 0, "group A"),
+                             At(2, 0, H, "end A"), At(2, 0, 2 * H, "group B"), At(2, 0, 3 * H, "5")});
+            for (int32_t y = 4 * H; y <= 7 * H; y += H)
+                expected.push_back(At(2, 0, y, ""));
+            for (int32_t y = 3 * H; y <= 7 * H; y += H)
+                expected.push_back(At(2, Column2, y, ""));
+            expected.push_back(At(2, 0, 8 * H, "end B"));
+        }
+        ExpectPages(expected);
+    }
+}

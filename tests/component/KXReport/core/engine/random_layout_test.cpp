@@ -1044,6 +1044,19 @@ TEST_F(RandomLayoutTest, SplitRowsInColumns) {
         RunSeed(seed, index, 1, Options(), false);
 }
 
+// Blank rows of band columns with LinesPerPage, at a group change: a copy that did not fit
+// broke the page with the blank rows' state on, printing the page header and the groups'
+// headers again without data ("H1 ", "page  of ").
+TEST_F(RandomLayoutTest, BlankRowsInBandColumnsWithLinesPerPage) {
+    const std::pair<uint64_t, int> layouts[] = {
+        {6958437414519881874u, 5},   // across
+        {5267806805605158250u, 132}, // across
+        {12183723805221414384u, 57}, // down, in the last band column
+    };
+    for (const auto& [seed, index] : layouts)
+        RunSeed(seed, index, 1, Options(), false);
+}
+
 // Found by the randomized layouts: an outer group that starts a new page does not bring the
 // inner group's header (ReprintOnNewPage) to the page's top before its own header. Group A/a
 // fills page 1 (two headers and eight rows of 10000); B's header does not fit, so page 2 starts
