@@ -696,6 +696,8 @@ class Generator {
         }
         std::vector<double> all;
         for (const Master& m : *masters) {
+            if (newPage && !m.Details.empty() && &m != &masters->back())
+                L.RecordEnds.insert(footer ? "DF " + m.Number : m.Details.back().first);
             if (m.Details.empty() && !ifEmpty) continue;
             L.Events.push_back(m.Key);
             L.Keys.push_back(m.Key);

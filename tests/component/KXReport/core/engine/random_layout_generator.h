@@ -76,6 +76,9 @@ struct RandomLayout {
     std::map<std::string, int32_t> Split; // bands that may split (AllowSplit), with their designed heights
     std::set<std::string> PageStart;     // bands that print again at the top of a page
     std::set<std::string> BreakKeys;     // rows whose NewPageCondition may start a page
+    // Last prints of records after which their band's NewPageAfter starts a page: every record
+    // but the dataset's last, even when the records after it print nothing.
+    std::set<std::string> RecordEnds;
     bool ForcedBreaks = false;           // pages may end before they are full (LinesPerPage)
     bool PageHeaderOnFirst = true;
     // Objects whose script adds a suffix to their first line before each print: the suffix

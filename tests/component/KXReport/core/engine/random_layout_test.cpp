@@ -431,6 +431,8 @@ class RandomLayoutTest : public BuildTest {
             if (layout.Kept.count(last->Band) || layout.Kept.count(next->Band)) continue;
             if (layout.BreakAfter.count("Data") && last->Band == "Child1") continue;
             if (layout.BreakKeys.count(lastKey) || layout.BreakKeys.count(next->Key)) continue;
+            // A record with NewPageAfter ends its page when records follow, though they print nothing.
+            if (layout.RecordEnds.count(last->Key)) continue;
             // The rest of a print split at the page's foot.
             const bool split = layout.Split.count(next->Band) > 0;
             if (split && (!next->Event || next->Key.empty() || seen.count(next->Key))) continue;
@@ -1055,6 +1057,13 @@ TEST_F(RandomLayoutTest, BlankRowsInBandColumnsWithLinesPerPage) {
     };
     for (const auto& [seed, index] : layouts)
         RunSeed(seed, index, 1, Options(), false);
+}
+
+// A master band with NewPageAfter starts a page after a record's details whenever records follow,
+// even when those print nothing (no details, no PrintIfSubsetEmpty): the summary then opens a
+// page of its own below a page with room left.
+TEST_F(RandomLayoutTest, NewPageAfterARecordFollowedByRecordsThatPrintNothing) {
+    RunSeed(10480096652218788942ull, 298, 1, Options(), false);
 }
 
 // Found by the randomized layouts: an outer group that starts a new page does not bring the
