@@ -563,7 +563,8 @@ class RandomLayoutTest : public BuildTest {
                     Violation("scripts", name + pass + " carries its script's suffix " + std::to_string(count) + " times: " + Rect(o));
             }
             const size_t total = occurrences(all);
-            // A print of a record split over pages carries it in its first part.
+            // A record split over pages carries it once: in its first part, or over the two parts
+            // that hold the two lines it was broken over.
             const size_t expected = name == "RowWords" ? layout.Keys.size() : prints;
             if (total != expected)
                 Violation("scripts", name + pass + " carries its script's suffix " + std::to_string(total) +
