@@ -544,21 +544,29 @@ class RandomLayoutTest : public BuildTest {
         for (const auto& [name, suffix] : layout.Suffixed) {
             const std::string pass = twoPasses ? " (two passes)" : " (one pass)";
             const std::string utf8 = Utf8(suffix);
-            size_t total = 0, prints = 0;
-            for (const PlacedObject& o : placed) {
-                if (o.Name != name) continue;
-                ++prints;
-                // A word-wrapped memo may break the suffix over two lines: it is counted in the
-                // lines read on.
-                std::string text = o.Text;
-                std::erase(text, '|');
+            const auto occurrences = [&utf8](const std::string& text) {
                 size_t count = 0;
                 for (size_t at = text.find(utf8); at != std::string::npos; at = text.find(utf8, at + 1))
                     ++count;
-                total += count;
-                if (count > 1) Violation("scripts", name + pass + " carries its script's suffix " + std::to_string(count) + " times: " + Rect(o));
+                return count;
+            };
+            // A word-wrapped memo may break the suffix over two lines: it is counted in the lines
+            // read on, also when a split record prints the two lines in two parts (the parts of
+            // a record follow each other among the memo's prints).
+            std::string all;
+            size_t prints = 0;
+            for (const PlacedObject& o : placed) {
+                if (o.Name != name) continue;
+                ++prints;
+                std::string text = o.Text;
+                std::erase(text, '|');
+                all += text;
+                if (const size_t count = occurrences(text); count > 1)
+                    Violation("scripts", name + pass + " carries its script's suffix " + std::to_string(count) + " times: " + Rect(o));
             }
-            // A print of a record split over pages carries it in its first part.
+            const size_t total = occurrences(all);
+            // A record split over pages carries it once: in its first part, or over the two parts
+            // that hold the two lines it was broken over.
             const size_t expected = name == "RowWords" ? layout.Keys.size() : prints;
             if (total != expected)
                 Violation("scripts", name + pass + " carries its script's suffix " + std::to_string(total) +
@@ -996,6 +1004,12 @@ TEST_F(RandomLayoutTest, FoundFaultsOfGroupsAndBlankRows) {
     };
     for (const auto& [seed, index] : blankRows)
         RunSeed(seed, index, 1, options, false);
+}
+
+// A stretched memo whose script suffix is broken over two lines, in a record split between
+// those lines: the suffix's two halves print in two parts of the record.
+TEST_F(RandomLayoutTest, ScriptSuffixOverTheTwoPartsOfASplitRecord) {
+    RunSeed(8089068419947180807ull, 314, 1, Options(), false);
 }
 
 // Band columns down: a record and its kept child that do not fit at a column's foot go on
