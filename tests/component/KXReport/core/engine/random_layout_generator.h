@@ -77,7 +77,8 @@ struct RandomLayout {
     std::set<std::string> PageStart;     // bands that print again at the top of a page
     std::set<std::string> BreakKeys;     // rows whose NewPageCondition may start a page
     // Last prints of records after which their band's NewPageAfter starts a page: every record
-    // but the dataset's last, even when the records after it print nothing.
+    // but the dataset's last, even when the records after it print nothing, and the group
+    // footers that print after such a record.
     std::set<std::string> RecordEnds;
     bool ForcedBreaks = false;           // pages may end before they are full (LinesPerPage)
     bool PageHeaderOnFirst = true;

@@ -1060,6 +1060,13 @@ TEST_F(RandomLayoutTest, SplitRowsInColumns) {
         RunSeed(seed, index, 1, Options(), false);
 }
 
+// A data band with NewPageAfter starts a page after the footers its record's group change
+// prints: a footer that did not fit below the record fills a page alone, and the next group
+// starts on the page after it.
+TEST_F(RandomLayoutTest, NewPageAfterARecordWhoseGroupFooterWentOn) {
+    RunSeed(13068009399213806516ull, 418, 1, Options(), false);
+}
+
 // Blank rows of band columns with LinesPerPage, at a group change: a copy that did not fit
 // broke the page with the blank rows' state on, printing the page header and the groups'
 // headers again without data ("H1 ", "page  of ").
