@@ -345,6 +345,36 @@ TEST_F(BandColumnsTest, DownAKeptChildGoesWithItsRecordToTheNextColumn) {
                  At(2, 5000, 10000, "ch5"), At(2, 0, 18000, "6"), At(2, 5000, 28000, "ch6")});
 }
 
+// Down with KeepChild and AllowSplit, a record that with its child is taller than a page is kept
+// with it nowhere: it splits where it stands rather than move to the next sheet and leave band
+// column 2 empty. After a title of 50000, record 1 (one line) and its child of 8000 end at 68000;
+// record 2 (30 lines) splits there: 8 lines (32281) in column 1, 13 more at the top of column 2
+// at 50000 (195 screen pixels of lines in its 51600), the last 9 on sheet 2 at 0 (139 pixels:
+// 36777), its child below them and record 3 with its child after that.
+TEST_F(BandColumnsTest, DownAKeptRecordTallerThanAPageSplitsWhereItStands) {
+    std::string lines, first, second, rest;
+    for (int i = 1; i <= 30; ++i) {
+        const std::string line = "L" + std::to_string(i);
+        lines += (i > 1 ? "\r\n" : "") + line;
+        std::string& part = i <= 8 ? first : i <= 21 ? second : rest;
+        part += (part.empty() ? "" : "|") + line;
+    }
+    AddTable("T", {"N", "W"},
+             {{Variant(1.0), Variant("a")}, {Variant(2.0), Variant(lines)}, {Variant(3.0), Variant("a")}});
+    AddBandWithMemo<TKXBandReportTitle>("Title", 0, 50000, "TitleText", "title");
+    auto* data = AddColumnsBand(50000, H, false);
+    data->SetStretched(true);
+    data->SetBandFlag(kxflAllowSplit, true);
+    data->SetChildBand("Child1");
+    data->SetFlag3(kxfl3KeepChild, true);
+    AddMemo("Words", 50000, 50000, 40000, H, "[T.W]")->SetStretched(true);
+    AddBandWithMemo<TKXBandChild>("Child1", 60000, 8000, "ChildText", "ch[T.N]", 5000, 30000);
+    ExpectPages({At(1, 0, 0, "title"), At(1, 0, 50000, "1"), At(1, 50000, 50000, "a"),
+                 At(1, 5000, 60000, "ch1"), At(1, 0, 68000, "2"), At(1, 50000, 68000, first),
+                 At(1, Column2 + 50000, 50000, second), At(2, 50000, 0, rest), At(2, 5000, 36777, "ch2"),
+                 At(2, 0, 44777, "3"), At(2, 50000, 44777, "a"), At(2, 5000, 54777, "ch3")});
+}
+
 // Down with KeepChild, a stretched record keeps its child by its stretched height. After a
 // title of 50000, record 1 (one line) and its child of 8000 end at 68000; record 2 (7 lines,
 // 28310) would end at 96310, within the page, but its child at 104310, so both go to the top of

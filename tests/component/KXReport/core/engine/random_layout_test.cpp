@@ -1067,6 +1067,17 @@ TEST_F(RandomLayoutTest, NewPageAfterARecordWhoseGroupFooterWentOn) {
     RunSeed(13068009399213806516ull, 418, 1, Options(), false);
 }
 
+// Records taller than a band column, down, with AllowSplit and a kept child: the keep rule moved
+// each to the next page from band column 1, leaving band column 2 empty.
+TEST_F(RandomLayoutTest, KeptRecordsTallerThanABandColumn) {
+    const std::pair<uint64_t, int> layouts[] = {
+        {14210075232018479019u, 147}, // two group levels, a header kept together
+        {16075727023979090325u, 334}, // two overlapping memos, NewPageCondition
+    };
+    for (const auto& [seed, index] : layouts)
+        RunSeed(seed, index, 1, Options(), false);
+}
+
 // Blank rows of band columns with LinesPerPage, at a group change: a copy that did not fit
 // broke the page with the blank rows' state on, printing the page header and the groups'
 // headers again without data ("H1 ", "page  of ").
