@@ -772,8 +772,8 @@ bool TKXPageEngine::PasteKept(bool moveDown) {
         pieces.push_back({view->mmTop, view->mmHeight, view, pieces.size()});
     }
     for (const KeptExtent& extent : FCutExtents)
-        pieces.push_back(
-            {extent.Top - FKeepOriginY + (moveDown ? CurY : 0), extent.Height, nullptr, pieces.size(), extent.MaySplit});
+        pieces.push_back({extent.Top - FKeepOriginY + (moveDown ? CurY : 0), extent.Height, nullptr,
+                          pieces.size(), extent.MaySplit});
     FCutExtents.clear();
     FKeptExtents.clear();
     FKeptHeaders.clear();
