@@ -346,7 +346,8 @@ void TKXPageEngine::DrawBand(TKXBand& band) {
         if (band.Columns <= 1 && band.HasCrossObjects()) PrintCrossColumns(band);
         // A kept region moves band by band: the band's whole height goes with it, not only
         // the part its objects cover.
-        if (band.AdvanceY) KeepExtent(band.mmTop + P.ObjectOffsetY, height);
+        if (band.AdvanceY)
+            KeepExtent(band.mmTop + P.ObjectOffsetY, height, band.GetBandFlag(kxflAllowSplit));
         if (band.AdvanceY) CurY += height;
         if (!InBreak) FPlaced = true;
     }
@@ -724,7 +725,8 @@ void TKXPageEngine::SplitBand(TKXBand& band, bool breakFirst) {
             // It prints whole on the new sheet, with its outline entry there.
             WriteBandOutline(band);
             PlaceObjects(band, false);
-            if (band.AdvanceY) KeepExtent(band.mmTop + P.ObjectOffsetY, height);
+            if (band.AdvanceY)
+                KeepExtent(band.mmTop + P.ObjectOffsetY, height, band.GetBandFlag(kxflAllowSplit));
             if (band.AdvanceY) CurY += height;
             if (!InBreak) FPlaced = true;
             return;

@@ -759,7 +759,8 @@ bool TKXPageEngine::PasteKept(bool moveDown) {
     struct Piece {
         int32_t Top, Height;
         TKXView* View;
-        size_t Order; // in the region as it was printed
+        size_t Order;          // in the region as it was printed
+        bool MaySplit = false; // the whole height of a band that may split
     };
     std::vector<Piece> pieces;
     for (TKXView* view : KXReadPlacedObjects(*FKept, holder)) {
@@ -771,8 +772,8 @@ bool TKXPageEngine::PasteKept(bool moveDown) {
         pieces.push_back({view->mmTop, view->mmHeight, view, pieces.size()});
     }
     for (const KeptExtent& extent : FCutExtents)
-        pieces.push_back(
-            {extent.Top - FKeepOriginY + (moveDown ? CurY : 0), extent.Height, nullptr, pieces.size()});
+        pieces.push_back({extent.Top - FKeepOriginY + (moveDown ? CurY : 0), extent.Height, nullptr,
+                          pieces.size(), extent.MaySplit});
     FCutExtents.clear();
     FKeptExtents.clear();
     FKeptHeaders.clear();
@@ -816,7 +817,15 @@ bool TKXPageEngine::PasteKept(bool moveDown) {
             rowBottom = std::max(rowBottom, pieces[end].Top + pieces[end].Height);
             ++end;
         }
+        // A band that may split and whose objects all fit here splits: its objects stay, its
+        // empty rest fills the sheet.
+        bool splits = false;
         if (moveDown && placedHere && rowBottom + shift > BottomLimit) {
+            splits = std::all_of(pieces.begin() + k, pieces.begin() + end, [&](const Piece& piece) {
+                return piece.MaySplit || piece.Top + shift + piece.Height <= BottomLimit;
+            });
+        }
+        if (moveDown && placedHere && rowBottom + shift > BottomLimit && !splits) {
             writeLanded();
             CurY = pieces[k].Top + shift;
             const int32_t x = CurX;
@@ -827,7 +836,8 @@ bool TKXPageEngine::PasteKept(bool moveDown) {
             bottom = CurY;
         }
         for (size_t i = k; i < end; ++i) {
-            bottom = std::max(bottom, pieces[i].Top + shift + pieces[i].Height);
+            const int32_t pieceBottom = pieces[i].Top + shift + pieces[i].Height;
+            bottom = std::max(bottom, splits ? std::min(pieceBottom, BottomLimit) : pieceBottom);
             placedHere = true;
             TKXView* view = pieces[i].View;
             if (!view) continue;

@@ -1012,6 +1012,12 @@ TEST_F(RandomLayoutTest, ScriptSuffixOverTheTwoPartsOfASplitRecord) {
     RunSeed(8089068419947180807ull, 314, 1, Options(), false);
 }
 
+// A kept group moved to a new page and ending below its foot: its last row, which may split,
+// keeps its memo at the foot instead of going on whole.
+TEST_F(RandomLayoutTest, MovedRowThatMaySplitAtThePageFoot) {
+    RunSeed(6733955826135483212ull, 356, 1, Options(), false);
+}
+
 // Band columns down: a record and its kept child that do not fit at a column's foot go on
 // together in the next band column; a kept group moved to a new page with its records in band
 // column 1 leaves band column 2 free beside them; a band column with no room for the next record
