@@ -441,7 +441,12 @@ bool TKXPageEngine::BlankCopyFits(TKXBand& band, int32_t reserve, int startPage)
         return band.RowNo < band.LinesPerPage && BottomLimit - CurY >= reserve;
     }
     if (rowByRow && lastColumn && band.GetFlag3(kxfl3AdjustColumns)) return false;
-    if (columnByColumn && !lastColumn && BottomLimit - CurY < reserve) MoveToNextBandColumn(band);
+    if (columnByColumn && !lastColumn && BottomLimit - CurY < reserve) {
+        // The run goes on in the next band column only when a copy fits there: a move with
+        // nothing printed would leave the bands after it at that column's left.
+        if (BottomLimit - band.ColumnTopY < reserve) return false;
+        MoveToNextBandColumn(band);
+    }
     // Across, the next copy goes beside the last one, at its row's top, or starts a new row
     // below the row's tallest print.
     int32_t top = CurY;

@@ -496,3 +496,39 @@ TEST_F(BandColumnsTest, BlankRowsWithLinesPerPageStopAboveTheFooter) {
         ExpectPages(expected);
     }
 }
+
+// Down, the blank rows at the end of a kept group whose footer no longer fits move with the
+// group to the next page column (101600 wide, no gap; band column 2 lies 50000 right of its
+// left). Group A's header at 0 in page column 1; its inner header "a" (kept) at 10000, records
+// 1-8 and 9-16 fill both band columns from 20000 to 100000, where no blank row nor the footer
+// fits. The region moves to the top of page column 2: "a" at 0, the records from 10000 to 90000.
+// No blank row fits above the footer's room there, and the footer prints at 90000 at the page
+// column's left, not at band column 2's (outside the page).
+TEST_F(BandColumnsTest, DownTheFooterOfMovedBlankRowsPrintsAtThePageColumnsLeft) {
+    constexpr int32_t PageColumn2 = 101600, Band2 = 50000;
+    std::vector<std::vector<Variant>> rows;
+    for (int n = 1; n <= 16; ++n)
+        rows.push_back({Variant("A"), Variant(double(n))});
+    AddTable("T", {"G", "N"}, rows);
+    Page->SetColumnCount(2);
+    Page->ColumnGap = 0;
+    auto* outer = AddBandWithMemo<TKXBandGroupHeader>("GroupHeader1", 0, H, "Outer", "group [T.G]", 0, 20000);
+    outer->SetPrintCondition("[T.G]");
+    auto* inner = AddBandWithMemo<TKXBandGroupHeader>("GroupHeader2", 10000, H, "Inner", "inner", 0, 20000);
+    inner->SetPrintCondition("[T.G] + 'i'");
+    inner->SetFlag3(kxfl3KeepTogether, true);
+    auto* data = AddBandWithMemo<TKXBandMasterData>("Data", 20000, H, "N", "[T.N]", 0, 20000);
+    data->SetDataSetName("T");
+    data->Columns = 2;
+    data->mmColumnWidth = 48000;
+    data->mmColumnGap = 2000;
+    data->SetBandFlag(kxflPrintColumnFirst, false);
+    data->SetBandFlag(kxflAutoAppendBlank, true);
+    AddBandWithMemo<TKXBandGroupFooter>("GroupFooter1", 30000, H, "End", "end [T.G]", 0, 20000)
+        ->SetGroupHeaderBandName("GroupHeader1");
+    std::vector<std::string> expected{At(1, 0, 0, "group A"), At(1, PageColumn2, 0, "inner")};
+    AddDown(expected, 1, PageColumn2, H, 1, 8);
+    AddDown(expected, 1, PageColumn2 + Band2, H, 9, 16);
+    expected.push_back(At(1, PageColumn2, 90000, "end A"));
+    ExpectPages(expected);
+}

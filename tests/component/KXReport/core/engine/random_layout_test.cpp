@@ -1104,6 +1104,13 @@ TEST_F(RandomLayoutTest, NewPageAfterARecordFollowedByRecordsThatPrintNothing) {
     RunSeed(10480096652218788942ull, 298, 1, Options(), false);
 }
 
+// Blank rows of band columns down whose footer no longer fits move with a kept group to the next
+// page column; no copy fits there above the footer, and the footer printed at band column 2's
+// left, past the page's right edge.
+TEST_F(RandomLayoutTest, FooterAfterMovedBlankRowsOfBandColumns) {
+    RunSeed(12270395802013014496ull, 62, 1, Options(), false);
+}
+
 // Found by the randomized layouts: an outer group that starts a new page does not bring the
 // inner group's header (ReprintOnNewPage) to the page's top before its own header. Group A/a
 // fills page 1 (two headers and eight rows of 10000); B's header does not fit, so page 2 starts
