@@ -222,6 +222,21 @@ bool BuildTest::Prepare() {
     return Report->PrepareReport();
 }
 
+std::vector<std::string> BuildTest::PlacedFirstLines(bool across) const {
+    std::vector<std::string> placed;
+    TKXEndPages& pages = Report->EndPages();
+    for (int i = 0; i < pages.Count(); ++i) {
+        pages.Pages(i)->StreamToObjects(false);
+        for (const TKXView* view : pages.Pages(i)->DecodedPage()->ViewObjects())
+            placed.push_back(std::to_string(i + 1) + " " +
+                             (across ? std::to_string(view->mmLeft) + "," : std::string()) +
+                             std::to_string(view->mmTop) + " " +
+                             (view->Memo().Count() > 0 ? cp936::ToUtf8(view->Memo().Strings(0)) : ""));
+        pages.Pages(i)->FreeObjects();
+    }
+    return placed;
+}
+
 std::string BuildTest::Dump() const {
     return DumpPreparedPages(*Report);
 }

@@ -89,6 +89,9 @@ class BuildTest : public ::testing::Test {
     int FirstPassPages = -1;
     // The prepared pages of the report, dumped.
     std::string Dump() const;
+    // Every memo of the prepared pages as "page top first-line" (the page 1-based); with
+    // `across`, "page left,top first-line".
+    std::vector<std::string> PlacedFirstLines(bool across = false) const;
     // Compares the dump with fixtures/engine/<name>.txt; KX_UPDATE_GOLDEN=1 rewrites the file.
     void ExpectGolden(const std::string& name);
     // The other builds of ExpectGolden with EveryBuild.

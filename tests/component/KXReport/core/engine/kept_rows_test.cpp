@@ -22,22 +22,7 @@ class KeptRowsTest : public BuildTest {
     }
 
   public:
-    // Every memo of the prepared pages as "page top first-line" (the page 1-based); with
-    // `across`, "page left,top first-line".
-    std::vector<std::string> Placed(bool across = false) {
-        std::vector<std::string> placed;
-        TKXEndPages& pages = Report->EndPages();
-        for (int i = 0; i < pages.Count(); ++i) {
-            pages.Pages(i)->StreamToObjects(false);
-            for (const TKXView* view : pages.Pages(i)->DecodedPage()->ViewObjects())
-                placed.push_back(std::to_string(i + 1) + " " +
-                                 (across ? std::to_string(view->mmLeft) + "," : std::string()) +
-                                 std::to_string(view->mmTop) + " " +
-                                 (view->Memo().Count() > 0 ? cp936::ToUtf8(view->Memo().Strings(0)) : ""));
-            pages.Pages(i)->FreeObjects();
-        }
-        return placed;
-    }
+    std::vector<std::string> Placed(bool across = false) const { return PlacedFirstLines(across); }
     // The height of the memo placed with `first` as its first line, or -1.
     int32_t HeightOf(const std::string& first) {
         int32_t height = -1;

@@ -20,22 +20,7 @@ class SplitRowsTest : public BuildTest {
         Report->OnShowError = [](const AnsiString& text) { ADD_FAILURE() << cp936::ToUtf8(text); };
     }
 
-    // Every memo of the prepared pages as "page top first-line" (the page 1-based); with
-    // `across`, "page left,top first-line".
-    std::vector<std::string> Placed(bool across = false) {
-        std::vector<std::string> placed;
-        TKXEndPages& pages = Report->EndPages();
-        for (int i = 0; i < pages.Count(); ++i) {
-            pages.Pages(i)->StreamToObjects(false);
-            for (const TKXView* view : pages.Pages(i)->DecodedPage()->ViewObjects())
-                placed.push_back(std::to_string(i + 1) + " " +
-                                 (across ? std::to_string(view->mmLeft) + "," : std::string()) +
-                                 std::to_string(view->mmTop) + " " +
-                                 (view->Memo().Count() > 0 ? cp936::ToUtf8(view->Memo().Strings(0)) : ""));
-            pages.Pages(i)->FreeObjects();
-        }
-        return placed;
-    }
+    std::vector<std::string> Placed(bool across = false) const { return PlacedFirstLines(across); }
 
     // Table T (N, Text, G): row n's text is `lines[n - 1]` lines "rn L1", "rn L2"... or "n"
     // for 0; its group the n-th letter of `groups`, or "A".
