@@ -142,6 +142,7 @@ class Generator {
             MakeMasterData();
         else
             MakeList();
+        MakeLater();
         return L;
     }
 
@@ -156,6 +157,24 @@ class Generator {
     int PageColumns = 1;
     int32_t Top = 0;
     bool Chinese = false;
+
+    // The choices added after the others, all from N once every other draw is made: a column
+    // footer.
+    void MakeLater() {
+        // (In page columns, a summary that does not fit below the last column footer goes to
+        // the next page column and prints the column footer a second time in the column it leaves,
+        // over the page footer.)
+        const auto summary = L.Objects.find("SummaryText");
+        const bool summaryMoves = PageColumns > 1 && summary != L.Objects.end() && !summary->second.AtBottom;
+        if (N.Chance(0.25) && (!summaryMoves || O.WithOtherFaults)) {
+            const int32_t h = N.Pick(std::vector<int32_t>{6000, 8000, 10000});
+            auto* footer = Band_<TKXBandColumnFooter>("ColumnFooter1", h);
+            Memo("ColumnFooter1", "ColumnEnd", footer->mmTop, 0, 40000, "column end");
+            L.Objects["ColumnEnd"].AtBottom = true;
+            L.ColumnFooter = h;
+            Describe("column footer " + std::to_string(h));
+        }
+    }
 
     // A memo's OnBeforePrint (where the script binding runs a script's procedure) adds a
     // suffix to its first line, as `Memo1.Memo[0] := Memo1.Memo[0] + '(脚本)'` does.

@@ -4,7 +4,7 @@
 // over either a list of rows in groups of up to two levels or a master with its details; the
 // bands take their options (KeepTogether, KeepChild, ReprintOnNewPage, NewPageAfter,
 // NewPageCondition, LinesPerPage, AutoAppendBlank, AlignToBottom, AllowSplit, Stretched,
-// PrintIfSubsetEmpty, band columns, child bands, data headers and footers) and calc memos
+// PrintIfSubsetEmpty, band columns, child bands, data headers and footers, a column footer) and calc memos
 // theirs (COUNT or SUM, a filter, reset after printing or by a group, SuppressRepeated) at
 // random; memos are aligned left, right or centred, some turned, some hold Chinese text, and
 // scripts change memos (a free one too). The data is generated with them. What the generator knows of what it made is what the rules check the
@@ -78,6 +78,9 @@ struct RandomLayout {
     std::set<std::string> BreakKeys;     // rows whose NewPageCondition may start a page
     bool ForcedBreaks = false;           // pages may end before they are full (LinesPerPage)
     bool PageHeaderOnFirst = true;
+    // The column footer's height, 0 without one: it prints below the list in each page column
+    // that holds it, and what fits above it leaves it that room.
+    int32_t ColumnFooter = 0;
     // Objects whose script adds a suffix to their first line before each print: the suffix
     // is in every print once (the script's change is undone after the print).
     std::map<std::string, std::string> Suffixed;

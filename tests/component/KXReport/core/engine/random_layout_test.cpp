@@ -19,7 +19,9 @@
 //            needs room for a part of it only
 //   columns  no band column is empty while a later one on the page, or the next page going on
 //            with the same records, holds records; records down the band columns pass over a
-//            band column only where the next record has no room in it
+//            band column only where the next record has no room in it; the column footer prints
+//            once below the list in every page column that holds it (the rules `full` and
+//            `margins` leave its height as room)
 //   margins  the page header and footer on every page they belong to, once; nothing below the
 //            bottom limit (the page footer's top) or lower than the page
 //   calc     every calc memo shows the COUNT or SUM the generator computed from its data
@@ -360,7 +362,12 @@ class RandomLayoutTest : public BuildTest {
                 Violation("margins", on + "the page footer prints " + std::to_string(footers[page]) + " times");
         }
         for (const Print& print : prints) {
-            const int32_t limit = print.Band == "PageFooter1" ? PageHeightMM : BottomLimit(layout, print.Page, placed);
+            // The list leaves room for the column footer below it; the summary follows that.
+            const bool list = !print.AtBottom && print.Band != "Summary" && print.Band != "PageHeader1" &&
+                              print.Band != "ColumnHeader1";
+            const int32_t limit = print.Band == "PageFooter1"
+                                      ? PageHeightMM
+                                      : BottomLimit(layout, print.Page, placed) - (list ? layout.ColumnFooter : 0);
             if (print.Bottom > limit)
                 Violation("margins", "page " + std::to_string(print.Page) + ": the print of " + print.Band + " at " +
                                          std::to_string(print.Top) + " ends at " + std::to_string(print.Bottom) +
@@ -445,8 +452,8 @@ class RandomLayoutTest : public BuildTest {
                      print.Band == "ColumnHeader1"))
                     used = std::max(used, print.Extent);
             const int32_t room = BottomLimit(layout, page, placed) - used;
-            const int32_t needed =
-                above + (split ? std::min(next->Bottom - next->Top, SplitPart) : next->Bottom - next->Top);
+            const int32_t needed = layout.ColumnFooter + above +
+                                   (split ? std::min(next->Bottom - next->Top, SplitPart) : next->Bottom - next->Top);
             if (room >= needed)
                 Violation("full", "page " + std::to_string(page) + " ends " + std::to_string(room) +
                                       " above its bottom limit after " + last->Band + " \"" + last->Key +
@@ -503,7 +510,7 @@ class RandomLayoutTest : public BuildTest {
                     }
                 }
                 if (runTop >= 0) used = std::max(used, runTop);
-                if (used + needed <= BottomLimit(layout, page, placed)) return true;
+                if (used + needed + layout.ColumnFooter <= BottomLimit(layout, page, placed)) return true;
             }
             return false;
         };
@@ -535,6 +542,44 @@ class RandomLayoutTest : public BuildTest {
                 Violation("columns", "page " + std::to_string(print.Page) + ": the records skip a band column");
             before = &print;
         }
+    }
+
+    // The column footer prints once in each page column that holds the list (title, headers,
+    // rows, footers), below all of it, and nowhere else.
+    void CheckColumnFooter(const RandomLayout& layout, const std::vector<Print>& prints, int pages) {
+        if (!layout.ColumnFooter) return;
+        std::map<std::pair<int, int>, std::vector<const Print*>> footers; // by page and page column
+        std::map<std::pair<int, int>, int32_t> lowest;                    // where the list ends there
+        for (const Print& print : prints) {
+            const std::pair<int, int> at{print.Page, print.Column / 2};
+            if (print.Band == "ColumnFooter1")
+                footers[at].push_back(&print);
+            else if (!print.AtBottom && print.Band != "Summary" && print.Band != "PageHeader1" &&
+                     print.Band != "ColumnHeader1")
+                lowest[at] = std::max(lowest.count(at) ? lowest[at] : 0, print.Bottom);
+        }
+        const auto where = [](const std::pair<int, int>& at) {
+            return "page " + std::to_string(at.first) + ", page column " + std::to_string(at.second + 1) + ": ";
+        };
+        for (const auto& [at, bottom] : lowest) {
+            const auto found = footers.find(at);
+            const size_t count = found == footers.end() ? 0 : found->second.size();
+            if (count != 1) {
+                Violation("columns", where(at) + "the column footer prints " + std::to_string(count) +
+                                         " times below the list, expected once");
+                continue;
+            }
+            if (found->second.front()->Top < bottom)
+                Violation("columns", where(at) + "the column footer prints at " +
+                                         std::to_string(found->second.front()->Top) + ", above the list's end at " +
+                                         std::to_string(bottom));
+        }
+        // A NewPageAfter on the last band leaves a last page with no list: the report's last
+        // column footer prints there.
+        for (const auto& [at, list] : footers)
+            if (!lowest.count(at) && !(at == std::pair<int, int>{pages, 0} && list.size() == 1))
+                Violation("columns", where(at) + "the column footer prints " + std::to_string(list.size()) +
+                                         " times where no list prints");
     }
 
     // A script's change to a memo is in each print once.
@@ -806,6 +851,7 @@ print(json.dumps(out, ensure_ascii=False))
         CheckMargins(layout, one, prints, pages);
         CheckFull(layout, one, prints);
         CheckColumns(layout, one, prints);
+        CheckColumnFooter(layout, prints, pages);
         CheckScripts(layout, one, false);
         CheckCalcs(layout, one, false);
         BuildPasses(true);
@@ -965,6 +1011,9 @@ TEST_F(RandomLayoutTest, DISABLED_FoundFaults) {
     const std::pair<uint64_t, int> layouts[] = {
         {777001, 456}, // stretched rows across band columns in a kept group moved to a new page: a
                        // row whose first record would still fit at the page's foot moves on whole
+        {20261217, 8}, // page columns: the summary that does not fit below the last column footer
+                       // goes to page column 2, and the column footer prints again in column 1,
+                       // below the first one and over the page footer
     };
     for (const auto& [seed, index] : layouts)
         RunSeed(seed, index, 1, options, false);
