@@ -232,7 +232,9 @@ class RandomLayoutTest : public BuildTest {
                     Violation("overlap", on + "outside the page: " + Rect(*o));
                 // The part of a split print on the next sheet goes on from its top, whatever its
                 // objects' design offsets.
-                if (!it->second.Overlay && !it->second.AtBottom)
+                // (The column footer prints where the list ends: at the top of a page the list
+                // left before.)
+                if (!it->second.Overlay && (!it->second.AtBottom || it->second.Band == "ColumnFooter1"))
                     firstTop = std::min(firstTop, std::max(o->Top - it->second.OffsetY, std::min(o->Top, 0)));
             }
             if (firstTop != INT32_MAX && firstTop != 0)
@@ -1014,6 +1016,8 @@ TEST_F(RandomLayoutTest, DISABLED_FoundFaults) {
         {20261217, 8}, // page columns: the summary that does not fit below the last column footer
                        // goes to page column 2, and the column footer prints again in column 1,
                        // below the first one and over the page footer
+        {10900308583092452659ull, 310}, // a kept master whose region is taller than the room left
+                       // moves whole to page 2: page 1 holds its headers and the column footer only
     };
     for (const auto& [seed, index] : layouts)
         RunSeed(seed, index, 1, options, false);
