@@ -1,6 +1,7 @@
 #include "random_layout_generator.h"
 
 #include "core/objects/calc_memo_view.h"
+#include "core/objects/subreport_view.h"
 #include "core/pages/band_view.h"
 #include "platform/rtl/codepage.h"
 
@@ -159,7 +160,7 @@ class Generator {
     bool Chinese = false;
 
     // The choices added after the others, all from N once every other draw is made: a column
-    // footer.
+    // footer and a sub-report.
     void MakeLater() {
         // (In page columns, a summary that does not fit below the last column footer goes to
         // the next page column and prints the column footer a second time in the column it leaves,
@@ -181,6 +182,51 @@ class Generator {
             L.ColumnFooter = h;
             Describe("column footer " + std::to_string(h));
         }
+        if (N.Chance(0.2)) MakeSubReport();
+    }
+
+    // A child sub-report on the title (made when the layout has none): its page's data band
+    // prints the rows of a table of its own below the title's top, beside the title's text,
+    // running over sheets when they are many; the list goes on below its last row.
+    void MakeSubReport() {
+        const int rows = N.Int(1, N.Chance(0.3) ? 30 : 6);
+        auto title = L.BandHeights.find("Title");
+        TKXBand* host = nullptr;
+        if (title == L.BandHeights.end()) {
+            host = Band_<TKXBandReportTitle>("Title", 6000);
+            Memo("Title", "TitleText", host->mmTop, 0, 40000, "TITLE");
+            L.EventObjects.insert("TitleText");
+            L.Events.insert(L.Events.begin(), "TITLE");
+        } else {
+            for (TKXView* view : T.Page->ViewObjects())
+                if (auto* band = dynamic_cast<TKXBandReportTitle*>(view)) host = band;
+        }
+        auto* sub = static_cast<TKXSubReportView*>(
+            T.Adopt(std::make_unique<TKXSubReportView>(), "SubReport1", 50000, host->mmTop, 40000, 6000));
+        sub->SubPage = T.Report->Pages().Count();
+        sub->SubReportType = kxstChild;
+        TKXReportPage* hostPage = T.Page;
+        T.Page = T.Report->Pages().AddReportPage();
+        T.Page->SetName("SubPage");
+        std::vector<std::vector<Variant>> table;
+        std::vector<std::string> keys;
+        for (int i = 1; i <= rows; ++i) {
+            keys.push_back(Format("SUB%02dQ", i));
+            table.push_back({Variant(keys.back())});
+        }
+        T.AddTable("S", {"K"}, table);
+        auto* data = T.AddBand<TKXBandMasterData>("SubData", 0, 6000);
+        data->SetDataSetName("S");
+        T.AddMemo("SubText", 0, 0, 30000, 5000, "[S.K]");
+        T.Page = hostPage;
+        L.Objects["SubText"].Band = "SubData";
+        L.EventObjects.insert("SubText");
+        L.BandHeights["SubData"] = 6000;
+        L.Events.insert(L.Events.begin() + 1, keys.begin(), keys.end());
+        L.Keys.insert(L.Keys.end(), keys.begin(), keys.end());
+        L.SubRows = keys.size();
+        Describe("a child sub-report of " + std::to_string(rows) + " rows on the title" +
+                 (title == L.BandHeights.end() ? " (made for it)" : ""));
     }
 
     // A memo's OnBeforePrint (where the script binding runs a script's procedure) adds a

@@ -60,6 +60,7 @@ struct RandomLayout {
     std::set<std::string> ReprintedHeaders;
     // Every row's key: each appears once in the text export.
     std::vector<std::string> Keys;
+    size_t SubRows = 0; // the keys of a sub-report's rows, the last of Keys
     std::map<std::string, RandomLayoutObject> Objects; // by object name
     std::map<std::string, int32_t> BandHeights;        // as designed, by band name (not of bands that split)
     std::map<std::string, RandomLayoutCalc> Calcs;     // by calc memo name

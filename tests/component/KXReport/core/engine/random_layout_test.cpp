@@ -344,8 +344,10 @@ class RandomLayoutTest : public BuildTest {
     void CheckMargins(const RandomLayout& layout, const std::vector<PlacedObject>& placed,
                       const std::vector<Print>& prints, int pages) {
         std::map<int, int> headers, footers, objects;
+        bool titleRunsOver = false;
         for (const PlacedObject& o : placed) {
             ++objects[o.Page];
+            if (o.Name == "SubText" && o.Page > 1) titleRunsOver = true;
             if (o.Name == "PageText") ++headers[o.Page];
             if (o.Name == "FooterText") ++footers[o.Page];
         }
@@ -354,8 +356,9 @@ class RandomLayoutTest : public BuildTest {
             // (A NewPageAfter on the last band printed may leave the last page empty.)
             if (page == pages && !objects.count(page)) continue;
             const std::string on = "page " + std::to_string(page) + ": ";
-            // A title with NewPageAfter has the first page to itself.
-            const bool first = layout.PageHeaderOnFirst && !layout.BreakAfter.count("Title");
+            // A title with NewPageAfter has the first page to itself, as has one whose sub-report
+            // runs over its sheet.
+            const bool first = layout.PageHeaderOnFirst && !layout.BreakAfter.count("Title") && !titleRunsOver;
             const int expectHeader = header && (page > 1 || first) ? 1 : 0;
             if (headers[page] != expectHeader)
                 Violation("margins", on + "the page header prints " + std::to_string(headers[page]) + " times, expected " +
@@ -604,7 +607,7 @@ class RandomLayoutTest : public BuildTest {
                 if (count > 1) Violation("scripts", name + pass + " carries its script's suffix " + std::to_string(count) + " times: " + Rect(o));
             }
             // A print of a record split over pages carries it in its first part.
-            const size_t expected = name == "RowWords" ? layout.Keys.size() : prints;
+            const size_t expected = name == "RowWords" ? layout.Keys.size() - layout.SubRows : prints;
             if (total != expected)
                 Violation("scripts", name + pass + " carries its script's suffix " + std::to_string(total) +
                                          " times in all, expected " + std::to_string(expected));
