@@ -182,7 +182,13 @@ class Generator {
             L.ColumnFooter = h;
             Describe("column footer " + std::to_string(h));
         }
-        if (N.Chance(0.2)) MakeSubReport();
+        // (A child sub-report's rows leave no room for the column footer: they print down to the
+        // page footer and the column footer below them goes over it. In page columns they go on
+        // on the next page, not in the next page column, and the list below them may print
+        // lower than the page. A column header that no longer fits below them starts the next
+        // page without the page header.)
+        const bool subReportFaults = PageColumns > 1 || L.ColumnFooter > 0 || L.PageStart.count("ColumnHeader1") > 0;
+        if (N.Chance(0.2) && (!subReportFaults || O.WithOtherFaults)) MakeSubReport();
     }
 
     // A child sub-report on the title (made when the layout has none): its page's data band

@@ -442,6 +442,10 @@ class RandomLayoutTest : public BuildTest {
             if (layout.BreakAfter.count(last->Band) || layout.BreakAfter.count(next->Band)) continue;
             if (layout.Kept.count(last->Band) || layout.Kept.count(next->Band)) continue;
             if (layout.BreakAfter.count("Data") && last->Band == "Child1") continue;
+            // A title's NewPageAfter breaks the page after its sub-report's last row.
+            if (layout.BreakAfter.count("Title") && layout.SubRows && last->Band == "SubData" &&
+                last->Key == layout.Keys.back())
+                continue;
             if (layout.BreakKeys.count(lastKey) || layout.BreakKeys.count(next->Key)) continue;
             // The rest of a print split at the page's foot.
             const bool split = layout.Split.count(next->Band) > 0;
@@ -1021,6 +1025,8 @@ TEST_F(RandomLayoutTest, DISABLED_FoundFaults) {
                        // below the first one and over the page footer
         {10900308583092452659ull, 310}, // a kept master whose region is taller than the room left
                        // moves whole to page 2: page 1 holds its headers and the column footer only
+        {12832481865015890234ull, 145}, // the title's sub-report ends at the foot of page 1: the
+                       // column header that no longer fits starts page 2 without the page header
     };
     for (const auto& [seed, index] : layouts)
         RunSeed(seed, index, 1, options, false);
