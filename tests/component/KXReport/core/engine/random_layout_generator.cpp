@@ -160,7 +160,7 @@ class Generator {
     bool Chinese = false;
 
     // The choices added after the others, all from N once every other draw is made: a column
-    // footer and a sub-report.
+    // footer, a sub-report and a cross-tab.
     void MakeLater() {
         // (In page columns, a summary that does not fit below the last column footer goes to
         // the next page column and prints the column footer a second time in the column it leaves,
@@ -174,7 +174,7 @@ class Generator {
         const bool summaryMoves = PageColumns > 1 && summary != L.Objects.end() && !summary->second.AtBottom;
         const bool keptMaster = L.Kept.count("Master") > 0;
         const bool breakInColumn = L.BandColumns > 1 && (L.RecordBands.count("Child1") || L.Split.count("Data"));
-        if (N.Chance(0.25) && (!(summaryMoves || keptMaster || breakInColumn) || O.WithOtherFaults)) {
+        if (N.Chance(0.25) && (!(summaryMoves || keptMaster || breakInColumn) || O.WithLaterFaults)) {
             const int32_t h = N.Pick(std::vector<int32_t>{6000, 8000, 10000});
             auto* footer = Band_<TKXBandColumnFooter>("ColumnFooter1", h);
             Memo("ColumnFooter1", "ColumnEnd", footer->mmTop, 0, 40000, "column end");
@@ -188,7 +188,37 @@ class Generator {
         // lower than the page. A column header that no longer fits below them starts the next
         // page without the page header.)
         const bool subReportFaults = PageColumns > 1 || L.ColumnFooter > 0 || L.PageStart.count("ColumnHeader1") > 0;
-        if (N.Chance(0.2) && (!subReportFaults || O.WithOtherFaults)) MakeSubReport();
+        if (N.Chance(0.2) && (!subReportFaults || O.WithLaterFaults)) MakeSubReport();
+        // A cross-tab beside the list's rows, where the page is one column of rows wide. (The
+        // row that starts a new page prints without its cells, and so do rows that split.)
+        if (N.Chance(0.2) && L.RecordBands.count("Data") && PageColumns == 1 && L.BandColumns == 1 &&
+            O.WithLaterFaults)
+            MakeCrossTab();
+    }
+
+    // A cross data band over a table of one or two columns, right of every other object: the
+    // data band's cell prints once per column beside each row, at the row's top.
+    void MakeCrossTab() {
+        TKXBand* data = nullptr;
+        for (TKXView* view : T.Page->ViewObjects())
+            if (auto* band = dynamic_cast<TKXBand*>(view); band && band->Name() == "Data") data = band;
+        const int columns = N.Int(1, 2);
+        std::vector<std::vector<Variant>> table;
+        for (int i = 0; i < columns; ++i) {
+            L.CrossColumns.push_back(std::string(1, char('a' + i)));
+            table.push_back({Variant(L.CrossColumns.back())});
+        }
+        T.AddTable("C", {"K"}, table);
+        L.CrossLeft = 150000;
+        L.CrossWidth = 25000;
+        // As high as the whole design, so that the data band lies on it wherever it is.
+        auto* cross = static_cast<TKXBandCrossData*>(T.Adopt(std::make_unique<TKXBandCrossData>(), "CrossData1",
+                                                             L.CrossLeft, 0, L.CrossWidth, Top + PageHeightMM));
+        cross->SetDataSetName("C");
+        cross->SetBandFlag(kxflPrintAtDesignPos, true);
+        T.AddMemo("CrossCell", L.CrossLeft, data->mmTop, 20000, 5000, "X[T.I][C.K]");
+        L.Objects["CrossCell"].Band = "Data";
+        Describe("a cross-tab of " + std::to_string(columns) + " columns beside the rows");
     }
 
     // A child sub-report on the title (made when the layout has none): its page's data band

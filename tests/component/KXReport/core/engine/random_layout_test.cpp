@@ -24,6 +24,7 @@
 //            `margins` leave its height as room)
 //   margins  the page header and footer on every page they belong to, once; nothing below the
 //            bottom limit (the page footer's top) or lower than the page
+//   cross    a cross-tab's cell prints once per row and column, in order, beside its row
 //   calc     every calc memo shows the COUNT or SUM the generator computed from its data
 //   scripts  a script's change to a memo is in each of its prints once
 //   error    no build ends with an error, which leaves the pages printed up to it
@@ -43,7 +44,8 @@
 // runs and stays there when it fails (or crashes the program); every run builds the kept cases
 // again. KX_LAYOUT_OPEN_FAULTS=1 also generates the options the engine is known to build wrong
 // (RandomLayoutOptions::WithOpenFaults), as does OpenFaultsMended below once they are mended;
-// KX_LAYOUT_OTHER_FAULTS=1 and OtherFaultsMended do the same for WithOtherFaults.
+// KX_LAYOUT_OTHER_FAULTS=1 and OtherFaultsMended do the same for WithOtherFaults (the first also
+// for WithLaterFaults, as LaterFaultsMended does).
 #include "random_layout_generator.h"
 
 #include "../../../../platform/storage/external_reader.h"
@@ -79,6 +81,8 @@ namespace {
 constexpr bool OpenFaultsMended = true;
 // Set once the engine builds the layouts of RandomLayoutOptions::WithOtherFaults right.
 constexpr bool OtherFaultsMended = false;
+// Set once the engine builds the layouts of RandomLayoutOptions::WithLaterFaults right.
+constexpr bool LaterFaultsMended = false;
 
 constexpr uint64_t FixedSeed = 20261217;
 constexpr int FixedCount = 40;
@@ -591,6 +595,41 @@ class RandomLayoutTest : public BuildTest {
                                          " times where no list prints");
     }
 
+    // A cross-tab's cell prints once per row and column, in order, at its row key's page and top
+    // and in its column's place.
+    void CheckCrossTab(const RandomLayout& layout, const std::vector<PlacedObject>& placed) {
+        if (layout.CrossColumns.empty()) return;
+        std::map<std::string, std::pair<int, int32_t>> rows; // row number -> page and top of its key
+        for (const PlacedObject& o : placed)
+            if (o.Name == "RowKey" && o.First.size() == 6) rows[o.First.substr(1, 4)] = {o.Page, o.Top};
+        std::vector<std::string> expected, printed;
+        for (const std::string& key : layout.Keys)
+            if (key[0] == 'K')
+                for (const std::string& column : layout.CrossColumns)
+                    expected.push_back("X" + key.substr(1, 4) + column);
+        for (const PlacedObject& o : placed) {
+            // (A blank row's cell has no row number.)
+            if (o.Name != "CrossCell" || o.First.size() < 6) continue;
+            printed.push_back(o.First);
+            const auto column = std::find(layout.CrossColumns.begin(), layout.CrossColumns.end(), o.First.substr(5));
+            const auto row = rows.find(o.First.substr(1, 4));
+            if (column == layout.CrossColumns.end() || row == rows.end()) continue; // the sequence tells
+            const int32_t left = layout.CrossLeft + int32_t(column - layout.CrossColumns.begin()) * layout.CrossWidth;
+            if (row->second != std::pair<int, int32_t>{o.Page, o.Top} || o.Left != left)
+                Violation("cross", "page " + std::to_string(o.Page) + ": " + Rect(o) + " is not beside its row (page " +
+                                       std::to_string(row->second.first) + ", top " + std::to_string(row->second.second) +
+                                       ") in its column at " + std::to_string(left));
+        }
+        if (printed == expected) return;
+        size_t i = 0;
+        while (i < printed.size() && i < expected.size() && printed[i] == expected[i])
+            ++i;
+        Violation("cross", "printed " + std::to_string(printed.size()) + " cells, expected " +
+                               std::to_string(expected.size()) + "; at " + std::to_string(i) + " expected " +
+                               (i < expected.size() ? expected[i] : "(end)") + ", printed " +
+                               (i < printed.size() ? printed[i] : "(end)"));
+    }
+
     // A script's change to a memo is in each print once.
     void CheckScripts(const RandomLayout& layout, const std::vector<PlacedObject>& placed, bool twoPasses) {
         for (const auto& [name, suffix] : layout.Suffixed) {
@@ -861,6 +900,7 @@ print(json.dumps(out, ensure_ascii=False))
         CheckFull(layout, one, prints);
         CheckColumns(layout, one, prints);
         CheckColumnFooter(layout, prints, pages);
+        CheckCrossTab(layout, one);
         CheckScripts(layout, one, false);
         CheckCalcs(layout, one, false);
         BuildPasses(true);
@@ -908,7 +948,8 @@ print(json.dumps(out, ensure_ascii=False))
             std::filesystem::create_directories(folder, error);
             std::ofstream(folder / (Tag(seed, index) + ".case"))
                 << "seed=" << seed << "\nlayout=" << index << "\nopen=" << (options.WithOpenFaults ? 1 : 0)
-                << "\nother=" << (options.WithOtherFaults ? 1 : 0) << "\n";
+                << "\nother=" << (options.WithOtherFaults ? 1 : 0) << "\nlater=" << (options.WithLaterFaults ? 1 : 0)
+                << "\n";
         };
         const auto flush = [&] {
             for (auto& [tag, failures] : ReadExports())
@@ -955,6 +996,7 @@ print(json.dumps(out, ensure_ascii=False))
         options.WithOpenFaults = OpenFaultsMended || (open && std::string(open) == "1");
         const char* other = std::getenv("KX_LAYOUT_OTHER_FAULTS");
         options.WithOtherFaults = OtherFaultsMended || (other && std::string(other) == "1");
+        options.WithLaterFaults = LaterFaultsMended || (other && std::string(other) == "1");
         return options;
     }
 };
@@ -1006,27 +1048,31 @@ TEST_F(RandomLayoutTest, KeptCases) {
             if (key == "layout") index = std::atoi(value.c_str());
             if (key == "open") options.WithOpenFaults = options.WithOpenFaults || value == "1";
             if (key == "other") options.WithOtherFaults = options.WithOtherFaults || value == "1";
+            if (key == "later") options.WithLaterFaults = options.WithLaterFaults || value == "1";
         }
         ASSERT_GE(index, 0) << "not a case file: " << file;
         RunSeed(seed, index, 1, options, false);
     }
 }
 
-// Layouts the engine still builds wrong (RandomLayoutOptions::WithOtherFaults), one of each
+// Layouts the engine still builds wrong (RandomLayoutOptions::WithOtherFaults and
+// WithLaterFaults), one of each
 // kind the randomized layouts found; run with --gtest_also_run_disabled_tests.
 TEST_F(RandomLayoutTest, DISABLED_FoundFaults) {
     RandomLayoutOptions options;
-    options.WithOpenFaults = options.WithOtherFaults = true;
+    options.WithOpenFaults = options.WithOtherFaults = options.WithLaterFaults = true;
     const std::pair<uint64_t, int> layouts[] = {
         {777001, 456}, // stretched rows across band columns in a kept group moved to a new page: a
                        // row whose first record would still fit at the page's foot moves on whole
         {20261217, 8}, // page columns: the summary that does not fit below the last column footer
                        // goes to page column 2, and the column footer prints again in column 1,
                        // below the first one and over the page footer
-        {10900308583092452659ull, 310}, // a kept master whose region is taller than the room left
+        {10900308583092452659ull, 458}, // a kept master whose region is taller than the room left
                        // moves whole to page 2: page 1 holds its headers and the column footer only
         {12832481865015890234ull, 145}, // the title's sub-report ends at the foot of page 1: the
                        // column header that no longer fits starts page 2 without the page header
+        {5001, 457},   // a cross-tab: the row that starts page 2 (K0010Z) prints without its cell
+        {777003, 182}, // a cross-tab over rows that split: no row prints its cell
     };
     for (const auto& [seed, index] : layouts)
         RunSeed(seed, index, 1, options, false);
