@@ -5,10 +5,11 @@
 // bands take their options (KeepTogether, KeepChild, ReprintOnNewPage, NewPageAfter,
 // NewPageCondition, LinesPerPage, AutoAppendBlank, AlignToBottom, AllowSplit, Stretched,
 // PrintIfSubsetEmpty, band columns, child bands, data headers and footers, a column footer, a
-// child sub-report on the title, a cross-tab beside the rows) and calc memos theirs (COUNT or SUM, a filter, reset after printing or by a group, SuppressRepeated) at
-// random; memos are aligned left, right or centred, some turned, some hold Chinese text, and
-// scripts change memos (a free one too). The data is generated with them. What the generator knows of what it made is what the rules check the
-// built pages against: the order in which the rows, headers and footers must print, every row's
+// child sub-report on the title, a cross-tab beside the rows) and calc memos theirs (COUNT or
+// SUM, a filter, reset after printing or by a group, SuppressRepeated) at random; memos are
+// aligned left, right or centred, some turned, some hold Chinese text, and scripts change memos
+// (a free one too). The data is generated with them. What the generator knows of what it made
+// is what the rules check the built pages against: the order in which the rows, headers and footers must print, every row's
 // key, every calc memo's values and which objects the design lets overlap.
 #include "build_harness.h"
 

@@ -2,10 +2,11 @@
 // against rules that need no expected pages:
 //   order    every row prints once, in data order; a group's header before its rows, its
 //            footer after them (a ReprintOnNewPage header may print again); a child after its
-//            row; the title first and the summary last; a header prints again only in another
+//            row; the title first, its sub-report's rows after it, and the summary last; a
+//            header prints again only in another
 //            column or on another page: never twice in one page column without a row or footer
 //            between the two
-//   keys     every row's key is once in the text export
+//   keys     every row's key (a sub-report's rows' too) is once in the text export
 //   overlap  no two objects of different band prints overlap on a page unless the design lets
 //            them (the overlay band, memos of one band laid over each other), nor lies within
 //            the height another band print takes (its band's height at least); every object
@@ -616,9 +617,10 @@ class RandomLayoutTest : public BuildTest {
             if (column == layout.CrossColumns.end() || row == rows.end()) continue; // the sequence tells
             const int32_t left = layout.CrossLeft + int32_t(column - layout.CrossColumns.begin()) * layout.CrossWidth;
             if (row->second != std::pair<int, int32_t>{o.Page, o.Top} || o.Left != left)
-                Violation("cross", "page " + std::to_string(o.Page) + ": " + Rect(o) + " is not beside its row (page " +
-                                       std::to_string(row->second.first) + ", top " + std::to_string(row->second.second) +
-                                       ") in its column at " + std::to_string(left));
+                Violation("cross", "page " + std::to_string(o.Page) + ": " + Rect(o) +
+                                       " is not beside its row (page " + std::to_string(row->second.first) +
+                                       ", top " + std::to_string(row->second.second) + ") in its column at " +
+                                       std::to_string(left));
         }
         if (printed == expected) return;
         size_t i = 0;
