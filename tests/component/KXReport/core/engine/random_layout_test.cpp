@@ -1078,6 +1078,11 @@ TEST_F(RandomLayoutTest, DISABLED_FoundFaults) {
     };
     for (const auto& [seed, index] : layouts)
         RunSeed(seed, index, 1, options, false);
+    // Found without the other faults' options, which make other layouts of the seed: band columns
+    // down with a child band, the page broken from band column 2 prints the column footer there,
+    // at 83275, above the end of band column 1 at 89306.
+    options.WithOtherFaults = false;
+    RunSeed(17398963652720217880ull, 174, 1, options, false);
 }
 
 // Layouts the randomized layouts found built wrong in groups: a group header and footer both
