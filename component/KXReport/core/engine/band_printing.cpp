@@ -346,7 +346,8 @@ void TKXPageEngine::DrawBand(TKXBand& band) {
         if (band.Columns <= 1 && band.HasCrossObjects()) PrintCrossColumns(band);
         // A kept region moves band by band: the band's whole height goes with it, not only
         // the part its objects cover.
-        if (band.AdvanceY) KeepExtent(band.mmTop + P.ObjectOffsetY, height);
+        if (band.AdvanceY)
+            KeepExtent(band.mmTop + P.ObjectOffsetY, height, band.GetBandFlag(kxflAllowSplit));
         if (band.AdvanceY) CurY += height;
         if (!InBreak) FPlaced = true;
     }
@@ -498,6 +499,14 @@ int32_t TKXPageEngine::GroupKeepHeight(TKXBand* group) const {
     return height;
 }
 
+// Where the body of a new page starts at the least: below its page and column headers.
+int32_t TKXPageEngine::FreshPageTop() const {
+    int32_t top = 0;
+    if (const TKXBand* header = Band(kxbtPageHeader); header && header->Visible) top += header->mmHeight;
+    if (const TKXBand* header = Band(kxbtColumnHeader); header && header->Visible) top += header->mmHeight;
+    return top;
+}
+
 // `own` is the band's height as it prints, stretched.
 bool TKXPageEngine::ApplyKeepRules(TKXBand& band, int32_t own) {
     // The band and its child chain.
@@ -520,6 +529,9 @@ bool TKXPageEngine::ApplyKeepRules(TKXBand& band, int32_t own) {
     // On a page that holds nothing yet but what every page repeats, moving on gains nothing:
     // what does not fit here fits on no page.
     if (JustStarted) return false;
+    // Down band columns, a region taller than a band column of a new page is kept nowhere:
+    // moved to the next page it would leave the band columns after this one empty.
+    if (DownColumnsOf(band) && int64_t(height) + Reserve() > int64_t(BottomLimit) - FreshPageTop()) return false;
     if (!NeedsNewPage(band, CurY, height, true)) return false;
     BreakBand(band);
     return true;
@@ -713,7 +725,8 @@ void TKXPageEngine::SplitBand(TKXBand& band, bool breakFirst) {
             // It prints whole on the new sheet, with its outline entry there.
             WriteBandOutline(band);
             PlaceObjects(band, false);
-            if (band.AdvanceY) KeepExtent(band.mmTop + P.ObjectOffsetY, height);
+            if (band.AdvanceY)
+                KeepExtent(band.mmTop + P.ObjectOffsetY, height, band.GetBandFlag(kxflAllowSplit));
             if (band.AdvanceY) CurY += height;
             if (!InBreak) FPlaced = true;
             return;

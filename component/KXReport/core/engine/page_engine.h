@@ -185,6 +185,7 @@ class TKXPageEngine {
     // list.
     struct KeptExtent {
         int32_t Top, Height;
+        bool MaySplit = false; // a band's whole height, of a band that may split
     };
     std::vector<KeptExtent> FKeptExtents, FCutExtents;
     // Set while a break's new sheet waits for the reprinted headers before the kept region.
@@ -210,6 +211,7 @@ class TKXPageEngine {
     void PrintChild(TKXBand& band);
     bool HiddenAsEmpty(TKXBand& band);
     bool ApplyKeepRules(TKXBand& band, int32_t own);
+    int32_t FreshPageTop() const;
     int32_t ChainHeight(TKXBand* band) const;
     int32_t GroupKeepHeight(TKXBand* group) const;
     void AlignToBottom(TKXBand& band);
@@ -296,8 +298,8 @@ class TKXPageEngine {
     // True when the region landed, all of it below where the build stood.
     bool PasteKept(bool moveDown);
     // An object that a first pass does not place, inside a kept region.
-    void KeepExtent(int32_t top, int32_t height) {
-        if (FKeepLevel > 0) FKeptExtents.push_back({top, height});
+    void KeepExtent(int32_t top, int32_t height, bool maySplit = false) {
+        if (FKeepLevel > 0) FKeptExtents.push_back({top, height, maySplit});
     }
     TMemoryStream& PageStream();
     // The stream an object is placed on: it finds the current page's stream at every read,

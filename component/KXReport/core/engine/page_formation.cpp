@@ -428,13 +428,25 @@ bool TKXPageEngine::BlankCopyFits(TKXBand& band, int32_t reserve, int startPage)
     const bool columnByColumn = band.Columns > 1 && !rowByRow;
     const bool lastColumn = band.CurrentColumn >= band.Columns;
     if (band.LinesPerPage > 0) {
-        if (rowByRow) return band.RowNo < band.LinesPerPage * band.Columns;
+        if (rowByRow) {
+            if (band.RowNo >= band.LinesPerPage * band.Columns) return false;
+            // Beside the last copy the row has room; a new row needs it below, or it would
+            // break the page with the headers printed blank.
+            if (!lastColumn && LastBand == &band) return true;
+            return BottomLimit - (LastBand == &band ? std::max(CurY, band.RowMaxY) : CurY) >= reserve;
+        }
         if (columnByColumn && !lastColumn) return band.RowNo <= band.LinesPerPage;
-        // A copy that would not fit would break the page with the headers printed blank.
-        return band.RowNo < band.LinesPerPage && (band.Columns > 1 || BottomLimit - CurY >= reserve);
+        // A copy that would not fit would break the page with the headers printed blank; down,
+        // the last band column's copies are measured from its own foot.
+        return band.RowNo < band.LinesPerPage && BottomLimit - CurY >= reserve;
     }
     if (rowByRow && lastColumn && band.GetFlag3(kxfl3AdjustColumns)) return false;
-    if (columnByColumn && !lastColumn && BottomLimit - CurY < reserve) MoveToNextBandColumn(band);
+    if (columnByColumn && !lastColumn && BottomLimit - CurY < reserve) {
+        // The run goes on in the next band column only when a copy fits there: a move with
+        // nothing printed would leave the bands after it at that column's left.
+        if (BottomLimit - band.ColumnTopY < reserve) return false;
+        MoveToNextBandColumn(band);
+    }
     // Across, the next copy goes beside the last one, at its row's top, or starts a new row
     // below the row's tallest print.
     int32_t top = CurY;
@@ -752,7 +764,8 @@ bool TKXPageEngine::PasteKept(bool moveDown) {
     struct Piece {
         int32_t Top, Height;
         TKXView* View;
-        size_t Order; // in the region as it was printed
+        size_t Order;          // in the region as it was printed
+        bool MaySplit = false; // the whole height of a band that may split
     };
     std::vector<Piece> pieces;
     for (TKXView* view : KXReadPlacedObjects(*FKept, holder)) {
@@ -764,8 +777,8 @@ bool TKXPageEngine::PasteKept(bool moveDown) {
         pieces.push_back({view->mmTop, view->mmHeight, view, pieces.size()});
     }
     for (const KeptExtent& extent : FCutExtents)
-        pieces.push_back(
-            {extent.Top - FKeepOriginY + (moveDown ? CurY : 0), extent.Height, nullptr, pieces.size()});
+        pieces.push_back({extent.Top - FKeepOriginY + (moveDown ? CurY : 0), extent.Height, nullptr,
+                          pieces.size(), extent.MaySplit});
     FCutExtents.clear();
     FKeptExtents.clear();
     FKeptHeaders.clear();
@@ -809,7 +822,15 @@ bool TKXPageEngine::PasteKept(bool moveDown) {
             rowBottom = std::max(rowBottom, pieces[end].Top + pieces[end].Height);
             ++end;
         }
+        // A band that may split and whose objects all fit here splits: its objects stay, its
+        // empty rest fills the sheet.
+        bool splits = false;
         if (moveDown && placedHere && rowBottom + shift > BottomLimit) {
+            splits = std::all_of(pieces.begin() + k, pieces.begin() + end, [&](const Piece& piece) {
+                return piece.MaySplit || piece.Top + shift + piece.Height <= BottomLimit;
+            });
+        }
+        if (moveDown && placedHere && rowBottom + shift > BottomLimit && !splits) {
             writeLanded();
             CurY = pieces[k].Top + shift;
             const int32_t x = CurX;
@@ -820,7 +841,8 @@ bool TKXPageEngine::PasteKept(bool moveDown) {
             bottom = CurY;
         }
         for (size_t i = k; i < end; ++i) {
-            bottom = std::max(bottom, pieces[i].Top + shift + pieces[i].Height);
+            const int32_t pieceBottom = pieces[i].Top + shift + pieces[i].Height;
+            bottom = std::max(bottom, splits ? std::min(pieceBottom, BottomLimit) : pieceBottom);
             placedHere = true;
             TKXView* view = pieces[i].View;
             if (!view) continue;

@@ -345,6 +345,36 @@ TEST_F(BandColumnsTest, DownAKeptChildGoesWithItsRecordToTheNextColumn) {
                  At(2, 5000, 10000, "ch5"), At(2, 0, 18000, "6"), At(2, 5000, 28000, "ch6")});
 }
 
+// Down with KeepChild and AllowSplit, a record that with its child is taller than a page is kept
+// with it nowhere: it splits where it stands rather than move to the next sheet and leave band
+// column 2 empty. After a title of 50000, record 1 (one line) and its child of 8000 end at 68000;
+// record 2 (30 lines) splits there: 8 lines (32281) in column 1, 13 more at the top of column 2
+// at 50000 (195 screen pixels of lines in its 51600), the last 9 on sheet 2 at 0 (139 pixels:
+// 36777), its child below them and record 3 with its child after that.
+TEST_F(BandColumnsTest, DownAKeptRecordTallerThanAPageSplitsWhereItStands) {
+    std::string lines, first, second, rest;
+    for (int i = 1; i <= 30; ++i) {
+        const std::string line = "L" + std::to_string(i);
+        lines += (i > 1 ? "\r\n" : "") + line;
+        std::string& part = i <= 8 ? first : i <= 21 ? second : rest;
+        part += (part.empty() ? "" : "|") + line;
+    }
+    AddTable("T", {"N", "W"},
+             {{Variant(1.0), Variant("a")}, {Variant(2.0), Variant(lines)}, {Variant(3.0), Variant("a")}});
+    AddBandWithMemo<TKXBandReportTitle>("Title", 0, 50000, "TitleText", "title");
+    auto* data = AddColumnsBand(50000, H, false);
+    data->SetStretched(true);
+    data->SetBandFlag(kxflAllowSplit, true);
+    data->SetChildBand("Child1");
+    data->SetFlag3(kxfl3KeepChild, true);
+    AddMemo("Words", 50000, 50000, 40000, H, "[T.W]")->SetStretched(true);
+    AddBandWithMemo<TKXBandChild>("Child1", 60000, 8000, "ChildText", "ch[T.N]", 5000, 30000);
+    ExpectPages({At(1, 0, 0, "title"), At(1, 0, 50000, "1"), At(1, 50000, 50000, "a"),
+                 At(1, 5000, 60000, "ch1"), At(1, 0, 68000, "2"), At(1, 50000, 68000, first),
+                 At(1, Column2 + 50000, 50000, second), At(2, 50000, 0, rest), At(2, 5000, 36777, "ch2"),
+                 At(2, 0, 44777, "3"), At(2, 50000, 44777, "a"), At(2, 5000, 54777, "ch3")});
+}
+
 // Down with KeepChild, a stretched record keeps its child by its stretched height. After a
 // title of 50000, record 1 (one line) and its child of 8000 end at 68000; record 2 (7 lines,
 // 28310) would end at 96310, within the page, but its child at 104310, so both go to the top of
@@ -412,4 +442,93 @@ TEST_F(BandColumnsTest, AcrossBlankRowsFillTheRowsDownToTheFooter) {
     ExpectPages({At(1, 0, 0, "title"), At(1, 0, 50000, "1"), At(1, Column2, 50000, "2"), At(1, 0, 60000, "3"),
                  At(1, Column2, 60000, ""), At(1, 0, 70000, ""), At(1, Column2, 70000, ""),
                  At(1, 0, 80000, ""), At(1, Column2, 80000, ""), At(1, 0, 90000, "end")});
+}
+
+// With LinesPerPage, the blank rows at a group change stop where a copy no longer leaves the
+// footer its room, as without it: a copy that did not fit broke the page with the blank rows'
+// state still on, printing the group's header again without data ("group "). After a title of
+// 60000, group A's header at 60000; LinesPerPage 5.
+// - across (10 copies a page): record 1 and a blank form the row at 70000, blanks the row at
+//   80000; a row at 90000 would leave the footer 1600, so A's end prints at 90000. Group B
+//   starts page 2: record 2 at 10000 and 9 blanks fill the rows down to 50000, B's end at 60000.
+// - down (5 a band column): records 1-3 fill column 1 down to 100000, record 4 and a blank
+//   take column 2 at 70000 and 80000; a blank at 90000 would leave the footer 1600. A's end
+//   does not fit below column 1 and goes to page 2, below A's header printed again. Group B
+//   follows at 20000: record 5 and 4 blanks down to 70000 in column 1, 5 blanks in column 2,
+//   B's end at 80000.
+TEST_F(BandColumnsTest, BlankRowsWithLinesPerPageStopAboveTheFooter) {
+    for (const bool across : {true, false}) {
+        SCOPED_TRACE(across ? "across" : "down");
+        if (!across) {
+            TearDown();
+            Sources.clear();
+            Tables.clear();
+            SetUp();
+        }
+        AddGroupedTable({{"A", across ? 1 : 4}, {"B", 1}});
+        AddBandWithMemo<TKXBandReportTitle>("Title", 0, 60000, "TitleText", "title");
+        auto* group = AddBandWithMemo<TKXBandGroupHeader>("GroupHeader1", 60000, H, "GroupName", "group [T.G]");
+        group->SetPrintCondition("[T.G]");
+        group->SetBandFlag(kxflReprintOnNewPage, true);
+        auto* data = AddColumnsBand(70000, H, across);
+        data->SetBandFlag(kxflAutoAppendBlank, true);
+        data->LinesPerPage = 5;
+        AddBandWithMemo<TKXBandGroupFooter>("GroupFooter1", 80000, H, "GroupEnd", "end [T.G]");
+        std::vector<std::string> expected{At(1, 0, 0, "title"), At(1, 0, 60000, "group A")};
+        if (across) {
+            expected.insert(expected.end(), {At(1, 0, 70000, "1"), At(1, Column2, 70000, ""), At(1, 0, 80000, ""),
+                                             At(1, Column2, 80000, ""), At(1, 0, 90000, "end A"),
+                                             At(2, 0, 0, "group B"), At(2, 0, H, "2"), At(2, Column2, H, "")});
+            for (int32_t y = 2 * H; y <= 5 * H; y += H)
+                expected.insert(expected.end(), {At(2, 0, y, ""), At(2, Column2, y, "")});
+            expected.push_back(At(2, 0, 6 * H, "end B"));
+        } else {
+            expected.insert(expected.end(),
+                            {At(1, 0, 70000, "1"), At(1, 0, 80000, "2"), At(1, 0, 90000, "3"),
+                             At(1, Column2, 70000, "4"), At(1, Column2, 80000, ""), At(2, 0, 0, "group A"),
+                             At(2, 0, H, "end A"), At(2, 0, 2 * H, "group B"), At(2, 0, 3 * H, "5")});
+            for (int32_t y = 4 * H; y <= 7 * H; y += H)
+                expected.push_back(At(2, 0, y, ""));
+            for (int32_t y = 3 * H; y <= 7 * H; y += H)
+                expected.push_back(At(2, Column2, y, ""));
+            expected.push_back(At(2, 0, 8 * H, "end B"));
+        }
+        ExpectPages(expected);
+    }
+}
+
+// Down, the blank rows at the end of a kept group whose footer no longer fits move with the
+// group to the next page column (101600 wide, no gap; band column 2 lies 50000 right of its
+// left). Group A's header at 0 in page column 1; its inner header "a" (kept) at 10000, records
+// 1-8 and 9-16 fill both band columns from 20000 to 100000, where no blank row nor the footer
+// fits. The region moves to the top of page column 2: "a" at 0, the records from 10000 to 90000.
+// No blank row fits above the footer's room there, and the footer prints at 90000 at the page
+// column's left, not at band column 2's (outside the page).
+TEST_F(BandColumnsTest, DownTheFooterOfMovedBlankRowsPrintsAtThePageColumnsLeft) {
+    constexpr int32_t PageColumn2 = 101600, Band2 = 50000;
+    std::vector<std::vector<Variant>> rows;
+    for (int n = 1; n <= 16; ++n)
+        rows.push_back({Variant("A"), Variant(double(n))});
+    AddTable("T", {"G", "N"}, rows);
+    Page->SetColumnCount(2);
+    Page->ColumnGap = 0;
+    auto* outer = AddBandWithMemo<TKXBandGroupHeader>("GroupHeader1", 0, H, "Outer", "group [T.G]", 0, 20000);
+    outer->SetPrintCondition("[T.G]");
+    auto* inner = AddBandWithMemo<TKXBandGroupHeader>("GroupHeader2", 10000, H, "Inner", "inner", 0, 20000);
+    inner->SetPrintCondition("[T.G] + 'i'");
+    inner->SetFlag3(kxfl3KeepTogether, true);
+    auto* data = AddBandWithMemo<TKXBandMasterData>("Data", 20000, H, "N", "[T.N]", 0, 20000);
+    data->SetDataSetName("T");
+    data->Columns = 2;
+    data->mmColumnWidth = 48000;
+    data->mmColumnGap = 2000;
+    data->SetBandFlag(kxflPrintColumnFirst, false);
+    data->SetBandFlag(kxflAutoAppendBlank, true);
+    AddBandWithMemo<TKXBandGroupFooter>("GroupFooter1", 30000, H, "End", "end [T.G]", 0, 20000)
+        ->SetGroupHeaderBandName("GroupHeader1");
+    std::vector<std::string> expected{At(1, 0, 0, "group A"), At(1, PageColumn2, 0, "inner")};
+    AddDown(expected, 1, PageColumn2, H, 1, 8);
+    AddDown(expected, 1, PageColumn2 + Band2, H, 9, 16);
+    expected.push_back(At(1, PageColumn2, 90000, "end A"));
+    ExpectPages(expected);
 }

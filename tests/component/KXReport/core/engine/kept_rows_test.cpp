@@ -312,3 +312,26 @@ TEST_F(KeptRowsTest, RowThatMaySplitSplitsBelowAMovedGroup) {
     expected.insert(expected.end(), {"2 60000 L1", "3 0 L11", "3 80433 end B"});
     ExpectInBothPasses(expected);
 }
+
+// A row that may split, moved with its kept group to the foot of the next sheet, stays there
+// when its objects fit: only its empty rest would go on. Bands are 10000 high, rows 20000 with
+// a memo of 5000 at their top; a page header of 40000 from page 2 on. Page 1: group A at 0,
+// row 1 at 10000, group B (kept) at 30000 with rows 2-4 down to 100000, where row 5 does not
+// fit. B moves to page 2 below the header: group B at 40000, rows 2-4 at 50000-90000; row 4
+// reaches 10000 below the page's foot, but its memo ends at 95000 and prints there, the page
+// being full below it. Row 5 goes on at the top of page 3. Moved on whole, row 4 would leave
+// page 2 11600 short.
+TEST_F(KeptRowsTest, MovedRowThatMaySplitKeepsItsObjectsAtTheFoot) {
+    AddGroupedTable({{"A", 1}, {"B", 4}});
+    AddBandWithMemo<TKXBandPageHeader>("PageHeader1", 0, 4 * H, "Head", "page [_KX_Page]")
+        ->SetBandFlag(kxflPrintOnFirstPage, false);
+    AddGroup(4 * H, 5000)->SetFlag3(kxfl3KeepTogether, true);
+    auto* data = AddBand<TKXBandMasterData>("Data", 5 * H, 2 * H);
+    data->SetDataSetName("T");
+    data->SetBandFlag(kxflAllowSplit, true);
+    AddMemo("N", 0, 5 * H, W, 5000, "[T.N]");
+    std::vector<std::string> expected{"1 0 group A", "1 10000 1", "2 0 page 2", "2 40000 group B"};
+    AddRows(expected, 2, 50000, 2, 4, 2 * H);
+    expected.insert(expected.end(), {"3 0 page 3", "3 40000 5"});
+    ExpectInBothPasses(expected);
+}

@@ -701,7 +701,13 @@ class Generator {
                 std::vector<double> values;
                 for (const Row& row : rows)
                     if ((level == 1 ? row.G1 : row.G2) == value) values.push_back(row.N);
-                if (g.HasFooter) L.Events.push_back("F" + std::to_string(level) + " " + value);
+                if (g.HasFooter) {
+                    L.Events.push_back("F" + std::to_string(level) + " " + value);
+                    // The data band's NewPageAfter breaks after the footers closing the record's
+                    // groups, also when they went on to a page of their own.
+                    if (newPage && i + 1 < rows.size())
+                        L.RecordEnds.insert("F" + std::to_string(level) + " " + value);
+                }
                 if (g.FooterCalc) L.Calcs["F" + std::to_string(level) + "C"].Values.push_back(g.FooterKind.Expected(values));
                 if (g.HeaderCalc) {
                     RandomLayoutCalc& calc = L.Calcs["H" + std::to_string(level) + "C"];
@@ -804,6 +810,8 @@ class Generator {
         }
         std::vector<double> all;
         for (const Master& m : *masters) {
+            if (newPage && !m.Details.empty() && &m != &masters->back())
+                L.RecordEnds.insert(footer ? "DF " + m.Number : m.Details.back().first);
             if (m.Details.empty() && !ifEmpty) continue;
             L.Events.push_back(m.Key);
             L.Keys.push_back(m.Key);

@@ -88,6 +88,10 @@ struct RandomLayout {
     std::map<std::string, int32_t> Split; // bands that may split (AllowSplit), with their designed heights
     std::set<std::string> PageStart;     // bands that print again at the top of a page
     std::set<std::string> BreakKeys;     // rows whose NewPageCondition may start a page
+    // Last prints of records after which their band's NewPageAfter starts a page: every record
+    // but the dataset's last, even when the records after it print nothing, and the group
+    // footers that print after such a record.
+    std::set<std::string> RecordEnds;
     bool ForcedBreaks = false;           // pages may end before they are full (LinesPerPage)
     bool PageHeaderOnFirst = true;
     // The column footer's height, 0 without one: it prints below the list in each page column

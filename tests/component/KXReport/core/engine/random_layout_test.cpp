@@ -452,6 +452,8 @@ class RandomLayoutTest : public BuildTest {
                 last->Key == layout.Keys.back())
                 continue;
             if (layout.BreakKeys.count(lastKey) || layout.BreakKeys.count(next->Key)) continue;
+            // A record with NewPageAfter ends its page when records follow, though they print nothing.
+            if (layout.RecordEnds.count(last->Key)) continue;
             // The rest of a print split at the page's foot.
             const bool split = layout.Split.count(next->Band) > 0;
             if (split && (!next->Event || next->Key.empty() || seen.count(next->Key))) continue;
@@ -637,21 +639,29 @@ class RandomLayoutTest : public BuildTest {
         for (const auto& [name, suffix] : layout.Suffixed) {
             const std::string pass = twoPasses ? " (two passes)" : " (one pass)";
             const std::string utf8 = Utf8(suffix);
-            size_t total = 0, prints = 0;
-            for (const PlacedObject& o : placed) {
-                if (o.Name != name) continue;
-                ++prints;
-                // A word-wrapped memo may break the suffix over two lines: it is counted in the
-                // lines read on.
-                std::string text = o.Text;
-                std::erase(text, '|');
+            const auto occurrences = [&utf8](const std::string& text) {
                 size_t count = 0;
                 for (size_t at = text.find(utf8); at != std::string::npos; at = text.find(utf8, at + 1))
                     ++count;
-                total += count;
-                if (count > 1) Violation("scripts", name + pass + " carries its script's suffix " + std::to_string(count) + " times: " + Rect(o));
+                return count;
+            };
+            // A word-wrapped memo may break the suffix over two lines: it is counted in the lines
+            // read on, also when a split record prints the two lines in two parts (the parts of
+            // a record follow each other among the memo's prints).
+            std::string all;
+            size_t prints = 0;
+            for (const PlacedObject& o : placed) {
+                if (o.Name != name) continue;
+                ++prints;
+                std::string text = o.Text;
+                std::erase(text, '|');
+                all += text;
+                if (const size_t count = occurrences(text); count > 1)
+                    Violation("scripts", name + pass + " carries its script's suffix " + std::to_string(count) + " times: " + Rect(o));
             }
-            // A print of a record split over pages carries it in its first part.
+            const size_t total = occurrences(all);
+            // A record split over pages carries it once: in its first part, or over the two parts
+            // that hold the two lines it was broken over.
             const size_t expected = name == "RowWords" ? layout.Keys.size() - layout.SubRows : prints;
             if (total != expected)
                 Violation("scripts", name + pass + " carries its script's suffix " + std::to_string(total) +
@@ -1111,6 +1121,18 @@ TEST_F(RandomLayoutTest, FoundFaultsOfGroupsAndBlankRows) {
         RunSeed(seed, index, 1, options, false);
 }
 
+// A stretched memo whose script suffix is broken over two lines, in a record split between
+// those lines: the suffix's two halves print in two parts of the record.
+TEST_F(RandomLayoutTest, ScriptSuffixOverTheTwoPartsOfASplitRecord) {
+    RunSeed(8089068419947180807ull, 314, 1, Options(), false);
+}
+
+// A kept group moved to a new page and ending below its foot: its last row, which may split,
+// keeps its memo at the foot instead of going on whole.
+TEST_F(RandomLayoutTest, MovedRowThatMaySplitAtThePageFoot) {
+    RunSeed(6733955826135483212ull, 356, 1, Options(), false);
+}
+
 // Band columns down: a record and its kept child that do not fit at a column's foot go on
 // together in the next band column; a kept group moved to a new page with its records in band
 // column 1 leaves band column 2 free beside them; a band column with no room for the next record
@@ -1157,6 +1179,51 @@ TEST_F(RandomLayoutTest, SplitRowsInColumns) {
     };
     for (const auto& [seed, index] : layouts)
         RunSeed(seed, index, 1, Options(), false);
+}
+
+// A data band with NewPageAfter starts a page after the footers its record's group change
+// prints: a footer that did not fit below the record fills a page alone, and the next group
+// starts on the page after it.
+TEST_F(RandomLayoutTest, NewPageAfterARecordWhoseGroupFooterWentOn) {
+    RunSeed(13068009399213806516ull, 418, 1, Options(), false);
+}
+
+// Records taller than a band column, down, with AllowSplit and a kept child: the keep rule moved
+// each to the next page from band column 1, leaving band column 2 empty.
+TEST_F(RandomLayoutTest, KeptRecordsTallerThanABandColumn) {
+    const std::pair<uint64_t, int> layouts[] = {
+        {14210075232018479019u, 147}, // two group levels, a header kept together
+        {16075727023979090325u, 334}, // two overlapping memos, NewPageCondition
+    };
+    for (const auto& [seed, index] : layouts)
+        RunSeed(seed, index, 1, Options(), false);
+}
+
+// Blank rows of band columns with LinesPerPage, at a group change: a copy that did not fit
+// broke the page with the blank rows' state on, printing the page header and the groups'
+// headers again without data ("H1 ", "page  of ").
+TEST_F(RandomLayoutTest, BlankRowsInBandColumnsWithLinesPerPage) {
+    const std::pair<uint64_t, int> layouts[] = {
+        {6958437414519881874u, 5},   // across
+        {5267806805605158250u, 132}, // across
+        {12183723805221414384u, 57}, // down, in the last band column
+    };
+    for (const auto& [seed, index] : layouts)
+        RunSeed(seed, index, 1, Options(), false);
+}
+
+// A master band with NewPageAfter starts a page after a record's details whenever records follow,
+// even when those print nothing (no details, no PrintIfSubsetEmpty): the summary then opens a
+// page of its own below a page with room left.
+TEST_F(RandomLayoutTest, NewPageAfterARecordFollowedByRecordsThatPrintNothing) {
+    RunSeed(10480096652218788942ull, 298, 1, Options(), false);
+}
+
+// Blank rows of band columns down whose footer no longer fits move with a kept group to the next
+// page column; no copy fits there above the footer, and the footer printed at band column 2's
+// left, past the page's right edge.
+TEST_F(RandomLayoutTest, FooterAfterMovedBlankRowsOfBandColumns) {
+    RunSeed(12270395802013014496ull, 62, 1, Options(), false);
 }
 
 // Found by the randomized layouts: an outer group that starts a new page does not bring the
