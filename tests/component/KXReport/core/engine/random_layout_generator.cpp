@@ -1,6 +1,7 @@
 #include "random_layout_generator.h"
 
 #include "core/objects/calc_memo_view.h"
+#include "core/objects/subreport_view.h"
 #include "core/pages/band_view.h"
 #include "platform/rtl/codepage.h"
 
@@ -142,6 +143,7 @@ class Generator {
             MakeMasterData();
         else
             MakeList();
+        MakeLater();
         return L;
     }
 
@@ -156,6 +158,112 @@ class Generator {
     int PageColumns = 1;
     int32_t Top = 0;
     bool Chinese = false;
+
+    // The choices added after the others, all from N once every other draw is made: a column
+    // footer, a sub-report and a cross-tab.
+    void MakeLater() {
+        // (In page columns, a summary that does not fit below the last column footer goes to
+        // the next page column and prints the column footer a second time in the column it leaves,
+        // over the page footer.)
+        // A kept master whose region is taller than the room left moves whole to the next page
+        // and leaves the page before with none of its records, the column footer alone below
+        // the page's headers. A record's child or the rest of a split record that breaks the
+        // page from band column 2 prints the column footer in that band column at its height,
+        // above the end of band column 1.
+        const auto summary = L.Objects.find("SummaryText");
+        const bool summaryMoves = PageColumns > 1 && summary != L.Objects.end() && !summary->second.AtBottom;
+        const bool keptMaster = L.Kept.count("Master") > 0;
+        const bool breakInColumn = L.BandColumns > 1 && (L.RecordBands.count("Child1") || L.Split.count("Data"));
+        if (N.Chance(0.25) && (!(summaryMoves || keptMaster || breakInColumn) || O.WithLaterFaults)) {
+            const int32_t h = N.Pick(std::vector<int32_t>{6000, 8000, 10000});
+            auto* footer = Band_<TKXBandColumnFooter>("ColumnFooter1", h);
+            Memo("ColumnFooter1", "ColumnEnd", footer->mmTop, 0, 40000, "column end");
+            L.Objects["ColumnEnd"].AtBottom = true;
+            L.ColumnFooter = h;
+            Describe("column footer " + std::to_string(h));
+        }
+        // (A child sub-report's rows leave no room for the column footer: they print down to the
+        // page footer and the column footer below them goes over it. In page columns they go on
+        // on the next page, not in the next page column, and the list below them may print
+        // lower than the page. A column header that no longer fits below them starts the next
+        // page without the page header.)
+        const bool subReportFaults = PageColumns > 1 || L.ColumnFooter > 0 || L.PageStart.count("ColumnHeader1") > 0;
+        if (N.Chance(0.2) && (!subReportFaults || O.WithLaterFaults)) MakeSubReport();
+        // A cross-tab beside the list's rows, where the page is one column of rows wide. (The
+        // row that starts a new page prints without its cells, and so do rows that split.)
+        if (N.Chance(0.2) && L.RecordBands.count("Data") && PageColumns == 1 && L.BandColumns == 1 &&
+            O.WithLaterFaults)
+            MakeCrossTab();
+    }
+
+    // A cross data band over a table of one or two columns, right of every other object: the
+    // data band's cell prints once per column beside each row, at the row's top.
+    void MakeCrossTab() {
+        TKXBand* data = nullptr;
+        for (TKXView* view : T.Page->ViewObjects())
+            if (auto* band = dynamic_cast<TKXBand*>(view); band && band->Name() == "Data") data = band;
+        const int columns = N.Int(1, 2);
+        std::vector<std::vector<Variant>> table;
+        for (int i = 0; i < columns; ++i) {
+            L.CrossColumns.push_back(std::string(1, char('a' + i)));
+            table.push_back({Variant(L.CrossColumns.back())});
+        }
+        T.AddTable("C", {"K"}, table);
+        L.CrossLeft = 150000;
+        L.CrossWidth = 25000;
+        // As high as the whole design, so that the data band lies on it wherever it is.
+        auto* cross = static_cast<TKXBandCrossData*>(T.Adopt(std::make_unique<TKXBandCrossData>(), "CrossData1",
+                                                             L.CrossLeft, 0, L.CrossWidth, Top + PageHeightMM));
+        cross->SetDataSetName("C");
+        cross->SetBandFlag(kxflPrintAtDesignPos, true);
+        T.AddMemo("CrossCell", L.CrossLeft, data->mmTop, 20000, 5000, "X[T.I][C.K]");
+        L.Objects["CrossCell"].Band = "Data";
+        Describe("a cross-tab of " + std::to_string(columns) + " columns beside the rows");
+    }
+
+    // A child sub-report on the title (made when the layout has none): its page's data band
+    // prints the rows of a table of its own below the title's top, beside the title's text,
+    // running over sheets when they are many; the list goes on below its last row.
+    void MakeSubReport() {
+        const int rows = N.Int(1, N.Chance(0.3) ? 30 : 6);
+        auto title = L.BandHeights.find("Title");
+        TKXBand* host = nullptr;
+        if (title == L.BandHeights.end()) {
+            host = Band_<TKXBandReportTitle>("Title", 6000);
+            Memo("Title", "TitleText", host->mmTop, 0, 40000, "TITLE");
+            L.EventObjects.insert("TitleText");
+            L.Events.insert(L.Events.begin(), "TITLE");
+        } else {
+            for (TKXView* view : T.Page->ViewObjects())
+                if (auto* band = dynamic_cast<TKXBandReportTitle*>(view)) host = band;
+        }
+        auto* sub = static_cast<TKXSubReportView*>(
+            T.Adopt(std::make_unique<TKXSubReportView>(), "SubReport1", 50000, host->mmTop, 40000, 6000));
+        sub->SubPage = T.Report->Pages().Count();
+        sub->SubReportType = kxstChild;
+        TKXReportPage* hostPage = T.Page;
+        T.Page = T.Report->Pages().AddReportPage();
+        T.Page->SetName("SubPage");
+        std::vector<std::vector<Variant>> table;
+        std::vector<std::string> keys;
+        for (int i = 1; i <= rows; ++i) {
+            keys.push_back(Format("SUB%02dQ", i));
+            table.push_back({Variant(keys.back())});
+        }
+        T.AddTable("S", {"K"}, table);
+        auto* data = T.AddBand<TKXBandMasterData>("SubData", 0, 6000);
+        data->SetDataSetName("S");
+        T.AddMemo("SubText", 0, 0, 30000, 5000, "[S.K]");
+        T.Page = hostPage;
+        L.Objects["SubText"].Band = "SubData";
+        L.EventObjects.insert("SubText");
+        L.BandHeights["SubData"] = 6000;
+        L.Events.insert(L.Events.begin() + 1, keys.begin(), keys.end());
+        L.Keys.insert(L.Keys.end(), keys.begin(), keys.end());
+        L.SubRows = keys.size();
+        Describe("a child sub-report of " + std::to_string(rows) + " rows on the title" +
+                 (title == L.BandHeights.end() ? " (made for it)" : ""));
+    }
 
     // A memo's OnBeforePrint (where the script binding runs a script's procedure) adds a
     // suffix to its first line, as `Memo1.Memo[0] := Memo1.Memo[0] + '(脚本)'` does.

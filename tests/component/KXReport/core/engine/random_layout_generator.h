@@ -4,11 +4,12 @@
 // over either a list of rows in groups of up to two levels or a master with its details; the
 // bands take their options (KeepTogether, KeepChild, ReprintOnNewPage, NewPageAfter,
 // NewPageCondition, LinesPerPage, AutoAppendBlank, AlignToBottom, AllowSplit, Stretched,
-// PrintIfSubsetEmpty, band columns, child bands, data headers and footers) and calc memos
-// theirs (COUNT or SUM, a filter, reset after printing or by a group, SuppressRepeated) at
-// random; memos are aligned left, right or centred, some turned, some hold Chinese text, and
-// scripts change memos (a free one too). The data is generated with them. What the generator knows of what it made is what the rules check the
-// built pages against: the order in which the rows, headers and footers must print, every row's
+// PrintIfSubsetEmpty, band columns, child bands, data headers and footers, a column footer, a
+// child sub-report on the title, a cross-tab beside the rows) and calc memos theirs (COUNT or
+// SUM, a filter, reset after printing or by a group, SuppressRepeated) at random; memos are
+// aligned left, right or centred, some turned, some hold Chinese text, and scripts change memos
+// (a free one too). The data is generated with them. What the generator knows of what it made
+// is what the rules check the built pages against: the order in which the rows, headers and footers must print, every row's
 // key, every calc memo's values and which objects the design lets overlap.
 #include "build_harness.h"
 
@@ -27,6 +28,12 @@ struct RandomLayoutOptions {
     // across band columns in a kept group that moves to a new page. The test's FoundFaults
     // builds one layout of them.
     bool WithOtherFaults = false;
+    // And the options added last where the engine builds them wrong: a column footer with a
+    // summary that moves to the next page column, with a kept master or with band columns whose
+    // records have a child or split; a child sub-report in page columns or with a column footer
+    // or header; a cross-tab. Apart from WithOtherFaults, with which the tests build the layouts
+    // they keep as they were found.
+    bool WithLaterFaults = false;
 };
 
 // Where a placed object comes from: its band and its design offset within the band.
@@ -60,6 +67,11 @@ struct RandomLayout {
     std::set<std::string> ReprintedHeaders;
     // Every row's key: each appears once in the text export.
     std::vector<std::string> Keys;
+    size_t SubRows = 0; // the keys of a sub-report's rows, the last of Keys
+    // A cross-tab's columns (its cell "CrossCell" shows "X", the row's number and the column's
+    // text), the first one's left and their width.
+    std::vector<std::string> CrossColumns;
+    int32_t CrossLeft = 0, CrossWidth = 0;
     std::map<std::string, RandomLayoutObject> Objects; // by object name
     std::map<std::string, int32_t> BandHeights;        // as designed, by band name (not of bands that split)
     std::map<std::string, RandomLayoutCalc> Calcs;     // by calc memo name
@@ -82,6 +94,9 @@ struct RandomLayout {
     std::set<std::string> RecordEnds;
     bool ForcedBreaks = false;           // pages may end before they are full (LinesPerPage)
     bool PageHeaderOnFirst = true;
+    // The column footer's height, 0 without one: it prints below the list in each page column
+    // that holds it, and what fits above it leaves it that room.
+    int32_t ColumnFooter = 0;
     // Objects whose script adds a suffix to their first line before each print: the suffix
     // is in every print once (the script's change is undone after the print).
     std::map<std::string, std::string> Suffixed;

@@ -2,10 +2,11 @@
 // against rules that need no expected pages:
 //   order    every row prints once, in data order; a group's header before its rows, its
 //            footer after them (a ReprintOnNewPage header may print again); a child after its
-//            row; the title first and the summary last; a header prints again only in another
+//            row; the title first, its sub-report's rows after it, and the summary last; a
+//            header prints again only in another
 //            column or on another page: never twice in one page column without a row or footer
 //            between the two
-//   keys     every row's key is once in the text export
+//   keys     every row's key (a sub-report's rows' too) is once in the text export
 //   overlap  no two objects of different band prints overlap on a page unless the design lets
 //            them (the overlay band, memos of one band laid over each other), nor lies within
 //            the height another band print takes (its band's height at least); every object
@@ -19,9 +20,12 @@
 //            needs room for a part of it only
 //   columns  no band column is empty while a later one on the page, or the next page going on
 //            with the same records, holds records; records down the band columns pass over a
-//            band column only where the next record has no room in it
+//            band column only where the next record has no room in it; the column footer prints
+//            once below the list in every page column that holds it (the rules `full` and
+//            `margins` leave its height as room)
 //   margins  the page header and footer on every page they belong to, once; nothing below the
 //            bottom limit (the page footer's top) or lower than the page
+//   cross    a cross-tab's cell prints once per row and column, in order, beside its row
 //   calc     every calc memo shows the COUNT or SUM the generator computed from its data
 //   scripts  a script's change to a memo is in each of its prints once
 //   error    no build ends with an error, which leaves the pages printed up to it
@@ -41,7 +45,8 @@
 // runs and stays there when it fails (or crashes the program); every run builds the kept cases
 // again. KX_LAYOUT_OPEN_FAULTS=1 also generates the options the engine is known to build wrong
 // (RandomLayoutOptions::WithOpenFaults), as does OpenFaultsMended below once they are mended;
-// KX_LAYOUT_OTHER_FAULTS=1 and OtherFaultsMended do the same for WithOtherFaults.
+// KX_LAYOUT_OTHER_FAULTS=1 and OtherFaultsMended do the same for WithOtherFaults (the first also
+// for WithLaterFaults, as LaterFaultsMended does).
 #include "random_layout_generator.h"
 
 #include "../../../../platform/storage/external_reader.h"
@@ -77,6 +82,8 @@ namespace {
 constexpr bool OpenFaultsMended = true;
 // Set once the engine builds the layouts of RandomLayoutOptions::WithOtherFaults right.
 constexpr bool OtherFaultsMended = false;
+// Set once the engine builds the layouts of RandomLayoutOptions::WithLaterFaults right.
+constexpr bool LaterFaultsMended = false;
 
 constexpr uint64_t FixedSeed = 20261217;
 constexpr int FixedCount = 40;
@@ -230,7 +237,9 @@ class RandomLayoutTest : public BuildTest {
                     Violation("overlap", on + "outside the page: " + Rect(*o));
                 // The part of a split print on the next sheet goes on from its top, whatever its
                 // objects' design offsets.
-                if (!it->second.Overlay && !it->second.AtBottom)
+                // (The column footer prints where the list ends: at the top of a page the list
+                // left before.)
+                if (!it->second.Overlay && (!it->second.AtBottom || it->second.Band == "ColumnFooter1"))
                     firstTop = std::min(firstTop, std::max(o->Top - it->second.OffsetY, std::min(o->Top, 0)));
             }
             if (firstTop != INT32_MAX && firstTop != 0)
@@ -340,8 +349,10 @@ class RandomLayoutTest : public BuildTest {
     void CheckMargins(const RandomLayout& layout, const std::vector<PlacedObject>& placed,
                       const std::vector<Print>& prints, int pages) {
         std::map<int, int> headers, footers, objects;
+        bool titleRunsOver = false;
         for (const PlacedObject& o : placed) {
             ++objects[o.Page];
+            if (o.Name == "SubText" && o.Page > 1) titleRunsOver = true;
             if (o.Name == "PageText") ++headers[o.Page];
             if (o.Name == "FooterText") ++footers[o.Page];
         }
@@ -350,8 +361,9 @@ class RandomLayoutTest : public BuildTest {
             // (A NewPageAfter on the last band printed may leave the last page empty.)
             if (page == pages && !objects.count(page)) continue;
             const std::string on = "page " + std::to_string(page) + ": ";
-            // A title with NewPageAfter has the first page to itself.
-            const bool first = layout.PageHeaderOnFirst && !layout.BreakAfter.count("Title");
+            // A title with NewPageAfter has the first page to itself, as has one whose sub-report
+            // runs over its sheet.
+            const bool first = layout.PageHeaderOnFirst && !layout.BreakAfter.count("Title") && !titleRunsOver;
             const int expectHeader = header && (page > 1 || first) ? 1 : 0;
             if (headers[page] != expectHeader)
                 Violation("margins", on + "the page header prints " + std::to_string(headers[page]) + " times, expected " +
@@ -360,7 +372,12 @@ class RandomLayoutTest : public BuildTest {
                 Violation("margins", on + "the page footer prints " + std::to_string(footers[page]) + " times");
         }
         for (const Print& print : prints) {
-            const int32_t limit = print.Band == "PageFooter1" ? PageHeightMM : BottomLimit(layout, print.Page, placed);
+            // The list leaves room for the column footer below it; the summary follows that.
+            const bool list = !print.AtBottom && print.Band != "Summary" && print.Band != "PageHeader1" &&
+                              print.Band != "ColumnHeader1";
+            const int32_t limit = print.Band == "PageFooter1"
+                                      ? PageHeightMM
+                                      : BottomLimit(layout, print.Page, placed) - (list ? layout.ColumnFooter : 0);
             if (print.Bottom > limit)
                 Violation("margins", "page " + std::to_string(print.Page) + ": the print of " + print.Band + " at " +
                                          std::to_string(print.Top) + " ends at " + std::to_string(print.Bottom) +
@@ -430,6 +447,10 @@ class RandomLayoutTest : public BuildTest {
             if (layout.BreakAfter.count(last->Band) || layout.BreakAfter.count(next->Band)) continue;
             if (layout.Kept.count(last->Band) || layout.Kept.count(next->Band)) continue;
             if (layout.BreakAfter.count("Data") && last->Band == "Child1") continue;
+            // A title's NewPageAfter breaks the page after its sub-report's last row.
+            if (layout.BreakAfter.count("Title") && layout.SubRows && last->Band == "SubData" &&
+                last->Key == layout.Keys.back())
+                continue;
             if (layout.BreakKeys.count(lastKey) || layout.BreakKeys.count(next->Key)) continue;
             // A record with NewPageAfter ends its page when records follow, though they print nothing.
             if (layout.RecordEnds.count(last->Key)) continue;
@@ -447,8 +468,8 @@ class RandomLayoutTest : public BuildTest {
                      print.Band == "ColumnHeader1"))
                     used = std::max(used, print.Extent);
             const int32_t room = BottomLimit(layout, page, placed) - used;
-            const int32_t needed =
-                above + (split ? std::min(next->Bottom - next->Top, SplitPart) : next->Bottom - next->Top);
+            const int32_t needed = layout.ColumnFooter + above +
+                                   (split ? std::min(next->Bottom - next->Top, SplitPart) : next->Bottom - next->Top);
             if (room >= needed)
                 Violation("full", "page " + std::to_string(page) + " ends " + std::to_string(room) +
                                       " above its bottom limit after " + last->Band + " \"" + last->Key +
@@ -505,7 +526,7 @@ class RandomLayoutTest : public BuildTest {
                     }
                 }
                 if (runTop >= 0) used = std::max(used, runTop);
-                if (used + needed <= BottomLimit(layout, page, placed)) return true;
+                if (used + needed + layout.ColumnFooter <= BottomLimit(layout, page, placed)) return true;
             }
             return false;
         };
@@ -539,6 +560,80 @@ class RandomLayoutTest : public BuildTest {
         }
     }
 
+    // The column footer prints once in each page column that holds the list (title, headers,
+    // rows, footers), below all of it, and nowhere else.
+    void CheckColumnFooter(const RandomLayout& layout, const std::vector<Print>& prints, int pages) {
+        if (!layout.ColumnFooter) return;
+        std::map<std::pair<int, int>, std::vector<const Print*>> footers; // by page and page column
+        std::map<std::pair<int, int>, int32_t> lowest;                    // where the list ends there
+        for (const Print& print : prints) {
+            const std::pair<int, int> at{print.Page, print.Column / 2};
+            if (print.Band == "ColumnFooter1")
+                footers[at].push_back(&print);
+            else if (!print.AtBottom && print.Band != "Summary" && print.Band != "PageHeader1" &&
+                     print.Band != "ColumnHeader1")
+                lowest[at] = std::max(lowest.count(at) ? lowest[at] : 0, print.Bottom);
+        }
+        const auto where = [](const std::pair<int, int>& at) {
+            return "page " + std::to_string(at.first) + ", page column " + std::to_string(at.second + 1) + ": ";
+        };
+        for (const auto& [at, bottom] : lowest) {
+            const auto found = footers.find(at);
+            const size_t count = found == footers.end() ? 0 : found->second.size();
+            if (count != 1) {
+                Violation("columns", where(at) + "the column footer prints " + std::to_string(count) +
+                                         " times below the list, expected once");
+                continue;
+            }
+            if (found->second.front()->Top < bottom)
+                Violation("columns", where(at) + "the column footer prints at " +
+                                         std::to_string(found->second.front()->Top) + ", above the list's end at " +
+                                         std::to_string(bottom));
+        }
+        // A NewPageAfter on the last band leaves a last page with no list: the report's last
+        // column footer prints there.
+        for (const auto& [at, list] : footers)
+            if (!lowest.count(at) && !(at == std::pair<int, int>{pages, 0} && list.size() == 1))
+                Violation("columns", where(at) + "the column footer prints " + std::to_string(list.size()) +
+                                         " times where no list prints");
+    }
+
+    // A cross-tab's cell prints once per row and column, in order, at its row key's page and top
+    // and in its column's place.
+    void CheckCrossTab(const RandomLayout& layout, const std::vector<PlacedObject>& placed) {
+        if (layout.CrossColumns.empty()) return;
+        std::map<std::string, std::pair<int, int32_t>> rows; // row number -> page and top of its key
+        for (const PlacedObject& o : placed)
+            if (o.Name == "RowKey" && o.First.size() == 6) rows[o.First.substr(1, 4)] = {o.Page, o.Top};
+        std::vector<std::string> expected, printed;
+        for (const std::string& key : layout.Keys)
+            if (key[0] == 'K')
+                for (const std::string& column : layout.CrossColumns)
+                    expected.push_back("X" + key.substr(1, 4) + column);
+        for (const PlacedObject& o : placed) {
+            // (A blank row's cell has no row number.)
+            if (o.Name != "CrossCell" || o.First.size() < 6) continue;
+            printed.push_back(o.First);
+            const auto column = std::find(layout.CrossColumns.begin(), layout.CrossColumns.end(), o.First.substr(5));
+            const auto row = rows.find(o.First.substr(1, 4));
+            if (column == layout.CrossColumns.end() || row == rows.end()) continue; // the sequence tells
+            const int32_t left = layout.CrossLeft + int32_t(column - layout.CrossColumns.begin()) * layout.CrossWidth;
+            if (row->second != std::pair<int, int32_t>{o.Page, o.Top} || o.Left != left)
+                Violation("cross", "page " + std::to_string(o.Page) + ": " + Rect(o) +
+                                       " is not beside its row (page " + std::to_string(row->second.first) +
+                                       ", top " + std::to_string(row->second.second) + ") in its column at " +
+                                       std::to_string(left));
+        }
+        if (printed == expected) return;
+        size_t i = 0;
+        while (i < printed.size() && i < expected.size() && printed[i] == expected[i])
+            ++i;
+        Violation("cross", "printed " + std::to_string(printed.size()) + " cells, expected " +
+                               std::to_string(expected.size()) + "; at " + std::to_string(i) + " expected " +
+                               (i < expected.size() ? expected[i] : "(end)") + ", printed " +
+                               (i < printed.size() ? printed[i] : "(end)"));
+    }
+
     // A script's change to a memo is in each print once.
     void CheckScripts(const RandomLayout& layout, const std::vector<PlacedObject>& placed, bool twoPasses) {
         for (const auto& [name, suffix] : layout.Suffixed) {
@@ -567,7 +662,7 @@ class RandomLayoutTest : public BuildTest {
             const size_t total = occurrences(all);
             // A record split over pages carries it once: in its first part, or over the two parts
             // that hold the two lines it was broken over.
-            const size_t expected = name == "RowWords" ? layout.Keys.size() : prints;
+            const size_t expected = name == "RowWords" ? layout.Keys.size() - layout.SubRows : prints;
             if (total != expected)
                 Violation("scripts", name + pass + " carries its script's suffix " + std::to_string(total) +
                                          " times in all, expected " + std::to_string(expected));
@@ -816,6 +911,8 @@ print(json.dumps(out, ensure_ascii=False))
         CheckMargins(layout, one, prints, pages);
         CheckFull(layout, one, prints);
         CheckColumns(layout, one, prints);
+        CheckColumnFooter(layout, prints, pages);
+        CheckCrossTab(layout, one);
         CheckScripts(layout, one, false);
         CheckCalcs(layout, one, false);
         BuildPasses(true);
@@ -863,7 +960,8 @@ print(json.dumps(out, ensure_ascii=False))
             std::filesystem::create_directories(folder, error);
             std::ofstream(folder / (Tag(seed, index) + ".case"))
                 << "seed=" << seed << "\nlayout=" << index << "\nopen=" << (options.WithOpenFaults ? 1 : 0)
-                << "\nother=" << (options.WithOtherFaults ? 1 : 0) << "\n";
+                << "\nother=" << (options.WithOtherFaults ? 1 : 0) << "\nlater=" << (options.WithLaterFaults ? 1 : 0)
+                << "\n";
         };
         const auto flush = [&] {
             for (auto& [tag, failures] : ReadExports())
@@ -910,6 +1008,7 @@ print(json.dumps(out, ensure_ascii=False))
         options.WithOpenFaults = OpenFaultsMended || (open && std::string(open) == "1");
         const char* other = std::getenv("KX_LAYOUT_OTHER_FAULTS");
         options.WithOtherFaults = OtherFaultsMended || (other && std::string(other) == "1");
+        options.WithLaterFaults = LaterFaultsMended || (other && std::string(other) == "1");
         return options;
     }
 };
@@ -961,23 +1060,39 @@ TEST_F(RandomLayoutTest, KeptCases) {
             if (key == "layout") index = std::atoi(value.c_str());
             if (key == "open") options.WithOpenFaults = options.WithOpenFaults || value == "1";
             if (key == "other") options.WithOtherFaults = options.WithOtherFaults || value == "1";
+            if (key == "later") options.WithLaterFaults = options.WithLaterFaults || value == "1";
         }
         ASSERT_GE(index, 0) << "not a case file: " << file;
         RunSeed(seed, index, 1, options, false);
     }
 }
 
-// Layouts the engine still builds wrong (RandomLayoutOptions::WithOtherFaults), one of each
+// Layouts the engine still builds wrong (RandomLayoutOptions::WithOtherFaults and
+// WithLaterFaults), one of each
 // kind the randomized layouts found; run with --gtest_also_run_disabled_tests.
 TEST_F(RandomLayoutTest, DISABLED_FoundFaults) {
     RandomLayoutOptions options;
-    options.WithOpenFaults = options.WithOtherFaults = true;
+    options.WithOpenFaults = options.WithOtherFaults = options.WithLaterFaults = true;
     const std::pair<uint64_t, int> layouts[] = {
         {777001, 456}, // stretched rows across band columns in a kept group moved to a new page: a
                        // row whose first record would still fit at the page's foot moves on whole
+        {20261217, 8}, // page columns: the summary that does not fit below the last column footer
+                       // goes to page column 2, and the column footer prints again in column 1,
+                       // below the first one and over the page footer
+        {10900308583092452659ull, 458}, // a kept master whose region is taller than the room left
+                       // moves whole to page 2: page 1 holds its headers and the column footer only
+        {12832481865015890234ull, 145}, // the title's sub-report ends at the foot of page 1: the
+                       // column header that no longer fits starts page 2 without the page header
+        {5001, 457},   // a cross-tab: the row that starts page 2 (K0010Z) prints without its cell
+        {777003, 182}, // a cross-tab over rows that split: no row prints its cell
     };
     for (const auto& [seed, index] : layouts)
         RunSeed(seed, index, 1, options, false);
+    // Found without the other faults' options, which make other layouts of the seed: band columns
+    // down with a child band, the page broken from band column 2 prints the column footer there,
+    // at 83275, above the end of band column 1 at 89306.
+    options.WithOtherFaults = false;
+    RunSeed(17398963652720217880ull, 174, 1, options, false);
 }
 
 // Layouts the randomized layouts found built wrong in groups: a group header and footer both
