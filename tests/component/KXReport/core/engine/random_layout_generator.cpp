@@ -633,7 +633,7 @@ class Generator {
             data->SetBandFlag(kxflAutoAppendBlank, true);
             line += ", AutoAppendBlank";
         }
-        if (!blanks && words && N.Chance(0.2) && (!tall || O.WithOtherFaults)) {
+        if (!blanks && words && N.Chance(0.2)) {
             AddSuffixScript(words, "RowWords");
             line += ", a script changes the words";
         }
