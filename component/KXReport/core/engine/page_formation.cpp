@@ -199,10 +199,14 @@ void TKXPageEngine::ShowTitleBands() {
     const int sheet = R.CurPageNo;
     ShowBandIfAllowed(Band(kxbtReportTitle));
     if (R.CurPageNo != sheet) return;
+    // The headers every page repeats leave the page as fresh as on a later sheet: a region kept
+    // together below them gains nothing by moving on.
+    const bool fresh = JustStarted;
     TKXBand* pageHeader = Band(kxbtPageHeader);
     if (pageHeader && pageHeader->GetBandFlag(kxflPrintOnFirstPage)) ShowBandIfAllowed(pageHeader);
     ColumnTop = CurY;
     ShowBandIfAllowed(Band(kxbtColumnHeader));
+    if (R.CurPageNo == sheet) JustStarted = fresh;
 }
 
 // --- data levels ---------------------------------------------------------------------------------

@@ -263,6 +263,45 @@ TEST_F(PassesTest, MasterRecordMovedWholeKeepsOneDataHeader) {
     }
 }
 
+// A master record kept together with its details, below a page header and a column header. m1
+// (12 details) is taller than a page: on page 1 only the two headers are above it, and moved on
+// it would be no better placed, so it starts at 20000 and breaks where it must, going on below
+// the headers of page 2. m2 (3 details) starts below the rest of m1 at 70000, its third detail
+// does not fit, so it moves whole to page 3.
+TEST_F(PassesTest, KeptMasterTallerThanAPageStaysBelowTheHeaders) {
+    AddTable("M", {"Name", "Count"}, {{Variant("m1"), Variant(12.0)}, {Variant("m2"), Variant(3.0)}});
+    TKXDataset* master = Report->FindDataset("M");
+    AddUserTable("D", {"Name"}, [master] {
+        Variant name, count;
+        master->GetFieldValue("Name", false, name);
+        master->GetFieldValue("Count", false, count);
+        std::vector<std::vector<Variant>> rows;
+        for (int i = 1; i <= count.AsInteger(); ++i)
+            rows.push_back({Variant(name.AsString() + "." + std::to_string(i))});
+        return rows;
+    });
+    AddBandWithMemo<TKXBandPageHeader>("PageHeader1", 0, H, "PageNo", "page [_KX_Page]")
+        ->SetBandFlag(kxflPrintOnFirstPage, true);
+    AddBandWithMemo<TKXBandColumnHeader>("ColumnHeader1", 10000, H, "Columns", "columns");
+    auto* data = AddBandWithMemo<TKXBandMasterData>("Master", 20000, H, "MasterName", "[M.Name]");
+    data->SetDataSetName("M");
+    data->SetFlag3(kxfl3KeepTogether, true);
+    AddBandWithMemo<TKXBandDetailData>("Detail", 30000, H, "DetailName", "[D.Name]")->SetDataSetName("D");
+    std::vector<std::string> expected{"1 0 page 1", "1 10000 columns", "1 20000 m1"};
+    for (int n = 1; n <= 7; ++n)
+        expected.push_back("1 " + std::to_string(20000 + n * H) + " m1." + std::to_string(n));
+    expected.insert(expected.end(), {"2 0 page 2", "2 10000 columns"});
+    for (int n = 8; n <= 12; ++n)
+        expected.push_back("2 " + std::to_string(20000 + (n - 8) * H) + " m1." + std::to_string(n));
+    expected.insert(expected.end(), {"3 0 page 3", "3 10000 columns", "3 20000 m2", "3 30000 m2.1",
+                                     "3 40000 m2.2", "3 50000 m2.3"});
+    for (const bool twoPasses : {false, true}) {
+        SCOPED_TRACE(twoPasses ? "two passes" : "one pass");
+        BuildPasses(twoPasses);
+        EXPECT_EQ(Placed(), expected);
+    }
+}
+
 // A grouped list under a memo on an overlay band: 月份 headers and rows of 10000, the overlay's
 // memo from (0, 10000), 100000 x 30000 over them. The overlay takes no room: on every page,
 // the first too, a month's header starts at 0 and its row lies at 10000 over the overlay

@@ -1079,8 +1079,6 @@ TEST_F(RandomLayoutTest, DISABLED_FoundFaults) {
         {20261217, 8}, // page columns: the summary that does not fit below the last column footer
                        // goes to page column 2, and the column footer prints again in column 1,
                        // below the first one and over the page footer
-        {10900308583092452659ull, 458}, // a kept master whose region is taller than the room left
-                       // moves whole to page 2: page 1 holds its headers and the column footer only
         {12832481865015890234ull, 145}, // the title's sub-report ends at the foot of page 1: the
                        // column header that no longer fits starts page 2 without the page header
         {5001, 457},   // a cross-tab: the row that starts page 2 (K0010Z) prints without its cell
@@ -1224,6 +1222,12 @@ TEST_F(RandomLayoutTest, NewPageAfterARecordFollowedByRecordsThatPrintNothing) {
 // left, past the page's right edge.
 TEST_F(RandomLayoutTest, FooterAfterMovedBlankRowsOfBandColumns) {
     RunSeed(12270395802013014496ull, 62, 1, Options(), false);
+}
+
+// A kept master whose region is taller than the room left below the first page's headers moved
+// whole to page 2: page 1 held its page header and the column footer only.
+TEST_F(RandomLayoutTest, KeptMasterTallerThanTheFirstPage) {
+    RunSeed(10900308583092452659ull, 458, 1, Options(), false);
 }
 
 // Found by the randomized layouts: an outer group that starts a new page does not bring the
