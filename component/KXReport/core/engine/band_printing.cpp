@@ -242,7 +242,8 @@ void TKXPageEngine::ShowBand(TKXBand& band) {
                 geometry.View->mmHeight = geometry.Height;
             }
         }
-        JustStarted = false;
+        // The overlay, the free objects and the page footer leave the page as it was.
+        if (!IsFixedTopBand(band)) JustStarted = false;
         if (band.GetBandFlag(kxflNewPageAfter) && !band.IsDataBand() && band.BandType != kxbtGroupHeader)
             NewPage();
     } else {

@@ -1254,3 +1254,9 @@ TEST_F(BuildTest, NewOuterGroupAtAPageBreakReprintsNoInnerHeader) {
         EXPECT_EQ(page2, (std::vector<std::string>{"0 outer B", "10000 inner b", "20000 9", "30000 10"}));
     }
 }
+
+// An overlay printed at the first page's start: a row kept with its child that fits no page
+// with it left page 1 to the overlay and the column footer.
+TEST_F(RandomLayoutTest, KeptRowBelowAnOverlayOnTheFirstPage) {
+    RunSeed(942986939473012781ull, 359, 1, Options(), false);
+}

@@ -108,6 +108,19 @@ TEST_F(SplitRowsTest, ChildThatDoesNotFitBelowItsRowGoesToTheNextPage) {
         }
 }
 
+// An overlay prints on every page and takes no room: the page it lies over holds nothing yet,
+// and a row kept with its child prints there as on a page without one (the row of 20 lines at
+// the top of page 1, its child on page 2).
+TEST_F(SplitRowsTest, AnOverlayLeavesTheFirstPageFreshForAKeptRow) {
+    AddRowsOfLines({20, 0});
+    auto* data = AddSplitRows();
+    data->SetChildBand("Child1");
+    data->SetFlag3(kxfl3KeepChild, true);
+    AddBandWithMemo<TKXBandChild>("Child1", H, 3 * H, "ChildText", "ch[T.N]", 5000, 30000);
+    AddBandWithMemo<TKXBandOverlay>("Overlay", 5 * H, H, "Over", "over", 60000, 20000);
+    ExpectInBothPasses({"1 50000 over", "1 0 r1 L1", "2 50000 over", "2 0 ch1", "2 30000 2", "2 40000 ch2"});
+}
+
 // A kept group that starts below the part of a split row moves to the next sheet with only its
 // own bands, in the first pass of two as in the final one (which places the parts already).
 // Two page columns: group A at 0, row 1 (24 lines) at 10000 prints 23 lines in the 91600 left
