@@ -819,6 +819,8 @@ bool TKXPageEngine::PasteKept(bool moveDown) {
         }
         landed.clear();
     };
+    // The rows leave the column footer its room, as a band printed there would.
+    const int32_t limit = BottomLimit - Reserve();
     for (size_t k = 0; k < pieces.size();) {
         size_t end = k;
         int32_t rowBottom = pieces[k].Top + pieces[k].Height;
@@ -829,12 +831,12 @@ bool TKXPageEngine::PasteKept(bool moveDown) {
         // A band that may split and whose objects all fit here splits: its objects stay, its
         // empty rest fills the sheet.
         bool splits = false;
-        if (moveDown && placedHere && rowBottom + shift > BottomLimit) {
+        if (moveDown && placedHere && rowBottom + shift > limit) {
             splits = std::all_of(pieces.begin() + k, pieces.begin() + end, [&](const Piece& piece) {
-                return piece.MaySplit || piece.Top + shift + piece.Height <= BottomLimit;
+                return piece.MaySplit || piece.Top + shift + piece.Height <= limit;
             });
         }
-        if (moveDown && placedHere && rowBottom + shift > BottomLimit && !splits) {
+        if (moveDown && placedHere && rowBottom + shift > limit && !splits) {
             writeLanded();
             CurY = pieces[k].Top + shift;
             const int32_t x = CurX;
@@ -846,7 +848,7 @@ bool TKXPageEngine::PasteKept(bool moveDown) {
         }
         for (size_t i = k; i < end; ++i) {
             const int32_t pieceBottom = pieces[i].Top + shift + pieces[i].Height;
-            bottom = std::max(bottom, splits ? std::min(pieceBottom, BottomLimit) : pieceBottom);
+            bottom = std::max(bottom, splits ? std::min(pieceBottom, limit) : pieceBottom);
             placedHere = true;
             TKXView* view = pieces[i].View;
             if (!view) continue;

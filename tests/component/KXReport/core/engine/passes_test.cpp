@@ -302,6 +302,41 @@ TEST_F(PassesTest, KeptMasterTallerThanAPageStaysBelowTheHeaders) {
     }
 }
 
+// A kept master moved below a taller page header leaves the column footer its room: m1 (one
+// detail) fills page 1 to 20000; m2 (kept, 10 details) starts there and breaks at m2.7, whose
+// foot would lie below 91600 (the sheet's 101600 less the column footer's 10000). Moved below the
+// 30000 page header of page 2, its rows reach 100000: m2.6 no longer fits above the column
+// footer and goes on to page 3 with the rest.
+TEST_F(PassesTest, KeptMasterMovedBelowAPageHeaderLeavesTheColumnFooterItsRoom) {
+    AddTable("M", {"Name", "Count"}, {{Variant("m1"), Variant(1.0)}, {Variant("m2"), Variant(10.0)}});
+    TKXDataset* master = Report->FindDataset("M");
+    AddUserTable("D", {"Name"}, [master] {
+        Variant name, count;
+        master->GetFieldValue("Name", false, name);
+        master->GetFieldValue("Count", false, count);
+        std::vector<std::vector<Variant>> rows;
+        for (int i = 1; i <= count.AsInteger(); ++i)
+            rows.push_back({Variant(name.AsString() + "." + std::to_string(i))});
+        return rows;
+    });
+    AddBandWithMemo<TKXBandPageHeader>("PageHeader1", 0, 3 * H, "PageNo", "page [_KX_Page]")
+        ->SetBandFlag(kxflPrintOnFirstPage, false);
+    auto* data = AddBandWithMemo<TKXBandMasterData>("Master", 30000, H, "MasterName", "[M.Name]");
+    data->SetDataSetName("M");
+    data->SetFlag3(kxfl3KeepTogether, true);
+    AddBandWithMemo<TKXBandDetailData>("Detail", 40000, H, "DetailName", "[D.Name]")->SetDataSetName("D");
+    AddBandWithMemo<TKXBandColumnFooter>("ColumnFooter1", 50000, H, "ColumnEnd", "column end");
+    for (const bool twoPasses : {false, true}) {
+        SCOPED_TRACE(twoPasses ? "two passes" : "one pass");
+        BuildPasses(twoPasses);
+        EXPECT_EQ(Placed(), (std::vector<std::string>{
+                                "1 0 m1", "1 10000 m1.1", "1 90000 column end", "2 0 page 2", "2 30000 m2",
+                                "2 40000 m2.1", "2 50000 m2.2", "2 60000 m2.3", "2 70000 m2.4", "2 80000 m2.5",
+                                "2 90000 column end", "3 0 page 3", "3 30000 m2.6", "3 40000 m2.7", "3 50000 m2.8",
+                                "3 60000 m2.9", "3 70000 m2.10", "3 80000 column end"}));
+    }
+}
+
 // A grouped list under a memo on an overlay band: 月份 headers and rows of 10000, the overlay's
 // memo from (0, 10000), 100000 x 30000 over them. The overlay takes no room: on every page,
 // the first too, a month's header starts at 0 and its row lies at 10000 over the overlay

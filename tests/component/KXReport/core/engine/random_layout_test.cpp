@@ -1260,3 +1260,9 @@ TEST_F(BuildTest, NewOuterGroupAtAPageBreakReprintsNoInnerHeader) {
 TEST_F(RandomLayoutTest, KeptRowBelowAnOverlayOnTheFirstPage) {
     RunSeed(942986939473012781ull, 359, 1, Options(), false);
 }
+
+// A kept master moved to a new page below its page header: its rows went on down to the sheet's
+// foot, over the column footer's room, and the column footer below the page.
+TEST_F(RandomLayoutTest, KeptMasterMovedAboveTheColumnFooter) {
+    RunSeed(14829769416179275303ull, 454, 1, Options(), false);
+}
