@@ -99,6 +99,8 @@ class TKXPageEngine {
     int32_t OutlineBase = 0, OutlineLevel = 0;
     TKXBand* LastBand = nullptr;
     bool NestedBand = false, EndPhase = false, InBreak = false, JustStarted = false;
+    // The column footer of the page column being filled has printed: it prints once per column.
+    bool ColumnFooterPrinted = false;
     bool HeaderOverflow = false;
     int StartPageIndex = 0;
     // Sub-report pages: the engine of the page holding the sub-report object, and for a
@@ -282,6 +284,7 @@ class TKXPageEngine {
     void FlushPending();
     void ReprintDataHeaders(TKXBand& band);
     void PrintColumnFooter(bool last);
+    void FootColumns();
     // In the first pass of a two-pass build the calc memos on `band` keep the total of the
     // group run that ends here, for the final pass to show where the band prints.
     void StoreGroupTotals(const TKXBand* band);

@@ -100,6 +100,7 @@ void TKXPageEngine::FormPage() {
     BuildFixedSubReports();
     StartPageIndex = R.CurPageNo;
     PageColumn = 0;
+    ColumnFooterPrinted = false;
     if (P.OnActivate) P.OnActivate(&P);
     NestedBand = false;
     if (Host) {
@@ -545,8 +546,10 @@ void TKXPageEngine::NewColumn(TKXBand* band) {
     const int32_t runInRegion = columns ? columns->ColumnTopY + P.ObjectOffsetY - FKeepOriginY : 0;
     if (PageColumn < P.ColumnCount() - 1) {
         CutKept();
+        FootColumns();
         PrintColumnFooter(false);
         ++PageColumn;
+        ColumnFooterPrinted = false;
         // The next page column starts right of this one, not right of the band column reached,
         // and what prints at its top (the column header) starts no row of that band's columns.
         if (columns && columns->CurrentColumn > 1) CurX = columns->ColumnOriginX;
@@ -622,7 +625,10 @@ void TKXPageEngine::NewPage() {
     if (FPlaced) FEmptyPages = 0;
     InBreak = true;
     CutKept();
-    if (!EndPhase) PrintColumnFooter(false);
+    if (!EndPhase) {
+        FootColumns();
+        PrintColumnFooter(false);
+    }
     // The page footer prints at the sheet's left, not at the origin of a band's columns.
     LastBand = nullptr;
     EndPage(false);
@@ -632,6 +638,7 @@ void TKXPageEngine::NewPage() {
     R.ReportProgress(R.CurPageNo + 1, false);
     ++R.CurPageNo;
     if (!TargetPages().Pages(R.CurPageNo)) AddPreparedPage();
+    ColumnFooterPrinted = false;
     // The sheet starts at its left (EndPage), also when a band of columns printed in a band
     // column above 1 or in a page column right of the first.
     LastBand = nullptr;
@@ -668,7 +675,20 @@ void TKXPageEngine::EndPage(bool last) {
     R.CurPageNo = TargetPages().Count() - 1;
 }
 
+// What follows a band of columns that a break leaves (the column footer) goes below the tallest
+// of its band columns, at the left of the first: a break from band column 2 comes while the
+// record or child there may end above the foot of band column 1.
+void TKXPageEngine::FootColumns() {
+    if (!LastBand || LastBand->Columns <= 1) return;
+    CurY = std::max(CurY, LastBand->RowMaxY);
+    if (LastBand->CurrentColumn > 1) CurX = LastBand->ColumnOriginX;
+}
+
+// The summary that moves on to the next page column leaves the column footer printed below the
+// list: it does not print a second time in the column the summary leaves.
 void TKXPageEngine::PrintColumnFooter(bool) {
+    if (ColumnFooterPrinted) return;
+    ColumnFooterPrinted = true;
     StoreGroupTotals(Band(kxbtColumnFooter));
     ShowBandIfAllowed(Band(kxbtColumnFooter));
 }

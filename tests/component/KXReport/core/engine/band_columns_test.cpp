@@ -532,3 +532,66 @@ TEST_F(BandColumnsTest, DownTheFooterOfMovedBlankRowsPrintsAtThePageColumnsLeft)
     expected.push_back(At(1, PageColumn2, 90000, "end A"));
     ExpectPages(expected);
 }
+
+// The column footer (10000) prints once in each page column, below the list. In two page columns
+// (101600 wide, no gap), records 1-8 of 10000 fill page column 1 to 80000 and the column footer
+// follows at 80000; the summary of 30000 no longer fits below it (120000 is past 101600) and goes
+// to the top of page column 2. The footer of page column 1 does not print a second time below
+// itself, and page column 2, holding the summary only, has none.
+TEST_F(BandColumnsTest, TheSummaryMovedToTheNextPageColumnLeavesOneColumnFooter) {
+    constexpr int32_t PageColumn2 = 101600;
+    std::vector<std::vector<Variant>> rows;
+    for (int n = 1; n <= 8; ++n)
+        rows.push_back({Variant(double(n))});
+    AddTable("T", {"N"}, rows);
+    Page->SetColumnCount(2);
+    Page->ColumnGap = 0;
+    AddBandWithMemo<TKXBandMasterData>("Data", 0, H, "N", "[T.N]", 0, 20000)->SetDataSetName("T");
+    AddBandWithMemo<TKXBandColumnFooter>("ColumnFooter1", 10000, H, "ColumnEnd", "column end", 0, 40000);
+    AddBandWithMemo<TKXBandReportSummary>("Summary", 20000, 30000, "Sum", "sum", 0, 20000);
+    std::vector<std::string> expected;
+    for (int n = 1; n <= 8; ++n)
+        expected.push_back(At(1, 0, (n - 1) * H, std::to_string(n)));
+    expected.insert(expected.end(), {At(1, 0, 80000, "column end"), At(1, PageColumn2, 0, "sum")});
+    ExpectPages(expected);
+}
+
+// Down with a child band of 10000 and a column footer of 10000 (records of one line 10000, of 5
+// lines 20373, of 3 lines 12435): records 1-5 and their children fill band column 1 to 90000,
+// but the child of record 5 no longer fits above the footer's room (110000 is past 101600) and
+// goes to the top of band column 2. There record 6 (5 lines) prints at 10000, its child at
+// 30373, record 7 (5 lines) at 40373, its child at 60746, record 8 (3 lines) at 70746 to 83181,
+// where its child no longer fits: the page breaks from band column 2. The column footer prints
+// below band column 1, at 90000 at the page's left, not at 83181 in band column 2; the child of
+// record 8 starts page 2 in band column 1.
+TEST_F(BandColumnsTest, DownABreakFromBandColumn2PrintsTheColumnFooterBelowBothColumns) {
+    const char* five = "a\r\nb\r\nc\r\nd\r\ne";
+    AddTable("T", {"N", "W"},
+             {{Variant(1.0), Variant("a")},
+              {Variant(2.0), Variant("a")},
+              {Variant(3.0), Variant("a")},
+              {Variant(4.0), Variant("a")},
+              {Variant(5.0), Variant("a")},
+              {Variant(6.0), Variant(five)},
+              {Variant(7.0), Variant(five)},
+              {Variant(8.0), Variant("a\r\nb\r\nc")}});
+    auto* data = AddColumnsBand(0, H, false);
+    data->SetStretched(true);
+    data->SetChildBand("Child1");
+    AddMemo("Words", 50000, 0, 40000, H, "[T.W]")->SetStretched(true);
+    AddBandWithMemo<TKXBandChild>("Child1", 10000, H, "ChildText", "ch[T.N]", 5000, 30000);
+    AddBandWithMemo<TKXBandColumnFooter>("ColumnFooter1", 20000, H, "ColumnEnd", "column end", 0, 40000);
+    std::vector<std::string> expected;
+    for (int n = 1; n <= 5; ++n) {
+        const int32_t top = (n - 1) * 2 * H;
+        expected.insert(expected.end(), {At(1, 0, top, std::to_string(n)), At(1, 50000, top, "a")});
+        if (n < 5) expected.push_back(At(1, 5000, top + H, "ch" + std::to_string(n)));
+    }
+    expected.insert(expected.end(),
+                    {At(1, Column2 + 5000, 0, "ch5"), At(1, Column2, 10000, "6"), At(1, Column2 + 50000, 10000, "a|b|c|d|e"),
+                     At(1, Column2 + 5000, 30373, "ch6"), At(1, Column2, 40373, "7"),
+                     At(1, Column2 + 50000, 40373, "a|b|c|d|e"), At(1, Column2 + 5000, 60746, "ch7"),
+                     At(1, Column2, 70746, "8"), At(1, Column2 + 50000, 70746, "a|b|c"), At(1, 0, 90000, "column end"),
+                     At(2, 5000, 0, "ch8"), At(2, 0, 10000, "column end")});
+    ExpectPages(expected);
+}

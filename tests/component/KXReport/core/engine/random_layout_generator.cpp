@@ -162,16 +162,7 @@ class Generator {
     // The choices added after the others, all from N once every other draw is made: a column
     // footer, a sub-report and a cross-tab.
     void MakeLater() {
-        // (In page columns, a summary that does not fit below the last column footer goes to
-        // the next page column and prints the column footer a second time in the column it leaves,
-        // over the page footer.)
-        // A record's child or the rest of a split record that breaks the page from band column
-        // 2 prints the column footer in that band column at its height, above the end of band
-        // column 1.
-        const auto summary = L.Objects.find("SummaryText");
-        const bool summaryMoves = PageColumns > 1 && summary != L.Objects.end() && !summary->second.AtBottom;
-        const bool breakInColumn = L.BandColumns > 1 && (L.RecordBands.count("Child1") || L.Split.count("Data"));
-        if (N.Chance(0.25) && (!(summaryMoves || breakInColumn) || O.WithLaterFaults)) {
+        if (N.Chance(0.25)) {
             const int32_t h = N.Pick(std::vector<int32_t>{6000, 8000, 10000});
             auto* footer = Band_<TKXBandColumnFooter>("ColumnFooter1", h);
             Memo("ColumnFooter1", "ColumnEnd", footer->mmTop, 0, 40000, "column end");

@@ -1076,9 +1076,6 @@ TEST_F(RandomLayoutTest, DISABLED_FoundFaults) {
     const std::pair<uint64_t, int> layouts[] = {
         {777001, 456}, // stretched rows across band columns in a kept group moved to a new page: a
                        // row whose first record would still fit at the page's foot moves on whole
-        {20261217, 8}, // page columns: the summary that does not fit below the last column footer
-                       // goes to page column 2, and the column footer prints again in column 1,
-                       // below the first one and over the page footer
         {12832481865015890234ull, 145}, // the title's sub-report ends at the foot of page 1: the
                        // column header that no longer fits starts page 2 without the page header
         {5001, 457},   // a cross-tab: the row that starts page 2 (K0010Z) prints without its cell
@@ -1086,8 +1083,18 @@ TEST_F(RandomLayoutTest, DISABLED_FoundFaults) {
     };
     for (const auto& [seed, index] : layouts)
         RunSeed(seed, index, 1, options, false);
+}
+
+// Layouts the randomized layouts found built wrong with a column footer.
+TEST_F(RandomLayoutTest, FoundFaultsOfTheColumnFooter) {
+    RandomLayoutOptions options;
+    options.WithOpenFaults = options.WithOtherFaults = options.WithLaterFaults = true;
+    // Page columns: the summary that does not fit below the last column footer goes to page
+    // column 2, and the column footer printed again in column 1, below the first one and over
+    // the page footer.
+    RunSeed(20261217, 8, 1, options, false);
     // Found without the other faults' options, which make other layouts of the seed: band columns
-    // down with a child band, the page broken from band column 2 prints the column footer there,
+    // down with a child band, the page broken from band column 2 printed the column footer there,
     // at 83275, above the end of band column 1 at 89306.
     options.WithOtherFaults = false;
     RunSeed(17398963652720217880ull, 174, 1, options, false);
