@@ -99,7 +99,9 @@ class TKXPageEngine {
     int32_t OutlineBase = 0, OutlineLevel = 0;
     TKXBand* LastBand = nullptr;
     bool NestedBand = false, EndPhase = false, InBreak = false, JustStarted = false;
-    bool HeaderOverflow = false;
+    // A header that breaks prints itself on the new sheet: HeaderOverflow leaves both headers
+    // to it, ColumnHeaderOverflow only the column header.
+    bool HeaderOverflow = false, ColumnHeaderOverflow = false;
     int StartPageIndex = 0;
     // Sub-report pages: the engine of the page holding the sub-report object, and for a
     // stretcheable sub-report the stream its output goes to instead of a prepared page.

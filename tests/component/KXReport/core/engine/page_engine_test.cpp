@@ -524,6 +524,42 @@ TEST_F(SubReportBuildTest, ChildSubReportKeepsTheBandBelowIt) {
     ExpectGolden("child_subreport_band_below");
 }
 
+// A child sub-report on the title fills page 1 down to where the column header no longer fits
+// (page 101600 high): the column header starts page 2 below that page's page header, and the
+// record follows. Rows of 10000 from 0: 10 rows end at 100000 with no page header on page 1;
+// 9 rows end at 90000 and the page header printed on page 1 takes 90000 to 100000.
+TEST_F(SubReportBuildTest, ColumnHeaderBelowTitleSubReportStartsPageBelowPageHeader) {
+    struct Case {
+        const char* Name;
+        bool HeaderOnFirstPage;
+        int Rows;
+        std::vector<std::string> FirstPage; // after the title and the rows
+    };
+    const Case cases[] = {
+        {"no page header on page 1", false, 10, {}},
+        {"page header on page 1", true, 9, {"1 90000 head"}},
+    };
+    for (const Case& c : cases)
+        for (const bool twoPasses : {false, true}) {
+            SCOPED_TRACE(std::string(c.Name) + (twoPasses ? ", two passes" : ", one pass"));
+            SetUp();
+            AddTable("Items", {"Name"}, {{Variant("item")}});
+            auto* title = AddBandWithMemo<TKXBandReportTitle>("Title", 0, H, "TitleText", "title");
+            AddSubReport(*title, kxstChild, c.Rows);
+            AddBandWithMemo<TKXBandPageHeader>("PageHeader1", 20000, H, "Head", "head")
+                ->SetBandFlag(kxflPrintOnFirstPage, c.HeaderOnFirstPage);
+            AddBandWithMemo<TKXBandColumnHeader>("ColumnHeader1", 40000, H, "Columns", "columns");
+            AddBandWithMemo<TKXBandMasterData>("Data", 60000, H, "Row", "[Items.Name]")->SetDataSetName("Items");
+            BuildPasses(twoPasses);
+            std::vector<std::string> expected{"1 0 title"};
+            for (int i = 1; i <= c.Rows; ++i)
+                expected.push_back("1 " + std::to_string((i - 1) * H) + " line" + std::to_string(i));
+            expected.insert(expected.end(), c.FirstPage.begin(), c.FirstPage.end());
+            expected.insert(expected.end(), {"2 0 head", "2 10000 columns", "2 20000 item"});
+            EXPECT_EQ(PlacedFirstLines(), expected);
+        }
+}
+
 // A stretcheable sub-report becomes part of its band: the band grows to the sub-report's three
 // rows (30000) and the next record prints below them with its own copy.
 TEST_F(SubReportBuildTest, StretcheableSubReportGrowsTheBand) {
