@@ -307,8 +307,11 @@ int32_t TKXPageEngine::FooterHeight(TKXBand* band) const {
     return band ? band->mmHeight : 0;
 }
 
+// A child sub-report prints on its host's sheets: their column footer needs its room below the
+// child's rows too.
 int32_t TKXPageEngine::Reserve() const {
-    return FooterHeight(Band(kxbtColumnFooter));
+    const int32_t host = Host && !NestedStream ? Host->Reserve() : 0;
+    return FooterHeight(Band(kxbtColumnFooter)) + host;
 }
 
 void TKXPageEngine::DrawBand(TKXBand& band) {

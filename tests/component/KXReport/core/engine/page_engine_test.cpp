@@ -560,6 +560,30 @@ TEST_F(SubReportBuildTest, ColumnHeaderBelowTitleSubReportStartsPageBelowPageHea
         }
 }
 
+// A child sub-report's rows leave the column footer its room at every sheet's foot: on a page
+// 101600 high with a column footer of 10000, 9 rows of 10000 fit (0 to 90000) and the footer
+// prints below them at 90000; rows 10 to 12 go on on page 2, the record follows at 30000 and
+// the last column footer at 40000.
+TEST_F(SubReportBuildTest, ChildSubReportRowsLeaveRoomForTheColumnFooter) {
+    for (const bool twoPasses : {false, true}) {
+        SCOPED_TRACE(twoPasses ? "two passes" : "one pass");
+        SetUp();
+        AddTable("Items", {"Name"}, {{Variant("item")}});
+        auto* title = AddBandWithMemo<TKXBandReportTitle>("Title", 0, H, "TitleText", "title");
+        AddSubReport(*title, kxstChild, 12);
+        AddBandWithMemo<TKXBandMasterData>("Data", 20000, H, "Row", "[Items.Name]")->SetDataSetName("Items");
+        AddBandWithMemo<TKXBandColumnFooter>("ColumnFooter1", 40000, H, "Foot", "foot");
+        BuildPasses(twoPasses);
+        std::vector<std::string> expected{"1 0 title"};
+        for (int i = 1; i <= 12; ++i)
+            expected.push_back(std::to_string(i <= 9 ? 1 : 2) + " " + std::to_string((i <= 9 ? i - 1 : i - 10) * H) +
+                               " line" + std::to_string(i));
+        expected.insert(expected.begin() + 10, "1 90000 foot");
+        expected.insert(expected.end(), {"2 30000 item", "2 40000 foot"});
+        EXPECT_EQ(PlacedFirstLines(), expected);
+    }
+}
+
 // A stretcheable sub-report becomes part of its band: the band grows to the sub-report's three
 // rows (30000) and the next record prints below them with its own copy.
 TEST_F(SubReportBuildTest, StretcheableSubReportGrowsTheBand) {

@@ -1094,11 +1094,14 @@ TEST_F(RandomLayoutTest, DISABLED_FoundFaults) {
 }
 
 // A child sub-report on the title that ends at the foot of page 1: the column header that no
-// longer fits there starts page 2 below the page header.
+// longer fits there starts page 2 below the page header. And one whose rows printed down to the
+// page footer, the column footer below them over it.
 TEST_F(RandomLayoutTest, FoundFaultsOfTitleSubReports) {
     RandomLayoutOptions options;
     options.WithOpenFaults = options.WithOtherFaults = true;
     RunSeed(12832481865015890234ull, 145, 1, options, false);
+    options.WithOtherFaults = false;
+    RunSeed(16007564216735254813ull, 109, 1, options, false);
 }
 
 // Layouts the randomized layouts found built wrong in groups: a group header and footer both
