@@ -46,7 +46,7 @@ TKXBand* TKXPageEngine::FirstBandOfType(int type) const {
 // and aggregate slots start anew.
 void TKXPageEngine::PrepareObjects() {
     const bool keepLinks = FLinked && R.DoublePass && R.FinalPassFlag;
-    HeaderOverflow = false;
+    HeaderOverflow = ColumnHeaderOverflow = false;
     FCalcMemos.clear();
     LastBand = nullptr;
     R.PlaceEveryPass = false;

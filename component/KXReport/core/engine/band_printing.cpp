@@ -308,8 +308,11 @@ int32_t TKXPageEngine::FooterHeight(TKXBand* band) const {
     return band ? band->mmHeight : 0;
 }
 
+// A child sub-report prints on its host's sheets: their column footer needs its room below the
+// child's rows too.
 int32_t TKXPageEngine::Reserve() const {
-    return FooterHeight(Band(kxbtColumnFooter));
+    const int32_t host = Host && !NestedStream ? Host->Reserve() : 0;
+    return FooterHeight(Band(kxbtColumnFooter)) + host;
 }
 
 void TKXPageEngine::DrawBand(TKXBand& band) {
@@ -441,11 +444,16 @@ bool TKXPageEngine::GoOnInNextBandColumn(TKXBand& band) {
 
 void TKXPageEngine::BreakBand(TKXBand& band) {
     band.RowNo = 0;
-    const bool header = band.BandType == kxbtPageHeader || band.BandType == kxbtColumnHeader;
-    const bool overflow = HeaderOverflow;
-    if (header) HeaderOverflow = true;
+    // A column header below the sheet's content (a title that filled it) starts the next sheet
+    // below that sheet's page header; one that did not fit below the page header alone would
+    // not fit there either, and starts the sheet itself.
+    const bool ownSheet = band.BandType == kxbtPageHeader || (band.BandType == kxbtColumnHeader && !FPlaced);
+    const bool overflow = HeaderOverflow, columnOverflow = ColumnHeaderOverflow;
+    if (ownSheet) HeaderOverflow = true;
+    if (band.BandType == kxbtColumnHeader) ColumnHeaderOverflow = true;
     NewColumn(&band);
     HeaderOverflow = overflow;
+    ColumnHeaderOverflow = columnOverflow;
     SeeBand(band);
 }
 

@@ -101,7 +101,9 @@ class TKXPageEngine {
     bool NestedBand = false, EndPhase = false, InBreak = false, JustStarted = false;
     // The column footer of the page column being filled has printed: it prints once per column.
     bool ColumnFooterPrinted = false;
-    bool HeaderOverflow = false;
+    // A header that breaks prints itself on the new sheet: HeaderOverflow leaves both headers
+    // to it, ColumnHeaderOverflow only the column header.
+    bool HeaderOverflow = false, ColumnHeaderOverflow = false;
     int StartPageIndex = 0;
     // Sub-report pages: the engine of the page holding the sub-report object, and for a
     // stretcheable sub-report the stream its output goes to instead of a prepared page.

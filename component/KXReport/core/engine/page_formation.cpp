@@ -649,7 +649,7 @@ void TKXPageEngine::NewPage() {
     if (!HeaderOverflow) {
         ShowBandIfAllowed(Band(kxbtPageHeader));
         ColumnTop = CurY;
-        ShowBandIfAllowed(Band(kxbtColumnHeader));
+        if (!ColumnHeaderOverflow) ShowBandIfAllowed(Band(kxbtColumnHeader));
     }
     for (TKXBand* group : FBands[kxbtGroupHeader])
         group->RowNo = 0;

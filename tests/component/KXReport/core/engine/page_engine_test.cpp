@@ -524,6 +524,66 @@ TEST_F(SubReportBuildTest, ChildSubReportKeepsTheBandBelowIt) {
     ExpectGolden("child_subreport_band_below");
 }
 
+// A child sub-report on the title fills page 1 down to where the column header no longer fits
+// (page 101600 high): the column header starts page 2 below that page's page header, and the
+// record follows. Rows of 10000 from 0: 10 rows end at 100000 with no page header on page 1;
+// 9 rows end at 90000 and the page header printed on page 1 takes 90000 to 100000.
+TEST_F(SubReportBuildTest, ColumnHeaderBelowTitleSubReportStartsPageBelowPageHeader) {
+    struct Case {
+        const char* Name;
+        bool HeaderOnFirstPage;
+        int Rows;
+        std::vector<std::string> FirstPage; // after the title and the rows
+    };
+    const Case cases[] = {
+        {"no page header on page 1", false, 10, {}},
+        {"page header on page 1", true, 9, {"1 90000 head"}},
+    };
+    for (const Case& c : cases)
+        for (const bool twoPasses : {false, true}) {
+            SCOPED_TRACE(std::string(c.Name) + (twoPasses ? ", two passes" : ", one pass"));
+            SetUp();
+            AddTable("Items", {"Name"}, {{Variant("item")}});
+            auto* title = AddBandWithMemo<TKXBandReportTitle>("Title", 0, H, "TitleText", "title");
+            AddSubReport(*title, kxstChild, c.Rows);
+            AddBandWithMemo<TKXBandPageHeader>("PageHeader1", 20000, H, "Head", "head")
+                ->SetBandFlag(kxflPrintOnFirstPage, c.HeaderOnFirstPage);
+            AddBandWithMemo<TKXBandColumnHeader>("ColumnHeader1", 40000, H, "Columns", "columns");
+            AddBandWithMemo<TKXBandMasterData>("Data", 60000, H, "Row", "[Items.Name]")->SetDataSetName("Items");
+            BuildPasses(twoPasses);
+            std::vector<std::string> expected{"1 0 title"};
+            for (int i = 1; i <= c.Rows; ++i)
+                expected.push_back("1 " + std::to_string((i - 1) * H) + " line" + std::to_string(i));
+            expected.insert(expected.end(), c.FirstPage.begin(), c.FirstPage.end());
+            expected.insert(expected.end(), {"2 0 head", "2 10000 columns", "2 20000 item"});
+            EXPECT_EQ(PlacedFirstLines(), expected);
+        }
+}
+
+// A child sub-report's rows leave the column footer its room at every sheet's foot: on a page
+// 101600 high with a column footer of 10000, 9 rows of 10000 fit (0 to 90000) and the footer
+// prints below them at 90000; rows 10 to 12 go on on page 2, the record follows at 30000 and
+// the last column footer at 40000.
+TEST_F(SubReportBuildTest, ChildSubReportRowsLeaveRoomForTheColumnFooter) {
+    for (const bool twoPasses : {false, true}) {
+        SCOPED_TRACE(twoPasses ? "two passes" : "one pass");
+        SetUp();
+        AddTable("Items", {"Name"}, {{Variant("item")}});
+        auto* title = AddBandWithMemo<TKXBandReportTitle>("Title", 0, H, "TitleText", "title");
+        AddSubReport(*title, kxstChild, 12);
+        AddBandWithMemo<TKXBandMasterData>("Data", 20000, H, "Row", "[Items.Name]")->SetDataSetName("Items");
+        AddBandWithMemo<TKXBandColumnFooter>("ColumnFooter1", 40000, H, "Foot", "foot");
+        BuildPasses(twoPasses);
+        std::vector<std::string> expected{"1 0 title"};
+        for (int i = 1; i <= 12; ++i)
+            expected.push_back(std::to_string(i <= 9 ? 1 : 2) + " " + std::to_string((i <= 9 ? i - 1 : i - 10) * H) +
+                               " line" + std::to_string(i));
+        expected.insert(expected.begin() + 10, "1 90000 foot");
+        expected.insert(expected.end(), {"2 30000 item", "2 40000 foot"});
+        EXPECT_EQ(PlacedFirstLines(), expected);
+    }
+}
+
 // A stretcheable sub-report becomes part of its band: the band grows to the sub-report's three
 // rows (30000) and the next record prints below them with its own copy.
 TEST_F(SubReportBuildTest, StretcheableSubReportGrowsTheBand) {

@@ -1076,8 +1076,6 @@ TEST_F(RandomLayoutTest, DISABLED_FoundFaults) {
     const std::pair<uint64_t, int> layouts[] = {
         {777001, 456}, // stretched rows across band columns in a kept group moved to a new page: a
                        // row whose first record would still fit at the page's foot moves on whole
-        {12832481865015890234ull, 145}, // the title's sub-report ends at the foot of page 1: the
-                       // column header that no longer fits starts page 2 without the page header
         {5001, 457},   // a cross-tab: the row that starts page 2 (K0010Z) prints without its cell
         {777003, 182}, // a cross-tab over rows that split: no row prints its cell
     };
@@ -1098,6 +1096,17 @@ TEST_F(RandomLayoutTest, FoundFaultsOfTheColumnFooter) {
     // at 83275, above the end of band column 1 at 89306.
     options.WithOtherFaults = false;
     RunSeed(17398963652720217880ull, 174, 1, options, false);
+}
+
+// A child sub-report on the title that ends at the foot of page 1: the column header that no
+// longer fits there starts page 2 below the page header. And one whose rows printed down to the
+// page footer, the column footer below them over it.
+TEST_F(RandomLayoutTest, FoundFaultsOfTitleSubReports) {
+    RandomLayoutOptions options;
+    options.WithOpenFaults = options.WithOtherFaults = true;
+    RunSeed(12832481865015890234ull, 145, 1, options, false);
+    options.WithOtherFaults = false;
+    RunSeed(16007564216735254813ull, 109, 1, options, false);
 }
 
 // Layouts the randomized layouts found built wrong in groups: a group header and footer both
