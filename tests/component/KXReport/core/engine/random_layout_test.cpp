@@ -1076,6 +1076,10 @@ TEST_F(RandomLayoutTest, DISABLED_FoundFaults) {
     const std::pair<uint64_t, int> layouts[] = {
         {777001, 456}, // stretched rows across band columns in a kept group moved to a new page: a
                        // row whose first record would still fit at the page's foot moves on whole
+        {942986939473012781ull, 227}, // a title with a sub-report of 15 rows and a page header
+                       // printed on the first page: page 1 holds no page header
+        {11498450325585829136ull, 253}, // the same, 27 rows: page 2 ends after the sub-report's
+                       // last row where the group header would still fit
         {5001, 457},   // a cross-tab: the row that starts page 2 (K0010Z) prints without its cell
         {777003, 182}, // a cross-tab over rows that split: no row prints its cell
     };
