@@ -725,6 +725,7 @@ void TKXPageEngine::SplitBand(TKXBand& band, bool breakFirst) {
             // It prints whole on the new sheet, with its outline entry there.
             WriteBandOutline(band);
             PlaceObjects(band, false);
+            if (band.Columns <= 1 && band.HasCrossObjects()) PrintCrossColumns(band);
             if (band.AdvanceY)
                 KeepExtent(band.mmTop + P.ObjectOffsetY, height, band.GetBandFlag(kxflAllowSplit));
             if (band.AdvanceY) CurY += height;
