@@ -189,10 +189,8 @@ class Generator {
         // page without the page header.)
         const bool subReportFaults = PageColumns > 1 || L.ColumnFooter > 0 || L.PageStart.count("ColumnHeader1") > 0;
         if (N.Chance(0.2) && (!subReportFaults || O.WithLaterFaults)) MakeSubReport();
-        // A cross-tab beside the list's rows, where the page is one column of rows wide. (Rows
-        // that split print without their cells.)
-        if (N.Chance(0.2) && L.RecordBands.count("Data") && PageColumns == 1 && L.BandColumns == 1 &&
-            (!L.Split.count("Data") || O.WithLaterFaults))
+        // A cross-tab beside the list's rows, where the page is one column of rows wide.
+        if (N.Chance(0.2) && L.RecordBands.count("Data") && PageColumns == 1 && L.BandColumns == 1)
             MakeCrossTab();
     }
 

@@ -1083,7 +1083,6 @@ TEST_F(RandomLayoutTest, DISABLED_FoundFaults) {
                        // moves whole to page 2: page 1 holds its headers and the column footer only
         {12832481865015890234ull, 145}, // the title's sub-report ends at the foot of page 1: the
                        // column header that no longer fits starts page 2 without the page header
-        {777003, 182}, // a cross-tab over rows that split: no row prints its cell
     };
     for (const auto& [seed, index] : layouts)
         RunSeed(seed, index, 1, options, false);
@@ -1095,11 +1094,12 @@ TEST_F(RandomLayoutTest, DISABLED_FoundFaults) {
 }
 
 // A cross-tab beside the list: the row that the break takes to page 2 (K0010Z) printed without
-// its cell.
+// its cell, and so did rows that split.
 TEST_F(RandomLayoutTest, FoundFaultsOfCrossTabs) {
     RandomLayoutOptions options;
     options.WithOpenFaults = options.WithOtherFaults = options.WithLaterFaults = true;
     RunSeed(5001, 457, 1, options, false);
+    RunSeed(777003, 182, 1, options, false);
 }
 
 // Layouts the randomized layouts found built wrong in groups: a group header and footer both
