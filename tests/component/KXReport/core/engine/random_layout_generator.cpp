@@ -189,8 +189,11 @@ class Generator {
         // page without the page header.)
         const bool subReportFaults = PageColumns > 1 || L.ColumnFooter > 0 || L.PageStart.count("ColumnHeader1") > 0;
         if (N.Chance(0.2) && (!subReportFaults || O.WithLaterFaults)) MakeSubReport();
-        // A cross-tab beside the list's rows, where the page is one column of rows wide.
-        if (N.Chance(0.2) && L.RecordBands.count("Data") && PageColumns == 1 && L.BandColumns == 1)
+        // A cross-tab beside the list's rows, where the page is one column of rows wide. (A row
+        // that splits prints its cells whole beside the first part that holds them, below a first
+        // part that shows the row's key cut at its foot.)
+        if (N.Chance(0.2) && L.RecordBands.count("Data") && PageColumns == 1 && L.BandColumns == 1 &&
+            (!L.Split.count("Data") || O.WithLaterFaults))
             MakeCrossTab();
     }
 
