@@ -1083,6 +1083,8 @@ TEST_F(RandomLayoutTest, DISABLED_FoundFaults) {
                        // moves whole to page 2: page 1 holds its headers and the column footer only
         {12832481865015890234ull, 145}, // the title's sub-report ends at the foot of page 1: the
                        // column header that no longer fits starts page 2 without the page header
+        {9109634019073339583ull, 32}, // a cross-tab over rows that split: row 6's key prints on
+                       // page 4 at 75087, its cells at the top of page 5
     };
     for (const auto& [seed, index] : layouts)
         RunSeed(seed, index, 1, options, false);
