@@ -13,6 +13,7 @@
 #include "core/base/resource_manager.h"
 
 #include <algorithm>
+#include <climits>
 #include <atomic>
 #include <cctype>
 #include <charconv>
@@ -713,6 +714,12 @@ void TKXPageEngine::FillWithoutPlacing(TKXBand& band, TKXView& view) {
     calc->StoreValue(false);
 }
 
+// An object of a cross-tab band listed in a band it lies on.
+static bool IsCrossObject(const TKXView& view) {
+    auto* owner = dynamic_cast<TKXBand*>(view.ParentBand);
+    return owner && owner->IsCrossBand();
+}
+
 // --- splitting -----------------------------------------------------------------------------------
 
 // Parts of the band print page after page: each part holds what lies above the page's bottom;
@@ -734,6 +741,7 @@ void TKXPageEngine::SplitBand(TKXBand& band, bool breakFirst) {
             // It prints whole on the new sheet, with its outline entry there.
             WriteBandOutline(band);
             PlaceObjects(band, false);
+            if (band.Columns <= 1 && band.HasCrossObjects()) PrintCrossColumns(band);
             if (band.AdvanceY)
                 KeepExtent(band.mmTop + P.ObjectOffsetY, height, band.GetBandFlag(kxflAllowSplit));
             if (band.AdvanceY) CurY += height;
@@ -763,6 +771,14 @@ void TKXPageEngine::SplitBand(TKXBand& band, bool breakFirst) {
         }
         parts.push_back({view, view->mmTop, view->mmHeight, view->mmTop, false});
     }
+    // The row's cross-tab cells print once, beside the first part that holds them whole.
+    bool crossDone = !(band.Columns <= 1 && band.HasCrossObjects());
+    int32_t crossTop = INT32_MAX, crossBottom = 0, crossShift = 0;
+    for (TKXView* view : band.Objects)
+        if (IsCrossObject(*view)) {
+            crossTop = std::min(crossTop, view->mmTop);
+            crossBottom = std::max(crossBottom, view->mmTop + view->mmHeight);
+        }
     const int32_t bandHeight = band.mmHeight;
     for (int guard = 0; !R.Terminated; ++guard) {
         band.AdvanceY = true;
@@ -830,6 +846,13 @@ void TKXPageEngine::SplitBand(TKXBand& band, bool breakFirst) {
             }
             remaining = remaining || !part.Done;
         }
+        // (A part below their top takes them at its own top; the last part takes them cut at
+        // its foot, as the band's own objects are.)
+        if (!crossDone && (crossBottom - std::min(crossShift, crossTop) <= space || !remaining)) {
+            PrintCrossPart(band, std::min(crossShift, crossTop), space);
+            crossDone = true;
+        }
+        crossShift += space;
         if (!remaining) break;
         if (band.AdvanceY) CurY += band.MaxObjectBottom;
         // A part on a sheet of its own that prints nothing, or nothing of what the band has
@@ -855,6 +878,27 @@ void TKXPageEngine::SplitBand(TKXBand& band, bool breakFirst) {
     }
     band.Splitting = false;
     if (band.AdvanceY) CurY += band.MaxObjectBottom;
+}
+
+// The band's cross-tab columns beside the part of the band that begins `shift` below its top
+// and is `space` high: the cells move up with the part and end at its foot.
+void TKXPageEngine::PrintCrossPart(TKXBand& band, int32_t shift, int32_t space) {
+    struct Kept {
+        TKXView* View;
+        int32_t Top, Height;
+    };
+    std::vector<Kept> kept;
+    for (TKXView* view : band.Objects) {
+        if (!IsCrossObject(*view)) continue;
+        kept.push_back({view, view->mmTop, view->mmHeight});
+        view->mmTop -= shift;
+        view->mmHeight = std::max(0, std::min(view->mmHeight, space - view->mmTop));
+    }
+    PrintCrossColumns(band);
+    for (const Kept& k : kept) {
+        k.View->mmTop = k.Top;
+        k.View->mmHeight = k.Height;
+    }
 }
 
 // --- aggregates ----------------------------------------------------------------------------------

@@ -255,6 +255,7 @@ class TKXPageEngine {
     void TakeCrossObjects(TKXBand& band);
     void BindCrossDatasets();
     void PrintCrossColumns(TKXBand& band);
+    void PrintCrossPart(TKXBand& band, int32_t shift, int32_t space);
     void PrintCrossData(TKXBand& band, TKXBand& data, int32_t& x);
     void PrintCrossIntersection(TKXBand& cross, TKXBand& band, int32_t x);
     void PlaceIntersectionObject(TKXView& view, TKXBand& band, int32_t x);

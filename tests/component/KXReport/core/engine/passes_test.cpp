@@ -796,3 +796,75 @@ TEST_F(PassesTest, StretchedMemosOwnEventChangesEachPrint) {
         EXPECT_EQ(Report->FindObject("Memo1")->Memo().Text(), "record\r\n");
     }
 }
+
+// A cross-tab of two columns (a, b) of 40000 beside a list of 12 rows under a page header: page
+// 1 holds the header and rows 1 to 9 (the tenth would end at 110000); the break takes row 10 to
+// page 2 below the header again, and it prints its cells there at its own top, as every other row.
+TEST_F(PassesTest, RowMovedToANewPagePrintsItsCrossTabCells) {
+    std::vector<std::vector<Variant>> rows;
+    for (int n = 1; n <= 12; ++n)
+        rows.push_back({Variant(double(n))});
+    AddTable("T", {"N"}, rows);
+    AddTable("C", {"K"}, {{Variant("a")}, {Variant("b")}});
+    AddBandWithMemo<TKXBandPageHeader>("PageHeader1", 0, H, "Head", "head")
+        ->SetBandFlag(kxflPrintOnFirstPage, true);
+    AddBandWithMemo<TKXBandMasterData>("Data", 10000, H, "N", "[T.N]")->SetDataSetName("T");
+    auto* cross = static_cast<TKXBandCrossData*>(
+        Adopt(std::make_unique<TKXBandCrossData>(), "CrossData1", 100000, 0, 40000, PageHeightMM));
+    cross->SetDataSetName("C");
+    cross->SetBandFlag(kxflPrintAtDesignPos, true);
+    AddMemo("Cell", 100000, 10000, 30000, H, "[T.N][C.K]");
+    std::vector<std::string> expected;
+    for (int n = 1; n <= 12; ++n) {
+        const int page = n <= 9 ? 1 : 2;
+        const std::string top = std::to_string((n <= 9 ? n : n - 9) * H) + " ";
+        if (n == 1 || n == 10) expected.push_back(std::to_string(page) + " 0,0 head");
+        for (const std::string& cell : {"0," + top + std::to_string(n), "100000," + top + std::to_string(n) + "a",
+                                        "140000," + top + std::to_string(n) + "b"})
+            expected.push_back(std::to_string(page) + " " + cell);
+    }
+    for (const bool twoPasses : {false, true}) {
+        SCOPED_TRACE(twoPasses ? "two passes" : "one pass");
+        Report->DoublePass = twoPasses;
+        BuildPasses(twoPasses);
+        EXPECT_FALSE(Report->ErrorFlag) << cp936::ToUtf8(Report->ErrorText);
+        EXPECT_EQ(Placed(true), expected);
+    }
+}
+
+// Rows of 12000 that may split, with a cross-tab of two columns (a, b) of 40000: a memo at the
+// row's top and one 6000 below it, beside which the cells print. Rows 1 to 8 fill page 1 to
+// 96000; row 9 splits there with 5600 of room: its first memo prints on page 1, the memo below
+// the line goes on at the top of page 2 (at 6000 - 5600 = 400), and the cells with it.
+TEST_F(PassesTest, RowThatSplitsPrintsItsCrossTabCellsWithThePartThatHoldsThem) {
+    std::vector<std::vector<Variant>> rows;
+    for (int n = 1; n <= 9; ++n)
+        rows.push_back({Variant(double(n))});
+    AddTable("T", {"N"}, rows);
+    AddTable("C", {"K"}, {{Variant("a")}, {Variant("b")}});
+    auto* data = AddBand<TKXBandMasterData>("Data", 0, 12000);
+    data->SetDataSetName("T");
+    data->SetBandFlag(kxflAllowSplit, true);
+    AddMemo("N", 0, 0, 40000, 5000, "[T.N]");
+    AddMemo("M", 50000, 6000, 40000, 5000, "m[T.N]");
+    auto* cross = static_cast<TKXBandCrossData*>(
+        Adopt(std::make_unique<TKXBandCrossData>(), "CrossData1", 100000, 0, 40000, PageHeightMM));
+    cross->SetDataSetName("C");
+    cross->SetBandFlag(kxflPrintAtDesignPos, true);
+    AddMemo("Cell", 100000, 6000, 30000, 5000, "[T.N][C.K]");
+    std::vector<std::string> expected;
+    for (int n = 1; n <= 9; ++n) {
+        const std::string top = std::to_string((n - 1) * 12000), row = std::to_string(n);
+        const std::string below = n <= 8 ? "1 %," + std::to_string((n - 1) * 12000 + 6000) + " " : "2 %,400 ";
+        const auto at = [&](const char* left) { return below.substr(0, 2) + left + below.substr(3); };
+        expected.push_back("1 0," + top + " " + row);
+        expected.insert(expected.end(), {at("50000") + "m" + row, at("100000") + row + "a", at("140000") + row + "b"});
+    }
+    for (const bool twoPasses : {false, true}) {
+        SCOPED_TRACE(twoPasses ? "two passes" : "one pass");
+        Report->DoublePass = twoPasses;
+        BuildPasses(twoPasses);
+        EXPECT_FALSE(Report->ErrorFlag) << cp936::ToUtf8(Report->ErrorText);
+        EXPECT_EQ(Placed(true), expected);
+    }
+}

@@ -1080,8 +1080,8 @@ TEST_F(RandomLayoutTest, DISABLED_FoundFaults) {
                        // printed on the first page: page 1 holds no page header
         {11498450325585829136ull, 253}, // the same, 27 rows: page 2 ends after the sub-report's
                        // last row where the group header would still fit
-        {5001, 457},   // a cross-tab: the row that starts page 2 (K0010Z) prints without its cell
-        {777003, 182}, // a cross-tab over rows that split: no row prints its cell
+        {9109634019073339583ull, 32}, // a cross-tab over rows that split: row 6's key prints on
+                       // page 4 at 75087, its cells at the top of page 5
     };
     for (const auto& [seed, index] : layouts)
         RunSeed(seed, index, 1, options, false);
@@ -1111,6 +1111,15 @@ TEST_F(RandomLayoutTest, FoundFaultsOfTitleSubReports) {
     RunSeed(12832481865015890234ull, 145, 1, options, false);
     options.WithOtherFaults = false;
     RunSeed(16007564216735254813ull, 109, 1, options, false);
+}
+
+// A cross-tab beside the list: the row that the break takes to page 2 (K0010Z) printed without
+// its cell, and so did rows that split.
+TEST_F(RandomLayoutTest, FoundFaultsOfCrossTabs) {
+    RandomLayoutOptions options;
+    options.WithOpenFaults = options.WithOtherFaults = options.WithLaterFaults = true;
+    RunSeed(5001, 457, 1, options, false);
+    RunSeed(777003, 182, 1, options, false);
 }
 
 // Layouts the randomized layouts found built wrong in groups: a group header and footer both
