@@ -27,6 +27,24 @@ class PassesTest : public BuildTest {
     }
 
   public:
+    // Table M (Name, Count) of the masters and table D of their details: master "mN" with count
+    // c has the details "mN.1" to "mN.c".
+    void AddMastersAndDetails(const std::vector<std::pair<std::string, int>>& masters) {
+        std::vector<std::vector<Variant>> rows;
+        for (const auto& [name, count] : masters)
+            rows.push_back({Variant(name), Variant(double(count))});
+        AddTable("M", {"Name", "Count"}, rows);
+        TKXDataset* master = Report->FindDataset("M");
+        AddUserTable("D", {"Name"}, [master] {
+            Variant name, count;
+            master->GetFieldValue("Name", false, name);
+            master->GetFieldValue("Count", false, count);
+            std::vector<std::vector<Variant>> details;
+            for (int i = 1; i <= count.AsInteger(); ++i)
+                details.push_back({Variant(name.AsString() + "." + std::to_string(i))});
+            return details;
+        });
+    }
     // Every memo of the prepared pages as "page top text" (the page 1-based, the text's lines
     // joined by "|"); with `across`, "page left,top text".
     std::vector<std::string> Placed(bool across = false) {
@@ -235,17 +253,7 @@ TEST_F(PassesTest, GroupMovedWholeKeepsOneHeader) {
 // does not print again below them. m1 (4 details) stays on page 1: the first record of a page
 // opens no keep region.
 TEST_F(PassesTest, MasterRecordMovedWholeKeepsOneDataHeader) {
-    AddTable("M", {"Name", "Count"}, {{Variant("m1"), Variant(4.0)}, {Variant("m2"), Variant(6.0)}});
-    TKXDataset* master = Report->FindDataset("M");
-    AddUserTable("D", {"Name"}, [master] {
-        Variant name, count;
-        master->GetFieldValue("Name", false, name);
-        master->GetFieldValue("Count", false, count);
-        std::vector<std::vector<Variant>> rows;
-        for (int i = 1; i <= count.AsInteger(); ++i)
-            rows.push_back({Variant(name.AsString() + "." + std::to_string(i))});
-        return rows;
-    });
+    AddMastersAndDetails({{"m1", 4}, {"m2", 6}});
     auto* data = AddBandWithMemo<TKXBandMasterData>("Master", 0, H, "MasterName", "[M.Name]");
     data->SetDataSetName("M");
     data->SetFlag3(kxfl3KeepTogether, true);
@@ -269,17 +277,7 @@ TEST_F(PassesTest, MasterRecordMovedWholeKeepsOneDataHeader) {
 // the headers of page 2. m2 (3 details) starts below the rest of m1 at 70000, its third detail
 // does not fit, so it moves whole to page 3.
 TEST_F(PassesTest, KeptMasterTallerThanAPageStaysBelowTheHeaders) {
-    AddTable("M", {"Name", "Count"}, {{Variant("m1"), Variant(12.0)}, {Variant("m2"), Variant(3.0)}});
-    TKXDataset* master = Report->FindDataset("M");
-    AddUserTable("D", {"Name"}, [master] {
-        Variant name, count;
-        master->GetFieldValue("Name", false, name);
-        master->GetFieldValue("Count", false, count);
-        std::vector<std::vector<Variant>> rows;
-        for (int i = 1; i <= count.AsInteger(); ++i)
-            rows.push_back({Variant(name.AsString() + "." + std::to_string(i))});
-        return rows;
-    });
+    AddMastersAndDetails({{"m1", 12}, {"m2", 3}});
     AddBandWithMemo<TKXBandPageHeader>("PageHeader1", 0, H, "PageNo", "page [_KX_Page]")
         ->SetBandFlag(kxflPrintOnFirstPage, true);
     AddBandWithMemo<TKXBandColumnHeader>("ColumnHeader1", 10000, H, "Columns", "columns");
@@ -308,17 +306,7 @@ TEST_F(PassesTest, KeptMasterTallerThanAPageStaysBelowTheHeaders) {
 // 30000 page header of page 2, its rows reach 100000: m2.6 no longer fits above the column
 // footer and goes on to page 3 with the rest.
 TEST_F(PassesTest, KeptMasterMovedBelowAPageHeaderLeavesTheColumnFooterItsRoom) {
-    AddTable("M", {"Name", "Count"}, {{Variant("m1"), Variant(1.0)}, {Variant("m2"), Variant(10.0)}});
-    TKXDataset* master = Report->FindDataset("M");
-    AddUserTable("D", {"Name"}, [master] {
-        Variant name, count;
-        master->GetFieldValue("Name", false, name);
-        master->GetFieldValue("Count", false, count);
-        std::vector<std::vector<Variant>> rows;
-        for (int i = 1; i <= count.AsInteger(); ++i)
-            rows.push_back({Variant(name.AsString() + "." + std::to_string(i))});
-        return rows;
-    });
+    AddMastersAndDetails({{"m1", 1}, {"m2", 10}});
     AddBandWithMemo<TKXBandPageHeader>("PageHeader1", 0, 3 * H, "PageNo", "page [_KX_Page]")
         ->SetBandFlag(kxflPrintOnFirstPage, false);
     auto* data = AddBandWithMemo<TKXBandMasterData>("Master", 30000, H, "MasterName", "[M.Name]");
