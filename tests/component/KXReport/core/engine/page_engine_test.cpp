@@ -527,7 +527,9 @@ TEST_F(SubReportBuildTest, ChildSubReportKeepsTheBandBelowIt) {
 // A child sub-report on the title fills page 1 down to where the column header no longer fits
 // (page 101600 high): the column header starts page 2 below that page's page header, and the
 // record follows. Rows of 10000 from 0: 10 rows end at 100000 with no page header on page 1;
-// 9 rows end at 90000 and the page header printed on page 1 takes 90000 to 100000.
+// 9 rows end at 90000 and the page header printed on page 1 takes 90000 to 100000. Below 10
+// rows the page header printed on page 1 has no room: page 1 is the title's, and the page header
+// starts page 2 once.
 TEST_F(SubReportBuildTest, ColumnHeaderBelowTitleSubReportStartsPageBelowPageHeader) {
     struct Case {
         const char* Name;
@@ -538,6 +540,7 @@ TEST_F(SubReportBuildTest, ColumnHeaderBelowTitleSubReportStartsPageBelowPageHea
     const Case cases[] = {
         {"no page header on page 1", false, 10, {}},
         {"page header on page 1", true, 9, {"1 90000 head"}},
+        {"page header on page 1 without room", true, 10, {}},
     };
     for (const Case& c : cases)
         for (const bool twoPasses : {false, true}) {

@@ -171,11 +171,8 @@ class Generator {
             Describe("column footer " + std::to_string(h));
         }
         // (In page columns a child sub-report's rows go on on the next page, not in the next page
-        // column, and the list below them may print lower than the page. Below a page header
-        // that prints on the first page, a title whose sub-report nearly fills the page leaves
-        // page 1 without the page header, and one that runs on ends page 2 early.)
-        const bool subReportFaults =
-            PageColumns > 1 || (L.PageStart.count("PageHeader1") > 0 && L.PageHeaderOnFirst);
+        // column, and the list below them may print lower than the page.)
+        const bool subReportFaults = PageColumns > 1;
         if (N.Chance(0.2) && (!subReportFaults || O.WithLaterFaults)) MakeSubReport();
         // A cross-tab beside the list's rows, where the page is one column of rows wide. (A row
         // that splits prints its cells whole beside the first part that holds them, below a first
@@ -250,6 +247,7 @@ class Generator {
         L.Events.insert(L.Events.begin() + 1, keys.begin(), keys.end());
         L.Keys.insert(L.Keys.end(), keys.begin(), keys.end());
         L.SubRows = keys.size();
+        L.SubReportRest = host->mmHeight - sub->mmHeight;
         Describe("a child sub-report of " + std::to_string(rows) + " rows on the title" +
                  (title == L.BandHeights.end() ? " (made for it)" : ""));
     }

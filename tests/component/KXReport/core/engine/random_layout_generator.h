@@ -68,6 +68,9 @@ struct RandomLayout {
     // Every row's key: each appears once in the text export.
     std::vector<std::string> Keys;
     size_t SubRows = 0; // the keys of a sub-report's rows, the last of Keys
+    // How far the title reaches below its sub-report: after rows that run onto a later sheet
+    // the list goes on that far below the last one.
+    int32_t SubReportRest = 0;
     // A cross-tab's columns (its cell "CrossCell" shows "X", the row's number and the column's
     // text), the first one's left and their width.
     std::vector<std::string> CrossColumns;

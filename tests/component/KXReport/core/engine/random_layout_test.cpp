@@ -341,6 +341,12 @@ class RandomLayoutTest : public BuildTest {
                 last->Key = o.First;
             }
         }
+        // A title's sub-report whose rows run onto a later sheet: the list goes on as far below
+        // their last one there as the title reaches below the sub-report.
+        const auto title = std::ranges::find(prints, std::string("Title"), &Print::Band);
+        const auto rows = std::ranges::find(prints.rbegin(), prints.rend(), std::string("SubData"), &Print::Band);
+        if (title != prints.end() && rows != prints.rend() && rows->Page > title->Page)
+            rows->Extent = std::max(rows->Extent, rows->Bottom + layout.SubReportRest);
         return prints;
     }
 
@@ -357,12 +363,22 @@ class RandomLayoutTest : public BuildTest {
             if (o.Name == "FooterText") ++footers[o.Page];
         }
         const bool header = layout.Objects.count("PageText"), footer = layout.Objects.count("FooterText");
+        // The page header of the first page prints below the title: where the title's sub-report
+        // leaves it no room there (nor the column footer's below it), it starts page 2 instead.
+        if (header) {
+            int32_t titleEnd = 0;
+            for (const Print& print : prints)
+                if (print.Page == 1 && (print.Band == "Title" || print.Band == "SubData"))
+                    titleEnd = std::max(titleEnd, print.Extent);
+            if (titleEnd + layout.BandHeights.at("PageHeader1") + layout.ColumnFooter > BottomLimit(layout, 1, placed))
+                titleRunsOver = true;
+        }
         for (int page = 1; page <= pages; ++page) {
             // (A NewPageAfter on the last band printed may leave the last page empty.)
             if (page == pages && !objects.count(page)) continue;
             const std::string on = "page " + std::to_string(page) + ": ";
             // A title with NewPageAfter has the first page to itself, as has one whose sub-report
-            // runs over its sheet.
+            // runs over its sheet or fills it.
             const bool first = layout.PageHeaderOnFirst && !layout.BreakAfter.count("Title") && !titleRunsOver;
             const int expectHeader = header && (page > 1 || first) ? 1 : 0;
             if (headers[page] != expectHeader)
@@ -1076,10 +1092,6 @@ TEST_F(RandomLayoutTest, DISABLED_FoundFaults) {
     const std::pair<uint64_t, int> layouts[] = {
         {777001, 456}, // stretched rows across band columns in a kept group moved to a new page: a
                        // row whose first record would still fit at the page's foot moves on whole
-        {942986939473012781ull, 227}, // a title with a sub-report of 15 rows and a page header
-                       // printed on the first page: page 1 holds no page header
-        {11498450325585829136ull, 253}, // the same, 27 rows: page 2 ends after the sub-report's
-                       // last row where the group header would still fit
         {9109634019073339583ull, 32}, // a cross-tab over rows that split: row 6's key prints on
                        // page 4 at 75087, its cells at the top of page 5
     };
@@ -1294,4 +1306,20 @@ TEST_F(RandomLayoutTest, KeptRowBelowAnOverlayOnTheFirstPage) {
 // foot, over the column footer's room, and the column footer below the page.
 TEST_F(RandomLayoutTest, KeptMasterMovedAboveTheColumnFooter) {
     RunSeed(14829769416179275303ull, 454, 1, Options(), false);
+}
+
+// A title whose child sub-report fills page 1 or runs onto page 2, below a page header printed on
+// the first page, or with room left below it in the title: the page header that no longer fits
+// below the sub-report's rows on page 1 starts page 2, and after rows that ran onto page 2 the
+// list goes on as far below the last one as the title reaches below the sub-report.
+TEST_F(RandomLayoutTest, TitleSubReportFillingThePage) {
+    RandomLayoutOptions found;
+    found.WithOpenFaults = found.WithOtherFaults = found.WithLaterFaults = true;
+    const std::tuple<uint64_t, int, RandomLayoutOptions> layouts[] = {
+        {942986939473012781ull, 227, found},   // 15 rows fill page 1: the page header starts page 2
+        {11498450325585829136ull, 253, found}, // 27 rows, a title 4000 taller than its sub-report
+        {3222769611614073306ull, 1, Options()}, // the same without a page header
+    };
+    for (const auto& [seed, index, options] : layouts)
+        RunSeed(seed, index, 1, options, false);
 }
