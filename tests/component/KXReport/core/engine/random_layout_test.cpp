@@ -344,7 +344,8 @@ class RandomLayoutTest : public BuildTest {
         // A title's sub-report whose rows run onto a later sheet: the list goes on as far below
         // their last one there as the title reaches below the sub-report.
         const auto title = std::ranges::find(prints, std::string("Title"), &Print::Band);
-        const auto rows = std::ranges::find(prints.rbegin(), prints.rend(), std::string("SubData"), &Print::Band);
+        const auto rows =
+            std::ranges::find(prints.rbegin(), prints.rend(), std::string("SubData"), &Print::Band);
         if (title != prints.end() && rows != prints.rend() && rows->Page > title->Page)
             rows->Extent = std::max(rows->Extent, rows->Bottom + layout.SubReportRest);
         return prints;
@@ -370,7 +371,8 @@ class RandomLayoutTest : public BuildTest {
             for (const Print& print : prints)
                 if (print.Page == 1 && (print.Band == "Title" || print.Band == "SubData"))
                     titleEnd = std::max(titleEnd, print.Extent);
-            if (titleEnd + layout.BandHeights.at("PageHeader1") + layout.ColumnFooter > BottomLimit(layout, 1, placed))
+            if (titleEnd + layout.BandHeights.at("PageHeader1") + layout.ColumnFooter >
+                BottomLimit(layout, 1, placed))
                 titleRunsOver = true;
         }
         for (int page = 1; page <= pages; ++page) {
@@ -1316,9 +1318,9 @@ TEST_F(RandomLayoutTest, TitleSubReportFillingThePage) {
     RandomLayoutOptions found;
     found.WithOpenFaults = found.WithOtherFaults = found.WithLaterFaults = true;
     const std::tuple<uint64_t, int, RandomLayoutOptions> layouts[] = {
-        {942986939473012781ull, 227, found},   // 15 rows fill page 1: the page header starts page 2
-        {11498450325585829136ull, 253, found}, // 27 rows, a title 4000 taller than its sub-report
-        {3222769611614073306ull, 1, Options()}, // the same without a page header
+        {942986939473012781ull, 227, found},    // 15 rows fill page 1: the page header starts page 2
+        {11498450325585829136ull, 253, found},  // 27 rows, a title 4000 taller than its sub-report
+        {3222769611614073306ull, 1, Options()}, // 27 rows, a title 4000 taller, no page header
     };
     for (const auto& [seed, index, options] : layouts)
         RunSeed(seed, index, 1, options, false);
