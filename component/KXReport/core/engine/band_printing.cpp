@@ -509,11 +509,20 @@ int32_t TKXPageEngine::GroupKeepHeight(TKXBand* group) const {
     return height;
 }
 
-// Where the body of a new page starts at the least: below its page and column headers.
-int32_t TKXPageEngine::FreshPageTop() const {
+// Where the body of a new page starts at the least when `band` breaks to it: below its page and
+// column headers and the group and data headers that the break prints again (NewColumn).
+int32_t TKXPageEngine::FreshPageTop(const TKXBand& band) const {
     int32_t top = 0;
     if (const TKXBand* header = Band(kxbtPageHeader); header && header->Visible) top += header->mmHeight;
     if (const TKXBand* header = Band(kxbtColumnHeader); header && header->Visible) top += header->mmHeight;
+    for (TKXBand* group : FBands[kxbtGroupHeader])
+        if (group != &band && group->GetBandFlag(kxflReprintOnNewPage) &&
+            !(band.BandType == kxbtGroupHeader && group->Level > band.Level))
+            top += ChainHeight(group);
+    if (band.IsDataBand())
+        for (const TKXBand* data = &band; data; data = data->MasterBand)
+            if (data->HeaderBand && data->HeaderBand->GetBandFlag(kxflReprintOnNewPage))
+                top += ChainHeight(data->HeaderBand);
     return top;
 }
 
@@ -541,7 +550,7 @@ bool TKXPageEngine::ApplyKeepRules(TKXBand& band, int32_t own) {
     if (JustStarted) return false;
     // Down band columns, a region taller than a band column of a new page is kept nowhere:
     // moved to the next page it would leave the band columns after this one empty.
-    if (DownColumnsOf(band) && int64_t(height) + Reserve() > int64_t(BottomLimit) - FreshPageTop()) return false;
+    if (DownColumnsOf(band) && int64_t(height) + Reserve() > int64_t(BottomLimit) - FreshPageTop(band)) return false;
     if (!NeedsNewPage(band, CurY, height, true)) return false;
     BreakBand(band);
     return true;

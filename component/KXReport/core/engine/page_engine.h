@@ -215,7 +215,7 @@ class TKXPageEngine {
     void PrintChild(TKXBand& band);
     bool HiddenAsEmpty(TKXBand& band);
     bool ApplyKeepRules(TKXBand& band, int32_t own);
-    int32_t FreshPageTop() const;
+    int32_t FreshPageTop(const TKXBand& band) const;
     int32_t ChainHeight(TKXBand* band) const;
     int32_t GroupKeepHeight(TKXBand* group) const;
     void AlignToBottom(TKXBand& band);

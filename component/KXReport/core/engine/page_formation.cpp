@@ -541,6 +541,10 @@ void TKXPageEngine::NewColumn(TKXBand* band) {
     // The band of columns whose run goes on after the break: the band itself, or the one whose
     // child band broke.
     TKXBand* columns = band && band->Columns > 1 ? band : (LastBand && LastBand->Columns > 1 ? LastBand : nullptr);
+    // Down, a record's child that breaks goes on in the record's band columns, which the records
+    // after it fill on from the top of the new page or column.
+    TKXBand* record = band ? DownColumnsOf(*band) : nullptr;
+    if (record == band) record = nullptr;
     const bool keptRun = columns && FKeepLevel > 0 && !columns->GetBandFlag(kxflPrintColumnFirst) &&
                          columns->CurrentColumn == 1 && columns->ColumnTopY + P.ObjectOffsetY >= FKeepOriginY;
     const int32_t runInRegion = columns ? columns->ColumnTopY + P.ObjectOffsetY - FKeepOriginY : 0;
@@ -611,6 +615,7 @@ void TKXPageEngine::NewColumn(TKXBand* band) {
         columns->RowMaxY = CurY;
         columns->CurrentColumn = columns != band && columns->GetBandFlag(kxflPrintColumnFirst) ? columns->Columns : 1;
     }
+    if (record) LastBand = record;
 }
 
 void TKXPageEngine::NewPage() {

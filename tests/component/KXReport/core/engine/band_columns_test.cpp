@@ -375,6 +375,88 @@ TEST_F(BandColumnsTest, DownAKeptRecordTallerThanAPageSplitsWhereItStands) {
                  At(2, 0, 44777, "3"), At(2, 50000, 44777, "a"), At(2, 5000, 54777, "ch3")});
 }
 
+namespace {
+
+// Lines "L<first>" to "L<last>" joined by `separator`.
+std::string Lines(int first, int last, const std::string& separator) {
+    std::string lines;
+    for (int i = first; i <= last; ++i)
+        lines += (i > first ? separator : "") + "L" + std::to_string(i);
+    return lines;
+}
+
+} // namespace
+
+// Down with KeepChild and AllowSplit, a record that with its child fits no band column of a new
+// page, below the header that page prints again (ReprintOnNewPage, 10000), splits where it
+// stands: moved to the next sheet it would leave band column 2 empty and still part from its
+// child there. A stretched memo of n lines is 15 n + 2 screen pixels high, a rest of n lines
+// 15 n + 4. The header (a group header or a data header) at 0; record 1 (one line) and its child
+// of 8000 end at 28000; record 2 (23 lines, 347 pixels: 91810) with its child (99810) fits a
+// whole page but not the 91600 below the header, nor alone at the top of column 2 (10000): it
+// splits at 28000, 18 lines (272 pixels: 71967) in column 1, the other 5 at 10000 in column 2
+// (79 pixels: 20902), its child below them at 30902 and record 3 with its child after that.
+TEST_F(BandColumnsTest, DownAKeptRecordThatFitsNoColumnBelowTheReprintedHeaderSplitsWhereItStands) {
+    for (const bool group : {true, false}) {
+        SCOPED_TRACE(group ? "group header" : "data header");
+        if (!group) {
+            TearDown();
+            Sources.clear();
+            Tables.clear();
+            SetUp();
+        }
+        AddTable("T", {"G", "N", "W"},
+                 {{Variant("A"), Variant(1.0), Variant("a")},
+                  {Variant("A"), Variant(2.0), Variant(Lines(1, 23, "\r\n"))},
+                  {Variant("A"), Variant(3.0), Variant("a")}});
+        TKXBand* header = nullptr;
+        if (group) {
+            auto* groupHeader = AddBandWithMemo<TKXBandGroupHeader>("GroupHeader1", 0, H, "Head", "head");
+            groupHeader->SetPrintCondition("[T.G]");
+            header = groupHeader;
+        } else {
+            header = AddBandWithMemo<TKXBandHeader>("Header1", 0, H, "Head", "head");
+        }
+        header->SetBandFlag(kxflReprintOnNewPage, true);
+        auto* data = AddColumnsBand(H, H, false);
+        data->SetStretched(true);
+        data->SetBandFlag(kxflAllowSplit, true);
+        data->SetChildBand("Child1");
+        data->SetFlag3(kxfl3KeepChild, true);
+        AddMemo("Words", 50000, H, 40000, H, "[T.W]")->SetStretched(true);
+        AddBandWithMemo<TKXBandChild>("Child1", 2 * H, 8000, "ChildText", "ch[T.N]", 5000, 30000);
+        ExpectPages({At(1, 0, 0, "head"), At(1, 0, 10000, "1"), At(1, 50000, 10000, "a"),
+                     At(1, 5000, 20000, "ch1"), At(1, 0, 28000, "2"), At(1, 50000, 28000, Lines(1, 18, "|")),
+                     At(1, Column2 + 50000, 10000, Lines(19, 23, "|")), At(1, Column2 + 5000, 30902, "ch2"),
+                     At(1, Column2, 38902, "3"), At(1, Column2 + 50000, 38902, "a"),
+                     At(1, Column2 + 5000, 48902, "ch3")});
+    }
+}
+
+// Down, a record's child that goes to the next sheet from the last band column leads band column
+// 1 there; band column 2 still starts at the sheet's top, beside it. With KeepChild (a memo of n
+// lines is 15 n + 2 screen pixels high): record 1 (one line) and its child end at 18000; record 2
+// (25 lines, 377 pixels: 99748) with its child is taller than a page, so it goes alone to the top
+// of column 2, where its child no longer fits below it: the child starts sheet 2. Record 3 (22
+// lines, 332 pixels: 87842) with its child (95842) does not fit below that child in column 1 (at
+// 8000) but does at the top of column 2, at 0.
+TEST_F(BandColumnsTest, DownAChildMovedToTheNextSheetLeavesBandColumn2FromItsTop) {
+    AddTable("T", {"N", "W"},
+             {{Variant(1.0), Variant("a")},
+              {Variant(2.0), Variant(Lines(1, 25, "\r\n"))},
+              {Variant(3.0), Variant(Lines(1, 22, "\r\n"))}});
+    auto* data = AddColumnsBand(0, H, false);
+    data->SetStretched(true);
+    data->SetBandFlag(kxflAllowSplit, true);
+    data->SetChildBand("Child1");
+    data->SetFlag3(kxfl3KeepChild, true);
+    AddMemo("Words", 50000, 0, 40000, H, "[T.W]")->SetStretched(true);
+    AddBandWithMemo<TKXBandChild>("Child1", H, 8000, "ChildText", "ch[T.N]", 5000, 30000);
+    ExpectPages({At(1, 0, 0, "1"), At(1, 50000, 0, "a"), At(1, 5000, 10000, "ch1"), At(1, Column2, 0, "2"),
+                 At(1, Column2 + 50000, 0, Lines(1, 25, "|")), At(2, 5000, 0, "ch2"), At(2, Column2, 0, "3"),
+                 At(2, Column2 + 50000, 0, Lines(1, 22, "|")), At(2, Column2 + 5000, 87842, "ch3")});
+}
+
 // Down with KeepChild, a stretched record keeps its child by its stretched height. After a
 // title of 50000, record 1 (one line) and its child of 8000 end at 68000; record 2 (7 lines,
 // 28310) would end at 96310, within the page, but its child at 104310, so both go to the top of

@@ -1325,3 +1325,13 @@ TEST_F(RandomLayoutTest, TitleSubReportFillingThePage) {
     for (const auto& [seed, index, options] : layouts)
         RunSeed(seed, index, 1, options, false);
 }
+
+// Band columns down with records that may split, kept with their child: a record and its child
+// that fit no band column below the group header a new page prints again moved to the next page
+// all the same, and a child moved to the next page left band column 2 starting below it, so the
+// next record and its child moved on too; either way band column 2 of a page stayed empty.
+TEST_F(RandomLayoutTest, KeptChildrenInBandColumnsDown) {
+    for (const auto& [seed, index] :
+         std::vector<std::pair<uint64_t, int>>{{13044007061395922137ull, 222}, {156056695043090728ull, 72}})
+        RunSeed(seed, index, 1, Options(), false);
+}
