@@ -160,6 +160,42 @@ TEST_F(BandColumnsTest, AcrossAKeptGroupGoesOnBelowItselfOnTheNextSheet) {
                  At(2, Column2, 10000, "11"), At(2, 0, 20000, "12"), At(2, 0, 30000, "end C")});
 }
 
+// Across, a kept group moved to a sheet with less room goes on past that sheet's foot a band
+// print at a time: what fits stays at the foot, the rest of the row goes on at the next sheet's
+// top, each band column's part from the top there. Records of 10000 (record 4 stretched to 3
+// lines, 12435) each with a child of 10000; a page header of 50000 from page 2 on. Page 1: group
+// A at 0, record 1 and its child at 10000, end A at 30000; group B (kept) at 40000, the row of
+// records 2 and 3 at 50000, that of 4 and 5 at 70000 (ending at 92435 with child 4), where
+// record 6 does not fit. B moves to page 2 below the header: B at 50000, the rows at 60000 and
+// 80000; record 4 fits at 80000 (ending at 92435), its child does not. Page 3: child 4 at 50000
+// in band column 1, record 5 beside it and its child at 60000; records 6 and 7 in the row below
+// at 70000, end B at 90000.
+TEST_F(BandColumnsTest, AcrossAKeptGroupPastTheNextSheetsFootGoesOnPrintByPrint) {
+    std::vector<std::vector<Variant>> rows;
+    for (int n = 1; n <= 7; ++n)
+        rows.push_back({Variant(n == 1 ? "A" : "B"), Variant(double(n)), Variant(n == 4 ? "a\r\nb\r\nc" : "a")});
+    AddTable("T", {"G", "N", "W"}, rows);
+    AddBandWithMemo<TKXBandPageHeader>("PageHeader1", 0, 50000, "Head", "head")
+        ->SetBandFlag(kxflPrintOnFirstPage, false);
+    auto* group = AddBandWithMemo<TKXBandGroupHeader>("GroupHeader1", 50000, H, "GroupName", "group [T.G]");
+    group->SetPrintCondition("[T.G]");
+    group->SetFlag3(kxfl3KeepTogether, true);
+    auto* data = AddColumnsBand(60000, H, true);
+    data->SetStretched(true);
+    data->SetChildBand("Child1");
+    AddMemo("Words", 50000, 60000, 40000, H, "[T.W]")->SetStretched(true);
+    AddBandWithMemo<TKXBandChild>("Child1", 70000, H, "ChildText", "ch[T.N]", 5000, 30000);
+    AddBandWithMemo<TKXBandGroupFooter>("GroupFooter1", 80000, H, "GroupEnd", "end [T.G]");
+    ExpectPages({At(1, 0, 0, "group A"), At(1, 0, 10000, "1"), At(1, 50000, 10000, "a"), At(1, 5000, 20000, "ch1"),
+                 At(1, 0, 30000, "end A"), At(2, 0, 0, "head"), At(2, 0, 50000, "group B"), At(2, 0, 60000, "2"),
+                 At(2, 50000, 60000, "a"), At(2, 5000, 70000, "ch2"), At(2, Column2, 60000, "3"),
+                 At(2, Column2 + 50000, 60000, "a"), At(2, Column2 + 5000, 70000, "ch3"), At(2, 0, 80000, "4"),
+                 At(2, 50000, 80000, "a|b|c"), At(3, 0, 0, "head"), At(3, 5000, 50000, "ch4"),
+                 At(3, Column2, 50000, "5"), At(3, Column2 + 50000, 50000, "a"), At(3, Column2 + 5000, 60000, "ch5"),
+                 At(3, 0, 70000, "6"), At(3, 50000, 70000, "a"), At(3, 5000, 80000, "ch6"), At(3, Column2, 70000, "7"),
+                 At(3, Column2 + 50000, 70000, "a"), At(3, Column2 + 5000, 80000, "ch7"), At(3, 0, 90000, "end B")});
+}
+
 // Down, a kept group moved to the next sheet keeps its columns, in the order they printed, and
 // its further records fill columns below it. Page 1: group A (3 records) down to 40000, its end
 // at 40000; group B's header at 50000 opens a kept region, records 4-7 fill column 1 from 60000,

@@ -1074,8 +1074,6 @@ TEST_F(RandomLayoutTest, DISABLED_FoundFaults) {
     RandomLayoutOptions options;
     options.WithOpenFaults = options.WithOtherFaults = options.WithLaterFaults = true;
     const std::pair<uint64_t, int> layouts[] = {
-        {777001, 456}, // stretched rows across band columns in a kept group moved to a new page: a
-                       // row whose first record would still fit at the page's foot moves on whole
         {942986939473012781ull, 227}, // a title with a sub-report of 15 rows and a page header
                        // printed on the first page: page 1 holds no page header
         {11498450325585829136ull, 253}, // the same, 27 rows: page 2 ends after the sub-report's
@@ -1294,4 +1292,13 @@ TEST_F(RandomLayoutTest, KeptRowBelowAnOverlayOnTheFirstPage) {
 // foot, over the column footer's room, and the column footer below the page.
 TEST_F(RandomLayoutTest, KeptMasterMovedAboveTheColumnFooter) {
     RunSeed(14829769416179275303ull, 454, 1, Options(), false);
+}
+
+// Stretched rows across band columns in a kept group that moved to a new page and goes on past
+// that page's foot: a row whose first record still fitted at the foot moved on whole, and the
+// page ended early.
+TEST_F(RandomLayoutTest, KeptGroupAcrossBandColumnsGoesOnRecordByRecord) {
+    RandomLayoutOptions options;
+    options.WithOpenFaults = options.WithOtherFaults = options.WithLaterFaults = true;
+    RunSeed(777001, 456, 1, options, false);
 }
