@@ -804,15 +804,11 @@ bool TKXPageEngine::PasteKept(bool moveDown) {
     };
     const std::vector<KeptExtent> extents = std::move(FCutExtents);
     FCutExtents.clear();
-    // A band print's objects lie in the stream before its end, after the print before it.
-    const auto printAt = [&](int64_t start) {
-        for (size_t i = 0; i < extents.size(); ++i)
-            if (extents[i].Band && start < extents[i].End) return int(i);
-        return -1;
-    };
     std::vector<Piece> pieces;
     std::vector<int64_t> starts;
     const std::vector<TKXView*> views = KXReadPlacedObjects(*FKept, holder, &starts);
+    // A band print's objects lie in the stream before its end, after the print before it.
+    size_t print = 0;
     for (size_t i = 0; i < views.size(); ++i) {
         TKXView* view = views[i];
         // The region goes on where the build goes on: in the next page column as well as below
@@ -820,15 +816,19 @@ bool TKXPageEngine::PasteKept(bool moveDown) {
         view->mmLeft -= FKeepOriginX;
         view->mmTop -= FKeepOriginY;
         if (moveDown) view->mmLeft += CurX, view->mmTop += CurY;
-        pieces.push_back({view->mmTop, view->mmHeight, view, pieces.size(), false, printAt(starts[i])});
+        while (print < extents.size() && !(extents[print].Band && starts[i] < extents[print].End))
+            ++print;
+        pieces.push_back({view->mmTop, view->mmHeight, view, pieces.size(), false,
+                          print < extents.size() ? int(print) : -1});
     }
+    // An object's extent belongs to the band print recorded after it.
+    std::vector<int> printOf(extents.size(), -1);
+    for (size_t i = extents.size(); i-- > 0;)
+        printOf[i] = extents[i].Band ? int(i) : (i + 1 < extents.size() ? printOf[i + 1] : -1);
     for (size_t i = 0; i < extents.size(); ++i) {
         const KeptExtent& extent = extents[i];
-        int print = -1;
-        for (size_t next = i; next < extents.size() && print < 0; ++next)
-            if (extents[next].Band) print = int(next);
         pieces.push_back({extent.Top - FKeepOriginY + (moveDown ? CurY : 0), extent.Height, nullptr, pieces.size(),
-                          extent.MaySplit, print, extent.Band != nullptr});
+                          extent.MaySplit, printOf[i], extent.Band != nullptr});
     }
     FKeptExtents.clear();
     FKeptHeaders.clear();
