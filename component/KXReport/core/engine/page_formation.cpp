@@ -827,8 +827,8 @@ bool TKXPageEngine::PasteKept(bool moveDown) {
         printOf[i] = extents[i].Band ? int(i) : (i + 1 < extents.size() ? printOf[i + 1] : -1);
     for (size_t i = 0; i < extents.size(); ++i) {
         const KeptExtent& extent = extents[i];
-        pieces.push_back({extent.Top - FKeepOriginY + (moveDown ? CurY : 0), extent.Height, nullptr, pieces.size(),
-                          extent.MaySplit, printOf[i], extent.Band != nullptr});
+        pieces.push_back({extent.Top - FKeepOriginY + (moveDown ? CurY : 0), extent.Height, nullptr,
+                          pieces.size(), extent.MaySplit, printOf[i], extent.Band != nullptr});
     }
     FKeptExtents.clear();
     FKeptHeaders.clear();
@@ -893,7 +893,8 @@ bool TKXPageEngine::PasteKept(bool moveDown) {
         for (size_t i = k; i < end; ++i) {
             const Piece& piece = pieces[i];
             if (!piece.MaySplit && piece.Top + shift + piece.Height > limit)
-                first = std::min(first, size_t(std::ranges::lower_bound(prints, piece.Print) - prints.begin()));
+                first =
+                    std::min(first, size_t(std::ranges::lower_bound(prints, piece.Print) - prints.begin()));
         }
         // Nothing of the row stays: it goes on whole.
         if (first == 0 || first == prints.size()) return false;
@@ -936,7 +937,8 @@ bool TKXPageEngine::PasteKept(bool moveDown) {
             if (stays(pieces[i])) continue;
             const int32_t left = extents[size_t(pieces[i].Print)].Left;
             const int32_t down = CurY - from[left];
-            const int32_t aside = columns[size_t(std::ranges::lower_bound(going, left) - going.begin())] - left;
+            const int32_t aside =
+                columns[size_t(std::ranges::lower_bound(going, left) - going.begin())] - left;
             bottom = std::max(bottom, pieces[i].Top + down + pieces[i].Height);
             if (TKXView* view = pieces[i].View) {
                 view->mmTop += down;
