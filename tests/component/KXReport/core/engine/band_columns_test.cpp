@@ -193,6 +193,14 @@ void AddKeptGroupAcross(BuildTest& test, int last, int tall, const char* words) 
     test.AddBandWithMemo<TKXBandGroupFooter>("GroupFooter1", 80000, H, "GroupEnd", "end [T.G]");
 }
 
+// The pages of AddKeptGroupAcross up to record 4 on page 2 (at 80000, in band column 1).
+std::vector<std::string> KeptGroupAcrossTo4() {
+    return {At(1, 0, 0, "group A"), At(1, 0, 10000, "1"), At(1, 50000, 10000, "a"), At(1, 5000, 20000, "ch1"),
+            At(1, 0, 30000, "end A"), At(2, 0, 0, "head"), At(2, 0, 50000, "group B"), At(2, 0, 60000, "2"),
+            At(2, 50000, 60000, "a"), At(2, 5000, 70000, "ch2"), At(2, Column2, 60000, "3"),
+            At(2, Column2 + 50000, 60000, "a"), At(2, Column2 + 5000, 70000, "ch3"), At(2, 0, 80000, "4")};
+}
+
 } // namespace
 
 // What of the moved row fits at page 2's foot stays there, a band print at a time; the rest goes
@@ -202,16 +210,14 @@ void AddKeptGroupAcross(BuildTest& test, int last, int tall, const char* words) 
 // its child at 60000; records 6 and 7 in the row below at 70000, end B at 90000.
 TEST_F(BandColumnsTest, AcrossAKeptGroupPastTheNextSheetsFootGoesOnPrintByPrint) {
     AddKeptGroupAcross(*this, 7, 4, "a\r\nb\r\nc");
-    ExpectPages({At(1, 0, 0, "group A"), At(1, 0, 10000, "1"), At(1, 50000, 10000, "a"),
-                 At(1, 5000, 20000, "ch1"), At(1, 0, 30000, "end A"), At(2, 0, 0, "head"),
-                 At(2, 0, 50000, "group B"), At(2, 0, 60000, "2"), At(2, 50000, 60000, "a"),
-                 At(2, 5000, 70000, "ch2"), At(2, Column2, 60000, "3"), At(2, Column2 + 50000, 60000, "a"),
-                 At(2, Column2 + 5000, 70000, "ch3"), At(2, 0, 80000, "4"), At(2, 50000, 80000, "a|b|c"),
-                 At(3, 0, 0, "head"), At(3, 5000, 50000, "ch4"), At(3, Column2, 50000, "5"),
-                 At(3, Column2 + 50000, 50000, "a"), At(3, Column2 + 5000, 60000, "ch5"),
-                 At(3, 0, 70000, "6"), At(3, 50000, 70000, "a"), At(3, 5000, 80000, "ch6"),
-                 At(3, Column2, 70000, "7"), At(3, Column2 + 50000, 70000, "a"),
-                 At(3, Column2 + 5000, 80000, "ch7"), At(3, 0, 90000, "end B")});
+    std::vector<std::string> expected = KeptGroupAcrossTo4();
+    expected.insert(expected.end(),
+                    {At(2, 50000, 80000, "a|b|c"), At(3, 0, 0, "head"), At(3, 5000, 50000, "ch4"),
+                     At(3, Column2, 50000, "5"), At(3, Column2 + 50000, 50000, "a"),
+                     At(3, Column2 + 5000, 60000, "ch5"), At(3, 0, 70000, "6"), At(3, 50000, 70000, "a"),
+                     At(3, 5000, 80000, "ch6"), At(3, Column2, 70000, "7"), At(3, Column2 + 50000, 70000, "a"),
+                     At(3, Column2 + 5000, 80000, "ch7"), At(3, 0, 90000, "end B")});
+    ExpectPages(expected);
 }
 
 // A record of band column 2 that goes on from a moved row starts the next sheet's band column 1,
@@ -221,13 +227,11 @@ TEST_F(BandColumnsTest, AcrossAKeptGroupPastTheNextSheetsFootGoesOnPrintByPrint)
 // band column 1, its child at 74342 below it, end B at 84342.
 TEST_F(BandColumnsTest, AcrossARecordThatGoesOnFromAMovedRowStartsBandColumnOne) {
     AddKeptGroupAcross(*this, 5, 5, "a\r\nb\r\nc\r\nd\r\ne\r\nf");
-    ExpectPages({At(1, 0, 0, "group A"), At(1, 0, 10000, "1"), At(1, 50000, 10000, "a"),
-                 At(1, 5000, 20000, "ch1"), At(1, 0, 30000, "end A"), At(2, 0, 0, "head"),
-                 At(2, 0, 50000, "group B"), At(2, 0, 60000, "2"), At(2, 50000, 60000, "a"),
-                 At(2, 5000, 70000, "ch2"), At(2, Column2, 60000, "3"), At(2, Column2 + 50000, 60000, "a"),
-                 At(2, Column2 + 5000, 70000, "ch3"), At(2, 0, 80000, "4"), At(2, 50000, 80000, "a"),
-                 At(2, 5000, 90000, "ch4"), At(3, 0, 0, "head"), At(3, 0, 50000, "5"),
-                 At(3, 50000, 50000, "a|b|c|d|e|f"), At(3, 5000, 74342, "ch5"), At(3, 0, 84342, "end B")});
+    std::vector<std::string> expected = KeptGroupAcrossTo4();
+    expected.insert(expected.end(), {At(2, 50000, 80000, "a"), At(2, 5000, 90000, "ch4"), At(3, 0, 0, "head"),
+                                     At(3, 0, 50000, "5"), At(3, 50000, 50000, "a|b|c|d|e|f"),
+                                     At(3, 5000, 74342, "ch5"), At(3, 0, 84342, "end B")});
+    ExpectPages(expected);
 }
 
 // Down, a kept group moved to the next sheet keeps its columns, in the order they printed, and
