@@ -351,8 +351,7 @@ void TKXPageEngine::DrawBand(TKXBand& band) {
         if (band.Columns <= 1 && band.HasCrossObjects()) PrintCrossColumns(band);
         // A kept region moves band by band: the band's whole height goes with it, not only
         // the part its objects cover.
-        if (band.AdvanceY)
-            KeepExtent(band.mmTop + P.ObjectOffsetY, height, band.GetBandFlag(kxflAllowSplit));
+        if (band.AdvanceY) KeepBandExtent(band, height);
         if (band.AdvanceY) CurY += height;
         if (!InBreak) FPlaced = true;
     }
@@ -751,8 +750,7 @@ void TKXPageEngine::SplitBand(TKXBand& band, bool breakFirst) {
             WriteBandOutline(band);
             PlaceObjects(band, false);
             if (band.Columns <= 1 && band.HasCrossObjects()) PrintCrossColumns(band);
-            if (band.AdvanceY)
-                KeepExtent(band.mmTop + P.ObjectOffsetY, height, band.GetBandFlag(kxflAllowSplit));
+            if (band.AdvanceY) KeepBandExtent(band, height);
             if (band.AdvanceY) CurY += height;
             if (!InBreak) FPlaced = true;
             return;

@@ -35,8 +35,10 @@ constexpr int KXMaxEmptyPages = 3;
 
 // Reads the placed-object records of a nested or kept stream from its start (a type byte, the
 // class name after 100, the record; a byte above 100 ends them) as prepared objects on `page`;
-// hands back the objects read, in order.
-std::vector<TKXView*> KXReadPlacedObjects(TStream& stream, TKXViewPage& page);
+// hands back the objects read, in order, and in `starts`, when given, where each one's record
+// starts in the stream.
+std::vector<TKXView*> KXReadPlacedObjects(TStream& stream, TKXViewPage& page,
+                                          std::vector<int64_t>* starts = nullptr);
 
 // What an object's own OnBeforePrint changes on it (its text, font, colour, visibility, flags,
 // width) lasts for that printing only: the object goes back to what it was when the printing
@@ -190,6 +192,12 @@ class TKXPageEngine {
     struct KeptExtent {
         int32_t Top, Height;
         bool MaySplit = false; // a band's whole height, of a band that may split
+        // A band's whole print: the band, where across it printed (its band column) and where
+        // the objects it placed end in the region's stream (the print before it ends earlier).
+        // An object's extent (Band null) belongs to the band print recorded after it.
+        TKXBand* Band = nullptr;
+        int32_t Left = 0;
+        int64_t End = 0;
     };
     std::vector<KeptExtent> FKeptExtents, FCutExtents;
     // Set while a break's new sheet waits for the reprinted headers before the kept region.
@@ -304,9 +312,11 @@ class TKXPageEngine {
     // True when the region landed, all of it below where the build stood.
     bool PasteKept(bool moveDown);
     // An object that a first pass does not place, inside a kept region.
-    void KeepExtent(int32_t top, int32_t height, bool maySplit = false) {
-        if (FKeepLevel > 0) FKeptExtents.push_back({top, height, maySplit});
+    void KeepExtent(int32_t top, int32_t height) {
+        if (FKeepLevel > 0) FKeptExtents.push_back({top, height});
     }
+    // The whole height `height` of the print of `band`, placed at its top.
+    void KeepBandExtent(TKXBand& band, int32_t height);
     TMemoryStream& PageStream();
     // The stream an object is placed on: it finds the current page's stream at every read,
     // write and seek, because the object's script may start a new page (and the finished page

@@ -14,6 +14,7 @@
 #include "core/base/resource_manager.h"
 
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -706,10 +707,11 @@ void TKXPageEngine::StoreGroupTotals(const TKXBand* band) {
 
 // --- keep regions ---
 
-std::vector<TKXView*> KXReadPlacedObjects(TStream& stream, TKXViewPage& page) {
+std::vector<TKXView*> KXReadPlacedObjects(TStream& stream, TKXViewPage& page, std::vector<int64_t>* starts) {
     std::vector<TKXView*> objects;
     stream.SetPosition(0);
     while (stream.Position() < stream.Size()) {
+        const int64_t start = stream.Position();
         const uint8_t typeCode = KXReadByte(stream);
         if (typeCode > kxtcAddIn) break;
         const AnsiString className = typeCode == kxtcAddIn ? KXReadString(stream) : AnsiString();
@@ -722,6 +724,7 @@ std::vector<TKXView*> KXReadPlacedObjects(TStream& stream, TKXViewPage& page) {
         view->SetParentPage(&page);
         view->LoadFromStream(stream);
         objects.push_back(view);
+        if (starts) starts->push_back(start);
     }
     return objects;
 }
@@ -738,6 +741,12 @@ void TKXPageEngine::BeginKeep() {
     }
     ++FKeepLevel;
     if (!FKept) FKept = std::make_unique<TMemoryStream>();
+}
+
+void TKXPageEngine::KeepBandExtent(TKXBand& band, int32_t height) {
+    if (FKeepLevel == 0) return;
+    FKeptExtents.push_back({band.mmTop + P.ObjectOffsetY, height, band.GetBandFlag(kxflAllowSplit), &band,
+                            CurX + P.ObjectOffsetX, PageStream().Size() - FKeepPosition});
 }
 
 void TKXPageEngine::EndKeep() {
@@ -795,20 +804,37 @@ bool TKXPageEngine::PasteKept(bool moveDown) {
         TKXView* View;
         size_t Order;          // in the region as it was printed
         bool MaySplit = false; // the whole height of a band that may split
+        int Print = -1;        // the band print it belongs to (its extent's index), if known
+        bool Own = false;      // the band print's own extent
     };
+    const std::vector<KeptExtent> extents = std::move(FCutExtents);
+    FCutExtents.clear();
     std::vector<Piece> pieces;
-    for (TKXView* view : KXReadPlacedObjects(*FKept, holder)) {
+    std::vector<int64_t> starts;
+    const std::vector<TKXView*> views = KXReadPlacedObjects(*FKept, holder, &starts);
+    // A band print's objects lie in the stream before its end, after the print before it.
+    size_t print = 0;
+    for (size_t i = 0; i < views.size(); ++i) {
+        TKXView* view = views[i];
         // The region goes on where the build goes on: in the next page column as well as below
         // the next sheet's headers.
         view->mmLeft -= FKeepOriginX;
         view->mmTop -= FKeepOriginY;
         if (moveDown) view->mmLeft += CurX, view->mmTop += CurY;
-        pieces.push_back({view->mmTop, view->mmHeight, view, pieces.size()});
+        while (print < extents.size() && !(extents[print].Band && starts[i] < extents[print].End))
+            ++print;
+        pieces.push_back({view->mmTop, view->mmHeight, view, pieces.size(), false,
+                          print < extents.size() ? int(print) : -1});
     }
-    for (const KeptExtent& extent : FCutExtents)
+    // An object's extent belongs to the band print recorded after it.
+    std::vector<int> printOf(extents.size(), -1);
+    for (size_t i = extents.size(); i-- > 0;)
+        printOf[i] = extents[i].Band ? int(i) : (i + 1 < extents.size() ? printOf[i + 1] : -1);
+    for (size_t i = 0; i < extents.size(); ++i) {
+        const KeptExtent& extent = extents[i];
         pieces.push_back({extent.Top - FKeepOriginY + (moveDown ? CurY : 0), extent.Height, nullptr,
-                          pieces.size(), extent.MaySplit});
-    FCutExtents.clear();
+                          pieces.size(), extent.MaySplit, printOf[i], extent.Band != nullptr});
+    }
     FKeptExtents.clear();
     FKeptHeaders.clear();
     FKeepLevel = 0;
@@ -846,6 +872,90 @@ bool TKXPageEngine::PasteKept(bool moveDown) {
     };
     // The rows leave the column footer its room, as a band printed there would.
     const int32_t limit = BottomLimit - Reserve();
+    // Across band columns a row holds records side by side, each with its child bands below it.
+    // One that does not fit goes on a band print at a time, in the order they printed, as a run
+    // not kept together does: the prints that fit stay at this foot and the rest go on in the
+    // next column or page, each band column's from the top there, the first of them in the first
+    // band column. False for any other row.
+    const auto goOnAcross = [&](size_t k, size_t end, int32_t rowBottom) {
+        std::vector<int> prints, own;
+        bool across = false;
+        for (size_t i = k; i < end; ++i) {
+            if (pieces[i].Print < 0) return false;
+            prints.push_back(pieces[i].Print);
+            if (pieces[i].Own) own.push_back(pieces[i].Print);
+            const TKXBand& band = *extents[size_t(pieces[i].Print)].Band;
+            across = across || (band.Columns > 1 && band.GetBandFlag(kxflPrintColumnFirst));
+        }
+        std::ranges::sort(prints);
+        prints.erase(std::unique(prints.begin(), prints.end()), prints.end());
+        std::ranges::sort(own);
+        // Each print lies in the row whole.
+        if (!across || own != prints) return false;
+        for (size_t i = 0; i < pieces.size(); ++i)
+            if ((i < k || i >= end) && std::ranges::binary_search(prints, pieces[i].Print)) return false;
+        size_t first = prints.size(); // the first print that does not fit here
+        for (size_t i = k; i < end; ++i) {
+            const Piece& piece = pieces[i];
+            if (!piece.MaySplit && piece.Top + shift + piece.Height > limit)
+                first =
+                    std::min(first, size_t(std::ranges::lower_bound(prints, piece.Print) - prints.begin()));
+        }
+        // Nothing of the row stays: it goes on whole.
+        if (first == 0 || first == prints.size()) return false;
+        const auto stays = [&](const Piece& piece) { return piece.Print < prints[first]; };
+        for (size_t i = k; i < end; ++i) {
+            if (!stays(pieces[i])) continue;
+            const int32_t pieceBottom = pieces[i].Top + shift + pieces[i].Height;
+            bottom = std::max(bottom, pieces[i].MaySplit ? std::min(pieceBottom, limit) : pieceBottom);
+            if (TKXView* view = pieces[i].View) {
+                view->mmTop += shift;
+                view->mmLeft += shiftX;
+                landed.push_back(&pieces[i]);
+            }
+        }
+        writeLanded();
+        CurY = bottom;
+        const int32_t x = CurX;
+        NewColumn(nullptr);
+        whole = false;
+        shiftX += CurX - x;
+        // The row's band columns, left to right, those with prints going on, and where what
+        // goes on starts in each.
+        std::vector<int32_t> columns, going;
+        std::map<int32_t, int32_t> from;
+        for (size_t u = 0; u < prints.size(); ++u)
+            columns.push_back(extents[size_t(prints[u])].Left);
+        for (size_t i = k; i < end; ++i)
+            if (!stays(pieces[i])) {
+                const int32_t left = extents[size_t(pieces[i].Print)].Left;
+                going.push_back(left);
+                const auto [at, added] = from.try_emplace(left, pieces[i].Top);
+                if (!added) at->second = std::min(at->second, pieces[i].Top);
+            }
+        for (std::vector<int32_t>* list : {&columns, &going}) {
+            std::ranges::sort(*list);
+            list->erase(std::unique(list->begin(), list->end()), list->end());
+        }
+        bottom = CurY;
+        for (size_t i = k; i < end; ++i) {
+            if (stays(pieces[i])) continue;
+            const int32_t left = extents[size_t(pieces[i].Print)].Left;
+            const int32_t down = CurY - from[left];
+            const int32_t aside =
+                columns[size_t(std::ranges::lower_bound(going, left) - going.begin())] - left;
+            bottom = std::max(bottom, pieces[i].Top + down + pieces[i].Height);
+            if (TKXView* view = pieces[i].View) {
+                view->mmTop += down;
+                view->mmLeft += shiftX + aside;
+                landed.push_back(&pieces[i]);
+            }
+        }
+        // The rows after it follow below it.
+        shift = bottom - rowBottom;
+        placedHere = true;
+        return true;
+    };
     for (size_t k = 0; k < pieces.size();) {
         size_t end = k;
         int32_t rowBottom = pieces[k].Top + pieces[k].Height;
@@ -860,6 +970,10 @@ bool TKXPageEngine::PasteKept(bool moveDown) {
             splits = std::all_of(pieces.begin() + k, pieces.begin() + end, [&](const Piece& piece) {
                 return piece.MaySplit || piece.Top + shift + piece.Height <= limit;
             });
+        }
+        if (moveDown && placedHere && rowBottom + shift > limit && !splits && goOnAcross(k, end, rowBottom)) {
+            k = end;
+            continue;
         }
         if (moveDown && placedHere && rowBottom + shift > limit && !splits) {
             writeLanded();

@@ -160,6 +160,80 @@ TEST_F(BandColumnsTest, AcrossAKeptGroupGoesOnBelowItselfOnTheNextSheet) {
                  At(2, Column2, 10000, "11"), At(2, 0, 20000, "12"), At(2, 0, 30000, "end C")});
 }
 
+namespace {
+
+// Across, with a kept group that moves to a sheet with less room: group A (record 1) and the
+// kept group B (records 2 to `last`) on table T, records of 10000 whose words stretch (record
+// `tall` to the lines of `words`), each with a child of 10000; a page header of 50000 from page
+// 2 on. Page 1: group A at 0, record 1 and its child at 10000, end A at 30000; group B at 40000,
+// the row of records 2 and 3 at 50000, that of records 4 and 5 at 70000. Moved to page 2 below
+// the header, B starts at 50000, 10000 lower than on page 1: the row of records 4 and 5 starts
+// at 80000 and no longer fits there.
+void AddKeptGroupAcross(BuildTest& test, int last, int tall, const char* words) {
+    std::vector<std::vector<Variant>> rows;
+    for (int n = 1; n <= last; ++n)
+        rows.push_back({Variant(n == 1 ? "A" : "B"), Variant(double(n)), Variant(n == tall ? words : "a")});
+    test.AddTable("T", {"G", "N", "W"}, rows);
+    test.AddBandWithMemo<TKXBandPageHeader>("PageHeader1", 0, 50000, "Head", "head")
+        ->SetBandFlag(kxflPrintOnFirstPage, false);
+    auto* group =
+        test.AddBandWithMemo<TKXBandGroupHeader>("GroupHeader1", 50000, H, "GroupName", "group [T.G]");
+    group->SetPrintCondition("[T.G]");
+    group->SetFlag3(kxfl3KeepTogether, true);
+    auto* data = test.AddBandWithMemo<TKXBandMasterData>("Data", 60000, H, "N", "[T.N]");
+    data->SetDataSetName("T");
+    data->Columns = 2;
+    data->mmColumnWidth = 95000;
+    data->mmColumnGap = 5000;
+    data->SetBandFlag(kxflPrintColumnFirst, true);
+    data->SetStretched(true);
+    data->SetChildBand("Child1");
+    test.AddMemo("Words", 50000, 60000, 40000, H, "[T.W]")->SetStretched(true);
+    test.AddBandWithMemo<TKXBandChild>("Child1", 70000, H, "ChildText", "ch[T.N]", 5000, 30000);
+    test.AddBandWithMemo<TKXBandGroupFooter>("GroupFooter1", 80000, H, "GroupEnd", "end [T.G]");
+}
+
+// The pages of AddKeptGroupAcross up to record 4 on page 2 (at 80000, in band column 1).
+std::vector<std::string> KeptGroupAcrossTo4() {
+    return {At(1, 0, 0, "group A"), At(1, 0, 10000, "1"), At(1, 50000, 10000, "a"), At(1, 5000, 20000, "ch1"),
+            At(1, 0, 30000, "end A"), At(2, 0, 0, "head"), At(2, 0, 50000, "group B"), At(2, 0, 60000, "2"),
+            At(2, 50000, 60000, "a"), At(2, 5000, 70000, "ch2"), At(2, Column2, 60000, "3"),
+            At(2, Column2 + 50000, 60000, "a"), At(2, Column2 + 5000, 70000, "ch3"), At(2, 0, 80000, "4")};
+}
+
+} // namespace
+
+// What of the moved row fits at page 2's foot stays there, a band print at a time; the rest goes
+// on at page 3's top, each band column's part from the top. Record 4 has 3 lines (12435): on page
+// 1 its child ends at 92435, where record 6 does not fit, and B moves. On page 2 record 4 fits at
+// 80000, its child does not. Page 3: child 4 at 50000 in band column 1, record 5 beside it and
+// its child at 60000; records 6 and 7 in the row below at 70000, end B at 90000.
+TEST_F(BandColumnsTest, AcrossAKeptGroupPastTheNextSheetsFootGoesOnPrintByPrint) {
+    AddKeptGroupAcross(*this, 7, 4, "a\r\nb\r\nc");
+    std::vector<std::string> expected = KeptGroupAcrossTo4();
+    expected.insert(expected.end(),
+                    {At(2, 50000, 80000, "a|b|c"), At(3, 0, 0, "head"), At(3, 5000, 50000, "ch4"),
+                     At(3, Column2, 50000, "5"), At(3, Column2 + 50000, 50000, "a"),
+                     At(3, Column2 + 5000, 60000, "ch5"), At(3, 0, 70000, "6"), At(3, 50000, 70000, "a"),
+                     At(3, 5000, 80000, "ch6"), At(3, Column2, 70000, "7"), At(3, Column2 + 50000, 70000, "a"),
+                     At(3, Column2 + 5000, 80000, "ch7"), At(3, 0, 90000, "end B")});
+    ExpectPages(expected);
+}
+
+// A record of band column 2 that goes on from a moved row starts the next sheet's band column 1,
+// as a record that breaks there does, and its child follows below it. Record 5 has 6 lines (92
+// screen pixels: 24342): on page 1 it ends at 94342 and its child does not fit, so B moves. On
+// page 2 record 4 and its child fit at 80000, record 5 does not. Page 3: record 5 at 50000 in
+// band column 1, its child at 74342 below it, end B at 84342.
+TEST_F(BandColumnsTest, AcrossARecordThatGoesOnFromAMovedRowStartsBandColumnOne) {
+    AddKeptGroupAcross(*this, 5, 5, "a\r\nb\r\nc\r\nd\r\ne\r\nf");
+    std::vector<std::string> expected = KeptGroupAcrossTo4();
+    expected.insert(expected.end(), {At(2, 50000, 80000, "a"), At(2, 5000, 90000, "ch4"), At(3, 0, 0, "head"),
+                                     At(3, 0, 50000, "5"), At(3, 50000, 50000, "a|b|c|d|e|f"),
+                                     At(3, 5000, 74342, "ch5"), At(3, 0, 84342, "end B")});
+    ExpectPages(expected);
+}
+
 // Down, a kept group moved to the next sheet keeps its columns, in the order they printed, and
 // its further records fill columns below it. Page 1: group A (3 records) down to 40000, its end
 // at 40000; group B's header at 50000 opens a kept region, records 4-7 fill column 1 from 60000,

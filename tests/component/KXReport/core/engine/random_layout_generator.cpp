@@ -526,14 +526,7 @@ class Generator {
             line += ", AllowSplit";
         }
         const int32_t wordsLeft = narrow ? 23000 : 25000, wordsWidth = narrow ? 18000 : 40000;
-        // (A kept group's rows across band columns, moved to a new page and going on past its
-        // foot, go on row by row, a row whose first record would still fit moving whole: with
-        // stretched rows, which differ in height, that page ends early.)
-        bool keptGroup = false;
-        for (const Level& g : groups)
-            keptGroup = keptGroup || L.Kept.count(g.Header) > 0;
-        const bool across = bandColumns && data->GetBandFlag(kxflPrintColumnFirst);
-        const bool stretched = R.Chance(0.4) && (!(across && keptGroup) || O.WithOtherFaults);
+        const bool stretched = R.Chance(0.4);
         TKXMemoView* words = nullptr;
         // Rows of many lines, some taller than the page, that may split.
         const bool tall = allowSplit && N.Chance(0.5);

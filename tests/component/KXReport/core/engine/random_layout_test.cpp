@@ -1092,8 +1092,6 @@ TEST_F(RandomLayoutTest, DISABLED_FoundFaults) {
     RandomLayoutOptions options;
     options.WithOpenFaults = options.WithOtherFaults = options.WithLaterFaults = true;
     const std::pair<uint64_t, int> layouts[] = {
-        {777001, 456}, // stretched rows across band columns in a kept group moved to a new page: a
-                       // row whose first record would still fit at the page's foot moves on whole
         {9109634019073339583ull, 32}, // a cross-tab over rows that split: row 6's key prints on
                        // page 4 at 75087, its cells at the top of page 5
     };
@@ -1334,4 +1332,13 @@ TEST_F(RandomLayoutTest, KeptChildrenInBandColumnsDown) {
     for (const auto& [seed, index] :
          std::vector<std::pair<uint64_t, int>>{{13044007061395922137ull, 222}, {156056695043090728ull, 72}})
         RunSeed(seed, index, 1, Options(), false);
+}
+
+// Stretched rows across band columns in a kept group that moved to a new page and goes on past
+// that page's foot: a row whose first record still fitted at the foot moved on whole, and the
+// page ended early.
+TEST_F(RandomLayoutTest, KeptGroupAcrossBandColumnsGoesOnRecordByRecord) {
+    RandomLayoutOptions options;
+    options.WithOpenFaults = options.WithOtherFaults = options.WithLaterFaults = true;
+    RunSeed(777001, 456, 1, options, false);
 }
