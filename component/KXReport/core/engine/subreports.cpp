@@ -131,9 +131,12 @@ void TKXPageEngine::PrintChildSubReports(TKXBand& band) {
         const int done = R.CurPageNo;
         if (done > reached) {
             moved = true;
-            // The band's sheet offsets carried over to the sheet the sub-report ended on.
-            bottom =
+            // The band's sheet offsets carried over to the sheet the sub-report ended on. What
+            // of the band lies below the sub-report ends at the sheet's foot, above the column
+            // footer: the column footer still prints on that sheet.
+            const int32_t below =
                 engine->CurY + P.MarginTop + band.mmHeight - engine->P.MarginTop - sub->mmTop - sub->mmHeight;
+            bottom = std::max(engine->CurY, std::min(below, BottomLimit - Reserve()));
         } else if (done == reached) {
             const int32_t used =
                 band.Splitting ? band.MaxObjectBottom : std::max(band.CalcHeight, band.mmHeight);

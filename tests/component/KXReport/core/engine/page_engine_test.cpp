@@ -584,6 +584,31 @@ TEST_F(SubReportBuildTest, ChildSubReportRowsLeaveRoomForTheColumnFooter) {
     }
 }
 
+// What of the host band lies below a child sub-report that ran onto page 2 ends at that page's
+// foot above the column footer. The title is 20000 high, the sub-report 5000 at its top: rows
+// 1 to 9 fill page 1 with the footer at 90000; rows 10 to 17 end at 80000 on page 2, where the
+// band's 15000 below the sub-report would reach 95000; it stops at 101600 - 10000 = 91600, the
+// footer prints there, and the record goes on on page 3.
+TEST_F(SubReportBuildTest, BandBelowChildSubReportEndsAboveTheColumnFooter) {
+    for (const bool twoPasses : {false, true}) {
+        SCOPED_TRACE(twoPasses ? "two passes" : "one pass");
+        SetUp();
+        AddTable("Items", {"Name"}, {{Variant("item")}});
+        auto* title = AddBandWithMemo<TKXBandReportTitle>("Title", 0, 20000, "TitleText", "title");
+        AddSubReport(*title, kxstChild, 17, "SubReport1", 5000);
+        AddBandWithMemo<TKXBandMasterData>("Data", 30000, H, "Row", "[Items.Name]")->SetDataSetName("Items");
+        AddBandWithMemo<TKXBandColumnFooter>("ColumnFooter1", 50000, H, "Foot", "foot");
+        BuildPasses(twoPasses);
+        std::vector<std::string> expected{"1 0 title"};
+        for (int i = 1; i <= 17; ++i)
+            expected.push_back(std::to_string(i <= 9 ? 1 : 2) + " " + std::to_string((i <= 9 ? i - 1 : i - 10) * H) +
+                               " line" + std::to_string(i));
+        expected.insert(expected.begin() + 10, "1 90000 foot");
+        expected.insert(expected.end(), {"2 91600 foot", "3 0 item", "3 10000 foot"});
+        EXPECT_EQ(PlacedFirstLines(), expected);
+    }
+}
+
 // A stretcheable sub-report becomes part of its band: the band grows to the sub-report's three
 // rows (30000) and the next record prints below them with its own copy.
 TEST_F(SubReportBuildTest, StretcheableSubReportGrowsTheBand) {

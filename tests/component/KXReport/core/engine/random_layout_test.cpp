@@ -1295,3 +1295,12 @@ TEST_F(RandomLayoutTest, KeptRowBelowAnOverlayOnTheFirstPage) {
 TEST_F(RandomLayoutTest, KeptMasterMovedAboveTheColumnFooter) {
     RunSeed(14829769416179275303ull, 454, 1, Options(), false);
 }
+
+// A child sub-report on the title that ran onto page 2 down near its foot: the title's part
+// below the sub-report took the host there below the column footer's room, and the column footer
+// printed past the bottom limit.
+TEST_F(RandomLayoutTest, ChildSubReportsAndTheColumnFooter) {
+    RandomLayoutOptions options;
+    options.WithOpenFaults = true;
+    RunSeed(9496987409589322635ull, 328, 1, options, false);
+}
