@@ -170,12 +170,10 @@ class Generator {
             L.ColumnFooter = h;
             Describe("column footer " + std::to_string(h));
         }
-        // (In page columns a child sub-report's rows go on on the next page, not in the next page
-        // column, and the list below them may print lower than the page. Below a page header
-        // that prints on the first page, a title whose sub-report nearly fills the page leaves
-        // page 1 without the page header, and one that runs on ends page 2 early.)
-        const bool subReportFaults =
-            PageColumns > 1 || (L.PageStart.count("PageHeader1") > 0 && L.PageHeaderOnFirst);
+        // (Below a page header that prints on the first page, a title whose sub-report nearly
+        // fills the page leaves page 1 without the page header, and one that runs on ends page 2
+        // early.)
+        const bool subReportFaults = L.PageStart.count("PageHeader1") > 0 && L.PageHeaderOnFirst;
         if (N.Chance(0.2) && (!subReportFaults || O.WithLaterFaults)) MakeSubReport();
         // A cross-tab beside the list's rows, where the page is one column of rows wide. (A row
         // that splits prints its cells whole beside the first part that holds them, below a first

@@ -1304,3 +1304,20 @@ TEST_F(RandomLayoutTest, ChildSubReportsAndTheColumnFooter) {
     options.WithOpenFaults = true;
     RunSeed(9496987409589322635ull, 328, 1, options, false);
 }
+
+// Child sub-reports on the title of a page in page columns: their rows went on on the next page
+// and left page column 2 empty; and below a title that the sub-report made tall, the next band
+// that fits in no page column of the first page split in column 2 past the foot, also below its
+// group header printed again there, or left column 2 with only the column header and footer.
+TEST_F(RandomLayoutTest, ChildSubReportsInPageColumns) {
+    RandomLayoutOptions options;
+    options.WithOpenFaults = options.WithOtherFaults = options.WithLaterFaults = true;
+    const std::pair<uint64_t, int> layouts[] = {
+        {11382606898745223155ull, 231},
+        {11382606898745223155ull, 37},
+        {16125696550599824328ull, 389},
+        {16721844939514806746ull, 429},
+    };
+    for (const auto& [seed, index] : layouts)
+        RunSeed(seed, index, 1, options, false);
+}
