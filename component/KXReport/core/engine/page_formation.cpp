@@ -579,11 +579,13 @@ void TKXPageEngine::NewColumn(TKXBand* band) {
     const auto starting = [band](const TKXBand* group) {
         return band && band->BandType == kxbtGroupHeader && group->Level > band->Level;
     };
+    // A page or column header that breaks comes before the list's groups print, not inside one.
+    const bool headerBreak = band && (band->BandType == kxbtPageHeader || band->BandType == kxbtColumnHeader);
     for (TKXBand* group : FBands[kxbtGroupHeader]) {
         if (group == band) continue;
         group->RowNo = 0;
         if (group->GetBandFlag(kxflReprintOnNewPage) && !EndPhase && !R.Terminated && !moved(group) &&
-            !starting(group)) {
+            !starting(group) && !headerBreak) {
             group->Reprinting = true;
             group->CurrentColumn = 1;
             ShowBand(*group);

@@ -392,6 +392,25 @@ TEST_F(BuildTest, RecordBelowATallTitleInPageColumns) {
         }
 }
 
+// A title 95000 high leaves no room for the column header (10000): it starts page 2, and the
+// group header (ReprintOnNewPage) of the list that has not begun prints once, below it.
+TEST_F(BuildTest, ColumnHeaderBelowATallTitlePrintsNoGroupHeaderAgain) {
+    for (const bool twoPasses : {false, true}) {
+        SCOPED_TRACE(twoPasses ? "two passes" : "one pass");
+        SetUp();
+        AddTable("T", {"G", "N"}, GroupedRows(2, 2));
+        AddBandWithMemo<TKXBandReportTitle>("Title", 0, 95000, "TitleText", "title");
+        AddBandWithMemo<TKXBandColumnHeader>("ColumnHeader1", 95000, H, "Columns", "columns");
+        auto* group = AddBandWithMemo<TKXBandGroupHeader>("GroupHeader1", 105000, H, "GroupName", "group [T.G]");
+        group->SetPrintCondition("[T.G]");
+        group->SetBandFlag(kxflReprintOnNewPage, true);
+        AddBandWithMemo<TKXBandMasterData>("Data", 115000, H, "N", "[T.N]")->SetDataSetName("T");
+        BuildPasses(twoPasses);
+        EXPECT_EQ(PlacedFirstLines(),
+                  (std::vector<std::string>{"1 0 title", "2 0 columns", "2 10000 group A", "2 20000 1", "2 30000 2"}));
+    }
+}
+
 TEST_F(BuildTest, NoEndlessEmptyPages) {
     AddTable("Items", {"Name", "Qty"}, NumberedRows(1));
     AddBand<TKXBandPageHeader>("PageHeader1", 0, PageHeightMM);

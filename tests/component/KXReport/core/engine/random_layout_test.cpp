@@ -468,8 +468,15 @@ class RandomLayoutTest : public BuildTest {
                      print.Band == "ColumnHeader1"))
                     used = std::max(used, print.Extent);
             const int32_t room = BottomLimit(layout, page, placed) - used;
-            const int32_t needed = layout.ColumnFooter + above +
-                                   (split ? std::min(next->Bottom - next->Top, SplitPart) : next->Bottom - next->Top);
+            int32_t needed = layout.ColumnFooter + above +
+                             (split ? std::min(next->Bottom - next->Top, SplitPart) : next->Bottom - next->Top);
+            // A column header that a tall title left no room for on the page comes first.
+            const auto columnHeader = layout.BandHeights.find("ColumnHeader1");
+            if (columnHeader != layout.BandHeights.end() &&
+                std::none_of(prints.begin(), prints.end(), [page](const Print& print) {
+                    return print.Page == page && print.Band == "ColumnHeader1";
+                }))
+                needed += columnHeader->second;
             if (room >= needed)
                 Violation("full", "page " + std::to_string(page) + " ends " + std::to_string(room) +
                                       " above its bottom limit after " + last->Band + " \"" + last->Key +
@@ -1296,13 +1303,16 @@ TEST_F(RandomLayoutTest, KeptMasterMovedAboveTheColumnFooter) {
     RunSeed(14829769416179275303ull, 454, 1, Options(), false);
 }
 
-// A child sub-report on the title that ran onto page 2 down near its foot: the title's part
+// Child sub-reports on the title. One that ran onto page 2 down near its foot: the title's part
 // below the sub-report took the host there below the column footer's room, and the column footer
-// printed past the bottom limit.
-TEST_F(RandomLayoutTest, ChildSubReportsAndTheColumnFooter) {
+// printed past the bottom limit. One that ends where the column header no longer fits: the
+// column header's break to page 2 printed the group headers (ReprintOnNewPage) above it, before
+// any group began, and again below it.
+TEST_F(RandomLayoutTest, ChildSubReportsOnTheTitle) {
     RandomLayoutOptions options;
     options.WithOpenFaults = true;
     RunSeed(9496987409589322635ull, 328, 1, options, false);
+    RunSeed(5092791609402745444ull, 408, 1, options, false);
 }
 
 // Child sub-reports on the title of a page in page columns: their rows went on on the next page
