@@ -696,6 +696,29 @@ TEST_F(SubReportBuildTest, ChildSubReportRowsGoOnInThePageColumns) {
         }
 }
 
+// Two child sub-reports side by side on the title, in page columns: the first (at 50000, 14 rows)
+// goes on in page column 2; the second (at 0, 3 rows) still starts on the title's sheet in
+// column 1, and the record follows below the first one's last row in column 2.
+TEST_F(SubReportBuildTest, SecondChildSubReportStartsInTheBandsPageColumn) {
+    for (const bool twoPasses : {false, true}) {
+        SCOPED_TRACE(twoPasses ? "two passes" : "one pass");
+        SetUp();
+        Page->SetColumnCount(2);
+        AddTable("Items", {"Name"}, {{Variant("item")}});
+        auto* title = AddBandWithMemo<TKXBandReportTitle>("Title", 0, H, "TitleText", "title");
+        AddSubReport(*title, kxstChild, 14, "SubReport1", H, "", 50000);
+        AddSubReport(*title, kxstChild, 3, "SubReport2", H, "B", 0);
+        AddBandWithMemo<TKXBandMasterData>("Data", 20000, H, "Row", "[Items.Name]")->SetDataSetName("Items");
+        BuildPasses(twoPasses);
+        std::vector<std::string> expected{"1 0,0 title"};
+        for (int i = 1; i <= 14; ++i)
+            expected.push_back("1 " + std::to_string(i <= 10 ? 50000 : 151600) + "," +
+                               std::to_string((i - 1) % 10 * H) + " line" + std::to_string(i));
+        expected.insert(expected.end(), {"1 0,0 line1", "1 0,10000 line2", "1 0,20000 line3", "1 101600,40000 item"});
+        EXPECT_EQ(PlacedFirstLines(true), expected);
+    }
+}
+
 // A stretcheable sub-report becomes part of its band: the band grows to the sub-report's three
 // rows (30000) and the next record prints below them with its own copy.
 TEST_F(SubReportBuildTest, StretcheableSubReportGrowsTheBand) {
