@@ -467,6 +467,13 @@ class RandomLayoutTest : public BuildTest {
                     (print.Column / 2 == pageColumn || print.Band == "PageHeader1" || print.Band == "Title" ||
                      print.Band == "ColumnHeader1"))
                     used = std::max(used, print.Extent);
+            // The title goes on below its sub-report's last row as far as it reaches below the
+            // sub-report (6000 high at the title's top), on the page where that row printed.
+            const auto title = layout.BandHeights.find("Title");
+            if (layout.SubRows && title != layout.BandHeights.end())
+                for (const Print& print : prints)
+                    if (print.Page == page && print.Band == "SubData" && print.Key == layout.Keys.back())
+                        used = std::max(used, print.Top + title->second);
             const int32_t room = BottomLimit(layout, page, placed) - used;
             int32_t needed = layout.ColumnFooter + above +
                              (split ? std::min(next->Bottom - next->Top, SplitPart) : next->Bottom - next->Top);
@@ -1307,12 +1314,15 @@ TEST_F(RandomLayoutTest, KeptMasterMovedAboveTheColumnFooter) {
 // below the sub-report took the host there below the column footer's room, and the column footer
 // printed past the bottom limit. One that ends where the column header no longer fits: the
 // column header's break to page 2 printed the group headers (ReprintOnNewPage) above it, before
-// any group began, and again below it.
+// any group began, and again below it. And one that runs onto page 2, where the title's part
+// below the sub-report leaves no room for the group header that starts page 3.
 TEST_F(RandomLayoutTest, ChildSubReportsOnTheTitle) {
     RandomLayoutOptions options;
     options.WithOpenFaults = true;
     RunSeed(9496987409589322635ull, 328, 1, options, false);
     RunSeed(5092791609402745444ull, 408, 1, options, false);
+    options.WithOtherFaults = options.WithLaterFaults = true;
+    RunSeed(7497682137022287027ull, 473, 1, options, false);
 }
 
 // Child sub-reports on the title of a page in page columns: their rows went on on the next page
