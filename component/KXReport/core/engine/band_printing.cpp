@@ -508,12 +508,18 @@ int32_t TKXPageEngine::GroupKeepHeight(TKXBand* group) const {
     return height;
 }
 
-// Where the body of a new page starts at the least when `band` breaks to it: below its page and
-// column headers and the group and data headers that the break prints again (NewColumn).
-int32_t TKXPageEngine::FreshPageTop(const TKXBand& band) const {
+// Where the body of a new page starts: below its page and column headers.
+int32_t TKXPageEngine::FreshPageTop() const {
     int32_t top = 0;
     if (const TKXBand* header = Band(kxbtPageHeader); header && header->Visible) top += header->mmHeight;
     if (const TKXBand* header = Band(kxbtColumnHeader); header && header->Visible) top += header->mmHeight;
+    return top;
+}
+
+// Where the body of a new page starts at the least when `band` breaks to it: below its page and
+// column headers and the group and data headers that the break prints again (NewColumn).
+int32_t TKXPageEngine::FreshPageTop(const TKXBand& band) const {
+    int32_t top = FreshPageTop();
     for (TKXBand* group : FBands[kxbtGroupHeader])
         if (group != &band && group->GetBandFlag(kxflReprintOnNewPage) &&
             !(band.BandType == kxbtGroupHeader && group->Level > band.Level))
@@ -738,11 +744,29 @@ void TKXPageEngine::SplitBand(TKXBand& band, bool breakFirst) {
     // is split only where it is the first thing printed. One that may split splits where the
     // first break left it, below the region.
     const int mostBreaks = band.GetBandFlag(kxflAllowSplit) ? 1 : 2;
-    for (int breaks = 0; breakFirst && !JustStarted && breaks < mostBreaks && !R.Terminated && !R.ErrorFlag;
+    const int32_t height = band.GetStretched() ? std::max(band.CalcHeight, band.mmHeight) : band.mmHeight;
+    // Page columns start below the first sheet's title, lower than on a new sheet. A band that
+    // may not split and that no page column left on the sheet holds, where a new sheet does,
+    // goes on to the new sheet: it is not split in a column nor leaves one with only its
+    // header and footer. One that a column it broke to does not hold below the headers
+    // printed again there goes on to the new sheet too.
+    const bool onNewSheet = !band.GetBandFlag(kxflAllowSplit) &&
+                            int64_t(height) + Reserve() <= int64_t(BottomLimit) - FreshPageTop(band);
+    const TKXBand* columnHeader = Band(kxbtColumnHeader);
+    const auto columnTop = [&] {
+        return ColumnTop + (columnHeader && columnHeader->Visible ? columnHeader->mmHeight : 0);
+    };
+    const auto inNoColumn = [&] {
+        return onNewSheet && (int64_t(columnTop()) + height + Reserve() > BottomLimit ||
+                              (JustStarted && PageColumn > 0 && columnTop() > FreshPageTop()));
+    };
+    for (int breaks = 0; breakFirst && ((!JustStarted && breaks < mostBreaks) || (PageColumn > 0 && inNoColumn())) &&
+                         !R.Terminated && !R.ErrorFlag && breaks <= mostBreaks + P.ColumnCount();
          ++breaks) {
+        FSkipPageColumns = inNoColumn();
         BreakBand(band);
+        FSkipPageColumns = false;
         band.mmTop = CurY;
-        const int32_t height = band.GetStretched() ? std::max(band.CalcHeight, band.mmHeight) : band.mmHeight;
         // Below a kept region that moved, the next band column may still have room.
         if (!NeedsNewPage(band, band.mmTop, height, true)) {
             band.mmTop = CurY;

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <unordered_map>
 #include <utility>
@@ -173,9 +174,11 @@ class TKXPageEngine {
     int FDepth = 0;
     std::vector<std::pair<TKXView*, std::unique_ptr<TKXPageEngine>>> FFixed;
     std::unique_ptr<TKXEndPages> FOwnPages;
-    // Where a child sub-report's output starts on each sheet the host started for it: below
-    // the host's headers.
-    std::unordered_map<int, int32_t> FSheetStartY;
+    // Where a child sub-report's output starts on each sheet and page column the host started
+    // for it: below the host's headers.
+    std::map<std::pair<int, int>, int32_t> FSheetStartY;
+    // A child sub-report's page column on its host's sheet.
+    int FHostColumn = 0;
     // Keep regions.
     int FKeepLevel = 0;
     int FKeepPage = -1;
@@ -202,6 +205,8 @@ class TKXPageEngine {
     std::vector<KeptExtent> FKeptExtents, FCutExtents;
     // Set while a break's new sheet waits for the reprinted headers before the kept region.
     bool FHoldKept = false;
+    // Set while a break goes on to a new sheet past the page columns left on this one.
+    bool FSkipPageColumns = false;
 
     // Linking steps.
     void LinkObjects();
@@ -223,6 +228,7 @@ class TKXPageEngine {
     void PrintChild(TKXBand& band);
     bool HiddenAsEmpty(TKXBand& band);
     bool ApplyKeepRules(TKXBand& band, int32_t own);
+    int32_t FreshPageTop() const;
     int32_t FreshPageTop(const TKXBand& band) const;
     int32_t ChainHeight(TKXBand* band) const;
     int32_t GroupKeepHeight(TKXBand* group) const;
@@ -278,6 +284,8 @@ class TKXPageEngine {
     int32_t BuildStretcheableSubReports(TKXBand& band);
     void PrintChildSubReports(TKXBand& band);
     void NewSubReportPage();
+    // The next page column, for a child sub-report that runs over this one.
+    void NewSubReportColumn();
     void BuildFixedSubReports();
     // Puts the fixed sub-reports' pages for prepared page `index` onto it.
     void MergeFixedSubReports(int index);

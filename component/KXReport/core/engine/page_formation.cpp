@@ -138,6 +138,8 @@ void TKXPageEngine::FormPage() {
         CurY = top;
         ShowBandIfAllowed(Band(KXFreeObjectsList));
     }
+    // Page columns start where the page's content does, until the headers below the title.
+    ColumnTop = CurY;
     try {
         if (R.OnManualBuild) {
             R.OnManualBuild(&P);
@@ -198,14 +200,19 @@ void TKXPageEngine::FormPage() {
 // A title that starts a new sheet (NewPageAfter, or too tall for the first) leaves the headers
 // to that sheet's start, which prints them: one page header and one column header per sheet.
 void TKXPageEngine::ShowTitleBands() {
-    const int sheet = R.CurPageNo;
+    const int sheet = R.CurPageNo, column = PageColumn;
     ShowBandIfAllowed(Band(kxbtReportTitle));
+    // A title that ran on to the next sheet (its child sub-report) is followed by that sheet's
+    // headers, printed there already.
     if (R.CurPageNo != sheet) return;
     // The headers every page repeats leave the page as fresh as on a later sheet: a region kept
     // together below them gains nothing by moving on.
     const bool fresh = JustStarted;
     TKXBand* pageHeader = Band(kxbtPageHeader);
     if (pageHeader && pageHeader->GetBandFlag(kxflPrintOnFirstPage)) ShowBandIfAllowed(pageHeader);
+    // One that ran on to the next page column has that column's header above it, and the page
+    // columns keep their top.
+    if (PageColumn != column) return;
     ColumnTop = CurY;
     ShowBandIfAllowed(Band(kxbtColumnHeader));
     if (R.CurPageNo == sheet) JustStarted = fresh;
@@ -549,7 +556,7 @@ void TKXPageEngine::NewColumn(TKXBand* band) {
     const bool keptRun = columns && FKeepLevel > 0 && !columns->GetBandFlag(kxflPrintColumnFirst) &&
                          columns->CurrentColumn == 1 && columns->ColumnTopY + P.ObjectOffsetY >= FKeepOriginY;
     const int32_t runInRegion = columns ? columns->ColumnTopY + P.ObjectOffsetY - FKeepOriginY : 0;
-    if (PageColumn < P.ColumnCount() - 1) {
+    if (PageColumn < P.ColumnCount() - 1 && !FSkipPageColumns) {
         CutKept();
         FootColumns();
         PrintColumnFooter(false);
@@ -577,11 +584,13 @@ void TKXPageEngine::NewColumn(TKXBand* band) {
     const auto starting = [band](const TKXBand* group) {
         return band && band->BandType == kxbtGroupHeader && group->Level > band->Level;
     };
+    // A page or column header that breaks comes before the list's groups print, not inside one.
+    const bool headerBreak = band && (band->BandType == kxbtPageHeader || band->BandType == kxbtColumnHeader);
     for (TKXBand* group : FBands[kxbtGroupHeader]) {
         if (group == band) continue;
         group->RowNo = 0;
         if (group->GetBandFlag(kxflReprintOnNewPage) && !EndPhase && !R.Terminated && !moved(group) &&
-            !starting(group)) {
+            !starting(group) && !headerBreak) {
             group->Reprinting = true;
             group->CurrentColumn = 1;
             ShowBand(*group);

@@ -107,33 +107,40 @@ int32_t TKXPageEngine::BuildStretcheableSubReports(TKXBand& band) {
 
 // Each child sub-report starts on the band's sheet below the band's top. The build goes on
 // below both the band and the lowest sub-report output on that sheet, or below the output on
-// the last sheet a sub-report reached.
+// the last sheet or page column a sub-report reached.
 void TKXPageEngine::PrintChildSubReports(TKXBand& band) {
-    const int start = R.CurPageNo;
-    int reached = start;
+    // Sheets and page columns in the order the build fills them.
+    const std::pair<int, int> start{R.CurPageNo, PageColumn};
+    const int32_t startX = CurX;
+    std::pair<int, int> reached = start;
     int32_t bottom = 0;
     bool moved = false;
     for (TKXView* view : band.SubReports) {
         auto* sub = dynamic_cast<TKXSubReportView*>(view);
         TKXPageEngine* engine = SubEngine(view);
         if (!sub || !engine || sub->SubReportType != kxstChild || R.Terminated) continue;
-        R.CurPageNo = start;
+        R.CurPageNo = start.first;
         engine->NestedStream = nullptr;
         TakeOnPageSize(engine->P);
-        engine->CurX = CurX + sub->mmLeft;
+        // An earlier sub-report of the band may have taken the host on to another page column.
+        engine->CurX = startX + sub->mmLeft;
         engine->CurY = CurY + sub->mmTop;
         engine->OriginX = engine->CurX;
+        engine->FHostColumn = start.second;
         R.SetCurrentPage(&engine->P);
         // Sheets the child starts carry no background picture of the page it sits on.
         R.EndPages().AddBackPicture(0, 0, 0, 0, nullptr);
         engine->FormPage();
         R.SetCurrentPage(&P);
-        const int done = R.CurPageNo;
+        const std::pair<int, int> done{R.CurPageNo, engine->FHostColumn};
         if (done > reached) {
             moved = true;
-            // The band's sheet offsets carried over to the sheet the sub-report ended on.
-            bottom =
+            // The band's sheet offsets carried over to the sheet the sub-report ended on. What
+            // of the band lies below the sub-report ends at the sheet's foot, above the column
+            // footer: the column footer still prints on that sheet.
+            const int32_t below =
                 engine->CurY + P.MarginTop + band.mmHeight - engine->P.MarginTop - sub->mmTop - sub->mmHeight;
+            bottom = std::max(engine->CurY, std::min(below, BottomLimit - Reserve()));
         } else if (done == reached) {
             const int32_t used =
                 band.Splitting ? band.MaxObjectBottom : std::max(band.CalcHeight, band.mmHeight);
@@ -143,30 +150,38 @@ void TKXPageEngine::PrintChildSubReports(TKXBand& band) {
     }
     if (moved || bottom > 0) {
         band.AdvanceY = false;
-        R.CurPageNo = reached;
+        R.CurPageNo = reached.first;
         CurY = bottom;
     }
 }
 
-// A child sub-report that runs over its sheet continues on the host's next sheet, below the
-// host's page and column headers.
+// A child sub-report that runs over its page column goes on in the host's next page column,
+// and from the last one on the host's next sheet, below the host's page and column headers.
 void TKXPageEngine::NewSubReportPage() {
     if (NestedStream) return;
     CutKept();
-    if (R.CurPageNo < TargetPages().Count() - 1) {
-        // An earlier sub-report of the band ran over this sheet already: the sheet has its
+    const bool nextColumn = FHostColumn < Host->P.ColumnCount() - 1;
+    const std::pair<int, int> next{nextColumn ? R.CurPageNo : R.CurPageNo + 1, nextColumn ? FHostColumn + 1 : 0};
+    // The sub-report keeps its place across its page column.
+    OriginX += (next.second - FHostColumn) * (Host->PageColumnWidth + Host->P.ColumnGap);
+    FHostColumn = next.second;
+    if (next <= std::pair<int, int>{TargetPages().Count() - 1, Host->PageColumn}) {
+        // An earlier sub-report of the band ran over this sheet or column already: it has its
         // footers and the next one its headers; this one goes on below those.
-        ++R.CurPageNo;
-        const auto start = Host->FSheetStartY.find(R.CurPageNo);
+        R.CurPageNo = next.first;
+        const auto start = Host->FSheetStartY.find(next);
         CurY = start == Host->FSheetStartY.end() ? Host->ColumnTop : start->second;
     } else {
         Host->CurY = CurY;
         // The sub-report's output counts as the host sheet's content.
         Host->FPlaced = Host->FPlaced || FPlaced;
-        Host->NewPage();
+        if (nextColumn)
+            Host->NewSubReportColumn();
+        else
+            Host->NewPage();
         FPlaced = false;
         CurY = Host->CurY;
-        Host->FSheetStartY[R.CurPageNo] = CurY;
+        Host->FSheetStartY[{R.CurPageNo, FHostColumn}] = CurY;
     }
     ColumnTop = CurY;
     BottomLimit = Host->BottomLimit;
@@ -174,6 +189,26 @@ void TKXPageEngine::NewSubReportPage() {
     LastBand = nullptr;
     ClearRepeatedValues();
     JustStarted = true;
+    PasteKept(true);
+}
+
+// As a break to the next page column, without the group and data headers printed again: the
+// rows that go on there are the sub-report's.
+void TKXPageEngine::NewSubReportColumn() {
+    InBreak = true;
+    CutKept();
+    FootColumns();
+    PrintColumnFooter(false);
+    ++PageColumn;
+    ColumnFooterPrinted = false;
+    if (LastBand && LastBand->Columns > 1 && LastBand->CurrentColumn > 1) CurX = LastBand->ColumnOriginX;
+    LastBand = nullptr;
+    CurX += PageColumnWidth + P.ColumnGap;
+    CurY = ColumnTop;
+    ShowBandIfAllowed(Band(kxbtColumnHeader));
+    ClearRepeatedValues();
+    JustStarted = true;
+    InBreak = false;
     PasteKept(true);
 }
 

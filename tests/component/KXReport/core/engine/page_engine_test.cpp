@@ -351,6 +351,66 @@ TEST_F(BuildTest, BandsThatDoNotFitAPage) {
     ExpectGolden("band_taller_than_page");
 }
 
+// Page columns start below the first page's title (80000 high), 21600 above the foot. A record
+// of 25000 that may not split fits in no page column of page 1 and goes on to page 2 whole; two
+// records of 15000 fill both page columns of page 1 (the second at 101600 across). Below a group
+// header of 10000 printed again in every column, a record of 15000 fits neither below the header
+// in column 1 nor below its copy in column 2, and goes on to page 2 below a third copy.
+TEST_F(BuildTest, RecordBelowATallTitleInPageColumns) {
+    struct Case {
+        const char* Name;
+        int32_t Height;
+        int Records;
+        bool Group;
+        std::vector<std::string> Placed;
+    };
+    const Case cases[] = {
+        {"fits no column", 25000, 1, false, {"1 0,0 title", "2 0,0 Item1"}},
+        {"fits both columns", 15000, 2, false, {"1 0,0 title", "1 0,80000 Item1", "1 101600,80000 Item2"}},
+        {"below its group header",
+         15000,
+         1,
+         true,
+         {"1 0,0 title", "1 0,80000 group", "1 101600,80000 group", "2 0,0 group", "2 0,10000 Item1"}},
+    };
+    for (const Case& c : cases)
+        for (const bool twoPasses : {false, true}) {
+            SCOPED_TRACE(std::string(c.Name) + (twoPasses ? ", two passes" : ", one pass"));
+            SetUp();
+            Page->SetColumnCount(2);
+            AddTable("Items", {"Name", "Qty"}, NumberedRows(c.Records));
+            AddBandWithMemo<TKXBandReportTitle>("Title", 0, 80000, "TitleText", "title");
+            if (c.Group) {
+                auto* group = AddBandWithMemo<TKXBandGroupHeader>("GroupHeader1", 80000, H, "GroupName", "group");
+                group->SetPrintCondition("1");
+                group->SetBandFlag(kxflReprintOnNewPage, true);
+            }
+            AddBandWithMemo<TKXBandMasterData>("Data", 90000, c.Height, "Name", "[Items.Name]")
+                ->SetDataSetName("Items");
+            BuildPasses(twoPasses);
+            EXPECT_EQ(PlacedFirstLines(true), c.Placed);
+        }
+}
+
+// A title 95000 high leaves no room for the column header (10000): it starts page 2, and the
+// group header (ReprintOnNewPage) of the list that has not begun prints once, below it.
+TEST_F(BuildTest, ColumnHeaderBelowATallTitlePrintsNoGroupHeaderAgain) {
+    for (const bool twoPasses : {false, true}) {
+        SCOPED_TRACE(twoPasses ? "two passes" : "one pass");
+        SetUp();
+        AddTable("T", {"G", "N"}, GroupedRows(2, 2));
+        AddBandWithMemo<TKXBandReportTitle>("Title", 0, 95000, "TitleText", "title");
+        AddBandWithMemo<TKXBandColumnHeader>("ColumnHeader1", 95000, H, "Columns", "columns");
+        auto* group = AddBandWithMemo<TKXBandGroupHeader>("GroupHeader1", 105000, H, "GroupName", "group [T.G]");
+        group->SetPrintCondition("[T.G]");
+        group->SetBandFlag(kxflReprintOnNewPage, true);
+        AddBandWithMemo<TKXBandMasterData>("Data", 115000, H, "N", "[T.N]")->SetDataSetName("T");
+        BuildPasses(twoPasses);
+        EXPECT_EQ(PlacedFirstLines(),
+                  (std::vector<std::string>{"1 0 title", "2 0 columns", "2 10000 group A", "2 20000 1", "2 30000 2"}));
+    }
+}
+
 TEST_F(BuildTest, NoEndlessEmptyPages) {
     AddTable("Items", {"Name", "Qty"}, NumberedRows(1));
     AddBand<TKXBandPageHeader>("PageHeader1", 0, PageHeightMM);
@@ -584,6 +644,81 @@ TEST_F(SubReportBuildTest, ChildSubReportRowsLeaveRoomForTheColumnFooter) {
         expected.insert(expected.begin() + 10, "1 90000 foot");
         expected.insert(expected.end(), {"2 30000 item", "2 40000 foot"});
         EXPECT_EQ(PlacedFirstLines(), expected);
+    }
+}
+
+// What of the host band lies below a child sub-report that ran onto page 2 ends at that page's
+// foot above the column footer. The title is 20000 high, the sub-report 5000 at its top: rows
+// 1 to 9 fill page 1 with the footer at 90000; rows 10 to 17 end at 80000 on page 2, where the
+// band's 15000 below the sub-report would reach 95000; it stops at 101600 - 10000 = 91600, the
+// footer prints there, and the record goes on on page 3.
+TEST_F(SubReportBuildTest, BandBelowChildSubReportEndsAboveTheColumnFooter) {
+    for (const bool twoPasses : {false, true}) {
+        SCOPED_TRACE(twoPasses ? "two passes" : "one pass");
+        SetUp();
+        AddTable("Items", {"Name"}, {{Variant("item")}});
+        auto* title = AddBandWithMemo<TKXBandReportTitle>("Title", 0, 20000, "TitleText", "title");
+        AddSubReport(*title, kxstChild, 17, "SubReport1", 5000);
+        AddBandWithMemo<TKXBandMasterData>("Data", 30000, H, "Row", "[Items.Name]")->SetDataSetName("Items");
+        AddBandWithMemo<TKXBandColumnFooter>("ColumnFooter1", 50000, H, "Foot", "foot");
+        BuildPasses(twoPasses);
+        std::vector<std::string> expected{"1 0 title"};
+        for (int i = 1; i <= 17; ++i)
+            expected.push_back(std::to_string(i <= 9 ? 1 : 2) + " " + std::to_string((i <= 9 ? i - 1 : i - 10) * H) +
+                               " line" + std::to_string(i));
+        expected.insert(expected.begin() + 10, "1 90000 foot");
+        expected.insert(expected.end(), {"2 91600 foot", "3 0 item", "3 10000 foot"});
+        EXPECT_EQ(PlacedFirstLines(), expected);
+    }
+}
+
+// In page columns (two of 101600) a child sub-report's rows go on in the next page column, and
+// from the last one on the next page. The title is 10000 high with the sub-report at 50000 across
+// its top; column 1 holds rows 1 to 10 (0 to 90000). With 14 rows, rows 11 to 14 print in column 2
+// (at 101600 + 50000) and the record follows there at 40000; with 24 rows, rows 21 to 24 print on
+// page 2 and the record at its left.
+TEST_F(SubReportBuildTest, ChildSubReportRowsGoOnInThePageColumns) {
+    for (const int rows : {14, 24})
+        for (const bool twoPasses : {false, true}) {
+            SCOPED_TRACE(std::to_string(rows) + (twoPasses ? " rows, two passes" : " rows, one pass"));
+            SetUp();
+            Page->SetColumnCount(2);
+            AddTable("Items", {"Name"}, {{Variant("item")}});
+            auto* title = AddBandWithMemo<TKXBandReportTitle>("Title", 0, H, "TitleText", "title");
+            AddSubReport(*title, kxstChild, rows, "SubReport1", H, "", 50000);
+            AddBandWithMemo<TKXBandMasterData>("Data", 20000, H, "Row", "[Items.Name]")->SetDataSetName("Items");
+            BuildPasses(twoPasses);
+            std::vector<std::string> expected{"1 0,0 title"};
+            for (int i = 1; i <= rows; ++i) {
+                const int page = i <= 20 ? 1 : 2, column = i <= 10 || i > 20 ? 0 : 1;
+                expected.push_back(std::to_string(page) + " " + std::to_string(column * 101600 + 50000) + "," +
+                                   std::to_string((i - 1) % 10 * H) + " line" + std::to_string(i));
+            }
+            expected.push_back(rows == 14 ? "1 101600,40000 item" : "2 0,40000 item");
+            EXPECT_EQ(PlacedFirstLines(true), expected);
+        }
+}
+
+// Two child sub-reports side by side on the title, in page columns: the first (at 50000, 14 rows)
+// goes on in page column 2; the second (at 0, 3 rows) still starts on the title's sheet in
+// column 1, and the record follows below the first one's last row in column 2.
+TEST_F(SubReportBuildTest, SecondChildSubReportStartsInTheBandsPageColumn) {
+    for (const bool twoPasses : {false, true}) {
+        SCOPED_TRACE(twoPasses ? "two passes" : "one pass");
+        SetUp();
+        Page->SetColumnCount(2);
+        AddTable("Items", {"Name"}, {{Variant("item")}});
+        auto* title = AddBandWithMemo<TKXBandReportTitle>("Title", 0, H, "TitleText", "title");
+        AddSubReport(*title, kxstChild, 14, "SubReport1", H, "", 50000);
+        AddSubReport(*title, kxstChild, 3, "SubReport2", H, "B", 0);
+        AddBandWithMemo<TKXBandMasterData>("Data", 20000, H, "Row", "[Items.Name]")->SetDataSetName("Items");
+        BuildPasses(twoPasses);
+        std::vector<std::string> expected{"1 0,0 title"};
+        for (int i = 1; i <= 14; ++i)
+            expected.push_back("1 " + std::to_string(i <= 10 ? 50000 : 151600) + "," +
+                               std::to_string((i - 1) % 10 * H) + " line" + std::to_string(i));
+        expected.insert(expected.end(), {"1 0,0 line1", "1 0,10000 line2", "1 0,20000 line3", "1 101600,40000 item"});
+        EXPECT_EQ(PlacedFirstLines(true), expected);
     }
 }
 

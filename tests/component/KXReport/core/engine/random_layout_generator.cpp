@@ -170,10 +170,8 @@ class Generator {
             L.ColumnFooter = h;
             Describe("column footer " + std::to_string(h));
         }
-        // (In page columns a child sub-report's rows go on on the next page, not in the next page
-        // column, and the list below them may print lower than the page.)
-        const bool subReportFaults = PageColumns > 1;
-        if (N.Chance(0.2) && (!subReportFaults || O.WithLaterFaults)) MakeSubReport();
+        // A child sub-report on the title, in every run.
+        if (N.Chance(0.2)) MakeSubReport();
         // A cross-tab beside the list's rows, where the page is one column of rows wide. (A row
         // that splits prints its cells whole beside the first part that holds them, below a first
         // part that shows the row's key cut at its foot.)

@@ -30,7 +30,7 @@ struct RandomLayoutOptions {
     bool WithOtherFaults = false;
     // And the options added last where the engine builds them wrong: a column footer with a
     // summary that moves to the next page column, with a kept master or with band columns whose
-    // records have a child or split; a child sub-report in page columns or with a column footer
+    // records have a child or split; a child sub-report with a column footer
     // or header; a cross-tab. Apart from WithOtherFaults, with which the tests build the layouts
     // they keep as they were found.
     bool WithLaterFaults = false;

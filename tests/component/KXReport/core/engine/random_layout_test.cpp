@@ -485,9 +485,23 @@ class RandomLayoutTest : public BuildTest {
                     (print.Column / 2 == pageColumn || print.Band == "PageHeader1" || print.Band == "Title" ||
                      print.Band == "ColumnHeader1"))
                     used = std::max(used, print.Extent);
+            // The title goes on below its sub-report's last row as far as it reaches below the
+            // sub-report (6000 high at the title's top), on the page where that row printed.
+            const auto title = layout.BandHeights.find("Title");
+            if (layout.SubRows && title != layout.BandHeights.end())
+                for (const Print& print : prints)
+                    if (print.Page == page && print.Band == "SubData" && print.Key == layout.Keys.back())
+                        used = std::max(used, print.Top + title->second);
             const int32_t room = BottomLimit(layout, page, placed) - used;
-            const int32_t needed = layout.ColumnFooter + above +
-                                   (split ? std::min(next->Bottom - next->Top, SplitPart) : next->Bottom - next->Top);
+            int32_t needed = layout.ColumnFooter + above +
+                             (split ? std::min(next->Bottom - next->Top, SplitPart) : next->Bottom - next->Top);
+            // A column header that a tall title left no room for on the page comes first.
+            const auto columnHeader = layout.BandHeights.find("ColumnHeader1");
+            if (columnHeader != layout.BandHeights.end() &&
+                std::none_of(prints.begin(), prints.end(), [page](const Print& print) {
+                    return print.Page == page && print.Band == "ColumnHeader1";
+                }))
+                needed += columnHeader->second;
             if (room >= needed)
                 Violation("full", "page " + std::to_string(page) + " ends " + std::to_string(room) +
                                       " above its bottom limit after " + last->Band + " \"" + last->Key +
@@ -1341,4 +1355,36 @@ TEST_F(RandomLayoutTest, KeptGroupAcrossBandColumnsGoesOnRecordByRecord) {
     RandomLayoutOptions options;
     options.WithOpenFaults = options.WithOtherFaults = options.WithLaterFaults = true;
     RunSeed(777001, 456, 1, options, false);
+}
+
+// Child sub-reports on the title. One that ran onto page 2 down near its foot: the title's part
+// below the sub-report took the host there below the column footer's room, and the column footer
+// printed past the bottom limit. One that ends where the column header no longer fits: the
+// column header's break to page 2 printed the group headers (ReprintOnNewPage) above it, before
+// any group began, and again below it. And one that runs onto page 2, where the title's part
+// below the sub-report leaves no room for the group header that starts page 3.
+TEST_F(RandomLayoutTest, ChildSubReportsOnTheTitle) {
+    RandomLayoutOptions options;
+    options.WithOpenFaults = true;
+    RunSeed(9496987409589322635ull, 328, 1, options, false);
+    RunSeed(5092791609402745444ull, 408, 1, options, false);
+    options.WithOtherFaults = options.WithLaterFaults = true;
+    RunSeed(7497682137022287027ull, 473, 1, options, false);
+}
+
+// Child sub-reports on the title of a page in page columns: their rows went on on the next page
+// and left page column 2 empty; and below a title that the sub-report made tall, the next band
+// that fits in no page column of the first page split in column 2 past the foot, also below its
+// group header printed again there, or left column 2 with only the column header and footer.
+TEST_F(RandomLayoutTest, ChildSubReportsInPageColumns) {
+    RandomLayoutOptions options;
+    options.WithOpenFaults = options.WithOtherFaults = options.WithLaterFaults = true;
+    const std::pair<uint64_t, int> layouts[] = {
+        {11382606898745223155ull, 231},
+        {11382606898745223155ull, 37},
+        {16125696550599824328ull, 389},
+        {16721844939514806746ull, 429},
+    };
+    for (const auto& [seed, index] : layouts)
+        RunSeed(seed, index, 1, options, false);
 }
