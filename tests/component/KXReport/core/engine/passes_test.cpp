@@ -856,3 +856,63 @@ TEST_F(PassesTest, RowThatSplitsPrintsItsCrossTabCellsWithThePartThatHoldsThem) 
         EXPECT_EQ(Placed(true), expected);
     }
 }
+
+// Rows of 12000 that may split, with a cross-tab of two columns (a, b) of 40000: the row's key
+// (6000 high) and its cells (12000 high, two lines: "[T.N][C.K]" and "z") at its top, a memo 6000
+// below it. A line is 15 pixels (3969) below a gap of one (265). Rows 1 to 8 print whole; row 9
+// splits at the foot of page 1 with the room the title leaves:
+// - 5600 holds a first line (4233): the key and the cells' first lines print there beside each
+//   other, cut to 5600; the cells' second lines go on at the top of page 2 (4498 high for one
+//   line and its gaps), with the memo below the line (at 400).
+// - 3000 holds none: the key and the cells print empty there, and whole at the top of page 2.
+TEST_F(PassesTest, RowThatSplitsPrintsItsCrossTabCellsBesideItsKey) {
+    std::vector<std::vector<Variant>> rows;
+    for (int n = 1; n <= 9; ++n)
+        rows.push_back({Variant(double(n))});
+    AddTable("T", {"N"}, rows);
+    AddTable("C", {"K"}, {{Variant("a")}, {Variant("b")}});
+    auto* title = AddBand<TKXBandReportTitle>("Title", 0, 1000);
+    auto* data = AddBand<TKXBandMasterData>("Data", 20000, 12000);
+    data->SetDataSetName("T");
+    data->SetBandFlag(kxflAllowSplit, true);
+    AddMemo("N", 0, 20000, 40000, 6000, "[T.N]");
+    AddMemo("M", 50000, 26000, 40000, 5000, "m[T.N]");
+    auto* cross = static_cast<TKXBandCrossData*>(
+        Adopt(std::make_unique<TKXBandCrossData>(), "CrossData1", 100000, 0, 40000, PageHeightMM));
+    cross->SetDataSetName("C");
+    cross->SetBandFlag(kxflPrintAtDesignPos, true);
+    AddMemo("Cell", 100000, 20000, 30000, 12000, "[T.N][C.K]|z");
+    struct Case {
+        int32_t Title;
+        std::vector<std::string> Row9;
+    };
+    const Case cases[] = {
+        {0,
+         {"1 0,96000 9", "1 100000,96000 9a", "1 140000,96000 9b", "2 50000,400 m9", "2 100000,0 z",
+          "2 140000,0 z"}},
+        {2600,
+         {"1 0,98600 ", "1 100000,98600 ", "1 140000,98600 ", "2 0,0 9", "2 50000,3000 m9", "2 100000,0 9a|z",
+          "2 140000,0 9b|z"}},
+    };
+    for (const Case& c : cases) {
+        title->mmHeight = c.Title;
+        title->Visible = c.Title > 0;
+        std::vector<std::string> expected;
+        for (int n = 1; n <= 8; ++n) {
+            const std::string top = std::to_string(c.Title + (n - 1) * 12000), row = std::to_string(n);
+            const std::string below = std::to_string(c.Title + (n - 1) * 12000 + 6000);
+            expected.insert(expected.end(), {"1 0," + top + " " + row, "1 50000," + below + " m" + row,
+                                             "1 100000," + top + " " + row + "a|z",
+                                             "1 140000," + top + " " + row + "b|z"});
+        }
+        expected.insert(expected.end(), c.Row9.begin(), c.Row9.end());
+        for (const bool twoPasses : {false, true}) {
+            SCOPED_TRACE(std::string(twoPasses ? "two passes, title " : "one pass, title ") +
+                         std::to_string(c.Title));
+            Report->DoublePass = twoPasses;
+            BuildPasses(twoPasses);
+            EXPECT_FALSE(Report->ErrorFlag) << cp936::ToUtf8(Report->ErrorText);
+            EXPECT_EQ(Placed(true), expected);
+        }
+    }
+}
