@@ -177,11 +177,8 @@ class Generator {
         const bool subReportFaults =
             PageColumns > 1 || (L.PageStart.count("PageHeader1") > 0 && L.PageHeaderOnFirst);
         if (N.Chance(0.2) && (!subReportFaults || O.WithLaterFaults)) MakeSubReport();
-        // A cross-tab beside the list's rows, where the page is one column of rows wide. (A row
-        // that splits prints its cells whole beside the first part that holds them, below a first
-        // part that shows the row's key cut at its foot.)
-        if (N.Chance(0.2) && L.RecordBands.count("Data") && PageColumns == 1 && L.BandColumns == 1 &&
-            (!L.Split.count("Data") || O.WithLaterFaults))
+        // A cross-tab beside the list's rows, where the page is one column of rows wide.
+        if (N.Chance(0.2) && L.RecordBands.count("Data") && PageColumns == 1 && L.BandColumns == 1)
             MakeCrossTab();
     }
 

@@ -1080,8 +1080,6 @@ TEST_F(RandomLayoutTest, DISABLED_FoundFaults) {
                        // printed on the first page: page 1 holds no page header
         {11498450325585829136ull, 253}, // the same, 27 rows: page 2 ends after the sub-report's
                        // last row where the group header would still fit
-        {9109634019073339583ull, 32}, // a cross-tab over rows that split: row 6's key prints on
-                       // page 4 at 75087, its cells at the top of page 5
     };
     for (const auto& [seed, index] : layouts)
         RunSeed(seed, index, 1, options, false);
@@ -1294,4 +1292,12 @@ TEST_F(RandomLayoutTest, KeptRowBelowAnOverlayOnTheFirstPage) {
 // foot, over the column footer's room, and the column footer below the page.
 TEST_F(RandomLayoutTest, KeptMasterMovedAboveTheColumnFooter) {
     RunSeed(14829769416179275303ull, 454, 1, Options(), false);
+}
+
+// A cross-tab beside rows of many lines that may split: a row cut at a page's foot whose key's
+// line fits there (row 6 at 75087 on page 4) printed its cells at the top of the next page.
+TEST_F(RandomLayoutTest, CrossTabOverRowsThatSplit) {
+    RandomLayoutOptions options;
+    options.WithOpenFaults = options.WithOtherFaults = options.WithLaterFaults = true;
+    RunSeed(9109634019073339583ull, 32, 1, options, false);
 }
