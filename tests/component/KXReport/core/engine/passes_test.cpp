@@ -858,12 +858,12 @@ TEST_F(PassesTest, RowThatSplitsPrintsItsCrossTabCellsWithThePartThatHoldsThem) 
 }
 
 // Rows of 12000 that may split, with a cross-tab of two columns (a, b) of 40000: the row's key
-// (6000 high) and its cells (12000 high, two lines: "[T.N][C.K]" and "z") at its top, a memo 6000
-// below it. A line is 15 pixels (3969) below a gap of one (265). Rows 1 to 8 print whole; row 9
-// splits at the foot of page 1 with the room the title leaves:
+// (6000 high) and a cell (12000 high, two lines: "[T.N][C.K]" and "z") at its top, a memo and a
+// second cell 6000 below it. A line is 15 pixels (3969) below a gap of one (265). Rows 1 to 8
+// print whole; row 9 splits at the foot of page 1 with the room the title leaves:
 // - 5600 holds a first line (4233): the key and the cells' first lines print there beside each
 //   other, cut to 5600; the cells' second lines go on at the top of page 2 (4498 high for one
-//   line and its gaps), with the memo below the line (at 400).
+//   line and its gaps), the memo and the lower cells below the line (at 400).
 // - 3000 holds none: the key and the cells print empty there, and whole at the top of page 2.
 TEST_F(PassesTest, RowThatSplitsPrintsItsCrossTabCellsBesideItsKey) {
     std::vector<std::vector<Variant>> rows;
@@ -881,7 +881,8 @@ TEST_F(PassesTest, RowThatSplitsPrintsItsCrossTabCellsBesideItsKey) {
         Adopt(std::make_unique<TKXBandCrossData>(), "CrossData1", 100000, 0, 40000, PageHeightMM));
     cross->SetDataSetName("C");
     cross->SetBandFlag(kxflPrintAtDesignPos, true);
-    AddMemo("Cell", 100000, 20000, 30000, 12000, "[T.N][C.K]|z");
+    AddMemo("Cell", 100000, 20000, 20000, 12000, "[T.N][C.K]|z");
+    AddMemo("Low", 120000, 26000, 20000, 5000, "l[T.N][C.K]");
     struct Case {
         int32_t Title;
         std::vector<std::string> Row9;
@@ -889,10 +890,10 @@ TEST_F(PassesTest, RowThatSplitsPrintsItsCrossTabCellsBesideItsKey) {
     const Case cases[] = {
         {0,
          {"1 0,96000 9", "1 100000,96000 9a", "1 140000,96000 9b", "2 50000,400 m9", "2 100000,0 z",
-          "2 140000,0 z"}},
+          "2 120000,400 l9a", "2 140000,0 z", "2 160000,400 l9b"}},
         {2600,
          {"1 0,98600 ", "1 100000,98600 ", "1 140000,98600 ", "2 0,0 9", "2 50000,3000 m9", "2 100000,0 9a|z",
-          "2 140000,0 9b|z"}},
+          "2 120000,3000 l9a", "2 140000,0 9b|z", "2 160000,3000 l9b"}},
     };
     for (const Case& c : cases) {
         title->mmHeight = c.Title;
@@ -903,7 +904,9 @@ TEST_F(PassesTest, RowThatSplitsPrintsItsCrossTabCellsBesideItsKey) {
             const std::string below = std::to_string(c.Title + (n - 1) * 12000 + 6000);
             expected.insert(expected.end(), {"1 0," + top + " " + row, "1 50000," + below + " m" + row,
                                              "1 100000," + top + " " + row + "a|z",
-                                             "1 140000," + top + " " + row + "b|z"});
+                                             "1 120000," + below + " l" + row + "a",
+                                             "1 140000," + top + " " + row + "b|z",
+                                             "1 160000," + below + " l" + row + "b"});
         }
         expected.insert(expected.end(), c.Row9.begin(), c.Row9.end());
         for (const bool twoPasses : {false, true}) {
