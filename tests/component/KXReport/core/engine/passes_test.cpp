@@ -64,6 +64,25 @@ class PassesTest : public BuildTest {
         }
         return placed;
     }
+    // Table T of the rows 1 to 9 in a data band of 12000 at the top that may split, with the
+    // row's key "N" (`keyHeight` high) at its top and "m[T.N]" 6000 below it, 5000 high; and a
+    // cross-tab of the columns a and b of table C, 40000 wide from 100000.
+    void AddSplitRowsBesideACrossTab(int32_t keyHeight) {
+        std::vector<std::vector<Variant>> rows;
+        for (int n = 1; n <= 9; ++n)
+            rows.push_back({Variant(double(n))});
+        AddTable("T", {"N"}, rows);
+        AddTable("C", {"K"}, {{Variant("a")}, {Variant("b")}});
+        auto* data = AddBand<TKXBandMasterData>("Data", 0, 12000);
+        data->SetDataSetName("T");
+        data->SetBandFlag(kxflAllowSplit, true);
+        AddMemo("N", 0, 0, 40000, keyHeight, "[T.N]");
+        AddMemo("M", 50000, 6000, 40000, 5000, "m[T.N]");
+        auto* cross = static_cast<TKXBandCrossData*>(
+            Adopt(std::make_unique<TKXBandCrossData>(), "CrossData1", 100000, 0, 40000, PageHeightMM));
+        cross->SetDataSetName("C");
+        cross->SetBandFlag(kxflPrintAtDesignPos, true);
+    }
     // Rows (G, N): `groups` give each group's name and row count; N counts from 1.
     void AddGroupedTable(const std::vector<std::pair<std::string, int>>& groups) {
         std::vector<std::vector<Variant>> rows;
@@ -825,20 +844,7 @@ TEST_F(PassesTest, RowMovedToANewPagePrintsItsCrossTabCells) {
 // 96000; row 9 splits there with 5600 of room: its first memo prints on page 1, the memo below
 // the line goes on at the top of page 2 (at 6000 - 5600 = 400), and the cells with it.
 TEST_F(PassesTest, RowThatSplitsPrintsItsCrossTabCellsWithThePartThatHoldsThem) {
-    std::vector<std::vector<Variant>> rows;
-    for (int n = 1; n <= 9; ++n)
-        rows.push_back({Variant(double(n))});
-    AddTable("T", {"N"}, rows);
-    AddTable("C", {"K"}, {{Variant("a")}, {Variant("b")}});
-    auto* data = AddBand<TKXBandMasterData>("Data", 0, 12000);
-    data->SetDataSetName("T");
-    data->SetBandFlag(kxflAllowSplit, true);
-    AddMemo("N", 0, 0, 40000, 5000, "[T.N]");
-    AddMemo("M", 50000, 6000, 40000, 5000, "m[T.N]");
-    auto* cross = static_cast<TKXBandCrossData*>(
-        Adopt(std::make_unique<TKXBandCrossData>(), "CrossData1", 100000, 0, 40000, PageHeightMM));
-    cross->SetDataSetName("C");
-    cross->SetBandFlag(kxflPrintAtDesignPos, true);
+    AddSplitRowsBesideACrossTab(5000);
     AddMemo("Cell", 100000, 6000, 30000, 5000, "[T.N][C.K]");
     std::vector<std::string> expected;
     for (int n = 1; n <= 9; ++n) {
@@ -866,23 +872,10 @@ TEST_F(PassesTest, RowThatSplitsPrintsItsCrossTabCellsWithThePartThatHoldsThem) 
 //   line and its gaps), the memo and the lower cells below the line (at 400).
 // - 3000 holds none: the key and the cells print empty there, and whole at the top of page 2.
 TEST_F(PassesTest, RowThatSplitsPrintsItsCrossTabCellsBesideItsKey) {
-    std::vector<std::vector<Variant>> rows;
-    for (int n = 1; n <= 9; ++n)
-        rows.push_back({Variant(double(n))});
-    AddTable("T", {"N"}, rows);
-    AddTable("C", {"K"}, {{Variant("a")}, {Variant("b")}});
-    auto* title = AddBand<TKXBandReportTitle>("Title", 0, 1000);
-    auto* data = AddBand<TKXBandMasterData>("Data", 20000, 12000);
-    data->SetDataSetName("T");
-    data->SetBandFlag(kxflAllowSplit, true);
-    AddMemo("N", 0, 20000, 40000, 6000, "[T.N]");
-    AddMemo("M", 50000, 26000, 40000, 5000, "m[T.N]");
-    auto* cross = static_cast<TKXBandCrossData*>(
-        Adopt(std::make_unique<TKXBandCrossData>(), "CrossData1", 100000, 0, 40000, PageHeightMM));
-    cross->SetDataSetName("C");
-    cross->SetBandFlag(kxflPrintAtDesignPos, true);
-    AddMemo("Cell", 100000, 20000, 20000, 12000, "[T.N][C.K]|z");
-    AddMemo("Low", 120000, 26000, 20000, 5000, "l[T.N][C.K]");
+    AddSplitRowsBesideACrossTab(6000);
+    auto* title = AddBand<TKXBandReportTitle>("Title", 20000, 1000);
+    AddMemo("Cell", 100000, 0, 20000, 12000, "[T.N][C.K]|z");
+    AddMemo("Low", 120000, 6000, 20000, 5000, "l[T.N][C.K]");
     struct Case {
         int32_t Title;
         std::vector<std::string> Row9;
