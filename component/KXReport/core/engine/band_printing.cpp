@@ -802,14 +802,12 @@ void TKXPageEngine::SplitBand(TKXBand& band, bool breakFirst) {
         }
         parts.push_back({view, view->mmTop, view->mmHeight, view->mmTop, false});
     }
-    // The row's cross-tab cells print once, beside the first part that holds them whole.
+    // The row's cross-tab columns print once, beside the part their cells' top lies in.
     bool crossDone = !(band.Columns <= 1 && band.HasCrossObjects());
-    int32_t crossTop = INT32_MAX, crossBottom = 0, crossShift = 0;
+    int32_t crossTop = INT32_MAX, crossShift = 0;
     for (TKXView* view : band.Objects)
-        if (IsCrossObject(*view)) {
-            crossTop = std::min(crossTop, view->mmTop);
-            crossBottom = std::max(crossBottom, view->mmTop + view->mmHeight);
-        }
+        if (IsCrossObject(*view)) crossTop = std::min(crossTop, view->mmTop);
+    FCrossRests.clear();
     const int32_t bandHeight = band.mmHeight;
     for (int guard = 0; !R.Terminated; ++guard) {
         band.AdvanceY = true;
@@ -877,11 +875,13 @@ void TKXPageEngine::SplitBand(TKXBand& band, bool breakFirst) {
             }
             remaining = remaining || !part.Done;
         }
-        // (A part below their top takes them at its own top; the last part takes them cut at
-        // its foot, as the band's own objects are.)
-        if (!crossDone && (crossBottom - std::min(crossShift, crossTop) <= space || !remaining)) {
-            PrintCrossPart(band, std::min(crossShift, crossTop), space);
+        // They are cut at the part's foot as the row's own objects are, and what a cell has
+        // left goes on in the next parts; the last part takes them cut at its foot.
+        if (!crossDone && (crossTop - crossShift < space || !remaining)) {
+            PrintCrossPart(band, crossShift, space, remaining);
             crossDone = true;
+        } else if (crossDone) {
+            PlaceCrossRests(band, space);
         }
         crossShift += space;
         if (!remaining) break;
@@ -908,12 +908,14 @@ void TKXPageEngine::SplitBand(TKXBand& band, bool breakFirst) {
         if (auto* stretchable = dynamic_cast<TKXStretcheableView*>(part.View)) stretchable->SplitMode = 0;
     }
     band.Splitting = false;
+    FCrossRests.clear();
     if (band.AdvanceY) CurY += band.MaxObjectBottom;
 }
 
 // The band's cross-tab columns beside the part of the band that begins `shift` below its top
-// and is `space` high: the cells move up with the part and end at its foot.
-void TKXPageEngine::PrintCrossPart(TKXBand& band, int32_t shift, int32_t space) {
+// and is `space` high: the cells move up with the part. When the band `goesOn`, each column's
+// cells that the part does not hold go on in the next parts; the last part cuts them at its foot.
+void TKXPageEngine::PrintCrossPart(TKXBand& band, int32_t shift, int32_t space, bool goesOn) {
     struct Kept {
         TKXView* View;
         int32_t Top, Height;
@@ -923,9 +925,11 @@ void TKXPageEngine::PrintCrossPart(TKXBand& band, int32_t shift, int32_t space) 
         if (!IsCrossObject(*view)) continue;
         kept.push_back({view, view->mmTop, view->mmHeight});
         view->mmTop -= shift;
-        view->mmHeight = std::max(0, std::min(view->mmHeight, space - view->mmTop));
+        if (!goesOn) view->mmHeight = std::max(0, std::min(view->mmHeight, space - view->mmTop));
     }
+    FCrossSpace = goesOn ? space : -1;
     PrintCrossColumns(band);
+    FCrossSpace = -1;
     for (const Kept& k : kept) {
         k.View->mmTop = k.Top;
         k.View->mmHeight = k.Height;

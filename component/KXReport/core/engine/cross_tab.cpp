@@ -165,10 +165,101 @@ void TKXPageEngine::PlaceIntersectionObject(TKXView& view, TKXBand& band, int32_
         if (reportView && view.Visible) KeepExtent(band.mmTop + P.ObjectOffsetY + view.mmTop, view.mmHeight);
         return;
     }
+    if (FCrossSpace >= 0) {
+        PlaceIntersectionPart(view, band, x);
+        return;
+    }
     view.mmLeft = x + P.ObjectOffsetX + view.mmLeft;
     view.mmTop = band.mmTop + P.ObjectOffsetY + view.mmTop;
     if (reportView) reportView->PlaceOnEndPage(PlacingStream());
     if (memo && !split && !R.Hooks.empty()) P.NotifyHooks();
+}
+
+// A cell beside a part of a row that splits (its top relative to the part): cut at the part's
+// foot, a memo shows the lines that fit there, as the row's own memos do; a cell lying below the
+// foot waits. What is left goes on in the row's next parts.
+void TKXPageEngine::PlaceIntersectionPart(TKXView& view, TKXBand& band, int32_t x) {
+    auto* memo = view.Visible ? dynamic_cast<TKXCustomMemoView*>(&view) : nullptr;
+    CrossRest rest{&view, x, R.CurPageNo - FCrossStartPage, 0, view.mmHeight, {}};
+    if (view.mmTop >= FCrossSpace) {
+        rest.Top = view.mmTop - FCrossSpace;
+        if (memo) {
+            // Filled now, for this column.
+            memo->CalcHeight();
+            memo->SplitMode = 0;
+            rest.Lines = memo->ExpandedLines().Text();
+        }
+        FCrossRests.push_back(std::move(rest));
+        return;
+    }
+    const int32_t height = view.mmHeight;
+    const bool cut = view.mmTop + view.mmHeight > FCrossSpace;
+    if (cut) {
+        view.mmHeight = FCrossSpace - view.mmTop;
+        if (memo) {
+            memo->CalcHeight();
+            memo->SplitMode = 2;
+        }
+    }
+    view.mmLeft = x + P.ObjectOffsetX + view.mmLeft;
+    view.mmTop = band.mmTop + P.ObjectOffsetY + view.mmTop;
+    if (auto* reportView = dynamic_cast<TKXReportView*>(&view)) reportView->PlaceOnEndPage(PlacingStream());
+    view.mmHeight = height;
+    if (memo && !cut && !R.Hooks.empty()) P.NotifyHooks();
+    if (!memo || !cut || memo->RemainHeight() <= 0) return;
+    rest.Height = memo->RemainHeight();
+    rest.Lines = memo->ExpandedLines().Text();
+    FCrossRests.push_back(std::move(rest));
+}
+
+// The cells' rests at the top of the row's next part (a cell that lay below the last part's
+// foot where it comes up), on the sheet of their column.
+void TKXPageEngine::PlaceCrossRests(TKXBand& band, int32_t space) {
+    if (FCrossRests.empty()) return;
+    std::vector<CrossRest> rests;
+    rests.swap(FCrossRests);
+    const int page = R.CurPageNo;
+    for (CrossRest& rest : rests) {
+        if (rest.Top >= space) {
+            rest.Top -= space;
+            FCrossRests.push_back(std::move(rest));
+            continue;
+        }
+        if (R.Terminated || R.ErrorFlag) break;
+        TKXView& view = *rest.View;
+        auto* memo = dynamic_cast<TKXCustomMemoView*>(&view);
+        R.CurPageNo = page;
+        FCrossStartPage = page;
+        for (int sheet = 0; sheet < rest.Sheet; ++sheet)
+            StartCrossSheet(band);
+        R.SetCurrentPage(&P);
+        R.CurBand = dynamic_cast<TKXBand*>(view.ParentBand);
+        R.SetCurrentObject(&view);
+        const int32_t left = view.mmLeft, top = view.mmTop, height = view.mmHeight;
+        const bool cut = rest.Top + rest.Height > space;
+        view.mmLeft = rest.X + P.ObjectOffsetX + left;
+        view.mmTop = band.mmTop + P.ObjectOffsetY + rest.Top;
+        view.mmHeight = std::min(rest.Height, space - rest.Top);
+        if (memo) {
+            memo->ExpandedLines().SetText(rest.Lines);
+            memo->SplitMode = 2;
+        }
+        try {
+            if (auto* reportView = dynamic_cast<TKXReportView*>(&view)) reportView->PlaceOnEndPage(PlacingStream());
+        } catch (const std::exception& e) {
+            R.SetBuildError(e, &view);
+        }
+        view.mmLeft = left;
+        view.mmTop = top;
+        view.mmHeight = height;
+        if (memo && cut && memo->RemainHeight() > 0) {
+            rest.Top = 0;
+            rest.Height = memo->RemainHeight();
+            rest.Lines = memo->ExpandedLines().Text();
+            FCrossRests.push_back(std::move(rest));
+        }
+    }
+    R.CurPageNo = page;
 }
 
 bool TKXPageEngine::CrossOverflow(TKXBand& band, int32_t width, bool move, int32_t& x) {

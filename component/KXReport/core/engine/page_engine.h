@@ -170,6 +170,18 @@ class TKXPageEngine {
     bool FPlaced = false; // a band printed on the page outside its break
     bool CrossNewSheet = false;
     int FCrossStartPage = 0;
+    // While a row splits, the room of the part its cross-tab cells print beside (-1 otherwise),
+    // and what of each column's cells that part did not hold: it goes on in the row's next
+    // parts, as the row's own objects do.
+    struct CrossRest {
+        TKXView* View;
+        int32_t X;
+        int Sheet;          // cross sheets right of the part's page
+        int32_t Top, Height; // below the top of the next part
+        AnsiString Lines;   // a memo's lines not printed yet
+    };
+    int32_t FCrossSpace = -1;
+    std::vector<CrossRest> FCrossRests;
     std::vector<std::pair<TKXView*, std::unique_ptr<TKXPageEngine>>> FSubEngines;
     int FDepth = 0;
     std::vector<std::pair<TKXView*, std::unique_ptr<TKXPageEngine>>> FFixed;
@@ -269,10 +281,12 @@ class TKXPageEngine {
     void TakeCrossObjects(TKXBand& band);
     void BindCrossDatasets();
     void PrintCrossColumns(TKXBand& band);
-    void PrintCrossPart(TKXBand& band, int32_t shift, int32_t space);
+    void PrintCrossPart(TKXBand& band, int32_t shift, int32_t space, bool goesOn);
+    void PlaceCrossRests(TKXBand& band, int32_t space);
     void PrintCrossData(TKXBand& band, TKXBand& data, int32_t& x);
     void PrintCrossIntersection(TKXBand& cross, TKXBand& band, int32_t x);
     void PlaceIntersectionObject(TKXView& view, TKXBand& band, int32_t x);
+    void PlaceIntersectionPart(TKXView& view, TKXBand& band, int32_t x);
     bool CrossOverflow(TKXBand& band, int32_t width, bool move, int32_t& x);
     void StartCrossSheet(TKXBand& band);
 

@@ -64,6 +64,25 @@ class PassesTest : public BuildTest {
         }
         return placed;
     }
+    // Table T of the rows 1 to 9 in a data band of 12000 at the top that may split, with the
+    // row's key "N" (`keyHeight` high) at its top and "m[T.N]" 6000 below it, 5000 high; and a
+    // cross-tab of the columns a and b of table C, 40000 wide from 100000.
+    void AddSplitRowsBesideACrossTab(int32_t keyHeight) {
+        std::vector<std::vector<Variant>> rows;
+        for (int n = 1; n <= 9; ++n)
+            rows.push_back({Variant(double(n))});
+        AddTable("T", {"N"}, rows);
+        AddTable("C", {"K"}, {{Variant("a")}, {Variant("b")}});
+        auto* data = AddBand<TKXBandMasterData>("Data", 0, 12000);
+        data->SetDataSetName("T");
+        data->SetBandFlag(kxflAllowSplit, true);
+        AddMemo("N", 0, 0, 40000, keyHeight, "[T.N]");
+        AddMemo("M", 50000, 6000, 40000, 5000, "m[T.N]");
+        auto* cross = static_cast<TKXBandCrossData*>(
+            Adopt(std::make_unique<TKXBandCrossData>(), "CrossData1", 100000, 0, 40000, PageHeightMM));
+        cross->SetDataSetName("C");
+        cross->SetBandFlag(kxflPrintAtDesignPos, true);
+    }
     // Rows (G, N): `groups` give each group's name and row count; N counts from 1.
     void AddGroupedTable(const std::vector<std::pair<std::string, int>>& groups) {
         std::vector<std::vector<Variant>> rows;
@@ -825,20 +844,7 @@ TEST_F(PassesTest, RowMovedToANewPagePrintsItsCrossTabCells) {
 // 96000; row 9 splits there with 5600 of room: its first memo prints on page 1, the memo below
 // the line goes on at the top of page 2 (at 6000 - 5600 = 400), and the cells with it.
 TEST_F(PassesTest, RowThatSplitsPrintsItsCrossTabCellsWithThePartThatHoldsThem) {
-    std::vector<std::vector<Variant>> rows;
-    for (int n = 1; n <= 9; ++n)
-        rows.push_back({Variant(double(n))});
-    AddTable("T", {"N"}, rows);
-    AddTable("C", {"K"}, {{Variant("a")}, {Variant("b")}});
-    auto* data = AddBand<TKXBandMasterData>("Data", 0, 12000);
-    data->SetDataSetName("T");
-    data->SetBandFlag(kxflAllowSplit, true);
-    AddMemo("N", 0, 0, 40000, 5000, "[T.N]");
-    AddMemo("M", 50000, 6000, 40000, 5000, "m[T.N]");
-    auto* cross = static_cast<TKXBandCrossData*>(
-        Adopt(std::make_unique<TKXBandCrossData>(), "CrossData1", 100000, 0, 40000, PageHeightMM));
-    cross->SetDataSetName("C");
-    cross->SetBandFlag(kxflPrintAtDesignPos, true);
+    AddSplitRowsBesideACrossTab(5000);
     AddMemo("Cell", 100000, 6000, 30000, 5000, "[T.N][C.K]");
     std::vector<std::string> expected;
     for (int n = 1; n <= 9; ++n) {
@@ -854,5 +860,55 @@ TEST_F(PassesTest, RowThatSplitsPrintsItsCrossTabCellsWithThePartThatHoldsThem) 
         BuildPasses(twoPasses);
         EXPECT_FALSE(Report->ErrorFlag) << cp936::ToUtf8(Report->ErrorText);
         EXPECT_EQ(Placed(true), expected);
+    }
+}
+
+// Rows of 12000 that may split, with a cross-tab of two columns (a, b) of 40000: the row's key
+// (6000 high) and a cell (12000 high, two lines: "[T.N][C.K]" and "z") at its top, a memo and a
+// second cell 6000 below it. A line is 15 pixels (3969) below a gap of one (265). Rows 1 to 8
+// print whole; row 9 splits at the foot of page 1 with the room the title leaves:
+// - 5600 holds a first line (4233): the key and the cells' first lines print there beside each
+//   other, cut to 5600; the cells' second lines go on at the top of page 2 (4498 high for one
+//   line and its gaps), the memo and the lower cells below the line (at 400).
+// - 3000 holds none: the key and the cells print empty there, and whole at the top of page 2.
+TEST_F(PassesTest, RowThatSplitsPrintsItsCrossTabCellsBesideItsKey) {
+    AddSplitRowsBesideACrossTab(6000);
+    auto* title = AddBand<TKXBandReportTitle>("Title", 20000, 1000);
+    AddMemo("Cell", 100000, 0, 20000, 12000, "[T.N][C.K]|z");
+    AddMemo("Low", 120000, 6000, 20000, 5000, "l[T.N][C.K]");
+    struct Case {
+        int32_t Title;
+        std::vector<std::string> Row9;
+    };
+    const Case cases[] = {
+        {0,
+         {"1 0,96000 9", "1 100000,96000 9a", "1 140000,96000 9b", "2 50000,400 m9", "2 100000,0 z",
+          "2 120000,400 l9a", "2 140000,0 z", "2 160000,400 l9b"}},
+        {2600,
+         {"1 0,98600 ", "1 100000,98600 ", "1 140000,98600 ", "2 0,0 9", "2 50000,3000 m9", "2 100000,0 9a|z",
+          "2 120000,3000 l9a", "2 140000,0 9b|z", "2 160000,3000 l9b"}},
+    };
+    for (const Case& c : cases) {
+        title->mmHeight = c.Title;
+        title->Visible = c.Title > 0;
+        std::vector<std::string> expected;
+        for (int n = 1; n <= 8; ++n) {
+            const std::string top = std::to_string(c.Title + (n - 1) * 12000), row = std::to_string(n);
+            const std::string below = std::to_string(c.Title + (n - 1) * 12000 + 6000);
+            expected.insert(expected.end(), {"1 0," + top + " " + row, "1 50000," + below + " m" + row,
+                                             "1 100000," + top + " " + row + "a|z",
+                                             "1 120000," + below + " l" + row + "a",
+                                             "1 140000," + top + " " + row + "b|z",
+                                             "1 160000," + below + " l" + row + "b"});
+        }
+        expected.insert(expected.end(), c.Row9.begin(), c.Row9.end());
+        for (const bool twoPasses : {false, true}) {
+            SCOPED_TRACE(std::string(twoPasses ? "two passes, title " : "one pass, title ") +
+                         std::to_string(c.Title));
+            Report->DoublePass = twoPasses;
+            BuildPasses(twoPasses);
+            EXPECT_FALSE(Report->ErrorFlag) << cp936::ToUtf8(Report->ErrorText);
+            EXPECT_EQ(Placed(true), expected);
+        }
     }
 }

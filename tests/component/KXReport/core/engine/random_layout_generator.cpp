@@ -172,11 +172,8 @@ class Generator {
         }
         // A child sub-report on the title, in every run.
         if (N.Chance(0.2)) MakeSubReport();
-        // A cross-tab beside the list's rows, where the page is one column of rows wide. (A row
-        // that splits prints its cells whole beside the first part that holds them, below a first
-        // part that shows the row's key cut at its foot.)
-        if (N.Chance(0.2) && L.RecordBands.count("Data") && PageColumns == 1 && L.BandColumns == 1 &&
-            (!L.Split.count("Data") || O.WithLaterFaults))
+        // A cross-tab beside the list's rows, where the page is one column of rows wide.
+        if (N.Chance(0.2) && L.RecordBands.count("Data") && PageColumns == 1 && L.BandColumns == 1)
             MakeCrossTab();
     }
 

@@ -20,19 +20,15 @@
 #include <vector>
 
 struct RandomLayoutOptions {
-    // Layouts whose builds the engine still gets wrong are left out unless this is set: a
-    // KeepTogether group header on a page of columns, an overlay band, calc memos with
-    // SuppressRepeated and two memos with the same rectangle on one band.
+    // Set in every run: without it a KeepTogether group header on a page of columns, an overlay
+    // band, calc memos with SuppressRepeated and two memos with the same rectangle on one band
+    // are left out, as in the runs before the engine built them right.
     bool WithOpenFaults = false;
-    // And options the randomized layouts found built wrong, while they are: stretched rows
-    // across band columns in a kept group that moves to a new page. The test's FoundFaults
-    // builds one layout of them.
+    // Every option is made in every run now. These two only keep the layouts of cases found
+    // while some options were still left out made as they were found: with WithOtherFaults
+    // the main stream draws as it did when every option was made only with it, without it as
+    // it did in the runs that left them out. WithLaterFaults no longer changes a layout.
     bool WithOtherFaults = false;
-    // And the options added last where the engine builds them wrong: a column footer with a
-    // summary that moves to the next page column, with a kept master or with band columns whose
-    // records have a child or split; a child sub-report with a column footer
-    // or header; a cross-tab. Apart from WithOtherFaults, with which the tests build the layouts
-    // they keep as they were found.
     bool WithLaterFaults = false;
 };
 

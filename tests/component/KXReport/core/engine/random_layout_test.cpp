@@ -45,8 +45,8 @@
 // runs and stays there when it fails (or crashes the program); every run builds the kept cases
 // again. KX_LAYOUT_OPEN_FAULTS=1 also generates the options the engine is known to build wrong
 // (RandomLayoutOptions::WithOpenFaults), as does OpenFaultsMended below once they are mended;
-// KX_LAYOUT_OTHER_FAULTS=1 and OtherFaultsMended do the same for WithOtherFaults (the first also
-// for WithLaterFaults, as LaterFaultsMended does).
+// KX_LAYOUT_OTHER_FAULTS=1 sets WithOtherFaults and WithLaterFaults, the options fresh seeds made
+// only with it until the engine built them right.
 #include "random_layout_generator.h"
 
 #include "../../../../platform/storage/external_reader.h"
@@ -80,9 +80,10 @@ namespace {
 // Set once the engine builds the layouts of RandomLayoutOptions::WithOpenFaults right: then
 // every run generates them.
 constexpr bool OpenFaultsMended = true;
-// Set once the engine builds the layouts of RandomLayoutOptions::WithOtherFaults right.
+// Every run makes every option; RandomLayoutOptions::WithOtherFaults only chooses between the two
+// ways the main stream drew (see there), and the kept reproductions name the one they were found
+// with.
 constexpr bool OtherFaultsMended = false;
-// Set once the engine builds the layouts of RandomLayoutOptions::WithLaterFaults right.
 constexpr bool LaterFaultsMended = false;
 
 constexpr uint64_t FixedSeed = 20261217;
@@ -1099,20 +1100,6 @@ TEST_F(RandomLayoutTest, KeptCases) {
     }
 }
 
-// Layouts the engine still builds wrong (RandomLayoutOptions::WithOtherFaults and
-// WithLaterFaults), one of each
-// kind the randomized layouts found; run with --gtest_also_run_disabled_tests.
-TEST_F(RandomLayoutTest, DISABLED_FoundFaults) {
-    RandomLayoutOptions options;
-    options.WithOpenFaults = options.WithOtherFaults = options.WithLaterFaults = true;
-    const std::pair<uint64_t, int> layouts[] = {
-        {9109634019073339583ull, 32}, // a cross-tab over rows that split: row 6's key prints on
-                       // page 4 at 75087, its cells at the top of page 5
-    };
-    for (const auto& [seed, index] : layouts)
-        RunSeed(seed, index, 1, options, false);
-}
-
 // Layouts the randomized layouts found built wrong with a column footer.
 TEST_F(RandomLayoutTest, FoundFaultsOfTheColumnFooter) {
     RandomLayoutOptions options;
@@ -1387,4 +1374,12 @@ TEST_F(RandomLayoutTest, ChildSubReportsInPageColumns) {
     };
     for (const auto& [seed, index] : layouts)
         RunSeed(seed, index, 1, options, false);
+}
+
+// A cross-tab beside rows of many lines that may split: a row cut at a page's foot whose key's
+// line fits there (row 6 at 75087 on page 4) printed its cells at the top of the next page.
+TEST_F(RandomLayoutTest, CrossTabOverRowsThatSplit) {
+    RandomLayoutOptions options;
+    options.WithOpenFaults = options.WithOtherFaults = options.WithLaterFaults = true;
+    RunSeed(9109634019073339583ull, 32, 1, options, false);
 }
