@@ -365,13 +365,18 @@ class RandomLayoutTest : public BuildTest {
             if (o.Name == "FooterText") ++footers[o.Page];
         }
         const bool header = layout.Objects.count("PageText"), footer = layout.Objects.count("FooterText");
-        // The page header of the first page prints below the title: where the title's sub-report
-        // leaves it no room there (nor the column footer's below it), it starts page 2 instead.
+        // The page header of the first page prints below the title, in the page column the
+        // title's sub-report reached: where it leaves it no room there (nor the column footer's
+        // below it), it starts page 2 instead.
         if (header) {
             int32_t titleEnd = 0;
-            for (const Print& print : prints)
-                if (print.Page == 1 && (print.Band == "Title" || print.Band == "SubData"))
-                    titleEnd = std::max(titleEnd, print.Extent);
+            int column = 0;
+            for (const Print& print : prints) {
+                if (print.Page != 1 || (print.Band != "Title" && print.Band != "SubData")) continue;
+                if (print.Column / 2 > column) titleEnd = 0;
+                column = std::max(column, print.Column / 2);
+                titleEnd = std::max(titleEnd, print.Extent);
+            }
             if (titleEnd + layout.BandHeights.at("PageHeader1") + layout.ColumnFooter >
                 BottomLimit(layout, 1, placed))
                 titleRunsOver = true;
