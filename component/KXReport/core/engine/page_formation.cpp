@@ -576,11 +576,14 @@ void TKXPageEngine::NewColumn(TKXBand* band) {
     const auto starting = [band](const TKXBand* group) {
         return band && band->BandType == kxbtGroupHeader && group->Level > band->Level;
     };
+    // A group whose header has not printed yet in its data run (a column header that breaks
+    // below the title) has nothing to repeat: its header prints once, where its rows start.
+    const auto unstarted = [](const TKXBand* group) { return group->LastGroupValue.IsEmpty(); };
     for (TKXBand* group : FBands[kxbtGroupHeader]) {
         if (group == band) continue;
         group->RowNo = 0;
         if (group->GetBandFlag(kxflReprintOnNewPage) && !EndPhase && !R.Terminated && !moved(group) &&
-            !starting(group)) {
+            !starting(group) && !unstarted(group)) {
             group->Reprinting = true;
             group->CurrentColumn = 1;
             ShowBand(*group);

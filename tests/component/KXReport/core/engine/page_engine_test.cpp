@@ -563,6 +563,56 @@ TEST_F(SubReportBuildTest, ColumnHeaderBelowTitleSubReportStartsPageBelowPageHea
         }
 }
 
+// A group header with ReprintOnNewPage prints once, where its group's rows start, when the
+// column header breaks below what the title filled (page 101600 high, no page header): the
+// sheet's start does not print the group's header before its group has begun. The title fills
+// page 1 with the 10 rows of its child sub-report (0 to 100000), or is 100000 high itself; with
+// 12 rows the sub-report runs onto page 2, whose start prints the column header at 0, and rows
+// 11 and 12 follow at 10000 and 20000. The group's rows start below the title's output.
+TEST_F(SubReportBuildTest, GroupHeaderPrintsOnceBelowTitleThatFilledThePage) {
+    struct Case {
+        const char* Name;
+        int Rows; // of the title's child sub-report; 0: none
+        int32_t TitleHeight;
+        std::vector<std::string> Before; // the title's output on pages 1 and 2
+    };
+    std::vector<std::string> tenRows{"1 0 title"}, twelveRows{"1 0 title"};
+    for (int i = 1; i <= 10; ++i) {
+        tenRows.push_back("1 " + std::to_string((i - 1) * H) + " line" + std::to_string(i));
+        twelveRows.push_back(tenRows.back());
+    }
+    twelveRows.insert(twelveRows.end(), {"2 0 columns", "2 10000 line11", "2 20000 line12"});
+    tenRows.push_back("2 0 columns");
+    const Case cases[] = {
+        {"sub-report filling page 1", 10, H, tenRows},
+        {"title filling page 1", 0, 100000, {"1 0 title", "2 0 columns"}},
+        {"sub-report running onto page 2", 12, H, twelveRows},
+    };
+    for (const Case& c : cases)
+        for (const bool twoPasses : {false, true}) {
+            SCOPED_TRACE(std::string(c.Name) + (twoPasses ? ", two passes" : ", one pass"));
+            SetUp();
+            AddTable("T", {"G", "N"}, GroupedRows(3, 2));
+            auto* title =
+                AddBandWithMemo<TKXBandReportTitle>("Title", 0, c.TitleHeight, "TitleText", "title");
+            if (c.Rows > 0) AddSubReport(*title, kxstChild, c.Rows);
+            AddBandWithMemo<TKXBandColumnHeader>("ColumnHeader1", 110000, H, "Columns", "columns");
+            auto* group =
+                AddBandWithMemo<TKXBandGroupHeader>("GroupHeader1", 130000, H, "GroupName", "group [T.G]");
+            group->SetPrintCondition("[T.G]");
+            group->SetBandFlag(kxflReprintOnNewPage, true);
+            AddBandWithMemo<TKXBandMasterData>("Data", 150000, H, "N", "[T.N]")->SetDataSetName("T");
+            BuildPasses(twoPasses);
+            std::vector<std::string> expected = c.Before;
+            int32_t y = std::stoi(expected.back().substr(2)) + H;
+            for (const char* line : {"group A", "1", "2", "group B", "3"}) {
+                expected.push_back("2 " + std::to_string(y) + " " + line);
+                y += H;
+            }
+            EXPECT_EQ(PlacedFirstLines(), expected);
+        }
+}
+
 // A child sub-report's rows leave the column footer its room at every sheet's foot: on a page
 // 101600 high with a column footer of 10000, 9 rows of 10000 fit (0 to 90000) and the footer
 // prints below them at 90000; rows 10 to 12 go on on page 2, the record follows at 30000 and

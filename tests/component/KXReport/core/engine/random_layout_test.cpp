@@ -1335,3 +1335,10 @@ TEST_F(RandomLayoutTest, KeptChildrenInBandColumnsDown) {
          std::vector<std::pair<uint64_t, int>>{{13044007061395922137ull, 222}, {156056695043090728ull, 72}})
         RunSeed(seed, index, 1, Options(), false);
 }
+
+// A title whose child sub-report fills page 1, above a column header and group headers that
+// print again on a new page: the column header that broke to page 2 printed the groups' headers
+// there before their rows started, and they printed a second time below it.
+TEST_F(RandomLayoutTest, GroupHeadersBelowTitleSubReport) {
+    RunSeed(13566384341250858929ull, 435, 1, Options(), false);
+}
