@@ -119,6 +119,36 @@ TEST_F(BuildTest, GroupHeaderReprintedOnNewPage) {
     ExpectGolden("group_reprint");
 }
 
+// A group that ended prints its header again on no later page: the second data band's 12 rows
+// follow the grouped list (page 101600 high): u1 to u3 at 70000 to 90000 on page 1, u4 to u12
+// from the top of page 2, and the data footer below them at 90000.
+TEST_F(BuildTest, EndedGroupHeaderNotRepeatedAboveTheNextDataBand) {
+    for (const bool twoPasses : {false, true}) {
+        SCOPED_TRACE(twoPasses ? "two passes" : "one pass");
+        SetUp();
+        AddTable("T", {"G", "N"}, GroupedRows(3, 2));
+        AddTable("U", {"G", "N"}, NumberedRows(12));
+        auto* group = AddBandWithMemo<TKXBandGroupHeader>("GroupHeader1", 0, H, "GroupName", "group [T.G]");
+        group->SetPrintCondition("[T.G]");
+        group->SetBandFlag(kxflReprintOnNewPage, true);
+        AddBandWithMemo<TKXBandMasterData>("Data", 20000, H, "N", "[T.N]")->SetDataSetName("T");
+        AddBandWithMemo<TKXBandGroupFooter>("GroupFooter1", 40000, H, "GroupEnd", "end [T.G]");
+        AddBandWithMemo<TKXBandMasterData>("Data2", 60000, H, "N2", "u[U.N]")->SetDataSetName("U");
+        AddBandWithMemo<TKXBandFooter>("Footer2", 80000, H, "Foot2", "foot");
+        BuildPasses(twoPasses);
+        std::vector<std::string> expected;
+        int32_t y = 0;
+        for (const char* line : {"group A", "1", "2", "end A", "group B", "3", "end B", "u1", "u2", "u3"}) {
+            expected.push_back("1 " + std::to_string(y) + " " + line);
+            y += H;
+        }
+        for (int i = 4; i <= 12; ++i)
+            expected.push_back("2 " + std::to_string((i - 4) * H) + " u" + std::to_string(i));
+        expected.push_back("2 90000 foot");
+        EXPECT_EQ(PlacedFirstLines(), expected);
+    }
+}
+
 // A group header with KeepTogether keeps its whole group on one sheet: the group that would
 // cross the bottom is cut from the first sheet and pasted on the next, below the page header.
 // The group's outline entry goes with it: B's line names sheet 2 (page 1) at 10000 (38 pixels).
