@@ -364,6 +364,10 @@ void TKXPageEngine::PrintRecords(TKXBand& band, int level) {
     } else {
         FPending.pop_back();
     }
+    // The groups end with their data: a break among the bands that follow prints none of their
+    // headers again.
+    for (TKXBand* group = band.FirstGroup; group; group = group->NextGroup)
+        group->LastGroupValue = Variant();
 }
 
 void TKXPageEngine::ReprintDataHeaders(TKXBand& band) {
@@ -584,13 +588,15 @@ void TKXPageEngine::NewColumn(TKXBand* band) {
     const auto starting = [band](const TKXBand* group) {
         return band && band->BandType == kxbtGroupHeader && group->Level > band->Level;
     };
-    // A page or column header that breaks comes before the list's groups print, not inside one.
-    const bool headerBreak = band && (band->BandType == kxbtPageHeader || band->BandType == kxbtColumnHeader);
+    // Only a running group repeats its header. One whose header has not printed yet in its data
+    // run (a column header that breaks below the title) prints it once, where its rows start; one
+    // whose data ended has no rows left below.
+    const auto running = [](const TKXBand* group) { return !group->LastGroupValue.IsEmpty(); };
     for (TKXBand* group : FBands[kxbtGroupHeader]) {
         if (group == band) continue;
         group->RowNo = 0;
         if (group->GetBandFlag(kxflReprintOnNewPage) && !EndPhase && !R.Terminated && !moved(group) &&
-            !starting(group) && !headerBreak) {
+            !starting(group) && running(group)) {
             group->Reprinting = true;
             group->CurrentColumn = 1;
             ShowBand(*group);

@@ -119,6 +119,36 @@ TEST_F(BuildTest, GroupHeaderReprintedOnNewPage) {
     ExpectGolden("group_reprint");
 }
 
+// A group that ended prints its header again on no later page: the second data band's 12 rows
+// follow the grouped list (page 101600 high): u1 to u3 at 70000 to 90000 on page 1, u4 to u12
+// from the top of page 2, and the data footer below them at 90000.
+TEST_F(BuildTest, EndedGroupHeaderNotRepeatedAboveTheNextDataBand) {
+    for (const bool twoPasses : {false, true}) {
+        SCOPED_TRACE(twoPasses ? "two passes" : "one pass");
+        SetUp();
+        AddTable("T", {"G", "N"}, GroupedRows(3, 2));
+        AddTable("U", {"G", "N"}, NumberedRows(12));
+        auto* group = AddBandWithMemo<TKXBandGroupHeader>("GroupHeader1", 0, H, "GroupName", "group [T.G]");
+        group->SetPrintCondition("[T.G]");
+        group->SetBandFlag(kxflReprintOnNewPage, true);
+        AddBandWithMemo<TKXBandMasterData>("Data", 20000, H, "N", "[T.N]")->SetDataSetName("T");
+        AddBandWithMemo<TKXBandGroupFooter>("GroupFooter1", 40000, H, "GroupEnd", "end [T.G]");
+        AddBandWithMemo<TKXBandMasterData>("Data2", 60000, H, "N2", "u[U.N]")->SetDataSetName("U");
+        AddBandWithMemo<TKXBandFooter>("Footer2", 80000, H, "Foot2", "foot");
+        BuildPasses(twoPasses);
+        std::vector<std::string> expected;
+        int32_t y = 0;
+        for (const char* line : {"group A", "1", "2", "end A", "group B", "3", "end B", "u1", "u2", "u3"}) {
+            expected.push_back("1 " + std::to_string(y) + " " + line);
+            y += H;
+        }
+        for (int i = 4; i <= 12; ++i)
+            expected.push_back("2 " + std::to_string((i - 4) * H) + " u" + std::to_string(i));
+        expected.push_back("2 90000 foot");
+        EXPECT_EQ(PlacedFirstLines(), expected);
+    }
+}
+
 // A group header with KeepTogether keeps its whole group on one sheet: the group that would
 // cross the bottom is cut from the first sheet and pasted on the next, below the page header.
 // The group's outline entry goes with it: B's line names sheet 2 (page 1) at 10000 (38 pixels).
@@ -619,6 +649,56 @@ TEST_F(SubReportBuildTest, ColumnHeaderBelowTitleSubReportStartsPageBelowPageHea
                 expected.push_back("1 " + std::to_string((i - 1) * H) + " line" + std::to_string(i));
             expected.insert(expected.end(), c.FirstPage.begin(), c.FirstPage.end());
             expected.insert(expected.end(), {"2 0 head", "2 10000 columns", "2 20000 item"});
+            EXPECT_EQ(PlacedFirstLines(), expected);
+        }
+}
+
+// A group header with ReprintOnNewPage prints once, where its group's rows start, when the
+// column header breaks below what the title filled (page 101600 high, no page header): the
+// sheet's start does not print the group's header before its group has begun. The title fills
+// page 1 with the 10 rows of its child sub-report (0 to 100000), or is 100000 high itself; with
+// 12 rows the sub-report runs onto page 2, whose start prints the column header at 0, and rows
+// 11 and 12 follow at 10000 and 20000. The group's rows start below the title's output.
+TEST_F(SubReportBuildTest, GroupHeaderPrintsOnceBelowTitleThatFilledThePage) {
+    struct Case {
+        const char* Name;
+        int Rows; // of the title's child sub-report; 0: none
+        int32_t TitleHeight;
+        std::vector<std::string> Before; // the title's output on pages 1 and 2
+    };
+    std::vector<std::string> tenRows{"1 0 title"}, twelveRows{"1 0 title"};
+    for (int i = 1; i <= 10; ++i) {
+        tenRows.push_back("1 " + std::to_string((i - 1) * H) + " line" + std::to_string(i));
+        twelveRows.push_back(tenRows.back());
+    }
+    twelveRows.insert(twelveRows.end(), {"2 0 columns", "2 10000 line11", "2 20000 line12"});
+    tenRows.push_back("2 0 columns");
+    const Case cases[] = {
+        {"sub-report filling page 1", 10, H, tenRows},
+        {"title filling page 1", 0, 100000, {"1 0 title", "2 0 columns"}},
+        {"sub-report running onto page 2", 12, H, twelveRows},
+    };
+    for (const Case& c : cases)
+        for (const bool twoPasses : {false, true}) {
+            SCOPED_TRACE(std::string(c.Name) + (twoPasses ? ", two passes" : ", one pass"));
+            SetUp();
+            AddTable("T", {"G", "N"}, GroupedRows(3, 2));
+            auto* title =
+                AddBandWithMemo<TKXBandReportTitle>("Title", 0, c.TitleHeight, "TitleText", "title");
+            if (c.Rows > 0) AddSubReport(*title, kxstChild, c.Rows);
+            AddBandWithMemo<TKXBandColumnHeader>("ColumnHeader1", 110000, H, "Columns", "columns");
+            auto* group =
+                AddBandWithMemo<TKXBandGroupHeader>("GroupHeader1", 130000, H, "GroupName", "group [T.G]");
+            group->SetPrintCondition("[T.G]");
+            group->SetBandFlag(kxflReprintOnNewPage, true);
+            AddBandWithMemo<TKXBandMasterData>("Data", 150000, H, "N", "[T.N]")->SetDataSetName("T");
+            BuildPasses(twoPasses);
+            std::vector<std::string> expected = c.Before;
+            int32_t y = std::stoi(expected.back().substr(2)) + H;
+            for (const char* line : {"group A", "1", "2", "group B", "3"}) {
+                expected.push_back("2 " + std::to_string(y) + " " + line);
+                y += H;
+            }
             EXPECT_EQ(PlacedFirstLines(), expected);
         }
 }

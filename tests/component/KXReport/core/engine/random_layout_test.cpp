@@ -1388,3 +1388,17 @@ TEST_F(RandomLayoutTest, CrossTabOverRowsThatSplit) {
     options.WithOpenFaults = options.WithOtherFaults = options.WithLaterFaults = true;
     RunSeed(9109634019073339583ull, 32, 1, options, false);
 }
+
+// A title whose child sub-report leaves page 1 no room for the column header below it, with
+// group headers that print again on a new page: the column header that broke to page 2 printed
+// the groups' headers there before their rows started, and they printed a second time below it.
+TEST_F(RandomLayoutTest, GroupHeadersBelowTitleSubReport) {
+    RandomLayoutOptions found = Options();
+    found.WithOtherFaults = found.WithLaterFaults = true;
+    const std::tuple<uint64_t, int, RandomLayoutOptions> layouts[] = {
+        {13566384341250858929ull, 435, Options()}, // 15 rows fill page 1
+        {6154433521468921735ull, 286, found},      // 12 rows, page columns, groups kept together
+    };
+    for (const auto& [seed, index, options] : layouts)
+        RunSeed(seed, index, 1, options, false);
+}
