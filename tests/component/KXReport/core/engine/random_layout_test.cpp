@@ -367,7 +367,7 @@ class RandomLayoutTest : public BuildTest {
         const bool header = layout.Objects.count("PageText"), footer = layout.Objects.count("FooterText");
         // The page header of the first page prints below the title, in the page column the
         // title's sub-report reached: where it leaves it no room there (nor the column footer's
-        // below it), it starts page 2 instead.
+        // below it), it starts the next page column, or page 2 from the last one.
         if (header) {
             int32_t titleEnd = 0;
             int column = 0;
@@ -377,8 +377,10 @@ class RandomLayoutTest : public BuildTest {
                 column = std::max(column, print.Column / 2);
                 titleEnd = std::max(titleEnd, print.Extent);
             }
+            // (Where a page column is left, the page header goes on at its top.)
             if (titleEnd + layout.BandHeights.at("PageHeader1") + layout.ColumnFooter >
-                BottomLimit(layout, 1, placed))
+                    BottomLimit(layout, 1, placed) &&
+                column == layout.PageColumns - 1)
                 titleRunsOver = true;
         }
         for (int page = 1; page <= pages; ++page) {
