@@ -1342,3 +1342,10 @@ TEST_F(RandomLayoutTest, KeptGroupAcrossBandColumnsGoesOnRecordByRecord) {
     options.WithOpenFaults = options.WithOtherFaults = options.WithLaterFaults = true;
     RunSeed(777001, 456, 1, options, false);
 }
+
+// Stretched records in band columns down in each of two page columns, in a kept group that moved
+// to the next page column below more headers printed again there: the rows that no longer fitted
+// in band column 1 went on to the next page, leaving band column 2 of that page column empty.
+TEST_F(RandomLayoutTest, KeptGroupMovedIntoBandColumnsDownGoesOnInBandColumn2) {
+    RunSeed(16566995542762076026ull, 278, 1, Options(), false);
+}
