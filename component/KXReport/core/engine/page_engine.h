@@ -331,8 +331,18 @@ class TKXPageEngine {
     void BeginKeep();
     void EndKeep();
     void CutKept();
+    // Down band columns, the run of records that a kept region holds: where the run starts once
+    // pasted, and the band column it reached there and the foot of the ones before it; WentOn
+    // when the run went on in a further column or page.
+    struct KeptRun {
+        TKXBand* Columns = nullptr;
+        int32_t Top = 0;
+        int Column = 1;
+        int32_t Foot = 0;
+        bool WentOn = false;
+    };
     // True when the region landed, all of it below where the build stood.
-    bool PasteKept(bool moveDown);
+    bool PasteKept(bool moveDown, KeptRun* run = nullptr);
     // An object that a first pass does not place, inside a kept region.
     void KeepExtent(int32_t top, int32_t height) {
         if (FKeepLevel > 0) FKeptExtents.push_back({top, height});

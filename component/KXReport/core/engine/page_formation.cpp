@@ -616,7 +616,11 @@ void TKXPageEngine::NewColumn(TKXBand* band) {
     JustStarted = true;
     InBreak = false;
     const int32_t pastedAt = CurY;
-    const bool landed = PasteKept(true);
+    // The run goes on in the band columns of the new column when its own record or the
+    // record's child broke: the run's rows that do not fit there fill its next band column.
+    KeptRun run{columns, pastedAt + runInRegion, 1, pastedAt, false};
+    const bool goesOn = keptRun && (band == columns || record == columns);
+    const bool landed = PasteKept(true, goesOn ? &run : nullptr);
     // The band's columns start below what was moved there with it, at the new column's or
     // sheet's left; a band printing row by row starts a new row, the record that broke being its
     // first. When a record's child band broke, the record's row is over: the next record starts
@@ -630,6 +634,13 @@ void TKXPageEngine::NewColumn(TKXBand* band) {
         columns->ColumnOriginX = CurX;
         columns->RowMaxY = CurY;
         columns->CurrentColumn = columns != band && columns->GetBandFlag(kxflPrintColumnFirst) ? columns->Columns : 1;
+        if (run.WentOn) columns->ColumnTopY = run.Top;
+        if (run.Column > 1) {
+            columns->CurrentColumn = run.Column;
+            columns->RowMaxY = std::max(run.Foot, CurY);
+            CurX += (run.Column - 1) * (columns->mmColumnWidth + columns->mmColumnGap);
+            LastBand = columns;
+        }
     }
     if (record) LastBand = record;
 }
@@ -809,7 +820,7 @@ void RemeasureMemo(TKXView& view) {
 
 } // namespace
 
-bool TKXPageEngine::PasteKept(bool moveDown) {
+bool TKXPageEngine::PasteKept(bool moveDown, KeptRun* run) {
     if (FHoldKept || FKeepLevel == 0 || !FKept) return false;
     if (FKept->Size() == 0 && FCutExtents.empty()) return false;
     TKXPreparedPage holder(R.ViewReport());
@@ -971,6 +982,24 @@ bool TKXPageEngine::PasteKept(bool moveDown) {
         placedHere = true;
         return true;
     };
+    // Down band columns, a row of the run's records and their child bands that does not fit at
+    // the foot of a band column goes on at the top of the next one when it fits there; from the
+    // last band column it goes on in the next column or page. False for any other row.
+    const int32_t runStart = run ? run->Top : 0;
+    const auto goOnDown = [&](size_t k, size_t end, int32_t rowBottom) {
+        if (!run || !run->Columns || run->Column >= run->Columns->Columns) return false;
+        if (run->Top + rowBottom - pieces[k].Top > limit) return false;
+        for (size_t i = k; i < end; ++i) {
+            if (pieces[i].Print < 0 || pieces[i].Top + shift < run->Top) return false;
+            const TKXBand* band = extents[size_t(pieces[i].Print)].Band;
+            int links = 0;
+            const TKXBand* link = run->Columns;
+            while (link && link != band && links++ < 256)
+                link = link->ChildBandRef;
+            if (link != band) return false;
+        }
+        return true;
+    };
     for (size_t k = 0; k < pieces.size();) {
         size_t end = k;
         int32_t rowBottom = pieces[k].Top + pieces[k].Height;
@@ -990,7 +1019,14 @@ bool TKXPageEngine::PasteKept(bool moveDown) {
             k = end;
             continue;
         }
-        if (moveDown && placedHere && rowBottom + shift > limit && !splits) {
+        if (moveDown && placedHere && rowBottom + shift > limit && !splits && goOnDown(k, end, rowBottom)) {
+            // The row starts the next band column, beside the ones before it.
+            run->Foot = std::max(run->Foot, bottom);
+            ++run->Column;
+            shift = run->Top - pieces[k].Top;
+            shiftX += run->Columns->mmColumnWidth + run->Columns->mmColumnGap;
+            bottom = run->Top;
+        } else if (moveDown && placedHere && rowBottom + shift > limit && !splits) {
             writeLanded();
             CurY = pieces[k].Top + shift;
             const int32_t x = CurX;
@@ -999,6 +1035,12 @@ bool TKXPageEngine::PasteKept(bool moveDown) {
             shift = CurY - pieces[k].Top;
             shiftX += CurX - x;
             bottom = CurY;
+            // The run goes on from its first band column there.
+            if (run && run->Column > 1) {
+                shiftX -= (run->Column - 1) * (run->Columns->mmColumnWidth + run->Columns->mmColumnGap);
+                run->Column = 1;
+            }
+            if (run) run->Top = run->Foot = std::max(CurY, runStart + shift), run->WentOn = true;
         }
         for (size_t i = k; i < end; ++i) {
             const int32_t pieceBottom = pieces[i].Top + shift + pieces[i].Height;

@@ -585,6 +585,45 @@ TEST_F(BandColumnsTest, DownAMovedKeptGroupLeavesTheNextColumnFreeBesideIt) {
                  At(2, Column2 + 50000, 10000, lines), At(2, 0, 89904, "end B")});
 }
 
+// Down, a kept group that moves to a sheet with less room fills its band columns there as a run
+// not kept together would: the records that no longer fit at the foot of band column 1 go on at
+// the top of band column 2, beside them, not on the next sheet. A page header of 25000 from page
+// 2 on, group footers of 1600, record 9 stretched to 18 lines (272 pixels: 71967). Page 1: group
+// A at 0, record 1 at 10000, end A at 20000; group B at 21600 opens a kept region, records 2-8
+// fill column 1 from 31600 to 101600; record 9 fits neither below them nor at the top of column
+// 2, so B moves to page 2: its header at 25000, records 2-7 from 35000 to 95000, record 8 at the
+// top of column 2 at 35000. Record 9 does not fit below it in the last column and starts page 3
+// below the header, end B below it at 96967.
+TEST_F(BandColumnsTest, DownAMovedKeptGroupGoesOnInBandColumn2OfTheSheetItMovesTo) {
+    std::string eighteen, lines;
+    for (int i = 1; i <= 18; ++i) {
+        eighteen += (i > 1 ? "\r\n" : "") + std::string("L") + std::to_string(i);
+        lines += (i > 1 ? "|" : "") + std::string("L") + std::to_string(i);
+    }
+    std::vector<std::vector<Variant>> rows;
+    for (int n = 1; n <= 9; ++n)
+        rows.push_back({Variant(n == 1 ? "A" : "B"), Variant(double(n)), Variant(n == 9 ? eighteen : "a")});
+    AddTable("T", {"G", "N", "W"}, rows);
+    AddBandWithMemo<TKXBandPageHeader>("PageHeader1", 0, 25000, "Head", "head")
+        ->SetBandFlag(kxflPrintOnFirstPage, false);
+    auto* group = AddBandWithMemo<TKXBandGroupHeader>("GroupHeader1", 25000, H, "GroupName", "group [T.G]");
+    group->SetPrintCondition("[T.G]");
+    group->SetFlag3(kxfl3KeepTogether, true);
+    auto* data = AddColumnsBand(35000, H, false);
+    data->SetStretched(true);
+    AddMemo("Words", 50000, 35000, 40000, H, "[T.W]")->SetStretched(true);
+    AddBandWithMemo<TKXBandGroupFooter>("GroupFooter1", 45000, 1600, "GroupEnd", "end [T.G]");
+    std::vector<std::string> expected{At(1, 0, 0, "group A"), At(1, 0, 10000, "1"), At(1, 50000, 10000, "a"),
+                                      At(1, 0, 20000, "end A"), At(2, 0, 0, "head"), At(2, 0, 25000, "group B")};
+    for (int n = 2; n <= 8; ++n) {
+        const int32_t left = n <= 7 ? 0 : Column2, top = n <= 7 ? 35000 + (n - 2) * H : 35000;
+        expected.insert(expected.end(), {At(2, left, top, std::to_string(n)), At(2, left + 50000, top, "a")});
+    }
+    expected.insert(expected.end(), {At(3, 0, 0, "head"), At(3, 0, 25000, "9"), At(3, 50000, 25000, lines),
+                                     At(3, 0, 96967, "end B")});
+    ExpectPages(expected);
+}
+
 // Across, blank rows (AutoAppendBlank) after the last record fill the rows down to the footer's
 // reserve: a copy beside the last one goes at its row's top, and only a new row needs the room
 // below the row. After a title of 50000, records 1 and 2 form the row at 50000, record 3 and a

@@ -1404,3 +1404,10 @@ TEST_F(RandomLayoutTest, GroupHeadersBelowTitleSubReport) {
     for (const auto& [seed, index, options] : layouts)
         RunSeed(seed, index, 1, options, false);
 }
+
+// Stretched records in band columns down in each of two page columns, in a kept group that moved
+// to the next page column below more headers printed again there: the rows that no longer fitted
+// in band column 1 went on to the next page, leaving band column 2 of that page column empty.
+TEST_F(RandomLayoutTest, KeptGroupMovedIntoBandColumnsDownGoesOnInBandColumn2) {
+    RunSeed(16566995542762076026ull, 278, 1, Options(), false);
+}
