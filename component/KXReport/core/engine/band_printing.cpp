@@ -341,6 +341,7 @@ void TKXPageEngine::DrawBand(TKXBand& band) {
     // The rules may also have taken the band to the top of its next band column.
     if (!IsFixedTopBand(band)) band.mmTop = CurY;
     if (NeedsNewPage(band, band.mmTop, height, true)) {
+        if (!moved) LetGoOfTallRegion(band);
         // A band of a region kept together moves on with the region before it splits: its
         // first part would otherwise move to the new sheet with the region, above the rest.
         SplitBand(band, !band.GetBandFlag(kxflAllowSplit) || EndPhase || moved || FKeepLevel > 0);
@@ -529,6 +530,30 @@ int32_t TKXPageEngine::FreshPageTop(const TKXBand& band) const {
             if (data->HeaderBand && data->HeaderBand->GetBandFlag(kxflReprintOnNewPage))
                 top += ChainHeight(data->HeaderBand);
     return top;
+}
+
+// A region kept together moves on whole and goes on in the next column or sheet a band at a
+// time: a stretched row that may split and that the new place would cut goes on whole once more,
+// leaving the place it moved to short, and splits only there. Moving such a region gains nothing:
+// it stays where it is and is no longer kept, and the band that did not fit goes on below it as
+// one outside a region (one that may split splits there).
+void TKXPageEngine::LetGoOfTallRegion(TKXBand& band) {
+    if (FKeepLevel == 0 || Host || band.Columns > 1 || DownColumnsOf(band) || (LastBand && LastBand->Columns > 1))
+        return;
+    const bool nextColumn = PageColumn < P.ColumnCount() - 1;
+    const TKXBand* columnHeader = Band(kxbtColumnHeader);
+    const int64_t top = nextColumn ? ColumnTop + (columnHeader && columnHeader->Visible ? columnHeader->mmHeight : 0)
+                                   : FreshPageTop();
+    const int64_t limit = int64_t(nextColumn ? BottomLimit : PageBottomLimit()) - Reserve();
+    const int64_t shift = top + P.ObjectOffsetY - FKeepOriginY;
+    for (const KeptExtent& extent : FKeptExtents) {
+        if (!extent.Band || extent.Top + shift + extent.Height <= limit) continue;
+        // The first band print the new place would cut.
+        if (!extent.MaySplit || !extent.Band->GetStretched()) return;
+        while (FKeepLevel > 0)
+            EndKeep();
+        return;
+    }
 }
 
 // `own` is the band's height as it prints, stretched.

@@ -240,6 +240,7 @@ class TKXPageEngine {
     void PrintChild(TKXBand& band);
     bool HiddenAsEmpty(TKXBand& band);
     bool ApplyKeepRules(TKXBand& band, int32_t own);
+    void LetGoOfTallRegion(TKXBand& band);
     int32_t FreshPageTop() const;
     int32_t FreshPageTop(const TKXBand& band) const;
     int32_t ChainHeight(TKXBand* band) const;

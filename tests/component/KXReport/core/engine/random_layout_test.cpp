@@ -1411,3 +1411,10 @@ TEST_F(RandomLayoutTest, GroupHeadersBelowTitleSubReport) {
 TEST_F(RandomLayoutTest, KeptGroupMovedIntoBandColumnsDownGoesOnInBandColumn2) {
     RunSeed(16566995542762076026ull, 278, 1, Options(), false);
 }
+
+// A kept group whose first row (stretched, AllowSplit) no longer fits a new page below the page
+// header that the first page lacks: the group moved to page 2 with its header and the data
+// header, the row went on whole to page 3, and page 1 and page 2 were left short.
+TEST_F(RandomLayoutTest, KeptGroupTallerThanANewPageOverARowThatMaySplit) {
+    RunSeed(5092791609402745444ull, 108, 1, Options(), false);
+}

@@ -140,6 +140,26 @@ TEST_F(SplitRowsTest, KeptGroupBelowAPartMovesWithoutIt) {
         {"1 0 group A", "1 10000 r1 L1", "1 0 r1 L24", "2 0 group B", "2 10000 r2 L1", "2 0 r2 L24"});
 }
 
+// A kept group already taller than a new page holds below its header stays where it is when a
+// row that may split does not fit below it: moved, its own stretched row would no longer fit on
+// the new page either and go on whole once more, leaving that page with the group's header alone.
+// The page header (40000 high) prints from page 2 on. Page 1: group A at 0, row 1, its end at
+// 20000; group B (kept) at 30000 and row 2 (14 lines, 56092) at 40000, down to 96092. Row 3 (10
+// lines) prints 1 line in the 5508 left (5027) and 9 on page 2 below the header (to 76777), and
+// B's end follows.
+TEST_F(SplitRowsTest, KeptGroupTallerThanANewPageStaysAndTheRowSplitsBelowIt) {
+    AddRowsOfLines({0, 14, 10}, "ABB");
+    AddBandWithMemo<TKXBandPageHeader>("PageHeader1", 0, 4 * H, "Head", "page [_KX_Page]")
+        ->SetBandFlag(kxflPrintOnFirstPage, false);
+    auto* group = AddBandWithMemo<TKXBandGroupHeader>("GroupHeader1", 4 * H, H, "GroupName", "group [T.G]");
+    group->SetPrintCondition("[T.G]");
+    group->SetFlag3(kxfl3KeepTogether, true);
+    AddSplitRows(5 * H);
+    AddBandWithMemo<TKXBandGroupFooter>("GroupFooter1", 6 * H, H, "GroupEnd", "end [T.G]");
+    ExpectInBothPasses({"1 0 group A", "1 10000 1", "1 20000 end A", "1 30000 group B", "1 40000 r2 L1",
+                        "1 96092 r3 L1", "2 0 page 2", "2 40000 r3 L2", "2 76777 end B"});
+}
+
 // A row whose memo has a line taller than a page can never go on: its first part prints none
 // of the memo's lines, nor would any later part on a page of its own. The build stops with the
 // error that names the band, on the second page, rather than print empty parts without end.
