@@ -78,6 +78,8 @@ void TKXPageEngine::PrepareObjects() {
     RecordNo = 1;
     CrossColumnNo = 1;
     FPending.clear();
+    FRunning.clear();
+    FShownHeaders.clear();
     FGrowth.clear();
     if (keepLinks) {
         StartBandRuns();
