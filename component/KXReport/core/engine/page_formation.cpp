@@ -365,7 +365,6 @@ void TKXPageEngine::PrintRecords(TKXBand& band, int level) {
     std::erase(FRunning, &band);
 }
 
-
 bool TKXPageEngine::CheckGroupChange(TKXBand& band) {
     TKXDataset& data = *band.Dataset;
     TKXBand* changed = nullptr;

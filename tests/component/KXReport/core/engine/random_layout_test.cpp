@@ -1393,3 +1393,19 @@ TEST_F(RandomLayoutTest, KeptGroupAcrossBandColumnsGoesOnRecordByRecord) {
     options.WithOpenFaults = options.WithOtherFaults = options.WithLaterFaults = true;
     RunSeed(777001, 456, 1, options, false);
 }
+
+// Headers printed on every page that were missing where their list went on: the data header
+// above a split record's rest in page column 2, the titles above a record's child or a page
+// the records' condition started, the outer group above a group that a group header's
+// NewPageAfter started on a new page.
+TEST_F(RandomLayoutTest, HeadersPrintedOnEveryPageWhereTheirListGoesOn) {
+    const std::pair<uint64_t, int> layouts[] = {
+        {1001, 118}, // page columns, rows that may split, a group footer breaking to column 2
+        {1001, 137}, // a kept group, NewPageCondition
+        {1001, 139}, // the inner group header with NewPageAfter, the outer printed on every page
+        {1001, 155}, // two groups printed on every page, NewPageCondition
+        {1001, 191}, // band columns down, a record's child band breaking
+    };
+    for (const auto& [seed, index] : layouts)
+        RunSeed(seed, index, 1, Options(), false);
+}
