@@ -612,8 +612,10 @@ std::vector<TKXBand*> TKXPageEngine::RepeatedDataHeaders(const TKXBand* band) co
 
 // A new column or sheet where lists go on starts with their headers marked to print on every
 // page: the group headers, outermost first, then the data headers of the list going on and of
-// its masters. `band` is the band that starts the column or sheet (null for a kept region that
-// moved there); `printed` when it printed before the break (its NewPageAfter). Not printed again:
+// its masters; groups that start there print below them. `band` is the band that starts the
+// column or sheet (null for a kept region that moved there); `printed` when it printed before a
+// new page of its own (a footer's NewPageAfter: the groups after it go on there). Not printed
+// again:
 // - the header that breaks: it prints itself there;
 // - the groups inside a group header that breaks: they start with it;
 // - a header that is part of a kept region moving there: its group or record was moved whole
@@ -622,7 +624,6 @@ std::vector<TKXBand*> TKXPageEngine::RepeatedDataHeaders(const TKXBand* band) co
 //   and a data header whose run has not printed it yet;
 // - the headers of a group whose footer printed before the break, and of the groups inside it:
 //   they are over.
-// A group that starts there prints below them.
 void TKXPageEngine::ReprintHeaders(TKXBand* band, bool printed) {
     if (EndPhase || R.Terminated) return;
     const TKXBand* over = printed && band && band->BandType == kxbtGroupFooter ? band->HeaderBand : nullptr;
