@@ -612,7 +612,8 @@ std::vector<TKXBand*> TKXPageEngine::RepeatedDataHeaders(const TKXBand* band) co
 
 // A new column or sheet where lists go on starts with their headers marked to print on every
 // page: the group headers, outermost first, then the data headers of the list going on and of
-// its masters; groups that start there print below them. `band` is the band that starts the
+// its masters; groups that start there print below them (below the group headers when they
+// wait to print, as after a record's or a group's NewPageAfter). `band` is the band that starts the
 // column or sheet (null for a kept region that moved there); `printed` when it printed before a
 // new page of its own (a footer's NewPageAfter: the groups after it go on there). Not printed
 // again:
@@ -642,11 +643,19 @@ void TKXPageEngine::ReprintHeaders(TKXBand* band, bool printed) {
         group->CurrentColumn = 1;
         ShowBand(*group);
     }
+    // Groups waiting to start on the new page print between them, as at the top of the list.
+    const bool groupsWait = std::ranges::any_of(FPending, [](const TKXBand* pending) {
+        return pending->BandType == kxbtGroupHeader;
+    });
     for (TKXBand* header : RepeatedDataHeaders(band)) {
         if (header == band || skipped(header) || std::ranges::find(FShownHeaders, header) == FShownHeaders.end())
             continue;
         header->Reprinting = true;
-        ShowBand(*header);
+        if (groupsWait) {
+            FPending.push_back(header);
+        } else {
+            ShowBand(*header);
+        }
     }
 }
 

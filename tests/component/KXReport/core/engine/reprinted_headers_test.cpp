@@ -119,8 +119,9 @@ TEST_F(ReprintedHeadersTest, APageTheRecordsAskForStartsWithTheirHeaders) {
 
 // Outer group A (printed on every page) holds inner groups x and y. The inner group's header
 // with NewPageAfter starts y on a new page, and so does the inner footer with NewPageAfter
-// after x: page 2 starts with group A and the titles, above y. After the last record the
-// footer's new page holds only the outer footer: no list goes on there.
+// after x: page 2 starts with group A and the titles (after the header, group y waits to print
+// and goes between them, as on page 1). After the last record the footer's new page holds only
+// the outer footer: no list goes on there.
 TEST_F(ReprintedHeadersTest, AGroupsNewPageStartsWithTheOuterGroupAndTheTitles) {
     AddRows({{"A", "x"}, {"A", "y"}});
     AddGroup("GroupHeader1", 0, "outer [T.G]", "[T.G]")->SetBandFlag(kxflReprintOnNewPage, true);
@@ -128,22 +129,23 @@ TEST_F(ReprintedHeadersTest, AGroupsNewPageStartsWithTheOuterGroupAndTheTitles) 
     AddList(2 * H);
     auto* innerEnd = AddBandWithMemo<TKXBandGroupFooter>("GroupFooter2", 4 * H, H, "InnerEnd", "end [T.S]");
     AddBandWithMemo<TKXBandGroupFooter>("GroupFooter1", 5 * H, H, "OuterEnd", "end [T.G]");
-    const std::vector<std::string> pages{"1 0 outer A",  "1 10000 inner x", "1 20000 titles",  "1 30000 1",
-                                         "1 40000 end x", "2 0 outer A",     "2 10000 titles", "2 20000 inner y",
-                                         "2 30000 2",     "2 40000 end y"};
+    const std::vector<std::string> page1{"1 0 outer A", "1 10000 inner x", "1 20000 titles", "1 30000 1",
+                                         "1 40000 end x"};
     {
         SCOPED_TRACE("inner header with NewPageAfter");
         inner->SetBandFlag(kxflNewPageAfter, true);
-        std::vector<std::string> expected = pages;
-        expected.push_back("2 50000 end A");
+        std::vector<std::string> expected = page1;
+        expected.insert(expected.end(), {"2 0 outer A", "2 10000 inner y", "2 20000 titles", "2 30000 2",
+                                         "2 40000 end y", "2 50000 end A"});
         ExpectInBothPasses(expected);
         inner->SetBandFlag(kxflNewPageAfter, false);
     }
     {
         SCOPED_TRACE("inner footer with NewPageAfter");
         innerEnd->SetBandFlag(kxflNewPageAfter, true);
-        std::vector<std::string> expected = pages;
-        expected.push_back("3 0 end A");
+        std::vector<std::string> expected = page1;
+        expected.insert(expected.end(), {"2 0 outer A", "2 10000 titles", "2 20000 inner y", "2 30000 2",
+                                         "2 40000 end y", "3 0 end A"});
         ExpectInBothPasses(expected);
     }
 }
