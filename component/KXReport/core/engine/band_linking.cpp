@@ -80,6 +80,7 @@ void TKXPageEngine::PrepareObjects() {
     FPending.clear();
     FRunning.clear();
     FShownHeaders.clear();
+    FEndedRuns.clear();
     FGrowth.clear();
     if (keepLinks) {
         StartBandRuns();

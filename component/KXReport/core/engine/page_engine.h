@@ -161,6 +161,8 @@ class TKXPageEngine {
     // The data bands printing their records, outermost first: their lists go on past a break;
     // and the data headers printed in their bands' runs.
     std::vector<TKXBand*> FRunning, FShownHeaders;
+    // The data bands past their last record, printing the footers that end their lists.
+    std::vector<TKXBand*> FEndedRuns;
     int FEmptyPages = 0;
     bool FLinked = false; // linked by a pass whose links the final pass keeps
     // Where linking put the page's objects: a pass that another follows puts them back there.

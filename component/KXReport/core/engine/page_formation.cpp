@@ -318,8 +318,11 @@ void TKXPageEngine::PrintRecords(TKXBand& band, int level) {
             repeatCount = repeatIndex = 1;
             ask = true;
             // The footers after the last record end the list: a break among them repeats no
-            // header of it.
-            if (data.Eof()) std::erase(FRunning, &band);
+            // header of it, unless rows of it move on in a kept region.
+            if (data.Eof()) {
+                std::erase(FRunning, &band);
+                FEndedRuns.push_back(&band);
+            }
         }
         const bool changed = CheckGroupChange(band);
         groupChanged = groupChanged || changed;
@@ -363,6 +366,7 @@ void TKXPageEngine::PrintRecords(TKXBand& band, int level) {
         FPending.pop_back();
     }
     std::erase(FRunning, &band);
+    std::erase(FEndedRuns, &band);
 }
 
 bool TKXPageEngine::CheckGroupChange(TKXBand& band) {
@@ -592,9 +596,16 @@ void TKXPageEngine::NewColumn(TKXBand* band) {
 }
 
 // The data band whose list goes on past a break at `band`: the band itself when one of its
-// records breaks, otherwise the innermost data band with records left.
+// records breaks, otherwise the innermost data band with records left, or past its last record
+// with records in a kept region that moves on.
 TKXBand* TKXPageEngine::ListGoingOn(const TKXBand* band) const {
     if (band && band->IsDataBand()) return const_cast<TKXBand*>(band);
+    const auto kept = [this](const TKXBand* data) {
+        const auto of = [data](const KeptExtent& extent) { return extent.Band == data; };
+        return FKeepLevel > 0 && (std::ranges::any_of(FKeptExtents, of) || std::ranges::any_of(FCutExtents, of));
+    };
+    for (auto it = FEndedRuns.rbegin(); it != FEndedRuns.rend(); ++it)
+        if (kept(*it)) return *it;
     for (auto it = FRunning.rbegin(); it != FRunning.rend(); ++it)
         if (!(*it)->Dataset || !(*it)->Dataset->Eof()) return *it;
     return nullptr;

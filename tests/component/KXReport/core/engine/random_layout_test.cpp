@@ -1408,4 +1408,8 @@ TEST_F(RandomLayoutTest, HeadersPrintedOnEveryPageWhereTheirListGoesOn) {
     };
     for (const auto& [seed, index] : layouts)
         RunSeed(seed, index, 1, Options(), false);
+    // A kept group moving on after the last record, with its rows, at its footer's break.
+    RandomLayoutOptions options;
+    options.WithOpenFaults = options.WithOtherFaults = options.WithLaterFaults = true;
+    RunSeed(10427511132780090243ull, 171, 1, options, false);
 }
