@@ -78,6 +78,9 @@ void TKXPageEngine::PrepareObjects() {
     RecordNo = 1;
     CrossColumnNo = 1;
     FPending.clear();
+    FRunning.clear();
+    FShownHeaders.clear();
+    FEndedRuns.clear();
     FGrowth.clear();
     if (keepLinks) {
         StartBandRuns();

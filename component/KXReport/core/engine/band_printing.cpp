@@ -189,6 +189,10 @@ void TKXPageEngine::ShowBand(TKXBand& band) {
     if (R.Terminated) return;
     band.PrintedAgain = band.Reprinting;
     band.Reprinting = false;
+    // Once printed in its band's run, a data header prints again above the rows going on.
+    if (band.BandType == kxbtHeader && !band.PrintedAgain &&
+        std::ranges::find(FShownHeaders, &band) == FShownHeaders.end())
+        FShownHeaders.push_back(&band);
     const bool prints = band.Visible && !HiddenAsEmpty(band);
     if (prints && band.GetBandFlag(kxflAlignToBottom)) AlignToBottom(band);
     // A header printed again at a break repeats a group that started before: it opens no keep
@@ -245,8 +249,16 @@ void TKXPageEngine::ShowBand(TKXBand& band) {
         }
         // The overlay, the free objects and the page footer leave the page as it was.
         if (!IsFixedTopBand(band)) JustStarted = false;
-        if (band.GetBandFlag(kxflNewPageAfter) && !band.IsDataBand() && band.BandType != kxbtGroupHeader)
-            NewPage();
+        if (band.GetBandFlag(kxflNewPageAfter) && !band.IsDataBand() && band.BandType != kxbtGroupHeader) {
+            // After a footer the lists that go on go on on the new page, below their headers.
+            const bool footer = band.BandType == kxbtGroupFooter || band.BandType == kxbtFooter;
+            if (footer && !EndPhase && ListGoingOn(&band)) {
+                StartListPage();
+                GoOnAfterBreak(&band, true);
+            } else {
+                NewPage();
+            }
+        }
     } else {
         if (band.GetBandFlag(kxflPrintChildIfInvisible)) PrintChild(band);
         if (band.IsDataBand()) Accumulate(band);
@@ -525,10 +537,8 @@ int32_t TKXPageEngine::FreshPageTop(const TKXBand& band) const {
         if (group != &band && group->GetBandFlag(kxflReprintOnNewPage) &&
             !(band.BandType == kxbtGroupHeader && group->Level > band.Level))
             top += ChainHeight(group);
-    if (band.IsDataBand())
-        for (const TKXBand* data = &band; data; data = data->MasterBand)
-            if (data->HeaderBand && data->HeaderBand->GetBandFlag(kxflReprintOnNewPage))
-                top += ChainHeight(data->HeaderBand);
+    for (TKXBand* header : RepeatedDataHeaders(&band))
+        top += ChainHeight(header);
     return top;
 }
 

@@ -159,6 +159,11 @@ class TKXPageEngine {
     std::unordered_map<const TKXView*, FollowLinks> FFollow;
     std::unordered_map<const TKXView*, int32_t> FGrowth;
     std::vector<TKXBand*> FPending;
+    // The data bands printing their records, outermost first: their lists go on past a break;
+    // and the data headers printed in their bands' runs.
+    std::vector<TKXBand*> FRunning, FShownHeaders;
+    // The data bands past their last record, printing the footers that end their lists.
+    std::vector<TKXBand*> FEndedRuns;
     int FEmptyPages = 0;
     bool FLinked = false; // linked by a pass whose links the final pass keeps
     // Where linking put the page's objects: a pass that another follows puts them back there.
@@ -316,7 +321,11 @@ class TKXPageEngine {
     void PrintBlankCopies(TKXBand& band, const std::function<bool()>& fits, bool countFirst);
     bool BlankCopyFits(TKXBand& band, int32_t reserve, int startPage);
     void FlushPending();
-    void ReprintDataHeaders(TKXBand& band);
+    TKXBand* ListGoingOn(const TKXBand* band) const;
+    std::vector<TKXBand*> RepeatedDataHeaders(const TKXBand* band) const;
+    void ReprintHeaders(TKXBand* band, bool printed = false);
+    void StartListPage();
+    void GoOnAfterBreak(TKXBand* band, bool printed = false);
     void PrintColumnFooter(bool last);
     void FootColumns();
     // In the first pass of a two-pass build the calc memos on `band` keep the total of the

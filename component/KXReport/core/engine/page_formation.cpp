@@ -266,7 +266,9 @@ void TKXPageEngine::PrintRecords(TKXBand& band, int level) {
     if (band.HeaderBand) {
         band.HeaderBand->CurrentColumn = 1;
         FPending.push_back(band.HeaderBand);
+        std::erase(FShownHeaders, band.HeaderBand);
     }
+    FRunning.push_back(&band);
     if (band.FooterBand) ResetAggregates(*band.FooterBand);
     bool hasDetail = false;
     for (TKXBand* detail : FBands[kxbtDetailData])
@@ -322,6 +324,12 @@ void TKXPageEngine::PrintRecords(TKXBand& band, int level) {
             data.Next();
             repeatCount = repeatIndex = 1;
             ask = true;
+            // The footers after the last record end the list: a break among them repeats no
+            // header of it, unless rows of it move on in a kept region.
+            if (data.Eof()) {
+                std::erase(FRunning, &band);
+                FEndedRuns.push_back(&band);
+            }
         }
         const bool changed = CheckGroupChange(band);
         groupChanged = groupChanged || changed;
@@ -333,9 +341,9 @@ void TKXPageEngine::PrintRecords(TKXBand& band, int level) {
                 if (band.GetBandFlag(kxflAutoAppendBlank)) AppendBlankRows(band, 0, KXBlankCall::AtRecord);
                 FlushPending();
                 band.RowNo = 0;
-                NewPage();
+                StartListPage();
+                GoOnAfterBreak(&band);
                 FlushPending();
-                ReprintDataHeaders(band);
             }
         }
         if (printed) {
@@ -345,9 +353,9 @@ void TKXPageEngine::PrintRecords(TKXBand& band, int level) {
             // A sheet that a group footer's break started after the record holds nothing yet:
             // it is the new page the record asks for.
             if (!data.Eof() && band.GetBandFlag(kxflNewPageAfter) && band.Visible && !JustStarted) {
-                NewPage();
+                StartListPage();
+                GoOnAfterBreak(&band);
                 FlushPending();
-                ReprintDataHeaders(band);
             }
         }
     }
@@ -368,14 +376,8 @@ void TKXPageEngine::PrintRecords(TKXBand& band, int level) {
     // headers again.
     for (TKXBand* group = band.FirstGroup; group; group = group->NextGroup)
         group->LastGroupValue = Variant();
-}
-
-void TKXPageEngine::ReprintDataHeaders(TKXBand& band) {
-    if (band.HeaderBand && band.HeaderBand->GetBandFlag(kxflReprintOnNewPage) &&
-        band.HeaderBand->LastPrintPage != R.CurPageNo) {
-        band.HeaderBand->Reprinting = true;
-        ShowBand(*band.HeaderBand);
-    }
+    std::erase(FRunning, &band);
+    std::erase(FEndedRuns, &band);
 }
 
 bool TKXPageEngine::CheckGroupChange(TKXBand& band) {
@@ -416,8 +418,10 @@ bool TKXPageEngine::CheckGroupChange(TKXBand& band) {
     data.Next();
     // A sheet that the footer's own break started holds nothing yet: it is the new page the
     // group header asks for.
-    if (changed->GetBandFlag(kxflNewPageAfter) && !JustStarted) NewPage();
+    const bool newPage = changed->GetBandFlag(kxflNewPageAfter) && !JustStarted;
+    if (newPage) StartListPage();
     StartGroups(band, changed);
+    if (newPage) GoOnAfterBreak(changed);
     band.LineNo = band.RowNo = 0;
     return true;
 }
@@ -546,8 +550,7 @@ void TKXPageEngine::PrintBlankCopies(TKXBand& band, const std::function<bool()>&
 // --- columns and pages ---------------------------------------------------------------------------
 
 // The headers of the groups and data runs that go on in the new column or sheet print again
-// at its top, and a region kept together follows below them. A header that is part of the kept
-// region moves with it and is not printed again: its group or record was moved whole.
+// at its top (ReprintHeaders), and a region kept together follows below them.
 void TKXPageEngine::NewColumn(TKXBand* band) {
     InBreak = true;
     // The band of columns whose run goes on after the break: the band itself, or the one whose
@@ -579,40 +582,9 @@ void TKXPageEngine::NewColumn(TKXBand* band) {
         NewPage();
         FHoldKept = false;
     }
-    // Cutting a region that holds nothing ends it: then nothing moves.
-    const auto moved = [this](const TKXBand* header) {
-        return FKeepLevel > 0 && std::ranges::find(FKeptHeaders, header) != FKeptHeaders.end();
-    };
-    // A group header that breaks starts its group, and the groups inside it start with it: their
-    // headers print below it as new ones, not again above it.
-    const auto starting = [band](const TKXBand* group) {
-        return band && band->BandType == kxbtGroupHeader && group->Level > band->Level;
-    };
-    // Only a running group repeats its header. One whose header has not printed yet in its data
-    // run (a column header that breaks below the title) prints it once, where its rows start; one
-    // whose data ended has no rows left below.
-    const auto running = [](const TKXBand* group) { return !group->LastGroupValue.IsEmpty(); };
-    for (TKXBand* group : FBands[kxbtGroupHeader]) {
-        if (group == band) continue;
-        group->RowNo = 0;
-        if (group->GetBandFlag(kxflReprintOnNewPage) && !EndPhase && !R.Terminated && !moved(group) &&
-            !starting(group) && running(group)) {
-            group->Reprinting = true;
-            group->CurrentColumn = 1;
-            ShowBand(*group);
-        }
-    }
-    if (band && band->IsDataBand()) {
-        std::vector<TKXBand*> chain;
-        for (TKXBand* data = band; data; data = data->MasterBand)
-            chain.insert(chain.begin(), data);
-        for (TKXBand* data : chain)
-            if (data->HeaderBand && data->HeaderBand->GetBandFlag(kxflReprintOnNewPage) &&
-                !moved(data->HeaderBand)) {
-                data->HeaderBand->Reprinting = true;
-                ShowBand(*data->HeaderBand);
-            }
-    }
+    for (TKXBand* group : FBands[kxbtGroupHeader])
+        if (group != band) group->RowNo = 0;
+    ReprintHeaders(band);
     JustStarted = true;
     InBreak = false;
     const int32_t pastedAt = CurY;
@@ -643,6 +615,102 @@ void TKXPageEngine::NewColumn(TKXBand* band) {
         }
     }
     if (record) LastBand = record;
+}
+
+// The data band whose list goes on past a break at `band`: the band itself when one of its
+// records breaks, otherwise the innermost data band with records left, or past its last record
+// with records in a kept region that moves on.
+TKXBand* TKXPageEngine::ListGoingOn(const TKXBand* band) const {
+    if (band && band->IsDataBand()) return const_cast<TKXBand*>(band);
+    const auto kept = [this](const TKXBand* data) {
+        const auto of = [data](const KeptExtent& extent) { return extent.Band == data; };
+        return FKeepLevel > 0 && (std::ranges::any_of(FKeptExtents, of) || std::ranges::any_of(FCutExtents, of));
+    };
+    for (auto it = FEndedRuns.rbegin(); it != FEndedRuns.rend(); ++it)
+        if (kept(*it)) return *it;
+    for (auto it = FRunning.rbegin(); it != FRunning.rend(); ++it)
+        if (!(*it)->Dataset || !(*it)->Dataset->Eof()) return *it;
+    return nullptr;
+}
+
+// The data headers printed again on every page above the list going on past a break at `band`:
+// its own and its masters', outermost first (some may not have printed yet in their run).
+std::vector<TKXBand*> TKXPageEngine::RepeatedDataHeaders(const TKXBand* band) const {
+    std::vector<TKXBand*> headers;
+    for (TKXBand* data = ListGoingOn(band); data; data = data->MasterBand)
+        if (data->HeaderBand && data->HeaderBand->GetBandFlag(kxflReprintOnNewPage))
+            headers.insert(headers.begin(), data->HeaderBand);
+    return headers;
+}
+
+// A new column or sheet where lists go on starts with their headers marked to print on every
+// page: the group headers, outermost first, then the data headers of the list going on and of
+// its masters; groups that start there print below them (below the group headers when they
+// wait to print, as after a record's or a group's NewPageAfter). `band` is the band that starts the
+// column or sheet (null for a kept region that moved there); `printed` when it printed before a
+// new page of its own (a footer's NewPageAfter: the groups after it go on there). Not printed
+// again:
+// - the header that breaks: it prints itself there;
+// - the groups inside a group header that breaks: they start with it;
+// - a header that is part of a kept region moving there: its group or record was moved whole
+//   (cutting a region that holds nothing ends it: then nothing moves);
+// - a header waiting to print (a group starting after a record's break prints as a new one),
+//   and a data header whose run has not printed it yet;
+// - the headers of a group whose footer printed before the break, and of the groups inside it:
+//   they are over.
+void TKXPageEngine::ReprintHeaders(TKXBand* band, bool printed) {
+    if (EndPhase || R.Terminated) return;
+    const TKXBand* over = printed && band && band->BandType == kxbtGroupFooter ? band->HeaderBand : nullptr;
+    const auto skipped = [this](const TKXBand* header) {
+        return (FKeepLevel > 0 && std::ranges::find(FKeptHeaders, header) != FKeptHeaders.end()) ||
+               std::ranges::find(FPending, header) != FPending.end();
+    };
+    const auto starting = [band](const TKXBand* group) {
+        return band && band->BandType == kxbtGroupHeader && group->Level > band->Level;
+    };
+    // Only a running group repeats its header. One whose header has not printed yet in its data
+    // run (a column header that breaks below the title) prints it once, where its rows start; one
+    // whose data ended has no rows left below.
+    const auto running = [](const TKXBand* group) { return !group->LastGroupValue.IsEmpty(); };
+    for (TKXBand* group : FBands[kxbtGroupHeader]) {
+        if (group == band || !group->GetBandFlag(kxflReprintOnNewPage) || skipped(group) || starting(group) ||
+            !running(group) || (over && group->Level >= over->Level))
+            continue;
+        group->Reprinting = true;
+        group->CurrentColumn = 1;
+        ShowBand(*group);
+    }
+    // Groups waiting to start on the new page print between them, as at the top of the list.
+    const bool groupsWait = std::ranges::any_of(FPending, [](const TKXBand* pending) {
+        return pending->BandType == kxbtGroupHeader;
+    });
+    for (TKXBand* header : RepeatedDataHeaders(band)) {
+        if (header == band || skipped(header) || std::ranges::find(FShownHeaders, header) == FShownHeaders.end())
+            continue;
+        header->Reprinting = true;
+        if (groupsWait) {
+            FPending.push_back(header);
+        } else {
+            ShowBand(*header);
+        }
+    }
+}
+
+// A page that the list asks for itself (a record's NewPageCondition or NewPageAfter, a group
+// header's NewPageAfter) starts like a break's: the headers of the lists going on print at its
+// top (GoOnAfterBreak), above a region kept together.
+void TKXPageEngine::StartListPage() {
+    FHoldKept = true;
+    NewPage();
+    FHoldKept = false;
+}
+
+void TKXPageEngine::GoOnAfterBreak(TKXBand* band, bool printed) {
+    InBreak = true;
+    ReprintHeaders(band, printed);
+    JustStarted = true;
+    InBreak = false;
+    PasteKept(true);
 }
 
 void TKXPageEngine::NewPage() {

@@ -600,6 +600,56 @@ class RandomLayoutTest : public BuildTest {
         }
     }
 
+    // A header that prints on every page (ReprintOnNewPage) heads each page column its list goes
+    // on in: above the first row there that goes on from an earlier page column, its group's
+    // header with the group's text, the data header, and the detail header of the master whose
+    // details go on.
+    void CheckReprints(const RandomLayout& layout, const std::vector<Print>& prints) {
+        std::set<std::string> levels; // the group header bands printed again
+        for (const std::string& name : layout.ReprintedHeaders)
+            if (layout.Objects.count(name) && layout.Objects.at(name).Band.rfind("GroupHeader", 0) == 0)
+                levels.insert(layout.Objects.at(name).Band);
+        const bool dataHeader = layout.PageStart.count("DataHeader") > 0;
+        const bool detailHeader = layout.PageStart.count("DetailHeader") > 0;
+        if (levels.empty() && !dataHeader && !detailHeader) return;
+        std::map<std::string, std::string> group;  // group header band -> the text of the group open
+        std::string master;                        // the detail header text of the master open
+        std::pair<int, int> lastRow{0, -1}, lastDetail{0, -1};  // page and page column
+        for (size_t i = 0; i < prints.size(); ++i) {
+            const Print& print = prints[i];
+            if (print.Event && print.Band.rfind("GroupHeader", 0) == 0) group[print.Band] = print.Key;
+            if (print.Event && print.Band == "DetailHeader") master = print.Key;
+            const bool row = print.Band == "Data" || print.Band == "Child1";
+            const bool detail = print.Band == "Detail";
+            if (!row && !detail) continue;
+            const std::pair<int, int> at{print.Page, print.Column / 2};
+            std::pair<int, int>& last = row ? lastRow : lastDetail;
+            const bool goesOn = last.second >= 0 && last != at;
+            last = at;
+            if (!goesOn) continue;
+            // What this page column holds above the row.
+            const auto above = [&](const std::string& band, const std::string& key) {
+                for (size_t k = i; k-- > 0;) {
+                    const Print& p = prints[k];
+                    if (p.Page != at.first) return false;
+                    if (p.Column / 2 == at.second && p.Band == band && (key.empty() || p.Key == key)) return true;
+                }
+                return false;
+            };
+            const std::string on = "page " + std::to_string(at.first) + ", page column " +
+                                   std::to_string(at.second + 1) + ": " + print.Band + " \"" + print.Key + "\" ";
+            if (row) {
+                for (const std::string& band : levels)
+                    if (group.count(band) && !above(band, group[band]))
+                        Violation("reprint", on + "goes on without " + band + " \"" + group[band] + "\" above it");
+                if (dataHeader && !above("DataHeader", ""))
+                    Violation("reprint", on + "goes on without the data header above it");
+            } else if (detailHeader && !master.empty() && !above("DetailHeader", master)) {
+                Violation("reprint", on + "goes on without the detail header \"" + master + "\" above it");
+            }
+        }
+    }
+
     // The column footer prints once in each page column that holds the list (title, headers,
     // rows, footers), below all of it, and nowhere else.
     void CheckColumnFooter(const RandomLayout& layout, const std::vector<Print>& prints, int pages) {
@@ -952,6 +1002,7 @@ print(json.dumps(out, ensure_ascii=False))
         CheckFull(layout, one, prints);
         CheckColumns(layout, one, prints);
         CheckColumnFooter(layout, prints, pages);
+        CheckReprints(layout, prints);
         CheckCrossTab(layout, one);
         CheckScripts(layout, one, false);
         CheckCalcs(layout, one, false);
@@ -1417,4 +1468,24 @@ TEST_F(RandomLayoutTest, KeptGroupMovedIntoBandColumnsDownGoesOnInBandColumn2) {
 // header, the row went on whole to page 3, and page 1 and page 2 were left short.
 TEST_F(RandomLayoutTest, KeptGroupTallerThanANewPageOverARowThatMaySplit) {
     RunSeed(5092791609402745444ull, 108, 1, Options(), false);
+}
+
+// Headers printed on every page that were missing where their list went on: the data header
+// above a split record's rest in page column 2, the titles above a record's child or a page
+// the records' condition started, the outer group above a group that a group header's
+// NewPageAfter started on a new page.
+TEST_F(RandomLayoutTest, HeadersPrintedOnEveryPageWhereTheirListGoesOn) {
+    const std::pair<uint64_t, int> layouts[] = {
+        {1001, 118}, // page columns, rows that may split, a group footer breaking to column 2
+        {1001, 137}, // a kept group, NewPageCondition
+        {1001, 139}, // the inner group header with NewPageAfter, the outer printed on every page
+        {1001, 155}, // two groups printed on every page, NewPageCondition
+        {1001, 191}, // band columns down, a record's child band breaking
+    };
+    for (const auto& [seed, index] : layouts)
+        RunSeed(seed, index, 1, Options(), false);
+    // A kept group moving on after the last record, with its rows, at its footer's break.
+    RandomLayoutOptions options;
+    options.WithOpenFaults = options.WithOtherFaults = options.WithLaterFaults = true;
+    RunSeed(10427511132780090243ull, 171, 1, options, false);
 }
