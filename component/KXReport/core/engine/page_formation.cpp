@@ -681,7 +681,10 @@ void TKXPageEngine::ReprintHeaders(TKXBand* band, bool printed) {
         ShowBand(*group);
     }
     // Groups waiting to start on the new page print between them, as at the top of the list.
-    const bool groupsWait = std::ranges::any_of(FPending, [](const TKXBand* pending) {
+    // Above a kept region that moves there, whose rows come before the waiting groups, they
+    // print at the page's top.
+    const bool keptWaiting = !FHoldKept && FKeepLevel > 0 && FKept && (FKept->Size() > 0 || !FCutExtents.empty());
+    const bool groupsWait = !keptWaiting && std::ranges::any_of(FPending, [](const TKXBand* pending) {
         return pending->BandType == kxbtGroupHeader;
     });
     for (TKXBand* header : RepeatedDataHeaders(band)) {

@@ -1481,6 +1481,7 @@ TEST_F(RandomLayoutTest, HeadersPrintedOnEveryPageWhereTheirListGoesOn) {
         {1001, 139}, // the inner group header with NewPageAfter, the outer printed on every page
         {1001, 155}, // two groups printed on every page, NewPageCondition
         {1001, 191}, // band columns down, a record's child band breaking
+        {13310248773888546636ull, 320}, // a kept group that the inner group's NewPageAfter moved
     };
     for (const auto& [seed, index] : layouts)
         RunSeed(seed, index, 1, Options(), false);

@@ -149,3 +149,16 @@ TEST_F(ReprintedHeadersTest, AGroupsNewPageStartsWithTheOuterGroupAndTheTitles) 
         ExpectInBothPasses(expected);
     }
 }
+
+// The outer group is kept together, and the inner group's header has NewPageAfter. At y's change
+// to z the new page takes kept group B with it (its headers and row 2); the titles, waiting
+// there for inner z to start, print at the page's top above the moved group, not below its rows
+// between inner z and row 3.
+TEST_F(ReprintedHeadersTest, AKeptGroupMovedByAGroupsNewPageGoesOnBelowTheTitles) {
+    AddRows({{"A", "x"}, {"B", "y"}, {"B", "z"}});
+    AddGroup("GroupHeader1", 0, "outer [T.G]", "[T.G]")->SetFlag3(kxfl3KeepTogether, true);
+    AddGroup("GroupHeader2", H, "inner [T.S]", "[T.S]")->SetBandFlag(kxflNewPageAfter, true);
+    AddList(2 * H);
+    ExpectInBothPasses({"1 0 outer A", "1 10000 inner x", "1 20000 titles", "1 30000 1", "2 0 titles",
+                        "2 10000 outer B", "2 20000 inner y", "2 30000 2", "2 40000 inner z", "2 50000 3"});
+}
