@@ -14,8 +14,7 @@ class BandColumnsTest : public BuildTest {
   protected:
     void SetUp() override {
         BuildTest::SetUp();
-        BindScripts();
-        Report->OnShowError = [](const AnsiString& text) { ADD_FAILURE() << cp936::ToUtf8(text); };
+        BindScriptsAndFailOnErrorBoxes();
     }
 
     // Every memo of the prepared pages, in the order the pages hold them, as "page left,top

@@ -64,6 +64,11 @@ void BuildTest::BindScripts() {
     (void)bound;
 }
 
+void BuildTest::BindScriptsAndFailOnErrorBoxes() {
+    BindScripts();
+    Report->OnShowError = [](const AnsiString& text) { ADD_FAILURE() << cp936::ToUtf8(text); };
+}
+
 void BuildTest::SetScript(const std::vector<AnsiString>& lines) {
     TStringList script;
     for (const AnsiString& line : lines)

@@ -49,6 +49,8 @@ class BuildTest : public ::testing::Test {
     // The script units and the report's binding, registered once per program as the library's
     // start registers them (memo events are of the class library's types).
     static void BindScripts();
+    // BindScripts, and an error box of the build fails the test with its text.
+    void BindScriptsAndFailOnErrorBoxes();
     // The report's script, a line each.
     void SetScript(const std::vector<AnsiString>& lines);
     // A memo with one line of text (lines split at "|").

@@ -17,8 +17,7 @@ class KeptRowsTest : public BuildTest {
   protected:
     void SetUp() override {
         BuildTest::SetUp();
-        BindScripts();
-        Report->OnShowError = [](const AnsiString& text) { ADD_FAILURE() << cp936::ToUtf8(text); };
+        BindScriptsAndFailOnErrorBoxes();
     }
 
   public:

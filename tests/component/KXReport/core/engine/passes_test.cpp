@@ -22,8 +22,7 @@ class PassesTest : public BuildTest {
   protected:
     void SetUp() override {
         BuildTest::SetUp();
-        BindScripts();
-        Report->OnShowError = [](const AnsiString& text) { ADD_FAILURE() << cp936::ToUtf8(text); };
+        BindScriptsAndFailOnErrorBoxes();
     }
 
   public:

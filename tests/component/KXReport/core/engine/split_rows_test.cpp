@@ -16,8 +16,7 @@ class SplitRowsTest : public BuildTest {
   protected:
     void SetUp() override {
         BuildTest::SetUp();
-        BindScripts();
-        Report->OnShowError = [](const AnsiString& text) { ADD_FAILURE() << cp936::ToUtf8(text); };
+        BindScriptsAndFailOnErrorBoxes();
     }
 
     std::vector<std::string> Placed(bool across = false) const { return PlacedFirstLines(across); }
