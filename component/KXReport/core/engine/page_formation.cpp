@@ -215,7 +215,8 @@ void TKXPageEngine::ShowTitleBands() {
     if (PageColumn != column) return;
     ColumnTop = CurY;
     ShowBandIfAllowed(Band(kxbtColumnHeader));
-    if (R.CurPageNo == sheet) JustStarted = fresh;
+    // A column header that broke to the next sheet left only that sheet's own headers above.
+    JustStarted = R.CurPageNo == sheet ? fresh : true;
 }
 
 // --- data levels ---------------------------------------------------------------------------------

@@ -318,6 +318,35 @@ TEST_F(PassesTest, KeptMasterTallerThanAPageStaysBelowTheHeaders) {
     }
 }
 
+// The same below a title of 85000 whose page header (printed on the first page too) takes page
+// 1 down to 95000: the column header no longer fits and starts page 2 below that page's header.
+// Page 2 then holds only what every page repeats, as page 1 does above: m1 starts there at 20000
+// and is not moved on to page 3.
+TEST_F(PassesTest, KeptMasterBelowAColumnHeaderThatBrokeToPage2StaysThere) {
+    AddMastersAndDetails({{"m1", 12}, {"m2", 3}});
+    AddBandWithMemo<TKXBandReportTitle>("Title", 0, 85000, "TitleText", "title");
+    AddBandWithMemo<TKXBandPageHeader>("PageHeader1", 85000, H, "PageNo", "page [_KX_Page]")
+        ->SetBandFlag(kxflPrintOnFirstPage, true);
+    AddBandWithMemo<TKXBandColumnHeader>("ColumnHeader1", 95000, H, "Columns", "columns");
+    auto* data = AddBandWithMemo<TKXBandMasterData>("Master", 105000, H, "MasterName", "[M.Name]");
+    data->SetDataSetName("M");
+    data->SetFlag3(kxfl3KeepTogether, true);
+    AddBandWithMemo<TKXBandDetailData>("Detail", 115000, H, "DetailName", "[D.Name]")->SetDataSetName("D");
+    std::vector<std::string> expected{"1 0 title", "1 85000 page 1", "2 0 page 2", "2 10000 columns", "2 20000 m1"};
+    for (int n = 1; n <= 7; ++n)
+        expected.push_back("2 " + std::to_string(20000 + n * H) + " m1." + std::to_string(n));
+    expected.insert(expected.end(), {"3 0 page 3", "3 10000 columns"});
+    for (int n = 8; n <= 12; ++n)
+        expected.push_back("3 " + std::to_string(20000 + (n - 8) * H) + " m1." + std::to_string(n));
+    expected.insert(expected.end(), {"4 0 page 4", "4 10000 columns", "4 20000 m2", "4 30000 m2.1",
+                                     "4 40000 m2.2", "4 50000 m2.3"});
+    for (const bool twoPasses : {false, true}) {
+        SCOPED_TRACE(twoPasses ? "two passes" : "one pass");
+        BuildPasses(twoPasses);
+        EXPECT_EQ(Placed(), expected);
+    }
+}
+
 // A kept master moved below a taller page header leaves the column footer its room: m1 (one
 // detail) fills page 1 to 20000; m2 (kept, 10 details) starts there and breaks at m2.7, whose
 // foot would lie below 91600 (the sheet's 101600 less the column footer's 10000). Moved below the

@@ -478,6 +478,11 @@ class RandomLayoutTest : public BuildTest {
                 last->Key == layout.Keys.back())
                 continue;
             if (layout.BreakKeys.count(lastKey) || layout.BreakKeys.count(next->Key)) continue;
+            // A first page's header that found no room below the title (the margins rule sees
+            // that it did not) ends page 1 where it would have printed: it heads page 2.
+            if (page == 1 && layout.PageHeaderOnFirst && layout.Objects.count("PageText") &&
+                std::ranges::none_of(prints, [](const Print& p) { return p.Page == 1 && p.Band == "PageHeader1"; }))
+                continue;
             // A record with NewPageAfter ends its page when records follow, though they print nothing.
             if (layout.RecordEnds.count(last->Key)) continue;
             // The rest of a print split at the page's foot.
@@ -1489,4 +1494,22 @@ TEST_F(RandomLayoutTest, HeadersPrintedOnEveryPageWhereTheirListGoesOn) {
     RandomLayoutOptions options;
     options.WithOpenFaults = options.WithOtherFaults = options.WithLaterFaults = true;
     RunSeed(10427511132780090243ull, 171, 1, options, false);
+}
+
+// A title's sub-report below which the first page's header, printed on the first page too, or the
+// column header below it, finds no room. The page header heads page 2, and page 1 ends where it
+// would have printed. A column header that broke to page 2 left it as fresh as any later page, but
+// a kept master moved on from there to page 3 and left page 2 with only its headers.
+TEST_F(RandomLayoutTest, FirstPageHeadersBelowATitleSubReportThatFilledPage1) {
+    RandomLayoutOptions found = Options();
+    found.WithOtherFaults = found.WithLaterFaults = true;
+    const std::tuple<uint64_t, int, RandomLayoutOptions> layouts[] = {
+        {16925104199185527443ull, 330, Options()}, // a kept master below the column header
+        {1386651582353071046ull, 234, found},      // the same
+        {678507060693785692ull, 223, Options()},   // the page header heads page 2
+        {15014535432531554324ull, 363, Options()},
+        {12532858265099806935ull, 135, found},
+    };
+    for (const auto& [seed, index, options] : layouts)
+        RunSeed(seed, index, 1, options, false);
 }
