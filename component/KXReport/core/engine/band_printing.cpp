@@ -592,7 +592,16 @@ bool TKXPageEngine::ApplyKeepRules(TKXBand& band, int32_t own) {
     // moved to the next page it would leave the band columns after this one empty.
     if (DownColumnsOf(band) && int64_t(height) + Reserve() > int64_t(BottomLimit) - FreshPageTop(band)) return false;
     if (!NeedsNewPage(band, CurY, height, true)) return false;
+    // Page columns start below the first sheet's title: what fits in none of them there, where
+    // a new sheet holds it, goes on to the new sheet rather than leave a column with only its
+    // header and footer.
+    const TKXBand* columnHeader = Band(kxbtColumnHeader);
+    const int32_t columnTop = ColumnTop + (columnHeader && columnHeader->Visible ? columnHeader->mmHeight : 0);
+    FSkipPageColumns = P.ColumnCount() > 1 && !DownColumnsOf(band) &&
+                       int64_t(columnTop) + (FreshPageTop(band) - FreshPageTop()) + height + Reserve() > BottomLimit &&
+                       int64_t(height) + Reserve() <= int64_t(BottomLimit) - FreshPageTop(band);
     BreakBand(band);
+    FSkipPageColumns = false;
     return true;
 }
 
@@ -791,8 +800,10 @@ void TKXPageEngine::SplitBand(TKXBand& band, bool breakFirst) {
     const auto columnTop = [&] {
         return ColumnTop + (columnHeader && columnHeader->Visible ? columnHeader->mmHeight : 0);
     };
+    // The group and data headers a break prints again at a column's top, as at a sheet's.
+    const int32_t reprinted = FreshPageTop(band) - FreshPageTop();
     const auto inNoColumn = [&] {
-        return onNewSheet && (int64_t(columnTop()) + height + Reserve() > BottomLimit ||
+        return onNewSheet && (int64_t(columnTop()) + reprinted + height + Reserve() > BottomLimit ||
                               (JustStarted && PageColumn > 0 && columnTop() > FreshPageTop()));
     };
     for (int breaks = 0; breakFirst && ((!JustStarted && breaks < mostBreaks) || (PageColumn > 0 && inNoColumn())) &&

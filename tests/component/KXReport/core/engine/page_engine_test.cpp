@@ -385,7 +385,9 @@ TEST_F(BuildTest, BandsThatDoNotFitAPage) {
 // of 25000 that may not split fits in no page column of page 1 and goes on to page 2 whole; two
 // records of 15000 fill both page columns of page 1 (the second at 101600 across). Below a group
 // header of 10000 printed again in every column, a record of 15000 fits neither below the header
-// in column 1 nor below its copy in column 2, and goes on to page 2 below a third copy.
+// in column 1 nor below the copy column 2 would print: it goes on to page 2 below the header
+// printed again there, and column 2 of page 1 is not left with the header alone. A record of
+// 15000 kept with its child of 10000 fits in no page column of page 1 either: both go to page 2.
 TEST_F(BuildTest, RecordBelowATallTitleInPageColumns) {
     struct Case {
         const char* Name;
@@ -393,6 +395,7 @@ TEST_F(BuildTest, RecordBelowATallTitleInPageColumns) {
         int Records;
         bool Group;
         std::vector<std::string> Placed;
+        bool KeptChild = false;
     };
     const Case cases[] = {
         {"fits no column", 25000, 1, false, {"1 0,0 title", "2 0,0 Item1"}},
@@ -401,7 +404,8 @@ TEST_F(BuildTest, RecordBelowATallTitleInPageColumns) {
          15000,
          1,
          true,
-         {"1 0,0 title", "1 0,80000 group", "1 101600,80000 group", "2 0,0 group", "2 0,10000 Item1"}},
+         {"1 0,0 title", "1 0,80000 group", "2 0,0 group", "2 0,10000 Item1"}},
+        {"with its kept child", 15000, 1, false, {"1 0,0 title", "2 0,0 Item1", "2 0,15000 child"}, true},
     };
     for (const Case& c : cases)
         for (const bool twoPasses : {false, true}) {
@@ -415,8 +419,13 @@ TEST_F(BuildTest, RecordBelowATallTitleInPageColumns) {
                 group->SetPrintCondition("1");
                 group->SetBandFlag(kxflReprintOnNewPage, true);
             }
-            AddBandWithMemo<TKXBandMasterData>("Data", 90000, c.Height, "Name", "[Items.Name]")
-                ->SetDataSetName("Items");
+            auto* data = AddBandWithMemo<TKXBandMasterData>("Data", 90000, c.Height, "Name", "[Items.Name]");
+            data->SetDataSetName("Items");
+            if (c.KeptChild) {
+                data->SetChildBand("Child1");
+                data->SetFlag3(kxfl3KeepChild, true);
+                AddBandWithMemo<TKXBandChild>("Child1", 110000, H, "ChildText", "child");
+            }
             BuildPasses(twoPasses);
             EXPECT_EQ(PlacedFirstLines(true), c.Placed);
         }

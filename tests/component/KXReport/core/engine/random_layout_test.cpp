@@ -342,12 +342,13 @@ class RandomLayoutTest : public BuildTest {
                 last->Key = o.First;
             }
         }
-        // A title's sub-report whose rows run onto a later sheet: the list goes on as far below
-        // their last one there as the title reaches below the sub-report.
+        // A title's sub-report whose rows run onto a later sheet or page column: the list goes on
+        // as far below their last one there as the title reaches below the sub-report.
         const auto title = std::ranges::find(prints, std::string("Title"), &Print::Band);
         const auto rows =
             std::ranges::find(prints.rbegin(), prints.rend(), std::string("SubData"), &Print::Band);
-        if (title != prints.end() && rows != prints.rend() && rows->Page > title->Page)
+        if (title != prints.end() && rows != prints.rend() &&
+            (rows->Page > title->Page || (rows->Page == title->Page && rows->Column / 2 > title->Column / 2)))
             rows->Extent = std::max(rows->Extent, rows->Bottom + layout.SubReportRest);
         return prints;
     }
@@ -455,13 +456,15 @@ class RandomLayoutTest : public BuildTest {
             // A data header printed again above the next page's first print would have printed
             // above it on this page too.
             const Print* next = nullptr;
-            int32_t above = 0;
+            int32_t above = 0, groupsAbove = 0;
             for (size_t k = end; k < prints.size() && prints[k].Page == prints[end].Page && !next; ++k) {
                 if (prints[k].AtBottom) continue;
                 if (!Repeated(layout, prints[k], seen))
                     next = &prints[k];
                 else if (prints[k].Band == "DataHeader" || prints[k].Band == "DetailHeader")
                     above += prints[k].Bottom - prints[k].Top;
+                else if (prints[k].Band.rfind("GroupHeader", 0) == 0)
+                    groupsAbove += prints[k].Bottom - prints[k].Top;
             }
             bool breakAfter = false;
             for (size_t k = i; k < end; ++k)
@@ -508,6 +511,8 @@ class RandomLayoutTest : public BuildTest {
             const int32_t room = BottomLimit(layout, page, placed) - used;
             int32_t needed = layout.ColumnFooter + above +
                              (split ? std::min(next->Bottom - next->Top, SplitPart) : next->Bottom - next->Top);
+            // The group headers printed again above it would head a page column of this page too.
+            if (pageColumn != last->Column / 2) needed += groupsAbove;
             // A column header that a tall title left no room for on the page comes first.
             const auto columnHeader = layout.BandHeights.find("ColumnHeader1");
             if (columnHeader != layout.BandHeights.end() &&
@@ -554,15 +559,25 @@ class RandomLayoutTest : public BuildTest {
             if (layout.Kept.count("Data") && at + 1 < prints.size() && prints[at + 1].Band == "Child1" &&
                 prints[at + 1].Page == prints[at].Page && prints[at + 1].Column == prints[at].Column)
                 needed += prints[at + 1].Bottom - prints[at + 1].Top;
+            // The headers printed again above the record where it went on: a page column that
+            // holds nothing yet would have them above it too.
+            int32_t reprinted = 0;
+            for (size_t i = at; i-- > 0 && prints[i].Page == prints[at].Page &&
+                                prints[i].Column / 2 == prints[at].Column / 2 &&
+                                (prints[i].Band.rfind("GroupHeader", 0) == 0 || prints[i].Band == "DataHeader");)
+                reprinted += prints[i].Bottom - prints[i].Top;
             for (int column = from; column <= to; ++column) {
                 // A second band column starts where the last run of records in the first one
                 // starts (below a header or footer printed between two runs), whatever an
-                // earlier run left in it above.
-                int32_t used = 0, runTop = -1;
-                bool inRun = false;
+                // earlier run left in it above. Page columns start below the title and the page
+                // header.
+                int32_t used = 0, runTop = -1, shared = 0;
+                bool inRun = false, empty = true;
                 for (size_t i = 0; i < at; ++i) {
                     const Print& print = prints[i];
                     if (print.Page != page || print.AtBottom) continue;
+                    if (print.Band == "Title" || print.Band == "PageHeader1") shared = std::max(shared, print.Extent);
+                    if (print.Column / 2 == column / 2) empty = false;
                     if (print.Column == column) used = std::max(used, print.Extent);
                     if (column % 2 == 1 && print.Column == column - 1) {
                         const bool record = layout.RecordBands.count(print.Band) > 0;
@@ -571,6 +586,7 @@ class RandomLayoutTest : public BuildTest {
                     }
                 }
                 if (runTop >= 0) used = std::max(used, runTop);
+                if (empty && column / 2 > 0) used = std::max(used, shared + reprinted);
                 if (used + needed + layout.ColumnFooter <= BottomLimit(layout, page, placed)) return true;
             }
             return false;
@@ -1509,6 +1525,13 @@ TEST_F(RandomLayoutTest, FirstPageHeadersBelowATitleSubReportThatFilledPage1) {
         {678507060693785692ull, 223, Options()},   // the page header heads page 2
         {15014535432531554324ull, 363, Options()},
         {12532858265099806935ull, 135, found},
+        // Page columns: a record kept with its child that fits in no page column below the title
+        // left page column 2 with its header and footer alone; a record that fits in neither
+        // page column below the group header printed again left column 2 with that header alone;
+        // rows that went on in page column 2 took the title's rest below them there too.
+        {3414060573231429049ull, 483, Options()},
+        {10726057078467655214ull, 94, Options()},
+        {12979284518595849744ull, 116, Options()},
     };
     for (const auto& [seed, index, options] : layouts)
         RunSeed(seed, index, 1, options, false);
