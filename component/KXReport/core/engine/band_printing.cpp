@@ -592,16 +592,22 @@ bool TKXPageEngine::ApplyKeepRules(TKXBand& band, int32_t own) {
     // moved to the next page it would leave the band columns after this one empty.
     if (DownColumnsOf(band) && int64_t(height) + Reserve() > int64_t(BottomLimit) - FreshPageTop(band)) return false;
     if (!NeedsNewPage(band, CurY, height, true)) return false;
-    // Page columns start below the first sheet's title: what fits in none of them there, where
-    // a new sheet holds it, goes on to the new sheet rather than leave a column with only its
-    // header and footer.
-    const TKXBand* columnHeader = Band(kxbtColumnHeader);
-    const int32_t columnTop = ColumnTop + (columnHeader && columnHeader->Visible ? columnHeader->mmHeight : 0);
-    FSkipPageColumns = P.ColumnCount() > 1 && !DownColumnsOf(band) &&
-                       int64_t(columnTop) + (FreshPageTop(band) - FreshPageTop()) + height + Reserve() > BottomLimit &&
-                       int64_t(height) + Reserve() <= int64_t(BottomLimit) - FreshPageTop(band);
-    BreakBand(band);
-    FSkipPageColumns = false;
+    // A region kept together that moved on with the band lands above it and may leave it no room
+    // there: it moves on once more, from below the region (a sheet holding nothing else leaves it
+    // where it is).
+    for (int moves = 0; moves < 2; ++moves) {
+        if (moves > 0 && (JustStarted || !NeedsNewPage(band, CurY, height, true))) break;
+        // Page columns start below the first sheet's title: what fits in none of them there, where
+        // a new sheet holds it, goes on to the new sheet rather than leave a column with only its
+        // header and footer.
+        const TKXBand* columnHeader = Band(kxbtColumnHeader);
+        const int32_t columnTop = ColumnTop + (columnHeader && columnHeader->Visible ? columnHeader->mmHeight : 0);
+        FSkipPageColumns = P.ColumnCount() > 1 && !DownColumnsOf(band) &&
+                           int64_t(columnTop) + (FreshPageTop(band) - FreshPageTop()) + height + Reserve() > BottomLimit &&
+                           int64_t(height) + Reserve() <= int64_t(BottomLimit) - FreshPageTop(band);
+        BreakBand(band);
+        FSkipPageColumns = false;
+    }
     return true;
 }
 

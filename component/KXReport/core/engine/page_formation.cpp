@@ -296,12 +296,14 @@ void TKXPageEngine::PrintRecords(TKXBand& band, int level) {
         }
         nothingPrinted = false;
         FPending.push_back(&band);
+        // A record kept with its details is in its region also when it prints at once, before
+        // them: moved on without it, they would leave it alone at the page's foot.
+        const bool keep = level < LevelCount && hasDetail && band.GetFlag3(kxfl3KeepTogether) &&
+                          !band.GetBandFlag(kxflNewPageAfter) && !band.KeepStarted && !JustStarted;
+        if (keep) BeginKeep();
         if (band.GetBandFlag(kxflPrintIfSubsetEmpty) && level < LevelCount) FlushPending();
         bool printed = true;
         if (level < LevelCount && hasDetail) {
-            const bool keep = band.GetFlag3(kxfl3KeepTogether) && !band.GetBandFlag(kxflNewPageAfter) &&
-                              !band.KeepStarted && !JustStarted;
-            if (keep) BeginKeep();
             ShowDataLevel(&band, kxbtDetailData, level + 1);
             StoreGroupTotals(&band);
             if (!FPending.empty()) {

@@ -94,6 +94,29 @@ TEST_F(KeptRowsTest, RowAfterAMovedGroupKeepsItsPlaceAndChild) {
     ExpectInBothPasses(expected);
 }
 
+// The same with a page header of 20000 from page 2 on and each row kept with its child
+// (KeepChild): row 5 and its child do not fit at 100000 and move B to page 2, below the header;
+// there row 5 would fit at 90000 below the moved rows, but its child would not. Row 5 moves on
+// once more, with its child, to page 3.
+TEST_F(KeptRowsTest, RowKeptWithItsChildMovesOnAgainWhenTheMovedGroupLeavesItNoRoom) {
+    AddGroupedTable({{"A", 1}, {"B", 5}});
+    AddBandWithMemo<TKXBandPageHeader>("PageHeader1", 0, 2 * H, "Head", "page [_KX_Page]")
+        ->SetBandFlag(kxflPrintOnFirstPage, false);
+    AddGroup(2 * H, 5000)->SetFlag3(kxfl3KeepTogether, true);
+    auto* data = AddBand<TKXBandMasterData>("Data", 3 * H, H);
+    data->SetDataSetName("T");
+    data->SetChildBand("Child1");
+    data->SetFlag3(kxfl3KeepChild, true);
+    AddMemo("N", 0, 3 * H, W, 5000, "[T.N]");
+    AddBand<TKXBandChild>("Child1", 4 * H, H);
+    AddMemo("ChildText", 10000, 4 * H, W, 5000, "ch [T.N]");
+    std::vector<std::string> expected{"1 0 group A", "1 10000 1", "1 20000 ch 1", "2 0 page 2", "2 20000 group B"};
+    AddRows(expected, 2, 30000, 2, 4, 2 * H, H);
+    expected.push_back("3 0 page 3");
+    AddRows(expected, 3, 20000, 5, 6, 2 * H, H);
+    ExpectInBothPasses(expected);
+}
+
 // A stretched row that does not fit below its kept group moves the group; when the next sheet
 // has less room (a page header of 40000 from page 2 on) and the row does not fit below the
 // moved group either, the row goes on whole to the sheet after it (it may not split), rather

@@ -372,6 +372,33 @@ TEST_F(PassesTest, KeptMasterMovedBelowAPageHeaderLeavesTheColumnFooterItsRoom) 
     }
 }
 
+// A master printed before its details (PrintIfSubsetEmpty) is kept with them all the same. m1
+// (12 details) starts page 1, where moving it gains nothing: its details fill the page below it
+// and go on at page 2's top. m2 (3 details) follows there and fits. m3 fits at 90000 but its
+// detail header does not: m3 moves to page 3 with its header and details, not leaving itself alone
+// at page 2's foot.
+TEST_F(PassesTest, KeptMasterPrintedBeforeItsDetailsMovesWithThem) {
+    AddMastersAndDetails({{"m1", 12}, {"m2", 3}, {"m3", 2}});
+    auto* data = AddBandWithMemo<TKXBandMasterData>("Master", 0, H, "MasterName", "[M.Name]");
+    data->SetDataSetName("M");
+    data->SetFlag3(kxfl3KeepTogether, true);
+    data->SetBandFlag(kxflPrintIfSubsetEmpty, true);
+    AddBandWithMemo<TKXBandHeader>("DetailHeader", 10000, H, "DetailTitle", "details of [M.Name]");
+    AddBandWithMemo<TKXBandDetailData>("Detail", 20000, H, "DetailName", "[D.Name]")->SetDataSetName("D");
+    std::vector<std::string> expected{"1 0 m1", "1 10000 details of m1"};
+    for (int n = 1; n <= 12; ++n)
+        expected.push_back((n <= 8 ? "1 " : "2 ") + std::to_string(n <= 8 ? 10000 + n * H : (n - 9) * H) + " m1." +
+                           std::to_string(n));
+    expected.insert(expected.end(), {"2 40000 m2", "2 50000 details of m2", "2 60000 m2.1", "2 70000 m2.2",
+                                     "2 80000 m2.3", "3 0 m3", "3 10000 details of m3", "3 20000 m3.1",
+                                     "3 30000 m3.2"});
+    for (const bool twoPasses : {false, true}) {
+        SCOPED_TRACE(twoPasses ? "two passes" : "one pass");
+        BuildPasses(twoPasses);
+        EXPECT_EQ(Placed(), expected);
+    }
+}
+
 // A grouped list under a memo on an overlay band: 月份 headers and rows of 10000, the overlay's
 // memo from (0, 10000), 100000 x 30000 over them. The overlay takes no room: on every page,
 // the first too, a month's header starts at 0 and its row lies at 10000 over the overlay

@@ -25,6 +25,11 @@
 //            `margins` leave its height as room)
 //   margins  the page header and footer on every page they belong to, once; nothing below the
 //            bottom limit (the page footer's top) or lower than the page
+//   keep     what is kept together (a group with KeepTogether, up to its footer; a master record
+//            with its details; a record with its KeepChild child; a last detail with its KeepFooter
+//            footer) does not break over two page columns where all of it fits in the one it goes
+//            on in, unless it starts its page column (it moved there once) or the first group's
+//            region, which opens none
 //   cross    a cross-tab's cell prints once per row and column, in order, beside its row
 //   calc     every calc memo shows the COUNT or SUM the generator computed from its data
 //   scripts  a script's change to a memo is in each of its prints once
@@ -671,6 +676,114 @@ class RandomLayoutTest : public BuildTest {
         }
     }
 
+    // What is kept together (a group with KeepTogether, a master record with its details, a
+    // record with its KeepChild child, a last detail with its KeepFooter footer) does not break
+    // over two page columns (or band columns) where all of it fits in the one it went on in.
+    void CheckKeeps(const RandomLayout& layout, const std::vector<PlacedObject>& placed,
+                    const std::vector<Print>& prints) {
+        if (layout.Kept.empty() || layout.ForcedBreaks) return;
+        // Prints of the list that a page column repeats or ends with belong to no region.
+        std::set<std::string> seen;
+        std::vector<bool> own(prints.size());
+        for (size_t i = 0; i < prints.size(); ++i) {
+            const Print& print = prints[i];
+            const bool repeated = Repeated(layout, print, seen);
+            if (print.Event) seen.insert(print.Key);
+            own[i] = !repeated && !print.AtBottom && print.Band.rfind("Page", 0) != 0 &&
+                     print.Band.rfind("Column", 0) != 0 && print.Band != "Title" && print.Band != "SubData" &&
+                     print.Band != "Summary";
+        }
+        const auto unit = [&](const Print& print) {
+            return std::pair<int, int>{print.Page, layout.Kept.count("Data") && layout.BandColumns > 1
+                                                       ? print.Column
+                                                       : print.Column / 2};
+        };
+        // The prints from..to (their own ones) as one region named `what`.
+        const auto check = [&](size_t from, size_t to, const std::string& what) {
+            // Its height: from its first print's top to its last one's foot in each page column.
+            std::map<std::pair<int, int>, std::pair<int32_t, int32_t>> spans;
+            size_t second = prints.size();
+            for (size_t i = from; i <= to; ++i) {
+                if (!own[i]) continue;
+                const Print& print = prints[i];
+                if (layout.BreakAfter.count(print.Band) || layout.BreakKeys.count(print.Key) ||
+                    layout.RecordEnds.count(print.Key))
+                    return;
+                const auto at = unit(print);
+                if (!spans.empty() && !spans.count(at) && second == prints.size()) second = i;
+                const auto [it, fresh] = spans.insert({at, {print.Top, print.Bottom}});
+                it->second = {std::min(it->second.first, print.Top), std::max(it->second.second, print.Bottom)};
+            }
+            if (spans.size() < 2) return;
+            // One that starts its page column (below what the column repeats) moved there once
+            // already, or had nowhere to go.
+            bool below = false;
+            for (size_t i = 0; i < from && !below; ++i)
+                below = own[i] && unit(prints[i]) == unit(prints[from]);
+            if (!below) return;
+            int32_t height = 0;
+            for (const auto& [at, span] : spans)
+                height += span.second - span.first;
+            // The room of the page column it went on in, below what that column repeats above it.
+            const Print& next = prints[second];
+            const int32_t room = BottomLimit(layout, next.Page, placed) - layout.ColumnFooter - next.Top;
+            if (height <= room)
+                Violation("keep", "page " + std::to_string(prints[from].Page) + ": " + what + " (" +
+                                      std::to_string(height) + " high) breaks to page " + std::to_string(next.Page) +
+                                      " at " + next.Band + " \"" + next.Key + "\" though it fits in the " +
+                                      std::to_string(room) + " there");
+        };
+        bool firstGroup = true;
+        for (size_t i = 0; i < prints.size(); ++i) {
+            if (!own[i] || !prints[i].Event) continue;
+            const Print& print = prints[i];
+            const std::string& band = print.Band;
+            if (band.rfind("GroupHeader", 0) == 0) {
+                const bool first = std::exchange(firstGroup, false) && band == "GroupHeader1";
+                // Only the outermost kept level: an inner one goes where its outer one is pasted.
+                const int level = band.back() - '0';
+                bool outer = false;
+                for (int l = 1; l < level; ++l)
+                    outer = outer || layout.Kept.count("GroupHeader" + std::to_string(l));
+                if (!layout.Kept.count(band) || first || outer || layout.BandColumns > 1) continue;
+                // The group's header and rows: its footer closes the region and prints after it
+                // (KeepFooter keeps it with the last row).
+                size_t end = i;
+                for (size_t k = i + 1; k < prints.size(); ++k) {
+                    if (!own[k]) continue;
+                    const Print& p = prints[k];
+                    const bool group = p.Band.rfind("GroupHeader", 0) == 0 || p.Band.rfind("GroupFooter", 0) == 0;
+                    if ((group && p.Band.back() - '0' <= level) || p.Band == "Summary") break;
+                    end = k;
+                }
+                check(i, end, "the group \"" + print.Key + "\"");
+            } else if (band == "Data" && layout.Kept.count("Data") && !layout.Split.count("Data")) {
+                // The record, then its child.
+                size_t end = i;
+                for (size_t k = i + 1; k < prints.size(); ++k) {
+                    if (!own[k]) continue;
+                    if (prints[k].Band == "Child1") end = k;
+                    break;
+                }
+                check(i, end, "the record \"" + print.Key + "\" with its child");
+            } else if (band == "Master" && layout.Kept.count("Master")) {
+                size_t end = i;
+                for (size_t k = i + 1; k < prints.size(); ++k) {
+                    if (!own[k]) continue;
+                    if (prints[k].Band == "Master" || prints[k].Band == "Summary") break;
+                    end = k;
+                }
+                check(i, end, "the master \"" + print.Key + "\" with its details");
+            } else if (band == "DetailFooter" && layout.Kept.count("Detail") && !layout.Kept.count("Master")) {
+                size_t last = i;
+                while (last > 0 && !own[last - 1])
+                    --last;
+                if (last > 0 && prints[last - 1].Band == "Detail")
+                    check(last - 1, i, "the footer \"" + print.Key + "\" with its last detail");
+            }
+        }
+    }
+
     // The column footer prints once in each page column that holds the list (title, headers,
     // rows, footers), below all of it, and nowhere else.
     void CheckColumnFooter(const RandomLayout& layout, const std::vector<Print>& prints, int pages) {
@@ -1024,6 +1137,7 @@ print(json.dumps(out, ensure_ascii=False))
         CheckColumns(layout, one, prints);
         CheckColumnFooter(layout, prints, pages);
         CheckReprints(layout, prints);
+        CheckKeeps(layout, one, prints);
         CheckCrossTab(layout, one);
         CheckScripts(layout, one, false);
         CheckCalcs(layout, one, false);
