@@ -224,6 +224,11 @@ class TKXPageEngine {
     bool FHoldKept = false;
     // Set while a break goes on to a new sheet past the page columns left on this one.
     bool FSkipPageColumns = false;
+    // Down band columns, the band whose run of records in band column 1 a kept region holds when
+    // the list asks for a new sheet itself (StartListPage), and how far below the region's top the
+    // run starts: the records after it go on beside the region where it lands.
+    TKXBand* FListRun = nullptr;
+    int32_t FListRunInRegion = 0;
 
     // Linking steps.
     void LinkObjects();

@@ -706,6 +706,12 @@ void TKXPageEngine::ReprintHeaders(TKXBand* band, bool printed) {
 // header's NewPageAfter) starts like a break's: the headers of the lists going on print at its
 // top (GoOnAfterBreak), above a region kept together.
 void TKXPageEngine::StartListPage() {
+    TKXBand* columns = LastBand;
+    const bool keptRun = columns && columns->Columns > 1 && !columns->GetBandFlag(kxflPrintColumnFirst) &&
+                         FKeepLevel > 0 && columns->CurrentColumn == 1 &&
+                         columns->ColumnTopY + P.ObjectOffsetY >= FKeepOriginY;
+    FListRun = keptRun ? columns : nullptr;
+    FListRunInRegion = keptRun ? columns->ColumnTopY + P.ObjectOffsetY - FKeepOriginY : 0;
     FHoldKept = true;
     NewPage();
     FHoldKept = false;
@@ -716,7 +722,23 @@ void TKXPageEngine::GoOnAfterBreak(TKXBand* band, bool printed) {
     ReprintHeaders(band, printed);
     JustStarted = true;
     InBreak = false;
-    PasteKept(true);
+    TKXBand* columns = FListRun;
+    FListRun = nullptr;
+    const int32_t pastedAt = CurY;
+    KeptRun run{columns, pastedAt + FListRunInRegion, 1, pastedAt, false};
+    const bool landed = PasteKept(true, columns ? &run : nullptr);
+    // The records after the run go on in its band columns as they would have on the sheet it
+    // left: below it in band column 1, then from its top in band column 2.
+    if (!columns || (!landed && !run.WentOn)) return;
+    columns->ColumnTopY = run.Top;
+    columns->ColumnOriginX = CurX;
+    columns->RowMaxY = CurY;
+    columns->CurrentColumn = run.Column;
+    if (run.Column > 1) {
+        columns->RowMaxY = std::max(run.Foot, CurY);
+        CurX += (run.Column - 1) * (columns->mmColumnWidth + columns->mmColumnGap);
+    }
+    LastBand = columns;
 }
 
 void TKXPageEngine::NewPage() {

@@ -623,6 +623,46 @@ TEST_F(BandColumnsTest, DownAMovedKeptGroupGoesOnInBandColumn2OfTheSheetItMovesT
     ExpectPages(expected);
 }
 
+// Down, a kept group that a record's NewPageCondition moves to the next sheet holds the run of its
+// records in band column 1 there: the record that asked for the sheet goes on in band column 2
+// beside them when it does not fit below them, not on a further sheet. A page header of 25000
+// from page 2 on, record 5 stretched to 12 lines (182 pixels: 48154) and asking for a new page.
+// Page 1: group A at 0, record 1 at 10000, end A at 20000; group B at 30000 opens a kept region,
+// records 2-4 at 40000 to 70000. Before record 5 the sheet ends and B moves to page 2: its header
+// at 25000, records 2-4 from 35000 to 65000; record 5 does not fit below them (113154 is past
+// 101600) and prints at the top of band column 2, at 35000; end B below the taller column 2, at
+// 83154.
+TEST_F(BandColumnsTest, DownAKeptGroupMovedByTheRecordsConditionGoesOnInBandColumn2) {
+    std::string twelve, lines;
+    for (int i = 1; i <= 12; ++i) {
+        twelve += (i > 1 ? "\r\n" : "") + std::string("L") + std::to_string(i);
+        lines += (i > 1 ? "|" : "") + std::string("L") + std::to_string(i);
+    }
+    std::vector<std::vector<Variant>> rows;
+    for (int n = 1; n <= 5; ++n)
+        rows.push_back({Variant(n == 1 ? "A" : "B"), Variant(double(n)), Variant(n == 5 ? twelve : "a"),
+                        Variant(n == 5 ? 1.0 : 0.0)});
+    AddTable("T", {"G", "N", "W", "P"}, rows);
+    AddBandWithMemo<TKXBandPageHeader>("PageHeader1", 0, 25000, "Head", "head")
+        ->SetBandFlag(kxflPrintOnFirstPage, false);
+    auto* group = AddBandWithMemo<TKXBandGroupHeader>("GroupHeader1", 25000, H, "GroupName", "group [T.G]");
+    group->SetPrintCondition("[T.G]");
+    group->SetFlag3(kxfl3KeepTogether, true);
+    auto* data = AddColumnsBand(35000, H, false);
+    data->SetStretched(true);
+    data->SetNewPageCondition("[T.P] = 1");
+    AddMemo("Words", 50000, 35000, 40000, H, "[T.W]")->SetStretched(true);
+    AddBandWithMemo<TKXBandGroupFooter>("GroupFooter1", 45000, H, "GroupEnd", "end [T.G]");
+    std::vector<std::string> expected{At(1, 0, 0, "group A"), At(1, 0, 10000, "1"), At(1, 50000, 10000, "a"),
+                                      At(1, 0, 20000, "end A"), At(2, 0, 0, "head"), At(2, 0, 25000, "group B")};
+    for (int n = 2; n <= 4; ++n)
+        expected.insert(expected.end(), {At(2, 0, 35000 + (n - 2) * H, std::to_string(n)),
+                                         At(2, 50000, 35000 + (n - 2) * H, "a")});
+    expected.insert(expected.end(), {At(2, Column2, 35000, "5"), At(2, Column2 + 50000, 35000, lines),
+                                     At(2, 0, 83154, "end B")});
+    ExpectPages(expected);
+}
+
 // Across, blank rows (AutoAppendBlank) after the last record fill the rows down to the footer's
 // reserve: a copy beside the last one goes at its row's top, and only a new row needs the room
 // below the row. After a title of 50000, records 1 and 2 form the row at 50000, record 3 and a

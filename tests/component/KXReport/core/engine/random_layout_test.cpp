@@ -1654,16 +1654,23 @@ TEST_F(RandomLayoutTest, FirstPageHeadersBelowATitleSubReportThatFilledPage1) {
 // Layouts the engine still builds wrong, found by fresh seeds; run with
 // --gtest_also_run_disabled_tests. Page columns with a title's sub-report and rows of 19 lines
 // that may split: the build stops with "the band does not fit". A master kept together with its
-// details: page 3's details go on without their detail header. Band columns down in page
-// columns with a kept group and a page condition: page 4's records skip a band column.
+// details: page 3's details go on without their detail header.
 TEST_F(RandomLayoutTest, DISABLED_StillWrong) {
     RandomLayoutOptions found = Options();
     found.WithOtherFaults = found.WithLaterFaults = true;
     const std::tuple<uint64_t, int, RandomLayoutOptions> layouts[] = {
         {15101404739156121591ull, 244, Options()},
         {7666130867664636467ull, 285, Options()},
-        {11156591897697212685ull, 8, found},
     };
     for (const auto& [seed, index, options] : layouts)
         RunSeed(seed, index, 1, options, false);
+}
+
+// Band columns down in each of two page columns, a kept group that the records' NewPageCondition
+// moved to page 4 below the data header printed again there: the record after the moved ones,
+// too tall for the foot of band column 1, went on in page column 2 and left band column 2 empty.
+TEST_F(RandomLayoutTest, KeptGroupMovedByTheRecordsConditionGoesOnInBandColumn2) {
+    RandomLayoutOptions options = Options();
+    options.WithOtherFaults = options.WithLaterFaults = true;
+    RunSeed(11156591897697212685ull, 8, 1, options, false);
 }
