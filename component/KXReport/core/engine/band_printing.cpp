@@ -943,7 +943,15 @@ void TKXPageEngine::SplitBand(TKXBand& band, bool breakFirst) {
         // better there.
         const TKXBand* columns = DownColumnsOf(band);
         const bool noBetter = columns && columns->ColumnTopY >= band.mmTop && !shown;
-        if (noBetter || !GoOnInNextBandColumn(band)) BreakBand(band);
+        if (noBetter || !GoOnInNextBandColumn(band)) {
+            // The same holds for the next page column, which starts below the first sheet's
+            // title and the headers printed again there: where that is no higher, the rest goes
+            // on to the next sheet and leaves the column without the headers alone.
+            FSkipPageColumns = !shown && PageColumn < P.ColumnCount() - 1 &&
+                               int64_t(columnTop()) + reprinted >= band.mmTop;
+            BreakBand(band);
+            FSkipPageColumns = false;
+        }
         band.mmTop = CurY;
     }
     band.mmHeight = bandHeight;
