@@ -935,6 +935,15 @@ void TKXPageEngine::SplitBand(TKXBand& band, bool breakFirst) {
         // A part on a sheet of its own that prints nothing, or nothing of what the band has
         // left (a memo none of whose lines fits a sheet), would do so on every sheet after it.
         if (guard > 0 && (band.MaxObjectBottom == 0 || !progress) && JustStarted) {
+            // A page column that starts below the first sheet's title is no sheet of its own:
+            // the next sheet starts the rest higher.
+            if (P.ColumnCount() > 1 && columnTop() > FreshPageTop()) {
+                FSkipPageColumns = true;
+                BreakBand(band);
+                FSkipPageColumns = false;
+                band.mmTop = CurY;
+                continue;
+            }
             R.SetBuildError(Format(KXLoadText(48302), {band.Name()}), &band);
             break;
         }
