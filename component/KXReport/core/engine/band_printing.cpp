@@ -941,6 +941,15 @@ void TKXPageEngine::SplitBand(TKXBand& band, bool breakFirst) {
         // A part on a sheet of its own that prints nothing, or nothing of what the band has
         // left (a memo none of whose lines fits a sheet), would do so on every sheet after it.
         if (guard > 0 && (band.MaxObjectBottom == 0 || !progress) && JustStarted) {
+            // A page column that starts below the first sheet's title is no sheet of its own:
+            // the next sheet starts the rest higher.
+            if (P.ColumnCount() > 1 && columnTop() > FreshPageTop()) {
+                FSkipPageColumns = true;
+                BreakBand(band);
+                FSkipPageColumns = false;
+                band.mmTop = CurY;
+                continue;
+            }
             R.SetBuildError(Format(KXLoadText(48302), {band.Name()}), &band);
             break;
         }
@@ -949,7 +958,15 @@ void TKXPageEngine::SplitBand(TKXBand& band, bool breakFirst) {
         // better there.
         const TKXBand* columns = DownColumnsOf(band);
         const bool noBetter = columns && columns->ColumnTopY >= band.mmTop && !shown;
-        if (noBetter || !GoOnInNextBandColumn(band)) BreakBand(band);
+        if (noBetter || !GoOnInNextBandColumn(band)) {
+            // The same holds for the next page column, which starts below the first sheet's
+            // title and the headers printed again there: where that is no higher, the rest goes
+            // on to the next sheet and leaves the column without the headers alone.
+            FSkipPageColumns = !shown && PageColumn < P.ColumnCount() - 1 &&
+                               int64_t(columnTop()) + reprinted >= band.mmTop;
+            BreakBand(band);
+            FSkipPageColumns = false;
+        }
         band.mmTop = CurY;
     }
     band.mmHeight = bandHeight;

@@ -1652,14 +1652,12 @@ TEST_F(RandomLayoutTest, FirstPageHeadersBelowATitleSubReportThatFilledPage1) {
 }
 
 // Layouts the engine still builds wrong, found by fresh seeds; run with
-// --gtest_also_run_disabled_tests. Page columns with a title's sub-report and rows of 19 lines
-// that may split: the build stops with "the band does not fit". A master kept together with its
-// details: page 3's details go on without their detail header.
+// --gtest_also_run_disabled_tests. A master kept together with its details: page 3's details go
+// on without their detail header.
 TEST_F(RandomLayoutTest, DISABLED_StillWrong) {
     RandomLayoutOptions found = Options();
     found.WithOtherFaults = found.WithLaterFaults = true;
     const std::tuple<uint64_t, int, RandomLayoutOptions> layouts[] = {
-        {15101404739156121591ull, 244, Options()},
         {7666130867664636467ull, 285, Options()},
     };
     for (const auto& [seed, index, options] : layouts)
@@ -1673,4 +1671,12 @@ TEST_F(RandomLayoutTest, KeptGroupMovedByTheRecordsConditionGoesOnInBandColumn2)
     RandomLayoutOptions options = Options();
     options.WithOtherFaults = options.WithLaterFaults = true;
     RunSeed(11156591897697212685ull, 8, 1, options, false);
+}
+
+// Page columns below a title whose sub-report reaches 78000, two group headers printed again in
+// every column and a column footer of 6000: a row of 19 lines that may split has no room for a
+// line at the foot of page column 1, nor below the headers printed again in page column 2. The
+// build stopped there with "the band does not fit"; the row goes on to page 2.
+TEST_F(RandomLayoutTest, RowWithNoRoomForALineInEitherPageColumnBelowATitleSubReport) {
+    RunSeed(15101404739156121591ull, 244, 1, Options(), false);
 }

@@ -201,3 +201,43 @@ TEST_F(SplitRowsTest, DownARecordWithNoRoomInColumnOneSkipsColumnTwoAtTheSameHei
     AddMemo("N", 0, 100000, 40000, H, "[T.N]");
     ExpectInBothPasses({"1 0,0 title", "1 0,100000 ", "2 0,0 1", "2 0,20000 2", "2 0,40000 3"}, true);
 }
+
+// Page columns start below the first page's title (82000 high), and the group header (10000,
+// printed again in every column) and the column footer (6000) leave record 1 3600 at the foot
+// of page column 1, too little for a line: its empty first part prints there. Page column 2
+// would start it as low, below the group header printed again: the rest goes on on page 2,
+// below the group header there (its 4 lines as a part that goes on, to 26933), and page
+// column 2 of page 1 is not left with the header alone.
+TEST_F(SplitRowsTest, InPageColumnsARecordWithNoRoomBelowTheTitleSkipsColumnTwoAtTheSameHeight) {
+    Page->SetColumnCount(2);
+    AddRowsOfLines({4, 0});
+    AddBandWithMemo<TKXBandReportTitle>("Title", 0, 82000, "TitleText", "title");
+    auto* group = AddBandWithMemo<TKXBandGroupHeader>("GroupHeader1", 82000, H, "GroupName", "group");
+    group->SetPrintCondition("[T.G]");
+    group->SetBandFlag(kxflReprintOnNewPage, true);
+    AddSplitRows(92000);
+    AddBandWithMemo<TKXBandColumnFooter>("ColumnFooter1", 102000, 6000, "Foot", "column end");
+    ExpectInBothPasses({"1 0,0 title", "1 0,82000 group", "1 0,92000 ", "1 0,95600 column end", "2 0,0 group",
+                        "2 0,10000 r1 L1", "2 0,26933 2", "2 0,36933 column end"},
+                       true);
+}
+
+// Page column 2 starts higher than the part at the foot of column 1 did (only the outer group
+// header prints again there) and still has no room for a line: after a title of 88600, group
+// headers of 10000 and 2000 leave record 1 1000 in column 1, and the outer header printed again
+// leaves it 3000 in column 2. A page column below the title is not a sheet of its own: the build
+// does not stop there, and the rest goes on on page 2, below the outer header.
+TEST_F(SplitRowsTest, InPageColumnsARecordWithNoRoomInEitherColumnGoesOnOnTheNextSheet) {
+    Page->SetColumnCount(2);
+    AddRowsOfLines({4});
+    AddBandWithMemo<TKXBandReportTitle>("Title", 0, 88600, "TitleText", "title");
+    auto* outer = AddBandWithMemo<TKXBandGroupHeader>("GroupHeader1", 88600, H, "GroupName", "group");
+    outer->SetPrintCondition("[T.G]");
+    outer->SetBandFlag(kxflReprintOnNewPage, true);
+    AddBandWithMemo<TKXBandGroupHeader>("GroupHeader2", 98600, 2000, "InnerName", "inner", 60000)
+        ->SetPrintCondition("[T.N]");
+    AddSplitRows(100600);
+    ExpectInBothPasses({"1 0,0 title", "1 0,88600 group", "1 60000,98600 inner", "1 0,100600 ",
+                        "1 101600,88600 group", "1 101600,98600 ", "2 0,0 group", "2 0,10000 r1 L1"},
+                       true);
+}
