@@ -1539,17 +1539,22 @@ TEST_F(RandomLayoutTest, FirstPageHeadersBelowATitleSubReportThatFilledPage1) {
 
 // Layouts the engine still builds wrong, found by fresh seeds; run with
 // --gtest_also_run_disabled_tests. Page columns with a title's sub-report and rows of 19 lines
-// that may split: the build stops with "the band does not fit". A master kept together with its
-// details: page 3's details go on without their detail header. Band columns down in page
+// that may split: the build stops with "the band does not fit". Band columns down in page
 // columns with a kept group and a page condition: page 4's records skip a band column.
 TEST_F(RandomLayoutTest, DISABLED_StillWrong) {
     RandomLayoutOptions found = Options();
     found.WithOtherFaults = found.WithLaterFaults = true;
     const std::tuple<uint64_t, int, RandomLayoutOptions> layouts[] = {
         {15101404739156121591ull, 244, Options()},
-        {7666130867664636467ull, 285, Options()},
         {11156591897697212685ull, 8, found},
     };
     for (const auto& [seed, index, options] : layouts)
         RunSeed(seed, index, 1, options, false);
+}
+
+// A master kept together with its details moves to page 2 at its detail footer's break, and is
+// taller than page 2 below the page header: its last detail goes on to page 3 below the detail
+// header printed again there.
+TEST_F(RandomLayoutTest, KeptMasterGoingOnPastAPageBelowItsDetailHeader) {
+    RunSeed(7666130867664636467ull, 285, 1, Options(), false);
 }
