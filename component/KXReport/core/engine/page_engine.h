@@ -220,6 +220,9 @@ class TKXPageEngine {
         int64_t End = 0;
     };
     std::vector<KeptExtent> FKeptExtents, FCutExtents;
+    // While a pasted region breaks on: the bands with prints in the rows that go on past the
+    // break (the region is no longer kept then).
+    std::vector<const TKXBand*> FPastedGoingOn;
     // Set while a break's new sheet waits for the reprinted headers before the kept region.
     bool FHoldKept = false;
     // Set while a break goes on to a new sheet past the page columns left on this one.

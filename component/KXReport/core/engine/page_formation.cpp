@@ -622,12 +622,14 @@ void TKXPageEngine::NewColumn(TKXBand* band) {
 
 // The data band whose list goes on past a break at `band`: the band itself when one of its
 // records breaks, otherwise the innermost data band with records left, or past its last record
-// with records in a kept region that moves on.
+// with records in a kept region that moves on (or in the rest of a pasted region that breaks).
 TKXBand* TKXPageEngine::ListGoingOn(const TKXBand* band) const {
     if (band && band->IsDataBand()) return const_cast<TKXBand*>(band);
     const auto kept = [this](const TKXBand* data) {
         const auto of = [data](const KeptExtent& extent) { return extent.Band == data; };
-        return FKeepLevel > 0 && (std::ranges::any_of(FKeptExtents, of) || std::ranges::any_of(FCutExtents, of));
+        return (FKeepLevel > 0 &&
+                (std::ranges::any_of(FKeptExtents, of) || std::ranges::any_of(FCutExtents, of))) ||
+               std::ranges::find(FPastedGoingOn, data) != FPastedGoingOn.end();
     };
     for (auto it = FEndedRuns.rbegin(); it != FEndedRuns.rend(); ++it)
         if (kept(*it)) return *it;
@@ -666,6 +668,7 @@ void TKXPageEngine::ReprintHeaders(TKXBand* band, bool printed) {
     const TKXBand* over = printed && band && band->BandType == kxbtGroupFooter ? band->HeaderBand : nullptr;
     const auto skipped = [this](const TKXBand* header) {
         return (FKeepLevel > 0 && std::ranges::find(FKeptHeaders, header) != FKeptHeaders.end()) ||
+               std::ranges::find(FPastedGoingOn, header) != FPastedGoingOn.end() ||
                std::ranges::find(FPending, header) != FPending.end();
     };
     const auto starting = [band](const TKXBand* group) {
@@ -994,6 +997,15 @@ bool TKXPageEngine::PasteKept(bool moveDown, KeptRun* run) {
     };
     // The rows leave the column footer its room, as a band printed there would.
     const int32_t limit = BottomLimit - Reserve();
+    // A row that does not fit takes the region's rest on past a break: the lists with rows in
+    // that rest go on there, below their headers printed again (those in the rest move with it).
+    const auto breakRegion = [&](const std::function<bool(size_t)>& goesOn) {
+        for (size_t i = 0; i < pieces.size(); ++i)
+            if (pieces[i].Print >= 0 && goesOn(i))
+                FPastedGoingOn.push_back(extents[size_t(pieces[i].Print)].Band);
+        NewColumn(nullptr);
+        FPastedGoingOn.clear();
+    };
     // Across band columns a row holds records side by side, each with its child bands below it.
     // One that does not fit goes on a band print at a time, in the order they printed, as a run
     // not kept together does: the prints that fit stay at this foot and the rest go on in the
@@ -1039,7 +1051,7 @@ bool TKXPageEngine::PasteKept(bool moveDown, KeptRun* run) {
         writeLanded();
         CurY = bottom;
         const int32_t x = CurX;
-        NewColumn(nullptr);
+        breakRegion([&](size_t i) { return i >= end || (i >= k && !stays(pieces[i])); });
         whole = false;
         shiftX += CurX - x;
         // The row's band columns, left to right, those with prints going on, and where what
@@ -1126,7 +1138,7 @@ bool TKXPageEngine::PasteKept(bool moveDown, KeptRun* run) {
             writeLanded();
             CurY = pieces[k].Top + shift;
             const int32_t x = CurX;
-            NewColumn(nullptr);
+            breakRegion([&](size_t i) { return i >= k; });
             whole = false;
             shift = CurY - pieces[k].Top;
             shiftX += CurX - x;

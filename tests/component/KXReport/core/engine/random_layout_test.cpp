@@ -1651,19 +1651,6 @@ TEST_F(RandomLayoutTest, FirstPageHeadersBelowATitleSubReportThatFilledPage1) {
         RunSeed(seed, index, 1, options, false);
 }
 
-// Layouts the engine still builds wrong, found by fresh seeds; run with
-// --gtest_also_run_disabled_tests. A master kept together with its details: page 3's details go
-// on without their detail header.
-TEST_F(RandomLayoutTest, DISABLED_StillWrong) {
-    RandomLayoutOptions found = Options();
-    found.WithOtherFaults = found.WithLaterFaults = true;
-    const std::tuple<uint64_t, int, RandomLayoutOptions> layouts[] = {
-        {7666130867664636467ull, 285, Options()},
-    };
-    for (const auto& [seed, index, options] : layouts)
-        RunSeed(seed, index, 1, options, false);
-}
-
 // Band columns down in each of two page columns, a kept group that the records' NewPageCondition
 // moved to page 4 below the data header printed again there: the record after the moved ones,
 // too tall for the foot of band column 1, went on in page column 2 and left band column 2 empty.
@@ -1679,4 +1666,11 @@ TEST_F(RandomLayoutTest, KeptGroupMovedByTheRecordsConditionGoesOnInBandColumn2)
 // build stopped there with "the band does not fit"; the row goes on to page 2.
 TEST_F(RandomLayoutTest, RowWithNoRoomForALineInEitherPageColumnBelowATitleSubReport) {
     RunSeed(15101404739156121591ull, 244, 1, Options(), false);
+}
+
+// A master kept together with its details moves to page 2 at its detail footer's break, and is
+// taller than page 2 below the page header: its last detail goes on to page 3 below the detail
+// header printed again there.
+TEST_F(RandomLayoutTest, KeptMasterGoingOnPastAPageBelowItsDetailHeader) {
+    RunSeed(7666130867664636467ull, 285, 1, Options(), false);
 }

@@ -161,3 +161,78 @@ TEST_F(ReprintedHeadersTest, AKeptGroupMovedByAGroupsNewPageGoesOnBelowTheTitles
     ExpectInBothPasses({"1 0 outer A", "1 10000 inner x", "1 20000 titles", "1 30000 1", "2 0 titles",
                         "2 10000 outer B", "2 20000 inner y", "2 30000 2", "2 40000 inner z", "2 50000 3"});
 }
+
+// One master record kept together with its details below a title (a page header of 20000 from
+// page 2 on). On page 1 the details find no room below the title and the region moves to page 2,
+// where it is taller than the room below the page header: its last detail goes on to page 3,
+// below the titles printed again there, and the footer follows it.
+// - The master printing before its details (PrintIfSubsetEmpty) is in the region all the same:
+//   title at 0, master, titles, details 1-7 from 30000 down to 100000. Page 2: master at 20000,
+//   titles, details 1-6 from 40000; page 3 detail 7.
+// - The master waiting for its details: the same pages.
+// - A second list of details below the first, its own titles printed on every page: the first
+//   list from 20000 (titles, details 1-5, end at 80000), the second's titles at 90000 and its
+//   detail, which does not fit at 100000, moves the region. Page 2: master at 20000, the first
+//   list down to its end at 90000; the second's titles go on to page 3 with the region's rest,
+//   once, and its detail follows.
+TEST_F(ReprintedHeadersTest, AKeptMasterGoingOnPastAPageGoesOnBelowTheTitles) {
+    struct Case {
+        const char* Name;
+        bool PrintsFirst;
+        int Details, SecondDetails;
+        std::vector<std::string> Expected;
+    };
+    const std::vector<std::string> oneList{
+        "1 0 title", "2 0 head",         "2 20000 m 1", "2 30000 titles", "2 40000 1",
+        "2 50000 2", "2 60000 3",        "2 70000 4",   "2 80000 5",      "2 90000 6",
+        "3 0 head",  "3 20000 titles",   "3 30000 7",   "3 40000 end"};
+    const std::vector<Case> cases = {
+        {"master printed first", true, 7, 0, oneList},
+        {"master waiting for its details", false, 7, 0, oneList},
+        {"a second list going on",
+         true,
+         5,
+         1,
+         {"1 0 title", "2 0 head", "2 20000 m 1", "2 30000 titles", "2 40000 1", "2 50000 2", "2 60000 3",
+          "2 70000 4", "2 80000 5", "2 90000 end", "3 0 head", "3 20000 titles 2", "3 30000 e 1",
+          "3 40000 end 2"}},
+    };
+    bool first = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (!first) {
+            TearDown();
+            Sources.clear();
+            Tables.clear();
+            SetUp();
+        }
+        first = false;
+        AddTable("M", {"Name"}, {{Variant("1")}});
+        const auto addRows = [this](const AnsiString& name, int count) {
+            std::vector<std::vector<Variant>> rows;
+            for (int n = 1; n <= count; ++n)
+                rows.push_back({Variant(double(n))});
+            AddTable(name, {"N"}, rows);
+        };
+        addRows("D", c.Details);
+        addRows("E", c.SecondDetails);
+        AddBandWithMemo<TKXBandPageHeader>("PageHeader1", 0, 2 * H, "Head", "head")
+            ->SetBandFlag(kxflPrintOnFirstPage, false);
+        AddBandWithMemo<TKXBandReportTitle>("Title", 2 * H, H, "TitleText", "title");
+        auto* master = AddBandWithMemo<TKXBandMasterData>("Master", 3 * H, H, "Name", "m [M.Name]");
+        master->SetDataSetName("M");
+        master->SetFlag3(kxfl3KeepTogether, true);
+        master->SetBandFlag(kxflPrintIfSubsetEmpty, c.PrintsFirst);
+        AddBandWithMemo<TKXBandHeader>("Header1", 4 * H, H, "Titles", "titles")
+            ->SetBandFlag(kxflReprintOnNewPage, true);
+        AddBandWithMemo<TKXBandDetailData>("Detail", 5 * H, H, "N", "[D.N]")->SetDataSetName("D");
+        AddBandWithMemo<TKXBandFooter>("Footer1", 6 * H, H, "End", "end");
+        if (c.SecondDetails > 0) {
+            AddBandWithMemo<TKXBandHeader>("Header2", 7 * H, H, "Titles2", "titles 2")
+                ->SetBandFlag(kxflReprintOnNewPage, true);
+            AddBandWithMemo<TKXBandDetailData>("Detail2", 8 * H, H, "N2", "e [E.N]")->SetDataSetName("E");
+            AddBandWithMemo<TKXBandFooter>("Footer2", 9 * H, H, "End2", "end 2");
+        }
+        ExpectInBothPasses(c.Expected);
+    }
+}
