@@ -753,7 +753,7 @@ class RandomLayoutTest : public BuildTest {
                     if (!own[k]) continue;
                     const Print& p = prints[k];
                     const bool group = p.Band.rfind("GroupHeader", 0) == 0 || p.Band.rfind("GroupFooter", 0) == 0;
-                    if ((group && p.Band.back() - '0' <= level) || p.Band == "Summary") break;
+                    if ((group && p.Band.back() - '0' <= level) || p.Band == "Summary" || p.Band == "DataFooter") break;
                     end = k;
                 }
                 check(i, end, "the group \"" + print.Key + "\"");
