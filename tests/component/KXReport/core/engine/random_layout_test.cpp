@@ -30,6 +30,7 @@
 //            footer) does not break over two page columns where all of it fits in the one it goes
 //            on in, unless it starts its page column (it moved there once) or the first group's
 //            region, which opens none
+//   numbers  the page header and footer show their page's number, and after two passes the count
 //   cross    a cross-tab's cell prints once per row and column, in order, beside its row
 //   calc     every calc memo shows the COUNT or SUM the generator computed from its data
 //   scripts  a script's change to a memo is in each of its prints once
@@ -859,6 +860,27 @@ class RandomLayoutTest : public BuildTest {
     }
 
     // A script's change to a memo is in each print once.
+    // The page header and footer show the number of the page they print on, and after two passes
+    // the page count.
+    void CheckPageNumbers(const std::vector<PlacedObject>& placed, int pages, bool twoPasses) {
+        const std::string pass = twoPasses ? " in two passes" : " in one pass";
+        for (const PlacedObject& o : placed) {
+            const std::string page = std::to_string(o.Page);
+            std::string expected;
+            if (o.Name == "FooterText") {
+                expected = "foot " + page;
+            } else if (o.Name == "PageText") {
+                expected = "page " + page;
+                if (o.First.find(" of") != std::string::npos)
+                    expected += twoPasses ? " of " + std::to_string(pages) : o.First.substr(o.First.find(" of"));
+            } else {
+                continue;
+            }
+            if (o.First != expected)
+                Violation("numbers", "page " + page + pass + ": " + Rect(o) + ", expected \"" + expected + "\"");
+        }
+    }
+
     void CheckScripts(const RandomLayout& layout, const std::vector<PlacedObject>& placed, bool twoPasses) {
         for (const auto& [name, suffix] : layout.Suffixed) {
             const std::string pass = twoPasses ? " (two passes)" : " (one pass)";
@@ -1140,6 +1162,7 @@ print(json.dumps(out, ensure_ascii=False))
         CheckKeeps(layout, one, prints);
         CheckCrossTab(layout, one);
         CheckScripts(layout, one, false);
+        CheckPageNumbers(one, pages, false);
         CheckCalcs(layout, one, false);
         BuildPasses(true);
         CheckBuildError("two passes");
@@ -1149,6 +1172,7 @@ print(json.dumps(out, ensure_ascii=False))
                                     std::to_string(Report->EndPages().Count()));
         ComparePasses(layout, one, two);
         CheckScripts(layout, two, true);
+        CheckPageNumbers(two, Report->EndPages().Count(), true);
         CheckCalcs(layout, two, true);
         BuildPasses(false);
         if (Dump() != dump) Violation("passes", "a second build on the same report object gives other pages");
