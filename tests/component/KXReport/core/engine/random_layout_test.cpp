@@ -14,6 +14,7 @@
 //   top      the first band print of a page starts at the page's top (an overlay takes no room;
 //            page footers and AlignToBottom bands print at the foot); only the last page may be
 //            empty
+//   blank    no page holds only what every page repeats (the last may, after a NewPageAfter)
 //   full     no page but the last ends where the next page's first print would still fit
 //            (what NewPageAfter, KeepTogether, KeepChild, KeepFooter, AlignToBottom,
 //            NewPageCondition and LinesPerPage move on purpose left out); a band that may split
@@ -435,6 +436,23 @@ class RandomLayoutTest : public BuildTest {
                 if (layout.Objects.at(name).Band == print.Band) return true;
         }
         return false;
+    }
+
+    // No page holds only what every page repeats (its header and footer, the column header and
+    // footer, headers printed again): the last may, after a NewPageAfter on the last band.
+    void CheckBlankPages(const RandomLayout& layout, const std::vector<Print>& prints, int pages) {
+        std::set<std::string> seen;
+        std::set<int> content;
+        for (const Print& print : prints) {
+            const bool repeated = Repeated(layout, print, seen);
+            if (print.Event) seen.insert(print.Key);
+            if (!repeated && print.Band != "PageFooter1" && print.Band != "ColumnFooter1") content.insert(print.Page);
+        }
+        // (A report with nothing to print but its headers has one such page.)
+        const bool lastMayBeBlank = !layout.BreakAfter.empty() || !layout.RecordEnds.empty() || layout.Events.empty();
+        for (int page = 1; page <= pages; ++page)
+            if (!content.count(page) && (page < pages || !lastMayBeBlank))
+                Violation("blank", "page " + std::to_string(page) + " holds only what every page repeats");
     }
 
     // No page but the last ends where the next page's first print would still fit.
@@ -1155,6 +1173,7 @@ print(json.dumps(out, ensure_ascii=False))
         CheckPlacement(layout, one, pages);
         const std::vector<Print> prints = Prints(layout, one);
         CheckMargins(layout, one, prints, pages);
+        CheckBlankPages(layout, prints, pages);
         CheckFull(layout, one, prints);
         CheckColumns(layout, one, prints);
         CheckColumnFooter(layout, prints, pages);
