@@ -588,9 +588,9 @@ bool TKXPageEngine::ApplyKeepRules(TKXBand& band, int32_t own) {
     // On a page that holds nothing yet but what every page repeats, moving on gains nothing:
     // what does not fit here fits on no page.
     if (JustStarted) return false;
-    // Down band columns, a region taller than a band column of a new page is kept nowhere:
-    // moved to the next page it would leave the band columns after this one empty.
-    if (DownColumnsOf(band) && int64_t(height) + Reserve() > int64_t(BottomLimit) - FreshPageTop(band)) return false;
+    // A region taller than a new page (a band column of it, down band columns) is kept nowhere:
+    // moved on, it would leave the page, or the band columns after this one, with nothing.
+    if (int64_t(height) + Reserve() > int64_t(BottomLimit) - FreshPageTop(band)) return false;
     if (!NeedsNewPage(band, CurY, height, true)) return false;
     // A region kept together that moved on with the band lands above it and may leave it no room
     // there: it moves on once more, from below the region (a sheet holding nothing else leaves it

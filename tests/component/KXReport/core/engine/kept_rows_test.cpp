@@ -117,6 +117,24 @@ TEST_F(KeptRowsTest, RowKeptWithItsChildMovesOnAgainWhenTheMovedGroupLeavesItNoR
     ExpectInBothPasses(expected);
 }
 
+// A row kept with its child (KeepChild) where the two are taller than a page: moving the row
+// on gains nothing. Below the titles at 0, row 1 (10000) fits at 10000 and its child (95000) does
+// not: the row stays on page 1 below the titles and the child goes on to page 2. Moved on, the row
+// left page 1 with the titles alone, and its child went on to page 3 all the same. Row 2 starts
+// page 3 and its child page 4.
+TEST_F(KeptRowsTest, RowKeptWithAChildTallerThanThePageLeftStaysBelowItsTitles) {
+    AddGroupedTable({{"A", 2}});
+    AddBandWithMemo<TKXBandHeader>("Header1", 0, H, "Titles", "titles");
+    auto* data = AddBand<TKXBandMasterData>("Data", H, H);
+    data->SetDataSetName("T");
+    data->SetChildBand("Child1");
+    data->SetFlag3(kxfl3KeepChild, true);
+    AddMemo("N", 0, H, W, 5000, "[T.N]");
+    AddBand<TKXBandChild>("Child1", 2 * H, 95000);
+    AddMemo("ChildText", 10000, 2 * H, W, 5000, "ch [T.N]");
+    ExpectInBothPasses({"1 0 titles", "1 10000 1", "2 0 ch 1", "3 0 2", "4 0 ch 2"});
+}
+
 // A stretched row that does not fit below its kept group moves the group; when the next sheet
 // has less room (a page header of 40000 from page 2 on) and the row does not fit below the
 // moved group either, the row goes on whole to the sheet after it (it may not split), rather

@@ -158,6 +158,7 @@ class Generator {
     int PageColumns = 1;
     int32_t Top = 0;
     bool Chinese = false;
+    TKXBandPageFooter* PageFooter = nullptr;
 
     // The choices added after the others, all from N once every other draw is made: a column
     // footer, a sub-report and a cross-tab.
@@ -175,6 +176,13 @@ class Generator {
         // A cross-tab beside the list's rows, where the page is one column of rows wide.
         if (N.Chance(0.2) && L.RecordBands.count("Data") && PageColumns == 1 && L.BandColumns == 1)
             MakeCrossTab();
+        // A page footer left off the first or the last page.
+        if (PageFooter && N.Chance(0.3)) {
+            const bool first = N.Chance(0.5);
+            PageFooter->SetBandFlag(first ? kxflPrintOnFirstPage : kxflPrintOnLastPage, false);
+            (first ? L.FooterOnFirst : L.FooterOnLast) = false;
+            Describe(first ? "page footer not on the first page" : "page footer not on the last page");
+        }
     }
 
     // A cross data band over a table of one or two columns, right of every other object: the
@@ -380,6 +388,7 @@ class Generator {
         }
         if (R.Chance(0.4)) {
             auto* footer = Band_<TKXBandPageFooter>("PageFooter1", Height());
+            PageFooter = footer;
             Memo("PageFooter1", "FooterText", footer->mmTop, 0, 40000, "foot [_KX_Page]");
             L.Objects["FooterText"].AtBottom = true;
             Describe("page footer");

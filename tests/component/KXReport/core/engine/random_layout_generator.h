@@ -93,6 +93,8 @@ struct RandomLayout {
     std::set<std::string> RecordEnds;
     bool ForcedBreaks = false;           // pages may end before they are full (LinesPerPage)
     bool PageHeaderOnFirst = true;
+    // The page footer on the first page, and on the last one (which may then print lower).
+    bool FooterOnFirst = true, FooterOnLast = true;
     // The column footer's height, 0 without one: it prints below the list in each page column
     // that holds it, and what fits above it leaves it that room.
     int32_t ColumnFooter = 0;

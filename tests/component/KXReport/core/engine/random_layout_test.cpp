@@ -402,7 +402,8 @@ class RandomLayoutTest : public BuildTest {
             if (headers[page] != expectHeader)
                 Violation("margins", on + "the page header prints " + std::to_string(headers[page]) + " times, expected " +
                                          std::to_string(expectHeader));
-            if (footers[page] != (footer ? 1 : 0))
+            const bool footerHere = footer && (page > 1 || layout.FooterOnFirst) && (page < pages || layout.FooterOnLast);
+            if (footers[page] != (footerHere ? 1 : 0))
                 Violation("margins", on + "the page footer prints " + std::to_string(footers[page]) + " times");
         }
         for (const Print& print : prints) {
@@ -422,6 +423,8 @@ class RandomLayoutTest : public BuildTest {
     static int32_t BottomLimit(const RandomLayout& layout, int page, const std::vector<PlacedObject>& placed) {
         const auto footer = layout.BandHeights.find("PageFooter1");
         if (footer == layout.BandHeights.end()) return PageHeightMM;
+        // The first page leaves the footer its room where it does not print.
+        if (page == 1 && !layout.FooterOnFirst) return PageHeightMM - footer->second;
         for (const PlacedObject& o : placed)
             if (o.Page == page && o.Name == "FooterText") return PageHeightMM - footer->second;
         return PageHeightMM;
@@ -1716,4 +1719,13 @@ TEST_F(RandomLayoutTest, RowWithNoRoomForALineInEitherPageColumnBelowATitleSubRe
 // header printed again there.
 TEST_F(RandomLayoutTest, KeptMasterGoingOnPastAPageBelowItsDetailHeader) {
     RunSeed(7666130867664636467ull, 285, 1, Options(), false);
+}
+
+// A title with NewPageAfter, a data header and rows of 27 lines kept with their child: the first
+// row and its child are taller than a page. Moved on, the row left page 2 with the data header
+// alone; it stays and splits below it.
+TEST_F(RandomLayoutTest, RowKeptWithAChildTallerThanAPageStaysBelowTheDataHeader) {
+    RandomLayoutOptions options = Options();
+    options.WithOtherFaults = options.WithLaterFaults = true;
+    RunSeed(8206, 66, 1, options, false);
 }
