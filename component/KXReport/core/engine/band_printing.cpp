@@ -542,6 +542,26 @@ int32_t TKXPageEngine::FreshPageTop(const TKXBand& band) const {
     return top;
 }
 
+// The group and data headers that a break at `band` prints again at the top of the next column
+// or sheet, above a region kept together that moves there, chosen as ReprintHeaders does: not
+// those inside the region (they move with it), nor those waiting to print.
+int32_t TKXPageEngine::ReprintedAboveRegion(const TKXBand& band) const {
+    const auto skipped = [this](const TKXBand* header) {
+        return std::ranges::find(FKeptHeaders, header) != FKeptHeaders.end() ||
+               std::ranges::find(FPending, header) != FPending.end();
+    };
+    int32_t height = 0;
+    for (TKXBand* group : FBands[kxbtGroupHeader])
+        if (group != &band && group->GetBandFlag(kxflReprintOnNewPage) && !skipped(group) &&
+            !group->LastGroupValue.IsEmpty() && !(band.BandType == kxbtGroupHeader && group->Level > band.Level))
+            height += ChainHeight(group);
+    for (TKXBand* header : RepeatedDataHeaders(&band))
+        if (header != &band && !skipped(header) &&
+            std::ranges::find(FShownHeaders, header) != FShownHeaders.end())
+            height += ChainHeight(header);
+    return height;
+}
+
 // A region kept together moves on whole and goes on in the next column or sheet a band at a
 // time: a stretched row that may split and that the new place would cut goes on whole once more,
 // leaving the place it moved to short, and splits only there. Moving such a region gains nothing:
@@ -552,8 +572,9 @@ void TKXPageEngine::LetGoOfTallRegion(TKXBand& band) {
         return;
     const bool nextColumn = PageColumn < P.ColumnCount() - 1;
     const TKXBand* columnHeader = Band(kxbtColumnHeader);
-    const int64_t top = nextColumn ? ColumnTop + (columnHeader && columnHeader->Visible ? columnHeader->mmHeight : 0)
-                                   : FreshPageTop();
+    const int64_t top = (nextColumn ? ColumnTop + (columnHeader && columnHeader->Visible ? columnHeader->mmHeight : 0)
+                                    : FreshPageTop()) +
+                        ReprintedAboveRegion(band);
     const int64_t limit = int64_t(nextColumn ? BottomLimit : PageBottomLimit()) - Reserve();
     const int64_t shift = top + P.ObjectOffsetY - FKeepOriginY;
     for (const KeptExtent& extent : FKeptExtents) {

@@ -256,6 +256,7 @@ class TKXPageEngine {
     void LetGoOfTallRegion(TKXBand& band);
     int32_t FreshPageTop() const;
     int32_t FreshPageTop(const TKXBand& band) const;
+    int32_t ReprintedAboveRegion(const TKXBand& band) const;
     int32_t ChainHeight(TKXBand* band) const;
     int32_t GroupKeepHeight(TKXBand* group) const;
     void AlignToBottom(TKXBand& band);

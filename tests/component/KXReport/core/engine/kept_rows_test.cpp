@@ -360,3 +360,36 @@ TEST_F(KeptRowsTest, MovedRowThatMaySplitKeepsItsObjectsAtTheFoot) {
     expected.insert(expected.end(), {"3 0 page 3", "3 40000 5"});
     ExpectInBothPasses(expected);
 }
+
+// A kept group that the next sheet would not hold below the headers printed again there stays
+// where it is, and its row that may split splits at the foot. A page header of 20000 from page 2
+// on; the outer group (printed again on every page) and the inner one (kept) print "A" at 0 and
+// 10000, rows 1-3 at 20000-40000, row 4 (10 lines, 40217) at 50000 down to 90217, where row 5
+// (5 lines, over 20000) does not fit. On page 2 the group would start at 30000, below the page
+// header and the outer group, and row 4 would reach 110217: moved there, it would go on whole to
+// page 3 and leave page 1 with the outer group alone. Row 5 splits: the 2 lines that fit in the
+// 11383 left on page 1, the other 3 on page 2 below the page header and the outer group.
+TEST_F(KeptRowsTest, KeptGroupThatANewPageBelowItsReprintedOuterGroupWouldCutStaysAndSplits) {
+    const auto lines = [](const std::string& prefix, int count) {
+        std::string text;
+        for (int i = 1; i <= count; ++i)
+            text += (i > 1 ? "\r\n" : "") + prefix + std::to_string(i);
+        return text;
+    };
+    AddGroupedTable({{"A", 5}}, [&](int n) {
+        return n == 4 ? lines("a", 10) : n == 5 ? lines("b", 5) : std::to_string(n);
+    });
+    AddBandWithMemo<TKXBandPageHeader>("PageHeader1", 0, 2 * H, "Head", "page [_KX_Page]")
+        ->SetBandFlag(kxflPrintOnFirstPage, false);
+    auto* outer = AddBandWithMemo<TKXBandGroupHeader>("Outer", 2 * H, H, "OuterName", "outer [T.G]");
+    outer->SetPrintCondition("[T.G]");
+    outer->SetBandFlag(kxflReprintOnNewPage, true);
+    AddGroup(3 * H)->SetFlag3(kxfl3KeepTogether, true);
+    auto* data = AddBand<TKXBandMasterData>("Data", 4 * H, H);
+    data->SetDataSetName("T");
+    data->SetStretched(true);
+    data->SetBandFlag(kxflAllowSplit, true);
+    AddMemo("Text", 0, 4 * H, W, H, "[T.Text]")->SetStretched(true);
+    ExpectInBothPasses({"1 0 outer A", "1 10000 group A", "1 20000 1", "1 30000 2", "1 40000 3", "1 50000 a1",
+                        "1 90217 b1", "2 0 page 2", "2 20000 outer A", "2 30000 b3"});
+}

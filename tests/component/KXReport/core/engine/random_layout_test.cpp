@@ -1729,3 +1729,11 @@ TEST_F(RandomLayoutTest, RowKeptWithAChildTallerThanAPageStaysBelowTheDataHeader
     options.WithOtherFaults = options.WithLaterFaults = true;
     RunSeed(8206, 66, 1, options, false);
 }
+
+// Two kept groups printed again on every page, rows that may split and stretch: the inner group's
+// region, moved to page 2 below the page header and the outer group printed again there, no
+// longer held its fourth row; the row went on whole to page 3, leaving page 2 16357 short and
+// page 1 with the outer group's header alone.
+TEST_F(RandomLayoutTest, KeptGroupThatANewPageBelowItsReprintedHeadersWouldCut) {
+    RunSeed(7104, 274, 1, Options(), false);
+}
