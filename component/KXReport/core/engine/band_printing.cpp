@@ -592,11 +592,13 @@ bool TKXPageEngine::ApplyKeepRules(TKXBand& band, int32_t own) {
     // The band and its child chain.
     const int32_t chain = own + ChainHeight(band.ChildBandRef);
     int32_t height = 0;
-    if (band.GetFlag3(kxfl3KeepChild) && band.ChildBandRef && band.ChildBandRef->Visible) {
-        height = chain;
-    } else if (band.IsDataBand() && band.FooterBand && band.FooterBand->Visible &&
-               band.FooterBand->GetFlag3(kxfl3KeepFooter)) {
+    // Kept with the data footer, a band is kept with its child chain too: it takes the room of both.
+    // (The designer sets the flag on the data band; a footer may carry it too.)
+    if (band.IsDataBand() && band.FooterBand && band.FooterBand->Visible &&
+        (band.GetFlag3(kxfl3KeepFooter) || band.FooterBand->GetFlag3(kxfl3KeepFooter))) {
         height = chain + ChainHeight(band.FooterBand);
+    } else if (band.GetFlag3(kxfl3KeepChild) && band.ChildBandRef && band.ChildBandRef->Visible) {
+        height = chain;
     } else if (band.IsDataBand() && band.RestartedGroup && band.RestartedGroup->FooterBand &&
                band.RestartedGroup->FooterBand->Visible &&
                band.RestartedGroup->FooterBand->GetFlag3(kxfl3KeepFooter)) {
@@ -607,8 +609,9 @@ bool TKXPageEngine::ApplyKeepRules(TKXBand& band, int32_t own) {
         return false;
     }
     // On a page that holds nothing yet but what every page repeats, moving on gains nothing:
-    // what does not fit here fits on no page.
-    if (JustStarted) return false;
+    // what does not fit here fits on no page. Blank rows fill the room the footers leave and
+    // keep nothing with them.
+    if (JustStarted || R.AppendingBlankFlag) return false;
     // A region taller than a new page (a band column of it, down band columns) is kept nowhere:
     // moved on, it would leave the page, or the band columns after this one, with nothing.
     if (int64_t(height) + Reserve() > int64_t(BottomLimit) - FreshPageTop(band)) return false;

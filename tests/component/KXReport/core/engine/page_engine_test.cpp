@@ -306,6 +306,44 @@ TEST_F(BuildTest, BlankRowsAtGroupChangeMoveToANewSheet) {
     ExpectGolden("blank_rows_new_sheet");
 }
 
+// Blank rows keep nothing with them: a record kept with the data footer (KeepFooter) leaves blank
+// rows to fill the room down to the group footer's reserve. Page header, group header, rows and
+// group footer of 10000, data footer of 30000. Group A (2 records) from 10000; its blank rows fill
+// 40000 to 80000 and its footer prints at 90000, though a row and the data footer would not fit
+// below 70000. Group B starts page 2 below the header, which shows the page's number.
+TEST_F(BuildTest, BlankRowsOfAGroupBelowRecordsKeptWithTheDataFooterBreakNoPage) {
+    AddTable("T", {"G", "N"}, GroupedRows(3, 2));
+    AddBandWithMemo<TKXBandPageHeader>("PageHeader1", 0, H, "PageNo", "page [_KX_Page]")
+        ->SetBandFlag(kxflPrintOnFirstPage, true);
+    AddBandWithMemo<TKXBandGroupHeader>("GroupHeader1", H, H, "GroupName", "group [T.G]")
+        ->SetPrintCondition("[T.G]");
+    auto* data = AddBandWithMemo<TKXBandMasterData>("Data", 2 * H, H, "N", "[T.N]");
+    data->SetDataSetName("T");
+    data->SetBandFlag(kxflAutoAppendBlank, true);
+    data->SetFlag3(kxfl3KeepFooter, true);
+    AddMemo("Line", W, 2 * H, W, 5000, "line [_KX_Line]")->SetShowAtAppendBlank(true);
+    AddBandWithMemo<TKXBandGroupFooter>("GroupFooter1", 3 * H, H, "GroupEnd", "end [T.G]");
+    AddBandWithMemo<TKXBandFooter>("DataFooter1", 4 * H, 3 * H, "DataEnd", "data end");
+    for (const bool twoPasses : {false, true}) {
+        SCOPED_TRACE(twoPasses ? "two passes" : "one pass");
+        BuildPasses(twoPasses);
+        EXPECT_FALSE(Report->ErrorFlag);
+        std::vector<std::string> expected{"1 0 page 1", "1 10000 group A"};
+        const auto rows = [&](int page, int32_t top, int firstLine, int lines, int firstRecord, int records) {
+            for (int i = 0; i < lines; ++i, top += H) {
+                const std::string at = std::to_string(page) + " " + std::to_string(top) + " ";
+                expected.push_back(at + (i < records ? std::to_string(firstRecord + i) : ""));
+                expected.push_back(at + "line " + std::to_string(firstLine + i));
+            }
+        };
+        rows(1, 20000, 1, 7, 1, 2);
+        expected.insert(expected.end(), {"1 90000 end A", "2 0 page 2", "2 10000 group B"});
+        rows(2, 20000, 1, 4, 3, 1);
+        expected.insert(expected.end(), {"2 60000 end B", "2 70000 data end"});
+        EXPECT_EQ(PlacedFirstLines(), expected);
+    }
+}
+
 // A break on condition fills the sheet with blank rows first, with no reserve: records 1 and 2
 // at 0 and 10000, blank rows from 20000 to 90000; records 3 and 4 on sheet 2, then blank rows
 // after the last record down to the data footer's reserve (20000 to 80000), the footer at 90000.
@@ -1074,6 +1112,48 @@ TEST_F(BuildTest, FooterKeptWithLastRecordAndSummaryAtTheBottom) {
         ->SetBandFlag(kxflAlignToBottom, true);
     Build();
     ExpectGolden("keep_footer_align_bottom");
+}
+
+// The same with KeepFooter on the data band, where the designer sets it: records 1-8 from 0 down
+// to 70000, record 9 and its footer at the top of page 2. With a child band of 10000 below each
+// record, kept with it too (KeepChild): records 1-4 and their children from 0 down to 70000;
+// record 5 at 80000 would fit with its child, not with the footer too, and starts page 2.
+TEST_F(BuildTest, KeepFooterOnTheDataBandKeepsTheFooterWithTheLastRecord) {
+    for (const bool child : {false, true}) {
+        SCOPED_TRACE(child ? "with a kept child" : "without a child");
+        if (child) {
+            TearDown();
+            Sources.clear();
+            Tables.clear();
+            SetUp();
+        }
+        const int count = child ? 5 : 9;
+        AddTable("Items", {"Name", "Qty"}, NumberedRows(count));
+        auto* data = AddBandWithMemo<TKXBandMasterData>("Data", 0, H, "Name", "[Items.Name]");
+        data->SetDataSetName("Items");
+        data->SetFlag3(kxfl3KeepFooter, true);
+        if (child) {
+            data->SetChildBand("Child1");
+            data->SetFlag3(kxfl3KeepChild, true);
+            AddBandWithMemo<TKXBandChild>("Child1", 10000, H, "ChildText", "ch [Items.Qty]");
+        }
+        AddBandWithMemo<TKXBandFooter>("Footer1", 20000, 15000, "End", "end");
+        std::vector<std::string> expected;
+        const int32_t step = child ? 2 * H : H;
+        for (int n = 1; n <= count; ++n) {
+            const std::string at = std::to_string(n < count ? 1 : 2) + " " + std::to_string(n < count ? (n - 1) * step : 0);
+            expected.push_back(at + " Item" + std::to_string(n));
+            if (child)
+                expected.push_back(std::to_string(n < count ? 1 : 2) + " " +
+                                   std::to_string((n < count ? (n - 1) * step : 0) + H) + " ch " + std::to_string(n));
+        }
+        expected.push_back("2 " + std::to_string(step) + " end");
+        for (const bool twoPasses : {false, true}) {
+            SCOPED_TRACE(twoPasses ? "two passes" : "one pass");
+            BuildPasses(twoPasses);
+            EXPECT_EQ(PlacedFirstLines(), expected);
+        }
+    }
 }
 
 // A stretched band with cross-tab cells is as tall as its tallest cell over all columns: the

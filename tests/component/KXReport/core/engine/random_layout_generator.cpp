@@ -159,6 +159,7 @@ class Generator {
     int32_t Top = 0;
     bool Chinese = false;
     TKXBandPageFooter* PageFooter = nullptr;
+    TKXBandMasterData* DataBand = nullptr; // the list's
 
     // The choices added after the others, all from N once every other draw is made: a column
     // footer, a sub-report and a cross-tab.
@@ -182,6 +183,12 @@ class Generator {
             PageFooter->SetBandFlag(first ? kxflPrintOnFirstPage : kxflPrintOnLastPage, false);
             (first ? L.FooterOnFirst : L.FooterOnLast) = false;
             Describe(first ? "page footer not on the first page" : "page footer not on the last page");
+        }
+        // The list's last record kept with the data footer, as the designer sets it on the data band.
+        if (DataBand && L.BandHeights.count("DataFooter") && N.Chance(0.3)) {
+            DataBand->SetFlag3(kxfl3KeepFooter, true);
+            L.Kept.insert("DataFooter");
+            Describe("data band KeepFooter");
         }
     }
 
@@ -493,6 +500,7 @@ class Generator {
         }
         const int32_t dataHeight = Height();
         auto* data = Band_<TKXBandMasterData>("Data", dataHeight);
+        DataBand = data;
         data->SetDataSetName("T");
         TKXMemoView* rowKey = Memo("Data", "RowKey", data->mmTop, 0, 22000, "[T.K]");
         L.EventObjects.insert("RowKey");

@@ -27,8 +27,8 @@
 //   margins  the page header and footer on every page they belong to, once; nothing below the
 //            bottom limit (the page footer's top) or lower than the page
 //   keep     what is kept together (a group with KeepTogether, up to its footer; a master record
-//            with its details; a record with its KeepChild child; a last detail with its KeepFooter
-//            footer) does not break over two page columns where all of it fits in the one it goes
+//            with its details; a record with its KeepChild child; a last detail or record with its
+//            KeepFooter footer) does not break over two page columns where all of it fits in the one it goes
 //            on in, unless it starts its page column (it moved there once) or the first group's
 //            region, which opens none
 //   numbers  the page header and footer show their page's number, and after two passes the count
@@ -502,6 +502,8 @@ class RandomLayoutTest : public BuildTest {
             // on whole, and leaves its master behind when it is taller than a page.
             if (layout.BreakAfter.count(last->Band) || layout.BreakAfter.count(next->Band)) continue;
             if (layout.Kept.count(last->Band) || layout.Kept.count(next->Band)) continue;
+            // A record kept with the data footer moves on where the two do not fit.
+            if (layout.Kept.count("DataFooter") && (next->Band == "Data" || next->Band == "DataFooter")) continue;
             if (layout.BreakAfter.count("Data") && last->Band == "Child1") continue;
             // A title's NewPageAfter breaks the page after its sub-report's last row.
             if (layout.BreakAfter.count("Title") && layout.SubRows && last->Band == "SubData" &&
@@ -586,6 +588,8 @@ class RandomLayoutTest : public BuildTest {
             if (layout.Kept.count("Data") && at + 1 < prints.size() && prints[at + 1].Band == "Child1" &&
                 prints[at + 1].Page == prints[at].Page && prints[at + 1].Column == prints[at].Column)
                 needed += prints[at + 1].Bottom - prints[at + 1].Top;
+            // Each record kept with the data footer needs the footer's room below it.
+            if (layout.Kept.count("DataFooter") && prints[at].Band == "Data") needed += layout.BandHeights.at("DataFooter");
             // The headers printed again above the record where it went on: a page column that
             // holds nothing yet would have them above it too.
             int32_t reprinted = 0;
@@ -757,9 +761,23 @@ class RandomLayoutTest : public BuildTest {
         };
         bool firstGroup = true;
         for (size_t i = 0; i < prints.size(); ++i) {
-            if (!own[i] || !prints[i].Event) continue;
+            if (!own[i]) continue;
             const Print& print = prints[i];
             const std::string& band = print.Band;
+            if (band == "DataFooter" && layout.Kept.count("DataFooter") && !layout.Split.count("Data")) {
+                // The last record (from its first print, its child too) with the footer.
+                size_t last = i;
+                while (last > 0 && !(own[last - 1] && prints[last - 1].Band == "Data" && prints[last - 1].Event))
+                    --last;
+                // (The record keeps room for the data footer only: group footers printing between
+                // the two may leave it none.)
+                const bool between = std::any_of(prints.begin() + long(last), prints.begin() + long(i),
+                                                 [](const Print& p) { return p.Band.rfind("GroupFooter", 0) == 0; });
+                if (last > 0 && !between)
+                    check(last - 1, i, "the data footer with the last record \"" + prints[last - 1].Key + "\"");
+                continue;
+            }
+            if (!print.Event) continue;
             if (band.rfind("GroupHeader", 0) == 0) {
                 const bool first = std::exchange(firstGroup, false) && band == "GroupHeader1";
                 // Only the outermost kept level: an inner one goes where its outer one is pasted.
@@ -1736,4 +1754,13 @@ TEST_F(RandomLayoutTest, RowKeptWithAChildTallerThanAPageStaysBelowTheDataHeader
 // page 1 with the outer group's header alone.
 TEST_F(RandomLayoutTest, KeptGroupThatANewPageBelowItsReprintedHeadersWouldCut) {
     RunSeed(7104, 274, 1, Options(), false);
+}
+
+// Records kept with their child and with the data footer (KeepFooter on the data band), blank
+// rows at a group's end: the last record kept only its child's room and left the footer alone on
+// page 2; a blank row's keep rule broke the page between blank rows, the page header printing
+// without its number and the group header printed again empty.
+TEST_F(RandomLayoutTest, RecordsKeptWithTheDataFooter) {
+    RunSeed(8303, 467, 1, Options(), false);
+    RunSeed(1002, 157, 1, Options(), false);
 }
