@@ -71,6 +71,17 @@ std::string At(int page, int32_t left, int32_t top, const std::string& text) {
     return std::to_string(page) + " " + std::to_string(left) + "," + std::to_string(top) + " " + text;
 }
 
+// Lines "L1" to "L<count>" as a field holds them (a line each), and as the placed memo shows
+// them (joined by "|").
+std::pair<std::string, std::string> NumberedLines(int count) {
+    std::string field, shown;
+    for (int i = 1; i <= count; ++i) {
+        field += (i > 1 ? "\r\n" : "") + std::string("L") + std::to_string(i);
+        shown += (i > 1 ? "|" : "") + std::string("L") + std::to_string(i);
+    }
+    return {field, shown};
+}
+
 } // namespace
 
 // Across, a row of stretched records is as tall as its tallest record: the next row and the
@@ -380,9 +391,7 @@ TEST_F(BandColumnsTest, DownAChildThatDoesNotFitGoesToTheNextColumn) {
 // 40219) there, the other 6 at 50000 in column 2, where the rest is 94 screen pixels high (6
 // lines of 15 and 4 more: 24871), and records 3 and 4 below it at 74871 and 84871.
 TEST_F(BandColumnsTest, DownARecordSplitInColumnOneGoesOnInColumnTwo) {
-    std::string lines;
-    for (int i = 1; i <= 16; ++i)
-        lines += (i > 1 ? "\r\n" : "") + std::string("L") + std::to_string(i);
+    const std::string lines = NumberedLines(16).first;
     AddTable("T", {"N", "W"},
              {{Variant(1.0), Variant("a")}, {Variant(2.0), Variant(lines)}, {Variant(3.0), Variant("a")},
               {Variant(4.0), Variant("a")}});
@@ -473,10 +482,7 @@ TEST_F(BandColumnsTest, DownAKeptRecordThatFitsNoColumnBelowTheReprintedHeaderSp
     for (const bool group : {true, false}) {
         SCOPED_TRACE(group ? "group header" : "data header");
         if (!group) {
-            TearDown();
-            Sources.clear();
-            Tables.clear();
-            SetUp();
+            StartAfresh();
         }
         AddTable("T", {"G", "N", "W"},
                  {{Variant("A"), Variant(1.0), Variant("a")},
@@ -561,9 +567,7 @@ TEST_F(BandColumnsTest, DownAStretchedRecordKeepsItsChildByItsStretchedHeight) {
 // so B moves to sheet 2: its header at 0, records 2-4 from 10000 to 71119, record 5 at the top
 // of column 2 at 10000, and B's end below the taller column 2, at 89904.
 TEST_F(BandColumnsTest, DownAMovedKeptGroupLeavesTheNextColumnFreeBesideIt) {
-    std::string five = "a\r\nb\r\nc\r\nd\r\ne", twenty;
-    for (int i = 1; i <= 20; ++i)
-        twenty += (i > 1 ? "\r\n" : "") + std::string("L") + std::to_string(i);
+    const std::string five = "a\r\nb\r\nc\r\nd\r\ne", twenty = NumberedLines(20).first;
     AddTable("T", {"G", "N", "W"},
              {{Variant("A"), Variant(1.0), Variant("a")},
               {Variant("B"), Variant(2.0), Variant(five)},
@@ -594,11 +598,7 @@ TEST_F(BandColumnsTest, DownAMovedKeptGroupLeavesTheNextColumnFreeBesideIt) {
 // top of column 2 at 35000. Record 9 does not fit below it in the last column and starts page 3
 // below the header, end B below it at 96967.
 TEST_F(BandColumnsTest, DownAMovedKeptGroupGoesOnInBandColumn2OfTheSheetItMovesTo) {
-    std::string eighteen, lines;
-    for (int i = 1; i <= 18; ++i) {
-        eighteen += (i > 1 ? "\r\n" : "") + std::string("L") + std::to_string(i);
-        lines += (i > 1 ? "|" : "") + std::string("L") + std::to_string(i);
-    }
+    const auto [eighteen, lines] = NumberedLines(18);
     std::vector<std::vector<Variant>> rows;
     for (int n = 1; n <= 9; ++n)
         rows.push_back({Variant(n == 1 ? "A" : "B"), Variant(double(n)), Variant(n == 9 ? eighteen : "a")});
@@ -633,11 +633,7 @@ TEST_F(BandColumnsTest, DownAMovedKeptGroupGoesOnInBandColumn2OfTheSheetItMovesT
 // 101600) and prints at the top of band column 2, at 35000; end B below the taller column 2, at
 // 83154.
 TEST_F(BandColumnsTest, DownAKeptGroupMovedByTheRecordsConditionGoesOnInBandColumn2) {
-    std::string twelve, lines;
-    for (int i = 1; i <= 12; ++i) {
-        twelve += (i > 1 ? "\r\n" : "") + std::string("L") + std::to_string(i);
-        lines += (i > 1 ? "|" : "") + std::string("L") + std::to_string(i);
-    }
+    const auto [twelve, lines] = NumberedLines(12);
     std::vector<std::vector<Variant>> rows;
     for (int n = 1; n <= 5; ++n)
         rows.push_back({Variant(n == 1 ? "A" : "B"), Variant(double(n)), Variant(n == 5 ? twelve : "a"),
@@ -694,10 +690,7 @@ TEST_F(BandColumnsTest, BlankRowsWithLinesPerPageStopAboveTheFooter) {
     for (const bool across : {true, false}) {
         SCOPED_TRACE(across ? "across" : "down");
         if (!across) {
-            TearDown();
-            Sources.clear();
-            Tables.clear();
-            SetUp();
+            StartAfresh();
         }
         AddGroupedTable({{"A", across ? 1 : 4}, {"B", 1}});
         AddBandWithMemo<TKXBandReportTitle>("Title", 0, 60000, "TitleText", "title");

@@ -99,6 +99,13 @@ void BuildTest::TearDown() {
     Report.reset();
 }
 
+void BuildTest::StartAfresh() {
+    TearDown();
+    Sources.clear();
+    Tables.clear();
+    SetUp();
+}
+
 TKXView* BuildTest::Adopt(std::unique_ptr<TKXCustomView> created, const AnsiString& name, int32_t left,
                           int32_t top, int32_t width, int32_t height) {
     auto* view = static_cast<TKXView*>(created.release());

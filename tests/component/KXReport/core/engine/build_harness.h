@@ -46,6 +46,8 @@ class BuildTest : public ::testing::Test {
         AddMemo(memo, left, top, width, height, text);
         return added;
     }
+    // A new report, page and tables, for the next case of a test.
+    void StartAfresh();
     // The script units and the report's binding, registered once per program as the library's
     // start registers them (memo events are of the class library's types).
     static void BindScripts();

@@ -248,10 +248,7 @@ TEST_F(KeptRowsTest, BlankRowsOfAGroupGoOnWhereItsRowsWould) {
                           Case{"LinesPerPage 10", 1, 10, 1}, Case{"two group levels", 1, 0, 2}}) {
         SCOPED_TRACE(c.Name);
         if (!first) {
-            TearDown();
-            Sources.clear();
-            Tables.clear();
-            SetUp();
+            StartAfresh();
         }
         first = false;
         std::vector<std::vector<Variant>> rows;

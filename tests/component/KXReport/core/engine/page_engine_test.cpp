@@ -1122,10 +1122,7 @@ TEST_F(BuildTest, KeepFooterOnTheDataBandKeepsTheFooterWithTheLastRecord) {
     for (const bool child : {false, true}) {
         SCOPED_TRACE(child ? "with a kept child" : "without a child");
         if (child) {
-            TearDown();
-            Sources.clear();
-            Tables.clear();
-            SetUp();
+            StartAfresh();
         }
         const int count = child ? 5 : 9;
         AddTable("Items", {"Name", "Qty"}, NumberedRows(count));

@@ -52,10 +52,7 @@ class CompressionTest : public BuildTest {
     // A new report with the list: a build reads the layout back with the paper's own metrics,
     // so each compared build starts from the layout made in code.
     void Fresh() {
-        TearDown();
-        Sources.clear();
-        Tables.clear();
-        SetUp();
+        StartAfresh();
     }
 
     // The pages' zlib headers: 0x78 then the level's byte; empty for a page left raw.

@@ -201,10 +201,7 @@ TEST_F(ReprintedHeadersTest, AKeptMasterGoingOnPastAPageGoesOnBelowTheTitles) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         if (!first) {
-            TearDown();
-            Sources.clear();
-            Tables.clear();
-            SetUp();
+            StartAfresh();
         }
         first = false;
         AddTable("M", {"Name"}, {{Variant("1")}});
