@@ -48,6 +48,22 @@ class BandColumnsTest : public BuildTest {
         return data;
     }
 
+    // A page header of 25000 from page 2 on, a group on [T.G] kept together (KeepTogether) at
+    // 25000, its records down two band columns at 35000, stretched with the words [T.W] at 50000,
+    // and the group's footer at 45000, `footerHeight` high.
+    TKXBandMasterData* AddKeptGroupOfStretchedRowsBelowAPageHeader(int32_t footerHeight) {
+        AddBandWithMemo<TKXBandPageHeader>("PageHeader1", 0, 25000, "Head", "head")
+            ->SetBandFlag(kxflPrintOnFirstPage, false);
+        auto* group = AddBandWithMemo<TKXBandGroupHeader>("GroupHeader1", 25000, H, "GroupName", "group [T.G]");
+        group->SetPrintCondition("[T.G]");
+        group->SetFlag3(kxfl3KeepTogether, true);
+        auto* data = AddColumnsBand(35000, H, false);
+        data->SetStretched(true);
+        AddMemo("Words", 50000, 35000, 40000, H, "[T.W]")->SetStretched(true);
+        AddBandWithMemo<TKXBandGroupFooter>("GroupFooter1", 45000, footerHeight, "GroupEnd", "end [T.G]");
+        return data;
+    }
+
     // Rows (G, N): `groups` give each group's name and row count; N counts from 1.
     void AddGroupedTable(const std::vector<std::pair<std::string, int>>& groups) {
         std::vector<std::vector<Variant>> rows;
@@ -603,15 +619,7 @@ TEST_F(BandColumnsTest, DownAMovedKeptGroupGoesOnInBandColumn2OfTheSheetItMovesT
     for (int n = 1; n <= 9; ++n)
         rows.push_back({Variant(n == 1 ? "A" : "B"), Variant(double(n)), Variant(n == 9 ? eighteen : "a")});
     AddTable("T", {"G", "N", "W"}, rows);
-    AddBandWithMemo<TKXBandPageHeader>("PageHeader1", 0, 25000, "Head", "head")
-        ->SetBandFlag(kxflPrintOnFirstPage, false);
-    auto* group = AddBandWithMemo<TKXBandGroupHeader>("GroupHeader1", 25000, H, "GroupName", "group [T.G]");
-    group->SetPrintCondition("[T.G]");
-    group->SetFlag3(kxfl3KeepTogether, true);
-    auto* data = AddColumnsBand(35000, H, false);
-    data->SetStretched(true);
-    AddMemo("Words", 50000, 35000, 40000, H, "[T.W]")->SetStretched(true);
-    AddBandWithMemo<TKXBandGroupFooter>("GroupFooter1", 45000, 1600, "GroupEnd", "end [T.G]");
+    AddKeptGroupOfStretchedRowsBelowAPageHeader(1600);
     std::vector<std::string> expected{At(1, 0, 0, "group A"), At(1, 0, 10000, "1"), At(1, 50000, 10000, "a"),
                                       At(1, 0, 20000, "end A"), At(2, 0, 0, "head"), At(2, 0, 25000, "group B")};
     for (int n = 2; n <= 8; ++n) {
@@ -639,16 +647,7 @@ TEST_F(BandColumnsTest, DownAKeptGroupMovedByTheRecordsConditionGoesOnInBandColu
         rows.push_back({Variant(n == 1 ? "A" : "B"), Variant(double(n)), Variant(n == 5 ? twelve : "a"),
                         Variant(n == 5 ? 1.0 : 0.0)});
     AddTable("T", {"G", "N", "W", "P"}, rows);
-    AddBandWithMemo<TKXBandPageHeader>("PageHeader1", 0, 25000, "Head", "head")
-        ->SetBandFlag(kxflPrintOnFirstPage, false);
-    auto* group = AddBandWithMemo<TKXBandGroupHeader>("GroupHeader1", 25000, H, "GroupName", "group [T.G]");
-    group->SetPrintCondition("[T.G]");
-    group->SetFlag3(kxfl3KeepTogether, true);
-    auto* data = AddColumnsBand(35000, H, false);
-    data->SetStretched(true);
-    data->SetNewPageCondition("[T.P] = 1");
-    AddMemo("Words", 50000, 35000, 40000, H, "[T.W]")->SetStretched(true);
-    AddBandWithMemo<TKXBandGroupFooter>("GroupFooter1", 45000, H, "GroupEnd", "end [T.G]");
+    AddKeptGroupOfStretchedRowsBelowAPageHeader(H)->SetNewPageCondition("[T.P] = 1");
     std::vector<std::string> expected{At(1, 0, 0, "group A"), At(1, 0, 10000, "1"), At(1, 50000, 10000, "a"),
                                       At(1, 0, 20000, "end A"), At(2, 0, 0, "head"), At(2, 0, 25000, "group B")};
     for (int n = 2; n <= 4; ++n)
