@@ -184,8 +184,10 @@ class Generator {
             (first ? L.FooterOnFirst : L.FooterOnLast) = false;
             Describe(first ? "page footer not on the first page" : "page footer not on the last page");
         }
-        // The list's last record kept with the data footer, as the designer sets it on the data band.
-        if (DataBand && L.BandHeights.count("DataFooter") && N.Chance(0.3)) {
+        // The list's last record kept with the data footer, as the designer sets it on the data band
+        // (where one band column holds the records: every record keeps the footer's room below it,
+        // which the rule on band columns does not measure).
+        if (DataBand && L.BandHeights.count("DataFooter") && L.BandColumns == 1 && N.Chance(0.3)) {
             DataBand->SetFlag3(kxfl3KeepFooter, true);
             L.Kept.insert("DataFooter");
             Describe("data band KeepFooter");
