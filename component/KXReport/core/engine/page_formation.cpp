@@ -1108,6 +1108,22 @@ bool TKXPageEngine::PasteKept(bool moveDown, KeptRun* run) {
         }
         return true;
     };
+    // The row placed last in this column (its first piece, and the foot before it), and how many
+    // rows the column holds: a record kept with its child goes on with it.
+    size_t lastRow = pieces.size();
+    int32_t lastRowFoot = bottom;
+    int rowsHere = 0;
+    const auto bandOf = [&](size_t i) {
+        return pieces[i].Print >= 0 ? extents[size_t(pieces[i].Print)].Band : nullptr;
+    };
+    const auto keptWithChild = [&](size_t record, size_t child, size_t end) {
+        const TKXBand* band = bandOf(record);
+        const TKXBand* childBand = bandOf(child);
+        if (!band || !childBand || band->ChildBandRef != childBand || !band->GetFlag3(kxfl3KeepChild)) return false;
+        for (size_t i = record; i < end; ++i)
+            if (bandOf(i) != (i < child ? band : childBand)) return false;
+        return true;
+    };
     for (size_t k = 0; k < pieces.size();) {
         size_t end = k;
         int32_t rowBottom = pieces[k].Top + pieces[k].Height;
@@ -1115,6 +1131,7 @@ bool TKXPageEngine::PasteKept(bool moveDown, KeptRun* run) {
             rowBottom = std::max(rowBottom, pieces[end].Top + pieces[end].Height);
             ++end;
         }
+        const int32_t footBefore = bottom;
         // A band that may split and whose objects all fit here splits: its objects stay, its
         // empty rest fills the sheet.
         bool splits = false;
@@ -1125,16 +1142,30 @@ bool TKXPageEngine::PasteKept(bool moveDown, KeptRun* run) {
         }
         if (moveDown && placedHere && rowBottom + shift > limit && !splits && goOnAcross(k, end, rowBottom)) {
             k = end;
+            lastRow = pieces.size(), rowsHere = 0;
             continue;
         }
         if (moveDown && placedHere && rowBottom + shift > limit && !splits && goOnDown(k, end, rowBottom)) {
             // The row starts the next band column, beside the ones before it.
+            lastRow = pieces.size(), rowsHere = 0;
             run->Foot = std::max(run->Foot, bottom);
             ++run->Column;
             shift = run->Top - pieces[k].Top;
             shiftX += run->Columns->mmColumnWidth + run->Columns->mmColumnGap;
             bottom = run->Top;
         } else if (moveDown && placedHere && rowBottom + shift > limit && !splits) {
+            // A child that goes on takes its record along when the record kept with it is not the
+            // column's first row.
+            if (lastRow < k && rowsHere > 1 && keptWithChild(lastRow, k, end)) {
+                for (size_t i = lastRow; i < k; ++i)
+                    if (TKXView* view = pieces[i].View) {
+                        view->mmTop -= shift;
+                        view->mmLeft -= shiftX;
+                        std::erase(landed, &pieces[i]);
+                    }
+                bottom = lastRowFoot;
+                k = lastRow;
+            }
             writeLanded();
             CurY = pieces[k].Top + shift;
             const int32_t x = CurX;
@@ -1149,7 +1180,9 @@ bool TKXPageEngine::PasteKept(bool moveDown, KeptRun* run) {
                 run->Column = 1;
             }
             if (run) run->Top = run->Foot = std::max(CurY, runStart + shift), run->WentOn = true;
+            rowsHere = 0;
         }
+        lastRow = k, lastRowFoot = footBefore, ++rowsHere;
         for (size_t i = k; i < end; ++i) {
             const int32_t pieceBottom = pieces[i].Top + shift + pieces[i].Height;
             bottom = std::max(bottom, splits ? std::min(pieceBottom, limit) : pieceBottom);

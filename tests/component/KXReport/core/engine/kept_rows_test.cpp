@@ -117,6 +117,28 @@ TEST_F(KeptRowsTest, RowKeptWithItsChildMovesOnAgainWhenTheMovedGroupLeavesItNoR
     ExpectInBothPasses(expected);
 }
 
+// The same with a page header of 40000: moved below it, group B no longer fits on page 2 and goes
+// on row by row. Row 4 would fit at 90000, its child not: the two go on to page 3 together, below
+// the header, and row 5 follows them.
+TEST_F(KeptRowsTest, MovedGroupGoingOnPastThePageKeepsARowWithItsChild) {
+    AddGroupedTable({{"A", 1}, {"B", 4}});
+    AddBandWithMemo<TKXBandPageHeader>("PageHeader1", 0, 4 * H, "Head", "page [_KX_Page]")
+        ->SetBandFlag(kxflPrintOnFirstPage, false);
+    AddGroup(4 * H, 5000)->SetFlag3(kxfl3KeepTogether, true);
+    auto* data = AddBand<TKXBandMasterData>("Data", 5 * H, H);
+    data->SetDataSetName("T");
+    data->SetChildBand("Child1");
+    data->SetFlag3(kxfl3KeepChild, true);
+    AddMemo("N", 0, 5 * H, W, 5000, "[T.N]");
+    AddBand<TKXBandChild>("Child1", 6 * H, H);
+    AddMemo("ChildText", 10000, 6 * H, W, 5000, "ch [T.N]");
+    std::vector<std::string> expected{"1 0 group A", "1 10000 1", "1 20000 ch 1", "2 0 page 2", "2 40000 group B"};
+    AddRows(expected, 2, 50000, 2, 3, 2 * H, H);
+    expected.push_back("3 0 page 3");
+    AddRows(expected, 3, 40000, 4, 5, 2 * H, H);
+    ExpectInBothPasses(expected);
+}
+
 // A row kept with its child (KeepChild) where the two are taller than a page: moving the row
 // on gains nothing. Below the titles at 0, row 1 (10000) fits at 10000 and its child (95000) does
 // not: the row stays on page 1 below the titles and the child goes on to page 2. Moved on, the row

@@ -1764,3 +1764,9 @@ TEST_F(RandomLayoutTest, RecordsKeptWithTheDataFooter) {
     RunSeed(8303, 467, 1, Options(), false);
     RunSeed(1002, 157, 1, Options(), false);
 }
+
+// A kept group moved to page 2 below the group header printed again there goes on row by row: a
+// record kept with its child fitted at the foot, its child not, and the child went on alone.
+TEST_F(RandomLayoutTest, MovedGroupGoingOnRowByRowKeepsARecordWithItsChild) {
+    RunSeed(9260748786236465315ull, 1832, 1, Options(), false);
+}
