@@ -46,6 +46,20 @@ class KeptRowsTest : public BuildTest {
             }
         AddTable("T", {"G", "N", "Text"}, rows);
     }
+    // A page header `height` high from page 2 on, a group on [T.G] kept together (KeepTogether)
+    // and its rows ([T.N]) each kept with a child ("ch [T.N]"), every band 10000 high.
+    void AddKeptGroupOfRowsWithChildrenBelowAPageHeader(int32_t height) {
+        AddBandWithMemo<TKXBandPageHeader>("PageHeader1", 0, height, "Head", "page [_KX_Page]")
+            ->SetBandFlag(kxflPrintOnFirstPage, false);
+        AddGroup(height, 5000)->SetFlag3(kxfl3KeepTogether, true);
+        auto* data = AddBand<TKXBandMasterData>("Data", height + H, H);
+        data->SetDataSetName("T");
+        data->SetChildBand("Child1");
+        data->SetFlag3(kxfl3KeepChild, true);
+        AddMemo("N", 0, height + H, W, 5000, "[T.N]");
+        AddBand<TKXBandChild>("Child1", height + 2 * H, H);
+        AddMemo("ChildText", 10000, height + 2 * H, W, 5000, "ch [T.N]");
+    }
     // A group header on [T.G] printing "group <G>" in a memo `memoHeight` high.
     TKXBandGroupHeader* AddGroup(int32_t top, int32_t memoHeight = H) {
         auto* group = AddBand<TKXBandGroupHeader>("GroupHeader1", top, H);
@@ -100,16 +114,7 @@ TEST_F(KeptRowsTest, RowAfterAMovedGroupKeepsItsPlaceAndChild) {
 // once more, with its child, to page 3.
 TEST_F(KeptRowsTest, RowKeptWithItsChildMovesOnAgainWhenTheMovedGroupLeavesItNoRoom) {
     AddGroupedTable({{"A", 1}, {"B", 5}});
-    AddBandWithMemo<TKXBandPageHeader>("PageHeader1", 0, 2 * H, "Head", "page [_KX_Page]")
-        ->SetBandFlag(kxflPrintOnFirstPage, false);
-    AddGroup(2 * H, 5000)->SetFlag3(kxfl3KeepTogether, true);
-    auto* data = AddBand<TKXBandMasterData>("Data", 3 * H, H);
-    data->SetDataSetName("T");
-    data->SetChildBand("Child1");
-    data->SetFlag3(kxfl3KeepChild, true);
-    AddMemo("N", 0, 3 * H, W, 5000, "[T.N]");
-    AddBand<TKXBandChild>("Child1", 4 * H, H);
-    AddMemo("ChildText", 10000, 4 * H, W, 5000, "ch [T.N]");
+    AddKeptGroupOfRowsWithChildrenBelowAPageHeader(2 * H);
     std::vector<std::string> expected{"1 0 group A", "1 10000 1", "1 20000 ch 1", "2 0 page 2", "2 20000 group B"};
     AddRows(expected, 2, 30000, 2, 4, 2 * H, H);
     expected.push_back("3 0 page 3");
@@ -122,16 +127,7 @@ TEST_F(KeptRowsTest, RowKeptWithItsChildMovesOnAgainWhenTheMovedGroupLeavesItNoR
 // the header, and row 5 follows them.
 TEST_F(KeptRowsTest, MovedGroupGoingOnPastThePageKeepsARowWithItsChild) {
     AddGroupedTable({{"A", 1}, {"B", 4}});
-    AddBandWithMemo<TKXBandPageHeader>("PageHeader1", 0, 4 * H, "Head", "page [_KX_Page]")
-        ->SetBandFlag(kxflPrintOnFirstPage, false);
-    AddGroup(4 * H, 5000)->SetFlag3(kxfl3KeepTogether, true);
-    auto* data = AddBand<TKXBandMasterData>("Data", 5 * H, H);
-    data->SetDataSetName("T");
-    data->SetChildBand("Child1");
-    data->SetFlag3(kxfl3KeepChild, true);
-    AddMemo("N", 0, 5 * H, W, 5000, "[T.N]");
-    AddBand<TKXBandChild>("Child1", 6 * H, H);
-    AddMemo("ChildText", 10000, 6 * H, W, 5000, "ch [T.N]");
+    AddKeptGroupOfRowsWithChildrenBelowAPageHeader(4 * H);
     std::vector<std::string> expected{"1 0 group A", "1 10000 1", "1 20000 ch 1", "2 0 page 2", "2 40000 group B"};
     AddRows(expected, 2, 50000, 2, 3, 2 * H, H);
     expected.push_back("3 0 page 3");
