@@ -108,31 +108,27 @@ TEST_F(KeptRowsTest, RowAfterAMovedGroupKeepsItsPlaceAndChild) {
     ExpectInBothPasses(expected);
 }
 
-// The same with a page header of 20000 from page 2 on and each row kept with its child
-// (KeepChild): row 5 and its child do not fit at 100000 and move B to page 2, below the header;
-// there row 5 would fit at 90000 below the moved rows, but its child would not. Row 5 moves on
-// once more, with its child, to page 3.
-TEST_F(KeptRowsTest, RowKeptWithItsChildMovesOnAgainWhenTheMovedGroupLeavesItNoRoom) {
-    AddGroupedTable({{"A", 1}, {"B", 5}});
-    AddKeptGroupOfRowsWithChildrenBelowAPageHeader(2 * H);
-    std::vector<std::string> expected{"1 0 group A", "1 10000 1", "1 20000 ch 1", "2 0 page 2", "2 20000 group B"};
-    AddRows(expected, 2, 30000, 2, 4, 2 * H, H);
-    expected.push_back("3 0 page 3");
-    AddRows(expected, 3, 20000, 5, 6, 2 * H, H);
-    ExpectInBothPasses(expected);
-}
-
-// The same with a page header of 40000: moved below it, group B no longer fits on page 2 and goes
-// on row by row. Row 4 would fit at 90000, its child not: the two go on to page 3 together, below
-// the header, and row 5 follows them.
-TEST_F(KeptRowsTest, MovedGroupGoingOnPastThePageKeepsARowWithItsChild) {
-    AddGroupedTable({{"A", 1}, {"B", 4}});
-    AddKeptGroupOfRowsWithChildrenBelowAPageHeader(4 * H);
-    std::vector<std::string> expected{"1 0 group A", "1 10000 1", "1 20000 ch 1", "2 0 page 2", "2 40000 group B"};
-    AddRows(expected, 2, 50000, 2, 3, 2 * H, H);
-    expected.push_back("3 0 page 3");
-    AddRows(expected, 3, 40000, 4, 5, 2 * H, H);
-    ExpectInBothPasses(expected);
+// The same with a page header from page 2 on and each row kept with its child (KeepChild): row 5
+// and its child do not fit at 100000 and move B to page 2, below the header.
+// - A header of 20000: there row 5 would fit at 90000 below the moved rows, but its child would
+//   not. Row 5 moves on once more, with its child, to page 3.
+// - A header of 40000: moved below it, B no longer fits on page 2 and goes on row by row. Row 4
+//   would fit at 90000, its child not: the two go on to page 3 together, below the header, and
+//   row 5 follows them.
+TEST_F(KeptRowsTest, RowKeptWithItsChildGoesOnWithItBelowAMovedGroup) {
+    for (const int32_t header : {2 * H, 4 * H}) {
+        SCOPED_TRACE("a page header of " + std::to_string(header));
+        if (header > 2 * H) StartAfresh();
+        AddGroupedTable({{"A", 1}, {"B", 4}});
+        AddKeptGroupOfRowsWithChildrenBelowAPageHeader(header);
+        std::vector<std::string> expected{"1 0 group A", "1 10000 1", "1 20000 ch 1", "2 0 page 2",
+                                          "2 " + std::to_string(header) + " group B"};
+        const int lastOnPage2 = header > 2 * H ? 3 : 4;
+        AddRows(expected, 2, header + H, 2, lastOnPage2, 2 * H, H);
+        expected.push_back("3 0 page 3");
+        AddRows(expected, 3, header, lastOnPage2 + 1, 5, 2 * H, H);
+        ExpectInBothPasses(expected);
+    }
 }
 
 // A row kept with its child (KeepChild) where the two are taller than a page: moving the row
