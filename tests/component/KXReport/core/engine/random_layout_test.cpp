@@ -1770,3 +1770,11 @@ TEST_F(RandomLayoutTest, RecordsKeptWithTheDataFooter) {
 TEST_F(RandomLayoutTest, MovedGroupGoingOnRowByRowKeepsARecordWithItsChild) {
     RunSeed(9260748786236465315ull, 1832, 1, Options(), false);
 }
+
+// Layouts the engine still builds wrong, found by fresh seeds; run with
+// --gtest_also_run_disabled_tests. Band columns down in page columns, a kept group moved to page 2
+// with its rows in both band columns: the record after them goes on below the first band
+// column's row instead of below the second's, and the next one skips band column 2.
+TEST_F(RandomLayoutTest, DISABLED_StillWrong) {
+    RunSeed(12032574404293706556ull, 703, 1, Options(), false);
+}
