@@ -227,11 +227,23 @@ class TKXPageEngine {
     bool FHoldKept = false;
     // Set while a break goes on to a new sheet past the page columns left on this one.
     bool FSkipPageColumns = false;
-    // Down band columns, the band whose run of records in band column 1 a kept region holds when
-    // the list asks for a new sheet itself (StartListPage), and how far below the region's top the
-    // run starts: the records after it go on beside the region where it lands.
-    TKXBand* FListRun = nullptr;
-    int32_t FListRunInRegion = 0;
+    // Down band columns, the run of records that a kept region holds: where the run starts once
+    // pasted, and the band column it reached there and the foot of the ones before it; WentOn
+    // when the run went on in a further column or page. Reached is the band column the run had
+    // reached where it was printed, Left the left of its band column 1 there.
+    struct KeptRun {
+        TKXBand* Columns = nullptr;
+        int32_t Top = 0;
+        int Column = 1;
+        int32_t Foot = 0;
+        bool WentOn = false;
+        int Reached = 1;
+        int32_t Left = 0;
+    };
+    // Down band columns, the run of records that a kept region holds when the list asks for a new
+    // sheet itself (StartListPage), its top taken from the region's top: the records after it go
+    // on in its band columns where it lands.
+    KeptRun FListRun;
 
     // Linking steps.
     void LinkObjects();
@@ -350,16 +362,9 @@ class TKXPageEngine {
     void BeginKeep();
     void EndKeep();
     void CutKept();
-    // Down band columns, the run of records that a kept region holds: where the run starts once
-    // pasted, and the band column it reached there and the foot of the ones before it; WentOn
-    // when the run went on in a further column or page.
-    struct KeptRun {
-        TKXBand* Columns = nullptr;
-        int32_t Top = 0;
-        int Column = 1;
-        int32_t Foot = 0;
-        bool WentOn = false;
-    };
+    // The run of records of `columns` (down band columns) held by the kept region: Columns null
+    // when there is none (the run started above the region), Top its top from the region's top.
+    KeptRun KeptRunOf(TKXBand* columns) const;
     // True when the region landed, all of it below where the build stood.
     bool PasteKept(bool moveDown, KeptRun* run = nullptr);
     // An object that a first pass does not place, inside a kept region.

@@ -563,8 +563,8 @@ void TKXPageEngine::NewColumn(TKXBand* band) {
     // after it fill on from the top of the new page or column.
     TKXBand* record = band ? DownColumnsOf(*band) : nullptr;
     if (record == band) record = nullptr;
-    const bool keptRun = columns && FKeepLevel > 0 && !columns->GetBandFlag(kxflPrintColumnFirst) &&
-                         columns->CurrentColumn == 1 && columns->ColumnTopY + P.ObjectOffsetY >= FKeepOriginY;
+    const KeptRun held = KeptRunOf(columns);
+    const bool keptRun = held.Columns && held.Reached == 1;
     const int32_t runInRegion = columns ? columns->ColumnTopY + P.ObjectOffsetY - FKeepOriginY : 0;
     if (PageColumn < P.ColumnCount() - 1 && !FSkipPageColumns) {
         CutKept();
@@ -593,8 +593,9 @@ void TKXPageEngine::NewColumn(TKXBand* band) {
     const int32_t pastedAt = CurY;
     // The run goes on in the band columns of the new column when its own record or the
     // record's child broke: the run's rows that do not fit there fill its next band column.
-    KeptRun run{columns, pastedAt + runInRegion, 1, pastedAt, false};
-    const bool goesOn = keptRun && (band == columns || record == columns);
+    KeptRun run = held;
+    run.Top += pastedAt, run.Foot = pastedAt;
+    const bool goesOn = held.Columns && (band == columns || record == columns);
     const bool landed = PasteKept(true, goesOn ? &run : nullptr);
     // The band's columns start below what was moved there with it, at the new column's or
     // sheet's left; a band printing row by row starts a new row, the record that broke being its
@@ -605,7 +606,7 @@ void TKXPageEngine::NewColumn(TKXBand* band) {
         columns->ColumnTopY = CurY;
         // Down, a run that the region moved within its first band column keeps its top there:
         // the next band column beside it is still free.
-        if (landed && keptRun) columns->ColumnTopY = pastedAt + runInRegion;
+        if (landed && (keptRun || goesOn)) columns->ColumnTopY = pastedAt + runInRegion;
         columns->ColumnOriginX = CurX;
         columns->RowMaxY = CurY;
         columns->CurrentColumn = columns != band && columns->GetBandFlag(kxflPrintColumnFirst) ? columns->Columns : 1;
@@ -705,16 +706,23 @@ void TKXPageEngine::ReprintHeaders(TKXBand* band, bool printed) {
     }
 }
 
+TKXPageEngine::KeptRun TKXPageEngine::KeptRunOf(TKXBand* columns) const {
+    if (!columns || columns->Columns < 2 || columns->GetBandFlag(kxflPrintColumnFirst) || FKeepLevel == 0 ||
+        columns->ColumnTopY + P.ObjectOffsetY < FKeepOriginY)
+        return {};
+    KeptRun run;
+    run.Columns = columns;
+    run.Top = columns->ColumnTopY + P.ObjectOffsetY - FKeepOriginY;
+    run.Reached = std::clamp(columns->CurrentColumn, 1, columns->Columns);
+    run.Left = columns->ColumnOriginX + P.ObjectOffsetX;
+    return run;
+}
+
 // A page that the list asks for itself (a record's NewPageCondition or NewPageAfter, a group
 // header's NewPageAfter) starts like a break's: the headers of the lists going on print at its
 // top (GoOnAfterBreak), above a region kept together.
 void TKXPageEngine::StartListPage() {
-    TKXBand* columns = LastBand;
-    const bool keptRun = columns && columns->Columns > 1 && !columns->GetBandFlag(kxflPrintColumnFirst) &&
-                         FKeepLevel > 0 && columns->CurrentColumn == 1 &&
-                         columns->ColumnTopY + P.ObjectOffsetY >= FKeepOriginY;
-    FListRun = keptRun ? columns : nullptr;
-    FListRunInRegion = keptRun ? columns->ColumnTopY + P.ObjectOffsetY - FKeepOriginY : 0;
+    FListRun = KeptRunOf(LastBand);
     FHoldKept = true;
     NewPage();
     FHoldKept = false;
@@ -725,10 +733,11 @@ void TKXPageEngine::GoOnAfterBreak(TKXBand* band, bool printed) {
     ReprintHeaders(band, printed);
     JustStarted = true;
     InBreak = false;
-    TKXBand* columns = FListRun;
-    FListRun = nullptr;
+    KeptRun run = FListRun;
+    FListRun = {};
+    TKXBand* columns = run.Columns;
     const int32_t pastedAt = CurY;
-    KeptRun run{columns, pastedAt + FListRunInRegion, 1, pastedAt, false};
+    run.Top += pastedAt, run.Foot = pastedAt;
     const bool landed = PasteKept(true, columns ? &run : nullptr);
     // The records after the run go on in its band columns as they would have on the sheet it
     // left: below it in band column 1, then from its top in band column 2.
@@ -960,6 +969,43 @@ bool TKXPageEngine::PasteKept(bool moveDown, KeptRun* run) {
         pieces.push_back({extent.Top - FKeepOriginY + (moveDown ? CurY : 0), extent.Height, nullptr,
                           pieces.size(), extent.MaySplit, printOf[i], extent.Band != nullptr});
     }
+    // Down band columns, a run that reached a later band column where it printed lands as it
+    // would print there: its band columns, in the order they printed, go one below the other, and
+    // the rows fill the band columns where they land (a row that does not fit at the foot of one
+    // starts the next), so that the records after it go on below the last of them. The run's
+    // band columns hold nothing but its records and their child bands; otherwise it keeps its
+    // band columns as printed.
+    if (run && run->Columns && run->Reached > 1) {
+        const int32_t step = run->Columns->mmColumnWidth + run->Columns->mmColumnGap;
+        const auto inRun = [&](const TKXBand* band) {
+            int links = 0;
+            for (const TKXBand* link = run->Columns; link && links < 256; link = link->ChildBandRef, ++links)
+                if (link == band) return true;
+            return false;
+        };
+        std::vector<int> columnOf(pieces.size(), -1);
+        std::vector<int32_t> foot(size_t(run->Reached), run->Top);
+        bool unfold = step > 0;
+        for (size_t i = 0; i < pieces.size() && unfold; ++i) {
+            if (pieces[i].Top < run->Top) continue;
+            const KeptExtent* extent = pieces[i].Print >= 0 ? &extents[size_t(pieces[i].Print)] : nullptr;
+            const int32_t offset = extent ? extent->Left - run->Left : -1;
+            unfold = extent && inRun(extent->Band) && offset >= 0 && offset % step == 0 && offset / step < run->Reached;
+            if (!unfold) break;
+            columnOf[i] = int(offset / step);
+            foot[size_t(columnOf[i])] = std::max(foot[size_t(columnOf[i])], pieces[i].Top + pieces[i].Height);
+        }
+        // Band column j goes below the band columns before it.
+        std::vector<int32_t> down(size_t(run->Reached), 0);
+        for (size_t j = 1; unfold && j < down.size(); ++j)
+            down[j] = down[j - 1] + foot[j - 1] - run->Top;
+        for (size_t i = 0; unfold && i < pieces.size(); ++i) {
+            if (columnOf[i] <= 0) continue;
+            const int32_t dy = down[size_t(columnOf[i])], dx = columnOf[i] * step;
+            pieces[i].Top += dy;
+            if (TKXView* view = pieces[i].View) view->mmTop += dy, view->mmLeft -= dx;
+        }
+    }
     FKeptExtents.clear();
     FKeptHeaders.clear();
     FKeepLevel = 0;
@@ -1145,27 +1191,37 @@ bool TKXPageEngine::PasteKept(bool moveDown, KeptRun* run) {
             lastRow = pieces.size(), rowsHere = 0;
             continue;
         }
-        if (moveDown && placedHere && rowBottom + shift > limit && !splits && goOnDown(k, end, rowBottom)) {
+        const bool breaks = moveDown && placedHere && rowBottom + shift > limit && !splits;
+        // A child that goes on takes its record along when the record kept with it is not the
+        // column's first row, and the two fit in a new page's column (taller, they are kept
+        // nowhere).
+        const size_t from = breaks && lastRow < k && rowsHere > 1 && keptWithChild(lastRow, k, end) &&
+                                    int64_t(rowBottom - pieces[lastRow].Top) + Reserve() <=
+                                        int64_t(BottomLimit) - FreshPageTop(*bandOf(lastRow))
+                                ? lastRow
+                                : k;
+        const auto takeRecordAlong = [&] {
+            if (from == k) return;
+            for (size_t i = from; i < k; ++i)
+                if (TKXView* view = pieces[i].View) {
+                    view->mmTop -= shift;
+                    view->mmLeft -= shiftX;
+                    std::erase(landed, &pieces[i]);
+                }
+            bottom = lastRowFoot;
+            k = from;
+        };
+        if (breaks && goOnDown(from, end, rowBottom)) {
             // The row starts the next band column, beside the ones before it.
+            takeRecordAlong();
             lastRow = pieces.size(), rowsHere = 0;
             run->Foot = std::max(run->Foot, bottom);
             ++run->Column;
             shift = run->Top - pieces[k].Top;
             shiftX += run->Columns->mmColumnWidth + run->Columns->mmColumnGap;
             bottom = run->Top;
-        } else if (moveDown && placedHere && rowBottom + shift > limit && !splits) {
-            // A child that goes on takes its record along when the record kept with it is not the
-            // column's first row.
-            if (lastRow < k && rowsHere > 1 && keptWithChild(lastRow, k, end)) {
-                for (size_t i = lastRow; i < k; ++i)
-                    if (TKXView* view = pieces[i].View) {
-                        view->mmTop -= shift;
-                        view->mmLeft -= shiftX;
-                        std::erase(landed, &pieces[i]);
-                    }
-                bottom = lastRowFoot;
-                k = lastRow;
-            }
+        } else if (breaks) {
+            takeRecordAlong();
             writeLanded();
             CurY = pieces[k].Top + shift;
             const int32_t x = CurX;

@@ -260,23 +260,22 @@ TEST_F(BandColumnsTest, AcrossARecordThatGoesOnFromAMovedRowStartsBandColumnOne)
     ExpectPages(expected);
 }
 
-// Down, a kept group moved to the next sheet keeps its columns, in the order they printed, and
-// its further records fill columns below it. Page 1: group A (3 records) down to 40000, its end
-// at 40000; group B's header at 50000 opens a kept region, records 4-7 fill column 1 from 60000,
-// 8-11 column 2; record 12 fits in neither, so B moves to page 2: its header at 0, records 4-7
-// and 8-11 from 10000. The columns go on below them at 50000: 12-16 in column 1, 17-19 in
-// column 2; B's end would print below column 1 at 100000, past the bottom, so it goes to page 3.
-TEST_F(BandColumnsTest, DownAKeptGroupMovesWithItsColumns) {
+// Down, a kept group moved to the next sheet lands as its records would print there: its band
+// columns, in the order they printed, fill the band columns of the new sheet down from its
+// header, and its further records follow them in order. Page 1: group A (3 records) down to
+// 40000, its end at 40000; group B's header at 50000 opens a kept region, records 4-7 fill
+// column 1 from 60000, 8-11 column 2; record 12 fits in neither, so B moves to page 2: its header
+// at 0, records 4-12 fill column 1 from 10000 to 100000 and 13-19 column 2 from 10000; B's end
+// would print below column 1 at 100000, past the bottom, so it goes to page 3.
+TEST_F(BandColumnsTest, DownAKeptGroupMovedToTheNextSheetFillsItsBandColumnsThereInOrder) {
     AddGroupedTable({{"A", 3}, {"B", 16}});
     AddKeptGroups(*this);
     AddColumnsBand(20000, H, false);
     std::vector<std::string> expected{At(1, 0, 0, "group A")};
     AddDown(expected, 1, 0, 10000, 1, 3);
     expected.insert(expected.end(), {At(1, 0, 40000, "end A"), At(2, 0, 0, "group B")});
-    AddDown(expected, 2, 0, 10000, 4, 7);
-    AddDown(expected, 2, Column2, 10000, 8, 11);
-    AddDown(expected, 2, 0, 50000, 12, 16);
-    AddDown(expected, 2, Column2, 50000, 17, 19);
+    AddDown(expected, 2, 0, 10000, 4, 12);
+    AddDown(expected, 2, Column2, 10000, 13, 19);
     expected.push_back(At(3, 0, 0, "end B"));
     ExpectPages(expected);
 }
@@ -658,6 +657,106 @@ TEST_F(BandColumnsTest, DownAKeptGroupMovedByTheRecordsConditionGoesOnInBandColu
     ExpectPages(expected);
 }
 
+// Down, a kept group below a title of `title`, its stretched records (words at 50000) in band
+// columns and the group's footer; table T holds G, N, W and P.
+static TKXBandMasterData* AddKeptGroupOfStretchedRowsBelowATitle(BuildTest& test, int32_t title) {
+    test.AddBandWithMemo<TKXBandReportTitle>("Title", 0, title, "TitleText", "title");
+    auto* group = test.AddBandWithMemo<TKXBandGroupHeader>("GroupHeader1", title, H, "GroupName", "group [T.G]");
+    group->SetPrintCondition("[T.G]");
+    group->SetFlag3(kxfl3KeepTogether, true);
+    auto* data = test.AddBandWithMemo<TKXBandMasterData>("Data", title + H, H, "N", "[T.N]");
+    data->SetDataSetName("T");
+    data->Columns = 2;
+    data->mmColumnWidth = 95000;
+    data->mmColumnGap = 5000;
+    data->SetBandFlag(kxflPrintColumnFirst, false);
+    data->SetStretched(true);
+    test.AddMemo("Words", 50000, title + H, 40000, H, "[T.W]")->SetStretched(true);
+    test.AddBandWithMemo<TKXBandGroupFooter>("GroupFooter1", title + 3 * H, H, "GroupEnd", "end [T.G]");
+    return data;
+}
+
+// Down, a kept group whose run reached band column 2 lands on the sheet a record's
+// NewPageCondition asks for as its records would print there, and the record goes on below
+// them in order, not below band column 1's first record. Page 1: the title (30000), group A at
+// 30000, record 1 at 40000, end A at 50000; group B at 60000 opens a kept region, record 2 at
+// 70000, record 3 (6 lines, 92 screen pixels: 24342) does not fit below it and goes to the top of band column 2 at
+// 70000. Record 4 asks for a new page: B moves to page 2, its header at 0, records 2 and 3 at
+// 10000 and 20000 in band column 1, record 4 below them at 44342, end B at 54342.
+TEST_F(BandColumnsTest, DownAKeptGroupInBandColumn2MovedByTheRecordsConditionGoesOnInOrder) {
+    const auto [six, lines] = NumberedLines(6);
+    AddTable("T", {"G", "N", "W", "P"},
+             {{Variant("A"), Variant(1.0), Variant("a"), Variant(0.0)},
+              {Variant("B"), Variant(2.0), Variant("a"), Variant(0.0)},
+              {Variant("B"), Variant(3.0), Variant(six), Variant(0.0)},
+              {Variant("B"), Variant(4.0), Variant("a"), Variant(1.0)}});
+    AddKeptGroupOfStretchedRowsBelowATitle(*this, 30000)->SetNewPageCondition("[T.P] = 1");
+    ExpectPages({At(1, 0, 0, "title"), At(1, 0, 30000, "group A"), At(1, 0, 40000, "1"), At(1, 50000, 40000, "a"),
+                 At(1, 0, 50000, "end A"), At(2, 0, 0, "group B"), At(2, 0, 10000, "2"), At(2, 50000, 10000, "a"),
+                 At(2, 0, 20000, "3"), At(2, 50000, 20000, lines), At(2, 0, 44342, "4"),
+                 At(2, 50000, 44342, "a"), At(2, 0, 54342, "end B")});
+}
+
+// Down, a record's child band that breaks in band column 2 of a kept group moves with the group
+// and prints below its record where the group lands, not below band column 1. Records with
+// children of 8000; page 1: the title (22000), group A at 22000, record 1 at 32000 and its child
+// at 42000, end A at 50000; group B at 60000 opens a kept region, record 2 (5 lines, 20373) at
+// 70000 and its child at 90373; record 3 goes to the top of band column 2 at 70000, its child at
+// 80000, record 4 at 88000; child 4 would end at 106000. B moves to page 2: its header at 0,
+// record 2 at 10000 and child 2 at 30373, record 3 at 38373 and child 3 at 48373, record 4 at
+// 56373 and child 4 below it at 66373, end B at 74373.
+TEST_F(BandColumnsTest, DownAChildBreakingInBandColumn2OfAKeptGroupStaysBelowItsRecord) {
+    const std::string five = "a\r\nb\r\nc\r\nd\r\ne";
+    AddTable("T", {"G", "N", "W"},
+             {{Variant("A"), Variant(1.0), Variant("a")},
+              {Variant("B"), Variant(2.0), Variant(five)},
+              {Variant("B"), Variant(3.0), Variant("a")},
+              {Variant("B"), Variant(4.0), Variant("a")}});
+    AddKeptGroupOfStretchedRowsBelowATitle(*this, 22000)->SetChildBand("Child1");
+    AddBandWithMemo<TKXBandChild>("Child1", 22000 + 2 * H, 8000, "ChildText", "ch[T.N]", 5000, 30000);
+    ExpectPages({At(1, 0, 0, "title"), At(1, 0, 22000, "group A"), At(1, 0, 32000, "1"), At(1, 50000, 32000, "a"),
+                 At(1, 5000, 42000, "ch1"), At(1, 0, 50000, "end A"), At(2, 0, 0, "group B"),
+                 At(2, 0, 10000, "2"), At(2, 50000, 10000, "a|b|c|d|e"), At(2, 5000, 30373, "ch2"),
+                 At(2, 0, 38373, "3"), At(2, 50000, 38373, "a"), At(2, 5000, 48373, "ch3"), At(2, 0, 56373, "4"),
+                 At(2, 50000, 56373, "a"), At(2, 5000, 66373, "ch4"), At(2, 0, 74373, "end B")});
+}
+
+// Down, a kept group whose run reached band column 2 and that lands on a sheet with less room
+// takes a record kept with its child (KeepChild) to the top of band column 2 with the child, when
+// the record fits at the foot of band column 1 and the child does not. Records with children of
+// 8000, a page header of 30000 from page 2 on. Page 1: the title (12000), group A at 12000, record
+// 1 at 22000 and its child at 32000, end A at 40000; group B at 50000 opens a kept region, record
+// 2 (5 lines, 20373) at 60000 and its child at 80373; record 3 and its child do not fit below
+// them and go to the top of band column 2 at 60000, record 4 follows at 78000; record 5 fits in
+// neither, so B moves to page 2: its header at 30000, record 2 at 40000, its child at 60373,
+// record 3 at 68373 and its child at 78373. Record 4 would fit at 86373, its child not: both
+// start band column 2 at 40000, record 5 and its child follow at 58000; end B below the taller
+// band column 1, at 86373.
+TEST_F(BandColumnsTest, DownAKeptGroupLandingWithLessRoomTakesARecordKeptWithItsChildToBandColumn2) {
+    const std::string five = "a\r\nb\r\nc\r\nd\r\ne";
+    AddTable("T", {"G", "N", "W"},
+             {{Variant("A"), Variant(1.0), Variant("a")},
+              {Variant("B"), Variant(2.0), Variant(five)},
+              {Variant("B"), Variant(3.0), Variant("a")},
+              {Variant("B"), Variant(4.0), Variant("a")},
+              {Variant("B"), Variant(5.0), Variant("a")}});
+    auto* data = AddKeptGroupOfStretchedRowsBelowATitle(*this, 12000);
+    // Designed below the other bands: its place on the page does not depend on it.
+    AddBandWithMemo<TKXBandPageHeader>("PageHeader1", 100000, 30000, "Head", "head")
+        ->SetBandFlag(kxflPrintOnFirstPage, false);
+    data->SetChildBand("Child1");
+    data->SetFlag3(kxfl3KeepChild, true);
+    AddBandWithMemo<TKXBandChild>("Child1", 12000 + 2 * H, 8000, "ChildText", "ch[T.N]", 5000, 30000);
+    ExpectPages({At(1, 0, 0, "title"), At(1, 0, 12000, "group A"), At(1, 0, 22000, "1"), At(1, 50000, 22000, "a"),
+                 At(1, 5000, 32000, "ch1"), At(1, 0, 40000, "end A"), At(2, 0, 0, "head"),
+                 At(2, 0, 30000, "group B"), At(2, 0, 40000, "2"), At(2, 50000, 40000, "a|b|c|d|e"),
+                 At(2, 5000, 60373, "ch2"), At(2, 0, 68373, "3"), At(2, 50000, 68373, "a"),
+                 At(2, 5000, 78373, "ch3"), At(2, Column2, 40000, "4"), At(2, Column2 + 50000, 40000, "a"),
+                 At(2, Column2 + 5000, 50000, "ch4"), At(2, Column2, 58000, "5"),
+                 At(2, Column2 + 50000, 58000, "a"), At(2, Column2 + 5000, 68000, "ch5"),
+                 At(2, 0, 86373, "end B")});
+}
+
 // Across, blank rows (AutoAppendBlank) after the last record fill the rows down to the footer's
 // reserve: a copy beside the last one goes at its row's top, and only a new row needs the room
 // below the row. After a title of 50000, records 1 and 2 form the row at 50000, record 3 and a
@@ -725,15 +824,16 @@ TEST_F(BandColumnsTest, BlankRowsWithLinesPerPageStopAboveTheFooter) {
 
 // Down, the blank rows at the end of a kept group whose footer no longer fits move with the
 // group to the next page column (101600 wide, no gap; band column 2 lies 50000 right of its
-// left). Group A's header at 0 in page column 1; its inner header "a" (kept) at 10000, records
-// 1-8 and 9-16 fill both band columns from 20000 to 100000, where no blank row nor the footer
-// fits. The region moves to the top of page column 2: "a" at 0, the records from 10000 to 90000.
-// No blank row fits above the footer's room there, and the footer prints at 90000 at the page
-// column's left, not at band column 2's (outside the page).
+// left); records of 25000. Group A's header at 0 in page column 1; its inner header "a" (kept)
+// at 10000, records 1-3 and 4-6 fill both band columns from 20000 to 95000, where no blank row
+// nor the footer fits. The region moves to the top of page column 2: "a" at 0, the records from
+// 10000 to 85000, record 4 again at the top of band column 2 (below record 3 it would end at
+// 110000). No blank row fits above the footer's room there, and the footer prints at 85000 at
+// the page column's left, not at band column 2's (outside the page).
 TEST_F(BandColumnsTest, DownTheFooterOfMovedBlankRowsPrintsAtThePageColumnsLeft) {
-    constexpr int32_t PageColumn2 = 101600, Band2 = 50000;
+    constexpr int32_t PageColumn2 = 101600, Band2 = 50000, Record = 25000;
     std::vector<std::vector<Variant>> rows;
-    for (int n = 1; n <= 16; ++n)
+    for (int n = 1; n <= 6; ++n)
         rows.push_back({Variant("A"), Variant(double(n))});
     AddTable("T", {"G", "N"}, rows);
     Page->SetColumnCount(2);
@@ -743,19 +843,19 @@ TEST_F(BandColumnsTest, DownTheFooterOfMovedBlankRowsPrintsAtThePageColumnsLeft)
     auto* inner = AddBandWithMemo<TKXBandGroupHeader>("GroupHeader2", 10000, H, "Inner", "inner", 0, 20000);
     inner->SetPrintCondition("[T.G] + 'i'");
     inner->SetFlag3(kxfl3KeepTogether, true);
-    auto* data = AddBandWithMemo<TKXBandMasterData>("Data", 20000, H, "N", "[T.N]", 0, 20000);
+    auto* data = AddBandWithMemo<TKXBandMasterData>("Data", 20000, Record, "N", "[T.N]", 0, 20000);
     data->SetDataSetName("T");
     data->Columns = 2;
     data->mmColumnWidth = 48000;
     data->mmColumnGap = 2000;
     data->SetBandFlag(kxflPrintColumnFirst, false);
     data->SetBandFlag(kxflAutoAppendBlank, true);
-    AddBandWithMemo<TKXBandGroupFooter>("GroupFooter1", 30000, H, "End", "end [T.G]", 0, 20000)
+    AddBandWithMemo<TKXBandGroupFooter>("GroupFooter1", 45000, H, "End", "end [T.G]", 0, 20000)
         ->SetGroupHeaderBandName("GroupHeader1");
     std::vector<std::string> expected{At(1, 0, 0, "group A"), At(1, PageColumn2, 0, "inner")};
-    AddDown(expected, 1, PageColumn2, H, 1, 8);
-    AddDown(expected, 1, PageColumn2 + Band2, H, 9, 16);
-    expected.push_back(At(1, PageColumn2, 90000, "end A"));
+    for (int n = 1; n <= 6; ++n)
+        expected.push_back(At(1, PageColumn2 + (n > 3 ? Band2 : 0), H + (n - 1) % 3 * Record, std::to_string(n)));
+    expected.push_back(At(1, PageColumn2, 85000, "end A"));
     ExpectPages(expected);
 }
 

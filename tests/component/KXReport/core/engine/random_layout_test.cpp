@@ -600,14 +600,15 @@ class RandomLayoutTest : public BuildTest {
             for (int column = from; column <= to; ++column) {
                 // A second band column starts where the last run of records in the first one
                 // starts (below a header or footer printed between two runs), whatever an
-                // earlier run left in it above. Page columns start below the title and the page
-                // header.
+                // earlier run left in it above. Page columns start below the title, the page
+                // header and the column header.
                 int32_t used = 0, runTop = -1, shared = 0;
                 bool inRun = false, empty = true;
                 for (size_t i = 0; i < at; ++i) {
                     const Print& print = prints[i];
                     if (print.Page != page || print.AtBottom) continue;
-                    if (print.Band == "Title" || print.Band == "PageHeader1") shared = std::max(shared, print.Extent);
+                    if (print.Band == "Title" || print.Band == "PageHeader1" || print.Band == "ColumnHeader1")
+                        shared = std::max(shared, print.Extent);
                     if (print.Column / 2 == column / 2) empty = false;
                     if (print.Column == column) used = std::max(used, print.Extent);
                     if (column % 2 == 1 && print.Column == column - 1) {
@@ -648,6 +649,12 @@ class RandomLayoutTest : public BuildTest {
             if (before && print.Page == before->Page && print.Column > before->Column + 1 &&
                 room(print.Page, before->Column + 1, print.Column - 1, at))
                 Violation("columns", "page " + std::to_string(print.Page) + ": the records skip a band column");
+            // Read down the band columns, the records of a run keep their order: none goes back to
+            // a band column left of the one before it.
+            if (before && print.Page == before->Page && print.Column < before->Column)
+                Violation("columns", "page " + std::to_string(print.Page) + ": " + print.Band + " \"" + print.Key +
+                                         "\" goes back to band column " + std::to_string(print.Column + 1) +
+                                         " from " + std::to_string(before->Column + 1));
             before = &print;
         }
     }
@@ -1771,10 +1778,14 @@ TEST_F(RandomLayoutTest, MovedGroupGoingOnRowByRowKeepsARecordWithItsChild) {
     RunSeed(9260748786236465315ull, 1832, 1, Options(), false);
 }
 
-// Layouts the engine still builds wrong, found by fresh seeds; run with
-// --gtest_also_run_disabled_tests. Band columns down in page columns, a kept group moved to page 2
-// with its rows in both band columns: the record after them goes on below the first band
-// column's row instead of below the second's, and the next one skips band column 2.
-TEST_F(RandomLayoutTest, DISABLED_StillWrong) {
+// Band columns down in page columns, a kept group moved to page 2 with its rows in both band
+// columns: the record after them went on below the first band column's row instead of below
+// the second's, and the next one skipped band column 2; with records kept with their child, a
+// record at band column 1's foot where the group landed left its child to band column 2.
+TEST_F(RandomLayoutTest, KeptGroupMovedFromBandColumn2GoesOnInOrder) {
     RunSeed(12032574404293706556ull, 703, 1, Options(), false);
+    RunSeed(2635920159786275725ull, 1920, 1, Options(), false);
+    RandomLayoutOptions options = Options();
+    options.WithOtherFaults = options.WithLaterFaults = true;
+    RunSeed(236454975672657787ull, 1290, 1, options, false);
 }
