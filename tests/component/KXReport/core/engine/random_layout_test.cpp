@@ -430,6 +430,14 @@ class RandomLayoutTest : public BuildTest {
         return PageHeightMM;
     }
 
+    // Where the records of a page stop: above the page footer's room, also on a page the footer
+    // leaves out (the first, the last), as no page knows while its records print that it is the
+    // last one.
+    static int32_t RecordLimit(const RandomLayout& layout) {
+        const auto footer = layout.BandHeights.find("PageFooter1");
+        return footer == layout.BandHeights.end() ? PageHeightMM : PageHeightMM - footer->second;
+    }
+
     // Prints that do not start what follows on a page: the page's own headers and headers printed
     // again there.
     static bool Repeated(const RandomLayout& layout, const Print& print, const std::set<std::string>& seen) {
@@ -558,8 +566,7 @@ class RandomLayoutTest : public BuildTest {
     }
 
     // No band column is empty while a later one holds records.
-    void CheckColumns(const RandomLayout& layout, const std::vector<PlacedObject>& placed,
-                      const std::vector<Print>& prints) {
+    void CheckColumns(const RandomLayout& layout, const std::vector<Print>& prints) {
         if (layout.BandColumns < 2) return;
         std::set<std::pair<int, int>> used; // page and column
         for (const Print& print : prints)
@@ -619,7 +626,7 @@ class RandomLayoutTest : public BuildTest {
                 }
                 if (runTop >= 0) used = std::max(used, runTop);
                 if (empty && column / 2 > 0) used = std::max(used, shared + reprinted);
-                if (used + needed + layout.ColumnFooter <= BottomLimit(layout, page, placed)) return true;
+                if (used + needed + layout.ColumnFooter <= RecordLimit(layout)) return true;
             }
             return false;
         };
@@ -712,8 +719,7 @@ class RandomLayoutTest : public BuildTest {
     // What is kept together (a group with KeepTogether, a master record with its details, a
     // record with its KeepChild child, a last detail with its KeepFooter footer) does not break
     // over two page columns (or band columns) where all of it fits in the one it went on in.
-    void CheckKeeps(const RandomLayout& layout, const std::vector<PlacedObject>& placed,
-                    const std::vector<Print>& prints) {
+    void CheckKeeps(const RandomLayout& layout, const std::vector<Print>& prints) {
         if (layout.Kept.empty() || layout.ForcedBreaks) return;
         // Prints of the list that a page column repeats or ends with belong to no region.
         std::set<std::string> seen;
@@ -759,7 +765,7 @@ class RandomLayoutTest : public BuildTest {
                 height += span.second - span.first;
             // The room of the page column it went on in, below what that column repeats above it.
             const Print& next = prints[second];
-            const int32_t room = BottomLimit(layout, next.Page, placed) - layout.ColumnFooter - next.Top;
+            const int32_t room = RecordLimit(layout) - layout.ColumnFooter - next.Top;
             if (height <= room)
                 Violation("keep", "page " + std::to_string(prints[from].Page) + ": " + what + " (" +
                                       std::to_string(height) + " high) breaks to page " + std::to_string(next.Page) +
@@ -1203,10 +1209,10 @@ print(json.dumps(out, ensure_ascii=False))
         CheckMargins(layout, one, prints, pages);
         CheckBlankPages(layout, prints, pages);
         CheckFull(layout, one, prints);
-        CheckColumns(layout, one, prints);
+        CheckColumns(layout, prints);
         CheckColumnFooter(layout, prints, pages);
         CheckReprints(layout, prints);
-        CheckKeeps(layout, one, prints);
+        CheckKeeps(layout, prints);
         CheckCrossTab(layout, one);
         CheckScripts(layout, one, false);
         CheckPageNumbers(one, pages, false);
