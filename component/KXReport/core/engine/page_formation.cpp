@@ -604,9 +604,10 @@ void TKXPageEngine::NewColumn(TKXBand* band) {
     if (band) band->ColumnTopY = CurY;
     if (columns) {
         columns->ColumnTopY = CurY;
-        // Down, a run that the region moved within its first band column keeps its top there:
-        // the next band column beside it is still free.
-        if (landed && (keptRun || goesOn)) columns->ColumnTopY = pastedAt + runInRegion;
+        // Down, a run that the region moved keeps its top where it landed: its records lie in
+        // band column 1 there (those of later band columns below them), and the next band column
+        // beside them is still free.
+        if (landed && (keptRun || (goesOn && run.Columns))) columns->ColumnTopY = pastedAt + runInRegion;
         columns->ColumnOriginX = CurX;
         columns->RowMaxY = CurY;
         columns->CurrentColumn = columns != band && columns->GetBandFlag(kxflPrintColumnFirst) ? columns->Columns : 1;
@@ -741,7 +742,7 @@ void TKXPageEngine::GoOnAfterBreak(TKXBand* band, bool printed) {
     const bool landed = PasteKept(true, columns ? &run : nullptr);
     // The records after the run go on in its band columns as they would have on the sheet it
     // left: below it in band column 1, then from its top in band column 2.
-    if (!columns || (!landed && !run.WentOn)) return;
+    if (!run.Columns || (!landed && !run.WentOn)) return;
     columns->ColumnTopY = run.Top;
     columns->ColumnOriginX = CurX;
     columns->RowMaxY = CurY;
@@ -987,13 +988,17 @@ bool TKXPageEngine::PasteKept(bool moveDown, KeptRun* run) {
         std::vector<int32_t> foot(size_t(run->Reached), run->Top);
         bool unfold = step > 0;
         for (size_t i = 0; i < pieces.size() && unfold; ++i) {
-            if (pieces[i].Top < run->Top) continue;
             const KeptExtent* extent = pieces[i].Print >= 0 ? &extents[size_t(pieces[i].Print)] : nullptr;
-            const int32_t offset = extent ? extent->Left - run->Left : -1;
-            unfold = extent && inRun(extent->Band) && offset >= 0 && offset % step == 0 && offset / step < run->Reached;
+            if (!extent) continue;
+            const int32_t offset = extent->Left - run->Left;
+            const int column = offset >= 0 && offset % step == 0 && offset / step < run->Reached ? int(offset / step) : -1;
+            // Above the run lies what heads it, in band column 1 and printed again at the top of
+            // the later ones: it stays.
+            if (pieces[i].Top < run->Top) continue;
+            unfold = inRun(extent->Band) && column >= 0;
             if (!unfold) break;
-            columnOf[i] = int(offset / step);
-            foot[size_t(columnOf[i])] = std::max(foot[size_t(columnOf[i])], pieces[i].Top + pieces[i].Height);
+            columnOf[i] = column;
+            foot[size_t(column)] = std::max(foot[size_t(column)], pieces[i].Top + pieces[i].Height);
         }
         // Band column j goes below the band columns before it.
         std::vector<int32_t> down(size_t(run->Reached), 0);
@@ -1005,6 +1010,9 @@ bool TKXPageEngine::PasteKept(bool moveDown, KeptRun* run) {
             pieces[i].Top += dy;
             if (TKXView* view = pieces[i].View) view->mmTop += dy, view->mmLeft -= dx;
         }
+        // Kept as printed, the run's band columns are full beside it: what follows starts below
+        // the region.
+        if (!unfold) run->Columns = nullptr, run = nullptr;
     }
     FKeptExtents.clear();
     FKeptHeaders.clear();

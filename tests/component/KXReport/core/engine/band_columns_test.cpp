@@ -658,12 +658,15 @@ TEST_F(BandColumnsTest, DownAKeptGroupMovedByTheRecordsConditionGoesOnInBandColu
 }
 
 // Down, a kept group below a title of `title`, its stretched records (words at 50000) in band
-// columns and the group's footer; table T holds G, N, W and P.
-static TKXBandMasterData* AddKeptGroupOfStretchedRowsBelowATitle(BuildTest& test, int32_t title) {
+// columns and the group's footer; table T holds G, N, W and P. The group header, printed again
+// at the top of each band column with `perColumn`.
+static TKXBandMasterData* AddKeptGroupOfStretchedRowsBelowATitle(BuildTest& test, int32_t title,
+                                                                 bool perColumn = false) {
     test.AddBandWithMemo<TKXBandReportTitle>("Title", 0, title, "TitleText", "title");
     auto* group = test.AddBandWithMemo<TKXBandGroupHeader>("GroupHeader1", title, H, "GroupName", "group [T.G]");
     group->SetPrintCondition("[T.G]");
     group->SetFlag3(kxfl3KeepTogether, true);
+    group->SetBandFlag(kxflReprintOnNewColumn, perColumn);
     auto* data = test.AddBandWithMemo<TKXBandMasterData>("Data", title + H, H, "N", "[T.N]");
     data->SetDataSetName("T");
     data->Columns = 2;
@@ -755,6 +758,33 @@ TEST_F(BandColumnsTest, DownAKeptGroupLandingWithLessRoomTakesARecordKeptWithIts
                  At(2, Column2 + 5000, 50000, "ch4"), At(2, Column2, 58000, "5"),
                  At(2, Column2 + 50000, 58000, "a"), At(2, Column2 + 5000, 68000, "ch5"),
                  At(2, 0, 86373, "end B")});
+}
+
+// Down, a kept group whose header prints again at the top of band column 2 (ReprintOnNewColumn)
+// lands as its records would print there, below its header printed again in band column 2.
+// Page 1: the title (50000), group A at 50000, record 1 at 60000, end A at 70000; group B at
+// 80000 opens a kept region, record 2 at 90000; record 3 goes to band column 2 at 90000, below
+// B's header printed again there at 80000; record 4 fits in neither, so B moves to page 2: its
+// header at 0 in both band columns, records 2 and 3 at 10000 and 20000 in band column 1, records
+// 4-10 below them to 100000, records 11 and 12 in band column 2 at 10000 and 20000, below the
+// header; end B below band column 1 at 100000 does not fit and goes to page 3.
+TEST_F(BandColumnsTest, DownAKeptGroupWithItsHeaderInBandColumn2FillsItsBandColumnsInOrder) {
+    std::vector<std::vector<Variant>> rows;
+    for (int n = 1; n <= 12; ++n)
+        rows.push_back({Variant(n == 1 ? "A" : "B"), Variant(double(n)), Variant("a")});
+    AddTable("T", {"G", "N", "W"}, rows);
+    AddKeptGroupOfStretchedRowsBelowATitle(*this, 50000, true);
+    std::vector<std::string> expected{At(1, 0, 0, "title"),        At(1, 0, 50000, "group A"),
+                                      At(1, 0, 60000, "1"),          At(1, 50000, 60000, "a"),
+                                      At(1, 0, 70000, "end A"),      At(2, 0, 0, "group B"),
+                                      At(2, 0, 10000, "2"),          At(2, 50000, 10000, "a"),
+                                      At(2, Column2, 0, "group B")};
+    for (int n = 3; n <= 12; ++n) {
+        const int32_t left = n <= 10 ? 0 : Column2, top = n <= 10 ? n * H - 10000 : (n - 10) * H;
+        expected.insert(expected.end(), {At(2, left, top, std::to_string(n)), At(2, left + 50000, top, "a")});
+    }
+    expected.push_back(At(3, 0, 0, "end B"));
+    ExpectPages(expected);
 }
 
 // Across, blank rows (AutoAppendBlank) after the last record fill the rows down to the footer's
