@@ -99,6 +99,11 @@ bool IsFixedTopBand(const TKXBand& band) {
     return band.BandType == kxbtPageFooter || band.BandType == kxbtOverlay || band.BandType == kxbtNone;
 }
 
+// What heads every sheet or page column: below it a page or column has only just begun.
+bool HeadsEveryColumn(const TKXBand& band) {
+    return band.BandType == kxbtPageHeader || band.BandType == kxbtColumnHeader;
+}
+
 bool ColumnByColumn(const TKXBand& band) {
     return band.Columns > 1 && !band.GetBandFlag(kxflPrintColumnFirst);
 }
@@ -228,6 +233,7 @@ void TKXPageEngine::ShowBand(TKXBand& band) {
         DrawBand(band);
         // The child prints below its band: the page has begun, and a child that does not fit
         // there moves on rather than split where it is.
+        const bool started = JustStarted;
         if (!IsFixedTopBand(band)) JustStarted = false;
         PrintChild(band);
         // A record's child belongs to its band column: the row reaches down to the child's foot.
@@ -247,8 +253,9 @@ void TKXPageEngine::ShowBand(TKXBand& band) {
                 geometry.View->mmHeight = geometry.Height;
             }
         }
-        // The overlay, the free objects and the page footer leave the page as it was.
-        if (!IsFixedTopBand(band)) JustStarted = false;
+        // The overlay, the free objects and the page footer leave the page as it was, and so does
+        // what heads every page or column (printed here where a title left no room for it).
+        if (!IsFixedTopBand(band)) JustStarted = started && HeadsEveryColumn(band);
         if (band.GetBandFlag(kxflNewPageAfter) && !band.IsDataBand() && band.BandType != kxbtGroupHeader) {
             // After a footer the lists that go on go on on the new page, below their headers.
             const bool footer = band.BandType == kxbtGroupFooter || band.BandType == kxbtFooter;

@@ -372,6 +372,40 @@ TEST_F(PassesTest, KeptMasterMovedBelowAPageHeaderLeavesTheColumnFooterItsRoom) 
     }
 }
 
+// What heads every page printed at the top of page column 2, where a title left it no room in
+// page column 1, starts that column as it starts a page: a kept master below it, taller than a
+// column, stays and goes on on the next page, rather than move there and leave the column with
+// only the page header. Two page columns; the title (95000) fills page column 1 and the page
+// header (10000) prints at page column 2's top. m0 (no details) prints nothing; m1 (12 details)
+// follows at 10000 with m1.1-m1.8 down to 100000, m1.9-m1.12 go on on page 2 below its header
+// from 10000; m2 (2 details) follows at 50000.
+TEST_F(PassesTest, KeptMasterBelowThePageHeaderAtAPageColumnsTopStays) {
+    constexpr int32_t PageColumn2 = 101600;
+    AddMastersAndDetails({{"m0", 0}, {"m1", 12}, {"m2", 2}});
+    Page->SetColumnCount(2);
+    Page->ColumnGap = 0;
+    AddBandWithMemo<TKXBandReportTitle>("Title", 0, 95000, "TitleText", "title");
+    AddBandWithMemo<TKXBandPageHeader>("PageHeader1", 95000, H, "PageNo", "page [_KX_Page]");
+    auto* data = AddBandWithMemo<TKXBandMasterData>("Master", 105000, H, "MasterName", "[M.Name]");
+    data->SetDataSetName("M");
+    data->SetFlag3(kxfl3KeepTogether, true);
+    AddBandWithMemo<TKXBandDetailData>("Detail", 115000, H, "DetailName", "[D.Name]")->SetDataSetName("D");
+    std::vector<std::string> expected{"1 0,0 title", "1 " + std::to_string(PageColumn2) + ",0 page 1",
+                                      "1 " + std::to_string(PageColumn2) + ",10000 m1"};
+    for (int n = 1; n <= 8; ++n)
+        expected.push_back("1 " + std::to_string(PageColumn2) + "," + std::to_string(10000 + n * H) + " m1." +
+                           std::to_string(n));
+    expected.push_back("2 0,0 page 2");
+    for (int n = 9; n <= 12; ++n)
+        expected.push_back("2 0," + std::to_string((n - 8) * H) + " m1." + std::to_string(n));
+    expected.insert(expected.end(), {"2 0,50000 m2", "2 0,60000 m2.1", "2 0,70000 m2.2"});
+    for (const bool twoPasses : {false, true}) {
+        SCOPED_TRACE(twoPasses ? "two passes" : "one pass");
+        BuildPasses(twoPasses);
+        EXPECT_EQ(Placed(true), expected);
+    }
+}
+
 // A master printed before its details (PrintIfSubsetEmpty) is kept with them all the same. m1
 // (12 details) starts page 1, where moving it gains nothing: its details fill the page below it
 // and go on at page 2's top. m2 (3 details) follows there and fits. m3 fits at 90000 but its

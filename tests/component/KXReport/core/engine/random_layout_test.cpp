@@ -666,6 +666,26 @@ class RandomLayoutTest : public BuildTest {
         }
     }
 
+    // In band columns, what follows the records of a page column prints below the tallest of its
+    // band columns: a header or footer beside a band column's records would read as one of them.
+    void CheckBelowRecords(const RandomLayout& layout, const std::vector<Print>& prints) {
+        if (layout.BandColumns < 2) return;
+        std::map<std::pair<int, int>, const Print*> lowest; // page and page column
+        for (const Print& print : prints) {
+            if (print.AtBottom) continue;
+            const std::pair<int, int> at{print.Page, print.Column / 2};
+            const auto it = lowest.find(at);
+            if (layout.RecordBands.count(print.Band)) {
+                if (it == lowest.end() || it->second->Bottom < print.Bottom) lowest[at] = &print;
+            } else if (it != lowest.end() && print.Top < it->second->Bottom) {
+                Violation("beside", "page " + std::to_string(print.Page) + ": " + print.Band + " \"" + print.Key +
+                                        "\" prints at " + std::to_string(print.Top) + ", beside " +
+                                        it->second->Band + " \"" + it->second->Key + "\" down to " +
+                                        std::to_string(it->second->Bottom));
+            }
+        }
+    }
+
     // A header that prints on every page (ReprintOnNewPage) heads each page column its list goes
     // on in: above the first row there that goes on from an earlier page column, its group's
     // header with the group's text, the data header, and the detail header of the master whose
@@ -1210,6 +1230,7 @@ print(json.dumps(out, ensure_ascii=False))
         CheckBlankPages(layout, prints, pages);
         CheckFull(layout, one, prints);
         CheckColumns(layout, prints);
+        CheckBelowRecords(layout, prints);
         CheckColumnFooter(layout, prints, pages);
         CheckReprints(layout, prints);
         CheckKeeps(layout, prints);
@@ -1794,4 +1815,11 @@ TEST_F(RandomLayoutTest, KeptGroupMovedFromBandColumn2GoesOnInOrder) {
     RandomLayoutOptions options = Options();
     options.WithOtherFaults = options.WithLaterFaults = true;
     RunSeed(236454975672657787ull, 1290, 1, options, false);
+}
+
+// A title with a sub-report that fills page column 1, so that the page header prints at the top
+// of page column 2: the kept master below it, taller than a column, moved to page 2 and left page
+// column 2 with only the page header and the column footer.
+TEST_F(RandomLayoutTest, KeptMasterBelowThePageHeaderAtAPageColumnsTop) {
+    RunSeed(17089283894902533149ull, 362, 1, Options(), false);
 }
