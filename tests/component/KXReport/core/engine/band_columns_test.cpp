@@ -64,6 +64,31 @@ class BandColumnsTest : public BuildTest {
         return data;
     }
 
+    // Down, a kept group below a title of `title`, its stretched records (words at 50000) in band
+    // columns and the group's footer; table T holds G, N, W and P. The group header, printed again
+    // at the top of each band column with `perColumn`.
+    TKXBandMasterData* AddKeptGroupOfStretchedRowsBelowATitle(int32_t title, bool perColumn = false) {
+        AddBandWithMemo<TKXBandReportTitle>("Title", 0, title, "TitleText", "title");
+        auto* group = AddBandWithMemo<TKXBandGroupHeader>("GroupHeader1", title, H, "GroupName", "group [T.G]");
+        group->SetPrintCondition("[T.G]");
+        group->SetFlag3(kxfl3KeepTogether, true);
+        group->SetBandFlag(kxflReprintOnNewColumn, perColumn);
+        auto* data = AddColumnsBand(title + H, H, false);
+        data->SetStretched(true);
+        AddMemo("Words", 50000, title + H, 40000, H, "[T.W]")->SetStretched(true);
+        AddBandWithMemo<TKXBandGroupFooter>("GroupFooter1", title + 3 * H, H, "GroupEnd", "end [T.G]");
+        return data;
+    }
+
+    // Rows (G, N, W) of table T: record 1 in group A, records 2 to `last` in group B, the words of
+    // record 2 on 5 lines, of the others on one.
+    void AddGroupBWithATallFirstRecord(int last) {
+        std::vector<std::vector<Variant>> rows{{Variant("A"), Variant(1.0), Variant("a")}};
+        for (int n = 2; n <= last; ++n)
+            rows.push_back({Variant("B"), Variant(double(n)), Variant(n == 2 ? "a\r\nb\r\nc\r\nd\r\ne" : "a")});
+        AddTable("T", {"G", "N", "W"}, rows);
+    }
+
     // Rows (G, N): `groups` give each group's name and row count; N counts from 1.
     void AddGroupedTable(const std::vector<std::pair<std::string, int>>& groups) {
         std::vector<std::vector<Variant>> rows;
@@ -657,28 +682,6 @@ TEST_F(BandColumnsTest, DownAKeptGroupMovedByTheRecordsConditionGoesOnInBandColu
     ExpectPages(expected);
 }
 
-// Down, a kept group below a title of `title`, its stretched records (words at 50000) in band
-// columns and the group's footer; table T holds G, N, W and P. The group header, printed again
-// at the top of each band column with `perColumn`.
-static TKXBandMasterData* AddKeptGroupOfStretchedRowsBelowATitle(BuildTest& test, int32_t title,
-                                                                 bool perColumn = false) {
-    test.AddBandWithMemo<TKXBandReportTitle>("Title", 0, title, "TitleText", "title");
-    auto* group = test.AddBandWithMemo<TKXBandGroupHeader>("GroupHeader1", title, H, "GroupName", "group [T.G]");
-    group->SetPrintCondition("[T.G]");
-    group->SetFlag3(kxfl3KeepTogether, true);
-    group->SetBandFlag(kxflReprintOnNewColumn, perColumn);
-    auto* data = test.AddBandWithMemo<TKXBandMasterData>("Data", title + H, H, "N", "[T.N]");
-    data->SetDataSetName("T");
-    data->Columns = 2;
-    data->mmColumnWidth = 95000;
-    data->mmColumnGap = 5000;
-    data->SetBandFlag(kxflPrintColumnFirst, false);
-    data->SetStretched(true);
-    test.AddMemo("Words", 50000, title + H, 40000, H, "[T.W]")->SetStretched(true);
-    test.AddBandWithMemo<TKXBandGroupFooter>("GroupFooter1", title + 3 * H, H, "GroupEnd", "end [T.G]");
-    return data;
-}
-
 // Down, a kept group whose run reached band column 2 lands on the sheet a record's
 // NewPageCondition asks for as its records would print there, and the record goes on below
 // them in order, not below band column 1's first record. Page 1: the title (30000), group A at
@@ -693,7 +696,7 @@ TEST_F(BandColumnsTest, DownAKeptGroupInBandColumn2MovedByTheRecordsConditionGoe
               {Variant("B"), Variant(2.0), Variant("a"), Variant(0.0)},
               {Variant("B"), Variant(3.0), Variant(six), Variant(0.0)},
               {Variant("B"), Variant(4.0), Variant("a"), Variant(1.0)}});
-    AddKeptGroupOfStretchedRowsBelowATitle(*this, 30000)->SetNewPageCondition("[T.P] = 1");
+    AddKeptGroupOfStretchedRowsBelowATitle(30000)->SetNewPageCondition("[T.P] = 1");
     ExpectPages({At(1, 0, 0, "title"), At(1, 0, 30000, "group A"), At(1, 0, 40000, "1"), At(1, 50000, 40000, "a"),
                  At(1, 0, 50000, "end A"), At(2, 0, 0, "group B"), At(2, 0, 10000, "2"), At(2, 50000, 10000, "a"),
                  At(2, 0, 20000, "3"), At(2, 50000, 20000, lines), At(2, 0, 44342, "4"),
@@ -709,13 +712,8 @@ TEST_F(BandColumnsTest, DownAKeptGroupInBandColumn2MovedByTheRecordsConditionGoe
 // record 2 at 10000 and child 2 at 30373, record 3 at 38373 and child 3 at 48373, record 4 at
 // 56373 and child 4 below it at 66373, end B at 74373.
 TEST_F(BandColumnsTest, DownAChildBreakingInBandColumn2OfAKeptGroupStaysBelowItsRecord) {
-    const std::string five = "a\r\nb\r\nc\r\nd\r\ne";
-    AddTable("T", {"G", "N", "W"},
-             {{Variant("A"), Variant(1.0), Variant("a")},
-              {Variant("B"), Variant(2.0), Variant(five)},
-              {Variant("B"), Variant(3.0), Variant("a")},
-              {Variant("B"), Variant(4.0), Variant("a")}});
-    AddKeptGroupOfStretchedRowsBelowATitle(*this, 22000)->SetChildBand("Child1");
+    AddGroupBWithATallFirstRecord(4);
+    AddKeptGroupOfStretchedRowsBelowATitle(22000)->SetChildBand("Child1");
     AddBandWithMemo<TKXBandChild>("Child1", 22000 + 2 * H, 8000, "ChildText", "ch[T.N]", 5000, 30000);
     ExpectPages({At(1, 0, 0, "title"), At(1, 0, 22000, "group A"), At(1, 0, 32000, "1"), At(1, 50000, 32000, "a"),
                  At(1, 5000, 42000, "ch1"), At(1, 0, 50000, "end A"), At(2, 0, 0, "group B"),
@@ -736,14 +734,8 @@ TEST_F(BandColumnsTest, DownAChildBreakingInBandColumn2OfAKeptGroupStaysBelowIts
 // start band column 2 at 40000, record 5 and its child follow at 58000; end B below the taller
 // band column 1, at 86373.
 TEST_F(BandColumnsTest, DownAKeptGroupLandingWithLessRoomTakesARecordKeptWithItsChildToBandColumn2) {
-    const std::string five = "a\r\nb\r\nc\r\nd\r\ne";
-    AddTable("T", {"G", "N", "W"},
-             {{Variant("A"), Variant(1.0), Variant("a")},
-              {Variant("B"), Variant(2.0), Variant(five)},
-              {Variant("B"), Variant(3.0), Variant("a")},
-              {Variant("B"), Variant(4.0), Variant("a")},
-              {Variant("B"), Variant(5.0), Variant("a")}});
-    auto* data = AddKeptGroupOfStretchedRowsBelowATitle(*this, 12000);
+    AddGroupBWithATallFirstRecord(5);
+    auto* data = AddKeptGroupOfStretchedRowsBelowATitle(12000);
     // Designed below the other bands: its place on the page does not depend on it.
     AddBandWithMemo<TKXBandPageHeader>("PageHeader1", 100000, 30000, "Head", "head")
         ->SetBandFlag(kxflPrintOnFirstPage, false);
@@ -773,7 +765,7 @@ TEST_F(BandColumnsTest, DownAKeptGroupWithItsHeaderInBandColumn2FillsItsBandColu
     for (int n = 1; n <= 12; ++n)
         rows.push_back({Variant(n == 1 ? "A" : "B"), Variant(double(n)), Variant("a")});
     AddTable("T", {"G", "N", "W"}, rows);
-    AddKeptGroupOfStretchedRowsBelowATitle(*this, 50000, true);
+    AddKeptGroupOfStretchedRowsBelowATitle(50000, true);
     std::vector<std::string> expected{At(1, 0, 0, "title"),        At(1, 0, 50000, "group A"),
                                       At(1, 0, 60000, "1"),          At(1, 50000, 60000, "a"),
                                       At(1, 0, 70000, "end A"),      At(2, 0, 0, "group B"),
