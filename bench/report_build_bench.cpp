@@ -5,7 +5,8 @@
 // rows per second and pages per second for build and print together, and the print alone.
 // KX_BENCH_KEEP_PDF and KX_BENCH_KEEP_PREPARED keep the printed file and the built pages. The
 // third prints built pages alone, straight from their streams or decoded first. The fourth
-// judges the peak memory of build and print at 100,000 and 1,000,000 rows.
+// judges the peak memory of build and print at 100,000 and 1,000,000 rows, and the fifth that of
+// reading the prepared-report file of a build at 1,000,000 rows.
 #include "core/base/registries.h"
 #include "core/objects/picture_view.h"
 #include "core/printer/printer.h"
@@ -214,6 +215,47 @@ void BM_PeakMemoryOfGroupedListToPdf(benchmark::State& state) {
 }
 BENCHMARK(BM_PeakMemoryOfGroupedListToPdf)
     ->ArgsProduct({{100000, 1000000}, {kxzcNone, kxzcFastest}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// The peak resident memory of reading B1's prepared-report file, saved from a build at level 0
+// (raw page streams, 707 MB at 1,000,000 rows), into a report whose CompressLevel is the second
+// argument: raw pages stay raw only in the window of the pages read last, so the reading takes
+// no more than the build may (350 MB). The build and the file are made before the peak is reset,
+// so only the reading counts.
+void BM_PeakMemoryOfReadingRawGroupedListFile(benchmark::State& state) {
+    const int rows = int(state.range(0));
+    const double limit = rows <= 100000 ? 80 : 350;
+    RegisterBuildClasses();
+    ItemsFile file(rows);
+    const AnsiString prepared = cp936::FromUnicode(file.FilePath("b1_raw.kxp"));
+    {
+        GroupedList list(file, state);
+        list.Report.CompressLevel = kxzcNone;
+        list.Report.PrepareReport();
+        KXSavePreparedReport(list.Report.EndPages(), prepared);
+    }
+    const double fileMB = QFile(file.FilePath("b1_raw.kxp")).size() / 1048576.0;
+    ResetPeakResident();
+    int pages = 0;
+    for (auto _ : state) {
+        TKXReport report;
+        report.CompressLevel = TKXCompressLevel(state.range(1));
+        KXLoadPreparedReport(report.EndPages(), prepared);
+        pages = report.EndPages().Count();
+        report.EndPages().Clear();
+    }
+    const double peak = PeakResidentMB();
+    state.counters["pages"] = pages;
+    state.counters["file_MB"] = fileMB;
+    state.counters["peak_MB"] = peak;
+    const std::string claim = "reading B1's level-0 file of " + std::to_string(rows) + " rows into a level-" +
+                              std::to_string(state.range(1)) + " report peaks at no more than " +
+                              std::to_string(int(limit)) + " MB (" + std::to_string(int(peak + 0.5)) + " MB)";
+    KXCheckExpectation(state, claim.c_str(), peak <= limit && pages > 0);
+}
+BENCHMARK(BM_PeakMemoryOfReadingRawGroupedListFile)
+    ->ArgsProduct({{1000000}, {kxzcNone, kxzcFastest}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
