@@ -125,8 +125,13 @@ std::unique_ptr<TKXEndPage> ReadPage(TStream& stream, TKXEndPages& owner, const 
     const auto badSide = [](int32_t side) { return side < 0 || side > MaxPaperSide; };
     if (badSide(page->PageWidth) || badSide(page->PageHeight)) throw EReadError(KXRtlText(rtltext::StreamRead));
     if (end < stream.Position() || end > stream.Size()) throw EReadError(KXRtlText(rtltext::StreamRead));
+    // Read straight into a stream of the page's size, which holds no spare room afterwards.
     auto objects = std::make_unique<TMemoryStream>();
-    if (end > stream.Position()) objects->CopyFrom(stream, end - stream.Position());
+    if (const int64_t length = end - stream.Position(); length > 0) {
+        objects->SetSize(length);
+        stream.ReadBuffer(objects->Memory(), length);
+        objects->SetPosition(length);
+    }
     TKXPreparedReport& report = owner.Report();
     const bool wanted = report.CompressLevel() != kxzcNone;
     if (header.Compressed != wanted) objects = ConvertStream(std::move(objects), header.Compressed, report);
@@ -173,24 +178,39 @@ void TKXEndPages::ReadFromStream(TStream& stream) {
         ShowNotAReportFile(stream);
         return;
     }
-    // The file is read whole before anything changes, so a damaged file leaves the list as it was.
+    // Nothing of the file is applied before its last page has been read, and the pages read
+    // are taken out again when a later one fails, so a damaged file leaves the list as it was.
     FileHeader header;
     ReadHeader(stream, header);
     // The pages are converted to the report's present compression as they are read.
     Compressed = FReport.CompressLevel() != kxzcNone;
     const uint32_t count = KXReadLongWord(stream);
     KXRequireBytes(stream, int64_t(count) * MinPageBytes);
-    std::vector<std::unique_ptr<TKXEndPage>> pages;
-    for (uint32_t i = 0; i < count; ++i)
-        pages.push_back(ReadPage(stream, *this, header, BkPictureCount()));
+    // Pages leaving the window are packed at once: they are read far faster than the thread
+    // packs them, and each would hold its raw stream until the thread got round to it.
+    const bool threaded = FReport.CompressThread();
+    FReport.SetCompressThread(false);
+    struct RestoreThread {
+        TKXPreparedReport& Report;
+        bool Value;
+        ~RestoreThread() { Report.SetCompressThread(Value); }
+    } restoreThread{FReport, threaded};
+    const size_t first = FPages.size();
+    try {
+        for (uint32_t i = 0; i < count; ++i) {
+            FPages.push_back(ReadPage(stream, *this, header, BkPictureCount()));
+            // Raw pages take their place in the window as they are read, as built ones do, so
+            // that a long file is never held raw whole.
+            if (!Compressed) FPages.back()->Store();
+        }
+    } catch (...) {
+        FPages.erase(FPages.begin() + std::ptrdiff_t(first), FPages.end());
+        throw;
+    }
     // The printer the file names is selected before the pages' metrics are taken from it.
     ApplyHeader(*this, header);
-    for (auto& page : pages) {
-        FillPageInfo(*page, FReport.Printer());
-        FPages.push_back(std::move(page));
-        // Raw pages read from a file take their place in the window as built ones do.
-        if (!Compressed) FPages.back()->Store();
-    }
+    for (size_t i = first; i < FPages.size(); ++i)
+        FillPageInfo(*FPages[i], FReport.Printer());
 }
 
 void TKXEndPages::LoadFromStream(TStream& stream) {

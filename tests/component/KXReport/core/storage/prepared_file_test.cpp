@@ -3,11 +3,15 @@
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/picture.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/rtl_texts.h"
 #include "prepared_doubles.h"
 
 #include <QImage>
 #include <QMessageBox>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <random>
 #include <zlib.h>
@@ -197,6 +201,144 @@ TEST_F(PreparedFile, FileEntryPoints) {
     report.IsBuilt = true;
     EXPECT_THROW(KXLoadPreparedReport(pages, file), EReadError);
     EXPECT_FALSE(report.IsBuilt);
+}
+
+// --- long files --------------------------------------------------------------------------------
+
+// A file of `count` pages, written at the level, each holding one box named after its page whose
+// second line is `length` bytes of the page's letter: pages far larger than their paper fields.
+AnsiString FileOfLongPages(int count, size_t length, TKXCompressLevel level) {
+    RegisterTestBox();
+    PreparedReport maker;
+    maker.Level = level;
+    maker.IsBuilt = true;
+    TKXEndPages made(maker);
+    made.Compressed = level != kxzcNone;
+    for (int i = 0; i < count; ++i) {
+        TKXEndPage& page = *made.AddFromPage(TKXDesignPagePaper{});
+        TKXTestBoxView box;
+        box.AutoName = false;
+        box.SetName("P" + std::to_string(i));
+        box.Memo().Add(box.Name());
+        box.Memo().Add(std::string(length, char('a' + i % 26)));
+        box.PreparedForm = true;
+        box.PlaceOnEndPage(page.Stream());
+    }
+    return Saved(made);
+}
+
+// Calls back each time it is read from, so that a test sees the pages while they are read.
+class WatchedStream : public TStringStream {
+  public:
+    WatchedStream(AnsiString data, std::function<void()> watch)
+        : TStringStream(std::move(data)), FWatch(std::move(watch)) {}
+    int64_t Read(void* buffer, int64_t count) override {
+        FWatch();
+        return TStringStream::Read(buffer, count);
+    }
+
+  private:
+    std::function<void()> FWatch;
+};
+
+// The bytes of the list's pages that are held raw: neither compressed for the file nor packed.
+int64_t RawBytesHeld(TKXEndPages& pages) {
+    int64_t bytes = 0;
+    for (int i = 0; i < pages.Count(); ++i) {
+        TKXEndPage& page = *pages.Pages(i);
+        if (page.CompressionDone() && !page.StreamCompressed() && !page.StreamPacked())
+            bytes += page.Stream().Size();
+    }
+    return bytes;
+}
+
+bool HoldsLongPage(TKXEndPage& page, int number, size_t length) {
+    page.StreamToObjects(false);
+    const TKXPreparedPage& objects = *page.DecodedPage();
+    const bool held = objects.Count() == 1 && objects.Objects(0)->Name() == "P" + std::to_string(number) &&
+                      objects.Objects(0)->Memo().Strings(1) == std::string(length, char('a' + number % 26));
+    page.FreeObjects();
+    return held;
+}
+
+constexpr int LongPageCount = 60;
+constexpr size_t LongLine = 100000;
+
+// A report that keeps its pages raw reads a long file into the window of raw pages as it goes:
+// the pages it has read are in the list, only the window's last pages stay raw, and those that
+// left it are packed at once (not on the compression thread, which would hold every raw stream
+// until it got round to it). The file reads back to the same bytes.
+TEST_F(PreparedFile, LongFileKeepsOnlyAWindowOfRawPagesWhileItIsRead) {
+    const AnsiString raw = FileOfLongPages(LongPageCount, LongLine, kxzcNone);
+    const AnsiString compressed = FileOfLongPages(LongPageCount, LongLine, kxzcFastest);
+    struct Case {
+        const char* Name;
+        const AnsiString& File;
+        bool Threaded;
+    } cases[] = {{"raw file", raw, false}, {"compressed file", compressed, false}, {"threaded", raw, true}};
+    const int64_t window = std::max(KXRawPagesFloor, KXRawPagesWindow * int64_t(LongLine + 1000));
+    ASSERT_GT(int64_t(raw.size()), 2 * window);
+    report.Level = kxzcNone;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        report.Threaded = c.Threaded;
+        pages.Clear();
+        int64_t mostHeld = 0;
+        int mostRead = 0;
+        bool waiting = false;
+        WatchedStream file(c.File, [&] {
+            mostHeld = std::max(mostHeld, RawBytesHeld(pages));
+            mostRead = std::max(mostRead, pages.Count());
+            for (int i = 0; i < pages.Count(); ++i)
+                waiting = waiting || !pages.Pages(i)->CompressionDone();
+        });
+        pages.LoadFromStream(file);
+        ASSERT_EQ(pages.Count(), LongPageCount);
+        EXPECT_EQ(mostRead, LongPageCount - 1);
+        EXPECT_LE(mostHeld, window);
+        EXPECT_FALSE(waiting);
+        EXPECT_EQ(report.Threaded, c.Threaded);
+        EXPECT_TRUE(pages.Pages(0)->StreamPacked());
+        EXPECT_FALSE(pages.Pages(LongPageCount - 1)->StreamPacked());
+        for (int i : {0, 17, LongPageCount - 1})
+            EXPECT_TRUE(HoldsLongPage(*pages.Pages(i), i, LongLine)) << i;
+        EXPECT_TRUE(Saved(pages) == raw);
+    }
+}
+
+// A long raw file cut after some of its pages were packed raises the read error and leaves the
+// list as it was; the whole file is read afterwards.
+TEST_F(PreparedFile, CutLongFileLeavesTheListAsItWas) {
+    report.Level = kxzcNone;
+    const AnsiString raw = FileOfLongPages(LongPageCount, LongLine, kxzcNone);
+    Load(pages, Fixture("two_pages_raw.kxp"));
+    const std::string before = DumpPages(pages);
+    // The pages' entries follow the header that a file without pages has, each starting with
+    // the position where the next begins.
+    size_t lastPage = FileOfLongPages(0, 0, kxzcNone).size();
+    for (int i = 0; i < LongPageCount - 1; ++i) {
+        uint32_t end = 0;
+        std::memcpy(&end, raw.data() + lastPage, 4);
+        lastPage = end;
+    }
+    // In the middle, in the last page's paper fields, and one byte short of its objects' end.
+    for (size_t cut : {raw.size() / 2, lastPage + 10, raw.size() - 1}) {
+        SCOPED_TRACE(cut);
+        TStringStream file(raw.substr(0, cut));
+        try {
+            pages.AppendFromStream(file);
+            ADD_FAILURE() << "read a cut file";
+        } catch (const EReadError& e) {
+            EXPECT_EQ(e.Message(), KXRtlText(rtltext::StreamRead));
+        }
+        EXPECT_EQ(pages.Count(), 2);
+        EXPECT_EQ(DumpPages(pages), before);
+    }
+    TStringStream whole(raw);
+    pages.AppendFromStream(whole);
+    ASSERT_EQ(pages.Count(), LongPageCount + 2);
+    EXPECT_TRUE(HoldsLongPage(*pages.Pages(2), 0, LongLine));
+    EXPECT_TRUE(HoldsLongPage(*pages.Pages(LongPageCount + 1), LongPageCount - 1, LongLine));
 }
 
 // --- bad input ---------------------------------------------------------------------------------
