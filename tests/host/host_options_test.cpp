@@ -131,6 +131,7 @@ TEST(HostOptions, AreAnsweredAlikeOnEveryTerminal) {
     const Case cases[] = {
         {{"--help"}, 0, "用法："},
         {{"-h"}, 0, "用法："},
+        {{"--data", data.path(), "--help"}, 0, "用法："},
         {{"--bogus"}, 2, "不认识的选项“bogus”"},
         {{"--data", data.path(), "--bogus", "-x"}, 2, "不认识的选项“bogus”、“x”"},
         // A wrong option is refused beside help, whichever comes first.
