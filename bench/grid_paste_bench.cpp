@@ -50,8 +50,9 @@ bool CheckSameCost(benchmark::State& state, const std::string& name, const std::
     std::replace_if(key.begin(), key.end(), [](char c) { return c == ' ' || c == '-'; }, '_');
     state.counters[key + "_ratio"] = ratio;
     char claim[256];
-    std::snprintf(claim, sizeof claim, "%s: %s in %d rows costs %.3g times what it does in %d rows (allowed: %.3g)",
-                  name.c_str(), what.c_str(), LargeRows, ratio, SmallRows, Allowed);
+    std::snprintf(claim, sizeof claim,
+                  "%s: %s in %d rows costs %.3g times what it does in %d rows (allowed: %.3g)", name.c_str(),
+                  what.c_str(), LargeRows, ratio, SmallRows, Allowed);
     KXCheckExpectation(state, claim, held);
     return held;
 }
