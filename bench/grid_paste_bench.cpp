@@ -8,9 +8,10 @@
 // with the mouse and pastes one cell with Ctrl+V after each click, and prints per grid the
 // median time of a click and of a paste.
 //
-// Expectation, checked by each case and printed as "held" or "not held" (and as the counter
+// Expectation, checked by each case and printed as "held" or "NOT held" (and as the counter
 // `expectation_held`, 1 or 0): a paste and a click cost what they touch, not what the grid
 // holds, so the large grid's median is within 2 times the small grid's.
+#include "expectation.h"
 #include "grid_designer_windows.h"
 #include "gui_bench_main.h"
 
@@ -48,10 +49,11 @@ bool CheckSameCost(benchmark::State& state, const std::string& name, const std::
     std::string key = what;
     std::replace_if(key.begin(), key.end(), [](char c) { return c == ' ' || c == '-'; }, '_');
     state.counters[key + "_ratio"] = ratio;
-    std::printf("%s: expectation %s: %s in %d rows costs %.3g times what it does in %d rows (allowed: %.3g)\n",
-                name.c_str(), held ? "held" : "NOT HELD", what.c_str(), LargeRows, ratio, SmallRows,
-                Allowed);
-    std::fflush(stdout);
+    char claim[256];
+    std::snprintf(claim, sizeof claim,
+                  "%s: %s in %d rows costs %.3g times what it does in %d rows (allowed: %.3g)", name.c_str(),
+                  what.c_str(), LargeRows, ratio, SmallRows, Allowed);
+    KXCheckExpectation(state, claim, held);
     return held;
 }
 

@@ -69,11 +69,13 @@
 //                     named), a statement on it that fails (a table the dialogs read is
 //                     missing, say);
 //     Exception       printing or previewing a row without the print-format dialog (a key on
-//                     the auto-print list, AutoPrintByName) when the row is empty, holds the
-//                     other kind of layout or bytes that are no layout, or holds a layout read
-//                     with damage where no one can be asked whether to go on;
-//     EReadError      the same paths, when the row's layout ends before its stream says it
-//                     does (a row cut short);
+//                     the auto-print list, AutoPrintByName) when the row is empty or holds the
+//                     other kind of layout;
+//     EReadError      the same paths, when the row's bytes cannot be read whole: bytes that
+//                     are no layout, a row cut short or with bytes spliced in, whether the read
+//                     breaks off or keeps what it could where no one can be asked whether to go
+//                     on with it. The text names the layout (报表“<name>”) and says why, and
+//                     nothing is shown before the exception;
 //     Exception       a window the library would open first where no one can answer it (the
 //                     offscreen and minimal platforms): the print-format dialogs, the preview,
 //                     the print dialog;
@@ -88,9 +90,15 @@
 //   without Qt: a build that fails (a data set a layout names that is not bound, a script
 //   error, rows that stop coming part way), a print that fails or is cancelled, a file not
 //   written whole; AutoPrintByName's layout name that is not stored and PrintForGrid's direct
-//   print without a grid are told through the host's message routine (ZNMsginfo). A failure
-//   inside one of the library's windows (the print-format dialogs, the preview, the designers)
-//   is shown in its error box and the window stays open.
+//   print without a grid are told through the host's message routine (ZNMsginfo). Where a
+//   person can answer, a layout read with damage is no failure: the library says what was
+//   lost, naming the layout, and asks whether to go on (no: the call answers false).
+// - For both hosts, a failure inside one of the library's windows (the print-format dialogs,
+//   the preview, the designers) is shown in its error box and the window stays open for
+//   another try, but for a preview whose build fails (rows that stop coming part way, say): it
+//   closes itself after the error box, so that nothing of the pages built before the failure
+//   is printed, saved or exported as the report, and the call goes on as after a preview its
+//   user closed (the print-format dialog stays open; AutoPrintByName answers false).
 //
 // The library starts the engine when it is loaded into a program whose application object
 // exists, else on the first call, and stops it when it is unloaded. A host that is no Qt
@@ -98,7 +106,9 @@
 // QApplication on the calling thread, on the display DISPLAY or WAYLAND_DISPLAY names or the
 // platform QT_QPA_PLATFORM names ("offscreen" for none), keeps it and stays loaded for the rest
 // of the process. The host's connections, user and main window come from the host maker's
-// packages, which are C++.
+// packages, which are C++; such a package makes nothing of Qt's that needs the application
+// object (a widget, a pixmap, a font, a printer) before the first call: a QPrinter made first
+// aborts the process with Qt's own message, in English.
 #include <QObject>
 
 class TDBGrid;

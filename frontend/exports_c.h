@@ -6,8 +6,10 @@
  *
  * The object arguments are C++ objects of the platform library (hostScreen a QObject, the data
  * sets TDataSet, grid a TDBGrid), borrowed for the call: a C program passes null for them, or
- * pointers that a host package written in C++ made. The strings are NUL-terminated code page
- * 936 text; null is the empty string.
+ * pointers that a host package written in C++ made. Such a package makes nothing of Qt's that
+ * needs the application object (a widget, a pixmap, a font, a printer) before the first call,
+ * which makes that object: a QPrinter made first aborts the process with Qt's own message, in
+ * English. The strings are NUL-terminated code page 936 text; null is the empty string.
  *
  * What a C host gets: every failure answers false, after the library has said why, in an error
  * box where a person can answer one, else on standard error (the offscreen and minimal

@@ -160,7 +160,7 @@ void TFrmKXPrintdlgForGrid::LoadCurrentLayout(bool toPrint) {
         KXRefuseEmptyForPrint(KXLayoutData(*FTable), name);
         KXRefuseOtherKindForPrint(KXLayoutData(*FTable), TKXLayoutKind::Grid, name);
     }
-    FPrinter->EngineReport().LoadFromBlobField(KXLayoutData(*FTable));
+    KXLoadLayoutRow(FPrinter->EngineReport(), KXLayoutData(*FTable), name);
     FPrinter->EngineReport().SetLayoutName(name);
     if (toPrint) KXRefuseUnreadForPrint(FPrinter->EngineReport(), name);
     CopyHostVariables();

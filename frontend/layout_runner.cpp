@@ -37,6 +37,7 @@ constexpr int DamagedLayoutText = 47890;        // "报表“%s”载入时已�
 constexpr int GoOnText = 47891;                 // "打印、预览或导出的只是读出的部分。仍要继续吗？"
 constexpr int DamagedNotPrintedText = 47892;    // "报表“%s”载入时已损坏，…所以没有打印："
 constexpr int EmptyRowText = 47893;             // "报表“%s”这一行是空的，没有保存报表格式，没有打印。"
+constexpr int UnreadableRowText = 47895;        // "报表“%s”已损坏，无法读出："
 constexpr int ConfirmCaptionText = 47006;
 constexpr char StreamEnd = '\x1A';
 
@@ -68,6 +69,26 @@ class BandSaveToCaller {
     std::function<void(TKXReport&)> FWrite;
 };
 
+// While it lives, the errors the report would show are kept here instead; its own handler comes
+// back afterwards.
+class KeptBackErrors {
+  public:
+    explicit KeptBackErrors(TKXReport& report)
+        : FReport(report),
+          FShow(std::exchange(report.OnShowError, [this](const AnsiString& text) { FText += text + '\r'; })) {
+    }
+    ~KeptBackErrors() { FReport.OnShowError = std::move(FShow); }
+    KeptBackErrors(const KeptBackErrors&) = delete;
+    KeptBackErrors& operator=(const KeptBackErrors&) = delete;
+
+    const AnsiString& Text() const { return FText; }
+
+  private:
+    TKXReport& FReport;
+    std::function<void(const AnsiString&)> FShow;
+    AnsiString FText;
+};
+
 // A layout in a report of its kind, designed in the designer its kind installed.
 class ReportRunner : public TKXLayoutRunner {
   public:
@@ -76,14 +97,27 @@ class ReportRunner : public TKXLayoutRunner {
     // names neither this one's window nor its preview, and saving never writes to it.
     // Bytes that hold no layout of this kind leave the report empty; they count as damage, so
     // that saving what a designer makes of the empty layout asks before it replaces them.
+    // What reading shows is told once, by whoever loads the row, naming it: a message of the
+    // reader's own (components that are not installed, say) is kept as damage, and its message
+    // that the bytes are no report is dropped, as they read as nothing.
     void LoadFromBlobField(TBlobField& field) override {
         FNothing = false;
-        FReport.LoadFromBlobField(field);
+        AnsiString shown;
+        {
+            const KeptBackErrors kept(FReport);
+            FReport.LoadFromBlobField(field);
+            shown = kept.Text();
+        }
         FReport.FileName = KXLoadText(UntitledText);
         FReport.Modified = false;
         const TKXStoredLayout stored = KXStoredLayoutOf(field);
         FNothing = stored != TKXStoredLayout::Empty && stored != Stored(Kind());
-        if (!FNothing) return;
+        if (!FNothing) {
+            if (shown.empty()) return;
+            FReport.LoadNotes += shown;
+            FReport.LoadDamaged = true;
+            return;
+        }
         // A designer opens on one empty page of the layout's own kind.
         FReport.Pages().Clear();
         if (auto* grid = dynamic_cast<TKXGridReport*>(&FReport))
@@ -242,8 +276,16 @@ void KXRefuseOtherKindForPrint(TBlobField& field, TKXLayoutKind expected, const 
             Format(KXLoadText(OtherKindNotPrintedText), {rowName, KXLayoutKindName(*held), KXLayoutKindName(expected)}));
 }
 
+void KXLoadLayoutRow(TKXLayoutRunner& report, TBlobField& field, const AnsiString& rowName) {
+    try {
+        report.LoadFromBlobField(field);
+    } catch (const Exception& error) {
+        throw EReadError(Format(KXLoadText(UnreadableRowText), {rowName}) + "\n" + error.Message());
+    }
+}
+
 void KXRefuseUnreadForPrint(const TKXLayoutRunner& report, const AnsiString& rowName) {
-    if (report.LoadedNothing()) throw Exception(Format(KXLoadText(NoLayoutNotPrintedText), {rowName}));
+    if (report.LoadedNothing()) throw EReadError(Format(KXLoadText(NoLayoutNotPrintedText), {rowName}));
 }
 
 void KXRefuseEmptyForPrint(TBlobField& field, const AnsiString& rowName) {
@@ -253,7 +295,8 @@ void KXRefuseEmptyForPrint(TBlobField& field, const AnsiString& rowName) {
 bool KXGoOnWithDamaged(QWidget* parent, const TKXLayoutRunner& report, const AnsiString& rowName) {
     const AnsiString lost = report.LoadDamage();
     if (lost.empty()) return true;
-    if (NoOneCanAnswer()) throw Exception(Format(KXLoadText(DamagedNotPrintedText), {rowName}) + "\n" + lost);
+    if (NoOneCanAnswer())
+        throw EReadError(Format(KXLoadText(DamagedNotPrintedText), {rowName}) + "\n" + lost);
     const AnsiString question = Format(KXLoadText(DamagedLayoutText), {rowName}) + "\n" + lost + "\n" + KXLoadText(GoOnText);
     return KXMessageBox(parent, cp936::ToUnicode(question), KXText(ConfirmCaptionText), QMessageBox::Warning,
                         QMessageBox::Yes | QMessageBox::No) == mrYes;

@@ -85,14 +85,18 @@ class TKXLayoutRunner {
 using TKXLayoutRunnerFactory =
     std::function<std::unique_ptr<TKXLayoutRunner>(TKXLayoutKind, TComponent* owner)>;
 
-// Raises, naming the row, when the layout just loaded for printing held nothing of its row.
+// Reads the row's layout into `report`. A read that breaks off (the row cut short, or bytes
+// spliced in) raises EReadError that names the row and gives the reader's reason.
+void KXLoadLayoutRow(TKXLayoutRunner& report, TBlobField& field, const AnsiString& rowName);
+// Raises EReadError, naming the row, when the layout just loaded for printing held nothing of
+// its row.
 void KXRefuseUnreadForPrint(const TKXLayoutRunner& report, const AnsiString& rowName);
 // Raises, naming the row, when it holds no bytes at all: there is no layout to print.
 void KXRefuseEmptyForPrint(TBlobField& field, const AnsiString& rowName);
 // Before the layout just loaded is printed or previewed (and exported from its preview): when
 // it was read with damage, the user is told what was lost, naming the row, and asked whether to
-// go on; false when not. Where no one can answer, raises with what was lost instead, so that
-// nothing passes for the whole layout.
+// go on; false when not. Where no one can answer, raises EReadError with what was lost instead,
+// so that nothing passes for the whole layout.
 bool KXGoOnWithDamaged(QWidget* parent, const TKXLayoutRunner& report, const AnsiString& rowName);
 
 // Replaces the factory; an empty one restores the built-in runners. Returns the previous one.

@@ -232,7 +232,7 @@ void TFrmKXPrintdlg::LoadCurrentLayout(TKXLayoutRunner& report, bool toPrint) {
         KXRefuseEmptyForPrint(KXLayoutData(*FTable), name);
         KXRefuseOtherKindForPrint(KXLayoutData(*FTable), KindOf(report), name);
     }
-    report.LoadFromBlobField(KXLayoutData(*FTable));
+    KXLoadLayoutRow(report, KXLayoutData(*FTable), name);
     report.SetLayoutName(name);
     if (toPrint) KXRefuseUnreadForPrint(report, name);
 }

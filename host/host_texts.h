@@ -34,6 +34,7 @@ inline constexpr char HelpScreenshots[] = "把主窗口、“图书”页的打�
 inline constexpr char HelpPrintSamples[] = "把每一页的示例报表格式用内置的 PDF 打印机打印为 <文件夹>/<页名>.pdf 后退出。";
 inline constexpr char UnknownOptions[] = "kxhost：不认识的选项“%1”。用 kxhost --help 查看可用的选项。\n";
 inline constexpr char MissingValue[] = "kxhost：选项 %1 后面缺少它的值（%2）。用 kxhost --help 查看可用的选项。\n";
+inline constexpr char StrayArguments[] = "kxhost：不认识的参数“%1”：kxhost 只接受选项。用 kxhost --help 查看可用的选项。\n";
 inline constexpr char BadOptions[] = "kxhost：无法使用这些选项（%1）。用 kxhost --help 查看可用的选项。\n";
 inline constexpr char NoWindowSystem[] = "kxhost：需要一个显示器来显示窗口，但没有设置 DISPLAY 或 WAYLAND_DISPLAY。请在桌面上启动 kxhost；没有显示器时，可以在 Xvfb 中运行它（xvfb-run），或者设置 QT_QPA_PLATFORM=offscreen 运行 --print-samples。\n";
 inline constexpr char NoWindowsThere[] = "kxhost：需要一个显示器来显示窗口，但无法在%1上打开窗口。请检查 DISPLAY、WAYLAND_DISPLAY 和 QT_QPA_PLATFORM 的设置；没有显示器时，可以在 Xvfb 中运行它（xvfb-run），或者设置 QT_QPA_PLATFORM=offscreen 运行 --print-samples。\n";

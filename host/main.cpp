@@ -145,8 +145,30 @@ bool WindowSystemNamed(int argc, char** argv) {
     return false;
 }
 
-// The options in the parser; gives the one that asks for help.
+// Qt's own options, which the application object takes from the line when it is made (those
+// that take a value with it): the line is judged before that, so they are known here too, and
+// left out of the help.
+void DeclareQtOptions(QCommandLineParser& parser) {
+    const QString valued =
+        "platform platformpluginpath platformtheme plugin qmljsdebugger qwindowgeometry "
+        "qwindowicon qwindowtitle session display geometry style stylesheet title icon name "
+        "visual";
+    for (const QString& name : valued.split(' ')) {
+        QCommandLineOption option(name, {}, "value");
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+    for (const char* name : {"reverse", "widgetcount", "nograb", "dograb", "sync"}) {
+        QCommandLineOption option(name);
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+}
+
+// The options in the parser; gives the one that asks for help. Qt's own options are written
+// with one dash ("-platform offscreen"), so every word after a dash names one option.
 QCommandLineOption DeclareOptions(QCommandLineParser& parser) {
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.setApplicationDescription(QString::fromUtf8(hosttext::HelpDescription));
     const QCommandLineOption help({"h", "help"}, QString::fromUtf8(hosttext::HelpHelp));
     parser.addOption(help);
@@ -162,6 +184,7 @@ QCommandLineOption DeclareOptions(QCommandLineParser& parser) {
         {"print-samples",
          QString::fromUtf8(hosttext::HelpPrintSamples),
          QString::fromUtf8(hosttext::ValueFolder)});
+    DeclareQtOptions(parser);
     return help;
 }
 
@@ -181,6 +204,9 @@ QString OptionsError(const QCommandLineParser& parser, const QStringList& argume
     for (const auto& [name, value] : valued)
         if (last == QString("--") + name || last == QString("-") + name)
             return QString::fromUtf8(hosttext::MissingValue).arg(last, QString::fromUtf8(value));
+    if (!parser.positionalArguments().isEmpty())
+        return QString::fromUtf8(hosttext::StrayArguments)
+            .arg(parser.positionalArguments().join(QString::fromUtf8("”、“")));
     return QString::fromUtf8(hosttext::BadOptions).arg(parser.errorText());
 }
 
@@ -242,27 +268,26 @@ class TWindowSystemCheck {
 } // namespace
 
 int main(int argc, char** argv) {
-    const bool windowSystem = WindowSystemNamed(argc, argv);
+    // The options are read and answered before anything needs a window system, so that help
+    // and wrong options are answered alike on any terminal: with a display, with one that cannot
+    // be reached and with none. A wrong option is refused even beside --help.
+    QCommandLineParser parser;
     {
-        // The options are read before anything needs a window system, so that help and wrong
-        // options are answered on any terminal.
         QCoreApplication reader(argc, argv);
         reader.setApplicationName("kxhost");
-        QCommandLineParser parser;
         const QCommandLineOption help = DeclareOptions(parser);
-        parser.parse(reader.arguments());
-        if (parser.isSet(help) || !windowSystem) {
+        const bool read = parser.parse(reader.arguments()) && parser.positionalArguments().isEmpty();
+        if (!read || parser.isSet(help)) {
             KXLoadQtTranslations("zh_CN"); // Qt's own words ("用法：", "选项：") in the help
-            // Qt's own options (-platform, -style, ...) are known only once the GUI application
-            // has taken them: with a window system, an option unknown here is judged then.
-            if (!parser.parse(reader.arguments()) && !windowSystem) {
+            parser.parse(reader.arguments());
+            if (!read) {
                 std::fputs(qPrintable(OptionsError(parser, reader.arguments())), stderr);
                 return 2;
             }
-            if (parser.isSet(help)) {
-                std::fputs(qPrintable(parser.helpText()), stdout);
-                return 0;
-            }
+            std::fputs(qPrintable(parser.helpText()), stdout);
+            return 0;
+        }
+        if (!WindowSystemNamed(argc, argv)) {
             std::fputs(qPrintable(QString::fromUtf8(hosttext::NoWindowSystem)), stderr);
             return 1;
         }
@@ -272,16 +297,6 @@ int main(int argc, char** argv) {
     check.Passed();
     app.setApplicationName("kxhost");
     KXLoadQtTranslations("zh_CN"); // Qt's own words in its dialogs
-    QCommandLineParser parser;
-    const QCommandLineOption help = DeclareOptions(parser);
-    if (!parser.parse(app.arguments())) {
-        std::fputs(qPrintable(OptionsError(parser, app.arguments())), stderr);
-        return 2;
-    }
-    if (parser.isSet(help)) {
-        std::fputs(qPrintable(parser.helpText()), stdout);
-        return 0;
-    }
     try {
         InstallErrorBox("kxhost");
         // The library starts the engine as it loads, before the host makes any report.

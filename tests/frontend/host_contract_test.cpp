@@ -6,6 +6,7 @@
 
 #include "frontend/print_dialog.h"
 
+#include "core/base/resource_manager.h"
 #include "core/engine/startup.h"
 #include "core/pages/band_view.h"
 #include "core/printer/printer.h"
@@ -26,8 +27,10 @@
 
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 using namespace kxtest;
 
@@ -55,6 +58,35 @@ std::string MasterLayout() {
     AddBand<TKXBandMasterData>(page, "MasterData1", 0)->SetDataSetName("KxdsMaster");
     AddMemo(page, 0, 0, "[KxdsMaster.\"title\"]");
     return Bytes(report);
+}
+
+// A band layout with a header, totals and nine objects (a hand-made fixture), as a row keeps it.
+std::string FixtureLayout() {
+    TMemoryStream fixture;
+    TFileStream file(KX_TEST_FIXTURES "/layouts/header_totals.kxf", fmOpenRead);
+    fixture.CopyFrom(file, 0);
+    TKXReport report;
+    fixture.SetPosition(0);
+    report.LoadFromStream(fixture);
+    return Bytes(report);
+}
+
+// Rows whose bytes cannot be read whole: the layout cut short in its middle, the layout with 16
+// zero bytes spliced in there, and as many bytes of a random generator.
+struct UnreadableRow {
+    const char* Name;
+    std::string Bytes;
+};
+
+std::vector<UnreadableRow> UnreadableRows() {
+    const std::string whole = FixtureLayout();
+    std::string spliced = whole;
+    spliced.insert(whole.size() / 2, 16, '\0');
+    std::string random(whole.size(), '\0');
+    std::mt19937 generator(113);
+    for (char& c : random)
+        c = char(generator());
+    return {{"cut short", whole.substr(0, whole.size() / 2)}, {"spliced", spliced}, {"random bytes", random}};
 }
 
 const AnsiString Band = KX_ANSI("标准式");
@@ -156,20 +188,21 @@ TEST_F(HostContractTest, FailuresBeforeTheBuildReachAQtHostAsExceptions) {
          [](TestHost& host) {
              host.AddLayout("books", 1, "list", Band, "\x07random bytes, no layout\x01\x02");
          },
-         [](HostContractTest& t) { return t.PrintByName("books", "list"); }, "Exception",
+         [](HostContractTest& t) { return t.PrintByName("books", "list"); }, "EReadError",
          "报表“list”保存的内容不是报表"},
         {"bytes that hold no layout, previewed with no one to ask whether to go on",
          [](TestHost& host) {
              host.AddLayout("books", 1, "list", Band, "\x07random bytes, no layout\x01\x02");
          },
-         [](HostContractTest& t) { return t.PrintByName("books", "list", true); }, "Exception",
+         [](HostContractTest& t) { return t.PrintByName("books", "list", true); }, "EReadError",
          "报表“list”载入时已损坏"},
         {"a layout cut short",
          [&](TestHost& host) {
              host.AddLayout("books", 1, "list", Band, bandBytes.substr(0, bandBytes.size() - 3));
              host.Exec("INSERT INTO tautoprintlist (groupcode) VALUES ('books')");
          },
-         [](HostContractTest& t) { return t.Print("books"); }, "EReadError", "读取数据时出错"},
+         [](HostContractTest& t) { return t.Print("books"); }, "EReadError",
+         "报表“list”已损坏，无法读出：\n读取数据时出错"},
         {"a window no one can answer",
          [](TestHost& host) { host.AddLayout("books", 1, "list", Band, TitleLayout()); },
          [](HostContractTest& t) { return t.Print("books"); }, "Exception",
@@ -192,6 +225,71 @@ TEST_F(HostContractTest, FailuresBeforeTheBuildReachAQtHostAsExceptions) {
         EXPECT_EQ(caught.Class, c.Class);
         EXPECT_TRUE(caught.Text.contains(QString::fromUtf8(c.Text))) << caught.Text.toStdString();
         EXPECT_EQ(FrmKXPrintdlg, nullptr) << "the dialog outlived the call";
+    }
+}
+
+// A row whose bytes cannot be read whole, printed or previewed without the print-format dialog
+// where no one can answer: EReadError, its text naming the layout, and nothing told before it
+// (no message of the reader's own on standard error, where an error box would go).
+TEST_F(HostContractTest, ARowThatCannotBeReadWholeRaisesReadErrorNamingTheLayout) {
+    const std::string told = cp936::ToUnicode(KXLoadText(47206)).toStdString() + ": "; // "错误: "
+    const struct {
+        const char* Name;
+        bool AutoPrintList;
+        bool PreviewOnly;
+    } paths[] = {{"AutoPrintByName, print", false, false},
+                 {"AutoPrintByName, preview", false, true},
+                 {"the auto-print list", true, false}};
+    for (const UnreadableRow& row : UnreadableRows()) {
+        for (const auto& path : paths) {
+            SCOPED_TRACE(std::string(row.Name) + ", " + path.Name);
+            Fresh();
+            FHost->AddLayout("books", 1, "list", Band, row.Bytes);
+            if (path.AutoPrintList) FHost->Exec("INSERT INTO tautoprintlist (groupcode) VALUES ('books')");
+            testing::internal::CaptureStderr();
+            const Caught caught = Call([&] {
+                return path.AutoPrintList ? Print("books") : PrintByName("books", "list", path.PreviewOnly);
+            });
+            const std::string written = testing::internal::GetCapturedStderr();
+            EXPECT_TRUE(caught.Raised) << "answered " << caught.Answer;
+            EXPECT_EQ(caught.Class, "EReadError");
+            EXPECT_TRUE(caught.Text.startsWith(QString::fromUtf8("报表“list”"))) << caught.Text.toStdString();
+            EXPECT_EQ(written.find(told), std::string::npos) << "told before the exception: " << written;
+            EXPECT_FALSE(QFile::exists(FDir.filePath("out.pdf")));
+        }
+    }
+}
+
+// The same rows with a person at the screen: each is told once, naming the layout. Either the
+// library asks whether to go on with what it could read (no: false), or the host gets the
+// exception, with no box before it.
+TEST_F(HostContractTest, ARowThatCannotBeReadWholeIsToldOnceOnADisplay) {
+    for (const UnreadableRow& row : UnreadableRows()) {
+        for (const bool previewOnly : {false, true}) {
+            SCOPED_TRACE(std::string(row.Name) + (previewOnly ? ", preview" : ", print"));
+            Fresh();
+            FHost->AddLayout("books", 1, "list", Band, row.Bytes);
+            std::vector<QString> shown;
+            for (int i = 0; i < 2; ++i)
+                PushModalAnswer([&shown](QDialog& dialog) {
+                    auto* box = qobject_cast<QMessageBox*>(&dialog);
+                    shown.push_back(box ? box->text() : dialog.windowTitle());
+                    return mrNo;
+                });
+            const Caught caught = Call([&] { return PrintByName("books", "list", previewOnly); });
+            if (caught.Raised) {
+                EXPECT_EQ(caught.Class, "EReadError");
+                EXPECT_TRUE(caught.Text.startsWith(QString::fromUtf8("报表“list”")))
+                    << caught.Text.toStdString();
+                EXPECT_TRUE(shown.empty()) << "shown before the exception: " << shown.front().toStdString();
+            } else {
+                EXPECT_FALSE(caught.Answer);
+                ASSERT_EQ(shown.size(), 1u) << "told more than once";
+                EXPECT_TRUE(shown.front().startsWith(QString::fromUtf8("报表“list”载入时已损坏")))
+                    << shown.front().toStdString();
+            }
+            EXPECT_FALSE(QFile::exists(FDir.filePath("out.pdf")));
+        }
     }
 }
 

@@ -183,18 +183,18 @@ TEST_F(UnreadLayoutTest, ABandRowThatDidNotLoadIsReplacedOnlyAfterAYes) {
     struct Case {
         const char* what;
         std::string bytes;
-        bool engineMessage;   // the engine's "不是Kalvexitronia报表文件！" comes first
         const char* notice;   // a line of the repair notice
         size_t objects;       // what the designer shows
     };
     const Case cases[] = {
-        {"junk", cp936::FromUtf8("这一行保存的只是几个字，不是报表"), true, "保存的内容不是标准式报表，什么也没有读出", 0},
-        {"a few bytes", "abc", false, "保存的内容不是标准式报表，什么也没有读出", 0},
-        {"page data at FFFFFFFF", WithPageDataAt(nine, 0xFFFFFFFF), false,
+        {"junk", cp936::FromUtf8("这一行保存的只是几个字，不是报表"),
+         "保存的内容不是标准式报表，什么也没有读出", 0},
+        {"a few bytes", "abc", "保存的内容不是标准式报表，什么也没有读出", 0},
+        {"page data at FFFFFFFF", WithPageDataAt(nine, 0xFFFFFFFF),
          "文件头中的页面数据位置（FFFFFFFF）已损坏，页面数据已从文件头之后读出", 9},
-        {"page data at 7F000200", WithPageDataAt(nine, 0x7F000200), false,
+        {"page data at 7F000200", WithPageDataAt(nine, 0x7F000200),
          "文件头中的页面数据位置（7F000200）已损坏，页面数据已从文件头之后读出", 9},
-        {"page data at the row's size", WithPageDataAt(nine, uint32_t(nine.size())), false, atSize.c_str(), 9},
+        {"page data at the row's size", WithPageDataAt(nine, uint32_t(nine.size())), atSize.c_str(), 9},
     };
     for (const Case& c : cases)
         for (const TModalResult answer : {mrNo, mrYes}) {
@@ -202,7 +202,7 @@ TEST_F(UnreadLayoutTest, ABandRowThatDidNotLoadIsReplacedOnlyAfterAYes) {
             FHost->Exec("DELETE FROM report_module_kx");
             FHost->AddLayout("books", 1, "list", Band, c.bytes);
             std::vector<std::string> shown;
-            QString engine, notice, question, closeQuestion, again;
+            QString notice, question, closeQuestion, again;
             bool stillOpen = false;
             const auto steps = [&](TKXDesignerForm& form) {
                 // The window takes the whole screen once a state change it still has pending is done.
@@ -233,8 +233,9 @@ TEST_F(UnreadLayoutTest, ABandRowThatDidNotLoadIsReplacedOnlyAfterAYes) {
                 QTest::mouseClick(form.Button("btnExit"), Qt::LeftButton);
             };
             std::vector<TModalAnswer> later;
-            if (c.engineMessage) later.push_back(Answer(mrOk, engine));
-            // The window is driven once the notice, which it shows as it opens, is answered.
+            // The window is driven once the notice, which it shows as it opens, is answered: it
+            // is the first box, as the row is told of once (the engine's own message that the
+            // bytes are no report, which names no row, is not shown).
             bool noticed = false;
             const auto driver = WhenBandDesignerShows(steps, &noticed);
             later.push_back([&](QDialog& dialog) {
@@ -244,9 +245,6 @@ TEST_F(UnreadLayoutTest, ABandRowThatDidNotLoadIsReplacedOnlyAfterAYes) {
             });
             EXPECT_FALSE(InPrintFormat({Qt::Key_F5}, std::move(later)));
             EXPECT_TRUE(FErrors.empty()) << FErrors.front();
-            if (c.engineMessage) {
-                EXPECT_EQ(engine, QString::fromUtf8("不是Kalvexitronia报表文件！"));
-            }
             EXPECT_TRUE(notice.startsWith(QString::fromUtf8("报表载入时发现损坏的内容"))) << notice.toStdString();
             EXPECT_TRUE(notice.contains(QString::fromUtf8(c.notice))) << notice.toStdString();
             // The notice names the row it is about.
@@ -271,14 +269,15 @@ TEST_F(UnreadLayoutTest, ABandRowThatDidNotLoadIsReplacedOnlyAfterAYes) {
 }
 
 // The grid print-format dialog: a row of junk opens the grid designer on one empty grid page and
-// says so; the text typed into a cell replaces the row only after 是.
+// says so, once (the engine's own message that the bytes are no report is not shown); the text
+// typed into a cell replaces the row only after 是.
 TEST_F(UnreadLayoutTest, AGridRowOfJunkIsReplacedOnlyAfterAYes) {
     const std::string junk = cp936::FromUtf8("这一行保存的只是几个字，不是网格报表");
     for (const TModalResult answer : {mrNo, mrYes}) {
         SCOPED_TRACE(answer == mrYes ? "是" : "否");
         FHost->Exec("DELETE FROM report_print_kx");
         FHost->AddGridLayout("books", 1, "list", junk);
-        QString engine, notice, question;
+        QString notice, question;
         bool opened = false;
         TKXGridReportDesignerForm::OnShownHook = [&](TKXGridReportDesignerForm& form) {
             opened = true;
@@ -293,11 +292,10 @@ TEST_F(UnreadLayoutTest, AGridRowOfJunkIsReplacedOnlyAfterAYes) {
             if (answer == mrNo) PushModalAnswer(kxtest::Answer(mrNo)); // the close question: leave unsaved
             QTest::mouseClick(form.ToolbarStandard->widgetForAction(form.Action("Exit")), Qt::LeftButton);
         };
-        EXPECT_FALSE(InGridPrintFormat({Qt::Key_F5}, {Answer(mrOk, engine), Answer(mrOk, notice)}));
+        EXPECT_FALSE(InGridPrintFormat({Qt::Key_F5}, {Answer(mrOk, notice)}));
         TKXGridReportDesignerForm::OnShownHook = nullptr;
         EXPECT_TRUE(opened);
         EXPECT_TRUE(FErrors.empty()) << FErrors.front();
-        EXPECT_EQ(engine, QString::fromUtf8("不是Kalvexitronia报表文件！"));
         EXPECT_TRUE(notice.contains(QString::fromUtf8("保存的内容不是网格式报表，什么也没有读出"))) << notice.toStdString();
         EXPECT_TRUE(notice.contains(QString::fromUtf8("\n报表: list\n"))) << notice.toStdString();
         EXPECT_EQ(question, QString::fromUtf8(ReplaceQuestion).arg("list"));
@@ -373,28 +371,29 @@ TEST_F(UnreadLayoutTest, ARowOfTheOtherKindIsRefusedSayingWhichKindItHolds) {
 }
 
 // Printing without the dialog (AutoPrintByName) a row that holds no layout of its kind, or
-// nothing at all: the host gets an error that names the row, and nothing is printed.
+// nothing at all: the host gets an error that names the row, nothing is printed, and nothing is
+// shown before it (the reader's own message that the bytes are no report would not name it).
 TEST_F(UnreadLayoutTest, ARowWithoutALayoutOfItsKindIsNotPrintedByName) {
     const std::string junk = cp936::FromUtf8("这一行保存的只是几个字，不是报表");
     struct Case {
         const char* what;
         AnsiString rowKind;
         std::string bytes;
-        bool engineMessage;
         const char* error;
     };
     const Case cases[] = {
-        {"junk", Band, junk, true, "报表“list”保存的内容不是报表，无法读出，没有打印。"},
-        {"a few bytes", Grid, "abc", false, "报表“list”保存的内容不是报表，无法读出，没有打印。"},
-        {"nothing", Band, "", false, "报表“list”这一行是空的，没有保存报表格式，没有打印。"},
-        {"band layout in a grid row", Grid, NineObjects(), false, "报表“list”保存的是标准式报表，不是网格式报表，没有打印。"},
+        {"junk", Band, junk, "报表“list”保存的内容不是报表，无法读出，没有打印。"},
+        {"a few bytes", Grid, "abc", "报表“list”保存的内容不是报表，无法读出，没有打印。"},
+        {"nothing", Band, "", "报表“list”这一行是空的，没有保存报表格式，没有打印。"},
+        {"band layout in a grid row", Grid, NineObjects(),
+         "报表“list”保存的是标准式报表，不是网格式报表，没有打印。"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         FHost->Exec("DELETE FROM report_module_kx");
         FHost->AddLayout("books", 1, "list", c.rowKind, c.bytes);
         QString engine;
-        if (c.engineMessage) PushModalAnswer(Answer(mrOk, engine));
+        PushModalAnswer(Answer(mrOk, engine));
         QString error;
         try {
             FHost->AutoPrintByName(nullptr, "books", "list", nullptr, nullptr, nullptr, nullptr, nullptr, false);
@@ -403,9 +402,9 @@ TEST_F(UnreadLayoutTest, ARowWithoutALayoutOfItsKindIsNotPrintedByName) {
             error = cp936::ToUnicode(e.what());
         }
         EXPECT_EQ(error, QString::fromUtf8(c.error));
-        if (c.engineMessage) {
-            EXPECT_EQ(engine, QString::fromUtf8("不是Kalvexitronia报表文件！"));
-        }
+        EXPECT_TRUE(engine.isEmpty()) << "shown before: " << engine.toStdString();
+        EXPECT_EQ(PendingModalAnswers(), 1);
+        ClearModalAnswers();
         EXPECT_EQ(FindGlobalComponent("FrmKXPrintdlg"), nullptr);
     }
 }
