@@ -330,8 +330,9 @@ TEST_F(FileSetTest, ASetOfManyFilesStaysUnderTheOpenFileLimit) {
     limited(rlim_t(highest + 3), [&] {
         try {
             writeSet(20);
-        } catch (const EFOpenLimitError& error) {
+        } catch (const EFCreateError& error) {
             message = cp936::ToUnicode(error.Message()).toStdString();
+            EXPECT_TRUE(dynamic_cast<const EFOpenLimitError*>(&error)) << message;
         }
     });
     EXPECT_NE(message.find(std::to_string(highest + 3)), std::string::npos) << message;
