@@ -6,10 +6,12 @@
 #include "platform/rtl/streams.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QDir>
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <dirent.h>
 #include <mutex>
@@ -23,6 +25,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -157,9 +160,18 @@ inline constexpr char FileNotThroughDoor[] = "文件“%s”不是安全写入�
 inline constexpr char FileCutShort[] =
     "文件“%s”没有写完整（磁盘可能已满，或文件超出了允许的大小），原来的文件没有改变。";
 inline constexpr char FileNotWhole[] = "文件“%s”没有写完整（%s），原来的文件没有改变。";
+inline constexpr char ProcessOpenLimit[] =
+    "无法创建文件“%s”：这个程序同时打开的文件已经达到上限（%d 个）。请提高打开文件数的上限后再试。";
+inline constexpr char SystemOpenLimit[] =
+    "无法创建文件“%s”：整个系统同时打开的文件已经达到上限。请关闭一些程序后再试。";
+inline constexpr char SetInUse[] =
+    "文件“%s”正由另一个导出写入，等了 %d 秒它还没有写完，这次没有写入。请等它写完后再试。";
+inline constexpr char JournalNotOwn[] = "文件集的记录“%s”不是当前用户独有的普通文件，没有按它清理。";
+inline constexpr char JournalTooLarge[] = "文件集的记录“%s”有 %d 字节，超过了记录可能有的大小，没有读取它。";
 } // namespace doortext
 
 [[noreturn]] void cannotCreate(const AnsiString& fileName, int error) {
+    RaiseOnOpenLimit(fileName, error);
     throw EFCreateError(KXRtlText(rtltext::FileCreate, {fileName, KXSystemErrorText(error)}));
 }
 
@@ -277,12 +289,99 @@ void writeJournal(int journal, char kind, const std::string& path) {
     }
 }
 
+// The most a journal is read for: a set of a few hundred thousand files with long names. A bigger
+// file of a journal's name was not written by a set and is not read at all.
+constexpr off_t JournalLimit = off_t(64) << 20;
+
+// The components of an absolute path, "." and empty ones dropped; false when one is "..".
+bool componentsOf(std::string_view path, std::vector<std::string_view>& parts) {
+    parts.clear();
+    for (size_t start = 0; start <= path.size();) {
+        const size_t end = std::min(path.find('/', start), path.size());
+        const std::string_view part = path.substr(start, end - start);
+        if (part == "..") return false;
+        if (!part.empty() && part != ".") parts.push_back(part);
+        start = end + 1;
+    }
+    return true;
+}
+
+// Opens the folder `parts`[from, to) below the folder open as `base`, one level at a time and
+// never through a symbolic link; -1 when a level is missing, is no folder or is a link.
+int openBelow(int base, const std::vector<std::string_view>& parts, size_t from, size_t to) {
+    int folder = ::dup(base);
+    for (size_t i = from; folder >= 0 && i < to; ++i) {
+        const std::string part(parts[i]);
+        const int next = ::openat(folder, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        ::close(folder);
+        folder = next;
+    }
+    return folder;
+}
+
+// Whether the journal open as `handle` may be followed: this user's own regular file, with one
+// name, that no one else may write, and no bigger than a journal is. Warns, naming it, when not.
+bool trustedJournal(int handle, const std::string& path) {
+    struct stat info {};
+    if (::fstat(handle, &info) != 0) return false;
+    if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid() || info.st_nlink != 1 ||
+        (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        qWarning().noquote() << cp936::ToUnicode(KXRtlText(doortext::JournalNotOwn, {cp936::FromUtf8(path)}));
+        return false;
+    }
+    if (info.st_size > JournalLimit) {
+        qWarning().noquote() << cp936::ToUnicode(
+            KXRtlText(doortext::JournalTooLarge, {cp936::FromUtf8(path), int64_t(info.st_size)}));
+        return false;
+    }
+    return true;
+}
+
+// Calls `entry` for every whole entry of the journal open as `handle`, reading it a piece at a
+// time and never past JournalLimit; an entry longer than any path is skipped.
+void readJournal(int handle, const std::function<void(std::string_view)>& entry) {
+    constexpr size_t longest = PATH_MAX + 1;
+    std::string item;
+    bool skipping = false;
+    char buffer[1 << 16];
+    off_t total = 0;
+    ssize_t n = 0;
+    while (total < JournalLimit &&
+           ((n = ::read(handle, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))) {
+        if (n < 0) continue;
+        total += n;
+        for (const char* at = buffer; at < buffer + n;) {
+            const char* end = static_cast<const char*>(std::memchr(at, '\0', size_t(buffer + n - at)));
+            const char* stop = end ? end : buffer + n;
+            if (!skipping) item.append(at, size_t(stop - at));
+            if (item.size() > longest) {
+                item.clear();
+                skipping = true;
+            }
+            if (end) {
+                if (!skipping) entry(item);
+                item.clear();
+                skipping = false;
+            }
+            at = stop + (end ? 1 : 0);
+        }
+    }
+}
+
 // Removes what the journals of sets of `name` that were killed list, then the journals. A
 // journal of a live set is locked by it. Only files of the temporary kind that nobody holds are
-// removed, and folders only when empty, so a journal can never take a user's file.
+// removed, and folders only when empty, both inside `folder` and reached from it without
+// following a link; a journal that is not this user's own is not followed, so a journal can
+// never take a user's file.
 void removeJournalLeftovers(const std::string& folder, const std::string& name) {
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return;
+    std::vector<std::string_view> base;
+    const std::string own = absolutePath(folder);
+    if (!componentsOf(own, base)) {
+        ::closedir(dir);
+        return;
+    }
     while (const dirent* entry = ::readdir(dir)) {
         if (!isJournalOf(entry->d_name, name)) continue;
         const int handle =
@@ -290,34 +389,80 @@ void removeJournalLeftovers(const std::string& folder, const std::string& name) 
         if (handle < 0) continue;
         struct stat info {};
         if (::fstat(handle, &info) != 0 || !S_ISREG(info.st_mode) ||
-            ::flock(handle, LOCK_EX | LOCK_NB) != 0) {
+            ::flock(handle, LOCK_EX | LOCK_NB) != 0 ||
+            !trustedJournal(handle, folder + "/" + entry->d_name)) {
             ::close(handle);
             continue;
         }
-        std::string content;
-        char buffer[1 << 16];
-        ssize_t n = 0;
-        while ((n = ::read(handle, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
-            if (n > 0) content.append(buffer, size_t(n));
         std::vector<std::string> folders;
-        for (size_t at = 0; at < content.size();) {
-            const size_t end = content.find('\0', at);
-            if (end == std::string::npos) break; // cut short by the kill: not a whole entry
-            const std::string_view item(content.data() + at, end - at);
-            at = end + 1;
-            if (item.size() < 3 || item[1] != '/') continue;
-            const std::string path(item.substr(1));
-            if (item[0] == 'T' && hasTemporaryShape(nameOf(path)))
-                removeUnheld(AT_FDCWD, path.c_str());
-            else if (item[0] == 'D')
-                folders.push_back(path);
+        std::vector<std::string_view> parts;
+        readJournal(handle, [&](std::string_view item) {
+            if (item.size() < 3 || (item[0] != 'T' && item[0] != 'D') || item[1] != '/') return;
+            if (!componentsOf(item.substr(1), parts) || parts.size() <= base.size() ||
+                !std::equal(base.begin(), base.end(), parts.begin()))
+                return;
+            const std::string last(parts.back());
+            if (item[0] == 'T') {
+                if (!hasTemporaryShape(last)) return;
+                const int parent = openBelow(::dirfd(dir), parts, base.size(), parts.size() - 1);
+                if (parent < 0) return;
+                removeUnheld(parent, last.c_str());
+                ::close(parent);
+            } else {
+                folders.emplace_back(item.substr(1));
+            }
+        });
+        for (auto made = folders.rbegin(); made != folders.rend(); ++made) {
+            if (!componentsOf(*made, parts)) continue;
+            const int parent = openBelow(::dirfd(dir), parts, base.size(), parts.size() - 1);
+            if (parent < 0) continue;
+            ::unlinkat(parent, std::string(parts.back()).c_str(), AT_REMOVEDIR);
+            ::close(parent);
         }
-        for (auto made = folders.rbegin(); made != folders.rend(); ++made)
-            ::rmdir(made->c_str());
         ::unlinkat(::dirfd(dir), entry->d_name, 0);
         ::close(handle);
     }
     ::closedir(dir);
+}
+
+// How long a set waits for another set of the same first file to end.
+constexpr int SetWaitSeconds = 30;
+
+// Takes the lock of the sets of `first` (the file `place`), waiting up to SetWaitSeconds for
+// another set that holds it: the lock file ".<name>.lock" beside it, this user's own. The holder
+// removes the file as it ends; a waiter that then holds a file no longer there starts again.
+// Returns the lock file's handle, or -1 when there is no lock to be had (a file of that name
+// that is not this user's): the set goes on without one.
+int lockSet(const std::string& place, const AnsiString& first, std::string& lockName) {
+    lockName = folderOf(place) + "/." + nameOf(place) + ".lock";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(SetWaitSeconds);
+    for (;;) {
+        const int handle =
+            ::open(lockName.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+        if (handle < 0) {
+            RaiseOnOpenLimit(first, errno);
+            return -1;
+        }
+        struct stat held {};
+        if (::fstat(handle, &held) != 0 || !S_ISREG(held.st_mode) || held.st_uid != ::geteuid()) {
+            ::close(handle);
+            return -1;
+        }
+        if (::flock(handle, LOCK_EX | LOCK_NB) == 0) {
+            struct stat now {};
+            if (::lstat(lockName.c_str(), &now) == 0 && now.st_dev == held.st_dev &&
+                now.st_ino == held.st_ino)
+                return handle;
+            ::close(handle);
+            continue;
+        }
+        const int error = errno;
+        ::close(handle);
+        if (error != EWOULDBLOCK) return -1;
+        if (std::chrono::steady_clock::now() >= deadline)
+            throw EFInUseError(KXRtlText(doortext::SetInUse, {first, SetWaitSeconds}));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 // A name of the temporary kind beside `path` that nothing has.
@@ -378,6 +523,14 @@ bool rewrite(int handle, const std::string& content) {
 
 } // namespace
 
+void RaiseOnOpenLimit(const AnsiString& fileName, int error) {
+    if (error == ENFILE) throw EFOpenLimitError(KXRtlText(doortext::SystemOpenLimit, {fileName}));
+    if (error != EMFILE) return;
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    throw EFOpenLimitError(KXRtlText(doortext::ProcessOpenLimit, {fileName, int64_t(limit.rlim_cur)}));
+}
+
 TFileReplacement::TFileReplacement(const AnsiString& target) : TFileReplacement(target, -1) {}
 
 TFileReplacement::TFileReplacement(const AnsiString& target, int journal)
@@ -398,16 +551,20 @@ TFileReplacement::TFileReplacement(const AnsiString& target, int journal)
     if (FJournal < 0) {
         pattern = folderOf(FPlace) + "/." + nameOf(FPlace) + ".XXXXXX.tmp";
         FLock = ::mkostemps(pattern.data(), 4, O_CLOEXEC);
+        if (FLock < 0) cannotCreate(target, errno);
+        ::flock(FLock, LOCK_EX);
     } else {
-        // The name is in the set's journal before the file exists.
+        // The name is in the set's journal before the file exists. The file is closed at once:
+        // the set's lock keeps other sets away from it, and a set of many files keeps few open.
+        int made = -1;
         do {
             pattern = unusedTemporaryName(FPlace);
             Journal('T', pattern);
-            FLock = ::open(pattern.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        } while (FLock < 0 && errno == EEXIST);
+            made = ::open(pattern.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        } while (made < 0 && errno == EEXIST);
+        if (made < 0) cannotCreate(target, errno);
+        ::close(made);
     }
-    if (FLock < 0) cannotCreate(target, errno);
-    ::flock(FLock, LOCK_EX);
     FTemporary = cp936::FromUtf8(pattern);
     const std::lock_guard lock(liveMutex);
     liveTemporaries.insert(FTemporary);
@@ -420,7 +577,7 @@ TFileReplacement::~TFileReplacement() {
     }
     if (!FPlaced || FInPlace) ::unlink(systemName(FTemporary).c_str());
     if (!FBackup.empty()) ::unlink(FBackup.c_str());
-    ::close(FLock);
+    if (FLock >= 0) ::close(FLock);
 }
 
 std::unique_ptr<TStream> TFileReplacement::OpenStream() const {
@@ -537,12 +694,19 @@ TFileSetReplacement::~TFileSetReplacement() {
         ::unlink(FJournalName.c_str());
         ::close(FJournal);
     }
+    // The lock file goes while it is held, so that a set waiting for it takes a new one.
+    if (FLock >= 0) {
+        ::unlink(FLockName.c_str());
+        ::close(FLock);
+    }
 }
 
-// Without a journal (a folder that takes no new file) the set is written all the same: its
-// first file raises the folder's error when it is made.
+// The set's lock first: what a killed set left is cleared only while no other set of the same
+// first file lives. Without a journal (a folder that takes no new file) the set is written all
+// the same: its first file raises the folder's error when it is made.
 void TFileSetReplacement::OpenJournal(const AnsiString& first) {
     const std::string place = systemName(first);
+    FLock = lockSet(place, first, FLockName);
     removeJournalLeftovers(folderOf(place), nameOf(place));
     std::string pattern = folderOf(place) + "/." + nameOf(place) + ".XXXXXX.set";
     FJournal = ::mkostemps(pattern.data(), 4, O_CLOEXEC);

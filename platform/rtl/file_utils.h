@@ -47,6 +47,14 @@ bool RenameFile(std::string_view oldName, std::string_view newName);
 
 // A file that may not be replaced: it has no write permission for its owner or for this user.
 KX_DECLARE_EXCEPTION(EFReadOnlyError, EFCreateError)
+// A file that cannot be made because this program, or the whole system, has as many files open
+// as it may: the message names the file and the limit, not its folder.
+KX_DECLARE_EXCEPTION(EFOpenLimitError, EFCreateError)
+// Raises EFOpenLimitError for `fileName` when `error` is EMFILE or ENFILE; returns otherwise.
+void RaiseOnOpenLimit(const AnsiString& fileName, int error);
+// A file that another writer of the same set of files is writing, and that it did not finish
+// within the wait.
+KX_DECLARE_EXCEPTION(EFInUseError, EFCreateError)
 
 // The one door through which the library and the host write files. A file is written beside
 // its target under a temporary name and put in the target's place only once it is complete and
@@ -110,11 +118,20 @@ class TFileReplacement {
 // its folder of sheets) written as a whole or not at all. Each file is written to the temporary
 // file of its own TFileReplacement; Commit puts them all in place, and when one fails puts the
 // old ones back. Folders the set made for its files are removed when it does not commit.
-// A set named by its first file keeps a journal beside it, ".<name>.XXXXXX.set", locked while
-// the set lives, of every temporary file and folder it makes, each written there before it is
-// made. A set killed part way leaves its journal; the next set of the same first file removes
-// what that journal lists (only files of the temporary kind that no live replacement holds, and
-// folders that are empty), then the journal. The journal goes when the set ends.
+// - One set of a first file is written at a time: a set holds a lock, ".<name>.lock" beside its
+//   first file, from its first file on; another set of the same first file (in this process or
+//   another) waits for it, and after a while gives up with EFCreateError naming the file. The
+//   system drops the lock of a process that dies, so a killed set never blocks the next one.
+// - The temporary files of a set are closed once made (the set's lock guards them), so that a
+//   set of any number of files keeps only a few files open.
+// - A set keeps a journal beside its first file, ".<name>.XXXXXX.set", locked while the set
+//   lives, of every temporary file and folder it makes, each written there before it is made.
+//   A set killed part way leaves its journal; the next set of the same first file removes what
+//   that journal lists, then the journal. The journal is followed only when it is this user's
+//   own regular file that no one else may write and no bigger than a journal can be; and of what
+//   it lists only files of the temporary kind that nobody holds and folders that are empty, both
+//   inside the first file's folder and reached without following a symbolic link. A journal that
+//   is not followed stays as it is, with a warning naming it. The journal goes when the set ends.
 class TFileSetReplacement {
   public:
     TFileSetReplacement();
@@ -133,8 +150,9 @@ class TFileSetReplacement {
     std::vector<std::unique_ptr<TFileReplacement>> FFiles;
     std::vector<AnsiString> FRemoved;
     std::vector<std::string> FMadeFolders;
-    std::string FJournalName;
+    std::string FJournalName, FLockName;
     int FJournal = -1;
+    int FLock = -1; // the lock of the set's first file, or -1
     bool FCommitted = false;
 
     void OpenJournal(const AnsiString& first);

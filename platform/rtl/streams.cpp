@@ -300,9 +300,12 @@ KX_DEFINE_CLASS(TFileStream, TStream)
 TFileStream::TFileStream(const AnsiString& fileName, uint16_t mode) : FFileName(fileName) {
     FHandle = openFile(cp936::ToUtf8(fileName), mode);
     if (FHandle >= 0) return;
-    const AnsiString reason = KXSystemErrorText(errno);
-    if ((mode & fmCreate) == fmCreate)
+    const int error = errno;
+    const AnsiString reason = KXSystemErrorText(error);
+    if ((mode & fmCreate) == fmCreate) {
+        RaiseOnOpenLimit(fileName, error);
         throw EFCreateError(KXRtlText(rtltext::FileCreate, {fileName, reason}));
+    }
     throw EFOpenError(KXRtlText(rtltext::FileOpen, {fileName, reason}));
 }
 

@@ -1,6 +1,7 @@
 // Every writer of the library through the faults a file meets: a full file system (a file size
 // limit, with SIGXFSZ ignored so that a write past it fails as on a full disk),
-// a folder that takes no new file, and a cancel in the progress window. One rule holds for all:
+// a folder that takes no new file, a disk whose flushes fail (EIO) and a cancel in the progress
+// window. One rule holds for all:
 // a writer that reports success leaves a complete file that an independent reader reads back
 // (pdfinfo, python3-xlrd, the bytes themselves); any other end leaves no file behind, not even a
 // partial or temporary one, and a fault that is not the user's cancel is told in the product's
@@ -35,6 +36,8 @@
 #include "platform/rtl/file_utils.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/string_list.h"
+
+#include "support/fsync_fault.h"
 
 #include <QApplication>
 #include <QDir>
@@ -140,7 +143,7 @@ class CancelInProgressWindow {
     QTimer FTimer;
 };
 
-enum class Fault { None, FullDisk, NoNewFile, Cancel };
+enum class Fault { None, FullDisk, NoNewFile, FailedFlush, Cancel };
 
 const char* FaultName(Fault fault) {
     switch (fault) {
@@ -150,6 +153,8 @@ const char* FaultName(Fault fault) {
         return "full disk";
     case Fault::NoNewFile:
         return "folder that takes no new file";
+    case Fault::FailedFlush:
+        return "disk whose flushes fail";
     case Fault::Cancel:
         return "cancel";
     }
@@ -402,7 +407,8 @@ class FileWriterFaultsTest : public BuildTest {
 TEST_F(FileWriterFaultsTest, EachWriterWritesWholeFilesOrNothing) {
     std::map<std::string, qint64> wholeSizes;
     for (const Writer& writer : Writers()) {
-        for (Fault fault : {Fault::None, Fault::FullDisk, Fault::NoNewFile, Fault::Cancel}) {
+        for (Fault fault :
+             {Fault::None, Fault::FullDisk, Fault::NoNewFile, Fault::FailedFlush, Fault::Cancel}) {
             if (fault == Fault::Cancel && !writer.ProgressPrefix) continue;
             SCOPED_TRACE(std::string(writer.Name) + ", " + FaultName(fault));
             QTemporaryDir dir;
@@ -431,6 +437,12 @@ TEST_F(FileWriterFaultsTest, EachWriterWritesWholeFilesOrNothing) {
                                               [this] { return !Report->Building(); });
                 outcome = RunWrite([&] { return writer.Write(name); });
                 EXPECT_TRUE(cancel.Clicked) << "the progress window did not show";
+                break;
+            }
+            case Fault::FailedFlush: {
+                const FailingFsync failing;
+                outcome = RunWrite([&] { return writer.Write(name); });
+                EXPECT_GT(FailingFsync::Failed(), 0) << "the writer did not flush its file";
                 break;
             }
             default:
@@ -462,16 +474,18 @@ TEST_F(FileWriterFaultsTest, EachWriterWritesWholeFilesOrNothing) {
 }
 
 // The faults a file that is already there meets: each writer first writes its whole file (or
-// set), then writes again through the fault. A full disk, a cancel and a target its owner made
-// read-only leave the old file or set byte for byte, nothing beside it, and (but for the cancel)
-// a message naming the file; the read-only one says so. A symbolic link is written through to
-// the file it names and stays a link (a set writer's other files go beside the name it was
-// given, so a set is not written through a link here).
+// set), then writes again through the fault. A full disk, a failed flush, a cancel and a target
+// its owner made read-only leave the old file or set byte for byte, nothing beside it, and (but for the
+// cancel) a message naming the file; the read-only one says so. A symbolic link is written through to the
+// file it names and stays a link (a set writer's other files go beside the name it was given, so a set is not
+// written through a link here).
 TEST_F(FileWriterFaultsTest, EachWriterKeepsTheOldFileOrSetThroughEveryFault) {
-    enum class OldFault { FullDisk, ReadOnlyTarget, SymbolicLink, Cancel };
-    const char* names[] = {"full disk over an old file", "read-only target", "symbolic link", "cancel over an old file"};
+    enum class OldFault { FullDisk, ReadOnlyTarget, SymbolicLink, FailedFlush, Cancel };
+    const char* names[] = {"full disk over an old file", "read-only target", "symbolic link",
+                           "failed flush over an old file", "cancel over an old file"};
     for (const Writer& writer : Writers()) {
-        for (OldFault fault : {OldFault::FullDisk, OldFault::ReadOnlyTarget, OldFault::SymbolicLink, OldFault::Cancel}) {
+        for (OldFault fault : {OldFault::FullDisk, OldFault::ReadOnlyTarget, OldFault::SymbolicLink,
+                               OldFault::FailedFlush, OldFault::Cancel}) {
             if (fault == OldFault::Cancel && !writer.ProgressPrefix) continue;
             if (fault == OldFault::SymbolicLink && writer.Set) continue;
             // The printer asks before it replaces a file that is there (no one answers here).
@@ -503,6 +517,11 @@ TEST_F(FileWriterFaultsTest, EachWriterKeepsTheOldFileOrSetThroughEveryFault) {
                 QFile::remove(real);
                 outcome = RunWrite([&] { return writer.Write(name); });
                 break;
+            case OldFault::FailedFlush: {
+                const FailingFsync failing;
+                outcome = RunWrite([&] { return writer.Write(name); });
+                break;
+            }
             case OldFault::Cancel: {
                 CancelInProgressWindow cancel(QString::fromUtf8(writer.ProgressPrefix),
                                               [this] { return !Report->Building(); });
@@ -526,6 +545,62 @@ TEST_F(FileWriterFaultsTest, EachWriterKeepsTheOldFileOrSetThroughEveryFault) {
                 EXPECT_NE(outcome.Message.find("只读"), std::string::npos) << outcome.Message;
         }
     }
+}
+
+// A report of 2,000 pages exports as multi-file HTML and as an HTML workbook under the usual
+// open-file limit of 1,024: a set of files does not keep every file open until it commits.
+TEST_F(FileWriterFaultsTest, LongSetsAreWrittenUnderTheUsualOpenFileLimit) {
+    constexpr int Pages = 2000;
+    StartAfresh();
+    std::vector<std::vector<Variant>> rows;
+    for (int i = 1; i <= Pages; ++i)
+        rows.push_back({Variant(AnsiString("long" + std::to_string(i)))});
+    AddTable("Long", {"name"}, rows);
+    // A band higher than half a page: a row a page.
+    AddBandWithMemo<TKXBandMasterData>("MasterData1", 0, 60000, "Memo1", "[Long.\"name\"]")
+        ->SetDataSetName("Long");
+    Report->ShowPrintDialog = false;
+    Report->PrepareReport();
+    const int count = Report->EndPages().Count();
+    ASSERT_GE(count, Pages);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit usual = saved;
+    usual.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 1024);
+    const auto underTheLimit = [&](const std::function<void()>& write) {
+        setrlimit(RLIMIT_NOFILE, &usual);
+        const Outcome outcome = RunWrite([&] {
+            write();
+            return !Report->Terminated;
+        });
+        setrlimit(RLIMIT_NOFILE, &saved);
+        return outcome;
+    };
+    QTemporaryDir dir;
+    const QString pages = dir.filePath("pages.htm"), book = dir.filePath("book.htm");
+    const Outcome html = underTheLimit([&] {
+        TKXHTMExport filter;
+        filter.ShowDialog = false;
+        Report->ExportTo(&filter, cp936::FromUnicode(pages));
+    });
+    ASSERT_TRUE(html.Succeeded) << html.Message;
+    EXPECT_TRUE(Bytes(dir.filePath(QString("pages%1.htm").arg(count))).trimmed().endsWith("</HTML>"));
+    const auto holdsLastRow = [&](const QString& folder, const QString& pattern) {
+        for (QDirIterator it(folder, {pattern}, QDir::Files); it.hasNext();)
+            if (Bytes(it.next()).contains(("long" + std::to_string(Pages)).c_str())) return true;
+        return false;
+    };
+    EXPECT_TRUE(holdsLastRow(dir.path(), "pages*.htm")) << "no page holds the last row";
+    const Outcome workbook = underTheLimit([&] {
+        TKXXLSExport filter;
+        filter.ShowDialog = false;
+        filter.ShowAfterExport = false;
+        Report->ExportTo(&filter, cp936::FromUnicode(book));
+    });
+    ASSERT_TRUE(workbook.Succeeded) << workbook.Message;
+    EXPECT_TRUE(holdsLastRow(dir.filePath("book_files"), "Sheet*.htm")) << "no sheet holds the last row";
+    for (const auto& [name, bytes] : Snapshot(dir.path()))
+        EXPECT_FALSE(QFileInfo(name).fileName().startsWith('.')) << "left " << name.toStdString();
 }
 
 // A layout stored into the host's row replaces the row's layout whole, or, when the database

@@ -78,6 +78,10 @@ void KXRethrowNamingFile(const AnsiString& fileName) {
         throw;
     } catch (const EFReadOnlyError&) {
         throw;
+    } catch (const EFOpenLimitError&) {
+        throw;
+    } catch (const EFInUseError&) {
+        throw;
     } catch (const EWriteError&) {
         throw EWriteError(Format(KXLoadText(FileNotWrittenText), {fileName}));
     } catch (const EFCreateError&) {

@@ -45,6 +45,7 @@ class TKXFileStamp {
 // Called while an error of writing `fileName` is being handled: rethrows it in the product's
 // words, naming the file. A folder that takes no new file gives EFCreateError "无法创建文件…",
 // a write that could not complete (a full disk, a file size limit) EWriteError "文件…没有写完整…";
-// a file that may not be replaced (read-only) its own message naming it; other errors go on as
+// a file that may not be replaced (read-only), one that the open-file limit kept from being made
+// and one another export is writing keep their own messages naming them; other errors go on as
 // they are.
 [[noreturn]] void KXRethrowNamingFile(const AnsiString& fileName);

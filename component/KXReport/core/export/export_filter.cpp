@@ -178,7 +178,13 @@ void RunExport(TKXExportReport& report, TKXExportFilter& filter) {
     const bool cancelled = report.Terminated();
     FinishExport(report, filter);
     if (cancelled) return;
-    if (files) files->Commit();
+    if (files) {
+        files->Commit();
+        // The set's lock goes with it: another export of the same file need not wait for this
+        // one's after-export handler.
+        filter.Files = nullptr;
+        files.reset();
+    }
     if (filter.OnAfterExport) {
         ProcessMessages();
         filter.OnAfterExport(filter.FileName);
