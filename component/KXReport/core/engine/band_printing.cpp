@@ -468,12 +468,16 @@ void TKXPageEngine::BreakBand(TKXBand& band) {
     // below that sheet's page header; one that did not fit below the page header alone would
     // not fit there either, and starts the sheet itself.
     const bool ownSheet = band.BandType == kxbtPageHeader || (band.BandType == kxbtColumnHeader && !FPlaced);
-    const bool overflow = HeaderOverflow, columnOverflow = ColumnHeaderOverflow;
+    const bool overflow = HeaderOverflow, columnOverflow = ColumnHeaderOverflow, skip = FSkipPageColumns;
     if (ownSheet) HeaderOverflow = true;
     if (band.BandType == kxbtColumnHeader) ColumnHeaderOverflow = true;
+    // The page header spans the sheet: one with no room below the title starts the next sheet at
+    // its top, never a page column.
+    if (band.BandType == kxbtPageHeader) FSkipPageColumns = true;
     NewColumn(&band);
     HeaderOverflow = overflow;
     ColumnHeaderOverflow = columnOverflow;
+    FSkipPageColumns = skip;
     SeeBand(band);
 }
 

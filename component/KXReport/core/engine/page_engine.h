@@ -194,8 +194,9 @@ class TKXPageEngine {
     // Where a child sub-report's output starts on each sheet and page column the host started
     // for it: below the host's headers.
     std::map<std::pair<int, int>, int32_t> FSheetStartY;
-    // A child sub-report's page column on its host's sheet.
+    // A child sub-report's page column on its host's sheet, and the host band it prints in.
     int FHostColumn = 0;
+    TKXBand* FHostBand = nullptr;
     // Keep regions.
     int FKeepLevel = 0;
     int FKeepPage = -1;
