@@ -370,8 +370,10 @@ void TKXPageEngine::DrawBand(TKXBand& band) {
         PlaceObjects(band, false);
         if (band.Columns <= 1 && band.HasCrossObjects()) PrintCrossColumns(band);
         // A kept region moves band by band: the band's whole height goes with it, not only
-        // the part its objects cover.
+        // the part its objects cover; with the rows of its child sub-reports below its top.
         if (band.AdvanceY) KeepBandExtent(band, height);
+        if (!band.AdvanceY && !band.SubReports.empty() && !FSubReportsMoved)
+            KeepBandExtent(band, CurY - band.mmTop);
         if (band.AdvanceY) CurY += height;
         if (!InBreak) FPlaced = true;
     }
@@ -862,6 +864,8 @@ void TKXPageEngine::SplitBand(TKXBand& band, bool breakFirst) {
             PlaceObjects(band, false);
             if (band.Columns <= 1 && band.HasCrossObjects()) PrintCrossColumns(band);
             if (band.AdvanceY) KeepBandExtent(band, height);
+            if (!band.AdvanceY && !band.SubReports.empty() && !FSubReportsMoved)
+                KeepBandExtent(band, CurY - band.mmTop);
             if (band.AdvanceY) CurY += height;
             if (!InBreak) FPlaced = true;
             return;

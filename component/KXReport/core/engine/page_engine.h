@@ -194,6 +194,9 @@ class TKXPageEngine {
     // Where a child sub-report's output starts on each sheet and page column the host started
     // for it: below the host's headers.
     std::map<std::pair<int, int>, int32_t> FSheetStartY;
+    // Set when the child sub-reports of the band printed last went on past its sheet, page column
+    // or band column.
+    bool FSubReportsMoved = false;
     // A child sub-report's page column on its host's sheet, and the host band it prints in.
     int FHostColumn = 0;
     TKXBand* FHostBand = nullptr;

@@ -157,6 +157,7 @@ void TKXPageEngine::PrintChildSubReports(TKXBand& band) {
         }
         reached = std::max(reached, done);
     }
+    FSubReportsMoved = moved;
     if (moved || bottom > 0) {
         band.AdvanceY = false;
         R.CurPageNo = std::get<0>(reached);
