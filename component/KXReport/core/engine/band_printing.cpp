@@ -369,6 +369,7 @@ void TKXPageEngine::DrawBand(TKXBand& band) {
         WriteBandOutline(band);
         PlaceObjects(band, false);
         if (band.Columns <= 1 && band.HasCrossObjects()) PrintCrossColumns(band);
+        if (CrossColumnsFirst(band)) PrintChildSubReports(band);
         // A kept region moves band by band: the band's whole height goes with it, not only
         // the part its objects cover; with the rows of its child sub-reports below its top.
         if (band.AdvanceY) KeepBandExtent(band, height);
@@ -749,7 +750,8 @@ void TKXPageEngine::PlaceObjects(TKXBand& band, bool onlyThisPart) {
             continue;
         PlaceObject(band, *view, places);
     }
-    if (!band.SubReports.empty() && !onlyThisPart) PrintChildSubReports(band);
+    // A band with cross-tab columns prints them on its own sheet first (DrawBand).
+    if (!band.SubReports.empty() && !onlyThisPart && !CrossColumnsFirst(band)) PrintChildSubReports(band);
 }
 
 void TKXPageEngine::PlaceObject(TKXBand& band, TKXView& view, bool places) {
@@ -863,6 +865,7 @@ void TKXPageEngine::SplitBand(TKXBand& band, bool breakFirst) {
             WriteBandOutline(band);
             PlaceObjects(band, false);
             if (band.Columns <= 1 && band.HasCrossObjects()) PrintCrossColumns(band);
+            if (CrossColumnsFirst(band)) PrintChildSubReports(band);
             if (band.AdvanceY) KeepBandExtent(band, height);
             if (!band.AdvanceY && !band.SubReports.empty() && !FSubReportsMoved)
                 KeepBandExtent(band, CurY - band.mmTop);

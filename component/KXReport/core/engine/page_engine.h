@@ -328,6 +328,11 @@ class TKXPageEngine {
     void TakeOnPageSize(TKXReportPage& page) const;
     int32_t BuildStretcheableSubReports(TKXBand& band);
     void PrintChildSubReports(TKXBand& band);
+    // The band's cross-tab columns print beside it before its child sub-reports, which may take
+    // the build on to another sheet.
+    bool CrossColumnsFirst(const TKXBand& band) const {
+        return band.Columns <= 1 && band.HasCrossObjects() && !band.SubReports.empty();
+    }
     void NewSubReportPage();
     // The next page column, for a child sub-report that runs over this one.
     void NewSubReportColumn();

@@ -216,6 +216,11 @@ void TKXPageEngine::NewSubReportPage() {
                 Host->NewSubReportColumn();
             else
                 Host->NewPage();
+            // The rows of a record's sub-report go on in its list, below the group and data
+            // headers printed again there.
+            Host->InBreak = true;
+            Host->ReprintHeaders(FHostBand);
+            Host->InBreak = false;
             FPlaced = false;
             CurY = Host->CurY;
             Host->FSheetStartY[{R.CurPageNo, FHostColumn}] = CurY;
@@ -239,8 +244,8 @@ void TKXPageEngine::NewSubReportPage() {
     PasteKept(true);
 }
 
-// As a break to the next page column, without the group and data headers printed again: the
-// rows that go on there are the sub-report's.
+// As a break to the next page column; the group and data headers of a list whose record's
+// sub-report goes on there print below the column header afterwards (NewSubReportPage).
 void TKXPageEngine::NewSubReportColumn() {
     InBreak = true;
     CutKept();

@@ -209,11 +209,12 @@ class Generator {
         }
         const auto title = L.BandHeights.find("Title");
         if (title == L.BandHeights.end() || !M.Chance(0.5)) return;
+        TKXBand* band = nullptr;
         for (TKXView* view : T.Page->ViewObjects())
-            if (auto* band = dynamic_cast<TKXBandReportTitle*>(view)) {
-                Memo("Title", "TitleWide", band->mmTop, 95000, PageWidthMM - 95000, "wide title");
-                Describe("a title memo from 95000 to the page's right edge");
-            }
+            if (auto* found = dynamic_cast<TKXBandReportTitle*>(view)) band = found;
+        if (!band) return;
+        Memo("Title", "TitleWide", band->mmTop, 95000, PageWidthMM - 95000, "wide title");
+        Describe("a title memo from 95000 to the page's right edge");
     }
 
     // A cross data band over a table of one or two columns, right of every other object: the
@@ -752,6 +753,7 @@ class Generator {
             for (int k = 1; k <= RowSubRows; ++k) {
                 L.Events.push_back(RowSubKey(rows[i].Number, k));
                 L.Keys.push_back(L.Events.back());
+                ++L.RecordSubRows;
             }
             if (child) L.Events.push_back("ch" + rows[i].Number);
             for (int level = levels; level >= 1; --level) {

@@ -69,6 +69,7 @@ struct RandomLayout {
     // Every row's key: each appears once in the text export.
     std::vector<std::string> Keys;
     size_t SubRows = 0; // the keys of a sub-report's rows, the last of Keys
+    size_t RecordSubRows = 0; // the keys of the rows of the records' sub-reports, among Keys
     // How far the title reaches below its sub-report: after rows that run onto a later sheet
     // the list goes on that far below the last one.
     int32_t SubReportRest = 0;

@@ -985,7 +985,8 @@ class RandomLayoutTest : public BuildTest {
             const size_t total = occurrences(all);
             // A record split over pages carries it once: in its first part, or over the two parts
             // that hold the two lines it was broken over.
-            const size_t expected = name == "RowWords" ? layout.Keys.size() - layout.SubRows : prints;
+            const size_t expected =
+                name == "RowWords" ? layout.Keys.size() - layout.SubRows - layout.RecordSubRows : prints;
             if (total != expected)
                 Violation("scripts", name + pass + " carries its script's suffix " + std::to_string(total) +
                                          " times in all, expected " + std::to_string(expected));
