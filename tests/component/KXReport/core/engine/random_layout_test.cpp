@@ -1833,3 +1833,24 @@ TEST_F(RandomLayoutTest, KeptGroupMovedFromBandColumn2GoesOnInOrder) {
 TEST_F(RandomLayoutTest, KeptMasterBelowThePageHeaderAtAPageColumnsTop) {
     RunSeed(17089283894902533149ull, 362, 1, Options(), false);
 }
+
+// Child sub-reports on records, still built wrong (run with --gtest_also_run_disabled_tests):
+// - in a group kept together (KeepTogether) that moves on, the rows of the records' sub-reports
+//   land 5000 apart (their memos' height, not their band's 6000), and the first pass, which
+//   places nothing, does not count them in the moved region: it counts fewer pages than the
+//   final pass (4001/120, 4002/6, 4002/53, 4002/236, 4002/104, 4001/202, 4003/138);
+// - a record whose stretched memo reaches below the row where its sub-report goes on to the next
+//   page: the column footer prints at the sub-report's row, over the memo (4001/7, 4001/210,
+//   4002/221, 4002/244);
+// - page columns, LinesPerPage 3 and NewPageAfter: the rows of the sub-reports of records 4 and 5
+//   are lost (4002/214).
+TEST_F(RandomLayoutTest, DISABLED_ChildSubReportsOnRecords) {
+    RandomLayoutOptions options = Options();
+    options.WithRecordSubReports = true;
+    const std::pair<uint64_t, int> layouts[] = {
+        {4001, 120}, {4001, 202}, {4001, 210}, {4001, 7},  {4002, 104}, {4002, 214},
+        {4002, 221}, {4002, 236}, {4002, 244}, {4002, 53}, {4002, 6},   {4003, 138},
+    };
+    for (const auto& [seed, index] : layouts)
+        RunSeed(seed, index, 1, options, false);
+}
