@@ -369,9 +369,12 @@ void TKXPageEngine::DrawBand(TKXBand& band) {
         WriteBandOutline(band);
         PlaceObjects(band, false);
         if (band.Columns <= 1 && band.HasCrossObjects()) PrintCrossColumns(band);
+        if (CrossColumnsFirst(band)) PrintChildSubReports(band);
         // A kept region moves band by band: the band's whole height goes with it, not only
-        // the part its objects cover.
+        // the part its objects cover; with the rows of its child sub-reports below its top.
         if (band.AdvanceY) KeepBandExtent(band, height);
+        if (!band.AdvanceY && !band.SubReports.empty() && !FSubReportsMoved)
+            KeepBandExtent(band, CurY - band.mmTop);
         if (band.AdvanceY) CurY += height;
         if (!InBreak) FPlaced = true;
     }
@@ -468,12 +471,16 @@ void TKXPageEngine::BreakBand(TKXBand& band) {
     // below that sheet's page header; one that did not fit below the page header alone would
     // not fit there either, and starts the sheet itself.
     const bool ownSheet = band.BandType == kxbtPageHeader || (band.BandType == kxbtColumnHeader && !FPlaced);
-    const bool overflow = HeaderOverflow, columnOverflow = ColumnHeaderOverflow;
+    const bool overflow = HeaderOverflow, columnOverflow = ColumnHeaderOverflow, skip = FSkipPageColumns;
     if (ownSheet) HeaderOverflow = true;
     if (band.BandType == kxbtColumnHeader) ColumnHeaderOverflow = true;
+    // The page header spans the sheet: one with no room below the title starts the next sheet at
+    // its top, never a page column.
+    if (band.BandType == kxbtPageHeader) FSkipPageColumns = true;
     NewColumn(&band);
     HeaderOverflow = overflow;
     ColumnHeaderOverflow = columnOverflow;
+    FSkipPageColumns = skip;
     SeeBand(band);
 }
 
@@ -743,7 +750,8 @@ void TKXPageEngine::PlaceObjects(TKXBand& band, bool onlyThisPart) {
             continue;
         PlaceObject(band, *view, places);
     }
-    if (!band.SubReports.empty() && !onlyThisPart) PrintChildSubReports(band);
+    // A band with cross-tab columns prints them on its own sheet first (DrawBand).
+    if (!band.SubReports.empty() && !onlyThisPart && !CrossColumnsFirst(band)) PrintChildSubReports(band);
 }
 
 void TKXPageEngine::PlaceObject(TKXBand& band, TKXView& view, bool places) {
@@ -857,7 +865,10 @@ void TKXPageEngine::SplitBand(TKXBand& band, bool breakFirst) {
             WriteBandOutline(band);
             PlaceObjects(band, false);
             if (band.Columns <= 1 && band.HasCrossObjects()) PrintCrossColumns(band);
+            if (CrossColumnsFirst(band)) PrintChildSubReports(band);
             if (band.AdvanceY) KeepBandExtent(band, height);
+            if (!band.AdvanceY && !band.SubReports.empty() && !FSubReportsMoved)
+                KeepBandExtent(band, CurY - band.mmTop);
             if (band.AdvanceY) CurY += height;
             if (!InBreak) FPlaced = true;
             return;

@@ -194,8 +194,12 @@ class TKXPageEngine {
     // Where a child sub-report's output starts on each sheet and page column the host started
     // for it: below the host's headers.
     std::map<std::pair<int, int>, int32_t> FSheetStartY;
-    // A child sub-report's page column on its host's sheet.
+    // Set when the child sub-reports of the band printed last went on past its sheet, page column
+    // or band column.
+    bool FSubReportsMoved = false;
+    // A child sub-report's page column on its host's sheet, and the host band it prints in.
     int FHostColumn = 0;
+    TKXBand* FHostBand = nullptr;
     // Keep regions.
     int FKeepLevel = 0;
     int FKeepPage = -1;
@@ -324,6 +328,11 @@ class TKXPageEngine {
     void TakeOnPageSize(TKXReportPage& page) const;
     int32_t BuildStretcheableSubReports(TKXBand& band);
     void PrintChildSubReports(TKXBand& band);
+    // The band's cross-tab columns print beside it before its child sub-reports, which may take
+    // the build on to another sheet.
+    bool CrossColumnsFirst(const TKXBand& band) const {
+        return band.Columns <= 1 && band.HasCrossObjects() && !band.SubReports.empty();
+    }
     void NewSubReportPage();
     // The next page column, for a child sub-report that runs over this one.
     void NewSubReportColumn();

@@ -202,16 +202,18 @@ void TKXPageEngine::FormPage() {
 void TKXPageEngine::ShowTitleBands() {
     const int sheet = R.CurPageNo, column = PageColumn;
     ShowBandIfAllowed(Band(kxbtReportTitle));
-    // A title that ran on to the next sheet (its child sub-report) is followed by that sheet's
-    // headers, printed there already.
-    if (R.CurPageNo != sheet) return;
+    // A title that ran on to the next sheet or page column (its child sub-report) is followed by
+    // that sheet's or column's headers, printed there already: the page header prints at a
+    // sheet's top, across the page, never inside a page column, and the page columns keep
+    // their top below the title.
+    if (R.CurPageNo != sheet || PageColumn != column) return;
     // The headers every page repeats leave the page as fresh as on a later sheet: a region kept
     // together below them gains nothing by moving on.
     const bool fresh = JustStarted;
     TKXBand* pageHeader = Band(kxbtPageHeader);
     if (pageHeader && pageHeader->GetBandFlag(kxflPrintOnFirstPage)) ShowBandIfAllowed(pageHeader);
-    // One that ran on to the next page column has that column's header above it, and the page
-    // columns keep their top.
+    // A page header that found no room below the title and went on to the next page column has
+    // that column's header above it.
     if (PageColumn != column) return;
     ColumnTop = CurY;
     ShowBandIfAllowed(Band(kxbtColumnHeader));

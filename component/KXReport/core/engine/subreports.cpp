@@ -11,6 +11,7 @@
 #include "platform/rtl/streams.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -109,30 +110,40 @@ int32_t TKXPageEngine::BuildStretcheableSubReports(TKXBand& band) {
 // below both the band and the lowest sub-report output on that sheet, or below the output on
 // the last sheet or page column a sub-report reached.
 void TKXPageEngine::PrintChildSubReports(TKXBand& band) {
-    // Sheets and page columns in the order the build fills them.
-    const std::pair<int, int> start{R.CurPageNo, PageColumn};
-    const int32_t startX = CurX;
-    std::pair<int, int> reached = start;
+    // Sheets, page columns and, down, the band columns of the band's record, in the order the
+    // build fills them.
+    TKXBand* columns = DownColumnsOf(band);
+    const auto position = [this, columns](int pageColumn) {
+        return std::tuple<int, int, int>{R.CurPageNo, pageColumn, columns ? columns->CurrentColumn : 0};
+    };
+    const std::tuple<int, int, int> start = position(PageColumn);
+    // A sub-report that ran on moved the page on: the next one starts at the band's top again.
+    const int32_t startX = CurX, startY = CurY;
+    std::tuple<int, int, int> reached = start;
     int32_t bottom = 0;
     bool moved = false;
+    const int32_t used = band.Splitting ? band.MaxObjectBottom : std::max(band.CalcHeight, band.mmHeight);
+    // The title spans the page: the page columns its sub-reports run on to start below it.
+    if (band.BandType == kxbtReportTitle) ColumnTop = std::max(ColumnTop, band.mmTop + used);
     for (TKXView* view : band.SubReports) {
         auto* sub = dynamic_cast<TKXSubReportView*>(view);
         TKXPageEngine* engine = SubEngine(view);
         if (!sub || !engine || sub->SubReportType != kxstChild || R.Terminated) continue;
-        R.CurPageNo = start.first;
+        R.CurPageNo = std::get<0>(start);
         engine->NestedStream = nullptr;
         TakeOnPageSize(engine->P);
         // An earlier sub-report of the band may have taken the host on to another page column.
         engine->CurX = startX + sub->mmLeft;
-        engine->CurY = CurY + sub->mmTop;
+        engine->CurY = startY + sub->mmTop;
         engine->OriginX = engine->CurX;
-        engine->FHostColumn = start.second;
+        engine->FHostColumn = std::get<1>(start);
+        engine->FHostBand = &band;
         R.SetCurrentPage(&engine->P);
         // Sheets the child starts carry no background picture of the page it sits on.
         R.EndPages().AddBackPicture(0, 0, 0, 0, nullptr);
         engine->FormPage();
         R.SetCurrentPage(&P);
-        const std::pair<int, int> done{R.CurPageNo, engine->FHostColumn};
+        const std::tuple<int, int, int> done = position(engine->FHostColumn);
         if (done > reached) {
             moved = true;
             // The band's sheet offsets carried over to the sheet the sub-report ended on. What
@@ -142,15 +153,14 @@ void TKXPageEngine::PrintChildSubReports(TKXBand& band) {
                 engine->CurY + P.MarginTop + band.mmHeight - engine->P.MarginTop - sub->mmTop - sub->mmHeight;
             bottom = std::max(engine->CurY, std::min(below, BottomLimit - Reserve()));
         } else if (done == reached) {
-            const int32_t used =
-                band.Splitting ? band.MaxObjectBottom : std::max(band.CalcHeight, band.mmHeight);
             bottom = std::max({bottom, engine->CurY, band.mmTop + used});
         }
         reached = std::max(reached, done);
     }
+    FSubReportsMoved = moved;
     if (moved || bottom > 0) {
         band.AdvanceY = false;
-        R.CurPageNo = reached.first;
+        R.CurPageNo = std::get<0>(reached);
         CurY = bottom;
     }
 }
@@ -160,28 +170,70 @@ void TKXPageEngine::PrintChildSubReports(TKXBand& band) {
 void TKXPageEngine::NewSubReportPage() {
     if (NestedStream) return;
     CutKept();
-    const bool nextColumn = FHostColumn < Host->P.ColumnCount() - 1;
-    const std::pair<int, int> next{nextColumn ? R.CurPageNo : R.CurPageNo + 1, nextColumn ? FHostColumn + 1 : 0};
-    // The sub-report keeps its place across its page column.
-    OriginX += (next.second - FHostColumn) * (Host->PageColumnWidth + Host->P.ColumnGap);
-    FHostColumn = next.second;
-    if (next <= std::pair<int, int>{TargetPages().Count() - 1, Host->PageColumn}) {
-        // An earlier sub-report of the band ran over this sheet or column already: it has its
-        // footers and the next one its headers; this one goes on below those.
-        R.CurPageNo = next.first;
-        const auto start = Host->FSheetStartY.find(next);
-        CurY = start == Host->FSheetStartY.end() ? Host->ColumnTop : start->second;
-    } else {
-        Host->CurY = CurY;
-        // The sub-report's output counts as the host sheet's content.
-        Host->FPlaced = Host->FPlaced || FPlaced;
-        if (nextColumn)
-            Host->NewSubReportColumn();
-        else
-            Host->NewPage();
-        FPlaced = false;
+    // In a record's band columns down (the record's or its child band's sub-report) the rows go
+    // on as the record's child band does: at the top of the next band column, and past the last
+    // one in the next page column or sheet, where the records after it fill the band columns on.
+    TKXBand* columns = FHostBand ? Host->DownColumnsOf(*FHostBand) : nullptr;
+    // Across, the record's row is over where its sub-report went on: the next record starts a new
+    // row below the sub-report's last row.
+    TKXBand* across = FHostBand && FHostBand->Columns > 1 && FHostBand->GetBandFlag(kxflPrintColumnFirst)
+                          ? FHostBand
+                          : nullptr;
+    TKXBand* bandColumns = columns ? columns : across;
+    if (columns && columns->CurrentColumn < columns->Columns) {
+        const int32_t from = Host->CurX;
+        // The band column left behind reaches down to the sub-report's last row.
+        columns->RowMaxY = std::max(columns->RowMaxY, CurY);
+        Host->MoveToNextBandColumn(*columns);
+        OriginX += Host->CurX - from;
         CurY = Host->CurY;
-        Host->FSheetStartY[{R.CurPageNo, FHostColumn}] = CurY;
+    } else {
+        const bool nextColumn = FHostColumn < Host->P.ColumnCount() - 1;
+        const std::pair<int, int> next{nextColumn ? R.CurPageNo : R.CurPageNo + 1,
+                                       nextColumn ? FHostColumn + 1 : 0};
+        // The sub-report keeps its place across its page column, in the band's first band column.
+        OriginX += (next.second - FHostColumn) * (Host->PageColumnWidth + Host->P.ColumnGap);
+        if (bandColumns)
+            OriginX -=
+                (bandColumns->CurrentColumn - 1) * (bandColumns->mmColumnWidth + bandColumns->mmColumnGap);
+        FHostColumn = next.second;
+        if (next <= std::pair<int, int>{TargetPages().Count() - 1, Host->PageColumn}) {
+            // An earlier sub-report of the band ran over this sheet or column already: it has its
+            // footers and the next one its headers; this one goes on below those.
+            R.CurPageNo = next.first;
+            const auto start = Host->FSheetStartY.find(next);
+            CurY = start == Host->FSheetStartY.end() ? Host->ColumnTop : start->second;
+        } else {
+            Host->CurY = CurY;
+            // The sub-report's output counts as the host sheet's content.
+            Host->FPlaced = Host->FPlaced || FPlaced;
+            if (bandColumns) {
+                // The column footer goes below the taller band column, at the first one's left.
+                bandColumns->RowMaxY = std::max(bandColumns->RowMaxY, CurY);
+                Host->LastBand = bandColumns;
+            }
+            if (nextColumn)
+                Host->NewSubReportColumn();
+            else
+                Host->NewPage();
+            // The rows of a record's sub-report go on in its list, below the group and data
+            // headers printed again there.
+            Host->InBreak = true;
+            Host->ReprintHeaders(FHostBand);
+            Host->InBreak = false;
+            FPlaced = false;
+            CurY = Host->CurY;
+            Host->FSheetStartY[{R.CurPageNo, FHostColumn}] = CurY;
+            if (bandColumns) {
+                // The band columns start again below the headers there, the rows leading the first.
+                bandColumns->CurrentColumn = columns ? 1 : bandColumns->Columns;
+                bandColumns->ColumnOriginX = Host->CurX;
+                bandColumns->ColumnTopY = CurY;
+                bandColumns->RowMaxY = CurY;
+                bandColumns->RowNo = 0;
+                Host->LastBand = bandColumns;
+            }
+        }
     }
     ColumnTop = CurY;
     BottomLimit = Host->BottomLimit;
@@ -192,8 +244,8 @@ void TKXPageEngine::NewSubReportPage() {
     PasteKept(true);
 }
 
-// As a break to the next page column, without the group and data headers printed again: the
-// rows that go on there are the sub-report's.
+// As a break to the next page column; the group and data headers of a list whose record's
+// sub-report goes on there print below the column header afterwards (NewSubReportPage).
 void TKXPageEngine::NewSubReportColumn() {
     InBreak = true;
     CutKept();

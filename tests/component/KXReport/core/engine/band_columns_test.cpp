@@ -3,6 +3,7 @@
 // starts at x 100000 (columns 95000 wide, 5000 apart), bands are 10000 high unless said.
 #include "build_harness.h"
 
+#include "core/objects/subreport_view.h"
 #include "platform/rtl/codepage.h"
 
 namespace {
@@ -942,4 +943,80 @@ TEST_F(BandColumnsTest, DownABreakFromBandColumn2PrintsTheColumnFooterBelowBothC
                      At(1, Column2, 70746, "8"), At(1, Column2 + 50000, 70746, "a|b|c"), At(1, 0, 90000, "column end"),
                      At(2, 5000, 0, "ch8"), At(2, 0, 10000, "column end")});
     ExpectPages(expected);
+}
+
+// Down, a record's child sub-report goes on as the record's child band does: rows that do not fit
+// at a band column's foot go on at the top of the next band column, and only from the last one on
+// the next sheet, where the records after it fill both band columns again in order. Records of
+// 10000 over T (N 1 to 8), each with a child sub-report at (50000, the record's top) of 4 rows of
+// 10000 showing "record/row"; a summary of 1600. The build goes on below the last row.
+// - Without a column footer, below a title of 5000: records 1 and 2 with their rows fill band
+//   column 1 from 5000 to 85000; record 3 at 85000 keeps its row 1 there, rows 2-4 go to the top of
+//   band column 2 (5000 to 35000); record 4 follows at 35000, record 5 at 75000 with its rows 1
+//   and 2; rows 3 and 4 start page 2, records 6 and 7 fill band column 1 down to 100000, record 8
+//   goes to the top of band column 2, and the summary below the taller column 1, at 100000.
+// - With a column footer of 10000 (rows end above it, at 91600), below a title of 20000: record 2's
+//   row 4 goes to the top of band column 2 (20000), records 3 and 4 follow; record 4's rows 3 and 4
+//   start page 2 after the column footer at 90000; there record 6's row 4 goes to band column 2's
+//   top (0), records 7 and 8 follow, then the column footer at 90000 and the summary.
+TEST_F(BandColumnsTest, DownAChildSubReportGoesOnInTheNextBandColumn) {
+    const auto record = [](std::vector<std::string>& out, int page, int32_t left, int32_t top, int n,
+                           int first, int last) {
+        if (first == 1) out.push_back(At(page, left, top, std::to_string(n)));
+        for (int row = first; row <= last; ++row, top += H)
+            out.push_back(At(page, left + 50000, top, std::to_string(n) + "/" + std::to_string(row)));
+    };
+    std::vector<std::string> withoutFooter{At(1, 0, 0, "title")};
+    record(withoutFooter, 1, 0, 5000, 1, 1, 4);
+    record(withoutFooter, 1, 0, 45000, 2, 1, 4);
+    record(withoutFooter, 1, 0, 85000, 3, 1, 1);
+    record(withoutFooter, 1, Column2, 5000, 3, 2, 4);
+    record(withoutFooter, 1, Column2, 35000, 4, 1, 4);
+    record(withoutFooter, 1, Column2, 75000, 5, 1, 2);
+    record(withoutFooter, 2, 0, 0, 5, 3, 4);
+    record(withoutFooter, 2, 0, 20000, 6, 1, 4);
+    record(withoutFooter, 2, 0, 60000, 7, 1, 4);
+    record(withoutFooter, 2, Column2, 0, 8, 1, 4);
+    withoutFooter.push_back(At(2, 0, 100000, "sum"));
+    std::vector<std::string> withFooter{At(1, 0, 0, "title")};
+    record(withFooter, 1, 0, 20000, 1, 1, 4);
+    record(withFooter, 1, 0, 60000, 2, 1, 3);
+    record(withFooter, 1, Column2, 20000, 2, 4, 4);
+    record(withFooter, 1, Column2, 30000, 3, 1, 4);
+    record(withFooter, 1, Column2, 70000, 4, 1, 2);
+    withFooter.push_back(At(1, 0, 90000, "column end"));
+    record(withFooter, 2, 0, 0, 4, 3, 4);
+    record(withFooter, 2, 0, 20000, 5, 1, 4);
+    record(withFooter, 2, 0, 60000, 6, 1, 3);
+    record(withFooter, 2, Column2, 0, 6, 4, 4);
+    record(withFooter, 2, Column2, 10000, 7, 1, 4);
+    record(withFooter, 2, Column2, 50000, 8, 1, 4);
+    withFooter.insert(withFooter.end(), {At(2, 0, 90000, "column end"), At(2, 0, 100000, "sum")});
+    for (const bool footer : {false, true}) {
+        SCOPED_TRACE(footer ? "with a column footer" : "without a column footer");
+        StartAfresh();
+        const int32_t title = footer ? 20000 : 5000;
+        std::vector<std::vector<Variant>> records;
+        for (int n = 1; n <= 8; ++n)
+            records.push_back({Variant(double(n))});
+        AddTable("T", {"N"}, records);
+        AddBandWithMemo<TKXBandReportTitle>("Title", 0, title, "TitleText", "title");
+        AddColumnsBand(title, H, false);
+        auto* sub = static_cast<TKXSubReportView*>(
+            Adopt(std::make_unique<TKXSubReportView>(), "SubReport1", 50000, title, 40000, H));
+        sub->SubPage = Report->Pages().Count();
+        sub->SubReportType = kxstChild;
+        if (footer)
+            AddBandWithMemo<TKXBandColumnFooter>("ColumnFooter1", title + H, H, "ColumnEnd", "column end", 0,
+                                                 40000);
+        AddBandWithMemo<TKXBandReportSummary>("Summary", title + 3 * H, 1600, "Sum", "sum");
+        TKXReportPage* host = Page;
+        Page = Report->Pages().AddReportPage();
+        Page->SetName("Page2");
+        AddTable("S", {"K"}, {{Variant("1")}, {Variant("2")}, {Variant("3")}, {Variant("4")}});
+        AddBandWithMemo<TKXBandMasterData>("SubData", 0, H, "SubText", "[T.N]/[S.K]", 0, 40000)
+            ->SetDataSetName("S");
+        Page = host;
+        ExpectPages(footer ? withFooter : withoutFooter);
+    }
 }

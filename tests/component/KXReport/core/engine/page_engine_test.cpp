@@ -801,9 +801,10 @@ TEST_F(SubReportBuildTest, BandBelowChildSubReportEndsAboveTheColumnFooter) {
 
 // In page columns (two of 101600) a child sub-report's rows go on in the next page column, and
 // from the last one on the next page. The title is 10000 high with the sub-report at 50000 across
-// its top; column 1 holds rows 1 to 10 (0 to 90000). With 14 rows, rows 11 to 14 print in column 2
-// (at 101600 + 50000) and the record follows there at 40000; with 24 rows, rows 21 to 24 print on
-// page 2 and the record at its left.
+// its top; column 1 holds rows 1 to 10 (0 to 90000); column 2 starts below the title, which spans
+// the page. With 14 rows, rows 11 to 14 print in column 2 (at 101600 + 50000) from 10000 and the
+// record follows there at 50000; with 24 rows, column 2 holds rows 11 to 19, rows 20 to 24 print
+// on page 2 and the record at its left.
 TEST_F(SubReportBuildTest, ChildSubReportRowsGoOnInThePageColumns) {
     for (const int rows : {14, 24})
         for (const bool twoPasses : {false, true}) {
@@ -817,18 +818,19 @@ TEST_F(SubReportBuildTest, ChildSubReportRowsGoOnInThePageColumns) {
             BuildPasses(twoPasses);
             std::vector<std::string> expected{"1 0,0 title"};
             for (int i = 1; i <= rows; ++i) {
-                const int page = i <= 20 ? 1 : 2, column = i <= 10 || i > 20 ? 0 : 1;
-                expected.push_back(std::to_string(page) + " " + std::to_string(column * 101600 + 50000) + "," +
-                                   std::to_string((i - 1) % 10 * H) + " line" + std::to_string(i));
+                const int page = i <= 19 ? 1 : 2, column = i <= 10 || i > 19 ? 0 : 1;
+                const int32_t top = i <= 10 ? (i - 1) * H : i <= 19 ? (i - 10) * H : (i - 20) * H;
+                expected.push_back(std::to_string(page) + " " + std::to_string(column * 101600 + 50000) +
+                                   "," + std::to_string(top) + " line" + std::to_string(i));
             }
-            expected.push_back(rows == 14 ? "1 101600,40000 item" : "2 0,40000 item");
+            expected.push_back(rows == 14 ? "1 101600,50000 item" : "2 0,50000 item");
             EXPECT_EQ(PlacedFirstLines(true), expected);
         }
 }
 
 // Two child sub-reports side by side on the title, in page columns: the first (at 50000, 14 rows)
-// goes on in page column 2; the second (at 0, 3 rows) still starts on the title's sheet in
-// column 1, and the record follows below the first one's last row in column 2.
+// goes on in page column 2 below the title; the second (at 0, 3 rows) still starts at the title's
+// top in column 1, and the record follows below the first one's last row in column 2.
 TEST_F(SubReportBuildTest, SecondChildSubReportStartsInTheBandsPageColumn) {
     for (const bool twoPasses : {false, true}) {
         SCOPED_TRACE(twoPasses ? "two passes" : "one pass");
@@ -843,10 +845,77 @@ TEST_F(SubReportBuildTest, SecondChildSubReportStartsInTheBandsPageColumn) {
         std::vector<std::string> expected{"1 0,0 title"};
         for (int i = 1; i <= 14; ++i)
             expected.push_back("1 " + std::to_string(i <= 10 ? 50000 : 151600) + "," +
-                               std::to_string((i - 1) % 10 * H) + " line" + std::to_string(i));
-        expected.insert(expected.end(), {"1 0,0 line1", "1 0,10000 line2", "1 0,20000 line3", "1 101600,40000 item"});
+                               std::to_string(i <= 10 ? (i - 1) * H : (i - 10) * H) + " line" +
+                               std::to_string(i));
+        expected.insert(expected.end(),
+                        {"1 0,0 line1", "1 0,10000 line2", "1 0,20000 line3", "1 101600,50000 item"});
         EXPECT_EQ(PlacedFirstLines(true), expected);
     }
+}
+
+// A title's child sub-report that runs past page column 1 (two page columns of 101600): page
+// column 2 starts below the title (20000 high, spanning the page with texts at 0 and at 110000),
+// with the column header there and the rows below it; the page header (PrintOnFirstPage, its
+// text 150000 wide) prints at a sheet's top only, as it does where the title runs onto the next
+// sheet in one column. The sub-report lies at (50000, 0), 10000 high; rows and records are 10000.
+// - 14 rows: rows 1-10 fill column 1 from 0; column 2 has its header at 20000 and rows 11-14 from
+//   30000 to 60000; the title reaches 10000 below the sub-report, so record 1 follows at 80000 and
+//   record 2 at 90000; record 3 starts page 2 below its page and column headers.
+// - 20 rows: column 2 holds rows 11-17 (30000 to 90000); page 2 starts with its headers and rows
+//   18-20 from 20000; records 1-4 follow from 60000, and records 5 and 6 go on in column 2 below
+//   its header.
+TEST_F(SubReportBuildTest, TitleSubReportInPageColumnsGoesOnBelowTheTitle) {
+    struct Case {
+        int Rows;
+        std::vector<std::string> Expected;
+    };
+    const auto rows = [](int first, int last, int page, int32_t left, int32_t top) {
+        std::vector<std::string> lines;
+        for (int i = first; i <= last; ++i, top += H)
+            lines.push_back(std::to_string(page) + " " + std::to_string(left) + "," + std::to_string(top) +
+                            " line" + std::to_string(i));
+        return lines;
+    };
+    const auto join = [](std::initializer_list<std::vector<std::string>> parts) {
+        std::vector<std::string> all;
+        for (const auto& part : parts)
+            all.insert(all.end(), part.begin(), part.end());
+        return all;
+    };
+    const std::vector<std::string> title{"1 0,0 title", "1 110000,0 right"};
+    const Case cases[] = {
+        {14, join({title,
+                   rows(1, 10, 1, 50000, 0),
+                   {"1 101600,20000 columns"},
+                   rows(11, 14, 1, 151600, 30000),
+                   {"1 101600,80000 Item1", "1 101600,90000 Item2", "2 0,0 head", "2 0,10000 columns",
+                    "2 0,20000 Item3", "2 0,30000 Item4", "2 0,40000 Item5", "2 0,50000 Item6"}})},
+        {20, join({title,
+                   rows(1, 10, 1, 50000, 0),
+                   {"1 101600,20000 columns"},
+                   rows(11, 17, 1, 151600, 30000),
+                   {"2 0,0 head", "2 0,10000 columns"},
+                   rows(18, 20, 2, 50000, 20000),
+                   {"2 0,60000 Item1", "2 0,70000 Item2", "2 0,80000 Item3", "2 0,90000 Item4",
+                    "2 101600,10000 columns", "2 101600,20000 Item5", "2 101600,30000 Item6"}})},
+    };
+    for (const Case& c : cases)
+        for (const bool twoPasses : {false, true}) {
+            SCOPED_TRACE(std::to_string(c.Rows) + (twoPasses ? " rows, two passes" : " rows, one pass"));
+            SetUp();
+            Page->SetColumnCount(2);
+            AddTable("T", {"Name", "Qty"}, NumberedRows(6));
+            auto* title =
+                AddBandWithMemo<TKXBandReportTitle>("Title", 0, 20000, "TitleText", "title", 0, 45000);
+            AddMemo("TitleRight", 110000, 0, 90000, 20000, "right");
+            AddSubReport(*title, kxstChild, c.Rows, "SubReport1", H, "", 50000);
+            AddBandWithMemo<TKXBandPageHeader>("PageHeader1", 30000, H, "Head", "head", 0, 150000)
+                ->SetBandFlag(kxflPrintOnFirstPage, true);
+            AddBandWithMemo<TKXBandColumnHeader>("ColumnHeader1", 50000, H, "Columns", "columns");
+            AddBandWithMemo<TKXBandMasterData>("Data", 70000, H, "N", "[T.Name]")->SetDataSetName("T");
+            BuildPasses(twoPasses);
+            EXPECT_EQ(PlacedFirstLines(true), c.Expected);
+        }
 }
 
 // A stretcheable sub-report becomes part of its band: the band grows to the sub-report's three

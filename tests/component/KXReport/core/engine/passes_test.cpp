@@ -372,14 +372,13 @@ TEST_F(PassesTest, KeptMasterMovedBelowAPageHeaderLeavesTheColumnFooterItsRoom) 
     }
 }
 
-// What heads every page printed at the top of page column 2, where a title left it no room in
-// page column 1, starts that column as it starts a page: a kept master below it, taller than a
-// column, stays and goes on on the next page, rather than move there and leave the column with
-// only the page header. Two page columns; the title (95000) fills page column 1 and the page
-// header (10000) prints at page column 2's top. m0 (no details) prints nothing; m1 (12 details)
-// follows at 10000 with m1.1-m1.8 down to 100000, m1.9-m1.12 go on on page 2 below its header
-// from 10000; m2 (2 details) follows at 50000.
-TEST_F(PassesTest, KeptMasterBelowThePageHeaderAtAPageColumnsTopStays) {
+// A page header with no room below the title in page column 1 prints at the next sheet's top,
+// across the page, not at the top of page column 2 over the title's rows: a kept master below it
+// starts that sheet's column and stays there, going on in page column 2. Two page columns; the
+// title (95000) fills page 1. Page 2: the page header at 0; m0 (no details) prints nothing; m1 (12
+// details) follows at 10000 with m1.1-m1.8 down to 100000, m1.9-m1.12 go on at the top of page
+// column 2 from 10000; m2 (2 details) follows at 50000.
+TEST_F(PassesTest, KeptMasterBelowAPageHeaderThatTheTitleMovedToPage2Stays) {
     constexpr int32_t PageColumn2 = 101600;
     AddMastersAndDetails({{"m0", 0}, {"m1", 12}, {"m2", 2}});
     Page->SetColumnCount(2);
@@ -390,15 +389,14 @@ TEST_F(PassesTest, KeptMasterBelowThePageHeaderAtAPageColumnsTopStays) {
     data->SetDataSetName("M");
     data->SetFlag3(kxfl3KeepTogether, true);
     AddBandWithMemo<TKXBandDetailData>("Detail", 115000, H, "DetailName", "[D.Name]")->SetDataSetName("D");
-    std::vector<std::string> expected{"1 0,0 title", "1 " + std::to_string(PageColumn2) + ",0 page 1",
-                                      "1 " + std::to_string(PageColumn2) + ",10000 m1"};
+    std::vector<std::string> expected{"1 0,0 title", "2 0,0 page 2", "2 0,10000 m1"};
     for (int n = 1; n <= 8; ++n)
-        expected.push_back("1 " + std::to_string(PageColumn2) + "," + std::to_string(10000 + n * H) + " m1." +
-                           std::to_string(n));
-    expected.push_back("2 0,0 page 2");
+        expected.push_back("2 0," + std::to_string(10000 + n * H) + " m1." + std::to_string(n));
     for (int n = 9; n <= 12; ++n)
-        expected.push_back("2 0," + std::to_string((n - 8) * H) + " m1." + std::to_string(n));
-    expected.insert(expected.end(), {"2 0,50000 m2", "2 0,60000 m2.1", "2 0,70000 m2.2"});
+        expected.push_back("2 " + std::to_string(PageColumn2) + "," + std::to_string((n - 8) * H) + " m1." +
+                           std::to_string(n));
+    for (const auto& [top, text] : {std::pair{50000, "m2"}, {60000, "m2.1"}, {70000, "m2.2"}})
+        expected.push_back("2 " + std::to_string(PageColumn2) + "," + std::to_string(top) + " " + text);
     for (const bool twoPasses : {false, true}) {
         SCOPED_TRACE(twoPasses ? "two passes" : "one pass");
         BuildPasses(twoPasses);

@@ -122,7 +122,8 @@ struct CalcKind {
 class Generator {
   public:
     Generator(BuildTest& test, uint64_t seed, int index, const RandomLayoutOptions& options)
-        : T(test), R(seed, index), N(seed ^ 0x5DEECE66Dull, index), O(options) {
+        : T(test), R(seed, index), N(seed ^ 0x5DEECE66Dull, index), M(seed ^ 0x2545F4914F6CDD1Dull, index),
+          O(options) {
         L.Seed = seed;
         L.Index = index;
     }
@@ -153,6 +154,8 @@ class Generator {
     // The choices added later draw from a stream of their own, so that the layouts kept as
     // cases are still made with the options they were found with.
     Random N;
+    // And those of RandomLayoutOptions::WithRecordSubReports from a third, drawn only with it.
+    Random M;
     RandomLayoutOptions O;
     RandomLayout L;
     int PageColumns = 1;
@@ -192,6 +195,26 @@ class Generator {
             L.Kept.insert("DataFooter");
             Describe("data band KeepFooter");
         }
+        if (O.WithRecordSubReports) MakeWideMemos();
+    }
+
+    // Memos as wide as the page on the bands that span it: the page header's text, and on the
+    // title one from right of its sub-report (or of its other memos) to the page's right edge.
+    void MakeWideMemos() {
+        for (TKXView* view : T.Page->ViewObjects()) {
+            if (view->Name() == "PageText" && M.Chance(0.5)) {
+                view->mmWidth = PageWidthMM;
+                Describe("the page header's text as wide as the page");
+            }
+        }
+        const auto title = L.BandHeights.find("Title");
+        if (title == L.BandHeights.end() || !M.Chance(0.5)) return;
+        TKXBand* band = nullptr;
+        for (TKXView* view : T.Page->ViewObjects())
+            if (auto* found = dynamic_cast<TKXBandReportTitle*>(view)) band = found;
+        if (!band) return;
+        Memo("Title", "TitleWide", band->mmTop, 95000, PageWidthMM - 95000, "wide title");
+        Describe("a title memo from 95000 to the page's right edge");
     }
 
     // A cross data band over a table of one or two columns, right of every other object: the
@@ -262,6 +285,41 @@ class Generator {
         L.SubReportRest = host->mmHeight - sub->mmHeight;
         Describe("a child sub-report of " + std::to_string(rows) + " rows on the title" +
                  (title == L.BandHeights.end() ? " (made for it)" : ""));
+    }
+
+    // The rows of the records' child sub-report, the same for every record, and each row's key.
+    int RowSubRows = 0;
+    static std::string RowSubKey(const std::string& number, int row) {
+        return "Q" + number + std::string(1, char('a' + row - 1));
+    }
+
+    // A child sub-report on the list's records at `left`, `width` wide at the record's top (in
+    // band columns of a page of one column, or in page columns without band columns): its
+    // page's data band prints the rows of a table of its own, showing the record's number, below
+    // the record's top, running over band columns, page columns and sheets when they are many.
+    // It is as high as the record: after rows that went on elsewhere the list goes on below them.
+    void MakeRowSubReport(TKXBand& data, int32_t left, int32_t width, std::string& line) {
+        RowSubRows = M.Int(1, M.Chance(0.3) ? 14 : 4);
+        auto* sub = static_cast<TKXSubReportView*>(T.Adopt(
+            std::make_unique<TKXSubReportView>(), "RowSubReport", left, data.mmTop, width, data.mmHeight));
+        sub->SubPage = T.Report->Pages().Count();
+        sub->SubReportType = kxstChild;
+        TKXReportPage* hostPage = T.Page;
+        T.Page = T.Report->Pages().AddReportPage();
+        T.Page->SetName("RowSubPage");
+        std::vector<std::vector<Variant>> table;
+        for (int k = 1; k <= RowSubRows; ++k)
+            table.push_back({Variant(std::string(1, char('a' + k - 1)))});
+        T.AddTable("U", {"K"}, table);
+        auto* band = T.AddBand<TKXBandMasterData>("RowSubData", 0, 6000);
+        band->SetDataSetName("U");
+        T.AddMemo("RowSubText", 0, 0, width, 5000, "Q[T.I][U.K]");
+        T.Page = hostPage;
+        L.Objects["RowSubText"].Band = "RowSubData";
+        L.EventObjects.insert("RowSubText");
+        L.BandHeights["RowSubData"] = 6000;
+        L.RecordBands.insert("RowSubData");
+        line += ", a child sub-report of " + std::to_string(RowSubRows) + " rows on each record";
     }
 
     // A memo's OnBeforePrint (where the script binding runs a script's procedure) adds a
@@ -577,12 +635,19 @@ class Generator {
             }
         }
         const int32_t overlapLeft = narrow ? 41000 : 70000, overlapWidth = narrow ? 7000 : 20000;
-        if (R.Chance(0.2) && O.WithOpenFaults) {
+        // A child sub-report on the records, where the overlapping memos would lie (they are left
+        // out then); not on records that may split.
+        const bool rowSub = O.WithRecordSubReports && !allowSplit && !narrow && M.Chance(0.3);
+        const bool sameRectangle = R.Chance(0.2) && O.WithOpenFaults;
+        const bool overlapping = !sameRectangle && R.Chance(0.2);
+        if (rowSub) {
+            MakeRowSubReport(*data, overlapLeft, overlapWidth, line);
+        } else if (sameRectangle) {
             Memo("Data", "Under", data->mmTop, overlapLeft, overlapWidth, "under [T.I] lower");
             Memo("Data", "Over", data->mmTop, overlapLeft, overlapWidth, "AAA [T.I]");
             L.Objects["Under"].OverlapGroup = L.Objects["Over"].OverlapGroup = 1;
             line += ", two memos on one rectangle";
-        } else if (R.Chance(0.2)) {
+        } else if (overlapping) {
             // A band split through two memos laid over each other at different tops continues
             // them at one top, or above the band.
             Memo("Data", "Under", data->mmTop, overlapLeft, overlapWidth, "under [T.I]");
@@ -622,7 +687,7 @@ class Generator {
         }
         // (Blank rows are left without a child band: what the child of a blank row prints is
         // not settled.)
-        const bool blanks = !child && N.Chance(0.08);
+        const bool blanks = !child && N.Chance(0.08) && !rowSub;
         if (blanks) {
             data->SetBandFlag(kxflAutoAppendBlank, true);
             line += ", AutoAppendBlank";
@@ -685,6 +750,11 @@ class Generator {
             }
             L.Events.push_back(rows[i].Key);
             L.Keys.push_back(rows[i].Key);
+            for (int k = 1; k <= RowSubRows; ++k) {
+                L.Events.push_back(RowSubKey(rows[i].Number, k));
+                L.Keys.push_back(L.Events.back());
+                ++L.RecordSubRows;
+            }
             if (child) L.Events.push_back("ch" + rows[i].Number);
             for (int level = levels; level >= 1; --level) {
                 const std::string& value = level == 1 ? rows[i].G1 : rows[i].G2;

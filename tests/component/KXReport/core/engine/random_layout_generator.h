@@ -5,12 +5,13 @@
 // bands take their options (KeepTogether, KeepChild, ReprintOnNewPage, NewPageAfter,
 // NewPageCondition, LinesPerPage, AutoAppendBlank, AlignToBottom, AllowSplit, Stretched,
 // PrintIfSubsetEmpty, band columns, child bands, data headers and footers, a column footer, a
-// child sub-report on the title, a cross-tab beside the rows) and calc memos theirs (COUNT or
-// SUM, a filter, reset after printing or by a group, SuppressRepeated) at random; memos are
-// aligned left, right or centred, some turned, some hold Chinese text, and scripts change memos
-// (a free one too). The data is generated with them. What the generator knows of what it made
-// is what the rules check the built pages against: the order in which the rows, headers and footers must print, every row's
-// key, every calc memo's values and which objects the design lets overlap.
+// child sub-report on the title or on the records, a cross-tab beside the rows, memos as wide as
+// the page) and calc memos theirs (COUNT or SUM, a filter, reset after printing or by a group,
+// SuppressRepeated) at random; memos are aligned left, right or centred, some turned, some hold
+// Chinese text, and scripts change memos (a free one too). The data is generated with them. What
+// the generator knows of what it made is what the rules check the built pages against: the order
+// in which the rows, headers and footers must print, every row's key, every calc memo's values
+// and which objects the design lets overlap.
 #include "build_harness.h"
 
 #include <cstdint>
@@ -30,6 +31,10 @@ struct RandomLayoutOptions {
     // it did in the runs that left them out. WithLaterFaults no longer changes a layout.
     bool WithOtherFaults = false;
     bool WithLaterFaults = false;
+    // Child sub-reports on the list's records (in band columns and page columns too) and memos
+    // as wide as the page, drawn from a stream of their own: the cases kept before were made
+    // without them and are made so still.
+    bool WithRecordSubReports = false;
 };
 
 // Where a placed object comes from: its band and its design offset within the band.
@@ -64,6 +69,7 @@ struct RandomLayout {
     // Every row's key: each appears once in the text export.
     std::vector<std::string> Keys;
     size_t SubRows = 0; // the keys of a sub-report's rows, the last of Keys
+    size_t RecordSubRows = 0; // the keys of the rows of the records' sub-reports, among Keys
     // How far the title reaches below its sub-report: after rows that run onto a later sheet
     // the list goes on that far below the last one.
     int32_t SubReportRest = 0;

@@ -24,7 +24,8 @@
 //            band column only where the next record has no room in it; the column footer prints
 //            once below the list in every page column that holds it (the rules `full` and
 //            `margins` leave its height as room)
-//   margins  the page header and footer on every page they belong to, once; nothing below the
+//   margins  the page header and footer on every page they belong to, once; the page header
+//            across the page at its top (on the first page below the title); nothing below the
 //            bottom limit (the page footer's top) or lower than the page
 //   keep     what is kept together (a group with KeepTogether, up to its footer; a master record
 //            with its details; a record with its KeepChild child; a last detail or record with its
@@ -53,7 +54,8 @@
 // again. KX_LAYOUT_OPEN_FAULTS=1 also generates the options the engine is known to build wrong
 // (RandomLayoutOptions::WithOpenFaults), as does OpenFaultsMended below once they are mended;
 // KX_LAYOUT_OTHER_FAULTS=1 sets WithOtherFaults and WithLaterFaults, the options fresh seeds made
-// only with it until the engine built them right.
+// only with it until the engine built them right. The layouts of a seed have sub-reports on their
+// records and memos as wide as the page (WithRecordSubReports); the cases kept with them say so.
 #include "random_layout_generator.h"
 
 #include "../../../../platform/storage/external_reader.h"
@@ -373,9 +375,9 @@ class RandomLayoutTest : public BuildTest {
             if (o.Name == "FooterText") ++footers[o.Page];
         }
         const bool header = layout.Objects.count("PageText"), footer = layout.Objects.count("FooterText");
-        // The page header of the first page prints below the title, in the page column the
-        // title's sub-report reached: where it leaves it no room there (nor the column footer's
-        // below it), it starts the next page column, or page 2 from the last one.
+        // The page header of the first page prints below the title where the title's output (its
+        // sub-report's rows too) stays in page column 1 and leaves it room there (and the column
+        // footer's below it); otherwise it starts page 2, at its top: it spans the page.
         if (header) {
             int32_t titleEnd = 0;
             int column = 0;
@@ -385,12 +387,15 @@ class RandomLayoutTest : public BuildTest {
                 column = std::max(column, print.Column / 2);
                 titleEnd = std::max(titleEnd, print.Extent);
             }
-            // (Where a page column is left, the page header goes on at its top.)
-            if (titleEnd + layout.BandHeights.at("PageHeader1") + layout.ColumnFooter >
-                    BottomLimit(layout, 1, placed) &&
-                column == layout.PageColumns - 1)
+            if (column > 0 || titleEnd + layout.BandHeights.at("PageHeader1") + layout.ColumnFooter >
+                                  BottomLimit(layout, 1, placed))
                 titleRunsOver = true;
         }
+        for (const PlacedObject& o : placed)
+            if (o.Name == "PageText" && (o.Left != 0 || (o.Page > 1 && o.Top != 0)))
+                Violation("margins", "page " + std::to_string(o.Page) + ": the page header prints at " +
+                                         std::to_string(o.Left) + "," + std::to_string(o.Top) +
+                                         ", not across the page at its top");
         for (int page = 1; page <= pages; ++page) {
             // (A NewPageAfter on the last band printed may leave the last page empty.)
             if (page == pages && !objects.count(page)) continue;
@@ -980,7 +985,8 @@ class RandomLayoutTest : public BuildTest {
             const size_t total = occurrences(all);
             // A record split over pages carries it once: in its first part, or over the two parts
             // that hold the two lines it was broken over.
-            const size_t expected = name == "RowWords" ? layout.Keys.size() - layout.SubRows : prints;
+            const size_t expected =
+                name == "RowWords" ? layout.Keys.size() - layout.SubRows - layout.RecordSubRows : prints;
             if (total != expected)
                 Violation("scripts", name + pass + " carries its script's suffix " + std::to_string(total) +
                                          " times in all, expected " + std::to_string(expected));
@@ -1284,8 +1290,9 @@ print(json.dumps(out, ensure_ascii=False))
             std::filesystem::create_directories(folder, error);
             std::ofstream(folder / (Tag(seed, index) + ".case"))
                 << "seed=" << seed << "\nlayout=" << index << "\nopen=" << (options.WithOpenFaults ? 1 : 0)
-                << "\nother=" << (options.WithOtherFaults ? 1 : 0) << "\nlater=" << (options.WithLaterFaults ? 1 : 0)
-                << "\n";
+                << "\nother=" << (options.WithOtherFaults ? 1 : 0)
+                << "\nlater=" << (options.WithLaterFaults ? 1 : 0)
+                << "\nrecords=" << (options.WithRecordSubReports ? 1 : 0) << "\n";
         };
         const auto flush = [&] {
             for (auto& [tag, failures] : ReadExports())
@@ -1359,7 +1366,9 @@ TEST_F(RandomLayoutTest, LayoutsOfASeed) {
     if (const char* text = std::getenv("KX_LAYOUT_COUNT")) count = std::max(1, std::atoi(text));
     if (const char* text = std::getenv("KX_LAYOUT_FIRST")) first = std::max(0, std::atoi(text));
     std::cerr << "random layouts: seed " << seed << ", layouts " << first << " to " << first + count - 1 << "\n";
-    RunSeed(seed, first, count, Options(), fresh);
+    RandomLayoutOptions options = Options();
+    options.WithRecordSubReports = true;
+    RunSeed(seed, first, count, options, fresh);
 }
 
 // The cases kept by earlier runs, each built again.
@@ -1385,6 +1394,7 @@ TEST_F(RandomLayoutTest, KeptCases) {
             if (key == "open") options.WithOpenFaults = options.WithOpenFaults || value == "1";
             if (key == "other") options.WithOtherFaults = options.WithOtherFaults || value == "1";
             if (key == "later") options.WithLaterFaults = options.WithLaterFaults || value == "1";
+            if (key == "records") options.WithRecordSubReports = value == "1";
         }
         ASSERT_GE(index, 0) << "not a case file: " << file;
         RunSeed(seed, index, 1, options, false);
@@ -1822,4 +1832,25 @@ TEST_F(RandomLayoutTest, KeptGroupMovedFromBandColumn2GoesOnInOrder) {
 // column 2 with only the page header and the column footer.
 TEST_F(RandomLayoutTest, KeptMasterBelowThePageHeaderAtAPageColumnsTop) {
     RunSeed(17089283894902533149ull, 362, 1, Options(), false);
+}
+
+// Child sub-reports on records, still built wrong (run with --gtest_also_run_disabled_tests):
+// - in a group kept together (KeepTogether) that moves on, the rows of the records' sub-reports
+//   land 5000 apart (their memos' height, not their band's 6000), and the first pass, which
+//   places nothing, does not count them in the moved region: it counts fewer pages than the
+//   final pass (4001/120, 4002/6, 4002/53, 4002/236, 4002/104, 4001/202, 4003/138);
+// - a record whose stretched memo reaches below the row where its sub-report goes on to the next
+//   page: the column footer prints at the sub-report's row, over the memo (4001/7, 4001/210,
+//   4002/221, 4002/244);
+// - page columns, LinesPerPage 3 and NewPageAfter: the rows of the sub-reports of records 4 and 5
+//   are lost (4002/214).
+TEST_F(RandomLayoutTest, DISABLED_ChildSubReportsOnRecords) {
+    RandomLayoutOptions options = Options();
+    options.WithRecordSubReports = true;
+    const std::pair<uint64_t, int> layouts[] = {
+        {4001, 120}, {4001, 202}, {4001, 210}, {4001, 7},  {4002, 104}, {4002, 214},
+        {4002, 221}, {4002, 236}, {4002, 244}, {4002, 53}, {4002, 6},   {4003, 138},
+    };
+    for (const auto& [seed, index] : layouts)
+        RunSeed(seed, index, 1, options, false);
 }
