@@ -273,6 +273,46 @@ TEST_P(DataFetchErrorsTest, APreviewOfAFailedBuildClosesAfterTheErrorBox) {
     grid.SetDataSource(nullptr);
 }
 
+// A value the data set cannot read at row 500 (SQLite: a text that is no date in a date column;
+// PostgreSQL: an infinite timestamp), printed without the dialog and built two passes for a
+// preview: the error box names the data set, the row and the field, nothing is printed, and
+// AutoPrintByName answers false.
+TEST_P(DataFetchErrorsTest, AValueThatCannotBeReadStopsThePrintNamingItsRowAndField) {
+    Business("DROP TABLE IF EXISTS dues");
+    Business("CREATE TABLE dues (id INTEGER PRIMARY KEY, name VARCHAR(20), due TIMESTAMP)");
+    Business(AnsiString("INSERT INTO dues SELECT id, name, ") + (Postgres() ? "TIMESTAMP " : "") +
+             "'2024-02-29 12:00:00' FROM items");
+    Business(AnsiString("UPDATE dues SET due = '") + (Postgres() ? "infinity" : "not a date") +
+             "' WHERE id = " + IntToStr(FailingRow));
+    FItems.SQL().SetText("SELECT id, name, due FROM dues ORDER BY id");
+    const QString pdf = FDir.filePath("list.pdf");
+    KXPrinter().FileName = cp936::FromUnicode(pdf);
+    const QString named = QString::fromUtf8("数据集“items”的数据没有读完：第 500 行字段“due”的值无法读出。");
+    {
+        FHost->User.PrintWithoutDialog = true;
+        QString shown;
+        PushModalAnswer(ErrorBox(shown));
+        EXPECT_FALSE(
+            FHost->AutoPrintByName(nullptr, "books", "list", &FItems, nullptr, nullptr, nullptr, nullptr, false));
+        EXPECT_FALSE(QFile::exists(pdf)) << "a PDF of the rows before the value was written";
+        EXPECT_TRUE(shown.contains(named)) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QString::fromUtf8("报表: list"))) << shown.toStdString();
+        FItems.Close();
+    }
+    {
+        const KeepPreviewWindows keep;
+        FailedPreview seen;
+        QueueFailedPreview(seen);
+        EXPECT_FALSE(
+            FHost->AutoPrintByName(nullptr, "twopass", "list", &FItems, nullptr, nullptr, nullptr, nullptr, true));
+        EXPECT_TRUE(seen.Shown.contains(named)) << seen.Shown.toStdString();
+        EXPECT_FALSE(seen.StayedOpen);
+        EXPECT_FALSE(QFile::exists(pdf));
+        FItems.Close();
+    }
+    EXPECT_TRUE(FErrors.empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, DataFetchErrorsTest, ::testing::Values("sqlite", "postgres"),
                          [](const auto& info) { return std::string(info.param); });
 
