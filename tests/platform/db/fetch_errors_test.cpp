@@ -49,10 +49,12 @@ class SqliteFetchErrors : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(FDir.isValid());
-        ASSERT_TRUE(WriteSqliteFile(FDir.filePath("items.db"), "CREATE TABLE items (id INTEGER PRIMARY KEY, name TEXT)",
+        ASSERT_TRUE(WriteSqliteFile(FDir.filePath("items.db"),
+                                    "CREATE TABLE items (id INTEGER PRIMARY KEY, name TEXT)",
                                     "INSERT INTO items (name) VALUES (?)", 6000,
                                     [](int i) { return QVariantList{QString("item %1").arg(i + 1)}; }));
-        FConnection.SetConnectionString("Provider=SQLite;Data Source=" + cp936::FromUnicode(FDir.filePath("items.db")));
+        FConnection.SetConnectionString("Provider=SQLite;Data Source=" +
+                                        cp936::FromUnicode(FDir.filePath("items.db")));
         FQuery.SetName("Items");
         FQuery.SetConnection(&FConnection);
     }
@@ -76,9 +78,10 @@ TEST_F(SqliteFetchErrors, AValueThatFailsAtRowNStopsTheReadingAndNamesTheDataSet
     EXPECT_LT(reading.Rows, 5000);
     EXPECT_EQ(reading.Error->DataSetName(), "Items");
     EXPECT_EQ(reading.Error->RowsRead(), 4999);
-    EXPECT_EQ(cp936::ToUnicode(reading.Error->Message()),
-              QString::fromUtf8("数据集“Items”的数据没有读完：读出 4999 行之后，数据库报告了错误。\n详细信息：") +
-                  cp936::ToUnicode(reading.Error->Detail()));
+    EXPECT_EQ(
+        cp936::ToUnicode(reading.Error->Message()),
+        QString::fromUtf8("数据集“Items”的数据没有读完：读出 4999 行之后，数据库报告了错误。\n详细信息：") +
+            cp936::ToUnicode(reading.Error->Detail()));
     EXPECT_NE(reading.Error->Detail().find("integer overflow"), AnsiString::npos) << reading.Error->Detail();
 
     // The same statement without the failing row reads every row, and so does the query again.
@@ -124,9 +127,10 @@ TEST_F(SqliteFetchErrors, AValueNotOfItsFieldsKindStopsTheRowsAtItsRowAndField) 
         EXPECT_EQ(reading.Rows, 2999);
         EXPECT_EQ(reading.Error->RowsRead(), 2999);
         EXPECT_EQ(reading.Error->FieldName(), c.Field);
-        EXPECT_EQ(cp936::ToUnicode(reading.Error->Message()),
-                  QString::fromUtf8("数据集“Items”的数据没有读完：第 3000 行字段“%1”的值无法读出。\n详细信息：%2")
-                      .arg(c.Field, QString::fromUtf8(c.Detail)));
+        EXPECT_EQ(
+            cp936::ToUnicode(reading.Error->Message()),
+            QString::fromUtf8("数据集“Items”的数据没有读完：第 3000 行字段“%1”的值无法读出。\n详细信息：%2")
+                .arg(c.Field, QString::fromUtf8(c.Detail)));
         // A reader that moves on past the row meets the same error again.
         EXPECT_THROW(FQuery.Last(), EDataFetchError);
         FQuery.Close();
@@ -191,7 +195,9 @@ TEST(PostgresFetchErrors, AValueNotOfItsFieldsKindStopsTheRowsAtItsRowAndField) 
     ASSERT_TRUE(reading.Error) << "read " << reading.Rows << " rows as if they were all";
     EXPECT_EQ(reading.Rows, 2999);
     EXPECT_EQ(reading.Error->FieldName(), "due");
-    EXPECT_EQ(reading.Error->Message().rfind(KX_ANSI("数据集“Loans”的数据没有读完：第 3000 行字段“due”的值无法读出。"), 0), 0u)
+    EXPECT_EQ(reading.Error->Message().rfind(
+                  KX_ANSI("数据集“Loans”的数据没有读完：第 3000 行字段“due”的值无法读出。"), 0),
+              0u)
         << reading.Error->Message();
 }
 

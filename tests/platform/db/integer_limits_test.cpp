@@ -37,11 +37,12 @@ TEST(SqliteIntegerLimits, EveryValueReadsWholeInEveryIntegerColumn) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString file = dir.filePath("limits.db");
-    ASSERT_TRUE(WriteSqliteFile(file, "CREATE TABLE limits (id INTEGER PRIMARY KEY, i INTEGER, s SMALLINT, b BIGINT)",
-                                "INSERT INTO limits (i, s, b) VALUES (?, ?, ?)", int(std::size(Limits)), [](int row) {
-                                    const qlonglong value = Limits[row];
-                                    return QVariantList{value, value, value};
-                                }));
+    ASSERT_TRUE(
+        WriteSqliteFile(file, "CREATE TABLE limits (id INTEGER PRIMARY KEY, i INTEGER, s SMALLINT, b BIGINT)",
+                        "INSERT INTO limits (i, s, b) VALUES (?, ?, ?)", int(std::size(Limits)), [](int row) {
+                            const qlonglong value = Limits[row];
+                            return QVariantList{value, value, value};
+                        }));
     TADOConnection connection;
     connection.SetConnectionString("Provider=SQLite;Data Source=" + cp936::FromUnicode(file));
     TADOQuery query;

@@ -65,13 +65,14 @@ TEST_F(CancelTest, StopThenBuildAgain) {
         int AtPage;
     };
     const int mid = Full / 2;
-    for (const Case& c : {Case{"progress", false, false, false, 3}, Case{"end of page", true, false, false, 3},
-                          Case{"progress, final pass", false, true, false, 3},
-                          Case{"end of page, final pass", true, true, false, 3},
-                          Case{"progress, first pass, first page", false, true, true, 1},
-                          Case{"progress, first pass, mid-pass", false, true, true, mid},
-                          Case{"end of page, first pass, first page", true, true, true, 1},
-                          Case{"end of page, first pass, mid-pass", true, true, true, mid}}) {
+    for (const Case& c :
+         {Case{"progress", false, false, false, 3}, Case{"end of page", true, false, false, 3},
+          Case{"progress, final pass", false, true, false, 3},
+          Case{"end of page, final pass", true, true, false, 3},
+          Case{"progress, first pass, first page", false, true, true, 1},
+          Case{"progress, first pass, mid-pass", false, true, true, mid},
+          Case{"end of page, first pass, first page", true, true, true, 1},
+          Case{"end of page, first pass, mid-pass", true, true, true, mid}}) {
         SCOPED_TRACE(c.Name);
         Report->DoublePass = c.TwoPasses;
         int passes = 0;
@@ -79,7 +80,8 @@ TEST_F(CancelTest, StopThenBuildAgain) {
         const auto stopHere = [&] { return Report->InFirstPass() == c.InFirstPass; };
         Report->OnProgress = [&](int) {
             if (Report->EndPages().Count() == 0) ++passes;
-            if (!c.FromEndPage && stopHere() && Report->EndPages().Count() == c.AtPage) Report->Terminated = true;
+            if (!c.FromEndPage && stopHere() && Report->EndPages().Count() == c.AtPage)
+                Report->Terminated = true;
         };
         // The build reads the layout back at its end: the page is a new object each time.
         auto* page = dynamic_cast<TKXReportPage*>(Report->GetPage(0));
