@@ -1,12 +1,12 @@
 #include "platform/db/ado.h"
 
+#include "platform/db/db_texts.h"
 #include "platform/db/sql_text.h"
 #include "platform/db/sql_values.h"
 #include "platform/db/sqlite_rows.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/number_format.h"
-#include "platform/db/db_texts.h"
 #include "platform/rtl/rtl_texts.h"
 
 #include <QFileInfo>
@@ -130,7 +130,8 @@ class SqliteDeclaredTypes {
         std::map<QString, QString> columns;
         QSqlQuery info(FDb);
         info.setForwardOnly(true);
-        if (!info.exec("PRAGMA table_info(" + FDb.driver()->escapeIdentifier(table, QSqlDriver::TableName) + ")"))
+        if (!info.exec("PRAGMA table_info(" + FDb.driver()->escapeIdentifier(table, QSqlDriver::TableName) +
+                       ")"))
             return columns;
         while (info.next())
             columns.emplace(info.value(1).toString().toLower(), info.value(2).toString());
@@ -155,7 +156,8 @@ void AskLogin(ConnectionSettings& settings) {
     if (!ask) return;
     AnsiString user = cp936::FromUnicode(settings.User);
     AnsiString password;
-    if (!ask(cp936::FromUnicode(settings.DatabaseName), user, password)) throw EAbort(KXRtlText(rtltext::Aborted));
+    if (!ask(cp936::FromUnicode(settings.DatabaseName), user, password))
+        throw EAbort(KXRtlText(rtltext::Aborted));
     settings.User = cp936::ToUnicode(user);
     settings.Password = cp936::ToUnicode(password);
 }
@@ -198,8 +200,9 @@ void TADOConnection::SetConnected(bool value) {
     }
     if (Connected()) return;
     if (FConnectionString.empty())
-        throw EDatabaseError(KXRtlText(rtltext::DbNoConnection) +
-                             (Name().empty() ? AnsiString() : "\n" + KXRtlText(dbtext::WhichConnection, {Name()})));
+        throw EDatabaseError(
+            KXRtlText(rtltext::DbNoConnection) +
+            (Name().empty() ? AnsiString() : "\n" + KXRtlText(dbtext::WhichConnection, {Name()})));
     const AnsiString resolved = ResolveDataLink(FConnectionString);
     ConnectionSettings settings = ParseConnectionString(resolved);
     if (FLoginPrompt) AskLogin(settings);
@@ -207,8 +210,9 @@ void TADOConnection::SetConnected(bool value) {
     QSqlDatabase db = QSqlDatabase::addDatabase(settings.Driver, name);
     if (!db.isValid())
         throw EDatabaseError(KXRtlText(rtltext::DbNoDriver) + "\n" +
-                             KXRtlText(dbtext::DriverMissing, {ProviderOf(resolved, settings.Driver), cp936::FromUnicode(settings.Driver),
-                                                                  AnsiString(DriverPackage(settings.Driver))}));
+                             KXRtlText(dbtext::DriverMissing, {ProviderOf(resolved, settings.Driver),
+                                                               cp936::FromUnicode(settings.Driver),
+                                                               AnsiString(DriverPackage(settings.Driver))}));
     Configure(db, settings);
     if (!db.open()) RaiseSqlError(db.lastError(), db);
 }
@@ -383,7 +387,27 @@ bool TCustomADODataSet::InternalFetch(int count) {
     if (FReading->Sqlite && !FReading->Sqlite->HeldBy(query)) FReading->Sqlite.reset();
     std::vector<Variant> row;
     for (int n = 0; n < count; ++n) {
-        if (FReading->Sqlite ? !FReading->Sqlite->Next(row) : !query.next()) {
+        bool read = false;
+        size_t column = 0; // the column being read
+        try {
+            if (FReading->Sqlite) {
+                read = FReading->Sqlite->Next(row);
+            } else if ((read = query.next())) {
+                row.clear();
+                row.reserve(readers.size());
+                for (column = 0; column < readers.size(); ++column)
+                    row.push_back(readers[column](query.value(int(column))));
+            }
+        } catch (const Exception& e) {
+            // A value that is not of its field's kind (a date column holding other text, an
+            // amount beyond the money range): the rows stop at it as at a database's failure.
+            if (FReading->Sqlite) column = FReading->Sqlite->ReadingColumn();
+            const int rows = FReading->Rows;
+            EndReading();
+            throw EDataFetchError(this, Name(), rows, KXCleanDetail(e.Message()),
+                                  FieldDefs().Items(int(column)).Name);
+        }
+        if (!read) {
             // The rows ran out: at their end, or because the driver failed.
             const QSqlError error = FReading->Sqlite ? FReading->Sqlite->Error() : query.lastError();
             const int rows = FReading->Rows;
@@ -391,12 +415,6 @@ bool TCustomADODataSet::InternalFetch(int count) {
             if (error.type() != QSqlError::NoError)
                 throw EDataFetchError(this, Name(), rows, KXCleanDetail(cp936::FromUnicode(error.text())));
             return false;
-        }
-        if (!FReading->Sqlite) {
-            row.clear();
-            row.reserve(readers.size());
-            for (size_t i = 0; i < readers.size(); ++i)
-                row.push_back(readers[i](query.value(int(i))));
         }
         KeepRow(row);
         ++FReading->Rows;

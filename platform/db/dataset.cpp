@@ -1,11 +1,12 @@
 #include "platform/db/dataset.h"
 
+#include "platform/db/db_texts.h"
 #include "platform/db/filter_text.h"
 
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/number_format.h"
-#include "platform/rtl/string_list.h"
 #include "platform/rtl/rtl_texts.h"
+#include "platform/rtl/string_list.h"
 
 #include <algorithm>
 #include <atomic>
@@ -56,19 +57,26 @@ bool SameKey(const Variant& a, const Variant& b) {
 
 namespace {
 
-AnsiString FetchErrorText(const AnsiString& name, int rowsRead, const AnsiString& detail) {
-    AnsiString text = name.empty() ? KXRtlText(rtltext::DbFetchFailedUnnamed, {rowsRead})
-                                   : KXRtlText(rtltext::DbFetchFailed, {name, rowsRead});
+AnsiString FetchErrorText(const AnsiString& name, int rowsRead, const AnsiString& detail,
+                          const AnsiString& field) {
+    AnsiString text;
+    if (!field.empty())
+        text = name.empty() ? KXRtlText(dbtext::ValueFailedUnnamed, {rowsRead + 1, field})
+                            : KXRtlText(dbtext::ValueFailed, {name, rowsRead + 1, field});
+    else
+        text = name.empty() ? KXRtlText(rtltext::DbFetchFailedUnnamed, {rowsRead})
+                            : KXRtlText(rtltext::DbFetchFailed, {name, rowsRead});
     if (!detail.empty()) text += "\n" + KXRtlText(rtltext::DetailLine) + detail;
     return text;
 }
 
 } // namespace
 
-EDataFetchError::EDataFetchError(const TDataSet* dataSet, AnsiString dataSetName, int rowsRead, AnsiString detail)
-    : EDatabaseError(FetchErrorText(dataSetName, rowsRead, detail)), FDataSet(dataSet),
-      FDataSetName(std::move(dataSetName)),
-      FRowsRead(rowsRead), FDetail(std::move(detail)) {}
+EDataFetchError::EDataFetchError(const TDataSet* dataSet, AnsiString dataSetName, int rowsRead,
+                                 AnsiString detail, AnsiString fieldName)
+    : EDatabaseError(FetchErrorText(dataSetName, rowsRead, detail, fieldName)), FDataSet(dataSet),
+      FDataSetName(std::move(dataSetName)), FRowsRead(rowsRead), FDetail(std::move(detail)),
+      FFieldName(std::move(fieldName)) {}
 
 // --- TDataSet: opening -----------------------------------------------------------------------
 
@@ -452,8 +460,7 @@ void TDataSet::SetRecNo(int value) {
 // --- fields ----------------------------------------------------------------------------------
 
 TField* TDataSet::Fields(int index) const {
-    if (index < 0 || index >= FieldCount())
-        throw EListError(KXRtlText(rtltext::ListIndex, {index}));
+    if (index < 0 || index >= FieldCount()) throw EListError(KXRtlText(rtltext::ListIndex, {index}));
     return FFields[size_t(index)].get();
 }
 
@@ -533,7 +540,8 @@ void TDataSet::CheckPersistentField(const TPersistentField& field, int index) co
     if (Active()) throw EDatabaseError(KXRtlText(rtltext::DbOpen));
     if (Trim(field.FieldName).empty()) throw EDatabaseError(KXRtlText(rtltext::DbFieldNameMissing));
     const int same = IndexOfPersistentField(field.FieldName);
-    if (same >= 0 && same != index) throw EDatabaseError(KXRtlText(rtltext::DbFieldDuplicate, {field.FieldName}));
+    if (same >= 0 && same != index)
+        throw EDatabaseError(KXRtlText(rtltext::DbFieldDuplicate, {field.FieldName}));
 }
 
 void TDataSet::AddPersistentField(const TPersistentField& field) {

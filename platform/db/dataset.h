@@ -22,22 +22,27 @@ class TDataSet;
 class TDataSource;
 class TFilterExpression;
 
-// Rows stopped coming: the database reported an error part way through a result. The rows
-// read before it are no whole data set, so whoever reads one must stop and say so. The message
-// names the data set when it has a name (a caller that knows it by another may name it anew),
-// how many rows came, and the driver's own text on a detail line.
+// Rows stopped coming: the database reported an error part way through a result, or a value
+// of a row could not be read as its field's kind. The rows read before it are no whole data
+// set, so whoever reads one must stop and say so. The message names the data set when it has
+// a name (a caller that knows it by another may name it anew), how many rows came or, for a
+// value, its row and field, and the driver's or the conversion's own text on a detail line.
 class EDataFetchError : public EDatabaseError {
   public:
-    EDataFetchError(const TDataSet* dataSet, AnsiString dataSetName, int rowsRead, AnsiString detail);
+    EDataFetchError(const TDataSet* dataSet, AnsiString dataSetName, int rowsRead, AnsiString detail,
+                    AnsiString fieldName = {});
     const char* ClassName() const override { return "EDataFetchError"; }
     // The dataset whose rows stopped (only to tell it from others; it may be gone).
     const TDataSet* DataSet() const { return FDataSet; }
     const AnsiString& DataSetName() const { return FDataSetName; }
     int RowsRead() const { return FRowsRead; }
     const AnsiString& Detail() const { return FDetail; }
+    // The field whose value in the row after those read could not be read; empty when the
+    // database failed.
+    const AnsiString& FieldName() const { return FFieldName; }
     // The same failure, naming the data set `name`.
     EDataFetchError Named(const AnsiString& name) const {
-        return EDataFetchError(FDataSet, name, FRowsRead, FDetail);
+        return EDataFetchError(FDataSet, name, FRowsRead, FDetail, FFieldName);
     }
 
   private:
@@ -45,6 +50,7 @@ class EDataFetchError : public EDatabaseError {
     AnsiString FDataSetName;
     int FRowsRead = 0;
     AnsiString FDetail;
+    AnsiString FFieldName;
 };
 
 enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
@@ -95,7 +101,7 @@ class TDataSet : public TComponent {
     int FetchedRecordCount() const { return static_cast<int>(FView.size()); }
     // The rows stopped coming while they were read; closing the dataset forgets it.
     bool FetchFailed() const { return FSupply == TRowSupply::Failed; }
-    int RecNo() const;       // 1-based, 0 without rows
+    int RecNo() const; // 1-based, 0 without rows
     void SetRecNo(int value);
 
     // --- fields ---------------------------------------------------------------------------

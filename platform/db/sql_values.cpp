@@ -1,5 +1,6 @@
 #include "platform/db/sql_values.h"
 
+#include "platform/db/db_texts.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/date_time.h"
 #include "platform/rtl/exceptions.h"
@@ -9,9 +10,10 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QSqlError>
-#include <QUrl>
 #include <QSqlField>
+#include <QUrl>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -92,7 +94,7 @@ Variant ReadDate(const QVariant& value) {
 }
 
 Variant ReadInteger(const QVariant& value) {
-    return value.isNull() ? Variant::Null() : Variant(int32_t(Int64Of(value)));
+    return value.isNull() ? Variant::Null() : IntegerValue(Int64Of(value));
 }
 
 Variant ReadLargeint(const QVariant& value) {
@@ -177,7 +179,19 @@ Variant BCDFromDouble(double value) {
     double scaled = value * 10000.0;
     if (std::fabs(scaled) < 0x1p40 && scaled == std::trunc(scaled))
         return Variant(Currency::FromRaw(int64_t(scaled)));
-    return Variant(Currency::FromDouble(value));
+    // The amounts at the ends of the range (922337203685477.5807 and its negative) come as the
+    // double nearest them, which lies a little beyond: that double is the amount written, and
+    // only what lies further out does not fit.
+    if (value == Currency::FromRaw(INT64_MAX).ToDouble()) return Variant(Currency::FromRaw(INT64_MAX));
+    if (value == Currency::FromRaw(INT64_MIN).ToDouble()) return Variant(Currency::FromRaw(INT64_MIN));
+    int64_t raw = 0;
+    if (!Currency::TryFromDouble(value, raw))
+        throw EOverflow(KXRtlText(dbtext::AmountOutOfRange, {FloatToStr(value)}));
+    return Variant(Currency::FromRaw(raw));
+}
+
+Variant IntegerValue(int64_t value) {
+    return value >= INT32_MIN && value <= INT32_MAX ? Variant(int32_t(value)) : Variant(value);
 }
 
 ColumnKind KindOf(ColumnReader reader) {
@@ -357,13 +371,16 @@ AnsiString SqlErrorText(const QSqlError& error, const QString& database) {
     for (const auto& [number, text] : said)
         if (numeric && code == number) what = text;
     if (what == rtltext::DbOther) {
-        if (error.type() == QSqlError::ConnectionError) what = rtltext::DbConnection;
-        else if (error.type() == QSqlError::StatementError) what = rtltext::DbStatement;
+        if (error.type() == QSqlError::ConnectionError)
+            what = rtltext::DbConnection;
+        else if (error.type() == QSqlError::StatementError)
+            what = rtltext::DbStatement;
     }
     QString name = database;
     if (name.startsWith("file:", Qt::CaseInsensitive)) name = QUrl(name).toLocalFile();
-    AnsiString text = name.isEmpty() ? KXRtlText(rtltext::DbFailed, {KXRtlText(what)})
-                                     : KXRtlText(rtltext::DbFailedNamed, {cp936::FromUnicode(name), KXRtlText(what)});
+    AnsiString text = name.isEmpty()
+                          ? KXRtlText(rtltext::DbFailed, {KXRtlText(what)})
+                          : KXRtlText(rtltext::DbFailedNamed, {cp936::FromUnicode(name), KXRtlText(what)});
     const AnsiString detail = KXCleanDetail(cp936::FromUnicode(error.text()));
     if (!detail.empty()) text += "\n" + KXRtlText(rtltext::DetailLine) + detail;
     return text;

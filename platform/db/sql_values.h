@@ -28,11 +28,16 @@ ColumnReader ReaderFor(TFieldType type);
 
 // What a reader makes of a value, for a driver that reads values itself and takes the short
 // way where it gives the same: Text keeps text as code page 936 (Null stays Null), Integer
-// and Largeint take 32 and 64 bits of a whole number, Float a double, BCD an amount
+// a whole number as IntegerValue makes it, Largeint its 64 bits, Float a double, BCD an amount
 // (BCDFromDouble); Other is everything else.
 enum class ColumnKind { Text, Integer, Largeint, Float, BCD, Other };
 ColumnKind KindOf(ColumnReader reader);
-// An amount read from a double, as ReadBCD makes it.
+// A whole number of an integer column: 32 bits when it fits in them, as the column's field
+// expects, else all 64 (a database such as SQLite stores 64 bits whatever the declared type
+// says), so that no value is cut.
+Variant IntegerValue(int64_t value);
+// An amount read from a double, as ReadBCD makes it; the doubles nearest the ends of the
+// Currency range read as those ends, and a double further out raises EOverflow.
 Variant BCDFromDouble(double value);
 
 // "YYYY-MM-DD", "YYYY-MM-DD HH:MM[:SS[.fff]]" (also with "T"; a zone suffix is ignored, the

@@ -71,7 +71,8 @@ std::unique_ptr<TSqliteRows> TSqliteRows::For(QSqlQuery& query, const std::vecto
         return nullptr;
     // Running the statement, the driver stepped onto its first row; a statement that is no
     // longer busy had none (the driver reset it, and stepping it would run it again).
-    return std::unique_ptr<TSqliteRows>(new TSqliteRows(statement, readers, sqlite3_stmt_busy(statement) != 0));
+    return std::unique_ptr<TSqliteRows>(
+        new TSqliteRows(statement, readers, sqlite3_stmt_busy(statement) != 0));
 }
 
 TSqliteRows::TSqliteRows(sqlite3_stmt* statement, const std::vector<ColumnReader>& readers, bool onFirstRow)
@@ -94,18 +95,18 @@ bool TSqliteRows::Next(std::vector<Variant>& row) {
             FEnded = true;
             if (result != SQLITE_DONE)
                 // As the driver words it: SQLite's message, then its own.
-                FError = QSqlError(QCoreApplication::translate("QSQLiteResult", "Unable to fetch row"),
-                                  QString(reinterpret_cast<const QChar*>(
-                                      sqlite3_errmsg16(sqlite3_db_handle(FStatement)))),
-                                  QSqlError::ConnectionError, QString::number(result));
+                FError = QSqlError(
+                    QCoreApplication::translate("QSQLiteResult", "Unable to fetch row"),
+                    QString(reinterpret_cast<const QChar*>(sqlite3_errmsg16(sqlite3_db_handle(FStatement)))),
+                    QSqlError::ConnectionError, QString::number(result));
             sqlite3_reset(FStatement);
             return false;
         }
     }
     row.clear();
     row.reserve(FReaders.size());
-    for (int i = 0; i < int(FReaders.size()); ++i)
-        AppendValue(row, i);
+    for (FColumn = 0; FColumn < int(FReaders.size()); ++FColumn)
+        AppendValue(row, FColumn);
     return true;
 }
 
@@ -134,7 +135,7 @@ void TSqliteRows::AppendValue(std::vector<Variant>& row, int column) const {
         break;
     case ColumnKind::Integer:
         if (type == SQLITE_INTEGER) {
-            row.emplace_back(int32_t(sqlite3_value_int64(value)));
+            row.push_back(IntegerValue(sqlite3_value_int64(value)));
             return;
         }
         break;

@@ -27,6 +27,8 @@ class TSqliteRows {
     // as the driver would have said it.
     bool Next(std::vector<Variant>& row);
     const QSqlError& Error() const { return FError; }
+    // The column whose value Next was reading when its reader raised.
+    int ReadingColumn() const { return FColumn; }
 
   private:
     TSqliteRows(sqlite3_stmt* statement, const std::vector<ColumnReader>& readers, bool onFirstRow);
@@ -38,5 +40,6 @@ class TSqliteRows {
     std::vector<ColumnReader> FReaders;
     bool FOnFirstRow; // the driver stepped onto the first row when it ran the statement
     bool FEnded = false;
+    int FColumn = 0;
     QSqlError FError;
 };

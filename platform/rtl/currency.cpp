@@ -49,7 +49,8 @@ bool Currency::TryFromDouble(double amount, int64_t& raw) {
     const int scale = exponent - (digitCount - 1) + 4; // amount × 10^4 = digits × 10^scale
     __int128 scaled = 0;
     if (scale >= 0)
-        scaled = scale > 20 ? INT64_MAX + __int128(1) : digits * PowerOfTen(scale);
+        // Far out of range either way: negated, a bound just past INT64_MAX would still fit.
+        scaled = scale > 20 ? __int128(INT64_MAX) * 2 : digits * PowerOfTen(scale);
     else if (scale >= -30)
         scaled = DivideRoundingEven(digits, PowerOfTen(-scale));
     if (amount < 0) scaled = -scaled;

@@ -76,8 +76,10 @@ class DataFetchErrorsTest : public ::testing::TestWithParam<const char*> {
         // Keyed by id, so that the rows come in order as they are read rather than after a sort
         // that would compute every value first.
         Business("CREATE TABLE items (id INTEGER PRIMARY KEY, name VARCHAR(20))");
-        Business("INSERT INTO items (id, name) WITH RECURSIVE t(id) AS (SELECT 1 UNION ALL SELECT id + 1 FROM t "
-                 "WHERE id < " + IntToStr(Rows) + ") SELECT id, 'item ' || id FROM t");
+        Business(
+            "INSERT INTO items (id, name) WITH RECURSIVE t(id) AS (SELECT 1 UNION ALL SELECT id + 1 FROM t "
+            "WHERE id < " +
+            IntToStr(Rows) + ") SELECT id, 'item ' || id FROM t");
         FItems.SetName("items");
         FItems.SetConnection(&FHost->Business);
         // SQLite cannot take the absolute value of the smallest integer; a PostgreSQL server
@@ -123,7 +125,8 @@ TEST_P(DataFetchErrorsTest, AutoPrintByNameAnswersFalseNamesDataSetAndLayoutAndW
     FHost->User.PrintWithoutDialog = true;
     QString shown;
     PushModalAnswer(ErrorBox(shown));
-    EXPECT_FALSE(FHost->AutoPrintByName(nullptr, "books", "list", &FItems, nullptr, nullptr, nullptr, nullptr, false));
+    EXPECT_FALSE(
+        FHost->AutoPrintByName(nullptr, "books", "list", &FItems, nullptr, nullptr, nullptr, nullptr, false));
     EXPECT_FALSE(QFile::exists(pdf)) << "a PDF of the rows before the failure was written";
     EXPECT_TRUE(shown.contains(QString::fromUtf8("数据集“items”的数据没有读完"))) << shown.toStdString();
     EXPECT_TRUE(shown.contains(QString::fromUtf8("报表: list"))) << shown.toStdString();
@@ -134,7 +137,8 @@ TEST_P(DataFetchErrorsTest, AutoPrintByNameAnswersFalseNamesDataSetAndLayoutAndW
     FItems.Close();
     FHost->Business.Close();
     FItems.SQL().SetText("SELECT id, name FROM items ORDER BY id");
-    EXPECT_TRUE(FHost->AutoPrintByName(nullptr, "books", "list", &FItems, nullptr, nullptr, nullptr, nullptr, false));
+    EXPECT_TRUE(
+        FHost->AutoPrintByName(nullptr, "books", "list", &FItems, nullptr, nullptr, nullptr, nullptr, false));
     EXPECT_TRUE(QFile::exists(pdf));
 }
 
@@ -176,7 +180,8 @@ class KeepPreviewWindows : public QObject {
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Show)
-            if (auto* form = dynamic_cast<TKXPreviewForm*>(watched)) form->setAttribute(Qt::WA_DeleteOnClose, false);
+            if (auto* form = dynamic_cast<TKXPreviewForm*>(watched))
+                form->setAttribute(Qt::WA_DeleteOnClose, false);
         return false;
     }
 };
@@ -260,7 +265,8 @@ TEST_P(DataFetchErrorsTest, APreviewOfAFailedBuildClosesAfterTheErrorBox) {
         SCOPED_TRACE(entry.Entry);
         FailedPreview seen;
         EXPECT_FALSE(entry.Open([&] { QueueFailedPreview(seen); }));
-        EXPECT_TRUE(seen.Shown.contains(QString::fromUtf8("数据集“items”的数据没有读完"))) << seen.Shown.toStdString();
+        EXPECT_TRUE(seen.Shown.contains(QString::fromUtf8("数据集“items”的数据没有读完")))
+            << seen.Shown.toStdString();
         EXPECT_FALSE(seen.StayedOpen);
         EXPECT_FALSE(QFile::exists(pdf)) << "the pages before the failure were printed";
         EXPECT_TRUE(FErrors.empty()) << FErrors.front();
@@ -271,6 +277,46 @@ TEST_P(DataFetchErrorsTest, APreviewOfAFailedBuildClosesAfterTheErrorBox) {
         FHost->Business.Close(); // a server ends the connection of the backend it terminated
     }
     grid.SetDataSource(nullptr);
+}
+
+// A value the data set cannot read at row 500 (SQLite: a text that is no date in a date column;
+// PostgreSQL: an infinite timestamp), printed without the dialog and built two passes for a
+// preview: the error box names the data set, the row and the field, nothing is printed, and
+// AutoPrintByName answers false.
+TEST_P(DataFetchErrorsTest, AValueThatCannotBeReadStopsThePrintNamingItsRowAndField) {
+    Business("DROP TABLE IF EXISTS dues");
+    Business("CREATE TABLE dues (id INTEGER PRIMARY KEY, name VARCHAR(20), due TIMESTAMP)");
+    Business(AnsiString("INSERT INTO dues SELECT id, name, ") + (Postgres() ? "TIMESTAMP " : "") +
+             "'2024-02-29 12:00:00' FROM items");
+    Business(AnsiString("UPDATE dues SET due = '") + (Postgres() ? "infinity" : "not a date") +
+             "' WHERE id = " + IntToStr(FailingRow));
+    FItems.SQL().SetText("SELECT id, name, due FROM dues ORDER BY id");
+    const QString pdf = FDir.filePath("list.pdf");
+    KXPrinter().FileName = cp936::FromUnicode(pdf);
+    const QString named = QString::fromUtf8("数据集“items”的数据没有读完：第 500 行字段“due”的值无法读出。");
+    {
+        FHost->User.PrintWithoutDialog = true;
+        QString shown;
+        PushModalAnswer(ErrorBox(shown));
+        EXPECT_FALSE(FHost->AutoPrintByName(nullptr, "books", "list", &FItems, nullptr, nullptr, nullptr,
+                                            nullptr, false));
+        EXPECT_FALSE(QFile::exists(pdf)) << "a PDF of the rows before the value was written";
+        EXPECT_TRUE(shown.contains(named)) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QString::fromUtf8("报表: list"))) << shown.toStdString();
+        FItems.Close();
+    }
+    {
+        const KeepPreviewWindows keep;
+        FailedPreview seen;
+        QueueFailedPreview(seen);
+        EXPECT_FALSE(FHost->AutoPrintByName(nullptr, "twopass", "list", &FItems, nullptr, nullptr, nullptr,
+                                            nullptr, true));
+        EXPECT_TRUE(seen.Shown.contains(named)) << seen.Shown.toStdString();
+        EXPECT_FALSE(seen.StayedOpen);
+        EXPECT_FALSE(QFile::exists(pdf));
+        FItems.Close();
+    }
+    EXPECT_TRUE(FErrors.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, DataFetchErrorsTest, ::testing::Values("sqlite", "postgres"),

@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -48,12 +49,21 @@ class SqliteFetchErrors : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(FDir.isValid());
-        ASSERT_TRUE(WriteSqliteFile(FDir.filePath("items.db"), "CREATE TABLE items (id INTEGER PRIMARY KEY, name TEXT)",
+        ASSERT_TRUE(WriteSqliteFile(FDir.filePath("items.db"),
+                                    "CREATE TABLE items (id INTEGER PRIMARY KEY, name TEXT)",
                                     "INSERT INTO items (name) VALUES (?)", 6000,
                                     [](int i) { return QVariantList{QString("item %1").arg(i + 1)}; }));
-        FConnection.SetConnectionString("Provider=SQLite;Data Source=" + cp936::FromUnicode(FDir.filePath("items.db")));
+        FConnection.SetConnectionString("Provider=SQLite;Data Source=" +
+                                        cp936::FromUnicode(FDir.filePath("items.db")));
         FQuery.SetName("Items");
         FQuery.SetConnection(&FConnection);
+    }
+
+    void Execute(const AnsiString& sql) {
+        TADOQuery statement;
+        statement.SetConnection(&FConnection);
+        statement.SQL().SetText(sql);
+        statement.ExecSQL();
     }
 
     QTemporaryDir FDir;
@@ -68,9 +78,10 @@ TEST_F(SqliteFetchErrors, AValueThatFailsAtRowNStopsTheReadingAndNamesTheDataSet
     EXPECT_LT(reading.Rows, 5000);
     EXPECT_EQ(reading.Error->DataSetName(), "Items");
     EXPECT_EQ(reading.Error->RowsRead(), 4999);
-    EXPECT_EQ(cp936::ToUnicode(reading.Error->Message()),
-              QString::fromUtf8("数据集“Items”的数据没有读完：读出 4999 行之后，数据库报告了错误。\n详细信息：") +
-                  cp936::ToUnicode(reading.Error->Detail()));
+    EXPECT_EQ(
+        cp936::ToUnicode(reading.Error->Message()),
+        QString::fromUtf8("数据集“Items”的数据没有读完：读出 4999 行之后，数据库报告了错误。\n详细信息：") +
+            cp936::ToUnicode(reading.Error->Detail()));
     EXPECT_NE(reading.Error->Detail().find("integer overflow"), AnsiString::npos) << reading.Error->Detail();
 
     // The same statement without the failing row reads every row, and so does the query again.
@@ -88,6 +99,55 @@ TEST_F(SqliteFetchErrors, AFailureOnTheFirstRowFailsTheOpening) {
     FQuery.SQL().SetText(FailingAt(1));
     EXPECT_THROW(FQuery.Open(), EDatabaseError);
     EXPECT_FALSE(FQuery.Active());
+}
+
+// A value that is not of its field's kind at row 3,000 of 6,000: a text that is no date in a
+// date column, an amount beyond the money range in a decimal column. The rows stop there as at
+// a failed fetch, and the message names the data set, the row and the field, with what was
+// wrong with the value on the detail line.
+TEST_F(SqliteFetchErrors, AValueNotOfItsFieldsKindStopsTheRowsAtItsRowAndField) {
+    const struct {
+        const char* Field;
+        const char* Value;
+        const char* Detail;
+    } cases[] = {
+        {"due", "'not a date'", "“not a date”不是有效的日期和时间。"},
+        {"amount", "922337203685478", "922337203685478 超出金额的范围（±922337203685477.5807）。"},
+        {"amount", "-1e300", "-1E300 超出金额的范围（±922337203685477.5807）。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Field) + " = " + c.Value);
+        Execute("DROP TABLE IF EXISTS dues");
+        Execute("CREATE TABLE dues (id INTEGER PRIMARY KEY, due DATETIME, amount DECIMAL(19,4))");
+        Execute("INSERT INTO dues SELECT id, '2024-02-29 12:00:00', id * 0.25 FROM items");
+        Execute(AnsiString("UPDATE dues SET ") + c.Field + " = " + c.Value + " WHERE id = 3000");
+        FQuery.SQL().SetText("SELECT id, due, amount FROM dues ORDER BY id");
+        const Reading reading = ReadToEnd(FQuery);
+        ASSERT_TRUE(reading.Error) << "read " << reading.Rows << " rows as if they were all";
+        EXPECT_EQ(reading.Rows, 2999);
+        EXPECT_EQ(reading.Error->RowsRead(), 2999);
+        EXPECT_EQ(reading.Error->FieldName(), c.Field);
+        EXPECT_EQ(
+            cp936::ToUnicode(reading.Error->Message()),
+            QString::fromUtf8("数据集“Items”的数据没有读完：第 3000 行字段“%1”的值无法读出。\n详细信息：%2")
+                .arg(c.Field, QString::fromUtf8(c.Detail)));
+        // A reader that moves on past the row meets the same error again.
+        EXPECT_THROW(FQuery.Last(), EDataFetchError);
+        FQuery.Close();
+    }
+}
+
+// The ends of the money range are amounts: the double nearest each reads as that end.
+TEST_F(SqliteFetchErrors, AmountsAtTheEndsOfTheMoneyRangeReadWhole) {
+    Execute("CREATE TABLE amounts (id INTEGER PRIMARY KEY, amount DECIMAL(19,4))");
+    Execute("INSERT INTO amounts (amount) VALUES (922337203685477.5807), (-922337203685477.5808), "
+            "(922337203685477.5), (0.0001)");
+    FQuery.SQL().SetText("SELECT amount FROM amounts ORDER BY id");
+    FQuery.Open();
+    std::vector<int64_t> raw;
+    for (FQuery.First(); !FQuery.Eof(); FQuery.Next())
+        raw.push_back(FQuery.FieldValue(0).AsCurrency().Value);
+    EXPECT_EQ(raw, (std::vector<int64_t>{INT64_MAX, INT64_MIN, 9223372036854775000, 1}));
 }
 
 // The server ends the connection of the reading query while rows are on their way, as an
@@ -114,6 +174,31 @@ TEST(PostgresFetchErrors, AConnectionThatDropsDuringTheFetchStopsTheReading) {
     EXPECT_GE(reading.Error->RowsRead(), 4999);
     EXPECT_LE(reading.Error->RowsRead(), 5000);
     EXPECT_NE(reading.Error->Message().find(KX_ANSI("数据集“Loans”的数据没有读完")), AnsiString::npos);
+}
+
+// A timestamp the class library has no date for ('infinity') at row 3,000, through the
+// driver's values.
+TEST(PostgresFetchErrors, AValueNotOfItsFieldsKindStopsTheRowsAtItsRowAndField) {
+    if (!QSqlDatabase::isDriverAvailable("QPSQL"))
+        GTEST_SKIP() << "The Qt PostgreSQL driver (libqt6sql6-psql) is not installed.";
+    TemporaryServer server;
+    if (!server.Missing().isEmpty())
+        GTEST_SKIP() << "NO POSTGRESQL SERVER FOR THIS TEST: " << server.Missing().toStdString();
+    TADOConnection connection;
+    connection.SetConnectionString(server.ConnectionString());
+    TADOQuery query;
+    query.SetName("Loans");
+    query.SetConnection(&connection);
+    query.SQL().SetText("SELECT g AS id, CASE WHEN g = 3000 THEN 'infinity'::timestamp "
+                        "ELSE timestamp '2024-02-29 12:00' END AS due FROM generate_series(1, 6000) AS g");
+    const Reading reading = ReadToEnd(query);
+    ASSERT_TRUE(reading.Error) << "read " << reading.Rows << " rows as if they were all";
+    EXPECT_EQ(reading.Rows, 2999);
+    EXPECT_EQ(reading.Error->FieldName(), "due");
+    EXPECT_EQ(reading.Error->Message().rfind(
+                  KX_ANSI("数据集“Loans”的数据没有读完：第 3000 行字段“due”的值无法读出。"), 0),
+              0u)
+        << reading.Error->Message();
 }
 
 } // namespace

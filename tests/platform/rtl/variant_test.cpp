@@ -211,6 +211,8 @@ TEST(VariantConversion, FailuresRaiseTheClassLibraryTexts) {
         {Variant(1e39), varSingle, KX_ANSI("数值超出范围：(Double) 类型的值无法转换为 (Single) 类型。")},
         {Variant(1e15), varCurrency,
          KX_ANSI("数值超出范围：(Double) 类型的值无法转换为 (Currency) 类型。")},
+        {Variant(-1e300), varCurrency,
+         KX_ANSI("数值超出范围：(Double) 类型的值无法转换为 (Currency) 类型。")},
         {Variant(int64_t(1) << 60), varCurrency,
          KX_ANSI("数值超出范围：(Int64) 类型的值无法转换为 (Currency) 类型。")},
         {Variant(-1), varSet, KX_ANSI("数值超出范围：(Integer) 类型的值无法转换为 (Set) 类型。")},

@@ -452,6 +452,14 @@ bool TKXReport::PrepareReport() {
     ChooseCompression(*this);
     if (OnBeginDoc) OnBeginDoc(this);
     RunPasses();
+    // A first pass only measures: its pages hold no objects and may run far past the report's
+    // length. A stop before the final pass leaves no report, so none of its pages are kept; a
+    // stop in the final pass keeps the pages made so far.
+    const bool whole = !Terminated || FinalPassFlag;
+    if (!whole) {
+        EndPages().Clear();
+        TotalPagesCount = 0;
+    }
     if (OnEndDoc) OnEndDoc(this);
     EndBuildNotifications();
     RestoreKeepingError(*this, *std::unique_ptr<TMemoryStream>(std::move(layout)), pageInfos);
@@ -464,8 +472,8 @@ bool TKXReport::PrepareReport() {
         OrderPagePerPage(*this);
     // The pages of a build that failed are not the report: the window that showed them as they
     // came goes once the error box has said why, as it goes when a dialog page was cancelled.
-    if ((ErrorFlag || DialogStopFlag) && BackgroundBuild()) CloseCancelledPreview();
-    return !ErrorFlag;
+    if ((ErrorFlag || DialogStopFlag || !whole) && BackgroundBuild()) CloseCancelledPreview();
+    return !ErrorFlag && whole;
 }
 
 // The preview learns that the build ended (once) and the progress window goes away.

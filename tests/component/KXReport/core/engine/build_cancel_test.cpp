@@ -1,5 +1,6 @@
 // Progress while a long report forms its pages, and stopping a build half way: the pages made
-// so far stay, the layout is the designed one again, and the next build is complete.
+// so far stay (none when the stop came in the first of two passes), the layout is the designed
+// one again, and the next build is complete.
 #include "build_harness.h"
 
 #include "core/report/report_operations.h"
@@ -50,37 +51,58 @@ TEST_F(CancelTest, EveryPageIsReportedAsItIsMade) {
 }
 
 // A stop asked for at page 3, by the progress handler (as the progress window's Cancel does)
-// or by the page's end-of-page event, in one or two passes: the build ends on that page, no
-// error is shown, the design is untouched, and the next build gives every page again.
-TEST_F(CancelTest, StopAtPageThreeThenBuildAgain) {
+// or by the page's end-of-page event, in one pass or in the final pass of two: the build ends on
+// that page and keeps the pages made, no error is shown, the design is untouched, and the next
+// build gives every page again.
+// A stop in the first of two passes, which only measures, leaves no report: no page is kept and
+// the build answers false, without an error box.
+TEST_F(CancelTest, StopThenBuildAgain) {
     struct Case {
         const char* Name;
         bool FromEndPage;
         bool TwoPasses;
+        bool InFirstPass; // of two
+        int AtPage;
     };
+    const int mid = Full / 2;
     for (const Case& c :
-         {Case{"progress", false, false}, Case{"end of page", true, false},
-          Case{"progress, two passes", false, true}, Case{"end of page, two passes", true, true}}) {
+         {Case{"progress", false, false, false, 3}, Case{"end of page", true, false, false, 3},
+          Case{"progress, final pass", false, true, false, 3},
+          Case{"end of page, final pass", true, true, false, 3},
+          Case{"progress, first pass, first page", false, true, true, 1},
+          Case{"progress, first pass, mid-pass", false, true, true, mid},
+          Case{"end of page, first pass, first page", true, true, true, 1},
+          Case{"end of page, first pass, mid-pass", true, true, true, mid}}) {
         SCOPED_TRACE(c.Name);
         Report->DoublePass = c.TwoPasses;
         int passes = 0;
         Report->OnBeginDoc = [&](TKXReport*) { passes = 0; };
+        const auto stopHere = [&] { return Report->InFirstPass() == c.InFirstPass; };
         Report->OnProgress = [&](int) {
             if (Report->EndPages().Count() == 0) ++passes;
-            if (!c.FromEndPage && Report->EndPages().Count() == 3) Report->Terminated = true;
+            if (!c.FromEndPage && stopHere() && Report->EndPages().Count() == c.AtPage)
+                Report->Terminated = true;
         };
         // The build reads the layout back at its end: the page is a new object each time.
         auto* page = dynamic_cast<TKXReportPage*>(Report->GetPage(0));
         ASSERT_NE(page, nullptr);
         page->OnEndPage = [&](int pageNo) {
-            if (c.FromEndPage && pageNo == 2) Report->Terminated = true;
+            if (c.FromEndPage && stopHere() && pageNo == std::max(c.AtPage - 1, 1)) Report->Terminated = true;
         };
-        EXPECT_TRUE(Report->PrepareReport());
+        if (c.InFirstPass) {
+            EXPECT_FALSE(Report->PrepareReport());
+            EXPECT_EQ(Report->EndPages().Count(), 0);
+            EXPECT_EQ(Report->TotalPages(), 0);
+            EXPECT_EQ(passes, 1);
+        } else {
+            EXPECT_TRUE(Report->PrepareReport());
+            EXPECT_GE(Report->EndPages().Count(), c.AtPage);
+            EXPECT_LE(Report->EndPages().Count(), c.AtPage + 1);
+            EXPECT_EQ(passes, c.TwoPasses ? 2 : 1);
+        }
         EXPECT_TRUE(Errors.empty());
-        EXPECT_GE(Report->EndPages().Count(), 3);
-        EXPECT_LE(Report->EndPages().Count(), 4);
+        EXPECT_FALSE(Report->ErrorFlag);
         EXPECT_TRUE(Report->Terminated);
-        EXPECT_EQ(passes, 1);
         auto* name = dynamic_cast<TKXMemoView*>(Report->FindObject("Name"));
         ASSERT_NE(name, nullptr);
         EXPECT_EQ(name->Memo().Text(), "[Items.Name]\r\n");

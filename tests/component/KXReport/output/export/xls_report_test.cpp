@@ -3,18 +3,22 @@
 // the export's progress window is watched and cancelled with the mouse.
 #include "output/export/xls_export.h"
 
+#include "output/export/text_export.h"
+
 #include "component/KXReport/core/engine/build_harness.h"
 #include "core/engine/script_binding.h"
 #include "core/report/report.h"
 #include "output/print/progress_window.h"
 #include "platform/db/ado.h"
 #include "platform/rtl/codepage.h"
+#include "platform/rtl/number_format.h"
 #include "platform/script/adapter.h"
 #include "platform/shell/shell.h"
 #include "support/sqlite_file.h"
 #include "xls_readback.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -22,6 +26,9 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cstdint>
+#include <map>
 
 namespace {
 
@@ -300,6 +307,88 @@ TEST_F(XlsReportTest, ProgressWindowShowsTheExportAndCancelsIt) {
     Report->ExportTo(&watched, AnsiPath("whole.xls"));
     EXPECT_EQ(int(watched.Lines.size()), pages);
     EXPECT_EQ(int(::Dump(Path("whole.xls")).size()), pages);
+}
+
+// SQLite integers at and beyond the 32-bit limits, in an INTEGER column (a 32-bit field that
+// takes a wider value whole): each prints whole from the field; an expression's sum and the
+// total (a group of its own) are floats, exact to 2^53 and never cut or wrapped. The text
+// export holds the field's digits; the workbook holds the field as a number (the nearest
+// double, as a spreadsheet holds numbers).
+TEST_F(XlsReportTest, IntegerLimitsFromSQLitePrintWholeAndExportWhole) {
+    const int64_t limits[] = {INT32_MAX,
+                              -int64_t(INT32_MAX),
+                              int64_t(INT32_MAX) + 1,
+                              int64_t(INT32_MIN) - 1,
+                              (int64_t(1) << 53) + 1,
+                              -(int64_t(1) << 53) - 1,
+                              INT64_MAX,
+                              INT64_MIN};
+    const int count = int(std::size(limits));
+    ASSERT_TRUE(WriteSqliteFile(Path("limits.db"), "CREATE TABLE limits (id INTEGER PRIMARY KEY, n INTEGER)",
+                                "INSERT INTO limits (n) VALUES (?)", count,
+                                [&](int row) { return QVariantList{qlonglong(limits[row])}; }));
+    Connection = std::make_unique<TADOConnection>();
+    Connection->SetConnectionString("Provider=SQLite;Data Source=" + AnsiPath("limits.db"));
+    Query = std::make_unique<TADOQuery>();
+    Query->SetConnection(Connection.get());
+    Query->SQL().SetText("SELECT id, n FROM limits ORDER BY id");
+    Source = std::make_unique<TKXDBDataSet>();
+    Source->SetName("L");
+    Source->SetDataSet(Query.get());
+    Report->Datasets.push_back(Source.get());
+    AddBand<TKXBandGroupHeader>("GroupHeader1", 0, H)->SetPrintCondition("[L.id]");
+    AddBand<TKXBandMasterData>("Data", 10000, H)->SetDataSetName("L");
+    AddMemo("Value", 0, 10000, 60000, H, "[L.n]")->SetExportAsNumber(true);
+    AddMemo("Expr", 60000, 10000, 60000, H, "n=[[L.n] + 0]");
+    AddBand<TKXBandGroupFooter>("GroupFooter1", 20000, H);
+    AddMemo("Total", 0, 20000, 60000, H, "[SUM([L.n])]");
+    ASSERT_TRUE(Report->PrepareReport()) << cp936::ToUtf8(Report->ErrorText);
+
+    TKXTextExport text;
+    text.ShowDialog = false;
+    text.PageBreaks = false;
+    Report->ExportTo(&text, AnsiPath("limits.txt"));
+    QFile file(Path("limits.txt"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    std::vector<std::string> lines;
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (!line.trimmed().isEmpty()) lines.push_back(line.simplified().toStdString());
+
+    filter.PagesOfSheet = 10; // the pages on one sheet
+    Export("limits.xls");
+    const QJsonArray sheets = ::Dump(Path("limits.xls"));
+    ASSERT_EQ(sheets.size(), 1);
+    const QJsonObject cells = sheets[0]["cells"].toObject();
+    std::map<int, QJsonObject> byRow[2]; // the numbers and the expressions' texts, by row
+    for (auto cell = cells.begin(); cell != cells.end(); ++cell) {
+        const QJsonObject value = cell.value().toObject();
+        const int at = cell.key().split(',')[0].toInt();
+        if (value["type"].toInt() == 2)
+            byRow[0][at] = value;
+        else if (value["value"].toString().startsWith("n="))
+            byRow[1][at] = value;
+    }
+    std::vector<QJsonObject> values, expressions;
+    for (const auto& [at, value] : byRow[0])
+        values.push_back(value);
+    for (const auto& [at, value] : byRow[1])
+        expressions.push_back(value);
+    ASSERT_EQ(values.size(), size_t(count));
+    ASSERT_EQ(expressions.size(), size_t(count));
+
+    std::vector<std::string> expected;
+    for (int row = 0; row < count; ++row) {
+        const int64_t n = limits[row];
+        SCOPED_TRACE(n);
+        const std::string digits = IntToStr(n);
+        // The expression's sum and the total are floats, shown as floats are.
+        const std::string floated = FloatToStr(double(n));
+        expected.push_back(digits + " n=" + floated);
+        expected.push_back(floated);
+        EXPECT_EQ(values[row]["value"].toDouble(), double(n));
+        EXPECT_EQ(expressions[row]["value"].toString().toStdString(), "n=" + floated);
+    }
+    EXPECT_EQ(lines, expected);
 }
 
 } // namespace
