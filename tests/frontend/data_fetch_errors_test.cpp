@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -76,8 +77,10 @@ class DataFetchErrorsTest : public ::testing::TestWithParam<const char*> {
         // Keyed by id, so that the rows come in order as they are read rather than after a sort
         // that would compute every value first.
         Business("CREATE TABLE items (id INTEGER PRIMARY KEY, name VARCHAR(20))");
-        Business("INSERT INTO items (id, name) WITH RECURSIVE t(id) AS (SELECT 1 UNION ALL SELECT id + 1 FROM t "
-                 "WHERE id < " + IntToStr(Rows) + ") SELECT id, 'item ' || id FROM t");
+        Business(
+            "INSERT INTO items (id, name) WITH RECURSIVE t(id) AS (SELECT 1 UNION ALL SELECT id + 1 FROM t "
+            "WHERE id < " +
+            IntToStr(Rows) + ") SELECT id, 'item ' || id FROM t");
         FItems.SetName("items");
         FItems.SetConnection(&FHost->Business);
         // SQLite cannot take the absolute value of the smallest integer; a PostgreSQL server
@@ -123,7 +126,8 @@ TEST_P(DataFetchErrorsTest, AutoPrintByNameAnswersFalseNamesDataSetAndLayoutAndW
     FHost->User.PrintWithoutDialog = true;
     QString shown;
     PushModalAnswer(ErrorBox(shown));
-    EXPECT_FALSE(FHost->AutoPrintByName(nullptr, "books", "list", &FItems, nullptr, nullptr, nullptr, nullptr, false));
+    EXPECT_FALSE(
+        FHost->AutoPrintByName(nullptr, "books", "list", &FItems, nullptr, nullptr, nullptr, nullptr, false));
     EXPECT_FALSE(QFile::exists(pdf)) << "a PDF of the rows before the failure was written";
     EXPECT_TRUE(shown.contains(QString::fromUtf8("数据集“items”的数据没有读完"))) << shown.toStdString();
     EXPECT_TRUE(shown.contains(QString::fromUtf8("报表: list"))) << shown.toStdString();
@@ -134,7 +138,8 @@ TEST_P(DataFetchErrorsTest, AutoPrintByNameAnswersFalseNamesDataSetAndLayoutAndW
     FItems.Close();
     FHost->Business.Close();
     FItems.SQL().SetText("SELECT id, name FROM items ORDER BY id");
-    EXPECT_TRUE(FHost->AutoPrintByName(nullptr, "books", "list", &FItems, nullptr, nullptr, nullptr, nullptr, false));
+    EXPECT_TRUE(
+        FHost->AutoPrintByName(nullptr, "books", "list", &FItems, nullptr, nullptr, nullptr, nullptr, false));
     EXPECT_TRUE(QFile::exists(pdf));
 }
 
@@ -176,7 +181,8 @@ class KeepPreviewWindows : public QObject {
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Show)
-            if (auto* form = dynamic_cast<TKXPreviewForm*>(watched)) form->setAttribute(Qt::WA_DeleteOnClose, false);
+            if (auto* form = dynamic_cast<TKXPreviewForm*>(watched))
+                form->setAttribute(Qt::WA_DeleteOnClose, false);
         return false;
     }
 };
@@ -260,7 +266,8 @@ TEST_P(DataFetchErrorsTest, APreviewOfAFailedBuildClosesAfterTheErrorBox) {
         SCOPED_TRACE(entry.Entry);
         FailedPreview seen;
         EXPECT_FALSE(entry.Open([&] { QueueFailedPreview(seen); }));
-        EXPECT_TRUE(seen.Shown.contains(QString::fromUtf8("数据集“items”的数据没有读完"))) << seen.Shown.toStdString();
+        EXPECT_TRUE(seen.Shown.contains(QString::fromUtf8("数据集“items”的数据没有读完")))
+            << seen.Shown.toStdString();
         EXPECT_FALSE(seen.StayedOpen);
         EXPECT_FALSE(QFile::exists(pdf)) << "the pages before the failure were printed";
         EXPECT_TRUE(FErrors.empty()) << FErrors.front();
@@ -271,6 +278,63 @@ TEST_P(DataFetchErrorsTest, APreviewOfAFailedBuildClosesAfterTheErrorBox) {
         FHost->Business.Close(); // a server ends the connection of the backend it terminated
     }
     grid.SetDataSource(nullptr);
+}
+
+// A host that answers its windows through the hook keeps none of them alive: the preview of a
+// build that fails part way frees itself once its error box is answered, and its answer, which
+// waits for that, is never handed the freed window nor is the window touched after it, from
+// 预览F7 and from AutoPrintByName, in one pass and in two. An answer that takes a pointer is told
+// when the window went before it could run; one that takes a reference then does not run.
+TEST_P(DataFetchErrorsTest, AnAnswerIsNeverHandedAPreviewThatFreedItself) {
+    const struct {
+        const char* Entry;
+        const char* Key;
+        bool FromDialog;
+    } cases[] = {{"F7, one pass", "books", true},
+                 {"F7, two passes", "twopass", true},
+                 {"AutoPrintByName, one pass", "books", false},
+                 {"AutoPrintByName, two passes", "twopass", false}};
+    for (const auto& entry : cases)
+        for (const bool byPointer : {true, false}) {
+            SCOPED_TRACE(std::string(entry.Entry) +
+                         (byPointer ? ", answer takes a pointer" : ", answer takes a reference"));
+            QString shown;
+            bool told = false, ran = false, freed = false;
+            // Waits for the error box and for the window to go, as a host's answer that waits for
+            // the build does.
+            const auto await = [&](QDialog& window) {
+                ran = true;
+                const QPointer<QDialog> live(&window);
+                EXPECT_NE(dynamic_cast<TKXPreviewForm*>(&window), nullptr);
+                freed = QTest::qWaitFor([&] { return !shown.isEmpty() && live.isNull(); }, 60000);
+                return mrCancel;
+            };
+            if (entry.FromDialog) PushModalAnswer(Drive([](QDialog& dialog) { Press(dialog, Qt::Key_F7); }));
+            if (byPointer)
+                PushModalAnswer([&](QDialog* window) {
+                    told = window == nullptr;
+                    return window ? await(*window) : mrCancel;
+                });
+            else
+                PushModalAnswer([&](QDialog& window) { return await(window); });
+            PushModalAnswer(ErrorBox(shown));
+            const bool printed =
+                entry.FromDialog
+                    ? FHost->PrintForReturn(nullptr, entry.Key, &FItems, nullptr, nullptr, nullptr, nullptr)
+                    : FHost->AutoPrintByName(nullptr, entry.Key, "list", &FItems, nullptr, nullptr, nullptr,
+                                             nullptr, true);
+            EXPECT_FALSE(printed);
+            EXPECT_TRUE(shown.contains(QString::fromUtf8("数据集“items”的数据没有读完")))
+                << shown.toStdString();
+            // The window went, before its answer could run (a pointer is told, a reference is not
+            // run) or while it waited.
+            EXPECT_TRUE(freed || (byPointer ? told : !ran));
+            EXPECT_TRUE(FErrors.empty()) << FErrors.front();
+            EXPECT_EQ(PendingModalAnswers(), 0);
+            ClearModalAnswers();
+            FItems.Close();
+            FHost->Business.Close(); // a server ends the connection of the backend it terminated
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, DataFetchErrorsTest, ::testing::Values("sqlite", "postgres"),
