@@ -129,15 +129,19 @@ TEST_P(LayoutListTypingTest, TextTypedWhereNoCellIsOpenChangesNoRow) {
         Unlock(dialog);
         EXPECT_EQ(dialog.focusWidget(), &List(dialog));
         Type(dialog, "20240601");
+        Press(dialog, Qt::Key_F10);
         Press(dialog, Qt::Key_F9);
-        Type(dialog, "20240601x");
+        Type(dialog, "20240601");
+        Press(dialog, Qt::Key_F10);
         ClickCell(dialog, 0, 0);
         ClickCell(dialog, 1, 1);
         ClickCell(dialog, 0, 1);
+        Press(dialog, Qt::Key_F7); // takes what the open cell holds: its name as it was
         EXPECT_FALSE(dialog.findChild<QToolButton*>("btnSave")->isEnabled());
         Press(dialog, Qt::Key_F10);
     });
     EXPECT_EQ(Stored(), (Rows{"1|list", "2|cards"}));
+    EXPECT_EQ(FLog.Calls.size(), 1u);
     EXPECT_TRUE(FErrors.empty()) << FErrors.front();
 }
 
