@@ -5,6 +5,7 @@
 // answer every modal dialog without a person at the screen.
 #include "platform/rtl/ansi_string.h"
 
+#include <cstddef>
 #include <functional>
 #include <type_traits>
 #include <utility>
@@ -47,6 +48,7 @@ TModalResult ShowModalDialog(QDialog& dialog);
 class TModalAnswer {
   public:
     TModalAnswer() = default;
+    TModalAnswer(std::nullptr_t) {}
     template <class F>
     requires std::is_invocable_r_v<TModalResult, F&, QDialog*> TModalAnswer(F answer)
         : FAnswer(std::move(answer)) {}

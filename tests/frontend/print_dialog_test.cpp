@@ -617,7 +617,7 @@ TEST_P(PrintDialogTest, TheGridDesignerEditsAStoredGridLayout) {
         QTest::keyClicks(form.CellTextEdit, "Changed");
     };
     // Closed without a change: no question, and the layout as the designer keeps it.
-    const std::string untouched = design([](TKXGridReportDesignerForm&) {}, TModalAnswer());
+    const std::string untouched = design([](TKXGridReportDesignerForm&) {}, nullptr);
     std::string question;
     EXPECT_TRUE(design(change, Reply(mrNo, &question)) == untouched) << "the stored layout changed";
     EXPECT_EQ(question, cp936::ToUtf8(KXLoadText(47306) + " " + KXLoadText(47336) + KX_ANSI(" 未命名?")));
