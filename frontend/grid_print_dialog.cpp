@@ -96,7 +96,11 @@ void TFrmKXPrintdlgForGrid::CreateControls() {
     KXPlaceLayoutGrid(form, panel, *FGrid);
     FTable->BeforePost = [this](TDataSet*) { FGrid->CommitEdit(); };
 
-    KXOnClick(FNew, [this] { FTable->Append(); });
+    // The new row waits for its name: the cursor is in its name cell.
+    KXOnClick(FNew, [this] {
+        FTable->Append();
+        FGrid->EditField("report_name");
+    });
     KXOnClick(FDelete, [this] { DeleteLayout(); });
     KXOnClick(FUnlock, [this] { SpeedButton7Click(); });
     KXConnectSaveAndCancel(*FTable, FSave, FCancel);
@@ -206,7 +210,8 @@ void TFrmKXPrintdlgForGrid::DesignOrPreview(bool design) {
         report.DesignReport(store);
     if (report.HasDesigner() && !(newRow && !stored)) return;
     // What was read of a damaged layout replaces it only when the user agrees.
-    if (damaged && !KXConfirmReplaceDamaged(FForm.get(), FTable->FieldByName("report_name")->AsString())) return;
+    if (damaged && !KXConfirmReplaceDamaged(FForm.get(), FTable->FieldByName("report_name")->AsString()))
+        return;
     store();
 }
 

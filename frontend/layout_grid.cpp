@@ -13,8 +13,11 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QStyledItemDelegate>
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -45,9 +48,10 @@ void RefuseWrongNumber(const TField& field, const AnsiString& columnTitle, const
     }
     int64_t integer = 0;
     double number = 0;
-    const bool fits = whole ? TryStrToInt64(trimmed, integer) &&
-                                  (field.DataType() == ftLargeint || (integer >= INT32_MIN && integer <= INT32_MAX))
-                            : TryStrToFloat(trimmed, number);
+    const bool fits =
+        whole ? TryStrToInt64(trimmed, integer) &&
+                    (field.DataType() == ftLargeint || (integer >= INT32_MIN && integer <= INT32_MAX))
+              : TryStrToFloat(trimmed, number);
     if (fits) return;
     throw EConvertError(KXRtlText(whole ? rtltext::NotInteger : rtltext::NotFloat, {text}) + "\n" +
                         Format(whole ? KX_ANSI("“%s”一栏只能填写整数，这个值没有填入。")
@@ -94,6 +98,9 @@ class TKXLayoutGrid::Model : public QAbstractTableModel {
         if (role != Qt::EditRole || ReadOnly) return false;
         const TKXGridColumn& column = FColumns[size_t(index.column())];
         const AnsiString text = cp936::FromUnicode(value.toString());
+        // A cell left as it was (opened and closed again without typing) leaves its row alone.
+        if (FDataSet.State() == dsBrowse && text == FRows[size_t(index.row())][size_t(index.column())])
+            return true;
         bool done = false;
         CallGuarded([&] {
             TField* field = FDataSet.FieldByName(column.FieldName);
@@ -189,7 +196,8 @@ class PickListDelegate : public RowEditDelegate {
   public:
     PickListDelegate(std::vector<AnsiString> items, TKXLayoutGrid& grid)
         : RowEditDelegate(grid), FItems(std::move(items)) {}
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override {
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                          const QModelIndex& index) const override {
         auto* box = new QComboBox(parent);
         box->setEditable(true);
         for (const AnsiString& item : FItems)
@@ -218,8 +226,10 @@ TKXLayoutGrid::TKXLayoutGrid(TDataSource& source, std::vector<TKXGridColumn> col
     setModel(FModel.get());
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
-    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                    QAbstractItemView::AnyKeyPressed);
+    // A cell is typed into only through an editor the user opened: a click (see
+    // mouseReleaseEvent), a double-click or the edit key. Typing with no editor open changes
+    // nothing (see keyPressEvent).
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     verticalHeader()->hide();
     setItemDelegate(new RowEditDelegate(*this));
     const auto& shown = FModel->Columns();
@@ -232,11 +242,16 @@ TKXLayoutGrid::TKXLayoutGrid(TDataSource& source, std::vector<TKXGridColumn> col
             [this, &source](const QModelIndex& index) {
                 if (FSyncing || !index.isValid()) return;
                 TDataSet& dataSet = *source.DataSet();
+                // Moving between stored rows changes none of them: the list shows them as they
+                // are, and reading them again would lose the cell the user chose. Leaving a row
+                // in its edit posts it, and the list is read again.
+                const bool syncing = std::exchange(FSyncing, !Editing(dataSet));
                 CallGuarded([&] {
                     if (dataSet.Active() && index.row() < dataSet.RecordCount() &&
                         index.row() + 1 != dataSet.RecNo())
                         dataSet.SetRecNo(index.row() + 1);
                 });
+                FSyncing = syncing;
             });
 }
 
@@ -266,8 +281,10 @@ void TKXLayoutGrid::Refresh() {
     if (!Editing(FModel->DataSet())) FTyped = false;
     if (FSyncing) return;
     FSyncing = true;
+    // The cell the user is in stays chosen in its column.
+    const int column = std::max(currentIndex().column(), 0);
     const int current = FModel->Reload();
-    if (current >= 0) setCurrentIndex(FModel->index(current, 0));
+    if (current >= 0) setCurrentIndex(FModel->index(current, column));
     FSyncing = false;
 }
 
@@ -287,6 +304,18 @@ void TKXLayoutGrid::BeginRowEdit(int row) {
     FSyncing = syncing;
 }
 
+void TKXLayoutGrid::EditField(const AnsiString& fieldName) {
+    const auto& columns = FModel->Columns();
+    const auto found = std::find_if(columns.begin(), columns.end(), [&](const TKXGridColumn& column) {
+        return column.FieldName == fieldName;
+    });
+    const int row = currentIndex().row();
+    if (FModel->ReadOnly || found == columns.end() || row < 0) return;
+    const QModelIndex cell = FModel->index(row, int(found - columns.begin()));
+    setCurrentIndex(cell);
+    edit(cell);
+}
+
 void TKXLayoutGrid::AskBeforeClosing(QWidget& dialog, std::function<void()> post) {
     if (FDialog) FDialog->removeEventFilter(this);
     FDialog = &dialog;
@@ -298,8 +327,8 @@ bool TKXLayoutGrid::CloseQuery() {
     TDataSet& dataSet = FModel->DataSet();
     if (!FTyped || !Editing(dataSet)) return true;
     const TModalResult answer =
-        KXMessageBox(window(), KXText(SaveChangesText) + "?", KXText(ConfirmCaptionText), QMessageBox::Question,
-                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        KXMessageBox(window(), KXText(SaveChangesText) + "?", KXText(ConfirmCaptionText),
+                     QMessageBox::Question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     if (answer == mrYes) {
         // The save writes what the open cell holds first.
         if (FPost) FPost();
@@ -307,9 +336,42 @@ bool TKXLayoutGrid::CloseQuery() {
     }
     if (answer != mrNo) return false;
     if (state() == QAbstractItemView::EditingState)
-        if (QWidget* editor = indexWidget(currentIndex())) closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+        if (QWidget* editor = indexWidget(currentIndex()))
+            closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
     dataSet.Cancel();
     return true;
+}
+
+void TKXLayoutGrid::mousePressEvent(QMouseEvent* event) {
+    // Choosing a row may read the rows again, which forgets the cell Qt saw pressed.
+    const QModelIndex cell = indexAt(event->position().toPoint());
+    FPressedCell = cell.isValid() ? QPoint(cell.column(), cell.row()) : QPoint(-1, -1);
+    QTableView::mousePressEvent(event);
+}
+
+// A click on a cell of the unlocked list opens that cell's editor, so that what the user types
+// next goes into the cell clicked.
+void TKXLayoutGrid::mouseReleaseEvent(QMouseEvent* event) {
+    QTableView::mouseReleaseEvent(event);
+    const QPoint pressed = std::exchange(FPressedCell, QPoint(-1, -1));
+    const QModelIndex cell = indexAt(event->position().toPoint());
+    if (FModel->ReadOnly || event->button() != Qt::LeftButton || !cell.isValid() ||
+        pressed != QPoint(cell.column(), cell.row()) || state() == QAbstractItemView::EditingState)
+        return;
+    setCurrentIndex(cell);
+    edit(cell);
+}
+
+// Text typed with no cell editor open goes nowhere: it neither edits a cell nor moves to a row
+// that starts with it.
+void TKXLayoutGrid::keyPressEvent(QKeyEvent* event) {
+    const bool typed = !event->text().isEmpty() && event->text().front().isPrint() &&
+                       !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (typed && state() != QAbstractItemView::EditingState) {
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
 }
 
 bool TKXLayoutGrid::eventFilter(QObject* watched, QEvent* event) {

@@ -1,10 +1,13 @@
 #pragma once
 // The list of stored layouts in the print-format dialogs: a table view over the rows of a
 // dataset, showing the given columns, read-only until the dialog unlocks it. Choosing a row
-// moves the dataset to it; the first key typed into an unlocked cell puts the row into its
-// edit, so that the dialog's save takes it (and what is still being typed) at once.
+// moves the dataset to it. In the unlocked list a click on a cell (or a double-click) opens
+// that cell's editor; text is typed into a row only through such an editor, and its first key
+// puts the row into its edit, so that the dialog's save takes it (and what is still being
+// typed) at once.
 #include "platform/rtl/ansi_string.h"
 
+#include <QPoint>
 #include <QTableView>
 #include <functional>
 #include <memory>
@@ -41,6 +44,9 @@ class TKXLayoutGrid : public QTableView {
     void Refresh();
     // Typing began in a cell of `row`: the row goes into its edit.
     void BeginRowEdit(int row);
+    // Opens the editor of the column showing `fieldName` in the current row, as a click on it
+    // does (a new row starts with its name); nothing while the list is read-only.
+    void EditField(const AnsiString& fieldName);
     // Closing `dialog` (its close box) asks first, as CloseQuery does; `post` saves the row as
     // the dialog's save button does.
     void AskBeforeClosing(QWidget& dialog, std::function<void()> post);
@@ -52,11 +58,15 @@ class TKXLayoutGrid : public QTableView {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     class Model;
     std::unique_ptr<Model> FModel;
     bool FSyncing = false;
+    QPoint FPressedCell{-1, -1}; // column and row of the cell a button went down on
     QWidget* FDialog = nullptr;
     bool FTyped = false; // the row in its edit was typed into in the list
     std::function<void()> FPost;

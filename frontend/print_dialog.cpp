@@ -261,7 +261,8 @@ void TFrmKXPrintdlg::DesignOrPreview(bool design) {
         return;
     LoadCurrentLayout(report, false);
     if (!design) {
-        if (KXGoOnWithDamaged(FForm.get(), report, FTable->FieldByName("report_name")->AsString())) report.ShowReport();
+        if (KXGoOnWithDamaged(FForm.get(), report, FTable->FieldByName("report_name")->AsString()))
+            report.ShowReport();
         return;
     }
     const bool startsRow = FTable->State() != dsInsert && FTable->IsEmpty();
@@ -276,7 +277,8 @@ void TFrmKXPrintdlg::DesignOrPreview(bool design) {
     report.DesignReport(store);
     if (report.HasDesigner()) return;
     // What was read of a damaged layout replaces it only when the user agrees.
-    if (damaged && !KXConfirmReplaceDamaged(FForm.get(), FTable->FieldByName("report_name")->AsString())) return;
+    if (damaged && !KXConfirmReplaceDamaged(FForm.get(), FTable->FieldByName("report_name")->AsString()))
+        return;
     store();
 }
 
@@ -332,8 +334,10 @@ void TFrmKXPrintdlg::Unlock() {
     FUnlock->setEnabled(false);
 }
 
+// The new row waits for its name: the cursor is in its name cell.
 void TFrmKXPrintdlg::NewLayout() {
     FTable->Append();
+    FGrid->EditField("report_name");
 }
 
 void TFrmKXPrintdlg::DeleteLayout() {

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <cstdio>
 #include <deque>
 #include <utility>
@@ -19,17 +20,29 @@ std::deque<TModalAnswer>& Answers() {
 }
 
 // The dialog shows modal as exec() shows it, so that the windows under it take no input while
-// the answer runs (a click meant for the dialog reaches it also over a modal window).
-TModalResult AnswerDialog(QDialog& dialog, const TModalAnswer& answer) {
-    const bool wasModal = dialog.testAttribute(Qt::WA_ShowModal);
-    dialog.setAttribute(Qt::WA_ShowModal, true);
-    dialog.show();
+// the answer runs (a click meant for the dialog reaches it also over a modal window). A window
+// may free itself on closing while it opens or while the answer runs (a preview whose build
+// fails): from then on only the result it ended with is used.
+TModalResult AnswerDialog(QDialog& shown, const TModalAnswer& answer) {
+    const QPointer<QDialog> dialog(&shown);
+    TModalResult ended = mrCancel; // a window gone without a result was closed as by its close box
+    const QMetaObject::Connection finished =
+        QObject::connect(&shown, &QDialog::finished, &shown, [&ended](int result) { ended = result; });
+    const bool wasModal = shown.testAttribute(Qt::WA_ShowModal);
+    shown.setAttribute(Qt::WA_ShowModal, true);
+    shown.show();
     ProcessMessages();
-    const TModalResult result = answer(dialog);
+    if (!dialog) {
+        answer.TellGone();
+        return ended;
+    }
+    const TModalResult result = answer(*dialog);
+    if (!dialog) return ended;
+    QObject::disconnect(finished);
     // The answer may have pressed a button that closed the dialog with its own result.
-    if (dialog.isVisible()) dialog.done(result);
-    if (!wasModal) dialog.setAttribute(Qt::WA_ShowModal, false);
-    return dialog.result();
+    if (dialog->isVisible()) dialog->done(result);
+    if (!wasModal) dialog->setAttribute(Qt::WA_ShowModal, false);
+    return dialog->result();
 }
 
 bool ParseWholeNumber(const AnsiString& text, int& value) {

@@ -5,7 +5,10 @@
 // answer every modal dialog without a person at the screen.
 #include "platform/rtl/ansi_string.h"
 
+#include <cstddef>
 #include <functional>
+#include <type_traits>
+#include <utility>
 
 class QDialog;
 class QWidget;
@@ -33,8 +36,44 @@ void SetModalResult(QDialog& dialog, TModalResult result);
 TModalResult ShowModalDialog(QDialog& dialog);
 
 // --- the test hook ---
-// An answer receives the shown dialog and returns the modal result it ends with.
-using TModalAnswer = std::function<TModalResult(QDialog& dialog)>;
+// An answer receives the shown dialog and returns the modal result it ends with. A window may
+// close and free itself before its answer runs (a preview whose build fails while it opens);
+// an answer is never handed a freed window. An answer written for `QDialog&` then does not
+// run; one written for `QDialog*` is told: it runs with a null pointer (its result is not
+// used). Either way the window's answer is spent and ShowModalDialog returns the result the
+// window ended with (mrCancel when it ended without one). A window that frees itself while
+// its answer runs is not touched afterwards either, and the result it ended with is returned;
+// an answer that waits in the event loop must not use the window after it is gone (hold it in
+// a QPointer<QDialog>).
+class TModalAnswer {
+  public:
+    TModalAnswer() = default;
+    TModalAnswer(std::nullptr_t) {}
+    template <class F>
+    requires std::is_invocable_r_v<TModalResult, F&, QDialog*> TModalAnswer(F answer)
+        : FAnswer(std::move(answer)) {}
+    template <class F>
+    requires(std::is_invocable_r_v<TModalResult, F&, QDialog&> &&
+             !std::is_invocable_r_v<TModalResult, F&, QDialog*>) TModalAnswer(F answer)
+        : FAnswer([answer = std::move(answer)](QDialog* dialog) mutable -> TModalResult {
+              return dialog ? answer(*dialog) : mrNone;
+          }),
+          FTakesGone(false) {}
+
+    explicit operator bool() const { return bool(FAnswer); }
+    TModalResult operator()(QDialog& dialog) const { return FAnswer(&dialog); }
+    // The window is gone: an answer that takes a pointer runs with a null one; false, and
+    // nothing runs, for one that takes a reference.
+    bool TellGone() const {
+        if (!FTakesGone) return false;
+        FAnswer(nullptr);
+        return true;
+    }
+
+  private:
+    std::function<TModalResult(QDialog*)> FAnswer;
+    bool FTakesGone = true;
+};
 // Answers are used in the order they were queued, one per modal dialog.
 void PushModalAnswer(TModalAnswer answer);
 void ClearModalAnswers();

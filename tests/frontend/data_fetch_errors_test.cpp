@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -317,6 +318,63 @@ TEST_P(DataFetchErrorsTest, AValueThatCannotBeReadStopsThePrintNamingItsRowAndFi
         FItems.Close();
     }
     EXPECT_TRUE(FErrors.empty());
+}
+
+// A host that answers its windows through the hook keeps none of them alive: the preview of a
+// build that fails part way frees itself once its error box is answered, and its answer, which
+// waits for that, is never handed the freed window nor is the window touched after it, from
+// 预览F7 and from AutoPrintByName, in one pass and in two. An answer that takes a pointer is told
+// when the window went before it could run; one that takes a reference then does not run.
+TEST_P(DataFetchErrorsTest, AnAnswerIsNeverHandedAPreviewThatFreedItself) {
+    const struct {
+        const char* Entry;
+        const char* Key;
+        bool FromDialog;
+    } cases[] = {{"F7, one pass", "books", true},
+                 {"F7, two passes", "twopass", true},
+                 {"AutoPrintByName, one pass", "books", false},
+                 {"AutoPrintByName, two passes", "twopass", false}};
+    for (const auto& entry : cases)
+        for (const bool byPointer : {true, false}) {
+            SCOPED_TRACE(std::string(entry.Entry) +
+                         (byPointer ? ", answer takes a pointer" : ", answer takes a reference"));
+            QString shown;
+            bool told = false, ran = false, freed = false;
+            // Waits for the error box and for the window to go, as a host's answer that waits for
+            // the build does.
+            const auto await = [&](QDialog& window) {
+                ran = true;
+                const QPointer<QDialog> live(&window);
+                EXPECT_NE(dynamic_cast<TKXPreviewForm*>(&window), nullptr);
+                freed = QTest::qWaitFor([&] { return !shown.isEmpty() && live.isNull(); }, 60000);
+                return mrCancel;
+            };
+            if (entry.FromDialog) PushModalAnswer(Drive([](QDialog& dialog) { Press(dialog, Qt::Key_F7); }));
+            if (byPointer)
+                PushModalAnswer([&](QDialog* window) {
+                    told = window == nullptr;
+                    return window ? await(*window) : mrCancel;
+                });
+            else
+                PushModalAnswer([&](QDialog& window) { return await(window); });
+            PushModalAnswer(ErrorBox(shown));
+            const bool printed =
+                entry.FromDialog
+                    ? FHost->PrintForReturn(nullptr, entry.Key, &FItems, nullptr, nullptr, nullptr, nullptr)
+                    : FHost->AutoPrintByName(nullptr, entry.Key, "list", &FItems, nullptr, nullptr, nullptr,
+                                             nullptr, true);
+            EXPECT_FALSE(printed);
+            EXPECT_TRUE(shown.contains(QString::fromUtf8("数据集“items”的数据没有读完")))
+                << shown.toStdString();
+            // The window went, before its answer could run (a pointer is told, a reference is not
+            // run) or while it waited.
+            EXPECT_TRUE(freed || (byPointer ? told : !ran));
+            EXPECT_TRUE(FErrors.empty()) << FErrors.front();
+            EXPECT_EQ(PendingModalAnswers(), 0);
+            ClearModalAnswers();
+            FItems.Close();
+            FHost->Business.Close(); // a server ends the connection of the backend it terminated
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, DataFetchErrorsTest, ::testing::Values("sqlite", "postgres"),

@@ -7,7 +7,9 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -56,6 +58,51 @@ TEST_F(ModalDialogs, AButtonPressedByTheAnswerGivesItsOwnResult) {
     NameDialog dialog;
     EXPECT_EQ(ShowModalDialog(dialog), mrOk);
     EXPECT_EQ(dialog.accepted, "typed");
+}
+
+// A window that ends itself and is freed on closing, from the event loop once it shows (as a
+// preview whose build fails does), or at once when told to.
+struct SelfClosingDialog : QDialog {
+    explicit SelfClosingDialog(TModalResult result) {
+        setAttribute(Qt::WA_DeleteOnClose);
+        QTimer::singleShot(0, this, [this, result] {
+            done(result);
+            close();
+        });
+    }
+};
+
+// The window freed itself before its answer could run: an answer that takes a pointer is told
+// with a null one, one that takes a reference does not run; ShowModalDialog gives the result
+// the window ended with. A window freed while its answer waits is not touched afterwards.
+TEST_F(ModalDialogs, AnAnswerIsNeverHandedAWindowThatFreedItself) {
+    bool told = false, ran = false;
+    PushModalAnswer([&](QDialog* dialog) {
+        told = dialog == nullptr;
+        return mrOk;
+    });
+    EXPECT_EQ(ShowModalDialog(*new SelfClosingDialog(mrAbort)), mrAbort);
+    EXPECT_TRUE(told);
+    PushModalAnswer([&](QDialog&) {
+        ran = true;
+        return mrOk;
+    });
+    EXPECT_EQ(ShowModalDialog(*new SelfClosingDialog(mrRetry)), mrRetry);
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(PendingModalAnswers(), 0);
+
+    // Freed while the answer runs: the answer's own result is not pressed on it.
+    auto* waiting = new QDialog;
+    waiting->setAttribute(Qt::WA_DeleteOnClose);
+    PushModalAnswer([](QDialog& dialog) {
+        const QPointer<QDialog> live(&dialog);
+        dialog.done(mrIgnore);
+        dialog.close();
+        ProcessMessages();
+        EXPECT_TRUE(live.isNull());
+        return mrOk;
+    });
+    EXPECT_EQ(ShowModalDialog(*waiting), mrIgnore);
 }
 
 TEST_F(ModalDialogs, DialogFontComesFromTheTexts) {
@@ -108,8 +155,9 @@ TEST_F(ModalDialogs, AnUnseenMessageWritesLineBreaks) {
         SCOPED_TRACE(::testing::PrintToString(std::string(end)));
         const std::string e = end;
         ::testing::internal::CaptureStderr();
-        ReportUnseenMessage(KX_ANSI("错误"), KX_ANSI("数据集没有打开。") + AnsiString(e + e) + KX_ANSI("报表: 图书") +
-                                                AnsiString(e) + KX_ANSI("对象: Memo1"));
+        ReportUnseenMessage(KX_ANSI("错误"), KX_ANSI("数据集没有打开。") + AnsiString(e + e) +
+                                                 KX_ANSI("报表: 图书") + AnsiString(e) +
+                                                 KX_ANSI("对象: Memo1"));
         const std::string written = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(QString::fromLocal8Bit(written.c_str()),
                   QString::fromUtf8("错误: 数据集没有打开。\n\n报表: 图书\n对象: Memo1\n"));
