@@ -295,10 +295,12 @@ class DesignerCloseFailuresTest : public BandDesignerHostFixture {
             });
             for (const TModalAnswer& answer : failure.Answers)
                 PushModalAnswer(answer);
+            // Whatever else would ask is cancelled, and is a failure of the case.
+            PushModalAnswer(CancelDialog());
             CloseWindow(form, closing, exitCommand);
             failure.End();
             EXPECT_EQ(asked, 1) << "no close question";
-            EXPECT_EQ(PendingModalAnswers(), 0);
+            EXPECT_EQ(PendingModalAnswers(), 1) << "saving asked more than expected";
             ClearModalAnswers();
             ASSERT_TRUE(form.isVisible()) << "the window closed although saving failed";
             EXPECT_TRUE(modified());

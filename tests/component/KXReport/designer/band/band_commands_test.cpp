@@ -640,9 +640,11 @@ TEST_F(BandCommandsTest, ALayoutOfMorePagesThanALayoutHoldsIsNotSaved) {
         SetExceptionHandler([&errors](const std::exception& e) { errors.push_back(e.what()); });
     TKXDesignerForm& form = Open();
     form.SetModified(true);
+    PushModalAnswer(CancelDialog()); // a file dialog the save should not show
     Key(Qt::Key_S, Qt::ControlModifier);
     SetExceptionHandler(previous);
-    EXPECT_EQ(PendingModalAnswers(), 0) << "the save asked for a file";
+    EXPECT_EQ(PendingModalAnswers(), 1) << "the save asked for a file";
+    ClearModalAnswers();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].find("257"), std::string::npos) << errors[0];
     EXPECT_TRUE(form.GetModified());
