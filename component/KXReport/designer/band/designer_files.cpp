@@ -12,6 +12,7 @@
 #include "designer/contract/changed_file_question.h"
 #include "designer/band/designer_window.h"
 #include "designer/contract/load_damage_notice.h"
+#include "designer/contract/page_limit.h"
 #include "designer/contract/scratch_report.h"
 #include "designer/controls/recent_names.h"
 #include "designer/dialogs/dictionary_editor.h"
@@ -364,6 +365,7 @@ bool TKXDesignerFiles::ReplaceDamagedOriginal() {
 
 bool TKXDesignerFiles::Save() {
     if (Restricted(F, kxdrDontSaveReport)) return false;
+    KXCheckPagesToSave(R.Pages());
     const bool toCaller = ToCaller();
     const bool toFile = !toCaller && (InDesignState(R) || !KXDesignerComponent ||
                                       KXDesignerComponent->SaveToCaller || !KXDesignerComponent->OnSaveReport);
@@ -403,6 +405,7 @@ bool TKXDesignerFiles::Save() {
 }
 
 bool TKXDesignerFiles::SaveAs() {
+    KXCheckPagesToSave(R.Pages());
     StoreScriptUnlessReadOnly();
     // A caller that keeps the layout takes Save; Save as writes a file of it.
     if (!InDesignState(R) && KXDesignerComponent && !KXDesignerComponent->SaveToCaller &&

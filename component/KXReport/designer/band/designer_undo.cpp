@@ -9,6 +9,7 @@
 #include "core/report/report.h"
 #include "designer/band/designer_component.h"
 #include "designer/band/designer_window.h"
+#include "designer/contract/page_limit.h"
 #include "designer/workarea/work_space.h"
 #include "output/controls/toolbar_controls.h"
 
@@ -206,6 +207,12 @@ void TKXDesignerForm::ShowPageAgain(int index) {
 
 void TKXDesignerForm::Replay(TKXUndoBuffer& source, TKXUndoBuffer& target) {
     if (!UndoEnabled() || source.Empty() || !Page || source.Newest().Page != CurPage) return;
+    // A step that brings sub-report pages back waits, with both buffers as they are, while the
+    // layout has no room for them.
+    if (const TKXUndoRec& next = source.Newest();
+        next.Action == kxuaDeleted && !next.Pages.empty() &&
+        !KXRoomForPages(this, Report->Pages(), int(next.Pages.size())))
+        return;
     Area()->DropDownObject = nullptr;
     TKXUndoRec& step = source.Newest();
     const uint8_t kind = step.Action;

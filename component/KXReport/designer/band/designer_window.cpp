@@ -326,7 +326,8 @@ void TKXDesignerForm::FormShow() {
 }
 
 void TKXDesignerForm::closeEvent(QCloseEvent* event) {
-    bool close = true;
+    // A close question that fails (a save that raised) keeps the window open with its changes.
+    bool close = false;
     CallGuarded([&] { close = FormCloseQuery(); });
     if (!close) {
         SetModalResult(mrNone);

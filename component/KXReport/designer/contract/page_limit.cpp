@@ -22,3 +22,7 @@ bool KXRoomForPages(QWidget* parent, const TKXPages& pages, int added) {
                  KXText(ErrorCaptionText), QMessageBox::Warning, QMessageBox::Ok);
     return false;
 }
+
+void KXCheckPagesToSave(const TKXPages& pages) {
+    if (pages.Count() > KXMaxLayoutPages) throw EKXTooManyPages(KXTooManyPagesText(pages));
+}

@@ -256,7 +256,11 @@ void TKXGridReportDesignerForm::FormShow() {
 void TKXGridReportDesignerForm::closeEvent(QCloseEvent* event) {
     bool allowed = false;
     CallGuarded([&] { allowed = CloseQuery(); });
-    if (!allowed) return event->ignore();
+    if (!allowed) {
+        // Exit set the result before asking; a window that stays open has none yet.
+        SetModalResult(mrNone);
+        return event->ignore();
+    }
     CallGuarded([this] { SaveSettings(); });
     if (KXGridReportDesignerComponent && KXGridReportDesignerComponent->OnClose)
         KXGridReportDesignerComponent->OnClose(this);

@@ -11,6 +11,7 @@
 #include "core/storage/unreadable_file.h"
 #include "designer/contract/changed_file_question.h"
 #include "designer/contract/load_damage_notice.h"
+#include "designer/contract/page_limit.h"
 #include "designer/contract/scratch_report.h"
 #include "designer/controls/recent_names.h"
 #include "designer/dialogs/about_form.h"
@@ -289,6 +290,7 @@ bool TKXGridReportDesignerForm::SaveReport() {
     if (!ScriptEditor->isReadOnly()) StoreScript();
     NameCellsApart();
     auto* report = static_cast<TKXReport*>(Report);
+    KXCheckPagesToSave(report->Pages());
     TKXGridReportDesigner* component = KXGridReportDesignerComponent;
     bool saved = false;
     const bool untitled = SameText(FileName, KXLoadText(UntitledText));
@@ -331,6 +333,7 @@ bool TKXGridReportDesignerForm::SaveReportAs() {
     if (!ScriptEditor->isReadOnly()) StoreScript();
     NameCellsApart();
     auto* report = static_cast<TKXReport*>(Report);
+    KXCheckPagesToSave(report->Pages());
     TKXGridReportDesigner* component = KXGridReportDesignerComponent;
     // A caller that keeps the layout takes Save; Save as writes a file of it.
     if (component && !component->SaveToCaller && component->OnSaveReport) {

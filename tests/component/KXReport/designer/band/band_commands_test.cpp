@@ -16,10 +16,12 @@
 #include "designer/insp/insp_form.h"
 #include "designer/workarea/work_space.h"
 #include "platform/forms/modal_dialogs.h"
+#include "platform/rtl/message_loop.h"
 #include "platform/rtl/streams.h"
 
 #include "support/report_bytes.h"
 #include "support/message_answers.h"
+#include <QApplication>
 #include <QDialog>
 #include <QMenu>
 #include <QMessageBox>
@@ -568,6 +570,84 @@ TEST_F(BandCommandsTest, NoPageIsAddedBeyondTheMostALayoutHolds) {
         EXPECT_EQ(LayoutBytes(Report), before);
         ClearModalAnswers();
     }
+}
+
+// Redo keeps to 256 pages as the named commands do: at 255, a sub-report (256), Ctrl+Z (255),
+// a new page (256), then on the first page Ctrl+Shift+Z would bring the sub-report back with a
+// 257th page. It is refused, saying why, with both buffers as they were: once a page is
+// deleted the same redo brings the sub-report and its page back, and undo takes them away again.
+TEST_F(BandCommandsTest, RedoBringsNoPageBeyondTheMostALayoutHolds) {
+    while (Report.Pages().Count() < 255)
+        Report.Pages().AddReportPage()->CreateUniqueName(false);
+    TKXDesignerForm& form = Open();
+    // The first page shown, the window active again (the new page's options took the focus).
+    const auto firstPage = [&form] {
+        form.PageTabs->setCurrentIndex(1);
+        ASSERT_EQ(form.CurPage, 0);
+        QApplication::setActiveWindow(&form);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    };
+    const auto subReport = [&] {
+        for (TKXView* view : Report.Pages().Pages(0)->ViewObjects())
+            if (auto* sub = dynamic_cast<TKXSubReportView*>(view)) return sub;
+        return static_cast<TKXSubReportView*>(nullptr);
+    };
+    QTest::mouseClick(form.ToolbarComponent->findChild<QToolButton*>("KX_ComponentSubReport"),
+                      Qt::LeftButton);
+    MouseDrag(form.Area(), {300, 20}, {460, 36});
+    ASSERT_NE(subReport(), nullptr);
+    ASSERT_EQ(Report.Pages().Count(), 256);
+    firstPage();
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(subReport(), nullptr);
+    ASSERT_EQ(Report.Pages().Count(), 255);
+    PushModalAnswer([](QDialog&) { return mrOk; }); // the new page's options
+    ClickButton("btnAddPage");
+    ASSERT_EQ(Report.Pages().Count(), 256);
+    firstPage();
+    QString said;
+    PushModalAnswer(KeepMessageText(said));
+    Key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(PendingModalAnswers(), 0) << "the refused redo said nothing";
+    EXPECT_TRUE(said.contains("256")) << said.toStdString();
+    EXPECT_EQ(Report.Pages().Count(), 256);
+    EXPECT_EQ(subReport(), nullptr);
+    EXPECT_TRUE(form.MenuItem("padRedo")->isEnabled()) << "the refused step left the redo buffer";
+    ClearModalAnswers();
+
+    // The new page deleted, the same redo brings the sub-report back, showing its own page.
+    form.PageTabs->setCurrentIndex(form.PageTabs->count() - 1);
+    PushModalAnswer([](QDialog&) { return mrYes; });
+    ClickButton("btnDeletePage");
+    ASSERT_EQ(Report.Pages().Count(), 255);
+    firstPage();
+    Key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_NE(subReport(), nullptr);
+    EXPECT_EQ(Report.Pages().Count(), 256);
+    EXPECT_EQ(subReport()->SubPage, 255);
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(subReport(), nullptr);
+    EXPECT_EQ(Report.Pages().Count(), 255);
+}
+
+// A layout of more pages than a layout holds is not saved, even with the pages beyond empty:
+// Ctrl+S says why and the window keeps the layout modified.
+TEST_F(BandCommandsTest, ALayoutOfMorePagesThanALayoutHoldsIsNotSaved) {
+    while (Report.Pages().Count() < 257)
+        Report.Pages().AddReportPage()->CreateUniqueName(false);
+    std::vector<std::string> errors;
+    const TExceptionHandler previous =
+        SetExceptionHandler([&errors](const std::exception& e) { errors.push_back(e.what()); });
+    TKXDesignerForm& form = Open();
+    form.SetModified(true);
+    PushModalAnswer(CancelDialog()); // a file dialog the save should not show
+    Key(Qt::Key_S, Qt::ControlModifier);
+    SetExceptionHandler(previous);
+    EXPECT_EQ(PendingModalAnswers(), 1) << "the save asked for a file";
+    ClearModalAnswers();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("257"), std::string::npos) << errors[0];
+    EXPECT_TRUE(form.GetModified());
 }
 
 // A sub-report showing the deleted page goes with it; one showing a later page follows it.
