@@ -18,6 +18,7 @@
 #include "grid/grid.h"
 #include "grid/grid_report.h"
 #include "support/band_designer_driver.h"
+#include "support/stream_bytes.h"
 
 #include "platform/forms/modal_dialogs.h"
 #include "platform/rtl/codepage.h"
@@ -61,9 +62,7 @@ const char* Name(Closing closing) {
 }
 
 std::string Bytes(TKXReport& report) {
-    TMemoryStream stream;
-    report.SaveToStream(stream);
-    return std::string(reinterpret_cast<const char*>(stream.Memory()), size_t(stream.Size()));
+    return kxtest::LayoutBytes(report);
 }
 
 // A file's bytes; empty when there is none.
@@ -75,8 +74,7 @@ std::string FileBytes(const QString& path) {
 template <class Report> std::unique_ptr<Report> Read(const std::string& bytes) {
     auto report = std::make_unique<Report>();
     TMemoryStream stream;
-    stream.Write(bytes.data(), int64_t(bytes.size()));
-    stream.SetPosition(0);
+    FillStream(stream, bytes);
     report->LoadFromStream(stream);
     return report;
 }

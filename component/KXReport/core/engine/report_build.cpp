@@ -454,8 +454,9 @@ bool TKXReport::PrepareReport() {
     RunPasses();
     // A first pass only measures: its pages hold no objects and may run far past the report's
     // length. A stop before the final pass leaves no report, so none of its pages are kept; a
-    // stop in the final pass keeps the pages made so far.
-    const bool whole = !Terminated || FinalPassFlag;
+    // stop in the final pass keeps the pages made so far. A dialog page cancelled before the
+    // build is no failure, in one pass or two: no pages, and the build answers as it always did.
+    const bool whole = !Terminated || FinalPassFlag || DialogStopFlag;
     if (!whole) {
         EndPages().Clear();
         TotalPagesCount = 0;

@@ -164,6 +164,21 @@ void ApplyHeader(TKXEndPages& pages, FileHeader& header) {
     }
 }
 
+// Packs pages on the calling thread while it lives, then gives the report its own setting back.
+class PackingInPlace {
+  public:
+    explicit PackingInPlace(TKXPreparedReport& report) : FReport(report), FThreaded(report.CompressThread()) {
+        FReport.SetCompressThread(false);
+    }
+    ~PackingInPlace() { FReport.SetCompressThread(FThreaded); }
+    PackingInPlace(const PackingInPlace&) = delete;
+    PackingInPlace& operator=(const PackingInPlace&) = delete;
+
+  private:
+    TKXPreparedReport& FReport;
+    bool FThreaded;
+};
+
 } // namespace
 
 void TKXEndPages::ReadFromStream(TStream& stream) {
@@ -188,13 +203,7 @@ void TKXEndPages::ReadFromStream(TStream& stream) {
     KXRequireBytes(stream, int64_t(count) * MinPageBytes);
     // Pages leaving the window are packed at once: they are read far faster than the thread
     // packs them, and each would hold its raw stream until the thread got round to it.
-    const bool threaded = FReport.CompressThread();
-    FReport.SetCompressThread(false);
-    struct RestoreThread {
-        TKXPreparedReport& Report;
-        bool Value;
-        ~RestoreThread() { Report.SetCompressThread(Value); }
-    } restoreThread{FReport, threaded};
+    const PackingInPlace packing(FReport);
     const size_t first = FPages.size();
     try {
         for (uint32_t i = 0; i < count; ++i) {
@@ -242,13 +251,7 @@ void TKXEndPages::SaveToStream(TStream& stream) {
     KXWriteLines(stream, Outline);
     KXWriteLongWord(stream, uint32_t(Count()));
     // Pages re-encoded while writing are compressed at once.
-    const bool threaded = FReport.CompressThread();
-    FReport.SetCompressThread(false);
-    struct RestoreThread {
-        TKXPreparedReport& Report;
-        bool Value;
-        ~RestoreThread() { Report.SetCompressThread(Value); }
-    } restore{FReport, threaded};
+    const PackingInPlace packing(FReport);
     for (const auto& page : FPages)
         WritePage(stream, *page);
 }
