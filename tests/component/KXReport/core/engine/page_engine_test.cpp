@@ -918,6 +918,34 @@ TEST_F(SubReportBuildTest, TitleSubReportInPageColumnsGoesOnBelowTheTitle) {
         }
 }
 
+// LinesPerPage 3 with NewPageAfter on the record: each of the 5 records starts its own page, with
+// its child sub-report's 2 rows beside it (at 60000, from 0). Records 4 and 5 start pages that
+// hold none of the band's lines yet, also in two page columns: their rows print as the first
+// three records' do.
+TEST_F(SubReportBuildTest, RecordSubReportRowsOnPagesTheRecordsNewPageAfterStarts) {
+    std::vector<std::string> expected;
+    for (int i = 1; i <= 5; ++i) {
+        const std::string page = std::to_string(i);
+        expected.insert(expected.end(),
+                        {page + " 0,0 Item" + page, page + " 60000,0 line1", page + " 60000,10000 line2"});
+    }
+    for (const int pageColumns : {1, 2})
+        for (const bool twoPasses : {false, true}) {
+            SCOPED_TRACE(std::to_string(pageColumns) +
+                         (twoPasses ? " page columns, two passes" : " page columns, one pass"));
+            SetUp();
+            Page->SetColumnCount(pageColumns);
+            AddTable("T", {"Name", "Qty"}, NumberedRows(5));
+            auto* data = AddBandWithMemo<TKXBandMasterData>("Data", 0, H, "N", "[T.Name]", 0, 50000);
+            data->SetDataSetName("T");
+            data->LinesPerPage = 3;
+            data->SetBandFlag(kxflNewPageAfter, true);
+            AddSubReport(*data, kxstChild, 2);
+            BuildPasses(twoPasses);
+            EXPECT_EQ(PlacedFirstLines(true), expected);
+        }
+}
+
 // A stretcheable sub-report becomes part of its band: the band grows to the sub-report's three
 // rows (30000) and the next record prints below them with its own copy.
 TEST_F(SubReportBuildTest, StretcheableSubReportGrowsTheBand) {

@@ -1834,6 +1834,14 @@ TEST_F(RandomLayoutTest, KeptMasterBelowThePageHeaderAtAPageColumnsTop) {
     RunSeed(17089283894902533149ull, 362, 1, Options(), false);
 }
 
+// Page columns, LinesPerPage 3 and NewPageAfter on the record: the records after the third started
+// their pages with the count of lines full, printed as parts and lost their sub-reports' rows.
+TEST_F(RandomLayoutTest, RecordSubReportRowsAfterLinesPerPageWithNewPageAfter) {
+    RandomLayoutOptions options = Options();
+    options.WithRecordSubReports = true;
+    RunSeed(4002, 214, 1, options, false);
+}
+
 // Child sub-reports on records, still built wrong (run with --gtest_also_run_disabled_tests):
 // - in a group kept together (KeepTogether) that moves on, the rows of the records' sub-reports
 //   land 5000 apart (their memos' height, not their band's 6000), and the first pass, which
@@ -1842,14 +1850,12 @@ TEST_F(RandomLayoutTest, KeptMasterBelowThePageHeaderAtAPageColumnsTop) {
 // - a record whose stretched memo reaches below the row where its sub-report goes on to the next
 //   page: the column footer prints at the sub-report's row, over the memo (4001/7, 4001/210,
 //   4002/221, 4002/244);
-// - page columns, LinesPerPage 3 and NewPageAfter: the rows of the sub-reports of records 4 and 5
-//   are lost (4002/214).
 TEST_F(RandomLayoutTest, DISABLED_ChildSubReportsOnRecords) {
     RandomLayoutOptions options = Options();
     options.WithRecordSubReports = true;
     const std::pair<uint64_t, int> layouts[] = {
-        {4001, 120}, {4001, 202}, {4001, 210}, {4001, 7},  {4002, 104}, {4002, 214},
-        {4002, 221}, {4002, 236}, {4002, 244}, {4002, 53}, {4002, 6},   {4003, 138},
+        {4001, 120}, {4001, 202}, {4001, 210}, {4001, 7},  {4002, 104}, {4002, 221},
+        {4002, 236}, {4002, 244}, {4002, 53},  {4002, 6},  {4003, 138},
     };
     for (const auto& [seed, index] : layouts)
         RunSeed(seed, index, 1, options, false);
