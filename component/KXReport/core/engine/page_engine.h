@@ -200,6 +200,9 @@ class TKXPageEngine {
     // A child sub-report's page column on its host's sheet, and the host band it prints in.
     int FHostColumn = 0;
     TKXBand* FHostBand = nullptr;
+    // The foot of the host band (its stretched height) where the child sub-report starts, until
+    // the sub-report leaves that sheet, page column or band column.
+    int32_t FHostBandFoot = 0;
     // Keep regions.
     int FKeepLevel = 0;
     int FKeepPage = -1;

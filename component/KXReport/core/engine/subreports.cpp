@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <tuple>
+#include <utility>
 
 namespace {
 
@@ -138,6 +139,7 @@ void TKXPageEngine::PrintChildSubReports(TKXBand& band) {
         engine->OriginX = engine->CurX;
         engine->FHostColumn = std::get<1>(start);
         engine->FHostBand = &band;
+        engine->FHostBandFoot = band.mmTop + used;
         R.SetCurrentPage(&engine->P);
         // Sheets the child starts carry no background picture of the page it sits on.
         R.EndPages().AddBackPicture(0, 0, 0, 0, nullptr);
@@ -180,10 +182,12 @@ void TKXPageEngine::NewSubReportPage() {
                           ? FHostBand
                           : nullptr;
     TKXBand* bandColumns = columns ? columns : across;
+    // What is left behind reaches down to the sub-report's last row, and on the band's own sheet,
+    // page column or band column down to the band's foot (a stretched memo beside the rows).
+    const int32_t foot = std::max(CurY, std::exchange(FHostBandFoot, 0));
     if (columns && columns->CurrentColumn < columns->Columns) {
         const int32_t from = Host->CurX;
-        // The band column left behind reaches down to the sub-report's last row.
-        columns->RowMaxY = std::max(columns->RowMaxY, CurY);
+        columns->RowMaxY = std::max(columns->RowMaxY, foot);
         Host->MoveToNextBandColumn(*columns);
         OriginX += Host->CurX - from;
         CurY = Host->CurY;
@@ -204,12 +208,12 @@ void TKXPageEngine::NewSubReportPage() {
             const auto start = Host->FSheetStartY.find(next);
             CurY = start == Host->FSheetStartY.end() ? Host->ColumnTop : start->second;
         } else {
-            Host->CurY = CurY;
+            Host->CurY = foot;
             // The sub-report's output counts as the host sheet's content.
             Host->FPlaced = Host->FPlaced || FPlaced;
             if (bandColumns) {
                 // The column footer goes below the taller band column, at the first one's left.
-                bandColumns->RowMaxY = std::max(bandColumns->RowMaxY, CurY);
+                bandColumns->RowMaxY = std::max(bandColumns->RowMaxY, foot);
                 Host->LastBand = bandColumns;
             }
             if (nextColumn)

@@ -918,6 +918,42 @@ TEST_F(SubReportBuildTest, TitleSubReportInPageColumnsGoesOnBelowTheTitle) {
         }
 }
 
+// A record 90000 high (its text at 0 and at 80000) whose child sub-report (at 50000, rows of
+// 20000) goes on past its sheet or page column: rows 1-4 print from 0 to 80000, row 5 does not fit
+// above the column footer (10000, page 101600 high). The column footer that ends the record's
+// column prints below the record, at 90000, not at the row where the sub-report went on; row 5
+// prints at the top of page 2 or of page column 2, and the record's last column footer at 91600,
+// where the record's 80000 below the sub-report's 10000 end, cut at the foot.
+TEST_F(SubReportBuildTest, ColumnFooterBelowARecordTallerThanItsSubReportsRows) {
+    for (const int pageColumns : {1, 2})
+        for (const bool twoPasses : {false, true}) {
+            SCOPED_TRACE(std::to_string(pageColumns) +
+                         (twoPasses ? " page columns, two passes" : " page columns, one pass"));
+            SetUp();
+            Page->SetColumnCount(pageColumns);
+            AddTable("T", {"Name", "Qty"}, NumberedRows(1));
+            auto* data = AddBandWithMemo<TKXBandMasterData>("Data", 0, 90000, "N", "[T.Name]", 0, 40000);
+            data->SetDataSetName("T");
+            AddMemo("Low", 0, 80000, 40000, H, "low");
+            AddSubReport(*data, kxstChild, 5, "SubReport1", H, "", 50000)->mmHeight = 20000;
+            AddBandWithMemo<TKXBandColumnFooter>("ColumnFooter1", 100000, H, "Foot", "foot", 0, 40000);
+            BuildPasses(twoPasses);
+            // Row 5 and the last column footer on page 2, or in page column 2 of page 1.
+            const std::string next = pageColumns == 1 ? "2 " : "1 ";
+            const int32_t left = pageColumns == 1 ? 0 : 101600;
+            const std::vector<std::string> expected{"1 0,0 Item1",
+                                                    "1 0,80000 low",
+                                                    "1 50000,0 line1",
+                                                    "1 50000,20000 line2",
+                                                    "1 50000,40000 line3",
+                                                    "1 50000,60000 line4",
+                                                    "1 0,90000 foot",
+                                                    next + std::to_string(left + 50000) + ",0 line5",
+                                                    next + std::to_string(left) + ",91600 foot"};
+            EXPECT_EQ(PlacedFirstLines(true), expected);
+        }
+}
+
 // LinesPerPage 3 with NewPageAfter on the record: each of the 5 records starts its own page, with
 // its child sub-report's 2 rows beside it (at 60000, from 0). Records 4 and 5 start pages that
 // hold none of the band's lines yet, also in two page columns: their rows print as the first

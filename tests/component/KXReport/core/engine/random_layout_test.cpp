@@ -1842,20 +1842,27 @@ TEST_F(RandomLayoutTest, RecordSubReportRowsAfterLinesPerPageWithNewPageAfter) {
     RunSeed(4002, 214, 1, options, false);
 }
 
+// A record whose stretched memo reaches below the row where its sub-report goes on to the next
+// page or page column: the column footer printed at that row, over the memo.
+TEST_F(RandomLayoutTest, RecordTallerThanWhereItsSubReportGoesOn) {
+    RandomLayoutOptions options = Options();
+    options.WithRecordSubReports = true;
+    RunSeed(4002, 221, 1, options, false);
+    RunSeed(4002, 244, 1, options, false);
+}
+
 // Child sub-reports on records, still built wrong (run with --gtest_also_run_disabled_tests):
 // - in a group kept together (KeepTogether) that moves on, the rows of the records' sub-reports
 //   land 5000 apart (their memos' height, not their band's 6000), and the first pass, which
 //   places nothing, does not count them in the moved region: it counts fewer pages than the
-//   final pass (4001/120, 4002/6, 4002/53, 4002/236, 4002/104, 4001/202, 4003/138);
-// - a record whose stretched memo reaches below the row where its sub-report goes on to the next
-//   page: the column footer prints at the sub-report's row, over the memo (4001/7, 4001/210,
-//   4002/221, 4002/244);
+//   final pass (4001/120, 4002/6, 4002/53, 4002/236, 4002/104, 4001/202, 4003/138; also 4001/7
+//   and 4001/210, whose column footer printed over a record's memo as well).
 TEST_F(RandomLayoutTest, DISABLED_ChildSubReportsOnRecords) {
     RandomLayoutOptions options = Options();
     options.WithRecordSubReports = true;
     const std::pair<uint64_t, int> layouts[] = {
-        {4001, 120}, {4001, 202}, {4001, 210}, {4001, 7},  {4002, 104}, {4002, 221},
-        {4002, 236}, {4002, 244}, {4002, 53},  {4002, 6},  {4003, 138},
+        {4001, 120}, {4001, 202}, {4001, 210}, {4001, 7}, {4002, 104},
+        {4002, 236}, {4002, 53},  {4002, 6},   {4003, 138},
     };
     for (const auto& [seed, index] : layouts)
         RunSeed(seed, index, 1, options, false);
