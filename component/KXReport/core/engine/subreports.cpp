@@ -184,7 +184,8 @@ void TKXPageEngine::NewSubReportPage() {
     TKXBand* bandColumns = columns ? columns : across;
     // What is left behind reaches down to the sub-report's last row, and on the band's own sheet,
     // page column or band column down to the band's foot (a stretched memo beside the rows).
-    const int32_t foot = std::max(CurY, std::exchange(FHostBandFoot, 0));
+    const int32_t bandFoot = std::exchange(FHostBandFoot, 0);
+    const int32_t foot = std::max(CurY, bandFoot);
     if (columns && columns->CurrentColumn < columns->Columns) {
         const int32_t from = Host->CurX;
         columns->RowMaxY = std::max(columns->RowMaxY, foot);
@@ -208,6 +209,10 @@ void TKXPageEngine::NewSubReportPage() {
             const auto start = Host->FSheetStartY.find(next);
             CurY = start == Host->FSheetStartY.end() ? Host->ColumnTop : start->second;
         } else {
+            // In a region kept together that the break moves on, the band and its sub-report's rows
+            // on its sheet move as one print of the band: their extent goes with the region, also
+            // in a pass that places nothing.
+            if (bandFoot > 0) Host->KeepBandExtent(*FHostBand, foot - FHostBand->mmTop);
             Host->CurY = foot;
             // The sub-report's output counts as the host sheet's content.
             Host->FPlaced = Host->FPlaced || FPlaced;
