@@ -221,15 +221,20 @@ void TKXPageEngine::NewSubReportPage() {
                 bandColumns->RowMaxY = std::max(bandColumns->RowMaxY, foot);
                 Host->LastBand = bandColumns;
             }
+            // A region kept together that the break moves lands below the headers printed again
+            // there, as at a break of the list's own.
+            Host->FHoldKept = true;
             if (nextColumn)
                 Host->NewSubReportColumn();
             else
                 Host->NewPage();
+            Host->FHoldKept = false;
             // The rows of a record's sub-report go on in its list, below the group and data
             // headers printed again there.
             Host->InBreak = true;
             Host->ReprintHeaders(FHostBand);
             Host->InBreak = false;
+            Host->PasteKept(true);
             FPlaced = false;
             CurY = Host->CurY;
             Host->FSheetStartY[{R.CurPageNo, FHostColumn}] = CurY;

@@ -955,37 +955,63 @@ TEST_F(SubReportBuildTest, ColumnFooterBelowARecordTallerThanItsSubReportsRows) 
 }
 
 // Groups kept together (KeepTogether) of one record each, whose child sub-report (at 50000) has 4
-// rows 12000 apart (their memos 10000 high). Group A takes 0 to 58000; group B's header prints at
-// 58000 and its record at 68000 with rows 1 and 2 (68000, 80000); row 3 has no room (page 101600
-// high): the group moves to page 2 as printed, its rows 12000 apart still, and rows 3 and 4 go on
-// below it. The first of two passes, which places nothing, moves the rows' room with the group
-// too and counts the same 2 pages.
+// rows 12000 apart (their memos 10000 high); the page is 101600 high.
+// - Group A takes 0 to 58000; group B's header prints at 58000 and its record at 68000 with rows 1
+//   and 2 (68000, 80000); row 3 has no room: the group moves to page 2 as printed, its rows 12000
+//   apart still, and rows 3 and 4 go on below it.
+// - Inside an outer group X printed again on every page (ReprintOnNewPage), all 10000 lower: row 2
+//   of B (at 90000) has no room; on page 2 X prints at the top and B's region below it, with row 1;
+//   rows 2 to 4 go on below the region.
+// The first of two passes, which places nothing, moves the rows' room with the group too and
+// counts the same 2 pages.
 TEST_F(SubReportBuildTest, KeptGroupMovesWithItsRecordsSubReportRows) {
-    for (const bool twoPasses : {false, true}) {
-        SCOPED_TRACE(twoPasses ? "two passes" : "one pass");
-        SetUp();
-        AddTable("T", {"G", "N"}, {{Variant("A"), Variant("Item1")}, {Variant("B"), Variant("Item2")}});
-        auto* group = AddBandWithMemo<TKXBandGroupHeader>("GroupHeader1", 0, H, "GroupName", "[T.G]", 0, 40000);
-        group->SetPrintCondition("[T.G]");
-        group->SetFlag3(kxfl3KeepTogether, true);
-        auto* data = AddBandWithMemo<TKXBandMasterData>("Data", 10000, H, "N", "[T.N]", 0, 40000);
-        data->SetDataSetName("T");
-        AddSubReport(*data, kxstChild, 4, "SubReport1", H, "", 50000)->mmHeight = 12000;
-        BuildPasses(twoPasses);
-        const auto rows = [](int page, int32_t top) {
-            std::vector<std::string> lines;
-            for (int i = 1; i <= 4; ++i, top += 12000)
-                lines.push_back(std::to_string(page) + " 50000," + std::to_string(top) + " line" + std::to_string(i));
-            return lines;
-        };
-        const std::vector<std::string> first = rows(1, 10000), second = rows(2, 10000);
-        std::vector<std::string> expected{"1 0,0 A", "1 0,10000 Item1"};
-        expected.insert(expected.end(), first.begin(), first.end());
-        expected.insert(expected.end(), {"2 0,0 B", "2 0,10000 Item2"});
-        expected.insert(expected.end(), second.begin(), second.end());
-        EXPECT_EQ(PlacedFirstLines(true), expected);
-        if (twoPasses) EXPECT_EQ(FirstPassPages, 2);
-    }
+    const auto rows = [](int page, int32_t top) {
+        std::vector<std::string> lines;
+        for (int i = 1; i <= 4; ++i, top += 12000)
+            lines.push_back(std::to_string(page) + " 50000," + std::to_string(top) + " line" +
+                            std::to_string(i));
+        return lines;
+    };
+    const auto join = [](std::initializer_list<std::vector<std::string>> parts) {
+        std::vector<std::string> all;
+        for (const auto& part : parts)
+            all.insert(all.end(), part.begin(), part.end());
+        return all;
+    };
+    for (const bool outer : {false, true})
+        for (const bool twoPasses : {false, true}) {
+            SCOPED_TRACE(std::string(outer ? "outer group, " : "") + (twoPasses ? "two passes" : "one pass"));
+            SetUp();
+            AddTable("T", {"O", "G", "N"},
+                     {{Variant("X"), Variant("A"), Variant("Item1")},
+                      {Variant("X"), Variant("B"), Variant("Item2")}});
+            const int32_t top = outer ? H : 0;
+            if (outer) {
+                auto* outerGroup =
+                    AddBandWithMemo<TKXBandGroupHeader>("GroupHeader0", 0, H, "OuterName", "[T.O]", 0, 40000);
+                outerGroup->SetPrintCondition("[T.O]");
+                outerGroup->SetBandFlag(kxflReprintOnNewPage, true);
+            }
+            auto* group =
+                AddBandWithMemo<TKXBandGroupHeader>("GroupHeader1", top, H, "GroupName", "[T.G]", 0, 40000);
+            group->SetPrintCondition("[T.G]");
+            group->SetFlag3(kxfl3KeepTogether, true);
+            auto* data = AddBandWithMemo<TKXBandMasterData>("Data", top + H, H, "N", "[T.N]", 0, 40000);
+            data->SetDataSetName("T");
+            AddSubReport(*data, kxstChild, 4, "SubReport1", H, "", 50000)->mmHeight = 12000;
+            BuildPasses(twoPasses);
+            const std::vector<std::string> expected =
+                outer ? join({{"1 0,0 X", "1 0,10000 A", "1 0,20000 Item1"},
+                              rows(1, 20000),
+                              {"2 0,0 X", "2 0,10000 B", "2 0,20000 Item2"},
+                              rows(2, 20000)})
+                      : join({{"1 0,0 A", "1 0,10000 Item1"},
+                              rows(1, 10000),
+                              {"2 0,0 B", "2 0,10000 Item2"},
+                              rows(2, 10000)});
+            EXPECT_EQ(PlacedFirstLines(true), expected);
+            if (twoPasses) EXPECT_EQ(FirstPassPages, 2);
+        }
 }
 
 // LinesPerPage 3 with NewPageAfter on the record: each of the 5 records starts its own page, with

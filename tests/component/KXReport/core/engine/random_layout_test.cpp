@@ -1855,28 +1855,26 @@ TEST_F(RandomLayoutTest, RecordTallerThanWhereItsSubReportGoesOn) {
 // of the sub-report printed before the break landed 5000 apart (their memos' height, not their
 // band's 6000), and the first pass, which places nothing, did not count their room in the moved
 // region and counted fewer pages than the final pass (in 4001/7 a record's column footer printed
-// over its memo too).
+// over its memo too); and in 4001/202 the group header printed again on the page the region moved
+// to (ReprintOnNewPage) printed below the region, over the sub-report's next rows.
 TEST_F(RandomLayoutTest, KeptGroupMovesWithItsRecordsSubReportRows) {
     RandomLayoutOptions options = Options();
     options.WithRecordSubReports = true;
     const std::pair<uint64_t, int> layouts[] = {
-        {4001, 120}, {4001, 7}, {4002, 236}, {4002, 53}, {4002, 6}, {4003, 138},
+        {4001, 120}, {4001, 202}, {4001, 7}, {4002, 236}, {4002, 53}, {4002, 6}, {4003, 138},
     };
     for (const auto& [seed, index] : layouts)
         RunSeed(seed, index, 1, options, false);
 }
 
 // Child sub-reports on records, still built wrong (run with --gtest_also_run_disabled_tests):
-// kept groups (KeepTogether) that move on in band columns down or page columns, where the
-// records' sub-reports go on past the region:
-// - 4001/202, 4002/104: the records after the moved group go on without their group header
-//   printed again above them (4002/104 also: a sub-report's row goes back to band column 1);
-// - 4001/210: in band columns down, a sub-report's rows go on in band column 2 while the next
-//   record goes back to band column 1, over them.
+// groups kept together (KeepTogether) in band columns down that move on while a record's
+// sub-report goes on past the region: a sub-report's rows go on in band column 2 while the next
+// record or the group footer goes back to band column 1 beside or over them (4001/210, 4002/104).
 TEST_F(RandomLayoutTest, DISABLED_ChildSubReportsOnRecords) {
     RandomLayoutOptions options = Options();
     options.WithRecordSubReports = true;
-    const std::pair<uint64_t, int> layouts[] = {{4001, 202}, {4001, 210}, {4002, 104}};
+    const std::pair<uint64_t, int> layouts[] = {{4001, 210}, {4002, 104}};
     for (const auto& [seed, index] : layouts)
         RunSeed(seed, index, 1, options, false);
 }
