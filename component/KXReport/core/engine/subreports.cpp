@@ -140,12 +140,16 @@ void TKXPageEngine::PrintChildSubReports(TKXBand& band) {
         engine->FHostColumn = std::get<1>(start);
         engine->FHostBand = &band;
         engine->FHostBandFoot = band.mmTop + used;
+        engine->FHostPartTop = band.mmTop;
         R.SetCurrentPage(&engine->P);
         // Sheets the child starts carry no background picture of the page it sits on.
         R.EndPages().AddBackPicture(0, 0, 0, 0, nullptr);
         engine->FormPage();
         R.SetCurrentPage(&P);
         const std::tuple<int, int, int> done = position(engine->FHostColumn);
+        // The rows that went on in a later band column of the sheet belong to a region kept
+        // together there as the band's print does.
+        if (done > start) KeepSubReportPart(band, engine->FHostPartTop, engine->CurY);
         if (done > reached) {
             moved = true;
             // The band's sheet offsets carried over to the sheet the sub-report ended on. What
@@ -165,6 +169,16 @@ void TKXPageEngine::PrintChildSubReports(TKXBand& band) {
         R.CurPageNo = std::get<0>(reached);
         CurY = bottom;
     }
+}
+
+// A band's print with its child sub-reports' rows on one band column or sheet, from `top` down to
+// `foot`, as an extent of a region kept together.
+void TKXPageEngine::KeepSubReportPart(TKXBand& band, int32_t top, int32_t foot) {
+    if (FKeepLevel == 0 || foot <= top) return;
+    const int32_t own = band.mmTop;
+    band.mmTop = top;
+    KeepBandExtent(band, foot - top);
+    band.mmTop = own;
 }
 
 // A child sub-report that runs over its page column goes on in the host's next page column,
@@ -189,6 +203,7 @@ void TKXPageEngine::NewSubReportPage() {
     if (columns && columns->CurrentColumn < columns->Columns) {
         const int32_t from = Host->CurX;
         columns->RowMaxY = std::max(columns->RowMaxY, foot);
+        Host->KeepSubReportPart(*FHostBand, FHostPartTop, foot);
         Host->MoveToNextBandColumn(*columns);
         OriginX += Host->CurX - from;
         CurY = Host->CurY;
@@ -212,7 +227,7 @@ void TKXPageEngine::NewSubReportPage() {
             // In a region kept together that the break moves on, the band and its sub-report's rows
             // on its sheet move as one print of the band: their extent goes with the region, also
             // in a pass that places nothing.
-            if (bandFoot > 0) Host->KeepBandExtent(*FHostBand, foot - FHostBand->mmTop);
+            Host->KeepSubReportPart(*FHostBand, FHostPartTop, foot);
             Host->CurY = foot;
             // The sub-report's output counts as the host sheet's content.
             Host->FPlaced = Host->FPlaced || FPlaced;
@@ -250,6 +265,7 @@ void TKXPageEngine::NewSubReportPage() {
         }
     }
     ColumnTop = CurY;
+    FHostPartTop = CurY;
     BottomLimit = Host->BottomLimit;
     CurX = OriginX;
     LastBand = nullptr;

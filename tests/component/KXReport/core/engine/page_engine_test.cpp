@@ -1014,6 +1014,41 @@ TEST_F(SubReportBuildTest, KeptGroupMovesWithItsRecordsSubReportRows) {
         }
 }
 
+// The same in band columns down (two of 100000), with 5 rows of 10000 a record (at 50000) and a
+// group footer: group A's record prints at 10000 with its rows down to 60000, and A's footer at
+// 60000; kept group B's header prints at 70000, its record at 80000, where its band columns start:
+// rows 1 and 2 fill band column 1, rows 3 to 5 go on in band column 2 (at 150000 from 80000), and
+// B's footer has no room below them. The group moves to page 2 as it would print there: its band
+// column 2 below its band column 1 (rows 3 to 5 at 30000 to 50000, at the left), the footer below.
+TEST_F(SubReportBuildTest, KeptGroupMovesWithItsRecordsSubReportRowsInBandColumns) {
+    for (const bool twoPasses : {false, true}) {
+        SCOPED_TRACE(twoPasses ? "two passes" : "one pass");
+        SetUp();
+        AddTable("T", {"G", "N"}, {{Variant("A"), Variant("Item1")}, {Variant("B"), Variant("Item2")}});
+        auto* group =
+            AddBandWithMemo<TKXBandGroupHeader>("GroupHeader1", 0, H, "GroupName", "[T.G]", 0, 40000);
+        group->SetPrintCondition("[T.G]");
+        group->SetFlag3(kxfl3KeepTogether, true);
+        auto* data = AddBandWithMemo<TKXBandMasterData>("Data", H, H, "N", "[T.N]", 0, 40000);
+        data->SetDataSetName("T");
+        data->Columns = 2;
+        data->mmColumnWidth = 100000;
+        AddSubReport(*data, kxstChild, 5, "SubReport1", H, "", 50000);
+        AddBandWithMemo<TKXBandGroupFooter>("GroupFooter1", 2 * H, H, "GroupEnd", "end [T.G]", 0, 40000);
+        BuildPasses(twoPasses);
+        std::vector<std::string> expected;
+        for (const std::string page : {"1 ", "2 "}) {
+            expected.insert(expected.end(), {page + "0,0 " + (page == "1 " ? "A" : "B"),
+                                             page + "0,10000 Item" + page.substr(0, 1)});
+            for (int i = 1; i <= 5; ++i)
+                expected.push_back(page + "50000," + std::to_string(i * H) + " line" + std::to_string(i));
+            expected.push_back(page + "0,60000 end " + (page == "1 " ? "A" : "B"));
+        }
+        EXPECT_EQ(PlacedFirstLines(true), expected);
+        if (twoPasses) EXPECT_EQ(FirstPassPages, 2);
+    }
+}
+
 // LinesPerPage 3 with NewPageAfter on the record: each of the 5 records starts its own page, with
 // its child sub-report's 2 rows beside it (at 60000, from 0). Records 4 and 5 start pages that
 // hold none of the band's lines yet, also in two page columns: their rows print as the first

@@ -1867,14 +1867,20 @@ TEST_F(RandomLayoutTest, KeptGroupMovesWithItsRecordsSubReportRows) {
         RunSeed(seed, index, 1, options, false);
 }
 
-// Child sub-reports on records, still built wrong (run with --gtest_also_run_disabled_tests):
-// groups kept together (KeepTogether) in band columns down that move on while a record's
+// The same in band columns down: a record's sub-report's rows that went on in band column 2 had no
+// room of their own in the region, which landed with them beside the next record (4001/210).
+TEST_F(RandomLayoutTest, KeptGroupMovesWithItsRecordsSubReportRowsInBandColumns) {
+    RandomLayoutOptions options = Options();
+    options.WithRecordSubReports = true;
+    RunSeed(4001, 210, 1, options, false);
+}
+
+// Child sub-reports on records, still built wrong (run with --gtest_also_run_disabled_tests): a
+// group kept together (KeepTogether) in band columns down that moves on while a record's
 // sub-report goes on past the region: a sub-report's rows go on in band column 2 while the next
-// record or the group footer goes back to band column 1 beside or over them (4001/210, 4002/104).
+// rows go back to band column 1, and the group footer prints beside a sub-report's row (4002/104).
 TEST_F(RandomLayoutTest, DISABLED_ChildSubReportsOnRecords) {
     RandomLayoutOptions options = Options();
     options.WithRecordSubReports = true;
-    const std::pair<uint64_t, int> layouts[] = {{4001, 210}, {4002, 104}};
-    for (const auto& [seed, index] : layouts)
-        RunSeed(seed, index, 1, options, false);
+    RunSeed(4002, 104, 1, options, false);
 }
