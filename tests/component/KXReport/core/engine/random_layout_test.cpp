@@ -1875,12 +1875,19 @@ TEST_F(RandomLayoutTest, KeptGroupMovesWithItsRecordsSubReportRowsInBandColumns)
     RunSeed(4001, 210, 1, options, false);
 }
 
-// Child sub-reports on records, still built wrong (run with --gtest_also_run_disabled_tests): a
-// group kept together (KeepTogether) in band columns down that moves on while a record's
-// sub-report goes on past the region: a sub-report's rows go on in band column 2 while the next
-// rows go back to band column 1, and the group footer prints beside a sub-report's row (4002/104).
+// Child sub-reports on records, still built wrong (run with --gtest_also_run_disabled_tests):
+// - a group kept together (KeepTogether) in band columns down that moves on while a record's
+//   sub-report goes on past the region: a sub-report's rows go on in band column 2 while the next
+//   rows go back to band column 1, and the group footer prints beside a sub-report's row
+//   (4002/104);
+// - a kept group whose record has a stretched memo and a sub-report of 14 rows: a sub-report's row
+//   ends 400 below the bottom limit and the column footer prints above it (4005/236);
+// - page columns, a title with a child sub-report and a turned memo: page 1 ends 15600 above its
+//   bottom limit after the group header, where the first record would fit (4005/128).
 TEST_F(RandomLayoutTest, DISABLED_ChildSubReportsOnRecords) {
     RandomLayoutOptions options = Options();
     options.WithRecordSubReports = true;
-    RunSeed(4002, 104, 1, options, false);
+    const std::pair<uint64_t, int> layouts[] = {{4002, 104}, {4005, 236}, {4005, 128}};
+    for (const auto& [seed, index] : layouts)
+        RunSeed(seed, index, 1, options, false);
 }
