@@ -356,6 +356,11 @@ void TKXPageEngine::DrawBand(TKXBand& band) {
     if (!IsFixedTopBand(band)) band.mmTop = CurY;
     const int32_t height = band.GetStretched() ? std::max(band.CalcHeight, band.mmHeight) : band.mmHeight;
     if (band.IsDataBand() && band.GetFlag3(kxfl3CalcPriority)) Accumulate(band);
+    // A page or column that holds nothing yet but what repeats holds none of the band's lines:
+    // they count again from there, also where the record's own NewPageAfter started it. A count
+    // left full would take the band for one that does not fit, and print it as parts without
+    // its child sub-reports.
+    if (JustStarted && band.LinesPerPage > 0 && LastBand != &band) band.RowNo = 0;
     const bool moved = ApplyKeepRules(band, height);
     // The rules may also have taken the band to the top of its next band column.
     if (!IsFixedTopBand(band)) band.mmTop = CurY;

@@ -200,6 +200,11 @@ class TKXPageEngine {
     // A child sub-report's page column on its host's sheet, and the host band it prints in.
     int FHostColumn = 0;
     TKXBand* FHostBand = nullptr;
+    // The foot of the host band (its stretched height) where the child sub-report starts, until
+    // the sub-report leaves that sheet, page column or band column.
+    int32_t FHostBandFoot = 0;
+    // Where the sub-report's part on the host's present band column or sheet starts.
+    int32_t FHostPartTop = 0;
     // Keep regions.
     int FKeepLevel = 0;
     int FKeepPage = -1;
@@ -382,6 +387,9 @@ class TKXPageEngine {
     }
     // The whole height `height` of the print of `band`, placed at its top.
     void KeepBandExtent(TKXBand& band, int32_t height);
+    // The band's print with its child sub-reports' rows on one band column or sheet, from `top`
+    // down to `foot`.
+    void KeepSubReportPart(TKXBand& band, int32_t top, int32_t foot);
     TMemoryStream& PageStream();
     // The stream an object is placed on: it finds the current page's stream at every read,
     // write and seek, because the object's script may start a new page (and the finished page

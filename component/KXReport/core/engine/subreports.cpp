@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <tuple>
+#include <utility>
 
 namespace {
 
@@ -138,12 +139,17 @@ void TKXPageEngine::PrintChildSubReports(TKXBand& band) {
         engine->OriginX = engine->CurX;
         engine->FHostColumn = std::get<1>(start);
         engine->FHostBand = &band;
+        engine->FHostBandFoot = band.mmTop + used;
+        engine->FHostPartTop = band.mmTop;
         R.SetCurrentPage(&engine->P);
         // Sheets the child starts carry no background picture of the page it sits on.
         R.EndPages().AddBackPicture(0, 0, 0, 0, nullptr);
         engine->FormPage();
         R.SetCurrentPage(&P);
         const std::tuple<int, int, int> done = position(engine->FHostColumn);
+        // The rows that went on in a later band column of the sheet belong to a region kept
+        // together there as the band's print does.
+        if (done > start) KeepSubReportPart(band, engine->FHostPartTop, engine->CurY);
         if (done > reached) {
             moved = true;
             // The band's sheet offsets carried over to the sheet the sub-report ended on. What
@@ -165,6 +171,16 @@ void TKXPageEngine::PrintChildSubReports(TKXBand& band) {
     }
 }
 
+// A band's print with its child sub-reports' rows on one band column or sheet, from `top` down to
+// `foot`, as an extent of a region kept together.
+void TKXPageEngine::KeepSubReportPart(TKXBand& band, int32_t top, int32_t foot) {
+    if (FKeepLevel == 0 || foot <= top) return;
+    const int32_t own = band.mmTop;
+    band.mmTop = top;
+    KeepBandExtent(band, foot - top);
+    band.mmTop = own;
+}
+
 // A child sub-report that runs over its page column goes on in the host's next page column,
 // and from the last one on the host's next sheet, below the host's page and column headers.
 void TKXPageEngine::NewSubReportPage() {
@@ -180,10 +196,14 @@ void TKXPageEngine::NewSubReportPage() {
                           ? FHostBand
                           : nullptr;
     TKXBand* bandColumns = columns ? columns : across;
+    // What is left behind reaches down to the sub-report's last row, and on the band's own sheet,
+    // page column or band column down to the band's foot (a stretched memo beside the rows).
+    const int32_t bandFoot = std::exchange(FHostBandFoot, 0);
+    const int32_t foot = std::max(CurY, bandFoot);
     if (columns && columns->CurrentColumn < columns->Columns) {
         const int32_t from = Host->CurX;
-        // The band column left behind reaches down to the sub-report's last row.
-        columns->RowMaxY = std::max(columns->RowMaxY, CurY);
+        columns->RowMaxY = std::max(columns->RowMaxY, foot);
+        Host->KeepSubReportPart(*FHostBand, FHostPartTop, foot);
         Host->MoveToNextBandColumn(*columns);
         OriginX += Host->CurX - from;
         CurY = Host->CurY;
@@ -204,23 +224,32 @@ void TKXPageEngine::NewSubReportPage() {
             const auto start = Host->FSheetStartY.find(next);
             CurY = start == Host->FSheetStartY.end() ? Host->ColumnTop : start->second;
         } else {
-            Host->CurY = CurY;
+            // In a region kept together that the break moves on, the band and its sub-report's rows
+            // on its sheet move as one print of the band: their extent goes with the region, also
+            // in a pass that places nothing.
+            Host->KeepSubReportPart(*FHostBand, FHostPartTop, foot);
+            Host->CurY = foot;
             // The sub-report's output counts as the host sheet's content.
             Host->FPlaced = Host->FPlaced || FPlaced;
             if (bandColumns) {
                 // The column footer goes below the taller band column, at the first one's left.
-                bandColumns->RowMaxY = std::max(bandColumns->RowMaxY, CurY);
+                bandColumns->RowMaxY = std::max(bandColumns->RowMaxY, foot);
                 Host->LastBand = bandColumns;
             }
+            // A region kept together that the break moves lands below the headers printed again
+            // there, as at a break of the list's own.
+            Host->FHoldKept = true;
             if (nextColumn)
                 Host->NewSubReportColumn();
             else
                 Host->NewPage();
+            Host->FHoldKept = false;
             // The rows of a record's sub-report go on in its list, below the group and data
             // headers printed again there.
             Host->InBreak = true;
             Host->ReprintHeaders(FHostBand);
             Host->InBreak = false;
+            Host->PasteKept(true);
             FPlaced = false;
             CurY = Host->CurY;
             Host->FSheetStartY[{R.CurPageNo, FHostColumn}] = CurY;
@@ -236,6 +265,7 @@ void TKXPageEngine::NewSubReportPage() {
         }
     }
     ColumnTop = CurY;
+    FHostPartTop = CurY;
     BottomLimit = Host->BottomLimit;
     CurX = OriginX;
     LastBand = nullptr;

@@ -918,6 +918,165 @@ TEST_F(SubReportBuildTest, TitleSubReportInPageColumnsGoesOnBelowTheTitle) {
         }
 }
 
+// A record 90000 high (its text at 0 and at 80000) whose child sub-report (at 50000, rows of
+// 20000) goes on past its sheet or page column: rows 1-4 print from 0 to 80000, row 5 does not fit
+// above the column footer (10000, page 101600 high). The column footer that ends the record's
+// column prints below the record, at 90000, not at the row where the sub-report went on; row 5
+// prints at the top of page 2 or of page column 2, and the record's last column footer at 91600,
+// where the record's 80000 below the sub-report's 10000 end, cut at the foot.
+TEST_F(SubReportBuildTest, ColumnFooterBelowARecordTallerThanItsSubReportsRows) {
+    for (const int pageColumns : {1, 2})
+        for (const bool twoPasses : {false, true}) {
+            SCOPED_TRACE(std::to_string(pageColumns) +
+                         (twoPasses ? " page columns, two passes" : " page columns, one pass"));
+            SetUp();
+            Page->SetColumnCount(pageColumns);
+            AddTable("T", {"Name", "Qty"}, NumberedRows(1));
+            auto* data = AddBandWithMemo<TKXBandMasterData>("Data", 0, 90000, "N", "[T.Name]", 0, 40000);
+            data->SetDataSetName("T");
+            AddMemo("Low", 0, 80000, 40000, H, "low");
+            AddSubReport(*data, kxstChild, 5, "SubReport1", H, "", 50000)->mmHeight = 20000;
+            AddBandWithMemo<TKXBandColumnFooter>("ColumnFooter1", 100000, H, "Foot", "foot", 0, 40000);
+            BuildPasses(twoPasses);
+            // Row 5 and the last column footer on page 2, or in page column 2 of page 1.
+            const std::string next = pageColumns == 1 ? "2 " : "1 ";
+            const int32_t left = pageColumns == 1 ? 0 : 101600;
+            const std::vector<std::string> expected{"1 0,0 Item1",
+                                                    "1 0,80000 low",
+                                                    "1 50000,0 line1",
+                                                    "1 50000,20000 line2",
+                                                    "1 50000,40000 line3",
+                                                    "1 50000,60000 line4",
+                                                    "1 0,90000 foot",
+                                                    next + std::to_string(left + 50000) + ",0 line5",
+                                                    next + std::to_string(left) + ",91600 foot"};
+            EXPECT_EQ(PlacedFirstLines(true), expected);
+        }
+}
+
+// Groups kept together (KeepTogether) of one record each, whose child sub-report (at 50000) has 4
+// rows 12000 apart (their memos 10000 high); the page is 101600 high.
+// - Group A takes 0 to 58000; group B's header prints at 58000 and its record at 68000 with rows 1
+//   and 2 (68000, 80000); row 3 has no room: the group moves to page 2 as printed, its rows 12000
+//   apart still, and rows 3 and 4 go on below it.
+// - Inside an outer group X printed again on every page (ReprintOnNewPage), all 10000 lower: row 2
+//   of B (at 90000) has no room; on page 2 X prints at the top and B's region below it, with row 1;
+//   rows 2 to 4 go on below the region.
+// The first of two passes, which places nothing, moves the rows' room with the group too and
+// counts the same 2 pages.
+TEST_F(SubReportBuildTest, KeptGroupMovesWithItsRecordsSubReportRows) {
+    const auto rows = [](int page, int32_t top) {
+        std::vector<std::string> lines;
+        for (int i = 1; i <= 4; ++i, top += 12000)
+            lines.push_back(std::to_string(page) + " 50000," + std::to_string(top) + " line" +
+                            std::to_string(i));
+        return lines;
+    };
+    const auto join = [](std::initializer_list<std::vector<std::string>> parts) {
+        std::vector<std::string> all;
+        for (const auto& part : parts)
+            all.insert(all.end(), part.begin(), part.end());
+        return all;
+    };
+    for (const bool outer : {false, true})
+        for (const bool twoPasses : {false, true}) {
+            SCOPED_TRACE(std::string(outer ? "outer group, " : "") + (twoPasses ? "two passes" : "one pass"));
+            SetUp();
+            AddTable("T", {"O", "G", "N"},
+                     {{Variant("X"), Variant("A"), Variant("Item1")},
+                      {Variant("X"), Variant("B"), Variant("Item2")}});
+            const int32_t top = outer ? H : 0;
+            if (outer) {
+                auto* outerGroup =
+                    AddBandWithMemo<TKXBandGroupHeader>("GroupHeader0", 0, H, "OuterName", "[T.O]", 0, 40000);
+                outerGroup->SetPrintCondition("[T.O]");
+                outerGroup->SetBandFlag(kxflReprintOnNewPage, true);
+            }
+            auto* group =
+                AddBandWithMemo<TKXBandGroupHeader>("GroupHeader1", top, H, "GroupName", "[T.G]", 0, 40000);
+            group->SetPrintCondition("[T.G]");
+            group->SetFlag3(kxfl3KeepTogether, true);
+            auto* data = AddBandWithMemo<TKXBandMasterData>("Data", top + H, H, "N", "[T.N]", 0, 40000);
+            data->SetDataSetName("T");
+            AddSubReport(*data, kxstChild, 4, "SubReport1", H, "", 50000)->mmHeight = 12000;
+            BuildPasses(twoPasses);
+            const std::vector<std::string> expected =
+                outer ? join({{"1 0,0 X", "1 0,10000 A", "1 0,20000 Item1"},
+                              rows(1, 20000),
+                              {"2 0,0 X", "2 0,10000 B", "2 0,20000 Item2"},
+                              rows(2, 20000)})
+                      : join({{"1 0,0 A", "1 0,10000 Item1"},
+                              rows(1, 10000),
+                              {"2 0,0 B", "2 0,10000 Item2"},
+                              rows(2, 10000)});
+            EXPECT_EQ(PlacedFirstLines(true), expected);
+            if (twoPasses) EXPECT_EQ(FirstPassPages, 2);
+        }
+}
+
+// The same in band columns down (two of 100000), with 5 rows of 10000 a record (at 50000) and a
+// group footer: group A's record prints at 10000 with its rows down to 60000, and A's footer at
+// 60000; kept group B's header prints at 70000, its record at 80000, where its band columns start:
+// rows 1 and 2 fill band column 1, rows 3 to 5 go on in band column 2 (at 150000 from 80000), and
+// B's footer has no room below them. The group moves to page 2 as it would print there: its band
+// column 2 below its band column 1 (rows 3 to 5 at 30000 to 50000, at the left), the footer below.
+TEST_F(SubReportBuildTest, KeptGroupMovesWithItsRecordsSubReportRowsInBandColumns) {
+    for (const bool twoPasses : {false, true}) {
+        SCOPED_TRACE(twoPasses ? "two passes" : "one pass");
+        SetUp();
+        AddTable("T", {"G", "N"}, {{Variant("A"), Variant("Item1")}, {Variant("B"), Variant("Item2")}});
+        auto* group =
+            AddBandWithMemo<TKXBandGroupHeader>("GroupHeader1", 0, H, "GroupName", "[T.G]", 0, 40000);
+        group->SetPrintCondition("[T.G]");
+        group->SetFlag3(kxfl3KeepTogether, true);
+        auto* data = AddBandWithMemo<TKXBandMasterData>("Data", H, H, "N", "[T.N]", 0, 40000);
+        data->SetDataSetName("T");
+        data->Columns = 2;
+        data->mmColumnWidth = 100000;
+        AddSubReport(*data, kxstChild, 5, "SubReport1", H, "", 50000);
+        AddBandWithMemo<TKXBandGroupFooter>("GroupFooter1", 2 * H, H, "GroupEnd", "end [T.G]", 0, 40000);
+        BuildPasses(twoPasses);
+        std::vector<std::string> expected;
+        for (const std::string page : {"1 ", "2 "}) {
+            expected.insert(expected.end(), {page + "0,0 " + (page == "1 " ? "A" : "B"),
+                                             page + "0,10000 Item" + page.substr(0, 1)});
+            for (int i = 1; i <= 5; ++i)
+                expected.push_back(page + "50000," + std::to_string(i * H) + " line" + std::to_string(i));
+            expected.push_back(page + "0,60000 end " + (page == "1 " ? "A" : "B"));
+        }
+        EXPECT_EQ(PlacedFirstLines(true), expected);
+        if (twoPasses) EXPECT_EQ(FirstPassPages, 2);
+    }
+}
+
+// LinesPerPage 3 with NewPageAfter on the record: each of the 5 records starts its own page, with
+// its child sub-report's 2 rows beside it (at 60000, from 0). Records 4 and 5 start pages that
+// hold none of the band's lines yet, also in two page columns: their rows print as the first
+// three records' do.
+TEST_F(SubReportBuildTest, RecordSubReportRowsOnPagesTheRecordsNewPageAfterStarts) {
+    std::vector<std::string> expected;
+    for (int i = 1; i <= 5; ++i) {
+        const std::string page = std::to_string(i);
+        expected.insert(expected.end(),
+                        {page + " 0,0 Item" + page, page + " 60000,0 line1", page + " 60000,10000 line2"});
+    }
+    for (const int pageColumns : {1, 2})
+        for (const bool twoPasses : {false, true}) {
+            SCOPED_TRACE(std::to_string(pageColumns) +
+                         (twoPasses ? " page columns, two passes" : " page columns, one pass"));
+            SetUp();
+            Page->SetColumnCount(pageColumns);
+            AddTable("T", {"Name", "Qty"}, NumberedRows(5));
+            auto* data = AddBandWithMemo<TKXBandMasterData>("Data", 0, H, "N", "[T.Name]", 0, 50000);
+            data->SetDataSetName("T");
+            data->LinesPerPage = 3;
+            data->SetBandFlag(kxflNewPageAfter, true);
+            AddSubReport(*data, kxstChild, 2);
+            BuildPasses(twoPasses);
+            EXPECT_EQ(PlacedFirstLines(true), expected);
+        }
+}
+
 // A stretcheable sub-report becomes part of its band: the band grows to the sub-report's three
 // rows (30000) and the next record prints below them with its own copy.
 TEST_F(SubReportBuildTest, StretcheableSubReportGrowsTheBand) {

@@ -1834,23 +1834,60 @@ TEST_F(RandomLayoutTest, KeptMasterBelowThePageHeaderAtAPageColumnsTop) {
     RunSeed(17089283894902533149ull, 362, 1, Options(), false);
 }
 
-// Child sub-reports on records, still built wrong (run with --gtest_also_run_disabled_tests):
-// - in a group kept together (KeepTogether) that moves on, the rows of the records' sub-reports
-//   land 5000 apart (their memos' height, not their band's 6000), and the first pass, which
-//   places nothing, does not count them in the moved region: it counts fewer pages than the
-//   final pass (4001/120, 4002/6, 4002/53, 4002/236, 4002/104, 4001/202, 4003/138);
-// - a record whose stretched memo reaches below the row where its sub-report goes on to the next
-//   page: the column footer prints at the sub-report's row, over the memo (4001/7, 4001/210,
-//   4002/221, 4002/244);
-// - page columns, LinesPerPage 3 and NewPageAfter: the rows of the sub-reports of records 4 and 5
-//   are lost (4002/214).
-TEST_F(RandomLayoutTest, DISABLED_ChildSubReportsOnRecords) {
+// Page columns, LinesPerPage 3 and NewPageAfter on the record: the records after the third started
+// their pages with the count of lines full, printed as parts and lost their sub-reports' rows.
+TEST_F(RandomLayoutTest, RecordSubReportRowsAfterLinesPerPageWithNewPageAfter) {
+    RandomLayoutOptions options = Options();
+    options.WithRecordSubReports = true;
+    RunSeed(4002, 214, 1, options, false);
+}
+
+// A record whose stretched memo reaches below the row where its sub-report goes on to the next
+// page or page column: the column footer printed at that row, over the memo.
+TEST_F(RandomLayoutTest, RecordTallerThanWhereItsSubReportGoesOn) {
+    RandomLayoutOptions options = Options();
+    options.WithRecordSubReports = true;
+    RunSeed(4002, 221, 1, options, false);
+    RunSeed(4002, 244, 1, options, false);
+}
+
+// Groups kept together (KeepTogether) that move on while a record's sub-report goes on: the rows
+// of the sub-report printed before the break landed 5000 apart (their memos' height, not their
+// band's 6000), and the first pass, which places nothing, did not count their room in the moved
+// region and counted fewer pages than the final pass (in 4001/7 a record's column footer printed
+// over its memo too); and in 4001/202 the group header printed again on the page the region moved
+// to (ReprintOnNewPage) printed below the region, over the sub-report's next rows.
+TEST_F(RandomLayoutTest, KeptGroupMovesWithItsRecordsSubReportRows) {
     RandomLayoutOptions options = Options();
     options.WithRecordSubReports = true;
     const std::pair<uint64_t, int> layouts[] = {
-        {4001, 120}, {4001, 202}, {4001, 210}, {4001, 7},  {4002, 104}, {4002, 214},
-        {4002, 221}, {4002, 236}, {4002, 244}, {4002, 53}, {4002, 6},   {4003, 138},
+        {4001, 120}, {4001, 202}, {4001, 7}, {4002, 236}, {4002, 53}, {4002, 6}, {4003, 138},
     };
+    for (const auto& [seed, index] : layouts)
+        RunSeed(seed, index, 1, options, false);
+}
+
+// The same in band columns down: a record's sub-report's rows that went on in band column 2 had no
+// room of their own in the region, which landed with them beside the next record (4001/210).
+TEST_F(RandomLayoutTest, KeptGroupMovesWithItsRecordsSubReportRowsInBandColumns) {
+    RandomLayoutOptions options = Options();
+    options.WithRecordSubReports = true;
+    RunSeed(4001, 210, 1, options, false);
+}
+
+// Child sub-reports on records, still built wrong (run with --gtest_also_run_disabled_tests):
+// - a group kept together (KeepTogether) in band columns down that moves on while a record's
+//   sub-report goes on past the region: a sub-report's rows go on in band column 2 while the next
+//   rows go back to band column 1, and the group footer prints beside a sub-report's row
+//   (4002/104);
+// - a kept group whose record has a stretched memo and a sub-report of 14 rows: a sub-report's row
+//   ends 400 below the bottom limit and the column footer prints above it (4005/236);
+// - page columns, a title with a child sub-report and a turned memo: page 1 ends 15600 above its
+//   bottom limit after the group header, where the first record would fit (4005/128).
+TEST_F(RandomLayoutTest, DISABLED_ChildSubReportsOnRecords) {
+    RandomLayoutOptions options = Options();
+    options.WithRecordSubReports = true;
+    const std::pair<uint64_t, int> layouts[] = {{4002, 104}, {4005, 236}, {4005, 128}};
     for (const auto& [seed, index] : layouts)
         RunSeed(seed, index, 1, options, false);
 }
