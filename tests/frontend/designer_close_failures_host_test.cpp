@@ -386,8 +386,12 @@ TEST_F(DesignerCloseFailuresTest, TheBandDesignerKeepsItsEditsUntilTheRowTakesTh
     }
 }
 
-TEST_F(DesignerCloseFailuresTest, TheGridDesignerKeepsItsEditsUntilTheRowTakesThem) {
-    for (const Closing closing : Closings) {
+// One test a way of closing: a grid of 257 pages is slow to store under the sanitizers.
+class GridRowClosingTest : public DesignerCloseFailuresTest, public ::testing::WithParamInterface<Closing> {};
+
+TEST_P(GridRowClosingTest, TheGridDesignerKeepsItsEditsUntilTheRowTakesThem) {
+    {
+        const Closing closing = GetParam();
         SCOPED_TRACE(Name(closing));
         const auto stored = [&] { return StoredGridLayout(*FHost, "books"); };
         bool opened = false;
@@ -423,6 +427,18 @@ TEST_F(DesignerCloseFailuresTest, TheGridDesignerKeepsItsEditsUntilTheRowTakesTh
         StoreLayouts();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Closings, GridRowClosingTest, ::testing::ValuesIn(Closings), [](const auto& info) {
+    switch (info.param) {
+    case Closing::ExitCommand:
+        return std::string("ExitCommand");
+    case Closing::CloseBox:
+        return std::string("CloseBox");
+    case Closing::HostCloses:
+        break;
+    }
+    return std::string("HostCloses");
+});
 
 // A designer of its own, on a layout of no file: saving goes through Save as, then to the file
 // it named.
