@@ -150,19 +150,28 @@ TEST_F(SqliteFetchErrors, AmountsAtTheEndsOfTheMoneyRangeReadWhole) {
     EXPECT_EQ(raw, (std::vector<int64_t>{INT64_MAX, INT64_MIN, 9223372036854775000, 1}));
 }
 
+// A query named Loans on a server of the test's own; the test is skipped, saying why, where the
+// driver or the server is missing.
+class PostgresFetchErrors : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!QSqlDatabase::isDriverAvailable("QPSQL"))
+            GTEST_SKIP() << "The Qt PostgreSQL driver (libqt6sql6-psql) is not installed.";
+        if (!server.Missing().isEmpty())
+            GTEST_SKIP() << "NO POSTGRESQL SERVER FOR THIS TEST: " << server.Missing().toStdString();
+        connection.SetConnectionString(server.ConnectionString());
+        query.SetName("Loans");
+        query.SetConnection(&connection);
+    }
+
+    TemporaryServer server;
+    TADOConnection connection;
+    TADOQuery query;
+};
+
 // The server ends the connection of the reading query while rows are on their way, as an
 // administrator's pg_terminate_backend or a server going down does.
-TEST(PostgresFetchErrors, AConnectionThatDropsDuringTheFetchStopsTheReading) {
-    if (!QSqlDatabase::isDriverAvailable("QPSQL"))
-        GTEST_SKIP() << "The Qt PostgreSQL driver (libqt6sql6-psql) is not installed.";
-    TemporaryServer server;
-    if (!server.Missing().isEmpty())
-        GTEST_SKIP() << "NO POSTGRESQL SERVER FOR THIS TEST: " << server.Missing().toStdString();
-    TADOConnection connection;
-    connection.SetConnectionString(server.ConnectionString());
-    TADOQuery query;
-    query.SetName("Loans");
-    query.SetConnection(&connection);
+TEST_F(PostgresFetchErrors, AConnectionThatDropsDuringTheFetchStopsTheReading) {
     query.SQL().SetText("SELECT g, repeat('x', 40) AS note, "
                         "CASE WHEN g = 5000 THEN pg_terminate_backend(pg_backend_pid()) END AS dropped "
                         "FROM generate_series(1, 2000000) AS g");
@@ -178,17 +187,7 @@ TEST(PostgresFetchErrors, AConnectionThatDropsDuringTheFetchStopsTheReading) {
 
 // A timestamp the class library has no date for ('infinity') at row 3,000, through the
 // driver's values.
-TEST(PostgresFetchErrors, AValueNotOfItsFieldsKindStopsTheRowsAtItsRowAndField) {
-    if (!QSqlDatabase::isDriverAvailable("QPSQL"))
-        GTEST_SKIP() << "The Qt PostgreSQL driver (libqt6sql6-psql) is not installed.";
-    TemporaryServer server;
-    if (!server.Missing().isEmpty())
-        GTEST_SKIP() << "NO POSTGRESQL SERVER FOR THIS TEST: " << server.Missing().toStdString();
-    TADOConnection connection;
-    connection.SetConnectionString(server.ConnectionString());
-    TADOQuery query;
-    query.SetName("Loans");
-    query.SetConnection(&connection);
+TEST_F(PostgresFetchErrors, AValueNotOfItsFieldsKindStopsTheRowsAtItsRowAndField) {
     query.SQL().SetText("SELECT g AS id, CASE WHEN g = 3000 THEN 'infinity'::timestamp "
                         "ELSE timestamp '2024-02-29 12:00' END AS due FROM generate_series(1, 6000) AS g");
     const Reading reading = ReadToEnd(query);
