@@ -1881,13 +1881,14 @@ TEST_F(RandomLayoutTest, KeptGroupMovesWithItsRecordsSubReportRowsInBandColumns)
 //   rows go back to band column 1, and the group footer prints beside a sub-report's row
 //   (4002/104);
 // - a kept group whose record has a stretched memo and a sub-report of 14 rows: a sub-report's row
-//   ends 400 below the bottom limit and the column footer prints above it (4005/236);
+//   ends 400 below the bottom limit and the column footer prints above it (4005/236; the same
+//   with group headers printed again on each page and a turned title memo, 777002/290);
 // - page columns, a title with a child sub-report and a turned memo: page 1 ends 15600 above its
 //   bottom limit after the group header, where the first record would fit (4005/128).
 TEST_F(RandomLayoutTest, DISABLED_ChildSubReportsOnRecords) {
     RandomLayoutOptions options = Options();
     options.WithRecordSubReports = true;
-    const std::pair<uint64_t, int> layouts[] = {{4002, 104}, {4005, 236}, {4005, 128}};
+    const std::pair<uint64_t, int> layouts[] = {{4002, 104}, {4005, 236}, {4005, 128}, {777002, 290}};
     for (const auto& [seed, index] : layouts)
         RunSeed(seed, index, 1, options, false);
 }
