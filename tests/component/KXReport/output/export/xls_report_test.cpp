@@ -309,13 +309,13 @@ TEST_F(XlsReportTest, ProgressWindowShowsTheExportAndCancelsIt) {
     EXPECT_EQ(int(::Dump(Path("whole.xls")).size()), pages);
 }
 
-// SQLite integers at and beyond the 32-bit limits, in an INTEGER column (a 32-bit field that
+// SQLite integers from 0 to beyond the 32-bit limits, in an INTEGER column (a 32-bit field that
 // takes a wider value whole): each prints whole from the field; an expression's sum and the
 // total (a group of its own) are floats, exact to 2^53 and never cut or wrapped. The text
 // export holds the field's digits; the workbook holds the field as a number (the nearest
 // double, as a spreadsheet holds numbers).
 TEST_F(XlsReportTest, IntegerLimitsFromSQLitePrintWholeAndExportWhole) {
-    const int64_t limits[] = {INT32_MAX,
+    const int64_t limits[] = {0, INT32_MAX,
                               -int64_t(INT32_MAX),
                               int64_t(INT32_MAX) + 1,
                               int64_t(INT32_MIN) - 1,
@@ -338,10 +338,13 @@ TEST_F(XlsReportTest, IntegerLimitsFromSQLitePrintWholeAndExportWhole) {
     Report->Datasets.push_back(Source.get());
     AddBand<TKXBandGroupHeader>("GroupHeader1", 0, H)->SetPrintCondition("[L.id]");
     AddBand<TKXBandMasterData>("Data", 10000, H)->SetDataSetName("L");
-    AddMemo("Value", 0, 10000, 60000, H, "[L.n]")->SetExportAsNumber(true);
-    AddMemo("Expr", 60000, 10000, 60000, H, "n=[[L.n] + 0]");
+    // HideZeros (on for a new memo) is off: a zero shows as 0 here.
+    TKXMemoView* value = AddMemo("Value", 0, 10000, 60000, H, "[L.n]");
+    value->SetExportAsNumber(true);
+    value->SetHideZeros(false);
+    AddMemo("Expr", 60000, 10000, 60000, H, "n=[[L.n] + 0]")->SetHideZeros(false);
     AddBand<TKXBandGroupFooter>("GroupFooter1", 20000, H);
-    AddMemo("Total", 0, 20000, 60000, H, "[SUM([L.n])]");
+    AddMemo("Total", 0, 20000, 60000, H, "[SUM([L.n])]")->SetHideZeros(false);
     ASSERT_TRUE(Report->PrepareReport()) << cp936::ToUtf8(Report->ErrorText);
 
     TKXTextExport text;
