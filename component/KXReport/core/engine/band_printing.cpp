@@ -556,8 +556,9 @@ int32_t TKXPageEngine::FreshPageTop(const TKXBand& band) const {
         if (group != &band && group->GetBandFlag(kxflReprintOnNewPage) &&
             !(band.BandType == kxbtGroupHeader && group->Level > band.Level))
             top += ChainHeight(group);
+    // A data header that breaks prints itself there, once.
     for (TKXBand* header : RepeatedDataHeaders(&band))
-        top += ChainHeight(header);
+        if (header != &band) top += ChainHeight(header);
     return top;
 }
 

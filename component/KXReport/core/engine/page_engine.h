@@ -199,12 +199,16 @@ class TKXPageEngine {
     bool FSubReportsMoved = false;
     // A child sub-report's page column on its host's sheet, and the host band it prints in.
     int FHostColumn = 0;
+    // The band column of the host's band columns (down or across) the rows print in.
+    int FHostBandColumn = 1;
     TKXBand* FHostBand = nullptr;
     // The foot of the host band (its stretched height) where the child sub-report starts, until
     // the sub-report leaves that sheet, page column or band column.
     int32_t FHostBandFoot = 0;
     // Where the sub-report's part on the host's present band column or sheet starts.
     int32_t FHostPartTop = 0;
+    // Set when the host's break put a region kept together above where the rows go on.
+    bool FBelowMovedRegion = false;
     // Keep regions.
     int FKeepLevel = 0;
     int FKeepPage = -1;

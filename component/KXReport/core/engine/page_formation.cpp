@@ -590,7 +590,9 @@ void TKXPageEngine::NewColumn(TKXBand* band) {
     for (TKXBand* group : FBands[kxbtGroupHeader])
         if (group != band) group->RowNo = 0;
     ReprintHeaders(band);
-    JustStarted = true;
+    // A child sub-report's rows that go on below a region of its host moved there have content
+    // above them: they are no fresh start.
+    JustStarted = !std::exchange(FBelowMovedRegion, false);
     InBreak = false;
     const int32_t pastedAt = CurY;
     // The run goes on in the band columns of the new column when its own record or the

@@ -124,6 +124,10 @@ void TKXPageEngine::PrintChildSubReports(TKXBand& band) {
     int32_t bottom = 0;
     bool moved = false;
     const int32_t used = band.Splitting ? band.MaxObjectBottom : std::max(band.CalcHeight, band.mmHeight);
+    // The band columns the rows keep their place in: down, the record's; across, the band's own.
+    TKXBand* bandColumns =
+        columns ? columns : (band.Columns > 1 && band.GetBandFlag(kxflPrintColumnFirst) ? &band : nullptr);
+    const int startBandColumn = bandColumns ? bandColumns->CurrentColumn : 1;
     // The title spans the page: the page columns its sub-reports run on to start below it.
     if (band.BandType == kxbtReportTitle) ColumnTop = std::max(ColumnTop, band.mmTop + used);
     for (TKXView* view : band.SubReports) {
@@ -138,6 +142,7 @@ void TKXPageEngine::PrintChildSubReports(TKXBand& band) {
         engine->CurY = startY + sub->mmTop;
         engine->OriginX = engine->CurX;
         engine->FHostColumn = std::get<1>(start);
+        engine->FHostBandColumn = startBandColumn;
         engine->FHostBand = &band;
         engine->FHostBandFoot = band.mmTop + used;
         engine->FHostPartTop = band.mmTop;
@@ -200,11 +205,15 @@ void TKXPageEngine::NewSubReportPage() {
     // page column or band column down to the band's foot (a stretched memo beside the rows).
     const int32_t bandFoot = std::exchange(FHostBandFoot, 0);
     const int32_t foot = std::max(CurY, bandFoot);
+    // A region kept together that lands above the rows going on is content of the new place: a
+    // row that does not fit below it moves on once more rather than split there.
+    bool fresh = true;
     if (columns && columns->CurrentColumn < columns->Columns) {
         const int32_t from = Host->CurX;
         columns->RowMaxY = std::max(columns->RowMaxY, foot);
         Host->KeepSubReportPart(*FHostBand, FHostPartTop, foot);
         Host->MoveToNextBandColumn(*columns);
+        FHostBandColumn = columns->CurrentColumn;
         OriginX += Host->CurX - from;
         CurY = Host->CurY;
     } else {
@@ -214,8 +223,8 @@ void TKXPageEngine::NewSubReportPage() {
         // The sub-report keeps its place across its page column, in the band's first band column.
         OriginX += (next.second - FHostColumn) * (Host->PageColumnWidth + Host->P.ColumnGap);
         if (bandColumns)
-            OriginX -=
-                (bandColumns->CurrentColumn - 1) * (bandColumns->mmColumnWidth + bandColumns->mmColumnGap);
+            OriginX -= (FHostBandColumn - 1) * (bandColumns->mmColumnWidth + bandColumns->mmColumnGap);
+        FHostBandColumn = 1;
         FHostColumn = next.second;
         if (next <= std::pair<int, int>{TargetPages().Count() - 1, Host->PageColumn}) {
             // An earlier sub-report of the band ran over this sheet or column already: it has its
@@ -227,8 +236,27 @@ void TKXPageEngine::NewSubReportPage() {
             // In a region kept together that the break moves on, the band and its sub-report's rows
             // on its sheet move as one print of the band: their extent goes with the region, also
             // in a pass that places nothing.
+            // A region kept together that would land no higher in the next page column or sheet
+            // (below the headers printed again there) gains nothing by moving: it stays, no longer
+            // kept, and leaves no page column or sheet with only its headers.
+            if (Host->FKeepLevel > 0) {
+                const TKXBand* columnHeader = Host->Band(kxbtColumnHeader);
+                const int64_t landing =
+                    (nextColumn ? int64_t(Host->ColumnTop) +
+                                      (columnHeader && columnHeader->Visible ? columnHeader->mmHeight : 0)
+                                : int64_t(Host->FreshPageTop())) +
+                    Host->ReprintedAboveRegion(*FHostBand);
+                if (landing + Host->P.ObjectOffsetY >= Host->FKeepOriginY)
+                    while (Host->FKeepLevel > 0)
+                        Host->EndKeep();
+            }
             Host->KeepSubReportPart(*FHostBand, FHostPartTop, foot);
             Host->CurY = foot;
+            // Down, the records of the band columns that the region holds land as they would print
+            // there (NewColumn): the rows go on in the band column that run reaches.
+            const KeptRun held = Host->KeptRunOf(columns);
+            const int32_t runInRegion =
+                columns ? columns->ColumnTopY + Host->P.ObjectOffsetY - Host->FKeepOriginY : 0;
             // The sub-report's output counts as the host sheet's content.
             Host->FPlaced = Host->FPlaced || FPlaced;
             if (bandColumns) {
@@ -249,7 +277,11 @@ void TKXPageEngine::NewSubReportPage() {
             Host->InBreak = true;
             Host->ReprintHeaders(FHostBand);
             Host->InBreak = false;
-            Host->PasteKept(true);
+            const int32_t belowHeaders = Host->CurY, hostX = Host->CurX;
+            KeptRun run = held;
+            run.Top += belowHeaders, run.Foot = belowHeaders;
+            const bool landed = Host->PasteKept(true, held.Columns ? &run : nullptr);
+            fresh = Host->CurY == belowHeaders;
             FPlaced = false;
             CurY = Host->CurY;
             Host->FSheetStartY[{R.CurPageNo, FHostColumn}] = CurY;
@@ -262,6 +294,20 @@ void TKXPageEngine::NewSubReportPage() {
                 bandColumns->RowNo = 0;
                 Host->LastBand = bandColumns;
             }
+            if (columns && held.Columns) {
+                // The band columns' top stays where the run landed; the rows go on at the foot of
+                // the band column it reached there.
+                if (landed) columns->ColumnTopY = belowHeaders + runInRegion;
+                if (run.WentOn) columns->ColumnTopY = run.Top;
+                if (run.Column > 1) {
+                    columns->CurrentColumn = run.Column;
+                    columns->RowMaxY = std::max(run.Foot, CurY);
+                    Host->CurX += (run.Column - 1) * (columns->mmColumnWidth + columns->mmColumnGap);
+                }
+                FHostBandColumn = columns->CurrentColumn;
+            }
+            // Where the region's paste took the host across (another page column, a band column).
+            OriginX += Host->CurX - hostX;
         }
     }
     ColumnTop = CurY;
@@ -270,7 +316,8 @@ void TKXPageEngine::NewSubReportPage() {
     CurX = OriginX;
     LastBand = nullptr;
     ClearRepeatedValues();
-    JustStarted = true;
+    JustStarted = fresh;
+    FBelowMovedRegion = !fresh;
     PasteKept(true);
 }
 

@@ -1049,6 +1049,146 @@ TEST_F(SubReportBuildTest, KeptGroupMovesWithItsRecordsSubReportRowsInBandColumn
     }
 }
 
+// Band columns across (two of 100000): the record in band column 1 has a child sub-report (at
+// 50000) of 25 rows, which runs over two sheets: rows 1-10 on page 1, 11-20 on page 2 and 21-25 on
+// page 3, all at 50000. The first sheet it went on to left the band columns to start a new row
+// after the record; the rows stay in the record's band column on every later sheet too.
+TEST_F(SubReportBuildTest, AcrossSubReportRowsKeepTheirBandColumnOnEverySheet) {
+    for (const bool twoPasses : {false, true}) {
+        SCOPED_TRACE(twoPasses ? "two passes" : "one pass");
+        SetUp();
+        AddTable("T", {"Name", "Qty"}, NumberedRows(1));
+        auto* data = AddBandWithMemo<TKXBandMasterData>("Data", 0, H, "N", "[T.Name]", 0, 40000);
+        data->SetDataSetName("T");
+        data->Columns = 2;
+        data->mmColumnWidth = 100000;
+        data->SetBandFlag(kxflPrintColumnFirst, true);
+        AddSubReport(*data, kxstChild, 25, "SubReport1", H, "", 50000);
+        BuildPasses(twoPasses);
+        std::vector<std::string> expected{"1 0,0 Item1"};
+        for (int i = 1; i <= 25; ++i)
+            expected.push_back(std::to_string((i - 1) / 10 + 1) + " 50000," + std::to_string((i - 1) % 10 * H) +
+                               " line" + std::to_string(i));
+        EXPECT_EQ(PlacedFirstLines(true), expected);
+    }
+}
+
+// A kept group that moves to the next sheet with its record's sub-report rows lands only a little
+// higher there (below a page header of 35000 that page 1 does not print): the title (20000) and
+// group A (its record has no rows) lie above group B, kept together from 40000; B's record at
+// 50000 has rows 1-5 (at 50000, rows of 10000, the page 101600 high) and row 6 has no room. The
+// group moves to page 2 at 35000 with rows 1-5, where row 6 finds no room either: it goes on to
+// page 3 whole, below the page header, rather than print cut at page 2's foot.
+TEST_F(SubReportBuildTest, SubReportRowBelowAMovedGroupGoesOnRatherThanSplit) {
+    for (const bool twoPasses : {false, true}) {
+        SCOPED_TRACE(twoPasses ? "two passes" : "one pass");
+        SetUp();
+        AddTable("T", {"G", "N"}, {{Variant("A"), Variant("Item1")}, {Variant("B"), Variant("Item2")}});
+        AddBandWithMemo<TKXBandReportTitle>("Title", 0, 20000, "TitleText", "title", 0, 40000);
+        AddBandWithMemo<TKXBandPageHeader>("PageHeader1", 20000, 35000, "Head", "head", 0, 40000)
+            ->SetBandFlag(kxflPrintOnFirstPage, false);
+        auto* group =
+            AddBandWithMemo<TKXBandGroupHeader>("GroupHeader1", 60000, H, "GroupName", "[T.G]", 0, 40000);
+        group->SetPrintCondition("[T.G]");
+        group->SetFlag3(kxfl3KeepTogether, true);
+        auto* data = AddBandWithMemo<TKXBandMasterData>("Data", 70000, H, "N", "[T.N]", 0, 40000);
+        data->SetDataSetName("T");
+        AddSubReport(*data, kxstChild, 7, "SubReport1", H, "", 50000)->SetPrintCondition("[T.G] = 'B'");
+        BuildPasses(twoPasses);
+        std::vector<std::string> expected{"1 0,0 title", "1 0,20000 A", "1 0,30000 Item1",
+                                          "2 0,0 head",  "2 0,35000 B", "2 0,45000 Item2"};
+        for (int i = 1; i <= 5; ++i)
+            expected.push_back("2 50000," + std::to_string(35000 + i * H) + " line" + std::to_string(i));
+        expected.insert(expected.end(), {"3 0,0 head", "3 50000,35000 line6", "3 50000,45000 line7"});
+        EXPECT_EQ(PlacedFirstLines(true), expected);
+        if (twoPasses) EXPECT_EQ(FirstPassPages, 3);
+    }
+}
+
+// A kept group that would land no higher on the next sheet gains nothing by moving: the title
+// (5000) and group A (its record has no rows) lie above group B, kept together from 25000; page 2
+// starts below a page header of 30000 that page 1 does not print. B's record at 35000 has rows 1-6
+// (at 50000, from 35000) and row 7 has no room: B stays on page 1, and rows 7 and 8 go on at the
+// top of page 2, below its header. Moved, B would leave page 1 with only the title and group A.
+TEST_F(SubReportBuildTest, KeptGroupThatWouldLandNoHigherStaysWithItsRows) {
+    for (const bool twoPasses : {false, true}) {
+        SCOPED_TRACE(twoPasses ? "two passes" : "one pass");
+        SetUp();
+        AddTable("T", {"G", "N"}, {{Variant("A"), Variant("Item1")}, {Variant("B"), Variant("Item2")}});
+        AddBandWithMemo<TKXBandReportTitle>("Title", 0, 5000, "TitleText", "title", 0, 40000);
+        AddBandWithMemo<TKXBandPageHeader>("PageHeader1", 10000, 30000, "Head", "head", 0, 40000)
+            ->SetBandFlag(kxflPrintOnFirstPage, false);
+        auto* group =
+            AddBandWithMemo<TKXBandGroupHeader>("GroupHeader1", 60000, H, "GroupName", "[T.G]", 0, 40000);
+        group->SetPrintCondition("[T.G]");
+        group->SetFlag3(kxfl3KeepTogether, true);
+        auto* data = AddBandWithMemo<TKXBandMasterData>("Data", 70000, H, "N", "[T.N]", 0, 40000);
+        data->SetDataSetName("T");
+        AddSubReport(*data, kxstChild, 8, "SubReport1", H, "", 50000)->SetPrintCondition("[T.G] = 'B'");
+        BuildPasses(twoPasses);
+        std::vector<std::string> expected{"1 0,0 title", "1 0,5000 A", "1 0,15000 Item1", "1 0,25000 B",
+                                          "1 0,35000 Item2"};
+        for (int i = 1; i <= 6; ++i)
+            expected.push_back("1 50000," + std::to_string(25000 + i * H) + " line" + std::to_string(i));
+        expected.insert(expected.end(), {"2 0,0 head", "2 50000,30000 line7", "2 50000,40000 line8"});
+        EXPECT_EQ(PlacedFirstLines(true), expected);
+        if (twoPasses) EXPECT_EQ(FirstPassPages, 2);
+    }
+}
+
+// Band columns down (two of 100000): group A (one record) and kept group B (records 2 to 5), each
+// record with a child sub-report (at 50000) of 3 rows of 10000, the page 101600 high. B's band
+// columns start at 50000: record 2 and its rows, record 3 with rows 1 and 2 fill band column 1;
+// record 3's row 3 goes on at band column 2's top, record 4 and its rows follow there, and record
+// 5 (at 90000) has room for its row 1 only. Its row 2 has nowhere to go on that sheet: B moves to
+// page 2 as it would print there, its band column 2 below its band column 1 (record 3's row 3 at
+// 60000, record 4 at 70000 with its rows), record 5 has no room below them and starts band column 2
+// with its row 1, and rows 2 and 3 go on below it in that band column.
+TEST_F(SubReportBuildTest, KeptGroupInBandColumnsMovedBySubReportRowsGoesOnInItsLastBandColumn) {
+    for (const bool twoPasses : {false, true}) {
+        SCOPED_TRACE(twoPasses ? "two passes" : "one pass");
+        SetUp();
+        AddTable("T", {"G", "N"},
+                 {{Variant("A"), Variant("Item1")},
+                  {Variant("B"), Variant("Item2")},
+                  {Variant("B"), Variant("Item3")},
+                  {Variant("B"), Variant("Item4")},
+                  {Variant("B"), Variant("Item5")}});
+        auto* group =
+            AddBandWithMemo<TKXBandGroupHeader>("GroupHeader1", 0, H, "GroupName", "[T.G]", 0, 40000);
+        group->SetPrintCondition("[T.G]");
+        group->SetFlag3(kxfl3KeepTogether, true);
+        auto* data = AddBandWithMemo<TKXBandMasterData>("Data", H, H, "N", "[T.N]", 0, 40000);
+        data->SetDataSetName("T");
+        data->Columns = 2;
+        data->mmColumnWidth = 100000;
+        data->mmColumnGap = 0;
+        data->SetBandFlag(kxflPrintColumnFirst, false);
+        AddSubReport(*data, kxstChild, 3, "SubReport1", H, "", 50000);
+        BuildPasses(twoPasses);
+        const auto rows = [](int page, int32_t left, int32_t top, int first, int last) {
+            std::vector<std::string> lines;
+            for (int i = first; i <= last; ++i, top += H)
+                lines.push_back(std::to_string(page) + " " + std::to_string(left) + "," + std::to_string(top) +
+                                " line" + std::to_string(i));
+            return lines;
+        };
+        std::vector<std::string> expected{"1 0,0 A", "1 0,10000 Item1"};
+        for (const auto& part : {rows(1, 50000, 10000, 1, 3),
+                                 std::vector<std::string>{"2 0,0 B", "2 0,10000 Item2"},
+                                 rows(2, 50000, 10000, 1, 3),
+                                 std::vector<std::string>{"2 0,40000 Item3"},
+                                 rows(2, 50000, 40000, 1, 3),
+                                 std::vector<std::string>{"2 0,70000 Item4"},
+                                 rows(2, 50000, 70000, 1, 3),
+                                 std::vector<std::string>{"2 100000,10000 Item5"},
+                                 rows(2, 150000, 10000, 1, 3)})
+            expected.insert(expected.end(), part.begin(), part.end());
+        EXPECT_EQ(PlacedFirstLines(true), expected);
+        if (twoPasses) EXPECT_EQ(FirstPassPages, 2);
+    }
+}
+
 // LinesPerPage 3 with NewPageAfter on the record: each of the 5 records starts its own page, with
 // its child sub-report's 2 rows beside it (at 60000, from 0). Records 4 and 5 start pages that
 // hold none of the band's lines yet, also in two page columns: their rows print as the first

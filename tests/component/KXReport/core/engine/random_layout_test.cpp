@@ -48,7 +48,7 @@
 //   KX_LAYOUT_SEED    a seed (decimal, 64 bits) or "random"
 //   KX_LAYOUT_COUNT   how many layouts of the seed
 //   KX_LAYOUT_FIRST   the first layout's index (default 0), to build one layout again
-//   KX_LAYOUT_DUMP=1  writes the pages of a failing layout to the output
+//   KX_LAYOUT_DUMP=1  writes the pages of a failing layout to the output (=all: of every layout)
 // A layout of a fresh seed is written as a case file in tests/fixtures/random_layouts/ while it
 // runs and stays there when it fails (or crashes the program); every run builds the kept cases
 // again. KX_LAYOUT_OPEN_FAULTS=1 also generates the options the engine is known to build wrong
@@ -1258,7 +1258,8 @@ print(json.dumps(out, ensure_ascii=False))
         if (Dump() != dump) Violation("passes", "a second build on the same report object gives other pages");
         CheckTextExport(layout, one, Tag(seed, index));
         if (readers) ExportForReaders(Tag(seed, index));
-        if (const char* dump = std::getenv("KX_LAYOUT_DUMP"); dump && std::string(dump) == "1" && !FViolations.empty())
+        if (const char* dump = std::getenv("KX_LAYOUT_DUMP");
+            dump && ((std::string(dump) == "1" && !FViolations.empty()) || std::string(dump) == "all"))
             std::cerr << Tag(seed, index) << " in one pass:\n" << Dump();
         return FViolations;
     }
@@ -1875,20 +1876,23 @@ TEST_F(RandomLayoutTest, KeptGroupMovesWithItsRecordsSubReportRowsInBandColumns)
     RunSeed(4001, 210, 1, options, false);
 }
 
-// Child sub-reports on records, still built wrong (run with --gtest_also_run_disabled_tests):
-// - a group kept together (KeepTogether) in band columns down that moves on while a record's
-//   sub-report goes on past the region: a sub-report's rows go on in band column 2 while the next
-//   rows go back to band column 1, and the group footer prints beside a sub-report's row
-//   (4002/104);
-// - a kept group whose record has a stretched memo and a sub-report of 14 rows: a sub-report's row
-//   ends 400 below the bottom limit and the column footer prints above it (4005/236; the same
-//   with group headers printed again on each page and a turned title memo, 777002/290);
-// - page columns, a title with a child sub-report and a turned memo: page 1 ends 15600 above its
-//   bottom limit after the group header, where the first record would fit (4005/128).
-TEST_F(RandomLayoutTest, DISABLED_ChildSubReportsOnRecords) {
+// Child sub-reports on records whose rows go on past a kept group's break:
+// - a row that had no room below the kept group moved to the next page column or sheet was cut at
+//   that place's foot (the place counted as one holding nothing yet) and the column footer printed
+//   above its end (4005/236, 777002/290, 9003/471, 9005/73);
+// - band columns across: a kept group moved to a sheet where it landed no higher, leaving a sheet
+//   of headers only, and the rows that went on a second time moved a band column's width to the
+//   left, out of the page (9004/95);
+// - band columns down: the kept group moved with rows of its record in band column 2 landed as
+//   printed, and the rows going on went back to band column 1 below it (4002/104, 9004/77);
+// - page columns, a title with a child sub-report: the data header that did not fit at the foot of
+//   page column 1 counted itself twice among the headers printed again, found no room in page
+//   column 2 and left page 1 short (4005/128).
+TEST_F(RandomLayoutTest, ChildSubReportsOnRecordsGoingOnPastAKeptGroup) {
     RandomLayoutOptions options = Options();
     options.WithRecordSubReports = true;
-    const std::pair<uint64_t, int> layouts[] = {{4002, 104}, {4005, 236}, {4005, 128}, {777002, 290}};
+    const std::pair<uint64_t, int> layouts[] = {{4002, 104}, {4005, 236}, {4005, 128}, {777002, 290},
+                                                {9003, 471}, {9004, 77},  {9004, 95},  {9005, 73}};
     for (const auto& [seed, index] : layouts)
         RunSeed(seed, index, 1, options, false);
 }

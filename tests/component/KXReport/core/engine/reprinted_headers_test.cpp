@@ -233,3 +233,25 @@ TEST_F(ReprintedHeadersTest, AKeptMasterGoingOnPastAPageGoesOnBelowTheTitles) {
         ExpectInBothPasses(c.Expected);
     }
 }
+
+// In two page columns below a title of 70000, the titles (17000 high) do not fit below group A's
+// header (70000 to 90000) at the foot of page column 1. Page column 2 starts below the title: the
+// titles print there, at its top, once (the titles that break print themselves; none print again
+// above them), and row 1 below them; row 2 has no room left and starts page 2 below the titles.
+TEST_F(ReprintedHeadersTest, TitlesThatBreakGoOnInTheNextPageColumn) {
+    AddRows({{"A", "x"}, {"A", "x"}});
+    Page->SetColumnCount(2);
+    AddBandWithMemo<TKXBandReportTitle>("Title", 0, 70000, "TitleText", "title");
+    AddGroup("GroupHeader1", 70000, "group [T.G]", "[T.G]")->mmHeight = 20000;
+    AddBandWithMemo<TKXBandHeader>("Header1", 90000, 17000, "Titles", "titles")
+        ->SetBandFlag(kxflReprintOnNewPage, true);
+    AddBandWithMemo<TKXBandMasterData>("Data", 110000, H, "N", "[T.N]")->SetDataSetName("T");
+    for (const bool twoPasses : {false, true}) {
+        SCOPED_TRACE(twoPasses ? "two passes" : "one pass");
+        BuildPasses(twoPasses);
+        EXPECT_FALSE(Report->ErrorFlag) << cp936::ToUtf8(Report->ErrorText);
+        EXPECT_EQ(PlacedFirstLines(true),
+                  (std::vector<std::string>{"1 0,0 title", "1 0,70000 group A", "1 101600,70000 titles",
+                                            "1 101600,87000 1", "2 0,0 titles", "2 0,17000 2"}));
+    }
+}
