@@ -103,6 +103,8 @@ class TDataSet : public TComponent {
     bool FetchFailed() const { return FSupply == TRowSupply::Failed; }
     int RecNo() const; // 1-based, 0 without rows
     void SetRecNo(int value);
+    // Whether a row follows the current one: reads ahead as far as that row, no further.
+    bool HasRowAfter() const { return Active() && !FEof && ReadView(size_t(FCursor + 2)); }
 
     // --- fields ---------------------------------------------------------------------------
     // Field objects exist while the dataset is open; their definitions also while it is closed.

@@ -195,6 +195,10 @@ void TKXDataset::Prior() {
     if (OnPrior) OnPrior(this);
 }
 
+bool TKXDataset::AtLastRecord() {
+    return FRangeEnd == kxreCount && FRecNo + 1 >= FRangeEndCount;
+}
+
 bool TKXDataset::Eof() {
     bool result = FRangeEnd == kxreCount && FRecNo >= FRangeEndCount;
     if (OnCheckEOF) OnCheckEOF(this, result);
@@ -361,6 +365,15 @@ void TKXDBDataSet::Prior() {
 
 bool TKXDBDataSet::Eof() {
     return TKXDataset::Eof() || FEndFlag || GetDataSet()->Eof();
+}
+
+bool TKXDBDataSet::AtLastRecord() {
+    TDataSet* data = GetDataSet();
+    if (Eof() || TKXDataset::AtLastRecord()) return !Eof();
+    if (RangeEnd() == kxreCurrent && FBookmark && data->GetBookmark() == *FBookmark) return true;
+    bool last = false;
+    ReadingAs(*this, [&] { last = !data->HasRowAfter(); });
+    return last;
 }
 
 bool TKXDBDataSet::Active() {

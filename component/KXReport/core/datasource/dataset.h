@@ -65,6 +65,9 @@ class TKXDataset : public TKXComponent {
     virtual void Next();
     virtual void Prior();
     virtual bool Eof();
+    // Whether the record read now is the last one, where the source tells without moving (a
+    // count of records, rows read ahead); false where it cannot tell.
+    virtual bool AtLastRecord();
     virtual bool Active() = 0;
     virtual void GetFieldValue(const AnsiString& FieldName, bool ConvertNulls, Variant& FieldValue) = 0;
     virtual void GetFieldDisplayText(const AnsiString& FieldName, AnsiString& FieldValue) = 0;
@@ -125,6 +128,7 @@ class TKXDBDataSet : public TKXDataset {
     void Next() override;
     void Prior() override;
     bool Eof() override;
+    bool AtLastRecord() override;
     bool Active() override;
     void GetFieldValue(const AnsiString& FieldName, bool ConvertNulls, Variant& FieldValue) override;
     void GetFieldDisplayText(const AnsiString& FieldName, AnsiString& FieldValue) override;

@@ -882,6 +882,12 @@ void TKXPageEngine::SplitBand(TKXBand& band, bool breakFirst) {
     }
     band.Splitting = true;
     WriteBandOutline(band);
+    // The band's child sub-reports print once its parts have: beside its first part, and below
+    // what heads each sheet or page column its parts went on to.
+    const SplitStart first{R.CurPageNo, PageColumn, CurX, band.mmTop};
+    const auto noteSheetStart = [&](const std::pair<int, int>& before) {
+        if (std::pair<int, int>{R.CurPageNo, PageColumn} != before) FSheetStartY[{R.CurPageNo, PageColumn}] = CurY;
+    };
     struct Part {
         TKXView* View;
         int32_t Top, Height, NextTop;
@@ -992,10 +998,12 @@ void TKXPageEngine::SplitBand(TKXBand& band, bool breakFirst) {
             // A page column that starts below the first sheet's title is no sheet of its own:
             // the next sheet starts the rest higher.
             if (P.ColumnCount() > 1 && columnTop() > FreshPageTop()) {
+                const std::pair<int, int> before{R.CurPageNo, PageColumn};
                 FSkipPageColumns = true;
                 BreakBand(band);
                 FSkipPageColumns = false;
                 band.mmTop = CurY;
+                noteSheetStart(before);
                 continue;
             }
             R.SetBuildError(Format(KXLoadText(48302), {band.Name()}), &band);
@@ -1006,6 +1014,7 @@ void TKXPageEngine::SplitBand(TKXBand& band, bool breakFirst) {
         // better there.
         const TKXBand* columns = DownColumnsOf(band);
         const bool noBetter = columns && columns->ColumnTopY >= band.mmTop && !shown;
+        const std::pair<int, int> before{R.CurPageNo, PageColumn};
         if (noBetter || !GoOnInNextBandColumn(band)) {
             // The same holds for the next page column, which starts below the first sheet's
             // title and the headers printed again there: where that is no higher, the rest goes
@@ -1016,6 +1025,7 @@ void TKXPageEngine::SplitBand(TKXBand& band, bool breakFirst) {
             FSkipPageColumns = false;
         }
         band.mmTop = CurY;
+        noteSheetStart(before);
     }
     band.mmHeight = bandHeight;
     for (Part& part : parts) {
@@ -1027,6 +1037,11 @@ void TKXPageEngine::SplitBand(TKXBand& band, bool breakFirst) {
     band.Splitting = false;
     FCrossRests.clear();
     if (band.AdvanceY) CurY += band.MaxObjectBottom;
+    if (!band.SubReports.empty() && !R.Terminated) {
+        FSplitFoot = CurY;
+        PrintChildSubReports(band, &first);
+        FSplitFoot = 0;
+    }
 }
 
 // The band's cross-tab columns beside the part of the band that begins `shift` below its top

@@ -209,6 +209,9 @@ class TKXPageEngine {
     int32_t FHostPartTop = 0;
     // Set when the host's break put a region kept together above where the rows go on.
     bool FBelowMovedRegion = false;
+    // While the child sub-reports of a band that split print: where its last part ends, on the
+    // sheet or page column the build has reached.
+    int32_t FSplitFoot = 0;
     // Keep regions.
     int FKeepLevel = 0;
     int FKeepPage = -1;
@@ -336,7 +339,13 @@ class TKXPageEngine {
     TKXPageEngine* SubEngine(TKXView* subReport) const;
     void TakeOnPageSize(TKXReportPage& page) const;
     int32_t BuildStretcheableSubReports(TKXBand& band);
-    void PrintChildSubReports(TKXBand& band);
+    // Where a band that split printed its first part (sheet, page column, left, top): its child
+    // sub-reports start there, beside it, and go on over the sheets its parts took.
+    struct SplitStart {
+        int Page = 0, Column = 0;
+        int32_t X = 0, Y = 0;
+    };
+    void PrintChildSubReports(TKXBand& band, const SplitStart* split = nullptr);
     // The band's cross-tab columns print beside it before its child sub-reports, which may take
     // the build on to another sheet.
     bool CrossColumnsFirst(const TKXBand& band) const {

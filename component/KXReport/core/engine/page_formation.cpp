@@ -8,6 +8,7 @@
 #include "core/base/units.h"
 #include "core/objects/calc_memo_view.h"
 #include "core/objects/outline_view.h"
+#include "core/objects/subreport_view.h"
 #include "platform/rtl/message_loop.h"
 #include "platform/rtl/number_format.h"
 #include "platform/rtl/streams.h"
@@ -276,6 +277,18 @@ void TKXPageEngine::PrintRecords(TKXBand& band, int level) {
     bool hasDetail = false;
     for (TKXBand* detail : FBands[kxbtDetailData])
         hasDetail = hasDetail || (detail->Level == level + 1 && detail->MasterBand == &band);
+    // Kept with the data footer (KeepFooter), the last record with child sub-reports is as tall as
+    // their rows make it, which no height known before it prints tells: where the data source
+    // tells the last record, it starts a region kept together that ends after the footer, and
+    // moves on with the rows or the footer that have no room.
+    const bool keepsFooter =
+        band.FooterBand && band.FooterBand->Visible &&
+        (band.GetFlag3(kxfl3KeepFooter) || band.FooterBand->GetFlag3(kxfl3KeepFooter)) &&
+        std::ranges::any_of(band.SubReports, [](const TKXView* view) {
+            const auto* sub = dynamic_cast<const TKXSubReportView*>(view);
+            return sub && sub->SubReportType == kxstChild;
+        });
+    bool footerRegion = false;
     int repeatCount = 1, repeatIndex = 1;
     bool ask = true;
     while ((!data.Eof() && !R.Terminated) || repeatIndex < repeatCount) {
@@ -303,6 +316,11 @@ void TKXPageEngine::PrintRecords(TKXBand& band, int level) {
         const bool keep = level < LevelCount && hasDetail && band.GetFlag3(kxfl3KeepTogether) &&
                           !band.GetBandFlag(kxflNewPageAfter) && !band.KeepStarted && !JustStarted;
         if (keep) BeginKeep();
+        if (keepsFooter && !footerRegion && !keep && !JustStarted && !band.GetBandFlag(kxflNewPageAfter) &&
+            repeatIndex >= repeatCount && data.AtLastRecord()) {
+            BeginKeep();
+            footerRegion = true;
+        }
         if (band.GetBandFlag(kxflPrintIfSubsetEmpty) && level < LevelCount) FlushPending();
         bool printed = true;
         if (level < LevelCount && hasDetail) {
@@ -377,6 +395,7 @@ void TKXPageEngine::PrintRecords(TKXBand& band, int level) {
     } else {
         FPending.pop_back();
     }
+    if (footerRegion) EndKeep();
     // The groups end with their data: a break among the bands that follow prints none of their
     // headers again.
     for (TKXBand* group = band.FirstGroup; group; group = group->NextGroup)

@@ -110,20 +110,29 @@ int32_t TKXPageEngine::BuildStretcheableSubReports(TKXBand& band) {
 // Each child sub-report starts on the band's sheet below the band's top. The build goes on
 // below both the band and the lowest sub-report output on that sheet, or below the output on
 // the last sheet or page column a sub-report reached.
-void TKXPageEngine::PrintChildSubReports(TKXBand& band) {
+// A band that split (`split`) has printed all its parts: its sub-reports start beside its first
+// part and go on over the sheets and page columns its parts took, each below what heads it
+// there; the build goes on below the lower of the band's last part and the rows there, or below
+// the rows on a later sheet they reached.
+void TKXPageEngine::PrintChildSubReports(TKXBand& band, const SplitStart* split) {
     // Sheets, page columns and, down, the band columns of the band's record, in the order the
     // build fills them.
     TKXBand* columns = DownColumnsOf(band);
     const auto position = [this, columns](int pageColumn) {
         return std::tuple<int, int, int>{R.CurPageNo, pageColumn, columns ? columns->CurrentColumn : 0};
     };
-    const std::tuple<int, int, int> start = position(PageColumn);
+    const std::tuple<int, int, int> frontier = position(PageColumn);
+    const int32_t frontierX = CurX, frontierY = CurY;
+    if (split) R.CurPageNo = split->Page;
+    const std::tuple<int, int, int> start = position(split ? split->Column : PageColumn);
     // A sub-report that ran on moved the page on: the next one starts at the band's top again.
-    const int32_t startX = CurX, startY = CurY;
+    const int32_t startX = split ? split->X : CurX, startY = split ? split->Y : CurY;
+    const int32_t bandTop = split ? split->Y : band.mmTop;
     std::tuple<int, int, int> reached = start;
     int32_t bottom = 0;
     bool moved = false;
-    const int32_t used = band.Splitting ? band.MaxObjectBottom : std::max(band.CalcHeight, band.mmHeight);
+    // A band that split ends at its first part's sheet foot there.
+    const int32_t used = split ? 0 : band.Splitting ? band.MaxObjectBottom : std::max(band.CalcHeight, band.mmHeight);
     // The band columns the rows keep their place in: down, the record's; across, the band's own.
     TKXBand* bandColumns =
         columns ? columns : (band.Columns > 1 && band.GetBandFlag(kxflPrintColumnFirst) ? &band : nullptr);
@@ -144,8 +153,8 @@ void TKXPageEngine::PrintChildSubReports(TKXBand& band) {
         engine->FHostColumn = std::get<1>(start);
         engine->FHostBandColumn = startBandColumn;
         engine->FHostBand = &band;
-        engine->FHostBandFoot = band.mmTop + used;
-        engine->FHostPartTop = band.mmTop;
+        engine->FHostBandFoot = bandTop + used;
+        engine->FHostPartTop = bandTop;
         R.SetCurrentPage(&engine->P);
         // Sheets the child starts carry no background picture of the page it sits on.
         R.EndPages().AddBackPicture(0, 0, 0, 0, nullptr);
@@ -162,13 +171,27 @@ void TKXPageEngine::PrintChildSubReports(TKXBand& band) {
             // footer: the column footer still prints on that sheet.
             const int32_t below =
                 engine->CurY + P.MarginTop + band.mmHeight - engine->P.MarginTop - sub->mmTop - sub->mmHeight;
-            bottom = std::max(engine->CurY, std::min(below, BottomLimit - Reserve()));
+            bottom = split ? engine->CurY : std::max(engine->CurY, std::min(below, BottomLimit - Reserve()));
         } else if (done == reached) {
-            bottom = std::max({bottom, engine->CurY, band.mmTop + used});
+            bottom = std::max({bottom, engine->CurY, bandTop + used});
         }
         reached = std::max(reached, done);
     }
     FSubReportsMoved = moved;
+    if (split) {
+        // The rows ended short of where the band's parts took the build, beside its last part or
+        // on sheets of their own past it.
+        band.AdvanceY = false;
+        if (reached > frontier) {
+            R.CurPageNo = std::get<0>(reached);
+            CurY = bottom;
+        } else {
+            R.CurPageNo = std::get<0>(frontier);
+            CurX = frontierX;
+            CurY = reached == frontier ? std::max(frontierY, bottom) : frontierY;
+        }
+        return;
+    }
     if (moved || bottom > 0) {
         band.AdvanceY = false;
         R.CurPageNo = std::get<0>(reached);
@@ -232,6 +255,10 @@ void TKXPageEngine::NewSubReportPage() {
             R.CurPageNo = next.first;
             const auto start = Host->FSheetStartY.find(next);
             CurY = start == Host->FSheetStartY.end() ? Host->ColumnTop : start->second;
+            // Where a band that split printed its last part, the rows that go on past it leave
+            // that part behind them.
+            if (next == std::pair<int, int>{TargetPages().Count() - 1, Host->PageColumn})
+                FHostBandFoot = Host->FSplitFoot;
         } else {
             // In a region kept together that the break moves on, the band and its sub-report's rows
             // on its sheet move as one print of the band: their extent goes with the region, also

@@ -1189,6 +1189,91 @@ TEST_F(SubReportBuildTest, KeptGroupInBandColumnsMovedBySubReportRowsGoesOnInIts
     }
 }
 
+// A record that may split (AllowSplit, 30000 high, its name at 0 and "low" at 20000) with a child
+// sub-report (at 50000): records 1-3 fill page 1 to 90000, record 4 splits there, its name on page 1
+// and "low" at 8400 on page 2, where its last part takes the band's height (to 30000). Its rows
+// start beside its top as every record's do, row 1 at 90000 and the next ones at page 2's top:
+// - 3 rows a record: rows 2 and 3 end beside the last part, and the summary follows at 30000;
+// - 12 rows, for record 4 only: rows 2-11 fill page 2, row 12 goes on on page 3 and the summary
+//   follows it at 10000;
+// - 3 rows in two page columns (101600 wide): the same in page column 2 of page 1.
+TEST_F(SubReportBuildTest, SplitRecordPrintsItsSubReportRows) {
+    for (const auto& [rows, pageColumns] : {std::pair{3, 1}, std::pair{12, 1}, std::pair{3, 2}})
+        for (const bool twoPasses : {false, true}) {
+            SCOPED_TRACE(std::to_string(rows) + " rows, " + std::to_string(pageColumns) +
+                         (twoPasses ? " page columns, two passes" : " page columns, one pass"));
+            SetUp();
+            Page->SetColumnCount(pageColumns);
+            // Where record 4's second part goes: page 2, or page column 2 of page 1.
+            const std::string next = pageColumns == 1 ? "2 " : "1 ";
+            const int32_t left = pageColumns == 1 ? 0 : 101600;
+            AddTable("T", {"Name", "Qty"}, NumberedRows(4));
+            auto* data = AddBandWithMemo<TKXBandMasterData>("Data", 0, 30000, "N", "[T.Name]", 0, 40000);
+            data->SetDataSetName("T");
+            data->SetBandFlag(kxflAllowSplit, true);
+            AddMemo("Low", 0, 20000, 40000, H, "low");
+            auto* lines = AddSubReport(*data, kxstChild, rows, "SubReport1", H, "", 50000);
+            if (rows > 3) lines->SetPrintCondition("[T.Name] = 'Item4'");
+            AddBandWithMemo<TKXBandReportSummary>("Summary", 40000, H, "After", "after", 0, 40000);
+            BuildPasses(twoPasses);
+            std::vector<std::string> expected;
+            for (int i = 1; i <= 3; ++i) {
+                const int32_t top = (i - 1) * 30000;
+                expected.insert(expected.end(), {"1 0," + std::to_string(top) + " Item" + std::to_string(i),
+                                                 "1 0," + std::to_string(top + 20000) + " low"});
+                for (int row = 1; row <= 3 && rows == 3; ++row)
+                    expected.push_back("1 50000," + std::to_string(top + (row - 1) * H) + " line" +
+                                       std::to_string(row));
+            }
+            expected.insert(expected.end(), {"1 0,90000 Item4", "1 50000,90000 line1",
+                                             next + std::to_string(left) + ",8400 low"});
+            // On one sheet the band's parts were written before the rows.
+            if (pageColumns == 2) std::swap(expected[expected.size() - 2], expected.back());
+            for (int row = 2; row <= std::min(rows, 11); ++row)
+                expected.push_back(next + std::to_string(left + 50000) + "," + std::to_string((row - 2) * H) +
+                                   " line" + std::to_string(row));
+            if (rows == 3)
+                expected.push_back(next + std::to_string(left) + ",30000 after");
+            else
+                expected.insert(expected.end(), {"3 50000,0 line12", "3 0,10000 after"});
+            EXPECT_EQ(PlacedFirstLines(true), expected);
+            if (twoPasses) EXPECT_EQ(FirstPassPages, rows == 3 ? 3 - pageColumns : 3);
+        }
+}
+
+// The last record kept with the data footer (KeepFooter on the data band), each record with a
+// child sub-report (at 50000) of rows of 10000:
+// - 3 rows a record, a footer of 20000: record 3 and its rows take 60000 to 90000, where the
+//   footer has no room; record 3 goes on to page 2 with its rows, the footer below them;
+// - 4 rows, a footer of 10000: record 3 at 80000 has room for rows 1 and 2 only; it goes on to
+//   page 2 with them, rows 3 and 4 and the footer below.
+TEST_F(SubReportBuildTest, LastRecordKeptWithTheFooterTakesItsSubReportRows) {
+    for (const auto& [rows, footer] : {std::pair{3, 20000}, std::pair{4, 10000}})
+        for (const bool twoPasses : {false, true}) {
+            SCOPED_TRACE(std::to_string(rows) + (twoPasses ? " rows, two passes" : " rows, one pass"));
+            SetUp();
+            AddTable("T", {"Name", "Qty"}, NumberedRows(3));
+            auto* data = AddBandWithMemo<TKXBandMasterData>("Data", 0, H, "N", "[T.Name]", 0, 40000);
+            data->SetDataSetName("T");
+            data->SetFlag3(kxfl3KeepFooter, true);
+            AddSubReport(*data, kxstChild, rows, "SubReport1", H, "", 50000);
+            AddBandWithMemo<TKXBandFooter>("Footer1", 20000, footer, "End", "end", 0, 40000);
+            BuildPasses(twoPasses);
+            std::vector<std::string> expected;
+            for (int i = 1; i <= 3; ++i) {
+                const std::string page = i < 3 ? "1 " : "2 ";
+                const int32_t top = i < 3 ? (i - 1) * rows * H : 0;
+                expected.push_back(page + "0," + std::to_string(top) + " Item" + std::to_string(i));
+                for (int row = 1; row <= rows; ++row)
+                    expected.push_back(page + "50000," + std::to_string(top + (row - 1) * H) + " line" +
+                                       std::to_string(row));
+            }
+            expected.push_back("2 0," + std::to_string(rows * H) + " end");
+            EXPECT_EQ(PlacedFirstLines(true), expected);
+            if (twoPasses) EXPECT_EQ(FirstPassPages, 2);
+        }
+}
+
 // LinesPerPage 3 with NewPageAfter on the record: each of the 5 records starts its own page, with
 // its child sub-report's 2 rows beside it (at 60000, from 0). Records 4 and 5 start pages that
 // hold none of the band's lines yet, also in two page columns: their rows print as the first

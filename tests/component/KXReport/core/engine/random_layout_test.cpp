@@ -517,7 +517,9 @@ class RandomLayoutTest : public BuildTest {
             if (layout.Kept.count(last->Band) || layout.Kept.count(next->Band)) continue;
             // A record kept with the data footer moves on where the two do not fit.
             if (layout.Kept.count("DataFooter") && (next->Band == "Data" || next->Band == "DataFooter")) continue;
-            if (layout.BreakAfter.count("Data") && last->Band == "Child1") continue;
+            // A record's NewPageAfter breaks the page after its child band and its sub-report's
+            // last row, as a title's does.
+            if (layout.BreakAfter.count("Data") && (last->Band == "Child1" || last->Band == "RowSubData")) continue;
             // A title's NewPageAfter breaks the page after its sub-report's last row.
             if (layout.BreakAfter.count("Title") && layout.SubRows && last->Band == "SubData" &&
                 last->Key == layout.Keys.back())
@@ -1887,12 +1889,17 @@ TEST_F(RandomLayoutTest, KeptGroupMovesWithItsRecordsSubReportRowsInBandColumns)
 //   printed, and the rows going on went back to band column 1 below it (4002/104, 9004/77);
 // - page columns, a title with a child sub-report: the data header that did not fit at the foot of
 //   page column 1 counted itself twice among the headers printed again, found no room in page
-//   column 2 and left page 1 short (4005/128).
+//   column 2 and left page 1 short (4005/128);
+// - the last record kept with the data footer (KeepFooter): the footer, or the rows that had no
+//   room, went on without the record (9108/2, 9114/336, 9118/243);
+// - a record with NewPageAfter whose rows ran on to the next page: the page after them is the one
+//   it asks for (9118/495).
 TEST_F(RandomLayoutTest, ChildSubReportsOnRecordsGoingOnPastAKeptGroup) {
     RandomLayoutOptions options = Options();
     options.WithRecordSubReports = true;
-    const std::pair<uint64_t, int> layouts[] = {{4002, 104}, {4005, 236}, {4005, 128}, {777002, 290},
-                                                {9003, 471}, {9004, 77},  {9004, 95},  {9005, 73}};
+    const std::pair<uint64_t, int> layouts[] = {{4002, 104}, {4005, 236}, {4005, 128},  {777002, 290},
+                                                {9003, 471}, {9004, 77},  {9004, 95},   {9005, 73},
+                                                {9108, 2},   {9114, 336}, {9118, 243},  {9118, 495}};
     for (const auto& [seed, index] : layouts)
         RunSeed(seed, index, 1, options, false);
 }
