@@ -280,9 +280,16 @@ void TKXPageEngine::PrintRecords(TKXBand& band, int level) {
     // Kept with the data footer (KeepFooter), the last record with child sub-reports is as tall as
     // their rows make it, which no height known before it prints tells: where the data source
     // tells the last record, it starts a region kept together that ends after the footer, and
-    // moves on with the rows or the footer that have no room.
+    // moves on with the rows or the footer that have no room. A footer between them that starts
+    // a new page after it parts them anyway.
+    const auto breaksAfter = [](const TKXBand* footer) {
+        return footer && footer->GetBandFlag(kxflNewPageAfter);
+    };
+    bool footersBreak = breaksAfter(band.FooterBand);
+    for (const TKXBand* group = band.FirstGroup; group; group = group->NextGroup)
+        footersBreak = footersBreak || breaksAfter(group->FooterBand);
     const bool keepsFooter =
-        band.FooterBand && band.FooterBand->Visible &&
+        band.FooterBand && band.FooterBand->Visible && !footersBreak &&
         (band.GetFlag3(kxfl3KeepFooter) || band.FooterBand->GetFlag3(kxfl3KeepFooter)) &&
         std::ranges::any_of(band.SubReports, [](const TKXView* view) {
             const auto* sub = dynamic_cast<const TKXSubReportView*>(view);
@@ -316,10 +323,16 @@ void TKXPageEngine::PrintRecords(TKXBand& band, int level) {
         const bool keep = level < LevelCount && hasDetail && band.GetFlag3(kxfl3KeepTogether) &&
                           !band.GetBandFlag(kxflNewPageAfter) && !band.KeepStarted && !JustStarted;
         if (keep) BeginKeep();
-        if (keepsFooter && !footerRegion && !keep && !JustStarted && !band.GetBandFlag(kxflNewPageAfter) &&
-            repeatIndex >= repeatCount && data.AtLastRecord()) {
-            BeginKeep();
-            footerRegion = true;
+        if (keepsFooter && !footerRegion && !keep && !(level < LevelCount && hasDetail) &&
+            !band.GetBandFlag(kxflNewPageAfter) && repeatIndex >= repeatCount && data.AtLastRecord()) {
+            // The headers waiting above the record print first and stay where they print.
+            FPending.pop_back();
+            FlushPending();
+            FPending.push_back(&band);
+            if (!JustStarted) {
+                BeginKeep();
+                footerRegion = true;
+            }
         }
         if (band.GetBandFlag(kxflPrintIfSubsetEmpty) && level < LevelCount) FlushPending();
         bool printed = true;
@@ -577,6 +590,7 @@ void TKXPageEngine::PrintBlankCopies(TKXBand& band, const std::function<bool()>&
 // at its top (ReprintHeaders), and a region kept together follows below them.
 void TKXPageEngine::NewColumn(TKXBand* band) {
     InBreak = true;
+    FBelowMovedRegion = false;
     // The band of columns whose run goes on after the break: the band itself, or the one whose
     // child band broke.
     TKXBand* columns = band && band->Columns > 1 ? band : (LastBand && LastBand->Columns > 1 ? LastBand : nullptr);

@@ -553,8 +553,18 @@ class RandomLayoutTest : public BuildTest {
                     if (print.Page == page && print.Band == "SubData" && print.Key == layout.Keys.back())
                         used = std::max(used, print.Top + title->second);
             const int32_t room = BottomLimit(layout, page, placed) - used;
+            // In a kept group that goes on past a page, a record goes on with its sub-report's rows
+            // as one print: it needs their room too.
+            int32_t nextBottom = next->Bottom;
+            if (next->Band == "Data" && std::ranges::any_of(layout.Kept, [](const std::string& band) {
+                    return band.rfind("GroupHeader", 0) == 0;
+                }))
+                for (const Print* row = next + 1; row < prints.data() + prints.size() && row->Page == next->Page &&
+                                                  row->Band == "RowSubData";
+                     ++row)
+                    nextBottom = std::max(nextBottom, row->Bottom);
             int32_t needed = layout.ColumnFooter + above +
-                             (split ? std::min(next->Bottom - next->Top, SplitPart) : next->Bottom - next->Top);
+                             (split ? std::min(next->Bottom - next->Top, SplitPart) : nextBottom - next->Top);
             // The group headers printed again above it would head a page column of this page too.
             if (pageColumn != last->Column / 2) needed += groupsAbove;
             // A column header that a tall title left no room for on the page comes first.
@@ -1891,7 +1901,10 @@ TEST_F(RandomLayoutTest, KeptGroupMovesWithItsRecordsSubReportRowsInBandColumns)
 //   page column 1 counted itself twice among the headers printed again, found no room in page
 //   column 2 and left page 1 short (4005/128);
 // - the last record kept with the data footer (KeepFooter): the footer, or the rows that had no
-//   room, went on without the record (9108/2, 9114/336, 9118/243);
+//   room, went on without the record (9108/2, 9114/336, 9118/243); the group headers above it
+//   stay where they print (9201/330, 9204/402, 9205/270, 9211/228), and a footer that starts a
+//   new page after it parts them (9210/423);
+// - a kept group going on past a page: a record goes on with its rows as one print (9211/409);
 // - a record with NewPageAfter whose rows ran on to the next page: the page after them is the one
 //   it asks for (9118/495).
 TEST_F(RandomLayoutTest, ChildSubReportsOnRecordsGoingOnPastAKeptGroup) {
@@ -1899,7 +1912,9 @@ TEST_F(RandomLayoutTest, ChildSubReportsOnRecordsGoingOnPastAKeptGroup) {
     options.WithRecordSubReports = true;
     const std::pair<uint64_t, int> layouts[] = {{4002, 104}, {4005, 236}, {4005, 128},  {777002, 290},
                                                 {9003, 471}, {9004, 77},  {9004, 95},   {9005, 73},
-                                                {9108, 2},   {9114, 336}, {9118, 243},  {9118, 495}};
+                                                {9108, 2},   {9114, 336}, {9118, 243},  {9118, 495},
+                                                {9201, 330}, {9204, 402}, {9205, 270},  {9210, 423},
+                                                {9211, 228}, {9211, 409}};
     for (const auto& [seed, index] : layouts)
         RunSeed(seed, index, 1, options, false);
 }
