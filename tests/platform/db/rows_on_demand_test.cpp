@@ -69,7 +69,8 @@ class RowsOnDemand {
         EXPECT_EQ(Id(*items), 1);
         EXPECT_EQ(items->MoveBy(499), 499);
         EXPECT_EQ(Id(*items), 500);
-        EXPECT_LT(items->FetchedRecordCount(), 1000);
+        EXPECT_TRUE(items->HasRowAfter());
+        EXPECT_LT(items->FetchedRecordCount(), 1000) << "looking for a next row read further";
         const TBookmark at500 = items->GetBookmark();
         ASSERT_TRUE(items->Locate("id", Variant(3000), 0));
         EXPECT_EQ(items->RecNo(), 3000);
@@ -94,6 +95,10 @@ class RowsOnDemand {
         filtered->SetFilter("id > 5990");
         filtered->SetFiltered(true);
         EXPECT_EQ(Id(*filtered), 5991);
+        EXPECT_TRUE(filtered->HasRowAfter());
+        filtered->SetRecNo(10);
+        EXPECT_EQ(Id(*filtered), Rows);
+        EXPECT_FALSE(filtered->HasRowAfter()) << "the last row the filter lets through";
         EXPECT_EQ(Ids(*filtered), Range(5991, Rows));
         EXPECT_EQ(filtered->RecordCount(), 10);
 
