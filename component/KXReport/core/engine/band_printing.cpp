@@ -599,8 +599,11 @@ void TKXPageEngine::LetGoOfTallRegion(TKXBand& band) {
     const int64_t shift = top + P.ObjectOffsetY - FKeepOriginY;
     for (const KeptExtent& extent : FKeptExtents) {
         if (!extent.Band || extent.Top + shift + extent.Height <= limit) continue;
-        // The first band print the new place would cut.
-        if (!extent.MaySplit || !extent.Band->GetStretched()) return;
+        // The first band print the new place would cut. One that no new sheet holds below the
+        // headers printed again there (a record with its sub-report's rows) is cut wherever it goes.
+        const bool heldNowhere =
+            int64_t(extent.Height) + Reserve() > int64_t(PageBottomLimit()) - FreshPageTop(*extent.Band);
+        if (!heldNowhere && (!extent.MaySplit || !extent.Band->GetStretched())) return;
         while (FKeepLevel > 0)
             EndKeep();
         return;

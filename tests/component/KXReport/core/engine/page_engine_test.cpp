@@ -1136,6 +1136,38 @@ TEST_F(SubReportBuildTest, KeptGroupThatWouldLandNoHigherStaysWithItsRows) {
     }
 }
 
+// A kept group that a later record moves on holds a record whose sub-report's rows no new page
+// holds below the headers printed again there: page 1 has no page header, later pages one of 30000
+// and group B's header (10000, ReprintOnNewPage) below it, which leaves 61600. Group A (its record
+// has no rows) takes 0 to 20000; kept group B from 20000 holds record 2 with 7 rows (30000 to
+// 100000), and record 3 has no room below them. Moved, B would be cut at record 2 wherever it
+// went: it stays, and record 3 starts page 2 below the header and B's header printed again.
+TEST_F(SubReportBuildTest, KeptGroupWithARecordNoPageHoldsStays) {
+    for (const bool twoPasses : {false, true}) {
+        SCOPED_TRACE(twoPasses ? "two passes" : "one pass");
+        SetUp();
+        AddTable("T", {"G", "N"},
+                 {{Variant("A"), Variant("Item1")}, {Variant("B"), Variant("Item2")}, {Variant("B"), Variant("Item3")}});
+        AddBandWithMemo<TKXBandPageHeader>("PageHeader1", 0, 30000, "Head", "head", 0, 40000)
+            ->SetBandFlag(kxflPrintOnFirstPage, false);
+        auto* group =
+            AddBandWithMemo<TKXBandGroupHeader>("GroupHeader1", 40000, H, "GroupName", "[T.G]", 0, 40000);
+        group->SetPrintCondition("[T.G]");
+        group->SetFlag3(kxfl3KeepTogether, true);
+        group->SetBandFlag(kxflReprintOnNewPage, true);
+        auto* data = AddBandWithMemo<TKXBandMasterData>("Data", 50000, H, "N", "[T.N]", 0, 40000);
+        data->SetDataSetName("T");
+        AddSubReport(*data, kxstChild, 7, "SubReport1", H, "", 50000)->SetPrintCondition("[T.N] = 'Item2'");
+        BuildPasses(twoPasses);
+        std::vector<std::string> expected{"1 0,0 A", "1 0,10000 Item1", "1 0,20000 B", "1 0,30000 Item2"};
+        for (int i = 1; i <= 7; ++i)
+            expected.push_back("1 50000," + std::to_string(20000 + i * H) + " line" + std::to_string(i));
+        expected.insert(expected.end(), {"2 0,0 head", "2 0,30000 B", "2 0,40000 Item3"});
+        EXPECT_EQ(PlacedFirstLines(true), expected);
+        if (twoPasses) EXPECT_EQ(FirstPassPages, 2);
+    }
+}
+
 // Band columns down (two of 100000): group A (one record) and kept group B (records 2 to 5), each
 // record with a child sub-report (at 50000) of 3 rows of 10000, the page 101600 high. B's band
 // columns start at 50000: record 2 and its rows, record 3 with rows 1 and 2 fill band column 1;

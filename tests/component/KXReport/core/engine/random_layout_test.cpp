@@ -1905,6 +1905,9 @@ TEST_F(RandomLayoutTest, KeptGroupMovesWithItsRecordsSubReportRowsInBandColumns)
 //   stay where they print (9201/330, 9204/402, 9205/270, 9211/228), and a footer that starts a
 //   new page after it parts them (9210/423);
 // - a kept group going on past a page: a record goes on with its rows as one print (9211/409);
+//   a kept group that a later record moved on held a record with rows that no new page holds
+//   below the headers printed again: it was cut there and printed past the page's foot
+//   (9419/440);
 // - a record with NewPageAfter whose rows ran on to the next page: the page after them is the one
 //   it asks for (9118/495).
 TEST_F(RandomLayoutTest, ChildSubReportsOnRecordsGoingOnPastAKeptGroup) {
@@ -1914,7 +1917,7 @@ TEST_F(RandomLayoutTest, ChildSubReportsOnRecordsGoingOnPastAKeptGroup) {
                                                 {9003, 471}, {9004, 77},  {9004, 95},   {9005, 73},
                                                 {9108, 2},   {9114, 336}, {9118, 243},  {9118, 495},
                                                 {9201, 330}, {9204, 402}, {9205, 270},  {9210, 423},
-                                                {9211, 228}, {9211, 409}};
+                                                {9211, 228}, {9211, 409}, {9419, 440}};
     for (const auto& [seed, index] : layouts)
         RunSeed(seed, index, 1, options, false);
 }
