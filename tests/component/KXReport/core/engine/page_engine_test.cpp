@@ -1033,6 +1033,7 @@ TEST_F(SubReportBuildTest, KeptGroupMovesWithItsRecordsSubReportRowsInBandColumn
         data->SetDataSetName("T");
         data->Columns = 2;
         data->mmColumnWidth = 100000;
+        data->SetBandFlag(kxflPrintColumnFirst, false);
         AddSubReport(*data, kxstChild, 5, "SubReport1", H, "", 50000);
         AddBandWithMemo<TKXBandGroupFooter>("GroupFooter1", 2 * H, H, "GroupEnd", "end [T.G]", 0, 40000);
         BuildPasses(twoPasses);
