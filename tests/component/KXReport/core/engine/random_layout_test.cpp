@@ -1921,3 +1921,14 @@ TEST_F(RandomLayoutTest, ChildSubReportsOnRecordsGoingOnPastAKeptGroup) {
     for (const auto& [seed, index] : layouts)
         RunSeed(seed, index, 1, options, false);
 }
+
+// Still built wrong (run with --gtest_also_run_disabled_tests): band columns across, a record that
+// may split and stretches to 68000 below a group kept together (KeepTogether): the region moves
+// from page 1, where no page header prints, to page 2, lower below the headers printed again, and
+// the record, which has no room below it there, moves on once more: page 1 holds a group header
+// only and page 2 the headers only, where the record would have split (9528/424).
+TEST_F(RandomLayoutTest, DISABLED_KeptGroupAboveATallRecordInBandColumnsAcross) {
+    RandomLayoutOptions options = Options();
+    options.WithRecordSubReports = true;
+    RunSeed(9528, 424, 1, options, false);
+}
